@@ -8,6 +8,7 @@
 #include "sim/items/equip_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/intent_policy.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_item_refs.h"
 
@@ -103,7 +104,8 @@ engine::Future<StashCoordinator::SimEvents> StashCoordinator::_handleUnlocked(st
   actor = _world.actorState(actorId);
   if (!actor) co_return SimEvents{stashError(actorId, StashResultCode::invalidItem)};
   const int64_t bagSize = items::BackpackUpgrade::sizeFor(actor->storyFlags);
-  const StashMutationCandidate proposal = StashAuthority::applyIntent(*actor, request, bagSize, loaded, _gidAt);
+  const StashMutationCandidate proposal =
+      StashAuthority::applyIntent(*actor, request, bagSize, loaded, _gidAt, QuestMasterUtilityAuthority::stashCaches());
   if (proposal.code != StashResultCode::ok) co_return SimEvents{stashError(actorId, proposal.code)};
   const SimIntentKind kind = intent->kind();
   if (kind == SimIntentKind::openStash) co_return _updated(actorId, loaded, true, false);
@@ -143,8 +145,9 @@ engine::Future<StashCoordinator::SimEvents> StashCoordinator::_handleUnlocked(st
   } else if (live) {
     // The world moved on during the commit: decided again over the live
     // character, the request must put the stash where the commit did.
-    StashMutationCandidate again = StashAuthority::applyIntent(
-        *live, request, items::BackpackUpgrade::sizeFor(live->storyFlags), loaded, _gidAt);
+    StashMutationCandidate again =
+        StashAuthority::applyIntent(*live, request, items::BackpackUpgrade::sizeFor(live->storyFlags), loaded, _gidAt,
+                                    QuestMasterUtilityAuthority::stashCaches());
     if (again.code == StashResultCode::ok && toCommit(again, loaded) == next) install = std::move(again);
   }
   if (!install) {

@@ -104,6 +104,13 @@
 //   talk <npc id>           tap that NPC's figure, as a player does beside
 //                           it, and wait for its dialogue
 //   answer <answer id>      give that answer of the dialogue shown
+//   infuse <rite id>        in the occultist's open panel, bind that rite
+//                           into the first crafted piece of the bag that
+//                           lacks it (its first unique look), as the infuse
+//                           view's button does
+//   burn <rite id>          in the occultist's open unbind view, burn that
+//                           rite out of the first bag piece carrying it, as
+//                           its "Burn out" button does
 //   start-over              press the death screen's "Start over"
 //   dungeon <class id>      open a dungeon of that class and step in, as a
 //                           dungeon's entrance does
@@ -195,6 +202,9 @@
 //                           (each time the dialogue shown changes)
 //   occultist open=<0|1> unbind=<0|1> title=<title>
 //                           (each time the occultist's panel opens or shuts)
+//   stash open=<0|1> tile=<x>,<y> shown=<0|1> error=<text|none>
+//                           (each time the stash view opens, shuts, shows
+//                           the world's stash or its refusal)
 //   death shown=<0|1>        the death screen came up (1) or went (0)
 //   at floor=<n> tile=<x>,<y>  where the hero stands still, each time it changes
 //   aimed id=<n> tile=<x>,<y> from=<x>,<y>  the monster aimed at, and where the hero stands
@@ -208,6 +218,7 @@
 //   entered dungeon=<class id> ok=<0|1> floor=<n>  the entry ended, on that floor
 //   dungeon timer=<whole seconds>|none  the HUD's dungeon countdown changed
 //   tasks started=<time>,...|none  the hero's story-task start times changed
+//   flag set=<story flag>   a story flag of the hero turned true (each once)
 //   shot path=<png>
 //   left
 //   error <text>            (and the program ends with 1)
@@ -244,6 +255,7 @@
 #include "components/game/animation/blood_stain.h"
 #include "components/game/sfx/enhanced/glow/kill_burst.h"
 #include "components/game/items/item.h"
+#include "components/game/items/stash_state_manager.h"
 #include "components/game/items/weapon.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/game_map.h"
@@ -295,8 +307,10 @@
 #include "platform/embed/app_root.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "save/local_stores.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_tree_rules.h"
+#include "sim/protocol/intent_shop.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
 #include "save/server_character_mapper.h"
@@ -744,6 +758,10 @@ class Player {
       if (it == answers.end()) fail("no answer " + id + " in the dialogue shown");
       dialogueOverlayStateManager().choose(*it);
       frames(2);
+    } else if (verb == "infuse" || verb == "burn") {
+      int64_t rite = 0;
+      in >> rite;
+      occultistAct(verb == "burn", rite);
     } else if (verb == "dungeon") {
       std::string classId;
       in >> classId;
@@ -1436,6 +1454,13 @@ class Player {
                               " unbind=" + (occultist.unbind ? "1" : "0") + " title=" + occultist.title;
     if (panel != _occultist && (occultist.isOpen() || _occultist.rfind("occultist open=1", 0) == 0)) say(panel);
     _occultist = panel;
+    const StashStateManager& stash = stashStateManager();
+    const std::string chest = std::string("stash open=") + (stash.isOpen ? "1" : "0") +
+                              " tile=" + std::to_string(stash.tileX.value_or(0)) + "," +
+                              std::to_string(stash.tileY.value_or(0)) + " shown=" + (stash.snapshot ? "1" : "0") +
+                              " error=" + stash.error.value_or("none");
+    if (chest != _stash && (stash.isOpen || _stash.rfind("stash open=1", 0) == 0)) say(chest);
+    _stash = chest;
     const bool card = arenaVictoryState().reward.has_value();
     if (card && !_arenaCard) say("arena card shown");
     _arenaCard = card;
@@ -1448,11 +1473,44 @@ class Player {
       tasks += (tasks.empty() ? "" : ",") + codec::formatWireTime(t);
     if (tasks.empty()) tasks = "none";
     if (tasks != _tasks) say("tasks started=" + (_tasks = tasks));
+    for (const std::string& flag : hero().storyFlags.keys())
+      if (hero().storyFlags.isTrue(flag) && _flagsSet.insert(flag).second) say("flag set=" + flag);
     const bool dead = playerDeath().dead();
     if (dead != _deathShown) say(std::string("death shown=") + (dead ? "1" : "0"));
     _deathShown = dead;
     const std::string at = "at floor=" + std::to_string(_session->solo->floorId()) + " tile=" + tileText(hero().position);
     if (at != _at && !hero().moving() && hero().moveQueue.isEmpty()) say(_at = at);
+  }
+
+  // The occultist panel's buttons send through its overlay's world door.
+  void occultistAct(bool burn, int64_t rite) {
+    OccultistOverlayStateManager& occultist = occultistOverlayStateManager();
+    if (!occultist.isOpen() || occultist.unbind != burn) fail("the occultist's view for that is not open");
+    if (!occultist.submit) fail("the occultist has no way to the world");
+    for (const ItemPtr& it : hero().inventory.items) {
+      if (!it || !it->craft() || !it->instanceId) continue;
+      const std::vector<int64_t>& rites = it->craft()->passives;
+      const bool carries = std::find(rites.begin(), rites.end(), rite) != rites.end();
+      if (carries != burn) continue;
+      if (burn) {
+        auto out = std::make_shared<RiteUnbindIntent>();
+        out->actorId = "local";
+        out->itemInstanceId = *it->instanceId;
+        out->recipeItemId = rite;
+        occultist.submit(out);
+      } else {
+        const std::vector<int64_t> looks = ForgeCrafting::uniqueLooksFor(it->classId, *it->craft());
+        auto out = std::make_shared<ForgeInfuseIntent>();
+        out->actorId = "local";
+        out->itemInstanceId = *it->instanceId;
+        out->recipeItemId = rite;
+        out->uniqueTemplateClassId = looks.empty() ? 0 : looks.front();
+        occultist.submit(out);
+      }
+      frames(2);
+      return;
+    }
+    fail(std::string("no crafted piece of the bag ") + (burn ? "carries" : "lacks") + " that rite");
   }
 
   void reportDialogue() {
@@ -1566,8 +1624,9 @@ class Player {
   std::string _hands;
   std::string _at;
   std::string _countdown = "none", _tasks = "none";
+  std::set<std::string> _flagsSet;
   bool _arenaCard = false;
-  std::string _dialogue, _occultist;
+  std::string _dialogue, _occultist, _stash;
   bool _deathShown = false;
   int64_t _xp = -1;
   std::map<std::string, std::string> _shown;

@@ -196,8 +196,9 @@ class SoloPanelUi final : public SoloWorld::SoloUi {
     occultistOverlayStateManager().open(masterName, false, true);
     logLine("[play] occultist unbind " + masterName);
   }
-  void openSupplyShop(const std::string& landId, const std::string& masterName) override {
-    shopOverlayStateManager().open(landId, masterName);
+  void openSupplyShop(const std::string& landId, const std::string& masterName,
+                      const std::vector<int64_t>& onlyItemIds) override {
+    shopOverlayStateManager().open(landId, masterName, onlyItemIds);
   }
   // ---- the quest board's activity cooldowns and the arena's PvP
   void setQuestCooldownRemaining(const std::string& giver, double seconds) override {

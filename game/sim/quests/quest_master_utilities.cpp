@@ -162,14 +162,18 @@ bool QuestMasterUtilityAuthority::actorMayUse(const HeadlessDungeonState& world,
   return false;
 }
 
+const std::vector<int64_t>& QuestMasterUtilityAuthority::supplyList() {
+  static const std::vector<int64_t> kSupplyList;
+  return kSupplyList;
+}
+
 bool QuestMasterUtilityAuthority::supplyAllows(const HeadlessDungeonState& world, const HeadlessActor& player,
                                                const std::vector<int64_t>& itemClassIds) {
-  // The supply list is empty: a master offering supply hands out nothing.
-  static const std::vector<int64_t> kSupplyList;
+  const std::vector<int64_t>& list = supplyList();
   for (const QuestMasterEntry& m : QuestMasterTable::shipped().all()) {
     if (m.utility != QuestMasterUtilityKind::supply) continue;
-    const bool listed = std::all_of(itemClassIds.begin(), itemClassIds.end(), [](int64_t id) {
-      return std::find(kSupplyList.begin(), kSupplyList.end(), id) != kSupplyList.end();
+    const bool listed = std::all_of(itemClassIds.begin(), itemClassIds.end(), [&list](int64_t id) {
+      return std::find(list.begin(), list.end(), id) != list.end();
     });
     if (listed) return !rejectionFor(world, player, m, QuestMasterUtilityKind::supply);
   }

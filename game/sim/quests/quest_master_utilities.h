@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/protocol/event.h"
+#include "sim/shops/stash_authority.h"
 #include "sim/waygate_authority.h"
 
 namespace vorthune {
@@ -57,12 +58,17 @@ struct QuestMasterUtilityAuthority {
   static bool actorMayUse(const HeadlessDungeonState& world, const HeadlessActor& player);
   static bool supplyAllows(const HeadlessDungeonState& world, const HeadlessActor& player,
                            const std::vector<int64_t>& itemClassIds);
+  // What a supply master may hand out through the shop: nothing yet, so its
+  // shop lists no offer the purchase would refuse.
+  static const std::vector<int64_t>& supplyList();
   // None when the trade is no exchange.
   static std::optional<QuestMasterExchangeGate> exchangeGate(const HeadlessDungeonState& world,
                                                              const HeadlessActor& player, const NpcTrade& trade,
                                                              int64_t utcMs);
   static bool atCacheMaster(const HeadlessActor& player, int64_t floorId, int64_t x, int64_t y);
   static bool cacheAllowed(const HeadlessActor& player, int64_t floorId, int64_t x, int64_t y);
+  // The two above, as every stash request of every world asks them.
+  static StashCacheRules stashCaches() { return {&cacheAllowed, &atCacheMaster}; }
 };
 
 }  // namespace vorthune

@@ -28,6 +28,15 @@ struct StashMutationCandidate {
   std::optional<int64_t> gold;                    // only gold moves and new tabs
 };
 
+// The quest masters' caches among the stash chests, as their rules answer
+// for a chest's floor and tile: whether the character's standing with the
+// cache's master lets it open the cache (true where no cache is), and
+// whether it stands within the master's reach. Empty: no chest is a cache.
+struct StashCacheRules {
+  std::function<bool(const HeadlessActor&, int64_t floorId, int64_t x, int64_t y)> allowed;
+  std::function<bool(const HeadlessActor&, int64_t floorId, int64_t x, int64_t y)> atMaster;
+};
+
 struct StashSlotRef {
   int64_t tabId = 0;
   int64_t slot = 0;
@@ -44,10 +53,13 @@ class StashAuthority {
   static constexpr int64_t kTileSize = 16;
 
   static StashMutationCandidate applyIntent(const HeadlessActor& actor, const StashIntent& intent, int64_t bagSize,
-                                            const AccountStashSnapshot& stash, const TileGid& gidAt);
+                                            const AccountStashSnapshot& stash, const TileGid& gidAt,
+                                            const StashCacheRules& caches);
 
-  static bool canAccessStash(const HeadlessActor& actor, int64_t floorId, const TileGid& gidAt, int64_t tileX,
-                             int64_t tileY);
+  // A cache's master's standing comes before any reach; beside its master
+  // the cache is in reach from further than beside its chest.
+  static bool canAccessStash(const HeadlessActor& actor, int64_t floorId, const TileGid& gidAt,
+                             const StashCacheRules& caches, int64_t tileX, int64_t tileY);
   // Exactly one tile away, diagonals included; the stash tile itself is not.
   static bool isPlayerNearStash(int64_t actorX, int64_t actorY, int64_t stashX, int64_t stashY);
 

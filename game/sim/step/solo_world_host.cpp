@@ -21,6 +21,7 @@
 #include "sim/monsters/saved_monster.h"
 #include "sim/world/world_ports.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/items/bag_rules.h"
 
@@ -582,7 +583,9 @@ std::optional<SoloWorldHost::LocalStashOutcome> SoloWorldHost::applyLocalStashIn
   const HeadlessActor* actor = _state->actorState(kLocalActorId);
   if (!actor) return std::nullopt;
   const int64_t bagSize = items::BackpackUpgrade::sizeFor(actor->storyFlags);
-  return LocalStashOutcome{StashAuthority::applyIntent(*actor, intent, bagSize, current, gidAt), actor->gold};
+  return LocalStashOutcome{
+      StashAuthority::applyIntent(*actor, intent, bagSize, current, gidAt, QuestMasterUtilityAuthority::stashCaches()),
+      actor->gold};
 }
 
 void SoloWorldHost::clearLocalActivityStarts() {

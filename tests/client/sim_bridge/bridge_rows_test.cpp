@@ -67,8 +67,8 @@ struct FakeUi : BridgeUi {
     log.push_back("cache " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
   }
   void openRiteUnbinding(const std::string& name) override { log.push_back("unbind '" + name + "'"); }
-  void openSupplyShop(const std::string& land, const std::string& name) override {
-    log.push_back("supply " + land + " '" + name + "'");
+  void openSupplyShop(const std::string& land, const std::string& name, const std::vector<int64_t>& only) override {
+    log.push_back("supply " + land + " '" + name + "' " + std::to_string(only.size()) + " offers");
   }
   void applyNightReignEvent(const SimEvent&, NightReignEventSink& sink) override {
     log.push_back(sink.isLocalActor("local") ? "night reign local" : "night reign");
@@ -192,27 +192,38 @@ TEST(BridgeRows, AQuestMasterAnswerOpensItsServiceOrSaysWhy) {
   };
   const std::vector<Case> cases = {
       {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense", .loreIds = {"a", "b"}},
-       name("nib_greywhisker") + " marked 2 unread places on your map.", "sensed b"},
+       name("nib_greywhisker") + " marked 2 unread places on your map.",
+       "sensed b"},
       {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense", .loreIds = {"a"}},
-       name("nib_greywhisker") + " marked 1 unread place on your map.", "sensed a"},
+       name("nib_greywhisker") + " marked 1 unread place on your map.",
+       "sensed a"},
       {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense"},
-       name("nib_greywhisker") + " knows of nothing here you have not read.", ""},
+       name("nib_greywhisker") + " knows of nothing here you have not read.",
+       ""},
       {{.actorId = "local", .npcId = "ratatosk", .kind = "whisper"}, name("ratatosk") + " has heard nothing.", ""},
       {{.actorId = "local", .npcId = "corvin", .kind = "whisper", .lines = {"One is awake.", "Two sleep."}},
-       "One is awake.\nTwo sleep.", ""},
+       "One is awake.\nTwo sleep.",
+       ""},
       {{.actorId = "local", .npcId = "wren_halloway", .kind = "cache"}, "", "cache -2 142,25"},
-      {{.actorId = "local", .npcId = "grizzle_ashtooth", .kind = "unbind"}, "",
+      {{.actorId = "local", .npcId = "grizzle_ashtooth", .kind = "unbind"},
+       "",
        "unbind '" + name("grizzle_ashtooth") + "'"},
-      {{.actorId = "local", .npcId = "wren_halloway", .kind = "supply"}, "",
-       "supply " + QuestMasterTable::shipped().byNpcId("wren_halloway")->landId + " '" + name("wren_halloway") + "'"},
+      {{.actorId = "local", .npcId = "wren_halloway", .kind = "supply"},
+       "",
+       "supply " + QuestMasterTable::shipped().byNpcId("wren_halloway")->landId + " '" + name("wren_halloway") +
+           "' 0 offers"},
       {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense", .reason = "rank_required"},
-       name("nib_greywhisker") + " does not trust you with that yet. Turn in more of the band's contracts.", ""},
+       name("nib_greywhisker") + " does not trust you with that yet. Turn in more of the band's contracts.",
+       ""},
       {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense", .reason = "not_at_quest_master"},
-       "Move closer to talk.", ""},
+       "Move closer to talk.",
+       ""},
       {{.actorId = "local", .npcId = "grizzle_ashtooth", .kind = "gamble", .reason = "not_enough_gold"},
-       GambleAuthority::rejectMessage("not_enough_gold", *GambleAuthority::specFor("grizzle_ashtooth"), 0), ""},
+       GambleAuthority::rejectMessage("not_enough_gold", *GambleAuthority::specFor("grizzle_ashtooth"), 0),
+       ""},
       {{.actorId = "local", .npcId = "grizzle_ashtooth", .kind = "gamble", .reason = "rank_required"},
-       name("grizzle_ashtooth") + " does not trust you with that yet. Turn in more of the band's contracts.", ""},
+       name("grizzle_ashtooth") + " does not trust you with that yet. Turn in more of the band's contracts.",
+       ""},
   };
   for (const Case& c : cases) {
     RowsRig r;

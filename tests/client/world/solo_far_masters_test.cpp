@@ -7,6 +7,7 @@
 #include "solo_run.h"
 
 #include "components/game/map/path_finder.h"
+#include "components/game/items/stash_state_manager.h"
 #include "components/game/map/world_manager.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
@@ -117,6 +118,21 @@ bool insideArea(const PassageEntry& p, int64_t x, int64_t y) {
   return x >= p.x0 && x <= p.x1 && y >= p.y0 && y <= p.y1;
 }
 
+// Gives the shown node's answer of that id, as a tap on it does.
+void answer(const std::string& id) {
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  std::optional<DialogueChoice> chosen;
+  for (const DialogueChoice& a : talk.choices())
+    if (a.id == id) chosen = a;
+  ASSERT_TRUE(chosen) << "no answer " << id << " at " << (talk.node() ? talk.node()->id : "");
+  talk.choose(*chosen);
+}
+
+bool bannered(SoloRun& r, const std::string& line) {
+  const auto& b = r.solo().banners();
+  return std::find(b.begin(), b.end(), line) != b.end();
+}
+
 QuestMasterRank rankWith(SoloRun& r, const std::string& npcId) {
   const QuestMasterEntry* m = QuestMasterTable::shipped().byNpcId(npcId);
   return QuestMasterRanks::of(*m, r.hero().questLog,
@@ -162,12 +178,33 @@ TEST(SoloFarMasters, TheHeroWalksDownToWrenIsMetAndSwornToHer) {
   for (const DialogueChoice& a : talk.choices()) answers.push_back(a.id);
   EXPECT_EQ(answers, (std::vector<std::string>{"board", "cache", "bye"}));
   r.shot("solo_far_master_wren");
+  // Met is not enough for her cache: she says so and no stash opens.
+  answer("cache");
+  const std::string refused = QuestMasterUtilityAuthority::rejectMessage("rank_required", wren->name);
+  EXPECT_TRUE(r.until([&] { return bannered(r, refused); }, 600)) << refused;
+  EXPECT_FALSE(stashStateManager().isOpen);
   talk.close();
 
   // Her two contracts are hunts; the hunting rules have their own tests.
   for (const char* done : {"qm_wren_brannocs_margins", "qm_wren_ink_and_silk"})
     r.hero().questLog.set(done, completed());
   EXPECT_EQ(rankWith(r, "wren_halloway"), QuestMasterRank::trusted);
+  // Trusted, her answer opens the account stash at her cache, a step off
+  // where she stands, and the world serves it there.
+  talkTo(r, "wren_halloway");
+  answer("cache");
+  StashStateManager& stash = stashStateManager();
+  ASSERT_TRUE(r.until([&] { return stash.isOpen && stash.snapshot.has_value(); }, 600))
+      << "stash error: " << stash.error.value_or("");
+  const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId("wren_halloway");
+  ASSERT_TRUE(master->cacheTile);
+  EXPECT_EQ(stash.floorId(), std::optional<int64_t>(-2));
+  EXPECT_EQ(stash.tileX, std::optional<int64_t>(master->cacheTile->first));
+  EXPECT_EQ(stash.tileY, std::optional<int64_t>(master->cacheTile->second));
+  EXPECT_FALSE(stash.error) << *stash.error;
+  r.shot("solo_far_master_wren_cache");
+  stash.close();
+  dialogueOverlayStateManager().close();
   accept(r, "wren_halloway", "qm_wren_newer_than_eleven_winters");
   const DungeonFloor* tunnels = FloorCatalogLoad::byId(-2);
   ASSERT_TRUE(tunnels);
@@ -222,21 +259,6 @@ TEST(SoloFarMasters, TheGjallarBridgeOpensWhenItsChapterIsTurnedIn) {
   ASSERT_TRUE(walkTo(r, across, 0)) << "hero at " << r.tile().x << "," << r.tile().y;
   EXPECT_GT(r.tile().y, bridge->y0) << "across the gate";
   r.shot("solo_far_master_bridge_open");
-}
-
-// Gives the shown node's answer of that id, as a tap on it does.
-void answer(const std::string& id) {
-  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
-  std::optional<DialogueChoice> chosen;
-  for (const DialogueChoice& a : talk.choices())
-    if (a.id == id) chosen = a;
-  ASSERT_TRUE(chosen) << "no answer " << id << " at " << (talk.node() ? talk.node()->id : "");
-  talk.choose(*chosen);
-}
-
-bool bannered(SoloRun& r, const std::string& line) {
-  const auto& b = r.solo().banners();
-  return std::find(b.begin(), b.end(), line) != b.end();
 }
 
 // Past the Gjallar Bridge's passage and its seasoned walkers' gate a stair

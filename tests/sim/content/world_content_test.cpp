@@ -288,8 +288,10 @@ TEST_F(ShippedWorld, EveryQuestMasterIsWalkedToAndEveryPassageOnlyThroughItsGate
       walkedTo =
           walkedTo || (n.floor == m.floorId && route(n.floor, n.at, npc->approachTile()).status == PathStatus::found);
     EXPECT_TRUE(walkedTo) << m.npcId << " on floor " << m.floorId << " cannot be walked to";
+    // A cache is a stash chest by its master, opened from the master's reach.
     if (m.cacheTile) {
-      EXPECT_TRUE(walkable(m.floorId, m.cacheTile->first, m.cacheTile->second)) << m.npcId << " cache";
+      EXPECT_EQ(store().stashGidAt(m.floorId, m.cacheTile->first, m.cacheTile->second), WorldTiles::kStash)
+          << m.npcId << " cache";
     }
   }
   auto floorsDoc = readJson("assets/import/dungeon_floors.json");

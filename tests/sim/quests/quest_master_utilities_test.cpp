@@ -1,5 +1,5 @@
 // The quest masters' services: the common gate and its order, sense and
-// whisper, and the weekly exchange limit at Ipuwer.
+// whisper, the weekly exchange limit at Ipuwer and the caches' stash gate.
 #include <gtest/gtest.h>
 
 #include "imports/creature_balance.h"
@@ -10,6 +10,7 @@
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_utilities.h"
 #include "sim/quests/npc_trades.h"
+#include "sim/shops/stash_authority.h"
 #include "../dungeon_state/world_fixture.h"
 
 namespace vorthune {
@@ -164,6 +165,34 @@ TEST_F(QuestMasterUtilitiesTest, TheCacheOfWrenOpensToTheTrustedFromFourTiles) {
   a.storyFlags.setTrue("story.met_wren_halloway");
   EXPECT_FALSE(QuestMasterUtilityAuthority::cacheAllowed(a, -2, 142, 25)) << "met is not enough";
   EXPECT_TRUE(QuestMasterUtilityAuthority::cacheAllowed(a, -2, 1, 1)) << "no cache there";
+
+  // The stash asks both of every request at a chest: Wren's cache chest
+  // opens to the trusted beside the chest or within her reach, never to one
+  // she has only met, however near; a chest of no master keeps its own rule.
+  const StashAuthority::TileGid chests = [](int64_t floor, int64_t x, int64_t y) -> int64_t {
+    return floor == -2 && ((x == 142 && y == 25) || (x == 20 && y == 20)) ? StashAuthority::kStashGid : 0;
+  };
+  const StashCacheRules caches = QuestMasterUtilityAuthority::stashCaches();
+  const auto opens = [&](int64_t tileX, int64_t tileY, int64_t chestX = 142, int64_t chestY = 25) {
+    a.worldX = double(tileX) * 16 + 8;
+    a.worldY = double(tileY) * 16 + 8;
+    return StashAuthority::canAccessStash(a, -2, chests, caches, chestX, chestY);
+  };
+  EXPECT_FALSE(opens(141, 25)) << "met, beside the chest";
+  EXPECT_FALSE(opens(147, 24)) << "met, within her reach";
+  QuestCatalog::loadFromJsonString(R"({"quests": [
+    {"id": "qm_wren_the_second_survey", "board": "quest", "giver": "wren_halloway"},
+    {"id": "qm_wren_newer_than_eleven_winters", "board": "quest", "giver": "wren_halloway"},
+    {"id": "qm_wren_brannocs_margins", "board": "quest", "giver": "wren_halloway"},
+    {"id": "qm_wren_ink_and_silk", "board": "quest", "giver": "wren_halloway"}]})");
+  for (const char* q : {"qm_wren_the_second_survey", "qm_wren_brannocs_margins", "qm_wren_ink_and_silk"})
+    a.questLog.set(q, QuestProgressEntry(QuestProgress{false, 0, true, true}.toJson()));
+  ASSERT_TRUE(QuestMasterUtilityAuthority::cacheAllowed(a, -2, 142, 25)) << "her contracts done: trusted";
+  EXPECT_TRUE(opens(141, 25)) << "trusted, beside the chest";
+  EXPECT_TRUE(opens(147, 24)) << "trusted, four tiles from her";
+  EXPECT_FALSE(opens(149, 24)) << "trusted, out of her reach and not beside the chest";
+  EXPECT_TRUE(opens(21, 21, 20, 20)) << "any chest beside the hero";
+  EXPECT_FALSE(opens(147, 24, 20, 20)) << "her reach is her cache's only";
 }
 
 }  // namespace quest_master_utilities_test

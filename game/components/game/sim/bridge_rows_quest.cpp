@@ -195,7 +195,7 @@ void GameWorldSimBridge::applyRow<QuestMasterUtilityEvent>(const SimEvent& ev) {
       break;
     }
     case QuestMasterUtilityKind::supply:
-      if (ui) ui->openSupplyShop(master->landId, name);
+      if (ui) ui->openSupplyShop(master->landId, name, QuestMasterUtilityAuthority::supplyList());
       break;
     case QuestMasterUtilityKind::whisper:
       banner(e.lines.empty() ? name + " has heard nothing." : questJoinLines(e.lines), 8);

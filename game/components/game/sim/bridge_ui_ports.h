@@ -102,10 +102,12 @@ class BridgeUi {
   virtual void notifyActionBar() {}
   virtual void addSensedLore(const std::vector<std::string>&) {}
   // A quest master's granted services: its cache chest (the stash at that
-  // tile), the occultist's rite unbinding, the supply shop of its land.
+  // tile), the occultist's rite unbinding, the supply shop of its land
+  // (listing only the items the master may hand out).
   virtual void openQuestMasterCache(int64_t /*floorId*/, int64_t /*tileX*/, int64_t /*tileY*/) {}
   virtual void openRiteUnbinding(const std::string& /*masterName*/) {}
-  virtual void openSupplyShop(const std::string& /*landId*/, const std::string& /*masterName*/) {}
+  virtual void openSupplyShop(const std::string& /*landId*/, const std::string& /*masterName*/,
+                              const std::vector<int64_t>& /*onlyItemIds*/) {}
   // A trainer agreed to unlearn the hero's skills: the offer opens on the
   // Skills tab, named by the trainer's display name.
   virtual void openSkillReset(const std::string& /*npcId*/, const std::string& /*npcName*/) {}

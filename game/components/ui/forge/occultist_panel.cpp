@@ -276,7 +276,9 @@ class ForgeInfuseViewState : public ViewState<ForgeInfuseView> {
     }
     std::vector<V> left{temperHeading("YOUR CRAFTED ITEMS"), sizedBox(0, 6)};
     if (tiles.empty())
-      left.push_back(temperHint("Unique passives only go on crafted items. Forge one in the crucible from forge materials."));
+      left.push_back(
+          temperHint("Unique passives only go on crafted items. Forge one in the crucible from forge materials.",
+                     palette::kMuted, 5));
     left.push_back(expanded(keyed("forge-infuse-item-list",
                                   scrollView(column(std::move(tiles), FlexOptions{MainAxisAlignment::start,
                                                                                   CrossAxisAlignment::stretch,
@@ -490,7 +492,8 @@ class ForgeUnbindViewState : public ViewState<ForgeUnbindView> {
     std::vector<V> left{temperHeading("GEAR WITH RITES IN YOUR SATCHEL"), sizedBox(0, 6)};
     if (tiles.empty())
       left.push_back(temperHint(
-          "Only crafted weapons and armor carrying a rite can be unbound (equipped items must be unequipped first)."));
+          "Only crafted weapons and armor carrying a rite can be unbound (equipped items must be unequipped first).",
+          palette::kMuted, 5));
     left.push_back(expanded(keyed("forge-unbind-item-list",
                                   scrollView(column(std::move(tiles), FlexOptions{MainAxisAlignment::start,
                                                                                   CrossAxisAlignment::stretch,

@@ -130,7 +130,8 @@ class TemperTabState : public ViewState<TemperTab> {
         left.push_back(
             temperHint(rise ? "Nothing to raise. Items must be +9 or higher (and below +20); bring lower ones to "
                               "+9 in the other tab."
-                            : "Only items below +9 can be brought up here."));
+                            : "Only items below +9 can be brought up here.",
+                       palette::kMuted, 5));
       left.push_back(expanded(keyed(
           rise ? "forge-rise-item-list" : "forge-temper-item-list",
           scrollView(column(std::move(list),
