@@ -285,5 +285,34 @@ TEST(IceShatterGlow, OpeningBurstByScaleAndWispsStopBeforeTheEnd) {
   }
 }
 
+// Past its crowd's budget a shatter keeps its flash, core, shards and haze
+// and leaves out its ten rays of four streaks, its two rings and its wide
+// glow; what it keeps are the whole one's own sprites, in the same order.
+TEST(IceShatterGlow, ACrowdedShatterLeavesOutItsRaysRingsAndWideGlow) {
+  GlowStepper s(20000);
+  IceShatterGlowFx whole(100, 100, 9), crowded(100, 100, 9);
+  crowded.setCrowded(true);
+  EXPECT_EQ(whole.crowd(), crowded.crowd());
+  ASSERT_NE(whole.crowd(), nullptr);
+  struct Case {
+    double age;
+    size_t missing;  // rays, rings and the wide glow still showing at that age
+  };
+  for (const Case& c : {Case{0.05, 40 + 1 + 1}, Case{0.3, 40 + 2 + 1}, Case{0.6, 40 + 0 + 1}, Case{0.75, 0}}) {
+    s.step(whole, c.age - whole.age());
+    s.step(crowded, c.age - crowded.age());
+    GlowBatch full, light;
+    whole.collectAdditive(full, s.time);
+    crowded.collectAdditive(light, s.time);
+    EXPECT_EQ(full.size() - light.size(), c.missing) << c.age;
+    size_t k = 0;
+    for (size_t i = 0; i < full.size() && k < light.size(); ++i)
+      if (full.transforms()[i].tx == light.transforms()[k].tx && full.transforms()[i].ty == light.transforms()[k].ty &&
+          full.sources()[i] == light.sources()[k] && full.colours()[i].value == light.colours()[k].value)
+        ++k;
+    EXPECT_EQ(k, light.size()) << c.age;
+  }
+}
+
 }  // namespace
 }  // namespace vorthune

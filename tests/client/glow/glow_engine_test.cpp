@@ -14,6 +14,7 @@
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/enhanced/glow/glow_particles.h"
+#include "components/game/sfx/enhanced/glow/ice_arrow_glow.h"
 #include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
@@ -280,6 +281,32 @@ TEST(GlowHost, GateRefusesStartersAndNestsBackOn) {
   EXPECT_THROW(UnclippedFxGate::run(true, [] { throw std::runtime_error("x"); }), std::runtime_error);
   EXPECT_FALSE(UnclippedFxGate::value());
   EXPECT_EQ(f.layer->glowFx().size(), 1u);
+}
+
+// A hailstorm's frozen pack shattering hit by hit: the newest shatters of
+// the crowd draw whole and the older ones lighter, so the frame's streaks
+// stay bounded however many glow; effects of no crowd are never counted.
+TEST(GlowHost, ACrowdPastItsBudgetDrawsLighterNewestFirst) {
+  GlowHostFixture f;
+  const size_t full = IceShatterGlowFx::kCrowd.full, extra = 5;
+  std::vector<std::shared_ptr<IceShatterGlowFx>> shatters;
+  auto plain = std::make_shared<ScriptedGlow>(100);
+  for (size_t i = 0; i < full + extra; ++i) {
+    shatters.push_back(std::make_shared<IceShatterGlowFx>(40.0 + 10 * double(i), 60, i));
+    f.layer->addGlowFx(shatters.back());
+    if (i == 2) f.layer->addGlowFx(plain);
+  }
+  f.frame();
+  for (size_t i = 0; i < shatters.size(); ++i) EXPECT_EQ(shatters[i]->crowded(), i < extra) << i;
+  EXPECT_FALSE(plain->crowded());
+  EXPECT_EQ(plain->draws, 1);
+
+  // One alone is whole, as it always drew.
+  GlowHostFixture lone;
+  auto one = std::make_shared<IceShatterGlowFx>(60, 60, 1);
+  lone.layer->addGlowFx(one);
+  lone.frame();
+  EXPECT_FALSE(one->crowded());
 }
 
 TEST(GlowHost, AnIdleHostDrawsNothing) {

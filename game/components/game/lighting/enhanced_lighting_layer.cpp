@@ -645,8 +645,29 @@ void EnhancedLightingLayer::renderCaustics(Canvas& canvas, uint32_t colour, doub
   }
 }
 
+void EnhancedLightingLayer::rankGlowCrowds() {
+  // Newest first (the list keeps the order they came in); a few crowds at
+  // most, so a fixed table and no allocation a frame. A crowd beyond the
+  // table is drawn whole.
+  std::array<std::pair<const GlowCrowd*, size_t>, 4> ranks{};
+  for (size_t i = _glowFx.size(); i-- > 0;) {
+    GlowFx& effect = *_glowFx[i];
+    const GlowCrowd* crowd = effect.crowd();
+    bool crowded = false;
+    if (crowd)
+      for (auto& [c, n] : ranks) {
+        if (c && c != crowd) continue;
+        c = crowd;
+        crowded = n++ >= crowd->full;
+        break;
+      }
+    effect.setCrowded(crowded);
+  }
+}
+
 void EnhancedLightingLayer::renderGlowFx(Canvas& canvas, const engine::gfx::Image& atlas, int level) {
   if (!_glowFx.empty()) {
+    rankGlowCrowds();
     _collectingGlowFx = true;
     _batch.clear();
     for (const auto& e : _glowFx) e->collectDark(_batch, _lightClock);

@@ -318,6 +318,8 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   Rng _glowRandom{0x610F};
   double _lightClock = 0;
   void dropGlowFx();
+  // Marks the hosted effects past their crowd's budget this frame.
+  void rankGlowCrowds();
   GlowBatch _batch;
   RectBatch _rects;
   engine::gfx::Path _caustic;

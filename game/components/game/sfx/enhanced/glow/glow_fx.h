@@ -5,6 +5,7 @@
 // parts added on top) into the shared glow sprite batch.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "components/game/sfx/light_math.h"
@@ -26,6 +27,14 @@ struct GlowFxContext {
   double nextRandom() const { return random ? random->nextDouble() : 0.5; }
 };
 
+// Effects that come in crowds (a hailstorm's frozen pack shattering hit by
+// hit) share a budget each frame: the host ranks the living ones of a crowd
+// newest first and those past `full` draw a lighter picture, so one alone
+// looks the same however many others glow, and a crowd's cost is bounded.
+struct GlowCrowd {
+  size_t full = 0;
+};
+
 class GlowFx {
  public:
   virtual ~GlowFx() = default;
@@ -42,6 +51,11 @@ class GlowFx {
   bool dropped() const { return _dropped; }
   virtual void collectDark(GlowBatch& /*batch*/, double /*time*/) {}
   virtual void collectAdditive(GlowBatch& /*batch*/, double /*time*/) {}
+  // The crowd whose budget it shares; none: always drawn whole.
+  virtual const GlowCrowd* crowd() const { return nullptr; }
+  // Set by the host before each draw: past its crowd's budget this frame.
+  void setCrowded(bool crowded) { _crowded = crowded; }
+  bool crowded() const { return _crowded; }
 
  protected:
   virtual bool finished() const = 0;
@@ -49,6 +63,7 @@ class GlowFx {
 
  private:
   bool _dropped = false;
+  bool _crowded = false;
 };
 
 }  // namespace vorthune
