@@ -217,6 +217,17 @@ void EnhancedLightingLayer::update(double dt) {
   scanTileLights(_view, level);
   flickerTileLights();
   if (level > 0) shedShapedSparks(dt);
+  // Under a still view, motes, fireflies, sparks and the weather's drops
+  // and flakes move on the mood clock's motion steps: each step repaints
+  // where they are, and the frames between draw nothing new (rain falls
+  // across the whole view, so each of its moves repaints all of it).
+  // Anything seen from a moving view (the whole view repaints then) moves
+  // every frame.
+  _particleClock += dt;
+  const bool viewMoved = !(_view == _particleView);
+  _particleView = _view;
+  const bool steps = viewMoved || _state.motionStepAfter(dt) != _lastMotionStep;
+  if (steps && _ports.drift) _ports.drift(_particleClock);
   buildLightGrid(_view);
   if (_state.update(dt)) {
     const double radius = std::max(_view.width(), _view.height()) / 16;
@@ -231,20 +242,11 @@ void EnhancedLightingLayer::update(double dt) {
   // The view's area in thousands of tiles, kept within 0.4..2.5 so a zoomed
   // out view does not flood the pool.
   const double area = clampFinite(_view.width() * _view.height() / 256 / 1000, 0.4, 2.5);
-  // Under a still view and dry air, motes, fireflies and sparks move on
-  // the mood clock's motion steps: each step repaints where they are, and
-  // the frames between draw nothing new. Rain and snow, and anything seen
-  // from a moving view (the whole view repaints then), move every frame.
-  _particleClock += dt;
-  const bool weather = _weather.weather() > 0 || (_ports.rainShownHere && _ports.rainShownHere());
-  const bool viewMoved = !(_view == _particleView);
-  _particleView = _view;
-  const double motionStep = _state.motionStep();
-  if (!weather && !viewMoved && motionStep == _lastMotionStep) {
+  if (!steps) {
     updateGlowFx(dt);
     return;
   }
-  _lastMotionStep = motionStep;
+  _lastMotionStep = _state.motionStep();
   const double step = _particleClock;
   _particleClock = 0;
   _stepTime = _state.time;
@@ -404,7 +406,9 @@ void EnhancedLightingLayer::renderTop(Canvas& canvas, const engine::gfx::Image& 
   if (pulseShown) renderMoodPulse(canvas);
   if (_weather.weather() > 0) {
     const bool snow = _ports.snowHere && _ports.snowHere();
-    _weather.render(canvas, _view, snow, _ports.nightFactor ? _ports.nightFactor() : 0, _state.time, soft,
+    // The veils drift on the drops' steps: on the mood's clock they moved
+    // every frame, and a still view in rain repainted all of it each time.
+    _weather.render(canvas, _view, snow, _ports.nightFactor ? _ports.nightFactor() : 0, _stepTime, soft,
                     _particles, _rects, pulseShown && _state.mood()->pulse == MoodPulse::frost);
   }
 }
