@@ -284,21 +284,29 @@ TEST(GlowHost, GateRefusesStartersAndNestsBackOn) {
 }
 
 // A hailstorm's frozen pack shattering hit by hit: the newest shatters of
-// the crowd draw whole and the older ones lighter, so the frame's streaks
-// stay bounded however many glow; effects of no crowd are never counted.
+// the crowd draw whole, the next ones lighter and the oldest a trace, so the
+// frame's streaks stay bounded however many glow; effects of no crowd are
+// never counted.
 TEST(GlowHost, ACrowdPastItsBudgetDrawsLighterNewestFirst) {
   GlowHostFixture f;
-  const size_t full = IceShatterGlowFx::kCrowd.full, extra = 5;
+  const GlowCrowd& budget = IceShatterGlowFx::kCrowd;
+  const size_t traced = 5, n = budget.whole + budget.light + traced;
   std::vector<std::shared_ptr<IceShatterGlowFx>> shatters;
   auto plain = std::make_shared<ScriptedGlow>(100);
-  for (size_t i = 0; i < full + extra; ++i) {
-    shatters.push_back(std::make_shared<IceShatterGlowFx>(40.0 + 10 * double(i), 60, i));
+  for (size_t i = 0; i < n; ++i) {
+    shatters.push_back(std::make_shared<IceShatterGlowFx>(40.0 + 5 * double(i % 40), 60, i));
     f.layer->addGlowFx(shatters.back());
     if (i == 2) f.layer->addGlowFx(plain);
   }
   f.frame();
-  for (size_t i = 0; i < shatters.size(); ++i) EXPECT_EQ(shatters[i]->crowded(), i < extra) << i;
-  EXPECT_FALSE(plain->crowded());
+  for (size_t i = 0; i < n; ++i) {
+    const size_t rank = n - 1 - i;  // 0: the newest
+    const GlowDetail want = rank < budget.whole                ? GlowDetail::whole
+                            : rank < budget.whole + budget.light ? GlowDetail::light
+                                                                 : GlowDetail::trace;
+    EXPECT_EQ(shatters[i]->detail(), want) << i;
+  }
+  EXPECT_EQ(plain->detail(), GlowDetail::whole);
   EXPECT_EQ(plain->draws, 1);
 
   // One alone is whole, as it always drew.
@@ -306,7 +314,7 @@ TEST(GlowHost, ACrowdPastItsBudgetDrawsLighterNewestFirst) {
   auto one = std::make_shared<IceShatterGlowFx>(60, 60, 1);
   lone.layer->addGlowFx(one);
   lone.frame();
-  EXPECT_FALSE(one->crowded());
+  EXPECT_EQ(one->detail(), GlowDetail::whole);
 }
 
 TEST(GlowHost, AnIdleHostDrawsNothing) {

@@ -448,7 +448,7 @@ TEST(SoloSpellEffects, AFrozenPackShattersWithItsNewestGlowsWhole) {
   const CreatureData* rat = CreatureImport::byId(1001);
   ASSERT_TRUE(rat);
   const int64_t x = f.r.hero().gridPosition.x(), y = f.r.hero().gridPosition.y();
-  const size_t pack = IceShatterGlowFx::kCrowd.full + 4;
+  const size_t pack = IceShatterGlowFx::kCrowd.whole + 4;
   std::vector<std::shared_ptr<Monster>> rats;
   for (size_t i = 0; i < pack; ++i) {
     rats.push_back(Monster::fromData(*rat, &creatures, f.r.solo().worldManager(), x - 3 + int64_t(i % 6),
@@ -464,10 +464,11 @@ TEST(SoloSpellEffects, AFrozenPackShattersWithItsNewestGlowsWhole) {
   for (const auto& g : layer->glowFx())
     if (auto* s = dynamic_cast<const IceShatterGlowFx*>(g.get()); s && !s->done()) shatters.push_back(s);
   ASSERT_EQ(shatters.size(), pack);
-  size_t crowded = 0;
-  for (const auto* s : shatters) crowded += s->crowded();
-  EXPECT_EQ(crowded, pack - IceShatterGlowFx::kCrowd.full);
-  EXPECT_FALSE(shatters.back()->crowded()) << "the newest is whole";
+  size_t whole = 0;
+  for (const auto* s : shatters) whole += s->detail() == GlowDetail::whole;
+  EXPECT_EQ(whole, IceShatterGlowFx::kCrowd.whole);
+  EXPECT_EQ(shatters.back()->detail(), GlowDetail::whole) << "the newest is whole";
+  EXPECT_EQ(shatters.front()->detail(), GlowDetail::light);
 }
 
 }  // namespace solo_spell_effects_test

@@ -657,15 +657,18 @@ void EnhancedLightingLayer::rankGlowCrowds() {
   for (size_t i = _glowFx.size(); i-- > 0;) {
     GlowFx& effect = *_glowFx[i];
     const GlowCrowd* crowd = effect.crowd();
-    bool crowded = false;
+    GlowDetail detail = GlowDetail::whole;
     if (crowd)
       for (auto& [c, n] : ranks) {
         if (c && c != crowd) continue;
         c = crowd;
-        crowded = n++ >= crowd->full;
+        const size_t rank = n++;
+        detail = rank < crowd->whole                 ? GlowDetail::whole
+                 : rank < crowd->whole + crowd->light ? GlowDetail::light
+                                                      : GlowDetail::trace;
         break;
       }
-    effect.setCrowded(crowded);
+    effect.setDetail(detail);
   }
 }
 

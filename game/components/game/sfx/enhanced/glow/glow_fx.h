@@ -29,11 +29,13 @@ struct GlowFxContext {
 
 // Effects that come in crowds (a hailstorm's frozen pack shattering hit by
 // hit) share a budget each frame: the host ranks the living ones of a crowd
-// newest first and those past `full` draw a lighter picture, so one alone
-// looks the same however many others glow, and a crowd's cost is bounded.
+// newest first; the first `whole` draw whole, the next `light` a lighter
+// picture and the rest a trace, so one alone looks the same however many
+// others glow, and a crowd's cost is bounded.
 struct GlowCrowd {
-  size_t full = 0;
+  size_t whole = 0, light = 0;
 };
+enum class GlowDetail { whole, light, trace };
 
 class GlowFx {
  public:
@@ -53,9 +55,9 @@ class GlowFx {
   virtual void collectAdditive(GlowBatch& /*batch*/, double /*time*/) {}
   // The crowd whose budget it shares; none: always drawn whole.
   virtual const GlowCrowd* crowd() const { return nullptr; }
-  // Set by the host before each draw: past its crowd's budget this frame.
-  void setCrowded(bool crowded) { _crowded = crowded; }
-  bool crowded() const { return _crowded; }
+  // Set by the host before each draw: its place in its crowd's budget.
+  void setDetail(GlowDetail detail) { _detail = detail; }
+  GlowDetail detail() const { return _detail; }
 
  protected:
   virtual bool finished() const = 0;
@@ -63,7 +65,7 @@ class GlowFx {
 
  private:
   bool _dropped = false;
-  bool _crowded = false;
+  GlowDetail _detail = GlowDetail::whole;
 };
 
 }  // namespace vorthune

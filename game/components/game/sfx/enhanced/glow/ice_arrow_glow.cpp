@@ -106,11 +106,10 @@ void IceShatterGlowFx::update(const GlowFxContext& ctx, double dt) {
 
 void IceShatterGlowFx::collectAdditive(GlowBatch& b, double) {
   using glow_ease::easeOut;
-  // Past its crowd's budget: the flash, the core, the shards and the haze,
-  // not the rays, the rings nor the wide glow (most of its pixels).
-  const bool whole = !crowded();
+  const GlowDetail detail = this->detail();
+  const bool whole = detail == GlowDetail::whole, shown = detail != GlowDetail::trace;
   const double a = _age, R = kRadius;
-  if (const double f = clamp01(1 - a / 0.09); f > 0) {
+  if (const double f = clamp01(1 - a / 0.09); f > 0 && shown) {
     b.push(_x, _y, 2.6 * R, _palette.colorAt(0.4, 0.4 * f));
     b.push(_x, _y, 0.9 * R, _palette.coreColor(0.9 * f), GlowAtlas::kCore);
   }
@@ -130,13 +129,13 @@ void IceShatterGlowFx::collectAdditive(GlowBatch& b, double) {
     b.pushRing(_x, _y, (easeOut(h) * 2.2 + 0.4) * R, GlowPalette::lavender().colorAt(0.55, 0.45 * (1 - h)));
   }
   const double s = glow_ease::smooth((a - 0.02) / 0.1), g = clamp01(1 - (a - 0.45) / 0.35);
-  if (s > 0 && g > 0)
+  if (s > 0 && g > 0 && shown)
     for (size_t j = 0; j < _shardAngles.size(); ++j) {
       const double l = _shardLengths[j] * s;
       b.pushStreak(_x + _shardOffsets[j] + std::cos(_shardAngles[j]) * l, _y + std::sin(_shardAngles[j]) * l,
                    _palette.colorAt(0.1, 0.75 * g), l, _shardAngles[j]);
     }
-  if (const double h = glow_ease::smooth(a / 0.2) * clamp01(1 - a / 1.15); h > 0)
+  if (const double h = glow_ease::smooth(a / 0.2) * clamp01(1 - a / 1.15); h > 0 && shown)
     b.push(_x, _y + 0.2 * R, 1.6 * R, _palette.colorAt(0.7, 0.16 * h));
 }
 
