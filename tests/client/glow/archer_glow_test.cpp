@@ -310,8 +310,8 @@ TEST(IceShatterGlow, ACrowdedShatterDrawsASubsetOfItsWholePicture) {
         ++k;
     return k == part.size();
   };
-  for (const Case& c : {Case{0.05, 40 + 1 + 1, 1}, Case{0.3, 40 + 2 + 1, 1}, Case{0.6, 40 + 0 + 1, 1},
-                        Case{0.75, 0, 0}}) {
+  for (const Case& c :
+       {Case{0.05, 40 + 1 + 1, 1}, Case{0.3, 40 + 2 + 1, 1}, Case{0.6, 40 + 0 + 1, 1}, Case{0.75, 0, 0}}) {
     GlowBatch full, lighter, traced;
     using Drawn = std::pair<IceShatterGlowFx*, GlowBatch*>;
     for (auto [fx, batch] : {Drawn{&whole, &full}, Drawn{&light, &lighter}, Drawn{&trace, &traced}}) {

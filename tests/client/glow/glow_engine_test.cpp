@@ -301,7 +301,7 @@ TEST(GlowHost, ACrowdPastItsBudgetDrawsLighterNewestFirst) {
   f.frame();
   for (size_t i = 0; i < n; ++i) {
     const size_t rank = n - 1 - i;  // 0: the newest
-    const GlowDetail want = rank < budget.whole                ? GlowDetail::whole
+    const GlowDetail want = rank < budget.whole                  ? GlowDetail::whole
                             : rank < budget.whole + budget.light ? GlowDetail::light
                                                                  : GlowDetail::trace;
     EXPECT_EQ(shatters[i]->detail(), want) << i;

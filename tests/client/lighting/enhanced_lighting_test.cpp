@@ -390,7 +390,6 @@ TEST(EnhancedLighting, RainDarkensTheViewLessAtNightAndSnowTintsIt) {
   EXPECT_GT(snow.luma, noon.luma);
 }
 
-
 TEST(EnhancedLighting, AmbientRateFollowsTheLevelAndKeepsEssentialMoods) {
   LitFloor f;
   struct Case {

@@ -56,8 +56,9 @@ TEST(EnhancedLighting, RainStreaksMoveOnTheMotionStepsUnderAStillView) {
       changed += now != last;
       last = now;
       // Between steps nothing moved: not a drop fell nor was one added.
-      if (!moving && f.layer->state().motionStep() == step)
+      if (!moving && f.layer->state().motionStep() == step) {
         EXPECT_EQ(f.layer->particles().countOf(MoodParticle::rain), drops);
+      }
     }
     return changed;
   };
@@ -125,8 +126,8 @@ TEST(EnhancedLighting, AStillViewDrawsAnewOnlyOnTheStepsOfItsMotesAndWashes) {
 // moving view it moves every frame.
 TEST(EnhancedLighting, WhatDriftsWithItsLightMovesOnTheStepsBeforeTheGridReadsIt) {
   LitFloor f;
-  auto anchor = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2(40, 8),
-                                                                  engine::e2d::Vector2(16, 16));
+  auto anchor =
+      std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2(40, 8), engine::e2d::Vector2(16, 16));
   f.sfx.registerLightSource(std::make_shared<LightEffect>(anchor, 2, 0xFFFFC080, true));
   int drifts = 0;
   double seconds = 0;

@@ -451,15 +451,19 @@ TEST(SoloSpellEffects, AFrozenPackShattersWithItsNewestGlowsWhole) {
   const size_t pack = IceShatterGlowFx::kCrowd.whole + 4;
   std::vector<std::shared_ptr<Monster>> rats;
   for (size_t i = 0; i < pack; ++i) {
-    rats.push_back(Monster::fromData(*rat, &creatures, f.r.solo().worldManager(), x - 3 + int64_t(i % 6),
-                                     y + 2 + int64_t(i / 6)));
+    rats.push_back(
+        Monster::fromData(*rat, &creatures, f.r.solo().worldManager(), x - 3 + int64_t(i % 6), y + 2 + int64_t(i / 6)));
+    rats.back()->simFloorId(f.r.solo().floorId());
     creatures.addCreature(rats.back());
   }
   f.r.frames(1);
-  for (auto& m : rats) m->applyFreeze(4);
-  f.r.frames(1);
-  for (auto& m : rats) m->presentIceShatterOnDamageHit();
+  // Frozen and struck in one breath, as a storm's pack under a party's blows.
+  for (auto& m : rats) {
+    m->applyFreeze(4);
+    m->presentIceShatterOnDamageHit();
+  }
   f.r.frames(2);
+  f.r.shot("solo_frozen_pack_shatters");  // a drawn frame ranks the crowd
   std::vector<const IceShatterGlowFx*> shatters;
   for (const auto& g : layer->glowFx())
     if (auto* s = dynamic_cast<const IceShatterGlowFx*>(g.get()); s && !s->done()) shatters.push_back(s);

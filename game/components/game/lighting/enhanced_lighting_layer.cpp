@@ -178,6 +178,8 @@ void EnhancedLightingLayer::setFloorMood(const MoodFloorQuery& floor, bool softL
   watchdog.reset();
   _steadyKey.reset();
   _weather.snapNext();
+  // The new floor's first frame is a step: its weather and motes show at once.
+  _lastMotionStep = -1;
   releaseEnvironment();
 }
 
@@ -408,8 +410,8 @@ void EnhancedLightingLayer::renderTop(Canvas& canvas, const engine::gfx::Image& 
     const bool snow = _ports.snowHere && _ports.snowHere();
     // The veils drift on the drops' steps: on the mood's clock they moved
     // every frame, and a still view in rain repainted all of it each time.
-    _weather.render(canvas, _view, snow, _ports.nightFactor ? _ports.nightFactor() : 0, _stepTime, soft,
-                    _particles, _rects, pulseShown && _state.mood()->pulse == MoodPulse::frost);
+    _weather.render(canvas, _view, snow, _ports.nightFactor ? _ports.nightFactor() : 0, _stepTime, soft, _particles,
+                    _rects, pulseShown && _state.mood()->pulse == MoodPulse::frost);
   }
 }
 
@@ -663,7 +665,7 @@ void EnhancedLightingLayer::rankGlowCrowds() {
         if (c && c != crowd) continue;
         c = crowd;
         const size_t rank = n++;
-        detail = rank < crowd->whole                 ? GlowDetail::whole
+        detail = rank < crowd->whole                  ? GlowDetail::whole
                  : rank < crowd->whole + crowd->light ? GlowDetail::light
                                                       : GlowDetail::trace;
         break;
