@@ -56,6 +56,7 @@
 #include "sim/protocol/event_quest.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_presence.h"
 #include "sim/protocol/events.h"
 #include "sim/ship_travel.h"
 #include "sim/step/solo_world_host.h"
@@ -383,6 +384,46 @@ BENCHMARK(BM_SoloPlayStillFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 // still and each frame costs a lit frame; without it nothing moves.
 void BM_SoloPlayStillFrameUnlit(benchmark::State& state) { soloPlayStillFrame(state, false); }
 BENCHMARK(BM_SoloPlayStillFrameUnlit)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The yard at midnight, dry or in rain (the argument), as the window hosts
+// it: the host takes every rest the game view offers, so the frames between
+// the world's draw steps are never ticked. Reports the thread's CPU time over
+// 10 s of play as a share of a core, and the ticks and frames painted a
+// second. Goal: at night in rain <= 15 % of a core (the window adds its blit).
+void BM_SoloPlayStillRested(benchmark::State& state) {
+  const bool rain = state.range(0) != 0;
+  SoloFightFrame f(false, false, true, {101, TileXY{101, 107}, 0});
+  if (!f.ready || (rain && !f.session->solo->bridge()->world().startRain("mainland", 900))) {
+    state.SkipWithError("no drawn bundle, the world did not load or it would not rain");
+    return;
+  }
+  if (rain) {
+    // What the world reports when a land's rain starts.
+    LandWeatherEvent e;
+    e.landId = "mainland";
+    e.raining = true;
+    f.session->solo->bridge()->applyEvents({makeEvent(e)});
+  }
+  f.t.pumpResting(engine::milliseconds(8000));  // the rain fades in over five seconds
+  if (rain && !f.session->solo->rainShownHere()) {
+    state.SkipWithError("the rain is not shown in the yard");
+    return;
+  }
+  const double seconds = bench_once::kOnceRun ? 0.5 : 10;
+  double cpu = 0;
+  int painted = 0, ticks = 0;
+  for (auto _ : state) {
+    const int before = f.t.framesPainted();
+    const double c0 = threadMs();
+    ticks = f.t.pumpResting(engine::Duration(int64_t(seconds * 1e6)));
+    cpu = threadMs() - c0;
+    painted = f.t.framesPainted() - before;
+  }
+  state.counters["core_share_pct"] = cpu / (seconds * 1000) * 100;
+  state.counters["ticks_per_s"] = double(ticks) / seconds;
+  state.counters["painted_per_s"] = double(painted) / seconds;
+}
+BENCHMARK(BM_SoloPlayStillRested)->ArgName("rain")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // On Kemet at noon, on the open sand north of the harbour town, away from
 // the water, the torches and the townsfolk: the sands' scorch washes and

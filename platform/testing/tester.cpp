@@ -1,5 +1,7 @@
 #include "platform/testing/tester.h"
 
+#include <cmath>
+
 #include "platform/gfx/canvas.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/text.h"
@@ -84,6 +86,20 @@ void Tester::pumpFor(Duration total, Duration step) {
   Duration end = _executor.now() + total;
   while (_executor.now() + step <= end) pump(step);
   if (_executor.now() < end) pump(end - _executor.now());
+}
+
+int Tester::pumpResting(Duration total, Duration step) {
+  const Duration end = _executor.now() + total;
+  int frames = 0;
+  for (; _executor.now() < end; ++frames) {
+    Duration d = step;
+    if (const double rest = _root->restFor(); rest > 0) {
+      _root->rested(rest);
+      d = Duration(int64_t(std::ceil(rest * 1e6)));
+    }
+    pump(d);
+  }
+  return frames;
 }
 
 int Tester::pumpAndSettle(Duration step, Duration timeout) {

@@ -69,6 +69,10 @@ class Tester {
   void pump(Duration d = Duration(0));
   // Frames every `step` until `total` has passed.
   void pumpFor(Duration total, Duration step = milliseconds(16));
+  // Frames every `step` until `total` has passed, as a window's host runs
+  // them: where the root offers a rest (`UiRoot::restFor`) the next frame
+  // comes that much later, told as rested. Returns how many frames ran.
+  int pumpResting(Duration total, Duration step = Duration(16667));
   // Frames until nothing wants another; returns how many ran. Throws after `timeout`.
   int pumpAndSettle(Duration step = milliseconds(16), Duration timeout = milliseconds(10000));
 

@@ -2,6 +2,8 @@
 // shyness near the player, low quality, and the haunted lands left alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "client/ambient/ambient_fixtures.h"
 #include "components/game/ambient/night_wisps.h"
 #include "platform/gfx/canvas.h"
@@ -26,7 +28,7 @@ struct Marsh {
   Offset player{-5000, -5000};
   std::unique_ptr<NightWispsLayer> layer;
 
-  explicit Marsh(int marshTiles) {
+  explicit Marsh(int marshTiles, bool onLightSteps = false) {
     for (int i = 0; i < marshTiles; ++i) ground.set(15 + i, 15, 5980);  // mud in view
     NightWispsPorts p;
     p.view = [this] { return view; };
@@ -38,6 +40,7 @@ struct Marsh {
     p.nightFactor = [this] { return night; };
     p.sfx = &lights;
     p.seed = 9;
+    p.onLightSteps = onLightSteps;
     layer = std::make_unique<NightWispsLayer>(std::move(p));
     layer->setFloor("mainland", false);
   }
@@ -60,6 +63,32 @@ TEST(NightWisps, NoneByDayAndTheyGoAtOnceAtDawn) {
   m.frames(1);
   EXPECT_EQ(m.count(), 0u);
   EXPECT_TRUE(m.lights.lights().empty());
+}
+
+// On the lighting's steps the frames move nothing: the swarm comes, moves
+// and lights its surroundings only when the lighting advances it, by the
+// seconds it is given, as a swarm moved every frame does over the same time.
+TEST(NightWisps, OnTheLightingsStepsOnlyAdvanceMovesThem) {
+  Marsh stepped(12, true), framed(12);
+  stepped.frames(600);
+  EXPECT_EQ(stepped.count(), 0u) << "frames alone bring none";
+  for (int i = 0; i < 40; ++i) {
+    stepped.layer->advance(0.05);
+    framed.frames(3);
+  }
+  ASSERT_EQ(stepped.count(), framed.count());
+  ASSERT_GT(stepped.count(), 0u);
+  const double x = stepped.layer->swarm().wisps[0].x, y = stepped.layer->swarm().wisps[0].y;
+  stepped.frames(10);
+  EXPECT_EQ(stepped.layer->swarm().wisps[0].x, x);
+  EXPECT_EQ(stepped.layer->swarm().wisps[0].y, y);
+  stepped.layer->advance(0.05);
+  EXPECT_NE(std::hypot(stepped.layer->swarm().wisps[0].x - x, stepped.layer->swarm().wisps[0].y - y), 0);
+  // At dawn they go at the next step.
+  stepped.night = 0;
+  stepped.layer->advance(0.05);
+  EXPECT_EQ(stepped.count(), 0u);
+  EXPECT_TRUE(stepped.lights.lights().empty());
 }
 
 TEST(NightWisps, TwelveMarshTilesMakeADenseSwarmElevenASparseOne) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "components/game/creatures/creature_manager.h"
@@ -282,6 +283,45 @@ TEST(IceShatterGlow, OpeningBurstByScaleAndWispsStopBeforeTheEnd) {
     EXPECT_GT(s.additive(fx), 0u);
     fx.update(s.context(), 0.11);
     EXPECT_TRUE(fx.done());
+  }
+}
+
+// Past its crowd's budget a shatter keeps its flash, core, shards and haze
+// and leaves out its ten rays of four streaks, its two rings and its wide
+// glow; further back it shows its core alone. What a lighter one keeps are
+// the whole one's own sprites, in the same order.
+TEST(IceShatterGlow, ACrowdedShatterDrawsASubsetOfItsWholePicture) {
+  GlowStepper s(20000);
+  IceShatterGlowFx whole(100, 100, 9), light(100, 100, 9), trace(100, 100, 9);
+  light.setDetail(GlowDetail::light);
+  trace.setDetail(GlowDetail::trace);
+  ASSERT_NE(whole.crowd(), nullptr);
+  EXPECT_EQ(whole.crowd(), light.crowd());
+  struct Case {
+    double age;
+    size_t missing;  // rays, rings and the wide glow still showing at that age
+    size_t traced;   // the core
+  };
+  const auto subset = [](const GlowBatch& full, const GlowBatch& part) {
+    size_t k = 0;
+    for (size_t i = 0; i < full.size() && k < part.size(); ++i)
+      if (full.transforms()[i].tx == part.transforms()[k].tx && full.transforms()[i].ty == part.transforms()[k].ty &&
+          full.sources()[i] == part.sources()[k] && full.colours()[i].value == part.colours()[k].value)
+        ++k;
+    return k == part.size();
+  };
+  for (const Case& c :
+       {Case{0.05, 40 + 1 + 1, 1}, Case{0.3, 40 + 2 + 1, 1}, Case{0.6, 40 + 0 + 1, 1}, Case{0.75, 0, 0}}) {
+    GlowBatch full, lighter, traced;
+    using Drawn = std::pair<IceShatterGlowFx*, GlowBatch*>;
+    for (auto [fx, batch] : {Drawn{&whole, &full}, Drawn{&light, &lighter}, Drawn{&trace, &traced}}) {
+      s.step(*fx, c.age - fx->age());
+      fx->collectAdditive(*batch, s.time);
+    }
+    EXPECT_EQ(full.size() - lighter.size(), c.missing) << c.age;
+    EXPECT_EQ(traced.size(), c.traced) << c.age;
+    EXPECT_TRUE(subset(full, lighter)) << c.age;
+    EXPECT_TRUE(subset(full, traced)) << c.age;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/enhanced/glow/glow_particles.h"
+#include "components/game/sfx/enhanced/glow/ice_arrow_glow.h"
 #include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
@@ -280,6 +281,40 @@ TEST(GlowHost, GateRefusesStartersAndNestsBackOn) {
   EXPECT_THROW(UnclippedFxGate::run(true, [] { throw std::runtime_error("x"); }), std::runtime_error);
   EXPECT_FALSE(UnclippedFxGate::value());
   EXPECT_EQ(f.layer->glowFx().size(), 1u);
+}
+
+// A hailstorm's frozen pack shattering hit by hit: the newest shatters of
+// the crowd draw whole, the next ones lighter and the oldest a trace, so the
+// frame's streaks stay bounded however many glow; effects of no crowd are
+// never counted.
+TEST(GlowHost, ACrowdPastItsBudgetDrawsLighterNewestFirst) {
+  GlowHostFixture f;
+  const GlowCrowd& budget = IceShatterGlowFx::kCrowd;
+  const size_t traced = 5, n = budget.whole + budget.light + traced;
+  std::vector<std::shared_ptr<IceShatterGlowFx>> shatters;
+  auto plain = std::make_shared<ScriptedGlow>(100);
+  for (size_t i = 0; i < n; ++i) {
+    shatters.push_back(std::make_shared<IceShatterGlowFx>(40.0 + 5 * double(i % 40), 60, i));
+    f.layer->addGlowFx(shatters.back());
+    if (i == 2) f.layer->addGlowFx(plain);
+  }
+  f.frame();
+  for (size_t i = 0; i < n; ++i) {
+    const size_t rank = n - 1 - i;  // 0: the newest
+    const GlowDetail want = rank < budget.whole                  ? GlowDetail::whole
+                            : rank < budget.whole + budget.light ? GlowDetail::light
+                                                                 : GlowDetail::trace;
+    EXPECT_EQ(shatters[i]->detail(), want) << i;
+  }
+  EXPECT_EQ(plain->detail(), GlowDetail::whole);
+  EXPECT_EQ(plain->draws, 1);
+
+  // One alone is whole, as it always drew.
+  GlowHostFixture lone;
+  auto one = std::make_shared<IceShatterGlowFx>(60, 60, 1);
+  lone.layer->addGlowFx(one);
+  lone.frame();
+  EXPECT_EQ(one->detail(), GlowDetail::whole);
 }
 
 TEST(GlowHost, AnIdleHostDrawsNothing) {

@@ -20,6 +20,7 @@
 #include "platform/gfx/image.h"
 #include "sim/cached_floor_map.h"
 #include "sim/content/bundle_support.h"
+#include "client/lighting/lit_floor.h"
 
 namespace vorthune {
 namespace {
@@ -27,45 +28,8 @@ namespace {
 using engine::gfx::Canvas;
 using engine::gfx::Image;
 using engine::gfx::Rect;
-
-constexpr int64_t kGlowGid = 3580;  // a cave decor glow (steady, radius 3)
-
-// A 20 x 20 floor seen through a 160 x 160 view; a wall column at x 8.
-struct LitFloor {
-  LitFloor() : obstacles(20, 20), ground(20, 20) {
-    for (int64_t y = 0; y < 20; ++y) obstacles.set(8, y, 55);
-    ground.set(4, 4, kGlowGid);
-    std::string error;
-    moods = BiomeLightMoods::parse(content_test::readRepoFile(BiomeLightMoods::kBundleKey).value_or(""), &error);
-    EXPECT_NE(moods, nullptr) << error;
-    EnhancedLightingPorts p;
-    p.view = [this] { return view; };
-    p.enabled = [this] { return on; };
-    p.obstacles = [this] { return &obstacles; };
-    p.tileLayers = [this] { return std::vector<const LayerMatrix*>{&ground}; };
-    p.notify = [this](const std::string& s) { notices.push_back(s); };
-    p.moods = moods;
-    p.rainShownHere = [this] { return raining; };
-    layer = std::make_shared<EnhancedLightingLayer>(sfx, std::move(p));
-    layer->onMount();
-    layer->setFloorMood({std::string("cave"), std::nullopt, -3, false, true, false});
-  }
-  ~LitFloor() { layer->onRemove(); }
-  double lightAt(int64_t x, int64_t y) const {
-    const LightGrid* g = layer->grid();
-    const int i = int(x - g->originX), j = int(y - g->originY);
-    return g->red[size_t(g->index(i, j))] + g->green[size_t(g->index(i, j))] + g->blue[size_t(g->index(i, j))];
-  }
-
-  Rect view = Rect::fromLTWH(0, 0, 160, 160);
-  bool on = true;
-  bool raining = false;
-  LayerMatrix obstacles, ground;
-  std::shared_ptr<const BiomeLightMoods> moods;
-  Sfx sfx{[this] { return view; }};
-  std::shared_ptr<EnhancedLightingLayer> layer;
-  std::vector<std::string> notices;
-};
+using lit_floor::kGlowGid;
+using lit_floor::LitFloor;
 
 TEST(EnhancedLighting, SwitchedOffFromTheStartWritesNothing) {
   LitFloor f;
@@ -426,66 +390,6 @@ TEST(EnhancedLighting, RainDarkensTheViewLessAtNightAndSnowTintsIt) {
   EXPECT_GT(snow.luma, noon.luma);
 }
 
-uint64_t digestOf(EnhancedLightingLayer& layer, const Rect& view) {
-  engine::gfx::FrameDigest d;
-  Canvas c(d, int(view.width()), int(view.height()));
-  layer.render(c);
-  return d.value();
-}
-
-// The weather's particles: once the rain has fallen a while its streaks are
-// drawn (brighter, bluer pixels than the darkened scene) and every frame
-// differs from the last, as the drops move.
-TEST(EnhancedLighting, RainStreaksMoveFrameByFrame) {
-  LitFloor f;
-  f.view = Rect::fromLTWH(0, 0, 320, 320);
-  f.layer->setFloorMood({std::nullopt, std::nullopt, 101, false, false, false});
-  f.raining = true;
-  for (int i = 0; i < 90; ++i) f.layer->update(1.0 / 60);
-  EXPECT_GT(f.layer->particles().countOf(MoodParticle::rain), 20u);
-  Image img = Image::create(320, 320);
-  Canvas c(img);
-  c.drawColor(engine::gfx::Color(0xFF404040));
-  f.layer->render(c);
-  EXPECT_GT(f.layer->weather().streaksLastFrame(), 20u);
-  int bright = 0;
-  for (int y = 0; y < 320; ++y)
-    for (int x = 0; x < 320; ++x) {
-      const auto p = img.pixel(x, y);
-      bright += p.blue() > 0x60 && p.blue() > p.red();
-    }
-  EXPECT_GT(bright, 40) << "streak pixels";
-  int changed = 0;
-  uint64_t last = digestOf(*f.layer, f.view);
-  for (int i = 0; i < 10; ++i) {
-    f.layer->update(1.0 / 60);
-    const uint64_t now = digestOf(*f.layer, f.view);
-    changed += now != last;
-    last = now;
-  }
-  EXPECT_EQ(changed, 10);
-}
-
-// With nothing moving (a dry floor by day, its fireflies asleep) the layer
-// draws the same frame again almost always: the pulse's faint wash changes
-// only when its alpha byte does.
-TEST(EnhancedLighting, AStillDayFloorDrawsTheSameFrameAgain) {
-  LitFloor f;
-  f.layer->setFloorMood({std::nullopt, std::nullopt, 101, false, false, false});
-  ASSERT_EQ(f.layer->mood()->id, "surface");
-  f.layer->update(1.0 / 60);
-  int same = 0;
-  uint64_t last = digestOf(*f.layer, f.view);
-  for (int i = 0; i < 120; ++i) {
-    f.layer->update(1.0 / 60);
-    const uint64_t now = digestOf(*f.layer, f.view);
-    same += now == last;
-    last = now;
-  }
-  EXPECT_EQ(f.layer->particles().count(), 0u);
-  EXPECT_GE(same, 110);
-}
-
 TEST(EnhancedLighting, AmbientRateFollowsTheLevelAndKeepsEssentialMoods) {
   LitFloor f;
   struct Case {
@@ -532,35 +436,6 @@ TEST(EnhancedLighting, SpellLightBurstsAndStainsByLevel) {
   f.on = false;
   f.layer->onSpellLight(0xFFFFFFFF, 3, 80, 80);
   EXPECT_TRUE(f.layer->state().stains.empty());
-}
-
-// Under a still view and dry air the sands' drifting dust steps 20 times a
-// second and the scorch's washes and veils 4 times, on the dust's steps, so
-// most frames draw what the last one drew; in rain every frame moves.
-TEST(EnhancedLighting, AStillViewDrawsAnewOnlyOnTheStepsOfItsMotesAndWashes) {
-  LitFloor f;
-  f.view = Rect::fromLTWH(0, 0, 320, 320);
-  f.layer->setFloorMood({std::nullopt, std::nullopt, 200, false, false, false});
-  ASSERT_EQ(f.layer->mood()->id, "kemet_sands");
-  f.layer->watchdog.level = 3;
-  for (int i = 0; i < 600; ++i) f.layer->update(1.0 / 60);  // the dust comes out
-  ASSERT_GT(f.layer->particles().countOf(MoodParticle::dust), 0u);
-  const auto changesOver = [&](int frames) {
-    int changes = 0;
-    uint64_t last = digestOf(*f.layer, f.view);
-    for (int i = 0; i < frames; ++i) {
-      f.layer->update(1.0 / 60);
-      const uint64_t now = digestOf(*f.layer, f.view);
-      changes += now != last;
-      last = now;
-    }
-    return changes;
-  };
-  const int still = changesOver(120);
-  EXPECT_GT(still, 0);
-  EXPECT_LE(still, 40 + 1);
-  f.raining = true;
-  EXPECT_EQ(changesOver(30), 30);
 }
 
 TEST(EnhancedLighting, HuedLightsShedFourSparksABeat) {

@@ -12,6 +12,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/forge/occultist_panel.h"
 #include "platform/testing/tester.h"
+#include "platform/ui/kit.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/forge/forge_texts.h"

@@ -182,8 +182,6 @@ TEST(SoloHeroHooks, ASeasonalSpawnNodeFollowsTheCalendar) {
   EXPECT_EQ(count(w.tickSpawnNodes(60), EntityDespawnedEvent::kKind), 1) << "the season went: it goes";
 }
 
-}  // namespace solo_hero_hooks_test
-
 // The hero's own quest road in the composed world (the board's way while no
 // simulation answers): a handed-in task pays and its card names the giver
 // as the board does.
@@ -201,3 +199,5 @@ TEST(SoloHeroHooks, TheHerosOwnQuestRoadShowsTheCardOfTheWorld) {
   EXPECT_EQ(questCompleteState().reward()->giverName, "Zezavu");
   questCompleteState().dismiss();
 }
+
+}  // namespace solo_hero_hooks_test

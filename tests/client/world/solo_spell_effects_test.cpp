@@ -12,6 +12,7 @@
 #include "components/game/animation/status_marks.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/enhanced/glow/ice_arrow_glow.h"
 #include "components/game/sfx/enhanced/glow/nature_field_glow.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/sfx/fields/spell_field.h"
@@ -433,6 +434,45 @@ TEST(SoloSpellEffects, ForceOfNatureLaysOneVineFieldWithOneGlow) {
   f.r.frames(60);
   EXPECT_EQ(fields().size(), 1u);
   EXPECT_EQ(glows().size(), 1u);
+}
+
+// A frozen pack struck all at once (a hailstorm's crowd under a party's
+// blows): every shatter glows on the world's lighting, the newest of them
+// whole and the rest without their rays, so a crowd's streaks stay bounded.
+TEST(SoloSpellEffects, AFrozenPackShattersWithItsNewestGlowsWhole) {
+  SpellRun f("iceMage");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const EnhancedLightingLayer* layer = spell_field::lightingLayer();
+  if (!layer || !spell_field::glowLayer()) GTEST_SKIP() << "no enhanced lighting";
+  CreatureManager& creatures = *f.r.solo().creatureManager();
+  const CreatureData* rat = CreatureImport::byId(1001);
+  ASSERT_TRUE(rat);
+  const int64_t x = f.r.hero().gridPosition.x(), y = f.r.hero().gridPosition.y();
+  const size_t pack = IceShatterGlowFx::kCrowd.whole + 4;
+  std::vector<std::shared_ptr<Monster>> rats;
+  for (size_t i = 0; i < pack; ++i) {
+    rats.push_back(
+        Monster::fromData(*rat, &creatures, f.r.solo().worldManager(), x - 3 + int64_t(i % 6), y + 2 + int64_t(i / 6)));
+    rats.back()->simFloorId(f.r.solo().floorId());
+    creatures.addCreature(rats.back());
+  }
+  f.r.frames(1);
+  // Frozen and struck in one breath, as a storm's pack under a party's blows.
+  for (auto& m : rats) {
+    m->applyFreeze(4);
+    m->presentIceShatterOnDamageHit();
+  }
+  f.r.frames(2);
+  f.r.shot("solo_frozen_pack_shatters");  // a drawn frame ranks the crowd
+  std::vector<const IceShatterGlowFx*> shatters;
+  for (const auto& g : layer->glowFx())
+    if (auto* s = dynamic_cast<const IceShatterGlowFx*>(g.get()); s && !s->done()) shatters.push_back(s);
+  ASSERT_EQ(shatters.size(), pack);
+  size_t whole = 0;
+  for (const auto* s : shatters) whole += s->detail() == GlowDetail::whole;
+  EXPECT_EQ(whole, IceShatterGlowFx::kCrowd.whole);
+  EXPECT_EQ(shatters.back()->detail(), GlowDetail::whole) << "the newest is whole";
+  EXPECT_EQ(shatters.front()->detail(), GlowDetail::light);
 }
 
 }  // namespace solo_spell_effects_test

@@ -271,12 +271,17 @@ void NightWispsLayer::update(double dt) {
   const bool enabled = _ports.enabled && _ports.enabled();
   if (enabled && _ports.view) syncCells(_ports.view());
   if (isActive() && _ports.view) {
-    const int quality = _ports.quality ? _ports.quality() : 3;
-    const Offset player = _ports.player ? _ports.player() : Offset{};
-    _swarm.update(quality, player, _ports.view(), dt, darkness());
+    if (!_ports.onLightSteps) advance(dt);
     return;
   }
   if (!_swarm.wisps.empty() || _swarm.particles.count() > 0) _swarm.release();
+}
+
+void NightWispsLayer::advance(double dt) {
+  if (!isActive() || !_ports.view) return;
+  const int quality = _ports.quality ? _ports.quality() : 3;
+  const Offset player = _ports.player ? _ports.player() : Offset{};
+  _swarm.update(quality, player, _ports.view(), dt, darkness());
 }
 
 void NightWispsLayer::render(Canvas& canvas) {

@@ -105,6 +105,9 @@ struct NightWispsPorts {
   std::function<double()> nightFactor;
   LightSources* sfx = nullptr;
   uint64_t seed = 0;
+  // Moved by `advance` on the lighting's particle steps (which a still view
+  // rests between) rather than each frame.
+  bool onLightSteps = false;
 };
 
 class NightWispsLayer : public engine::e2d::Component {
@@ -124,6 +127,9 @@ class NightWispsLayer : public engine::e2d::Component {
   bool grove() const { return _grove; }
 
   void update(double dt) override;
+  // Moves the swarm by `dt` (each frame from `update`, or on the lighting's
+  // steps when the ports say so).
+  void advance(double dt);
   void render(engine::gfx::Canvas& canvas) override;
   void onRemove() override { _swarm.release(); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/game/lighting/biome_light_mood.h"
+#include "components/game/sfx/light_math.h"
 #include "core/rng.h"
 
 namespace vorthune {
@@ -48,6 +49,8 @@ class EnhancedLightState {
   // the clock's twentieths of a second: the step's number.
   static constexpr int kMotionSteps = 20;
   double motionStep() const { return std::floor(time * kMotionSteps); }
+  // The step the clock is at once `dt` more has passed (as `update` adds it).
+  double motionStepAfter(double dt) const { return std::floor((time + clampFinite(dt, 0, 1)) * kMotionSteps); }
   // Seconds until the next motion step.
   double untilNextMotionStep() const { return (motionStep() + 1) / kMotionSteps - time; }
   // The clock of what washes the whole view (the pulse, the climate's

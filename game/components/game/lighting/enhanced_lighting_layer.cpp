@@ -178,6 +178,8 @@ void EnhancedLightingLayer::setFloorMood(const MoodFloorQuery& floor, bool softL
   watchdog.reset();
   _steadyKey.reset();
   _weather.snapNext();
+  // The new floor's first frame is a step: its weather and motes show at once.
+  _lastMotionStep = -1;
   releaseEnvironment();
 }
 
@@ -217,6 +219,17 @@ void EnhancedLightingLayer::update(double dt) {
   scanTileLights(_view, level);
   flickerTileLights();
   if (level > 0) shedShapedSparks(dt);
+  // Under a still view, motes, fireflies, sparks and the weather's drops
+  // and flakes move on the mood clock's motion steps: each step repaints
+  // where they are, and the frames between draw nothing new (rain falls
+  // across the whole view, so each of its moves repaints all of it).
+  // Anything seen from a moving view (the whole view repaints then) moves
+  // every frame.
+  _particleClock += dt;
+  const bool viewMoved = !(_view == _particleView);
+  _particleView = _view;
+  const bool steps = viewMoved || _state.motionStepAfter(dt) != _lastMotionStep;
+  if (steps && _ports.drift) _ports.drift(_particleClock);
   buildLightGrid(_view);
   if (_state.update(dt)) {
     const double radius = std::max(_view.width(), _view.height()) / 16;
@@ -231,20 +244,11 @@ void EnhancedLightingLayer::update(double dt) {
   // The view's area in thousands of tiles, kept within 0.4..2.5 so a zoomed
   // out view does not flood the pool.
   const double area = clampFinite(_view.width() * _view.height() / 256 / 1000, 0.4, 2.5);
-  // Under a still view and dry air, motes, fireflies and sparks move on
-  // the mood clock's motion steps: each step repaints where they are, and
-  // the frames between draw nothing new. Rain and snow, and anything seen
-  // from a moving view (the whole view repaints then), move every frame.
-  _particleClock += dt;
-  const bool weather = _weather.weather() > 0 || (_ports.rainShownHere && _ports.rainShownHere());
-  const bool viewMoved = !(_view == _particleView);
-  _particleView = _view;
-  const double motionStep = _state.motionStep();
-  if (!weather && !viewMoved && motionStep == _lastMotionStep) {
+  if (!steps) {
     updateGlowFx(dt);
     return;
   }
-  _lastMotionStep = motionStep;
+  _lastMotionStep = _state.motionStep();
   const double step = _particleClock;
   _particleClock = 0;
   _stepTime = _state.time;
@@ -404,8 +408,10 @@ void EnhancedLightingLayer::renderTop(Canvas& canvas, const engine::gfx::Image& 
   if (pulseShown) renderMoodPulse(canvas);
   if (_weather.weather() > 0) {
     const bool snow = _ports.snowHere && _ports.snowHere();
-    _weather.render(canvas, _view, snow, _ports.nightFactor ? _ports.nightFactor() : 0, _state.time, soft,
-                    _particles, _rects, pulseShown && _state.mood()->pulse == MoodPulse::frost);
+    // The veils drift on the drops' steps: on the mood's clock they moved
+    // every frame, and a still view in rain repainted all of it each time.
+    _weather.render(canvas, _view, snow, _ports.nightFactor ? _ports.nightFactor() : 0, _stepTime, soft, _particles,
+                    _rects, pulseShown && _state.mood()->pulse == MoodPulse::frost);
   }
 }
 
@@ -645,8 +651,32 @@ void EnhancedLightingLayer::renderCaustics(Canvas& canvas, uint32_t colour, doub
   }
 }
 
+void EnhancedLightingLayer::rankGlowCrowds() {
+  // Newest first (the list keeps the order they came in); a few crowds at
+  // most, so a fixed table and no allocation a frame. A crowd beyond the
+  // table is drawn whole.
+  std::array<std::pair<const GlowCrowd*, size_t>, 4> ranks{};
+  for (size_t i = _glowFx.size(); i-- > 0;) {
+    GlowFx& effect = *_glowFx[i];
+    const GlowCrowd* crowd = effect.crowd();
+    GlowDetail detail = GlowDetail::whole;
+    if (crowd)
+      for (auto& [c, n] : ranks) {
+        if (c && c != crowd) continue;
+        c = crowd;
+        const size_t rank = n++;
+        detail = rank < crowd->whole                  ? GlowDetail::whole
+                 : rank < crowd->whole + crowd->light ? GlowDetail::light
+                                                      : GlowDetail::trace;
+        break;
+      }
+    effect.setDetail(detail);
+  }
+}
+
 void EnhancedLightingLayer::renderGlowFx(Canvas& canvas, const engine::gfx::Image& atlas, int level) {
   if (!_glowFx.empty()) {
+    rankGlowCrowds();
     _collectingGlowFx = true;
     _batch.clear();
     for (const auto& e : _glowFx) e->collectDark(_batch, _lightClock);

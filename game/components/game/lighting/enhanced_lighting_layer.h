@@ -112,6 +112,11 @@ struct EnhancedLightingPorts {
   std::function<bool()> rainShownHere;
   std::function<bool()> snowHere;
   std::function<double()> nightFactor;
+  // What else drifts over the view with lights of its own (the night
+  // wisps): moved on the particles' steps by the seconds since the last,
+  // before the light grid reads their lights, so a still view rests
+  // between the steps. None: nothing else.
+  std::function<void(double)> drift;
 };
 
 class EnhancedLightingLayer : public engine::e2d::Component {
@@ -318,6 +323,8 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   Rng _glowRandom{0x610F};
   double _lightClock = 0;
   void dropGlowFx();
+  // Marks the hosted effects past their crowd's budget this frame.
+  void rankGlowCrowds();
   GlowBatch _batch;
   RectBatch _rects;
   engine::gfx::Path _caustic;

@@ -8,7 +8,8 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(EnhancedLightingPorts, (), (
-    view, enabled, obstacles, tileLayers, notify, frameWorkMs, moods, log, rainShownHere, snowHere, nightFactor))
+BOOST_DESCRIBE_STRUCT(EnhancedLightingPorts, (),
+                      (view, enabled, obstacles, tileLayers, notify, frameWorkMs, moods, log, rainShownHere, snowHere,
+                       nightFactor, drift))
 
 }  // namespace vorthune

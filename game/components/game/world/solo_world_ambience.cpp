@@ -42,6 +42,9 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   lighting.rainShownHere = [this] { return rainShownHere(); };
   lighting.snowHere = [this] { return rainLand() == std::optional<std::string>("niflheim"); };
   lighting.nightFactor = [this] { return nightFactor(); };
+  lighting.drift = [this](double seconds) {
+    if (_wisps) _wisps->advance(seconds);
+  };
   _lighting = std::make_shared<EnhancedLightingLayer>(*_sfx, std::move(lighting));
   co_await world.add(_lighting);
   buildScreenFx(world);
@@ -135,6 +138,7 @@ engine::Future<void> SoloWorld::buildAmbientLife(MyWorld& world) {
   wisps.nightFactor = [this] { return nightFactor(); };
   wisps.sfx = _sfx.get();
   wisps.seed = 0x3715;
+  wisps.onLightSteps = true;
   _wisps = std::make_shared<NightWispsLayer>(std::move(wisps));
   co_await world.add(_wisps);
   _critters = std::make_shared<AmbientCrittersLayer>(std::move(critters));

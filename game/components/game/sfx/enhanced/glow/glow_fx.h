@@ -5,6 +5,7 @@
 // parts added on top) into the shared glow sprite batch.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "components/game/sfx/light_math.h"
@@ -26,6 +27,16 @@ struct GlowFxContext {
   double nextRandom() const { return random ? random->nextDouble() : 0.5; }
 };
 
+// Effects that come in crowds (a hailstorm's frozen pack shattering hit by
+// hit) share a budget each frame: the host ranks the living ones of a crowd
+// newest first; the first `whole` draw whole, the next `light` a lighter
+// picture and the rest a trace, so one alone looks the same however many
+// others glow, and a crowd's cost is bounded.
+struct GlowCrowd {
+  size_t whole = 0, light = 0;
+};
+enum class GlowDetail { whole, light, trace };
+
 class GlowFx {
  public:
   virtual ~GlowFx() = default;
@@ -42,6 +53,11 @@ class GlowFx {
   bool dropped() const { return _dropped; }
   virtual void collectDark(GlowBatch& /*batch*/, double /*time*/) {}
   virtual void collectAdditive(GlowBatch& /*batch*/, double /*time*/) {}
+  // The crowd whose budget it shares; none: always drawn whole.
+  virtual const GlowCrowd* crowd() const { return nullptr; }
+  // Set by the host before each draw: its place in its crowd's budget.
+  void setDetail(GlowDetail detail) { _detail = detail; }
+  GlowDetail detail() const { return _detail; }
 
  protected:
   virtual bool finished() const = 0;
@@ -49,6 +65,7 @@ class GlowFx {
 
  private:
   bool _dropped = false;
+  GlowDetail _detail = GlowDetail::whole;
 };
 
 }  // namespace vorthune

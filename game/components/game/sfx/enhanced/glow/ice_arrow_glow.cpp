@@ -106,34 +106,36 @@ void IceShatterGlowFx::update(const GlowFxContext& ctx, double dt) {
 
 void IceShatterGlowFx::collectAdditive(GlowBatch& b, double) {
   using glow_ease::easeOut;
+  const GlowDetail detail = this->detail();
+  const bool whole = detail == GlowDetail::whole, shown = detail != GlowDetail::trace;
   const double a = _age, R = kRadius;
-  if (const double f = clamp01(1 - a / 0.09); f > 0) {
+  if (const double f = clamp01(1 - a / 0.09); f > 0 && shown) {
     b.push(_x, _y, 2.6 * R, _palette.colorAt(0.4, 0.4 * f));
     b.push(_x, _y, 0.9 * R, _palette.coreColor(0.9 * f), GlowAtlas::kCore);
   }
   if (const double f = clamp01(1 - a / 0.7); f > 0) {
-    b.push(_x, _y, 2 * R, _palette.colorAt(0.55, 0.22 * f));
+    if (whole) b.push(_x, _y, 2 * R, _palette.colorAt(0.55, 0.22 * f));
     b.push(_x, _y, 0.6 * R, _palette.coreAt(0.15 + 0.4 * (1 - f), 0.45 * f), GlowAtlas::kCore);
   }
-  if (const double f = std::pow(clamp01(1 - a / 0.65), 1.3); f > 0)
+  if (const double f = std::pow(clamp01(1 - a / 0.65), 1.3); f > 0 && whole)
     b.pushRays(_rayAngles.data(), _rayLengths.data(), _rayAngles.size(), _palette.colorAt(0.3, 0.85 * f),
                _palette.coreColor(0.75 * f), _x, _y, easeOut(a / 0.12) * (1 + 0.3 * a), 0.7 * a);
-  if (a < 0.42) {
+  if (a < 0.42 && whole) {
     const double h = a / 0.42;
     b.pushRing(_x, _y, (easeOut(h) * 1.7 + 0.3) * R, _palette.colorAt(0.2 + 0.4 * h, 0.75 * (1 - h)));
   }
-  if (const double d = a - 0.08; d > 0 && d < 0.42) {
+  if (const double d = a - 0.08; d > 0 && d < 0.42 && whole) {
     const double h = d / 0.42;
     b.pushRing(_x, _y, (easeOut(h) * 2.2 + 0.4) * R, GlowPalette::lavender().colorAt(0.55, 0.45 * (1 - h)));
   }
   const double s = glow_ease::smooth((a - 0.02) / 0.1), g = clamp01(1 - (a - 0.45) / 0.35);
-  if (s > 0 && g > 0)
+  if (s > 0 && g > 0 && shown)
     for (size_t j = 0; j < _shardAngles.size(); ++j) {
       const double l = _shardLengths[j] * s;
       b.pushStreak(_x + _shardOffsets[j] + std::cos(_shardAngles[j]) * l, _y + std::sin(_shardAngles[j]) * l,
                    _palette.colorAt(0.1, 0.75 * g), l, _shardAngles[j]);
     }
-  if (const double h = glow_ease::smooth(a / 0.2) * clamp01(1 - a / 1.15); h > 0)
+  if (const double h = glow_ease::smooth(a / 0.2) * clamp01(1 - a / 1.15); h > 0 && shown)
     b.push(_x, _y + 0.2 * R, 1.6 * R, _palette.colorAt(0.7, 0.16 * h));
 }
 

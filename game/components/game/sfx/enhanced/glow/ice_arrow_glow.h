@@ -42,9 +42,15 @@ class IceShatterGlowFx : public GlowFx {
  public:
   static constexpr double kRadius = 14;
   static constexpr double kDuration = 1.15;
+  // The newest eight shatters of a crowd are drawn whole. The next 24 keep
+  // their flash, core, shards and haze and leave out the rays (40 streaks),
+  // the rings and the wide glow, which hold most of a shatter's pixels; the
+  // older ones show their core alone.
+  static constexpr GlowCrowd kCrowd{8, 24};
   IceShatterGlowFx(double x, double y, std::optional<uint64_t> seed = std::nullopt);
   void update(const GlowFxContext& context, double dt) override;
   void collectAdditive(GlowBatch& batch, double time) override;
+  const GlowCrowd* crowd() const override { return &kCrowd; }
   double age() const { return _age; }
 
  protected:
