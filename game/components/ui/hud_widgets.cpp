@@ -49,7 +49,7 @@ class DockedPaneContent final : public StatelessView {
 
 V dockedPanelContent(Size paneSize, V child) { return make<DockedPaneContent>(paneSize, std::move(child)); }
 
-bool insideDockedPanel(BuildContext& c) { return ValueScope<DockedPaneMark>::maybeOf(c) != nullptr; }
+bool DockedPanel::of(BuildContext& c) { return ValueScope<DockedPaneMark>::maybeOf(c) != nullptr; }
 
 namespace {
 

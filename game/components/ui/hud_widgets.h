@@ -17,10 +17,12 @@ namespace vorthune {
 
 // The content of a pane docked beside the world: it lays out as on a small
 // screen of the pane's size with no safe insets (ScreenMetrics::of inside
-// answers so), and `insideDockedPanel` knows it is docked.
+// answers so), and `DockedPanel::of` knows it is docked.
 engine::ui::V dockedPanelContent(engine::ui::Size paneSize, engine::ui::V child);
-// Whether `c` lies inside a docked pane; it rebuilds with the pane.
-bool insideDockedPanel(engine::ui::BuildContext& c);
+struct DockedPanel {
+  // Whether `c` lies inside a docked pane; it rebuilds with the pane.
+  static bool of(engine::ui::BuildContext& c);
+};
 
 // A filled box with a thin frame and rounded corners: the banner, the
 // panes' section cards, the chat and the stand-in panels share it.

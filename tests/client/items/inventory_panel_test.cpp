@@ -401,7 +401,7 @@ struct PaneProbe final : engine::ui::StatelessView {
   PaneProbe(engine::ui::ScreenMetrics* m, bool* d) : metrics(m), docked(d) {}
   engine::ui::V build(engine::ui::BuildContext& c) const override {
     *metrics = engine::ui::ScreenMetrics::of(c);
-    *docked = insideDockedPanel(c);
+    *docked = DockedPanel::of(c);
     return engine::ui::emptyBox();
   }
 };

@@ -30,7 +30,7 @@ V InventoryPanel::build(BuildContext&) const {
     const PanelFrameLayout l =
         panelFrameLayout(w, h, self.mobileScheme, self.width, self.height, self.subtitle.has_value(), self.fitContent);
     // A panel docked beside the world is closed by its pane, not by itself.
-    std::function<void()> close = insideDockedPanel(context) ? nullptr : self.onClose;
+    std::function<void()> close = DockedPanel::of(context) ? nullptr : self.onClose;
     V subtitleLine;
     if (self.subtitle)
       subtitleLine =
@@ -115,7 +115,7 @@ V inventorySectionCard(const std::string& title, V child, SectionCardOptions o) 
     card.borderRadius = 8;
     V content = padding(EdgeInsets::all(o.padding), child);
     std::vector<V> parts;
-    if (!insideDockedPanel(context)) {
+    if (!DockedPanel::of(context)) {
       TextStyle ts = itemPanelText(o.compact ? 12 : 13, 0xFFBFA268, 600);
       ts.letterSpacing = 0.6;
       std::vector<V> head;
