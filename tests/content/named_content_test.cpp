@@ -326,18 +326,40 @@ const Trade kTrades[] = {
     {"qm_exchange_fangs_for_ankh", "ipuwer", {9764, 9767}},
 };
 
-// Pets the vendors price in Vyre coins.
-// The bosses a quest master's whisper reports once one is called to its
-// altar: the floor of the master's whisper, and the creature ids.
+// What a quest master's whisper reports on, on the floor of the whisper:
+// the creatures of that floor's spawn nodes whose waking it tells, and the
+// bosses it names once one is called to its altar (0 ends a list).
 struct WhisperBosses {
   const char* master;
   int floor;
   int ids[3];
+  int spawns[4];
 };
 constexpr WhisperBosses kWhisperBosses[] = {
-    {"ratatosk", 300, {1493, 1494, 1495}},
-    {"corvin", 405, {1590, 1591, 0}},
+    {"ratatosk", 300, {1493, 1494, 1495}, {1353, 1358, 1363, 1369}},
+    {"corvin", 405, {1590, 1591, 0}, {1525, 0, 0, 0}},
 };
+
+// The further floors a quest master's sense searches for unread lore.
+struct SenseFloor {
+  const char* master;
+  int floor;
+};
+constexpr SenseFloor kSenseFloors[] = {{"nib_greywhisker", -2}, {"sister_agathe", 403}};
+
+// The harbours the ships sail to: each land's surface floor and the tile a
+// voyage lands on.
+struct Harbour {
+  const char* land;
+  int floor;
+  int x, y;
+};
+constexpr Harbour kHarbours[] = {{"mainland", 100, 60, 112},      {"kemet", 200, 82, 93},
+                                 {"niflheim", 300, 93, 106},      {"hallowmere", 400, 182, 104},
+                                 {"crown_isle", 500, 100, 192},   {"gauntlet_isle", 600, 100, 167},
+                                 {"haunted_arena", 700, 100, 175}};
+
+// Pets the vendors price in Vyre coins.
 constexpr int kPets[] = {11475, 11476, 11477};
 constexpr int kHeartbornTotal = 7;
 
@@ -436,7 +458,25 @@ TEST_F(NamedContent, EveryNpcStandsOnAShippedFloor) {
   for (const Npc& n : kNpcs) need(floors().count(n.floor), "floor " + std::to_string(n.floor) + " of the NPC " + n.id);
 }
 
+// A voyage lands on a floor that ships, on a tile of its map.
+TEST_F(NamedContent, EveryHarbourLandsOnAShippedFloor) {
+  for (const Harbour& h : kHarbours) {
+    const std::string port = "the harbour of " + std::string(h.land);
+    bool landed = false, onMap = false;
+    for (const auto& f : readJson("assets/import/dungeon_floors.json").as_object().at("floors").as_array()) {
+      if (f.at("id").to_number<int>() != h.floor) continue;
+      landed = true;
+      const bj::object& zones = readJson(std::string(f.at("zones").as_string())).as_object();
+      onMap = h.x < zones.at("width").to_number<int>() && h.y < zones.at("height").to_number<int>();
+    }
+    need(landed, "floor " + std::to_string(h.floor) + " of " + port);
+    need(!landed || onMap, "the landing tile of " + port + " on floor " + std::to_string(h.floor));
+  }
+}
+
 TEST_F(NamedContent, EveryQuestMasterHasItsQuestsAndEveryPassageItsFloors) {
+  for (const SenseFloor& f : kSenseFloors)
+    need(floors().count(f.floor), "floor " + std::to_string(f.floor) + " that " + f.master + "'s sense searches");
   for (const Master& m : kMasters)
     for (const char* q : {m.intro, m.oath, m.finals[0], m.finals[1]})
       need(quests().count(q), std::string("quest ") + q + " of the quest master " + m.npc);
@@ -560,19 +600,32 @@ TEST_F(NamedContent, PetsAreSoldAndTheHeartbornAreCharted) {
     }
 }
 
-// Each whisper boss is a creature of the catalogue that a summon altar on
-// its master's floor calls, for an offering of shipped items.
+// Each creature a whisper tells awake or dead is a creature of the
+// catalogue with a spawn node on the whisper's floor; each whisper boss is
+// one that a summon altar on that floor calls, for an offering of shipped
+// items.
 TEST_F(NamedContent, EveryWhisperBossIsCalledAtAnAltarOfItsFloor) {
   std::set<int> creatureIds;
   for (const auto& c : readJson("assets/import/creatures.json").as_object().at("creatures").as_array())
     creatureIds.insert(c.at("id").to_number<int>());
   for (const WhisperBosses& w : kWhisperBosses) {
     std::vector<bj::object> altars;
+    std::set<int> spawned;
     for (const auto& f : readJson("assets/import/dungeon_floors.json").as_object().at("floors").as_array())
       if (f.at("id").to_number<int>() == w.floor)
-        if (const bj::value* z = f.as_object().if_contains("zones"); z && z->is_string() && !z->as_string().empty())
-          if (const bj::value* list = readJson(std::string(z->as_string())).as_object().if_contains("summonAltairs"))
+        if (const bj::value* z = f.as_object().if_contains("zones"); z && z->is_string() && !z->as_string().empty()) {
+          const bj::object& zones = readJson(std::string(z->as_string())).as_object();
+          if (const bj::value* list = zones.if_contains("summonAltairs"))
             for (const auto& a : list->as_array()) altars.push_back(a.as_object());
+          if (const bj::value* list = zones.if_contains("spawns"))
+            for (const auto& sp : list->as_array()) spawned.insert(sp.at("creatureId").to_number<int>());
+        }
+    for (int id : w.spawns) {
+      if (id == 0) continue;
+      const std::string told = "creature " + std::to_string(id) + " that " + w.master + "'s whisper tells of";
+      need(creatureIds.count(id), told);
+      need(spawned.count(id), "a spawn node on floor " + std::to_string(w.floor) + " for the " + told);
+    }
     for (int id : w.ids) {
       if (id == 0) continue;
       const std::string boss = "whisper boss " + std::to_string(id) + " of " + w.master;
