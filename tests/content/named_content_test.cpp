@@ -359,6 +359,15 @@ constexpr Harbour kHarbours[] = {{"mainland", 100, 60, 112},      {"kemet", 200,
                                  {"crown_isle", 500, 100, 192},   {"gauntlet_isle", 600, 100, 167},
                                  {"haunted_arena", 700, 100, 175}};
 
+// The bosses the night's waves call, tier by tier, on the event floor.
+constexpr int kNightReignFloor = 104;
+const std::vector<std::vector<int>> kNightReignBosses = {
+    {1303, 1358, 1263, 1264, 1287, 1307, 1363, 1265, 1266},
+    {1312, 1369, 1493, 1272, 1269},
+    {1317, 1374, 1490, 1322},
+    {1380, 1450, 1282, 1327},
+};
+
 // Pets the vendors price in Vyre coins.
 constexpr int kPets[] = {11475, 11476, 11477};
 constexpr int kHeartbornTotal = 7;
@@ -641,6 +650,37 @@ TEST_F(NamedContent, EveryWhisperBossIsCalledAtAnAltarOfItsFloor) {
       need(called, "a summon altar on floor " + std::to_string(w.floor) + " for the " + boss);
     }
   }
+}
+
+// A wave takes a boss of its tier only when the catalogue has it as a boss
+// the roster may use: of a progression group, neither a named boss nor a
+// champion, not idle, and with at most 300 times its damage in hit points.
+// Any other row would leave its wave without that boss, unseen.
+TEST_F(NamedContent, EveryNightReignBossIsOneTheWavesMayCall) {
+  need(floors().count(kNightReignFloor), "floor " + std::to_string(kNightReignFloor) + " of the night's waves");
+  std::map<int, bj::object> byId;
+  for (const auto& c : readJson("assets/import/creatures.json").as_object().at("creatures").as_array())
+    byId[c.at("id").to_number<int>()] = c.as_object();
+  for (size_t tier = 0; tier < kNightReignBosses.size(); ++tier)
+    for (int id : kNightReignBosses[tier]) {
+      const std::string boss =
+          "creature " + std::to_string(id) + ", a boss of the night's tier " + std::to_string(tier);
+      const auto it = byId.find(id);
+      need(it != byId.end(), boss);
+      if (it == byId.end()) continue;
+      const bj::object& c = it->second;
+      const auto flag = [&](const char* key) {
+        const bj::value* v = c.if_contains(key);
+        return v && v->is_bool() && v->as_bool();
+      };
+      const bj::value* group = c.if_contains("group");
+      const bj::value* role = c.if_contains("role");
+      const bj::value* ai = c.if_contains("ai");
+      const bool usable = group && group->to_number<int>() >= 0 && role && *role == "boss" && !flag("namedBoss") &&
+                          !flag("champion") && !(ai && *ai == "idle") && c.at("hp").to_number<int>() > 0 &&
+                          c.at("hp").to_number<int>() <= 300 * c.at("damage").to_number<int>();
+      need(usable, "the waves' use of " + boss);
+    }
 }
 
 // A stale expected-missing entry hides nothing but misleads: once its name
