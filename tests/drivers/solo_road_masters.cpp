@@ -148,6 +148,7 @@ void passageLeg(Driver& d) {
   if (!rift) fail("no passage opens on The Blight Below");
   const std::string chapter = rift->chapterQuestId;
   d.fightFloors = {-1, -2, -3, -4};
+  d.boltsOnBlockers = true;
   toCellars(d);
   stairTo(d, -2, "the Survey Tunnels");
   stairTo(d, -3, "the Drowned Cellars");
@@ -161,6 +162,18 @@ void passageLeg(Driver& d) {
   if (line.empty()) boltFight(d, "the fen shamans", framesOf(900), [&] { return d.next(done, line); });
   echoed(line);
   d.shot("shamans_stopped");
+  // The rest of their pack too, until nothing falls or bites for a while:
+  // healers left standing in the hall hold the way shut.
+  int64_t quietSince = d.frame();
+  size_t kills = d.countLines("[play] kill entity");
+  int64_t hp = d.rest().hp;
+  boltFight(d, "the rest of the shamans", framesOf(600), [&] {
+    const size_t now = d.countLines("[play] kill entity");
+    if (now != kills || d.rest().hp < hp) quietSince = d.frame();
+    kills = now;
+    hp = d.rest().hp;
+    return d.frame() - quietSince > framesOf(10);
+  });
   // Not handed in yet, the rift still holds the hero back in its keeper's words.
   const std::string sealed =
       "[play] banner " + *PassageCatalog::sealedMessage("passage_sealed:" + PassageCatalog::flagFor(rift->id));
@@ -177,6 +190,7 @@ void passageLeg(Driver& d) {
             std::regex("\\[play\\] story flags .*\\b" + PassageCatalog::flagFor(rift->id) + "\\b"), framesOf(10));
   stairTo(d, rift->innerFloorIds.front(), "the floor behind the rift");
   d.shot("behind_the_rift");
+  d.boltsOnBlockers = false;
 }
 
 // The world road's mage wears its Hunter Bow before the Rat King's den;
