@@ -2,7 +2,7 @@
 // docked minimap's whole floor and a tap on it that walks the hero there;
 // the world map from the minimap's corner button, zoomed by the wheel
 // about the pointer and panned by a drag, and a tap on the zoomed map that
-// walks; the Mouse King shot in the cellars, which tells of his revenge,
+// walks; the Mouse King felled in the cellars, which tells of his revenge,
 // and that hunt then on Zezavu's board, on its Activities pane, started
 // from its card; Captain Brann's painted chart at two beats of its pulse.
 #include "drivers/solo_road_stops.h"
@@ -24,28 +24,35 @@ void mouseKingHunt(Driver& d) {
   if (!revenge) fail("no story activity opens on the Mouse King");
   toCellars(d);
   d.fightFloors = {-1};
+  d.boltsOnBlockers = true;
   const std::string told = "[play] banner " + revenge->notice;
   const size_t before = d.countLines(told);
-  huntUntil(
-      d, "the Mouse King", -1, {{42, 80}, {48, 81}}, framesOf(600), [&] { return d.countLines(told) > before; },
-      [&] { return std::to_string(d.countLines("[play] kill entity")) + " kills"; });
+  // He holds his lair with the winter beast and the goblin rider beside
+  // him: the mage stands and fights there until his revenge is told.
+  if (!d.walkTo(42, 80, 1, framesOf(400), [&] { return d.countLines(told) > before; }))
+    fail("could not walk to the Mouse King's lair");
+  boltFight(d, "the Mouse King", framesOf(600), [&] { return d.countLines(told) > before; });
   std::cout << lastLineWith(d, told) << std::endl;
   d.frames(framesOf(0.5));
   d.shot("mouse_king_felled");
   d.fightFloors.clear();
+  d.boltsOnBlockers = false;
 }
 
 }  // namespace
 
 int mapShots(Driver& d) {
-  // A level-40 archer who can pay a voyage.
-  ::setenv("VORTHUNE_DEBUG_HERO", "40::archer", 1);
+  // The world road's energy mage with its Hunter Bow, who can pay a voyage.
+  ::setenv("VORTHUNE_DEBUG_HERO", kWorldHero.c_str(), 1);
+  ::setenv("VORTHUNE_DEBUG_BAG", kWorldBow.c_str(), 1);
   ::setenv("VORTHUNE_DEBUG_GOLD", "600", 1);
   setRoadPreference("ui_lighting_color_grade_v1", false);
   d.start("maps");
   ::unsetenv("VORTHUNE_DEBUG_HERO");
+  ::unsetenv("VORTHUNE_DEBUG_BAG");
   ::unsetenv("VORTHUNE_DEBUG_GOLD");
   newHero(d, "faramir", false);
+  bowLeg(d);
   d.frames(framesOf(1.5));
   d.shot("minimap_whole_floor");
 

@@ -193,8 +193,6 @@ void passageLeg(Driver& d) {
   d.boltsOnBlockers = false;
 }
 
-// The world road's mage wears its Hunter Bow before the Rat King's den;
-// here it puts the bow on from the bag's first cell before it walks down.
 void bowLeg(Driver& d) {
   d.skipRead();
   d.click(dockedBagCell(0));
@@ -205,7 +203,7 @@ void bowLeg(Driver& d) {
 int farMasterShots(Driver& d) {
   return playRoad(
       d, "far_masters", "eirik",
-      {{"VORTHUNE_DEBUG_HERO", kWorldHero}, {"VORTHUNE_DEBUG_BAG", "9191+9"}, {"VORTHUNE_DEBUG_QUESTS", kMossQuests}},
+      {{"VORTHUNE_DEBUG_HERO", kWorldHero}, {"VORTHUNE_DEBUG_BAG", kWorldBow}, {"VORTHUNE_DEBUG_QUESTS", kMossQuests}},
       {{"bow", bowLeg}, {"passage", passageLeg}}, "far masters: PASS");
 }
 

@@ -126,6 +126,11 @@ inline const std::string kCellarQuests =
 // The world road's mage, Moss's first three quests behind it and her
 // chapter in hand: its hunt and its hand-in are what the passage leg plays.
 inline const std::string kWorldHero = "120:9001,9002:energyMage";
+// Its Hunter Bow +9, which the world road wears before the Rat King's den
+// and the other roads of that hero put on from the bag's first cell at the
+// start (`bowLeg`).
+inline const std::string kWorldBow = "9191+9";
+void bowLeg(Driver& d);
 inline const std::string kMossQuests =
     "qm_moss_no_mouth=done,qm_moss_where_the_lantern_fell=done,qm_moss_what_the_colony_keeps=done,"
     "qm_moss_the_blight_below";

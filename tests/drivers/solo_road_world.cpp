@@ -294,7 +294,7 @@ void unbindRiteLeg(Driver& d) {
 int worldRoad(Driver& d) {
   return playRoad(d, "world", "eirik",
                   {{"VORTHUNE_DEBUG_HERO", kWorldHero},
-                   {"VORTHUNE_DEBUG_BAG", "9191+9," + kInfuseRows},
+                   {"VORTHUNE_DEBUG_BAG", kWorldBow + "," + kInfuseRows},
                    {"VORTHUNE_DEBUG_GOLD", kWorldGold},
                    {"VORTHUNE_DEBUG_FLAGS", "story.met_grizzle_ashtooth"},
                    {"VORTHUNE_DEBUG_QUESTS", kMossQuests}},
