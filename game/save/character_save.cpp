@@ -178,9 +178,10 @@ void forEachDebugName(const char* name, const std::function<void(const std::stri
 // character starts with those story flags set (to the number when one is
 // given, as the gamble's pity count is), so a driver can show what the story
 // unlocks (a giver's hunts) at once. VORTHUNE_DEBUG_QUESTS=<quest id>[=done],...
-// starts it with those quests taken (or handed in), so a driver can follow a
-// quest's pin, or stand trusted by a quest master, at once. A malformed
-// number leaves that flag unset.
+// starts it with those quests taken (or handed in, as a turn-in leaves
+// them: completed and no longer in hand, so no board offers them again), so
+// a driver can follow a quest's pin, or stand trusted by a quest master, at
+// once. A malformed number leaves that flag unset.
 void applyDebugFlags(CharacterWorldState& world) {
   forEachDebugName("VORTHUNE_DEBUG_FLAGS", [&](const std::string& flag) {
     const size_t eq = flag.find('=');
@@ -194,7 +195,7 @@ void applyDebugFlags(CharacterWorldState& world) {
   forEachDebugName("VORTHUNE_DEBUG_QUESTS", [&](const std::string& quest) {
     const bool done = quest.ends_with("=done");
     world.questLog[done ? quest.substr(0, quest.size() - 5) : quest] =
-        done ? boost::json::object{{"accepted", true}, {"completed", true}} : boost::json::object{{"accepted", true}};
+        done ? boost::json::object{{"completed", true}} : boost::json::object{{"accepted", true}};
   });
 }
 

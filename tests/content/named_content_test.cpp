@@ -326,18 +326,49 @@ const Trade kTrades[] = {
     {"qm_exchange_fangs_for_ankh", "ipuwer", {9764, 9767}},
 };
 
-// Pets the vendors price in Vyre coins.
-// The bosses a quest master's whisper reports once one is called to its
-// altar: the floor of the master's whisper, and the creature ids.
+// What a quest master's whisper reports on, on the floor of the whisper:
+// the creatures of that floor's spawn nodes whose waking it tells, and the
+// bosses it names once one is called to its altar (0 ends a list).
 struct WhisperBosses {
   const char* master;
   int floor;
   int ids[3];
+  int spawns[4];
 };
 constexpr WhisperBosses kWhisperBosses[] = {
-    {"ratatosk", 300, {1493, 1494, 1495}},
-    {"corvin", 405, {1590, 1591, 0}},
+    {"ratatosk", 300, {1493, 1494, 1495}, {1353, 1358, 1363, 1369}},
+    {"corvin", 405, {1590, 1591, 0}, {1525, 0, 0, 0}},
 };
+
+// The further floors a quest master's sense searches for unread lore.
+struct SenseFloor {
+  const char* master;
+  int floor;
+};
+constexpr SenseFloor kSenseFloors[] = {{"nib_greywhisker", -2}, {"sister_agathe", 403}};
+
+// The harbours the ships sail to: each land's surface floor and the tile a
+// voyage lands on.
+struct Harbour {
+  const char* land;
+  int floor;
+  int x, y;
+};
+constexpr Harbour kHarbours[] = {{"mainland", 100, 60, 112},      {"kemet", 200, 82, 93},
+                                 {"niflheim", 300, 93, 106},      {"hallowmere", 400, 182, 104},
+                                 {"crown_isle", 500, 100, 192},   {"gauntlet_isle", 600, 100, 167},
+                                 {"haunted_arena", 700, 100, 175}};
+
+// The bosses the night's waves call, tier by tier, on the event floor.
+constexpr int kNightReignFloor = 104;
+const std::vector<std::vector<int>> kNightReignBosses = {
+    {1303, 1358, 1263, 1264, 1287, 1307, 1363, 1265, 1266},
+    {1312, 1369, 1493, 1272, 1269},
+    {1317, 1374, 1490, 1322},
+    {1380, 1450, 1282, 1327},
+};
+
+// Pets the vendors price in Vyre coins.
 constexpr int kPets[] = {11475, 11476, 11477};
 constexpr int kHeartbornTotal = 7;
 
@@ -436,7 +467,25 @@ TEST_F(NamedContent, EveryNpcStandsOnAShippedFloor) {
   for (const Npc& n : kNpcs) need(floors().count(n.floor), "floor " + std::to_string(n.floor) + " of the NPC " + n.id);
 }
 
+// A voyage lands on a floor that ships, on a tile of its map.
+TEST_F(NamedContent, EveryHarbourLandsOnAShippedFloor) {
+  for (const Harbour& h : kHarbours) {
+    const std::string port = "the harbour of " + std::string(h.land);
+    bool landed = false, onMap = false;
+    for (const auto& f : readJson("assets/import/dungeon_floors.json").as_object().at("floors").as_array()) {
+      if (f.at("id").to_number<int>() != h.floor) continue;
+      landed = true;
+      const bj::object& zones = readJson(std::string(f.at("zones").as_string())).as_object();
+      onMap = h.x < zones.at("width").to_number<int>() && h.y < zones.at("height").to_number<int>();
+    }
+    need(landed, "floor " + std::to_string(h.floor) + " of " + port);
+    need(!landed || onMap, "the landing tile of " + port + " on floor " + std::to_string(h.floor));
+  }
+}
+
 TEST_F(NamedContent, EveryQuestMasterHasItsQuestsAndEveryPassageItsFloors) {
+  for (const SenseFloor& f : kSenseFloors)
+    need(floors().count(f.floor), "floor " + std::to_string(f.floor) + " that " + f.master + "'s sense searches");
   for (const Master& m : kMasters)
     for (const char* q : {m.intro, m.oath, m.finals[0], m.finals[1]})
       need(quests().count(q), std::string("quest ") + q + " of the quest master " + m.npc);
@@ -560,19 +609,32 @@ TEST_F(NamedContent, PetsAreSoldAndTheHeartbornAreCharted) {
     }
 }
 
-// Each whisper boss is a creature of the catalogue that a summon altar on
-// its master's floor calls, for an offering of shipped items.
+// Each creature a whisper tells awake or dead is a creature of the
+// catalogue with a spawn node on the whisper's floor; each whisper boss is
+// one that a summon altar on that floor calls, for an offering of shipped
+// items.
 TEST_F(NamedContent, EveryWhisperBossIsCalledAtAnAltarOfItsFloor) {
   std::set<int> creatureIds;
   for (const auto& c : readJson("assets/import/creatures.json").as_object().at("creatures").as_array())
     creatureIds.insert(c.at("id").to_number<int>());
   for (const WhisperBosses& w : kWhisperBosses) {
     std::vector<bj::object> altars;
+    std::set<int> spawned;
     for (const auto& f : readJson("assets/import/dungeon_floors.json").as_object().at("floors").as_array())
       if (f.at("id").to_number<int>() == w.floor)
-        if (const bj::value* z = f.as_object().if_contains("zones"); z && z->is_string() && !z->as_string().empty())
-          if (const bj::value* list = readJson(std::string(z->as_string())).as_object().if_contains("summonAltairs"))
+        if (const bj::value* z = f.as_object().if_contains("zones"); z && z->is_string() && !z->as_string().empty()) {
+          const bj::object& zones = readJson(std::string(z->as_string())).as_object();
+          if (const bj::value* list = zones.if_contains("summonAltairs"))
             for (const auto& a : list->as_array()) altars.push_back(a.as_object());
+          if (const bj::value* list = zones.if_contains("spawns"))
+            for (const auto& sp : list->as_array()) spawned.insert(sp.at("creatureId").to_number<int>());
+        }
+    for (int id : w.spawns) {
+      if (id == 0) continue;
+      const std::string told = "creature " + std::to_string(id) + " that " + w.master + "'s whisper tells of";
+      need(creatureIds.count(id), told);
+      need(spawned.count(id), "a spawn node on floor " + std::to_string(w.floor) + " for the " + told);
+    }
     for (int id : w.ids) {
       if (id == 0) continue;
       const std::string boss = "whisper boss " + std::to_string(id) + " of " + w.master;
@@ -588,6 +650,37 @@ TEST_F(NamedContent, EveryWhisperBossIsCalledAtAnAltarOfItsFloor) {
       need(called, "a summon altar on floor " + std::to_string(w.floor) + " for the " + boss);
     }
   }
+}
+
+// A wave takes a boss of its tier only when the catalogue has it as a boss
+// the roster may use: of a progression group, neither a named boss nor a
+// champion, not idle, and with at most 300 times its damage in hit points.
+// Any other row would leave its wave without that boss, unseen.
+TEST_F(NamedContent, EveryNightReignBossIsOneTheWavesMayCall) {
+  need(floors().count(kNightReignFloor), "floor " + std::to_string(kNightReignFloor) + " of the night's waves");
+  std::map<int, bj::object> byId;
+  for (const auto& c : readJson("assets/import/creatures.json").as_object().at("creatures").as_array())
+    byId[c.at("id").to_number<int>()] = c.as_object();
+  for (size_t tier = 0; tier < kNightReignBosses.size(); ++tier)
+    for (int id : kNightReignBosses[tier]) {
+      const std::string boss =
+          "creature " + std::to_string(id) + ", a boss of the night's tier " + std::to_string(tier);
+      const auto it = byId.find(id);
+      need(it != byId.end(), boss);
+      if (it == byId.end()) continue;
+      const bj::object& c = it->second;
+      const auto flag = [&](const char* key) {
+        const bj::value* v = c.if_contains(key);
+        return v && v->is_bool() && v->as_bool();
+      };
+      const bj::value* group = c.if_contains("group");
+      const bj::value* role = c.if_contains("role");
+      const bj::value* ai = c.if_contains("ai");
+      const bool usable = group && group->to_number<int>() >= 0 && role && *role == "boss" && !flag("namedBoss") &&
+                          !flag("champion") && !(ai && *ai == "idle") && c.at("hp").to_number<int>() > 0 &&
+                          c.at("hp").to_number<int>() <= 300 * c.at("damage").to_number<int>();
+      need(usable, "the waves' use of " + boss);
+    }
 }
 
 // A stale expected-missing entry hides nothing but misleads: once its name

@@ -21,26 +21,6 @@
 #include "sim/shops/gamble_authority.h"
 
 namespace solo_road_drive {
-namespace {
-
-std::string echoed(const std::string& line) {
-  std::cout << line << std::endl;
-  return line;
-}
-
-// The first line from the log's line `from` on that matches, whatever was
-// read since: one answer of the world logs its lines in no fixed order.
-std::string lineSince(Driver& d, size_t from, const std::string& what, const std::regex& re, int64_t frames) {
-  std::string found;
-  d.waitFor(what, frames, [&] {
-    for (size_t i = from; i < d.lines().size() && found.empty(); ++i)
-      if (std::regex_search(d.lines()[i], re)) found = d.lines()[i];
-    return !found.empty();
-  });
-  return echoed(found);
-}
-
-}  // namespace
 
 void truceLeg(Driver& d) {
   toCellars(d);
@@ -143,7 +123,8 @@ int cellarShots(Driver& d) {
                    {"VORTHUNE_DEBUG_GOLD", kCellarGold},
                    {"VORTHUNE_DEBUG_FLAGS", kCellarFlags},
                    {"VORTHUNE_DEBUG_QUESTS", kCellarQuests}},
-                  {{"truce", truceLeg}, {"gamble", gambleLeg}, {"unbind", unbindLeg}}, "cellars: PASS");
+                  {{"truce", truceLeg}, {"gamble", gambleLeg}, {"unbind", unbindLeg}, {"oath", oathLeg}},
+                  "cellars: PASS");
 }
 
 }  // namespace solo_road_drive

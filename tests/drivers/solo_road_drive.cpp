@@ -56,6 +56,7 @@ int drive(int argc, char** argv) {
       {"newcomer", newcomerShots},
       {"masters", masterShots},
       {"cellars", cellarShots},
+      {"far_masters", farMasterShots},
       {"maps", mapShots},
   };
   const std::string mode = argc == 6 ? argv[5] : "";

@@ -90,9 +90,10 @@ inline fs::path currentLog;
 // The game's frames a second under the fixed step, and the last guard over
 // the whole road's wall time: the frames are the same on every machine, so
 // the guard only catches a hang and sits well above a slow, busy machine's
-// road (fifteen minutes of a sanitized program among other tests).
+// road (fifteen minutes of a sanitized program among other tests; the world
+// road, down to the Warp Rift at its end, about twice that).
 constexpr int kFps = 60;
-constexpr auto kRoadWallLimit = std::chrono::minutes(38);
+constexpr auto kRoadWallLimit = std::chrono::minutes(55);
 constexpr int64_t framesOf(double seconds) { return int64_t(seconds * kFps + 0.5); }
 inline const Clock::time_point roadBegan = Clock::now();
 
@@ -538,6 +539,9 @@ class Driver {
   // Only a rat or bat that stands in its way in a dungeon corridor is shot
   // (`fightFloors`): those fall to its arrows.
   std::set<int64_t> fightFloors;
+  // An energy mage also strikes what blocks it with the bolt on key 2, as
+  // often as it may: its bow alone does not outlast a pack that heals.
+  bool boltsOnBlockers = false;
   // Space targets the nearest, which is what blocks the step; the bow
   // shoots it until it falls (Space again only after a long while, as a
   // second press switches targets).
@@ -549,12 +553,13 @@ class Driver {
     run("xdotool keyup w a s d");
     key("space");
     const int64_t until = _frame + framesOf(40);
-    int64_t pressed = _frame;
+    int64_t pressed = _frame, bolted = -framesOf(3600);
     while (_frame < until && countLines("[play] kill entity") == kills) {
       if (!_program->alive()) fail("the program ended in a fight");
       tend();
       heal();
       if (_frame - pressed > framesOf(15)) key("space"), pressed = _frame;
+      if (boltsOnBlockers && _frame - bolted >= framesOf(2.2)) key("2"), bolted = _frame;
       frames(12);
     }
   }

@@ -2,9 +2,11 @@
 // docked minimap's whole floor and a tap on it that walks the hero there;
 // the world map from the minimap's corner button, zoomed by the wheel
 // about the pointer and panned by a drag, and a tap on the zoomed map that
-// walks; Zezavu's board on its Activities pane and a hunt started from its
-// card; Captain Brann's painted chart at two beats of its pulse.
+// walks; the Mouse King felled in the cellars, which tells of his revenge,
+// and that hunt then on Zezavu's board, on its Activities pane, started
+// from its card; Captain Brann's painted chart at two beats of its pulse.
 #include "drivers/solo_road_stops.h"
+#include "sim/story_activities.h"
 
 namespace solo_road_drive {
 namespace {
@@ -14,20 +16,43 @@ namespace {
 Spot minimapMiddle() { return shotSpot("DOCKED_MINIMAP", 1189, 216); }
 Spot minimapFullMap() { return shotSpot("DOCKED_FULL_MAP", 1187, 115); }
 
+// Down the cellar stair to the Mouse King's lair beside the stair to the
+// Survey Tunnels: the first time he falls, the world tells of his revenge,
+// the hunt Zezavu's board then offers.
+void mouseKingHunt(Driver& d) {
+  const ZezavuStoryActivity* revenge = ZezavuStoryActivities::byTriggerClassName("mouse_king");
+  if (!revenge) fail("no story activity opens on the Mouse King");
+  toCellars(d);
+  d.fightFloors = {-1};
+  d.boltsOnBlockers = true;
+  const std::string told = "[play] banner " + revenge->notice;
+  const size_t before = d.countLines(told);
+  // He holds his lair with the winter beast and the goblin rider beside
+  // him: the mage stands and fights there until his revenge is told.
+  if (!d.walkTo(42, 80, 1, framesOf(400), [&] { return d.countLines(told) > before; }))
+    fail("could not walk to the Mouse King's lair");
+  boltFight(d, "the Mouse King", framesOf(600), [&] { return d.countLines(told) > before; });
+  std::cout << lastLineWith(d, told) << std::endl;
+  d.frames(framesOf(0.5));
+  d.shot("mouse_king_felled");
+  d.fightFloors.clear();
+  d.boltsOnBlockers = false;
+}
+
 }  // namespace
 
 int mapShots(Driver& d) {
-  // A level-40 archer whose story has reached the Mouse King's revenge (a
-  // hunt on Zezavu's board) and who can pay a voyage.
-  ::setenv("VORTHUNE_DEBUG_HERO", "40::archer", 1);
-  ::setenv("VORTHUNE_DEBUG_FLAGS", "mouse_king_revenge", 1);
+  // The world road's energy mage with its Hunter Bow, who can pay a voyage.
+  ::setenv("VORTHUNE_DEBUG_HERO", kWorldHero.c_str(), 1);
+  ::setenv("VORTHUNE_DEBUG_BAG", kWorldBow.c_str(), 1);
   ::setenv("VORTHUNE_DEBUG_GOLD", "600", 1);
   setRoadPreference("ui_lighting_color_grade_v1", false);
   d.start("maps");
   ::unsetenv("VORTHUNE_DEBUG_HERO");
-  ::unsetenv("VORTHUNE_DEBUG_FLAGS");
+  ::unsetenv("VORTHUNE_DEBUG_BAG");
   ::unsetenv("VORTHUNE_DEBUG_GOLD");
   newHero(d, "faramir", false);
+  bowLeg(d);
   d.frames(framesOf(1.5));
   d.shot("minimap_whole_floor");
 
@@ -86,6 +111,8 @@ int mapShots(Driver& d) {
   d.shot("chart_pulse");
   d.key("Escape");
   d.frames(framesOf(1));
+  mouseKingHunt(d);
+  stairTo(d, 100, "Vyre Watch");
   std::cout << openNpcCard(d, cityNpc("zezavu")) << std::endl;
   d.frames(framesOf(1));
   d.click(shotSpot("ACTIVITIES", 509, 163));

@@ -317,6 +317,36 @@ void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializ
   }
 }
 
+void boltFight(Driver& d, const std::string& what, int64_t frameLimit, const std::function<bool()>& done) {
+  const int64_t until = d.frame() + frameLimit, floor = d.rest().floor;
+  const size_t before = d.countLines("[play] kill entity");
+  size_t kills = before;
+  int64_t pressed = -framesOf(3600), bolted = -framesOf(3600);
+  while (!done()) {
+    if (!d._program->alive()) fail("the program ended in the fight with " + what);
+    const Rest at = d.rest();
+    if (d.frame() >= until || at.hp <= 0 || at.floor != floor) {
+      d.shot("fight_end");
+      fail("the fight with " + what + " did not end (" + std::to_string(d.countLines("[play] kill entity") - before) +
+           " kills, hp " + std::to_string(at.hp) + ", floor " + std::to_string(at.floor) + ")");
+    }
+    d.tend();
+    const size_t now = d.countLines("[play] kill entity");
+    if (now != kills || d.frame() - pressed > framesOf(20)) {
+      kills = now;
+      run("xdotool keyup w a s d");
+      d.key("space");
+      pressed = d.frame();
+    }
+    d.heal();
+    if (d.frame() - bolted >= framesOf(2.2)) {
+      d.key("2");
+      bolted = d.frame();
+    }
+    d.frames(12);
+  }
+}
+
 void playFirstHeroAgain(Driver& d, const std::string& after, const std::string& run, int64_t floor) {
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after " + after);
@@ -343,14 +373,31 @@ void toCellars(Driver& d) {
   d.frames(framesOf(1.5));
 }
 
-void toHeights(Driver& d) {
-  if (d.rest().floor == 101) return;
-  const auto stair = d.stairTo(d.rest().floor, [](const DungeonStair& s) { return s.toFloor == 101; });
-  if (!stair) fail("no stair back to the Heights from floor " + std::to_string(d.rest().floor));
-  if (!d.walkTo(stair->x, stair->y, 0, framesOf(300))) fail("could not walk to the stair to the Heights");
-  d.waitFor("the Heights", framesOf(300), [&] { return d.rest().floor == 101; });
+std::string echoed(const std::string& line) {
+  std::cout << line << std::endl;
+  return line;
+}
+
+std::string lineSince(Driver& d, size_t from, const std::string& what, const std::regex& re, int64_t frames) {
+  std::string found;
+  d.waitFor(what, frames, [&] {
+    for (size_t i = from; i < d.lines().size() && found.empty(); ++i)
+      if (std::regex_search(d.lines()[i], re)) found = d.lines()[i];
+    return !found.empty();
+  });
+  return echoed(found);
+}
+
+void stairTo(Driver& d, int64_t floor, const std::string& name) {
+  if (d.rest().floor == floor) return;
+  const auto stair = d.stairTo(d.rest().floor, [&](const DungeonStair& s) { return s.toFloor == floor; });
+  if (!stair) fail("no stair to " + name + " from floor " + std::to_string(d.rest().floor));
+  if (!d.walkTo(stair->x, stair->y, 0, framesOf(400))) fail("could not walk to the stair to " + name);
+  d.waitFor(name, framesOf(300), [&] { return d.rest().floor == floor; });
   d.frames(framesOf(1.5));
 }
+
+void toHeights(Driver& d) { stairTo(d, 101, "the Heights"); }
 
 int playRoad(Driver& d, const std::string& run, const std::string& hero,
              std::initializer_list<std::pair<const char*, std::string>> debug, std::initializer_list<Leg> legs,

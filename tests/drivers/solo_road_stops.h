@@ -40,6 +40,11 @@ void newHero(Driver& d, const std::string& name, bool shots, int64_t floor = 101
 void say(Driver& d, const std::string& text);
 void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializer_list<TileXY> ground,
                int64_t frameLimit, const std::function<bool()>& done, const std::function<std::string()>& progress);
+// The energy mage's fight where it stands: Space picks the nearest (again
+// after each kill or a long while without one), the energy bolt on key 2
+// strikes as often as it may, the heal on key 1 keeps it up; until `done`.
+// A fall, a change of floor or `frameLimit` frames fail the road.
+void boltFight(Driver& d, const std::string& what, int64_t frameLimit, const std::function<bool()>& done);
 Spot shotSpot(const char* name, int fallbackX, int fallbackY);
 // The top bar's chat button (it closes the panel a line was said in) and
 // the death screen's "Start over".
@@ -65,6 +70,15 @@ void playFirstHeroAgain(Driver& d, const std::string& after, const std::string& 
 // on either (nothing when it is there already).
 void toVyreWatch(Driver& d);
 void toHeights(Driver& d);
+// The line printed, and given back.
+std::string echoed(const std::string& line);
+// The first line from the log's line `from` on that matches, whatever was
+// read since (one answer of the world logs its lines in no fixed order),
+// printed; none within `frames` fails the road.
+std::string lineSince(Driver& d, size_t from, const std::string& what, const std::regex& re, int64_t frames);
+// The stair of the hero's floor that leads to `floor` (`name` in what a
+// failure says), walked onto, and the hero at rest there.
+void stairTo(Driver& d, int64_t floor, const std::string& name);
 // Down Vyre Watch's cellar stair, from the Heights or the square (nothing in
 // the cellars).
 void toCellars(Driver& d);
@@ -97,16 +111,29 @@ inline const std::string kNewcomerQuiver = "20";
 inline const std::string kNewcomerQuests = "first_blood_rats";
 
 // The cellar legs' hero: the briar token of the truce errand it has taken,
-// crafted boots with a rite bound in, met and trusted by Grizzle Ashtooth
-// (two contracts handed in), and one roll short of the gamble's pity lift.
+// crafted boots with a rite bound in, sworn to Grizzle Ashtooth (his
+// contracts and his oath handed in), and one roll short of the gamble's
+// pity lift. Further down, Wren Halloway's two hunts are behind it: her
+// intro and oath are what the oath leg plays.
 inline constexpr int64_t kRiteBoots = 7836, kBootsRite = 10200;
 inline const std::string kCellarBag = "11430," + std::to_string(kRiteBoots) + "r" + std::to_string(kBootsRite);
 // A roll's price and a burning's, and some.
 inline const std::string kCellarGold = "900000";
 inline const std::string kCellarFlags = "story.met_grizzle_ashtooth,gamble.pity.unique=399";
-// Two of his three contracts make him trust the hero.
 inline const std::string kCellarQuests =
-    "faction_truce_of_thorns,qm_grizzle_ashes_of_the_flame=done,qm_grizzle_who_taught_them_fire=done";
+    "faction_truce_of_thorns,qm_grizzle_ashes_of_the_flame=done,qm_grizzle_who_taught_them_fire=done,"
+    "qm_grizzle_tell_the_captain=done,qm_wren_brannocs_margins=done,qm_wren_ink_and_silk=done";
+// The world road's mage, Moss's first three quests behind it and her
+// chapter in hand: its hunt and its hand-in are what the passage leg plays.
+inline const std::string kWorldHero = "120:9001,9002:energyMage";
+// Its Hunter Bow +9, which the world road wears before the Rat King's den
+// and the other roads of that hero put on from the bag's first cell at the
+// start (`bowLeg`).
+inline const std::string kWorldBow = "9191+9";
+void bowLeg(Driver& d);
+inline const std::string kMossQuests =
+    "qm_moss_no_mouth=done,qm_moss_where_the_lantern_fell=done,qm_moss_what_the_colony_keeps=done,"
+    "qm_moss_the_blight_below";
 
 // The legs, each from a hero standing where the leg before left it.
 void craftLeg(Driver& d);
@@ -127,8 +154,11 @@ void bagLeg(Driver& d);
 void dualWieldLeg(Driver& d);
 void mapWalkLeg(Driver& d);
 void questLeg(Driver& d);
-// The stair down to Wren Halloway (solo_road_masters.cpp).
+// The stair down to Wren Halloway; her intro and oath; Moss's chapter and
+// the Warp Rift it opens (solo_road_masters.cpp).
 void masterLeg(Driver& d);
+void oathLeg(Driver& d);
+void passageLeg(Driver& d);
 // The Thornqueen's truce and Grizzle Ashtooth's table and unbinding
 // (solo_road_cellars.cpp).
 void truceLeg(Driver& d);
@@ -144,6 +174,7 @@ int questShots(Driver& d);
 // The stair down to Wren Halloway (solo_road_masters.cpp).
 int masterShots(Driver& d);
 int cellarShots(Driver& d);
+int farMasterShots(Driver& d);
 int forgeShots(Driver& d);
 int arenaShots(Driver& d);
 int glowShots(Driver& d);

@@ -172,40 +172,16 @@ void chestLeg(Driver& d) {
   denLanding = {landing.x, landing.y};
   const std::regex chestLine(R"(\[play\] boss chest (\S+) on floor (-?\d+) at (\d+),(\d+) items (\d+) (open|sealed))");
   std::string line;
-  const size_t killsBefore = d.countLines("[play] kill entity");
-  size_t kills = killsBefore;
-  int64_t pressed = -framesOf(3600), bolted = -framesOf(3600);
-  const int64_t until = d.frame() + framesOf(300);
   // Two pictures of the fight, five seconds apart.
   int looks = 0;
   int64_t nextLook = d.frame() + framesOf(3);
-  while (!d.next(chestLine, line)) {
-    if (!d._program->alive()) fail("the program ended in the fight with the Rat King");
-    const Rest at = d.rest();
-    if (d.frame() >= until || at.hp <= 0 || at.floor != landing.floor) {
-      d.shot("rat_king_fight_end");
-      fail("the Rat King left no chest (" + std::to_string(d.countLines("[play] kill entity") - killsBefore) +
-           " kills, hp " + std::to_string(at.hp) + ", floor " + std::to_string(at.floor) + ")");
-    }
-    d.tend();
-    const size_t now = d.countLines("[play] kill entity");
-    if (now != kills || d.frame() - pressed > framesOf(20)) {
-      kills = now;
-      run("xdotool keyup w a s d");
-      d.key("space");
-      pressed = d.frame();
-    }
-    d.heal();
-    if (d.frame() - bolted >= framesOf(2.2)) {
-      d.key("2");
-      bolted = d.frame();
-    }
-    d.frames(12);
+  boltFight(d, "the Rat King", framesOf(300), [&] {
     if (looks < 2 && d.frame() >= nextLook) {
       d.shot("rat_king_fight_" + std::to_string(++looks));
       nextLook += framesOf(5);
     }
-  }
+    return d.next(chestLine, line);
+  });
   std::cout << line << std::endl;
   std::smatch chest;
   std::regex_search(line, chest, chestLine);
@@ -317,10 +293,11 @@ void unbindRiteLeg(Driver& d) {
 
 int worldRoad(Driver& d) {
   return playRoad(d, "world", "eirik",
-                  {{"VORTHUNE_DEBUG_HERO", "120:9001,9002:energyMage"},
-                   {"VORTHUNE_DEBUG_BAG", "9191+9," + kInfuseRows},
+                  {{"VORTHUNE_DEBUG_HERO", kWorldHero},
+                   {"VORTHUNE_DEBUG_BAG", kWorldBow + "," + kInfuseRows},
                    {"VORTHUNE_DEBUG_GOLD", kWorldGold},
-                   {"VORTHUNE_DEBUG_FLAGS", "story.met_grizzle_ashtooth"}},
+                   {"VORTHUNE_DEBUG_FLAGS", "story.met_grizzle_ashtooth"},
+                   {"VORTHUNE_DEBUG_QUESTS", kMossQuests}},
                   {{"pickup", pickupLeg},
                    {"wounded", woundedLeg},
                    {"hole", holeLeg},
@@ -328,8 +305,9 @@ int worldRoad(Driver& d) {
                    {"chest", chestLeg},
                    {"learn", learnLeg},
                    {"infuse", infuseLeg},
-                   {"unbind", unbindRiteLeg}},
-                  "world road ok: pickup, wounded, hole, scroll, chest, learn, infuse and unbind");
+                   {"unbind", unbindRiteLeg},
+                   {"passage", passageLeg}},
+                  "world road ok: pickup, wounded, hole, scroll, chest, learn, infuse, unbind and passage");
 }
 
 }  // namespace solo_road_drive

@@ -40,6 +40,7 @@ const Ramp& hueFor(Body b, std::string_view name, int64_t id) {
   if (name.find("grey") != std::string_view::npos) return ramp::stone;
   if (name.find("green") != std::string_view::npos) return ramp::leaf;
   if (name.find("eagle") != std::string_view::npos) return ramp::dirt;
+  if (name.find("rime") != std::string_view::npos) return ramp::frost;
   static const Ramp* kAny[] = {&ramp::stone, &ramp::dirt, &ramp::leaf, &ramp::arcane,
                                &ramp::rose,  &ramp::teal, &ramp::sand};
   switch (b) {
