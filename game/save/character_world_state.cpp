@@ -11,7 +11,7 @@
 #include "save/world_state_json.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/story_activities.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
