@@ -11,7 +11,7 @@
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
 #include "imports/item_catalog_load.h"
-#include "imports/world_content_check.h"
+#include "sim/quests/world_content_check.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/shops/gamble_authority.h"
 #include "sim/npcs/npc_catalog.h"
