@@ -16,8 +16,8 @@
 #include "dungeon/dungeon_classes.h"
 #include "dungeon/dungeon_random.h"
 #include "dungeon/generated_floor_data.h"
-#include "sim/cached_floor_map.h"
-#include "sim/tile_geometry.h"
+#include "core/cached_floor_map.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

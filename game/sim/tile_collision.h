@@ -7,7 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/door_authority.h"
 #include "sim/floor_dynamic_delta.h"
 #include "sim/obstacle_layer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/ordered_map.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/obstacle_layer.h"
 #include "sim/stairs.h"
 #include "sim/tile_collision.h"

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "imports/dungeon_class_import.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -9,7 +9,7 @@
 #include "client/replication/replication_fixture.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "sim/protocol/event_instance.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/tile_collision.h"
 #include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_presence.h"

@@ -7,7 +7,7 @@
 #include "components/catalogs/item_import.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/stash_state_manager.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 #include "sim/tile_collision.h"

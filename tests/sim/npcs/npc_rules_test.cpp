@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/codec/wire_time.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/npcs/seasonal_events.h"

@@ -81,7 +81,7 @@
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
 #include "save/save_session.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_presence.h"
