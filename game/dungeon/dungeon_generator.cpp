@@ -6,7 +6,7 @@
 #include "dungeon/dungeon_depth.h"
 #include "dungeon/room_graph.h"
 #include "dungeon/tile_ids.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 
 namespace vorthune {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 #include "sim/tile_collision.h"
 
 namespace vorthune {

@@ -11,7 +11,7 @@
 #include "core/game_ids.h"
 #include "dungeon/biome_tiles.h"
 #include "dungeon/tile_ids.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 #include "sim/tile_map_loader.h"
 
 namespace vorthune {

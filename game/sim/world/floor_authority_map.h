@@ -20,7 +20,7 @@
 #include "sim/door_authority.h"
 #include "sim/floor_dynamic_delta.h"
 #include "sim/obstacle_layer.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 #include "sim/tile_collision.h"
 
 namespace vorthune {

@@ -11,7 +11,7 @@
 #include "core/ordered_map.h"
 #include "core/cached_floor_map.h"
 #include "sim/obstacle_layer.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 #include "sim/tile_collision.h"
 
 namespace vorthune {
