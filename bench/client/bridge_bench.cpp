@@ -12,7 +12,7 @@
 #include "platform/gfx/canvas.h"
 #include "core/cached_floor_map.h"
 #include "sim/protocol/events.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 using namespace vorthune;
 using namespace vorthune::bridge_test;

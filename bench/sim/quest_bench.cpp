@@ -16,7 +16,7 @@
 #include "sim/quests/quest_markers.h"
 #include "sim/quests/quest_rules.h"
 #include "sim/quests/story_graph.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imports/stairs.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 namespace vorthune {
 

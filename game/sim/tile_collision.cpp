@@ -1,4 +1,4 @@
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 #include <algorithm>
 #include <boost/json/value.hpp>

@@ -21,7 +21,7 @@
 #include "sim/floor_dynamic_delta.h"
 #include "sim/obstacle_layer.h"
 #include "imports/stairs.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 namespace vorthune {
 

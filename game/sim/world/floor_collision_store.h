@@ -12,7 +12,7 @@
 #include "core/cached_floor_map.h"
 #include "sim/obstacle_layer.h"
 #include "imports/stairs.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 namespace vorthune {
 

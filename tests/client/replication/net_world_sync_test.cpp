@@ -10,7 +10,7 @@
 #include "components/game/map/client_floor_runtime.h"
 #include "sim/protocol/event_instance.h"
 #include "core/cached_floor_map.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/intent_combat.h"

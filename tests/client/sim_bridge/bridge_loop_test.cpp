@@ -10,7 +10,7 @@
 #include "core/cached_floor_map.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "client/sim_bridge/bridge_fakes.h"
 

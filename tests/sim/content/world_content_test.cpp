@@ -19,7 +19,7 @@
 #include "sim/path_search.h"
 #include "sim/quests/passage_catalog.h"
 #include "imports/stairs.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/tile_map_loader.h"
 #include "sim/waygate_authority.h"
 

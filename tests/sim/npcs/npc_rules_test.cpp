@@ -10,7 +10,7 @@
 #include "sim/npcs/npc_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/npcs/seasonal_events.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {

@@ -14,7 +14,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_event_applier.h"
 

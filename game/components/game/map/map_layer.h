@@ -15,7 +15,7 @@
 #include "platform/gfx/paint.h"
 #include "platform/gfx/path.h"
 #include "core/cached_floor_map.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 namespace vorthune {
 

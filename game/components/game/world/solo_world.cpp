@@ -92,7 +92,7 @@
 #include "sim/protocol/intent_social.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intents.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
 #include "net/client/sim_session.h"

@@ -1,6 +1,8 @@
 #pragma once
 // Per-gid walk/collide overrides and draw orders, the default collision rule,
-// and the two bakes of a floor's layers into an obstacle matrix.
+// and the two bakes of a floor's layers into an obstacle matrix. Declared
+// here, where the floor catalogue loads the table; the rules are defined in
+// sim/tile_collision.cpp, since the default rule reads the dungeon's tiles.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <memory>
