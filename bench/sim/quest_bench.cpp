@@ -9,7 +9,7 @@
 #include <boost/json.hpp>
 
 #include "imports/creature_balance.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/chronicle.h"
 #include "sim/quests/quest_catalog.h"

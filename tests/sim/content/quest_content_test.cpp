@@ -13,7 +13,7 @@
 #include "imports/item_catalog_load.h"
 #include "sim/quests/world_content_check.h"
 #include "sim/forge/forge_crafting.h"
-#include "sim/shops/gamble_authority.h"
+#include "sim/quests/gamble_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/lore_catalog.h"

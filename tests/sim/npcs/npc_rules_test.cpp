@@ -7,7 +7,7 @@
 
 #include "core/codec/wire_time.h"
 #include "core/cached_floor_map.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/npcs/seasonal_events.h"
 #include "imports/tile_collision.h"

@@ -9,7 +9,7 @@
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
 #include "core/cached_floor_map.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/quests/quest_authority.h"

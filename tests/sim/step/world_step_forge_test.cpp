@@ -17,7 +17,7 @@
 #include "sim/forge/forge_skins.h"
 #include "sim/items/item_row.h"
 #include "sim/forge/item_catalogue_hooks.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_shop.h"
