@@ -226,6 +226,14 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
 
  private:
   explicit SimShard(SimShardConfig config);
+  // The parts of a snapshot: who else is online, the actor's own sheet, and
+  // the loot, monsters and players it may see.
+  boost::json::array _snapshotRoster(const std::string& actorId) const;
+  boost::json::object _snapshotActor(const HeadlessActor& actor, const std::string& actorId) const;
+  boost::json::array _snapshotGroundLoot(const std::optional<std::set<int64_t>>& lootScope) const;
+  boost::json::array _snapshotEntities(const HeadlessActor* actor, const std::optional<std::set<int64_t>>& scope,
+                                       const std::set<int64_t>& near) const;
+  boost::json::array _snapshotPlayers(const HeadlessActor* actor, const std::string& actorId) const;
   bool isRegistered(const SimConnectionPtr& conn) const;
   void safeSend(const SimConnectionPtr& conn, const std::string& text);
   void safeSend(const SimConnectionPtr& conn, const boost::json::object& message);
