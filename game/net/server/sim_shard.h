@@ -262,6 +262,14 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void renewLeaseFor(const SimConnectionPtr& conn);
   void releaseLease(const std::string& characterId, const std::optional<CharacterLease>& lease, const char* what);
   engine::Future<void> waitForCharacterCleanup(const std::string& characterId);
+  // The character's lease for a join (none without a lease service); false,
+  // with the refusal sent, when another shard holds it or the service fails.
+  bool acquireJoinLease(const std::string& accountId, const std::string& characterId,
+                        const std::optional<std::string>& sid, const std::string& shardId, bool takeover,
+                        const SimSend& send, std::optional<CharacterLease>& lease);
+  // Saves a sheet the join's migrations changed, one revision on; on success
+  // the sheet is the saved one.
+  engine::Future<void> saveMigratedSheet(std::string accountId, std::string characterId, boost::json::object& sheet);
   void sendCatchupBySeq(const SimConnectionPtr& conn, int64_t seq);
   void sendCatchupByTick(const SimConnectionPtr& conn, int64_t tick);
 
