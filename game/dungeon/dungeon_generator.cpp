@@ -315,8 +315,8 @@ void DungeonGenerator::_decorateFloor(const TilePalette& p, const BoolGrid& rese
   // Decoration and the walkable-path repairs.
   if (p.northSeaDecor) {
     _scatterNorthSeaDecor(reserved);
-    _ensureWalkablePath({NorthSeaTiles::blockingCoral.begin(), NorthSeaTiles::blockingCoral.end()}, st.start,
-                        st.down, true);
+    _ensureWalkablePath({NorthSeaTiles::blockingCoral.begin(), NorthSeaTiles::blockingCoral.end()}, st.start, st.down,
+                        true);
   }
   if (p.biomeDecor && p.theme) _scatterBiomeDecor(*p.theme, reserved, style != "forest");
   if (p.theme && hasBaseGroundAdditions(*p.theme)) _scatterBiomeAdditions(*p.theme, reserved);

@@ -163,8 +163,7 @@ class DungeonGenerator {
                    const DungeonClassLevel& level) const;
   void _decorateFloor(const TilePalette& p, const BoolGrid& reserved, const FloorStairs& st, int64_t s);
   void _secureStairs(const TilePalette& p, const FloorStairs& st, const std::vector<TileXY>& stairCells);
-  GeneratedFloorData _takeFloor(int64_t s, std::vector<int64_t> zoneMap, const FloorStairs& st,
-                                int64_t chamberCount);
+  GeneratedFloorData _takeFloor(int64_t s, std::vector<int64_t> zoneMap, const FloorStairs& st, int64_t chamberCount);
 
   int64_t _corridorHalfWidth = 0;
   int64_t _radiusBonus = 0;

@@ -720,7 +720,7 @@ void readRecords(const boost::json::object& json, CharacterWorldState& s) {
 CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& json) {
   const CharacterWorldState f = fresh();
   CharacterWorldState s;
-  readSlotSchema(json, s);         // 1
+  readSlotSchema(json, s);            // 1
   readProgressAndVitals(json, s, f);  // 2-6
   // 7-8. The bag, from sheet rows or parallel lists.
   BagRows bag = json.contains("inventory") ? bagFromSheetRows(json) : bagFromSaveLists(json, f);

@@ -8,7 +8,7 @@ namespace vorthune {
 namespace {
 
 constexpr DamageElement kShardElementOrder[] = {DamageElement::blood,     DamageElement::fire,  DamageElement::ice,
-                                            DamageElement::lightning, DamageElement::earth, DamageElement::death};
+                                                DamageElement::lightning, DamageElement::earth, DamageElement::death};
 
 }  // namespace
 
