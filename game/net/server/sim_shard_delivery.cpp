@@ -543,10 +543,14 @@ bj::object SimShard::snapshotPayload(const std::string& actorId, const std::stri
   if (actor) o["actor"] = _snapshotActor(*actor, actorId);
   o["groundLoot"] = _snapshotGroundLoot(lootScope);
   if (const auto* inst = _world->activeInstance()) {
-    o["instance"] = bj::object{{"classId", inst->classId},       {"seed", inst->seed},
-                               {"cityFloorId", inst->cityFloorId}, {"cityX", inst->cityX},
-                               {"cityY", inst->cityY},             {"levelCount", inst->levelCount},
-                               {"playersInside", inst->playersInside}, {"maxCapacity", inst->maxCapacity}};
+    o["instance"] = bj::object{{"classId", inst->classId},
+                               {"seed", inst->seed},
+                               {"cityFloorId", inst->cityFloorId},
+                               {"cityX", inst->cityX},
+                               {"cityY", inst->cityY},
+                               {"levelCount", inst->levelCount},
+                               {"playersInside", inst->playersInside},
+                               {"maxCapacity", inst->maxCapacity}};
   }
   o["entities"] = _snapshotEntities(actor, scope, near);
   o["players"] = _snapshotPlayers(actor, actorId);
