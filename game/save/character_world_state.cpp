@@ -593,7 +593,7 @@ void readPosition(const boost::json::object& json, CharacterWorldState& s, const
   s.gridX = x;
   s.gridY = y;
   s.floorId = floor;
-  s.cityMapRev = rev > kCurrentCityMapRev ? rev : kCurrentCityMapRev;
+  s.cityMapRev = rev > CharacterWorldState::kCurrentCityMapRev ? rev : CharacterWorldState::kCurrentCityMapRev;
 }
 
 void sweepCoinsToGold(const boost::json::object& json, BagRows& bag, CharacterWorldState& s) {
