@@ -8,7 +8,7 @@
 #include "core/json.h"
 #include "core/world_sim_log.h"
 #include "imports/asset_source.h"
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 #include "platform/runtime/asset_bundle.h"
 #include "sim/server/coop_world_dungeon.h"
 #include "sim/world/headless_dungeon_state.h"

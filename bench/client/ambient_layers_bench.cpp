@@ -21,7 +21,7 @@
 #include "frame_timing.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace ambient_layers_bench_detail {
 

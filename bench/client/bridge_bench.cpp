@@ -10,9 +10,9 @@
 #include "components/game/ground_loot/ground_loot_layer.h"
 #include "components/game/items/item_factory.h"
 #include "platform/gfx/canvas.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/protocol/events.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 using namespace vorthune;
 using namespace vorthune::bridge_test;

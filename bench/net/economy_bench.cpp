@@ -19,7 +19,7 @@
 #include "save/marketplace_store.h"
 #include "save/sqlite_account_stash_store.h"
 #include "save/sqlite_marketplace_store.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/sim_event_wire.h"
 #include "sim/shops/marketplace_authority.h"

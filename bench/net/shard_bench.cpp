@@ -18,7 +18,7 @@
 #include "net/server/sim_shard.h"
 #include "platform/runtime/executor.h"
 #include "sim/monsters/wild_spawns.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_neighbours.h"
 

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sim/bots/auto_hunt_authority.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace {

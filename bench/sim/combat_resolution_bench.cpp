@@ -9,7 +9,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/entity_combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 int64_t benchHeapAllocations();
 

@@ -16,7 +16,7 @@
 #include "sim/combat/world_combat_ports.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/monster_authority_detail.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace {

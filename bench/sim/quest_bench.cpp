@@ -9,14 +9,14 @@
 #include <boost/json.hpp>
 
 #include "imports/creature_balance.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/chronicle.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_markers.h"
 #include "sim/quests/quest_rules.h"
 #include "sim/quests/story_graph.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;

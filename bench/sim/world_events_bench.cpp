@@ -16,7 +16,7 @@
 #include "sim/quests/arena_authority.h"
 #include "sim/quests/night_reign_authority.h"
 #include "sim/server/night_reign_delivery.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;

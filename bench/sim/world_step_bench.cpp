@@ -30,7 +30,7 @@
 #include "sim/combat/world_combat_ports.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 #include "../../tests/support/crowd_tiles.h"

@@ -10,7 +10,7 @@
 #include "core/rng.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/path_search.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 using namespace vorthune;
 

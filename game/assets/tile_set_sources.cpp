@@ -8,7 +8,7 @@
 #include "dungeon/land_tiles.h"
 #include "dungeon/tile_ids.h"
 #include "imports/floor_catalog_load.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 
 namespace vorthune {
 

@@ -6,7 +6,7 @@
 #include "dungeon/dungeon_depth.h"
 #include "dungeon/room_graph.h"
 #include "dungeon/tile_ids.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 
 namespace vorthune {
 
@@ -193,10 +193,7 @@ void DungeonGenerator::_removeIsolatedWallPillars() {
   }
 }
 
-GeneratedFloorData DungeonGenerator::generateFloor(int64_t count, int64_t depthIndex, const DungeonClassDef& c,
-                                                   const DungeonClassLevel& level) {
-  // 1-2: palette and size.
-  const TilePalette base = TilePalette::forClass(c);
+int64_t DungeonGenerator::_checkedFloorSide(int64_t count, int64_t depthIndex, const DungeonClassDef& c) {
   if (c.mapSize > kMaxMapSide)
     throw DungeonGenerationError("dungeon map size " + std::to_string(c.mapSize) + " is above " +
                                  std::to_string(kMaxMapSide));
@@ -205,8 +202,10 @@ GeneratedFloorData DungeonGenerator::generateFloor(int64_t count, int64_t depthI
   const int64_t s = DungeonDepth::scaledMapSize(c.mapSize, count, depthIndex);
   if (s < 19) throw DungeonGenerationError("dungeon map size " + std::to_string(s) + " is below 19");
   if (s > kMaxMapSide) throw DungeonGenerationError("dungeon map size " + std::to_string(s) + " is too large");
+  return s;
+}
 
-  // 3-6: the working palette and the per-floor numbers.
+TilePalette DungeonGenerator::_floorPalette(const TilePalette& base, int64_t count, int64_t depthIndex, int64_t s) {
   const auto [roomMin, roomMax] =
       DungeonDepth::scaledRoomSizes(count, depthIndex, s, base.roomMaxSize, base.roomMinSize);
   const bool wide = base.wideCorridors || DungeonDepth::scaleT(depthIndex, count) >= 0.22;
@@ -219,14 +218,11 @@ GeneratedFloorData DungeonGenerator::generateFloor(int64_t count, int64_t depthI
   _halfRadiusBonus = rounded(static_cast<double>(_radiusBonus) / 2);
   _labyrinthMask.reset();
   _forestMask.reset();
+  return p;
+}
 
-  // 7-8: the room target (one draw) and fresh layers.
-  const int64_t target = DungeonDepth::scaledRoomTarget(count, depthIndex, _random, c.roomCountMax, c.roomCountMin);
-  _beginFloor(s, p);
-  std::vector<int64_t> zoneMap(static_cast<size_t>(s * s), -1);
+std::vector<Chamber> DungeonGenerator::_layOutChambers(int64_t s, int64_t target, const TilePalette& p) {
   const std::string& style = p.layoutStyle;
-
-  // 9: layout.
   std::vector<Chamber> chambers;
   if (style == "circular")
     chambers = _buildCircularChambers(s, target);
@@ -240,8 +236,10 @@ GeneratedFloorData DungeonGenerator::generateFloor(int64_t count, int64_t depthI
     _forestMask.reset();
     throw DungeonGenerationError("dungeon room target " + std::to_string(target) + " leaves no chamber");
   }
+  return chambers;
+}
 
-  // 10-13: masks, chambers, corridors.
+int64_t DungeonGenerator::_carveChambersAndCorridors(std::vector<Chamber>& chambers, const std::string& style) {
   _carveLabyrinthMaze();
   _carveForestPaths();
   for (const Chamber& ch : chambers) _carveChamber(ch);
@@ -267,25 +265,31 @@ GeneratedFloorData DungeonGenerator::generateFloor(int64_t count, int64_t depthI
     }
   }
   _forestMask.reset();
+  return n;
+}
 
-  // 14-18: start, up stair and down stair.
+DungeonGenerator::FloorStairs DungeonGenerator::_placeStairs(const std::vector<Chamber>& chambers, int64_t count,
+                                                             int64_t depthIndex, int64_t s, const TilePalette& p) {
   const Chamber& first = chambers.front();
   const Chamber& anchorChamber = chambers.back();
-  const TileXY start = fitStairPadCenter(first.x, first.y, s);
-  std::optional<TileXY> up;
+  FloorStairs st;
+  st.start = fitStairPadCenter(first.x, first.y, s);
   if (depthIndex > 0) {
-    up = start;
-    _ground.cell(start.x, start.y) = p.floorGid;
-    _obstacles.cell(start.x, start.y) = 0;
-    if (!p.omitStairMarkers) _items.cell(start.x, start.y) = kStairUpMarker;
+    st.up = st.start;
+    _ground.cell(st.start.x, st.start.y) = p.floorGid;
+    _obstacles.cell(st.start.x, st.start.y) = 0;
+    if (!p.omitStairMarkers) _items.cell(st.start.x, st.start.y) = kStairUpMarker;
   }
-  const TileXY anchor = _downStairAnchor(up, chambers, anchorChamber);
-  const TileXY down = _resolveDistinctStairCell(anchor.x, anchor.y, up, chambers, s);
-  _ground.cell(down.x, down.y) = p.floorGid;
-  _obstacles.cell(down.x, down.y) = 0;
-  if (depthIndex < count - 1 && !p.omitStairMarkers) _items.cell(down.x, down.y) = kStairDownMarker;
+  const TileXY anchor = _downStairAnchor(st.up, chambers, anchorChamber);
+  st.down = _resolveDistinctStairCell(anchor.x, anchor.y, st.up, chambers, s);
+  _ground.cell(st.down.x, st.down.y) = p.floorGid;
+  _obstacles.cell(st.down.x, st.down.y) = 0;
+  if (depthIndex < count - 1 && !p.omitStairMarkers) _items.cell(st.down.x, st.down.y) = kStairDownMarker;
+  return st;
+}
 
-  // 19: zones rise along the chamber order.
+void DungeonGenerator::_paintZones(std::vector<int64_t>& zoneMap, int64_t s, const std::vector<Chamber>& chambers,
+                                   int64_t n, const DungeonClassLevel& level) const {
   const int64_t zc = level.zoneCount();
   for (int64_t j = 0; j < n; ++j) {
     int64_t zone = 0;
@@ -295,13 +299,12 @@ GeneratedFloorData DungeonGenerator::generateFloor(int64_t count, int64_t depthI
     }
     _paintChamberZone(zoneMap, s, chambers[static_cast<size_t>(j)], zone);
   }
+}
 
-  std::vector<TileXY> stairCells{start};
-  if (up) stairCells.push_back(*up);
-  stairCells.push_back(down);
-  const BoolGrid reserved = _stairPadReserved(stairCells);
-
-  // 20: accent floor.
+void DungeonGenerator::_decorateFloor(const TilePalette& p, const BoolGrid& reserved, const FloorStairs& st,
+                                      int64_t s) {
+  const std::string& style = p.layoutStyle;
+  // Accent floor.
   if (p.accentFloorGid) {
     for (int64_t y = 8; y <= s - 9; ++y)
       for (int64_t x = 8; x <= s - 9; ++x)
@@ -309,37 +312,37 @@ GeneratedFloorData DungeonGenerator::generateFloor(int64_t count, int64_t depthI
             _random.real() < 0.08)
           _ground.cell(x, y) = *p.accentFloorGid;
   }
-
-  // 21-26: decoration and the walkable-path repairs.
+  // Decoration and the walkable-path repairs.
   if (p.northSeaDecor) {
     _scatterNorthSeaDecor(reserved);
-    _ensureWalkablePath({NorthSeaTiles::blockingCoral.begin(), NorthSeaTiles::blockingCoral.end()}, start, down,
+    _ensureWalkablePath({NorthSeaTiles::blockingCoral.begin(), NorthSeaTiles::blockingCoral.end()}, st.start, st.down,
                         true);
   }
   if (p.biomeDecor && p.theme) _scatterBiomeDecor(*p.theme, reserved, style != "forest");
   if (p.theme && hasBaseGroundAdditions(*p.theme)) _scatterBiomeAdditions(*p.theme, reserved);
   if (style == "forest" && p.theme) _scatterForestTrees(*p.theme, reserved);
-  if (p.theme && (style == "forest" || up)) _ensureWalkablePath(forestTreeTiles(*p.theme), start, down, true);
+  if (p.theme && (style == "forest" || st.up)) _ensureWalkablePath(forestTreeTiles(*p.theme), st.start, st.down, true);
+}
 
-  // 27-28: landings and reachability.
-  _secureStairLanding(up, stairCells);
-  _secureStairLanding(down, stairCells);
-  _secureStairLanding(start, stairCells);
+void DungeonGenerator::_secureStairs(const TilePalette& p, const FloorStairs& st,
+                                     const std::vector<TileXY>& stairCells) {
+  const std::string& style = p.layoutStyle;
+  _secureStairLanding(st.up, stairCells);
+  _secureStairLanding(st.down, stairCells);
+  _secureStairLanding(st.start, stairCells);
   // Forest floors too: their winding paths do not always join the clearings,
   // and without a theme no path repair runs before this one.
   if (style == "rooms" || style == "caverns" || style == "labyrinth" || style == "forest")
-    _ensureStairReachability(start, down);
+    _ensureStairReachability(st.start, st.down);
   // Blocking decor can still sit on the only route (on a first floor the
   // repair above does not run, and the corridor may cross decorated rooms);
   // clearing it draws nothing, so both sides still agree.
   if (const std::vector<int64_t> blockers = proceduralBlockers(p); !blockers.empty())
-    _ensureWalkablePath(blockers, start, down, true);
+    _ensureWalkablePath(blockers, st.start, st.down, true);
+}
 
-  // 29-30: band, ground, pillars and the result.
-  _sealOuterBoundary();
-  _repairGroundIntegrity();
-  if (style == "labyrinth") _removeIsolatedWallPillars();
-
+GeneratedFloorData DungeonGenerator::_takeFloor(int64_t s, std::vector<int64_t> zoneMap, const FloorStairs& st,
+                                                int64_t chamberCount) {
   GeneratedFloorData out;
   out.width = s;
   out.height = s;
@@ -348,17 +351,48 @@ GeneratedFloorData DungeonGenerator::generateFloor(int64_t count, int64_t depthI
   out.items = std::move(_items);
   out.overlay = std::move(_overlay);
   out.zoneMap = std::move(zoneMap);
-  out.startX = start.x;
-  out.startY = start.y;
-  out.stairDownX = down.x;
-  out.stairDownY = down.y;
-  if (up) {
-    out.stairUpX = up->x;
-    out.stairUpY = up->y;
+  out.startX = st.start.x;
+  out.startY = st.start.y;
+  out.stairDownX = st.down.x;
+  out.stairDownY = st.down.y;
+  if (st.up) {
+    out.stairUpX = st.up->x;
+    out.stairUpY = st.up->y;
   }
-  out.chamberCount = n;
+  out.chamberCount = chamberCount;
   _ground = _obstacles = _items = _overlay = LayerMatrix();
   return out;
+}
+
+GeneratedFloorData DungeonGenerator::generateFloor(int64_t count, int64_t depthIndex, const DungeonClassDef& c,
+                                                   const DungeonClassLevel& level) {
+  // 1-2: palette and size.
+  const TilePalette base = TilePalette::forClass(c);
+  const int64_t s = _checkedFloorSide(count, depthIndex, c);
+  // 3-6: the working palette and the per-floor numbers.
+  const TilePalette p = _floorPalette(base, count, depthIndex, s);
+  // 7-8: the room target (one draw) and fresh layers.
+  const int64_t target = DungeonDepth::scaledRoomTarget(count, depthIndex, _random, c.roomCountMax, c.roomCountMin);
+  _beginFloor(s, p);
+  std::vector<int64_t> zoneMap(static_cast<size_t>(s * s), -1);
+  // 9: layout; 10-13: masks, chambers, corridors.
+  std::vector<Chamber> chambers = _layOutChambers(s, target, p);
+  const int64_t n = _carveChambersAndCorridors(chambers, p.layoutStyle);
+  // 14-18: start, up stair and down stair; 19: zones rise along the chamber order.
+  const FloorStairs st = _placeStairs(chambers, count, depthIndex, s, p);
+  _paintZones(zoneMap, s, chambers, n, level);
+  std::vector<TileXY> stairCells{st.start};
+  if (st.up) stairCells.push_back(*st.up);
+  stairCells.push_back(st.down);
+  const BoolGrid reserved = _stairPadReserved(stairCells);
+  // 20-26: accent floor, decoration and path repairs; 27-28: landings and reachability.
+  _decorateFloor(p, reserved, st, s);
+  _secureStairs(p, st, stairCells);
+  // 29-30: band, ground, pillars and the result.
+  _sealOuterBoundary();
+  _repairGroundIntegrity();
+  if (p.layoutStyle == "labyrinth") _removeIsolatedWallPillars();
+  return _takeFloor(s, std::move(zoneMap), st, n);
 }
 
 }  // namespace vorthune

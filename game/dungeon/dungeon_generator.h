@@ -16,8 +16,8 @@
 #include "dungeon/dungeon_classes.h"
 #include "dungeon/dungeon_random.h"
 #include "dungeon/generated_floor_data.h"
-#include "sim/cached_floor_map.h"
-#include "sim/tile_geometry.h"
+#include "core/cached_floor_map.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 
@@ -144,6 +144,26 @@ class DungeonGenerator {
   void _sealOuterBoundary();
   void _repairGroundIntegrity();
   void _removeIsolatedWallPillars();
+
+  // The floor's start and stairs (an up stair below the first floor).
+  struct FloorStairs {
+    TileXY start;
+    std::optional<TileXY> up;
+    TileXY down;
+  };
+  // The stages of generateFloor, in its order (each keeps its draws).
+  int64_t _checkedFloorSide(int64_t count, int64_t depthIndex, const DungeonClassDef& c);
+  TilePalette _floorPalette(const TilePalette& base, int64_t count, int64_t depthIndex, int64_t s);
+  std::vector<Chamber> _layOutChambers(int64_t s, int64_t target, const TilePalette& p);
+  // The chamber count (the room graph reorders the chambers).
+  int64_t _carveChambersAndCorridors(std::vector<Chamber>& chambers, const std::string& style);
+  FloorStairs _placeStairs(const std::vector<Chamber>& chambers, int64_t count, int64_t depthIndex, int64_t s,
+                           const TilePalette& p);
+  void _paintZones(std::vector<int64_t>& zoneMap, int64_t s, const std::vector<Chamber>& chambers, int64_t n,
+                   const DungeonClassLevel& level) const;
+  void _decorateFloor(const TilePalette& p, const BoolGrid& reserved, const FloorStairs& st, int64_t s);
+  void _secureStairs(const TilePalette& p, const FloorStairs& st, const std::vector<TileXY>& stairCells);
+  GeneratedFloorData _takeFloor(int64_t s, std::vector<int64_t> zoneMap, const FloorStairs& st, int64_t chamberCount);
 
   int64_t _corridorHalfWidth = 0;
   int64_t _radiusBonus = 0;

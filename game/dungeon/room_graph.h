@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dungeon/dungeon_random.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

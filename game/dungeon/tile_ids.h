@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/game_ids.h"
-#include "sim/cached_floor_map.h"
-#include "sim/tile_geometry.h"
+#include "core/cached_floor_map.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

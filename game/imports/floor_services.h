@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/stairs.h"
-#include "sim/tile_collision.h"
+#include "imports/stairs.h"
+#include "imports/tile_collision.h"
 
 namespace vorthune {
 

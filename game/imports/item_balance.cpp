@@ -208,4 +208,18 @@ int64_t ItemBalanceData::gearVariantIndex(int64_t id) {
 
 void ItemBalanceData::dropGearVariants() { item_balance_detail::gearVariants().drop(); }
 
+namespace items {
+
+bool headlessStackableItem(int64_t classId) {
+  const auto* e = ItemBalanceData::entryFor(classId);
+  if (e && e->unique) return false;
+  if (classId >= 9600 && classId <= 9617) return true;
+  if (!e) return false;
+  if (e->kind == ItemKind::generic && e->stackSize > 1) return true;
+  return e->kind == ItemKind::healing || e->kind == ItemKind::ammo || e->kind == ItemKind::scroll ||
+         e->kind == ItemKind::rune;
+}
+
+}  // namespace items
+
 }  // namespace vorthune

@@ -94,4 +94,10 @@ class ItemBalanceData {
   static void dropGearVariants();
 };
 
+namespace items {
+// Whether rows of an item class stack in a bag: no unique does; elemental
+// shards, stackable generics, potions, ammunition, scrolls and runes do.
+bool headlessStackableItem(int64_t classId);
+}  // namespace items
+
 }  // namespace vorthune

@@ -11,7 +11,7 @@
 #include "imports/item_balance.h"
 #include "imports/item_services.h"
 #include "sim/forge/forge_skins.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 
 namespace vorthune {
 

@@ -11,7 +11,6 @@
 #include "imports/item_balance.h"
 #include "imports/item_catalog_load.h"
 #include "imports/item_services.h"
-#include "sim/items/bag_rules.h"
 
 namespace vorthune {
 

@@ -7,7 +7,7 @@
 #include "imports/item_catalog_load.h"
 #include "imports/shop_import.h"
 #include "imports/spell_balance.h"
-#include "sim/items/weapon_sheet_regions.h"
+#include "sim/forge/item_catalogue_hooks.h"
 
 namespace vorthune {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "platform/crypto/crypto.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_quest.h"
-#include "sim/shops/gamble_authority.h"
+#include "sim/quests/gamble_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {

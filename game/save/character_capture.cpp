@@ -9,7 +9,7 @@
 #include "save/save_migrations.h"
 #include "sim/combat/death_marker.h"
 #include "sim/items/bag_rules.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/retired_items.h"
 #include "sim/items/starting_weapons.h"

@@ -11,7 +11,7 @@
 #include "save/world_state_json.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/story_activities.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
@@ -512,10 +512,9 @@ std::vector<std::optional<boost::json::object>> world_state_json::craftedRowsFro
   return out;
 }
 
-CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& json) {
-  const CharacterWorldState f = fresh();
-  CharacterWorldState s;
+namespace {
 
+void readSlotSchema(const boost::json::object& json, CharacterWorldState& s) {
   // 1. Slot numbering: a weapon under "1" means the current numbering.
   // Only a save that never wrote the version is guessed; a written 0 stays the
   // old numbering, so reading back what we wrote never renumbers the slots.
@@ -528,7 +527,10 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
     }
   }
   s.equipmentSlotSchemaVersion = schema >= 1 ? 1 : 0;
+}
 
+// Maxima are always recomputed from the progress; the stored vitals are clamped to them.
+void readProgressAndVitals(const boost::json::object& json, CharacterWorldState& s, const CharacterWorldState& f) {
   // 2-5. Experience, class, rebirths, skill points and the maxima they give.
   s.experience = LevelXpSave::read(json);
   const int64_t level = CharacterProgress::levelFromExperience(s.experience);
@@ -550,23 +552,22 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
     s.hitPoints = h <= 1 ? s.maxHitPoints : std::clamp<int64_t>(h, 1, std::max<int64_t>(1, s.maxHitPoints));
     s.mana = std::clamp<int64_t>(a, 0, std::max<int64_t>(0, s.maxMana));
   }
+}
 
-  // 7-8. The bag, from sheet rows or parallel lists.
-  BagRows bag = json.contains("inventory") ? bagFromSheetRows(json) : bagFromSaveLists(json, f);
-
+void dropCoinRowExtras(BagRows& bag) {
   // 9. Forge data of coin rows leaves with them, keeping the list parallel.
-  {
-    std::vector<std::optional<boost::json::object>> crafted;
-    std::vector<std::optional<std::string>> instanceIds;
-    for (size_t i = 0; i < bag.ids.size(); ++i) {
-      if (isCoinItemClass(bag.ids[i])) continue;
-      crafted.push_back(i < bag.crafted.size() ? bag.crafted[i] : std::nullopt);
-      instanceIds.push_back(i < bag.instanceIds.size() ? bag.instanceIds[i] : std::nullopt);
-    }
-    bag.crafted = std::move(crafted);
-    bag.instanceIds = std::move(instanceIds);
+  std::vector<std::optional<boost::json::object>> crafted;
+  std::vector<std::optional<std::string>> instanceIds;
+  for (size_t i = 0; i < bag.ids.size(); ++i) {
+    if (isCoinItemClass(bag.ids[i])) continue;
+    crafted.push_back(i < bag.crafted.size() ? bag.crafted[i] : std::nullopt);
+    instanceIds.push_back(i < bag.instanceIds.size() ? bag.instanceIds[i] : std::nullopt);
   }
+  bag.crafted = std::move(crafted);
+  bag.instanceIds = std::move(instanceIds);
+}
 
+void readPosition(const boost::json::object& json, CharacterWorldState& s, const CharacterWorldState& f) {
   // 10. Position, with the two city layout moves.
   int64_t x = numberOrNull(json, "gridX").value_or(f.gridX);
   int64_t y = numberOrNull(json, "gridY").value_or(f.gridY);
@@ -592,28 +593,30 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
   s.gridX = x;
   s.gridY = y;
   s.floorId = floor;
-  s.cityMapRev = rev > kCurrentCityMapRev ? rev : kCurrentCityMapRev;
+  s.cityMapRev = rev > CharacterWorldState::kCurrentCityMapRev ? rev : CharacterWorldState::kCurrentCityMapRev;
+}
 
+void sweepCoinsToGold(const boost::json::object& json, BagRows& bag, CharacterWorldState& s) {
   // 11. Coins leave the bag and become gold.
-  {
-    items::SweptInventoryRows swept = items::sweepCurrencyFromInventoryRows(
-        bag.ids, bag.counts, bag.wear, bag.upgrades, bag.tiers, bag.enhance, bag.elements, bag.crystals);
-    const int64_t stored = numberOrNull(json, "gold").value_or(0);
-    const int64_t cap = std::numeric_limits<int64_t>::max();
-    s.gold = swept.gold > 0 && stored > cap - swept.gold ? cap : stored + swept.gold;
-    s.inventoryItemIds = std::move(swept.inventoryItemIds);
-    s.inventoryCounts = std::move(swept.inventoryCounts);
-    s.inventoryWearSeconds = std::move(swept.inventoryWearSeconds);
-    s.inventoryUpgradeLevels = std::move(swept.inventoryUpgradeLevels);
-    s.inventoryMaterialTiers = std::move(swept.inventoryMaterialTiers);
-    s.inventoryEnhanceLevels = std::move(swept.inventoryEnhanceLevels);
-    s.inventoryAttackElements = std::move(swept.inventoryAttackElements);
-    s.inventoryAppliedShardClassIds = std::move(swept.inventoryAppliedShardClassIds);
-    s.inventoryCrafted = std::move(bag.crafted);
-    s.inventoryInstanceIds = std::move(bag.instanceIds);
-    s.padBagLists();
-  }
+  items::SweptInventoryRows swept = items::sweepCurrencyFromInventoryRows(
+      bag.ids, bag.counts, bag.wear, bag.upgrades, bag.tiers, bag.enhance, bag.elements, bag.crystals);
+  const int64_t stored = numberOrNull(json, "gold").value_or(0);
+  const int64_t cap = std::numeric_limits<int64_t>::max();
+  s.gold = swept.gold > 0 && stored > cap - swept.gold ? cap : stored + swept.gold;
+  s.inventoryItemIds = std::move(swept.inventoryItemIds);
+  s.inventoryCounts = std::move(swept.inventoryCounts);
+  s.inventoryWearSeconds = std::move(swept.inventoryWearSeconds);
+  s.inventoryUpgradeLevels = std::move(swept.inventoryUpgradeLevels);
+  s.inventoryMaterialTiers = std::move(swept.inventoryMaterialTiers);
+  s.inventoryEnhanceLevels = std::move(swept.inventoryEnhanceLevels);
+  s.inventoryAttackElements = std::move(swept.inventoryAttackElements);
+  s.inventoryAppliedShardClassIds = std::move(swept.inventoryAppliedShardClassIds);
+  s.inventoryCrafted = std::move(bag.crafted);
+  s.inventoryInstanceIds = std::move(bag.instanceIds);
+  s.padBagLists();
+}
 
+void readHotbar(const boost::json::object& json, CharacterWorldState& s, const CharacterWorldState& f) {
   // 12. Hotbar: coins become empty slots; bindings only to potions.
   if (const boost::json::array* hotbar = listOrNull(json, "hotbarItemIds")) {
     std::vector<std::optional<int64_t>> slots;
@@ -628,11 +631,9 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
       items::HotbarAuthority::sanitizeHealthPotionBind(numberOrNull(json, "hotbarHealthPotionItemId", false));
   s.hotbarManaPotionItemId =
       items::HotbarAuthority::sanitizeManaPotionBind(numberOrNull(json, "hotbarManaPotionItemId", false));
+}
 
-  // 13-14. Equipment.
-  if (json.contains("equipment")) readEquipmentFromSheet(json, s);
-  else readEquipmentFromSave(json, s, f);
-
+void readRecords(const boost::json::object& json, CharacterWorldState& s) {
   // 15. Everything else.
   if (const boost::json::value* v = json.if_contains("activeInstance"); v && v->is_object()) {
     s.activeInstance = v->as_object();
@@ -712,6 +713,25 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
   if (const boost::json::value* stash = json.if_contains("soloStash"); stash && stash->is_object()) {
     s.soloStash = AccountStashSnapshot::fromWire(stash);
   }
+}
+
+}  // namespace
+
+CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& json) {
+  const CharacterWorldState f = fresh();
+  CharacterWorldState s;
+  readSlotSchema(json, s);            // 1
+  readProgressAndVitals(json, s, f);  // 2-6
+  // 7-8. The bag, from sheet rows or parallel lists.
+  BagRows bag = json.contains("inventory") ? bagFromSheetRows(json) : bagFromSaveLists(json, f);
+  dropCoinRowExtras(bag);          // 9
+  readPosition(json, s, f);        // 10
+  sweepCoinsToGold(json, bag, s);  // 11
+  readHotbar(json, s, f);          // 12
+  // 13-14. Equipment.
+  if (json.contains("equipment")) readEquipmentFromSheet(json, s);
+  else readEquipmentFromSave(json, s, f);
+  readRecords(json, s);  // 15
   return s;
 }
 

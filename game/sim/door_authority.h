@@ -12,7 +12,7 @@
 #include "sim/protocol/events.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/obstacle_layer.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/travel_actor.h"
 
 namespace vorthune {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

@@ -5,7 +5,7 @@
 
 #include "dungeon/tile_ids.h"
 #include "sim/lands.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 namespace vorthune {
 

@@ -1,7 +1,7 @@
 #include "sim/map_chest_rules.h"
 
 #include "imports/item_balance.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 #include <array>
 #include <charconv>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -3,7 +3,7 @@
 // collision bake writes them): 0 walks, everything else blocks walking.
 #include <cstdint>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sim/character_build/elemental_shards.h"
+#include "sim/items/elemental_shard_catalog.h"
 
 namespace vorthune::salvage {
 

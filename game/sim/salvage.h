@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imports/item_balance.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/items/forge_gems.h"
 
 namespace vorthune::salvage {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <boost/json/object.hpp>
 
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

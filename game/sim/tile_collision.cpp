@@ -1,4 +1,4 @@
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 #include <algorithm>
 #include <boost/json/value.hpp>
@@ -11,7 +11,7 @@
 #include "core/game_ids.h"
 #include "dungeon/biome_tiles.h"
 #include "dungeon/tile_ids.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 #include "sim/tile_map_loader.h"
 
 namespace vorthune {

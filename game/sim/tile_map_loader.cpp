@@ -9,7 +9,7 @@
 
 #include "core/json.h"
 #include "dungeon/tile_ids.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

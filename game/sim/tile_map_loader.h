@@ -4,7 +4,7 @@
 #include <boost/json/fwd.hpp>
 #include <string_view>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

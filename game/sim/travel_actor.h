@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sim/protocol/story_flags.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 
 namespace vorthune {
 

@@ -10,7 +10,7 @@
 #include "sim/protocol/intent_movement.h"
 #include "sim/obstacle_layer.h"
 #include "sim/respawn_destinations.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -6,7 +6,7 @@
 
 #include "imports/item_balance.h"
 #include "imports/shop_import.h"
-#include "sim/character_build/elemental_shards.h"
+#include "sim/items/elemental_shard_catalog.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/salvage.h"
 #include "sim/items/equip_authority.h"

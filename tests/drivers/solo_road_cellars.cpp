@@ -18,7 +18,7 @@
 #include "sim/forge/forge_crafting.h"
 #include "sim/character_build/holy_forge_authority.h"
 #include "sim/npcs/npc_catalog.h"
-#include "sim/shops/gamble_authority.h"
+#include "sim/quests/gamble_authority.h"
 
 namespace solo_road_drive {
 

@@ -42,7 +42,7 @@
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/world_story_content.h"
 #include "imports/asset_source.h"
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
 #include "sim/quests/quest_catalog.h"

@@ -11,7 +11,7 @@
 #include "platform/runtime/executor.h"
 #include "sim/dungeon_state/world_fixture.h"
 #include "sim/protocol/event_quest.h"
-#include "sim/shops/gamble_authority.h"
+#include "sim/quests/gamble_authority.h"
 
 namespace vorthune {
 namespace gamble_coordinator_test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/rng.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune::test {

@@ -17,7 +17,7 @@
 #include "painters.h"
 #include "sim/items/pets.h"
 #include "sim/protocol/character_piece_catalog.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 
 namespace assetgen {
 

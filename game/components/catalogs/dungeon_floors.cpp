@@ -6,7 +6,7 @@
 #include "dungeon/biome_tiles.h"
 #include "dungeon/land_tiles.h"
 #include "dungeon/tile_ids.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 
 namespace vorthune {
 

@@ -6,7 +6,7 @@
 #include "core/world_sim_log.h"
 #include "imports/item_catalog_load.h"
 #include "imports/item_balance.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 
 namespace vorthune {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sim/protocol/event.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

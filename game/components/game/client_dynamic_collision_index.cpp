@@ -4,7 +4,7 @@
 #include <boost/json/value.hpp>
 
 #include "core/json.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -8,7 +8,7 @@
 
 #include "assets/tile_set.h"
 #include "platform/gfx/image.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

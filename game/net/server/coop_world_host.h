@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/world_sim_log.h"
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 #include "net/server/sim_server.h"
 #include "platform/runtime/executor.h"
 #include "save/account_stash_store.h"

@@ -226,6 +226,14 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
 
  private:
   explicit SimShard(SimShardConfig config);
+  // The parts of a snapshot: who else is online, the actor's own sheet, and
+  // the loot, monsters and players it may see.
+  boost::json::array _snapshotRoster(const std::string& actorId) const;
+  boost::json::object _snapshotActor(const HeadlessActor& actor, const std::string& actorId) const;
+  boost::json::array _snapshotGroundLoot(const std::optional<std::set<int64_t>>& lootScope) const;
+  boost::json::array _snapshotEntities(const HeadlessActor* actor, const std::optional<std::set<int64_t>>& scope,
+                                       const std::set<int64_t>& near) const;
+  boost::json::array _snapshotPlayers(const HeadlessActor* actor, const std::string& actorId) const;
   bool isRegistered(const SimConnectionPtr& conn) const;
   void safeSend(const SimConnectionPtr& conn, const std::string& text);
   void safeSend(const SimConnectionPtr& conn, const boost::json::object& message);
@@ -254,6 +262,14 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void renewLeaseFor(const SimConnectionPtr& conn);
   void releaseLease(const std::string& characterId, const std::optional<CharacterLease>& lease, const char* what);
   engine::Future<void> waitForCharacterCleanup(const std::string& characterId);
+  // The character's lease for a join (none without a lease service); false,
+  // with the refusal sent, when another shard holds it or the service fails.
+  bool acquireJoinLease(const std::string& accountId, const std::string& characterId,
+                        const std::optional<std::string>& sid, const std::string& shardId, bool takeover,
+                        const SimSend& send, std::optional<CharacterLease>& lease);
+  // Saves a sheet the join's migrations changed, one revision on; on success
+  // the sheet is the saved one.
+  engine::Future<void> saveMigratedSheet(std::string accountId, std::string characterId, boost::json::object& sheet);
   void sendCatchupBySeq(const SimConnectionPtr& conn, int64_t seq);
   void sendCatchupByTick(const SimConnectionPtr& conn, int64_t tick);
 

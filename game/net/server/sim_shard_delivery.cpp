@@ -376,8 +376,7 @@ void SimShard::sendSnapshotTo(const SimConnectionPtr& conn, const std::string& r
   safeSend(conn, snapshotPayload(conn->actorId, reason, refreshScopeFor(conn, scope, reason), replayExhausted));
 }
 
-bj::object SimShard::snapshotPayload(const std::string& actorId, const std::string& reason,
-                                     const std::optional<std::vector<int64_t>>& scopeIn, bool replayExhausted) {
+bj::array SimShard::_snapshotRoster(const std::string& actorId) const {
   bj::array roster;
   for (const auto& [id, conn] : _connections) {
     if (conn->actorId == actorId || !conn->ready) continue;
@@ -396,6 +395,113 @@ bj::object SimShard::snapshotPayload(const std::string& actorId, const std::stri
     }
     roster.push_back(std::move(entry));
   }
+  return roster;
+}
+
+bj::object SimShard::_snapshotActor(const HeadlessActor& actor, const std::string& actorId) const {
+  const bj::object sheet = ServerSheetCodec::sheetFromActor(actor);
+  bj::object a;
+  a["level"] = _world->level(actorId);
+  a["floorId"] = actor.floorId;
+  a["worldX"] = actor.worldX;
+  a["worldY"] = actor.worldY;
+  a["hp"] = actor.hp;
+  a["maxHp"] = actor.maxHp;
+  a["gold"] = actor.gold;
+  a["vyreCoins"] = actor.vyreCoins;
+  // All three scales, as a sheet keeps them: "experience" alone reads as the oldest.
+  for (auto&& [key, value] : LevelXpSave::fields(actor.experience)) a[key] = value;
+  if (actor.hunterClassId && !actor.hunterClassId->empty() && *actor.hunterClassId != "none") {
+    a["hunterClassId"] = *actor.hunterClassId;
+  }
+  bj::array stones;
+  for (const auto& s : HeadlessDungeonState::sortedDiscoveredStoneIds(actor)) stones.emplace_back(s);
+  a["discoveredTeleportStoneIds"] = std::move(stones);
+  a["mana"] = actor.mana;
+  a["maxMana"] = actor.maxMana;
+  a["rebirths"] = actor.rebirths;
+  // Always sent, empty too: the hero's own copy may hold points a reset took.
+  a["skillPoints"] = sheet.contains("skillPoints") ? sheet.at("skillPoints") : bj::object{};
+  if (actor.hunterRankId) a["hunterRankId"] = *actor.hunterRankId;
+  if (actor.capturedSummonCreatureId) a["capturedSummonCreatureId"] = *actor.capturedSummonCreatureId;
+  // Always sent, empty too: the client's copy of the list may be older.
+  a["zezavuTaskStartTimes"] = ZezavuTaskLimit::encodeStarts(actor.zezavuTaskStartTimes);
+  if (auto timer = _world->dungeonTimerRemainingFor(actor)) a["dungeonTimerRemainingSeconds"] = *timer;
+  if (const auto* inv = sheet.if_contains("inventory")) a["inventory"] = *inv;
+  if (const auto* eq = sheet.if_contains("equipment")) a["equipment"] = *eq;
+  return a;
+}
+
+bj::array SimShard::_snapshotGroundLoot(const std::optional<std::set<int64_t>>& lootScope) const {
+  bj::array loot;
+  for (const auto& key : _world->groundLoot.keys()) {
+    const auto* pile = _world->groundLoot.find(key);
+    if (!pile || (lootScope && !lootScope->count(pile->floorId))) continue;
+    bj::object entry = simEventToJson(items::toSpawnedEvent(*pile));
+    if (pile->placedAtSimSeconds) entry["placedAtSimSeconds"] = *pile->placedAtSimSeconds;
+    loot.push_back(std::move(entry));
+  }
+  return loot;
+}
+
+bj::array SimShard::_snapshotEntities(const HeadlessActor* actor, const std::optional<std::set<int64_t>>& scope,
+                                      const std::set<int64_t>& near) const {
+  bj::array entities;
+  for (int64_t id : _world->monsters.keys()) {
+    const auto* m = _world->monsters.find(id);
+    if (!m || (scope && !scope->count(m->floorId))) continue;
+    if (actor) {
+      if (!near.count(m->floorId)) continue;
+      const double dx = m->worldX - actor->worldX, dy = m->worldY - actor->worldY;
+      if (dx * dx + dy * dy > InterestArea::kRadiusSquared) continue;
+    }
+    bj::object e = simEventToJson(*HeadlessDungeonState::entitySnapshotEvent(*m));
+    e.erase("type");
+    entities.push_back(std::move(e));
+  }
+  return entities;
+}
+
+bj::array SimShard::_snapshotPlayers(const HeadlessActor* actor, const std::string& actorId) const {
+  bj::array players;
+  std::set<int64_t> visibleFloors;
+  if (actor) {
+    visibleFloors.insert(actor->floorId);
+    for (int64_t f : _world->seeThroughLowerFloorIdsFor(actor->floorId)) visibleFloors.insert(f);
+  }
+  const codec::WireTime now = codec::WireTime::fromEpochMs(_world->utcNowMs());
+  const auto addPlayer = [&](const std::string& id, const std::string& name) {
+    const HeadlessActor* p = _world->actorState(id);
+    if (!p || p->invisible) return;
+    if (actor && !visibleFloors.count(p->floorId)) return;
+    bj::object entry{{"actorId", id},         {"name", name},         {"level", _world->level(id)},
+                     {"floorId", p->floorId}, {"worldX", p->worldX}, {"worldY", p->worldY},
+                     {"hp", p->hp},           {"maxHp", p->maxHp}};
+    if (p->rebirths > 0) entry["rebirths"] = p->rebirths;
+    entry["appearance"] = p->appearance.toJson();
+    RelayedPose::putPresenceLoadout(entry, *p);
+    entry["stalk"] = p->stalk;
+    entry["nightDash"] = p->nightDashRemaining > 0;
+    if (_world->asleepInAutoHunt(id)) entry["asleep"] = true;
+    if (p->passThrough) entry["passThrough"] = true;
+    entry["reputation"] = playerReputationWire(ReputationAuthority::statusOf(*p, now));
+    players.push_back(std::move(entry));
+  };
+  for (const auto& [id, conn] : _connections) {
+    if (conn->actorId == actorId || !conn->ready) continue;
+    addPlayer(conn->actorId, conn->name);
+  }
+  // The world's bots stand beside the players, under their own names.
+  for (const auto& [id, bot] : _world->actors) {
+    if (id == actorId || !VirtualPlayerAuthority::isVirtualPlayerId(id)) continue;
+    addPlayer(id, bot.name.empty() ? std::string("[Bot]") : bot.name);
+  }
+  return players;
+}
+
+bj::object SimShard::snapshotPayload(const std::string& actorId, const std::string& reason,
+                                     const std::optional<std::vector<int64_t>>& scopeIn, bool replayExhausted) {
+  bj::array roster = _snapshotRoster(actorId);
   bj::object o;
   o["t"] = "sim_snapshot";
   o["tick"] = _tick;
@@ -434,102 +540,20 @@ bj::object SimShard::snapshotPayload(const std::string& actorId, const std::stri
   }
   if (replayExhausted) o["replayExhausted"] = true;
   o["actorId"] = actorId;
-  if (actor) {
-    const bj::object sheet = ServerSheetCodec::sheetFromActor(*actor);
-    bj::object a;
-    a["level"] = _world->level(actorId);
-    a["floorId"] = actor->floorId;
-    a["worldX"] = actor->worldX;
-    a["worldY"] = actor->worldY;
-    a["hp"] = actor->hp;
-    a["maxHp"] = actor->maxHp;
-    a["gold"] = actor->gold;
-    a["vyreCoins"] = actor->vyreCoins;
-    // All three scales, as a sheet keeps them: "experience" alone reads as the oldest.
-    for (auto&& [key, value] : LevelXpSave::fields(actor->experience)) a[key] = value;
-    if (actor->hunterClassId && !actor->hunterClassId->empty() && *actor->hunterClassId != "none") {
-      a["hunterClassId"] = *actor->hunterClassId;
-    }
-    bj::array stones;
-    for (const auto& s : HeadlessDungeonState::sortedDiscoveredStoneIds(*actor)) stones.emplace_back(s);
-    a["discoveredTeleportStoneIds"] = std::move(stones);
-    a["mana"] = actor->mana;
-    a["maxMana"] = actor->maxMana;
-    a["rebirths"] = actor->rebirths;
-    // Always sent, empty too: the hero's own copy may hold points a reset took.
-    a["skillPoints"] = sheet.contains("skillPoints") ? sheet.at("skillPoints") : bj::object{};
-    if (actor->hunterRankId) a["hunterRankId"] = *actor->hunterRankId;
-    if (actor->capturedSummonCreatureId) a["capturedSummonCreatureId"] = *actor->capturedSummonCreatureId;
-    // Always sent, empty too: the client's copy of the list may be older.
-    a["zezavuTaskStartTimes"] = ZezavuTaskLimit::encodeStarts(actor->zezavuTaskStartTimes);
-    if (auto timer = _world->dungeonTimerRemainingFor(*actor)) a["dungeonTimerRemainingSeconds"] = *timer;
-    if (const auto* inv = sheet.if_contains("inventory")) a["inventory"] = *inv;
-    if (const auto* eq = sheet.if_contains("equipment")) a["equipment"] = *eq;
-    o["actor"] = std::move(a);
-  }
-  bj::array loot;
-  for (const auto& key : _world->groundLoot.keys()) {
-    const auto* pile = _world->groundLoot.find(key);
-    if (!pile || (lootScope && !lootScope->count(pile->floorId))) continue;
-    bj::object entry = simEventToJson(items::toSpawnedEvent(*pile));
-    if (pile->placedAtSimSeconds) entry["placedAtSimSeconds"] = *pile->placedAtSimSeconds;
-    loot.push_back(std::move(entry));
-  }
-  o["groundLoot"] = std::move(loot);
+  if (actor) o["actor"] = _snapshotActor(*actor, actorId);
+  o["groundLoot"] = _snapshotGroundLoot(lootScope);
   if (const auto* inst = _world->activeInstance()) {
-    o["instance"] = bj::object{{"classId", inst->classId},       {"seed", inst->seed},
-                               {"cityFloorId", inst->cityFloorId}, {"cityX", inst->cityX},
-                               {"cityY", inst->cityY},             {"levelCount", inst->levelCount},
-                               {"playersInside", inst->playersInside}, {"maxCapacity", inst->maxCapacity}};
+    o["instance"] = bj::object{{"classId", inst->classId},
+                               {"seed", inst->seed},
+                               {"cityFloorId", inst->cityFloorId},
+                               {"cityX", inst->cityX},
+                               {"cityY", inst->cityY},
+                               {"levelCount", inst->levelCount},
+                               {"playersInside", inst->playersInside},
+                               {"maxCapacity", inst->maxCapacity}};
   }
-  bj::array entities;
-  for (int64_t id : _world->monsters.keys()) {
-    const auto* m = _world->monsters.find(id);
-    if (!m || (scope && !scope->count(m->floorId))) continue;
-    if (actor) {
-      if (!near.count(m->floorId)) continue;
-      const double dx = m->worldX - actor->worldX, dy = m->worldY - actor->worldY;
-      if (dx * dx + dy * dy > InterestArea::kRadiusSquared) continue;
-    }
-    bj::object e = simEventToJson(*HeadlessDungeonState::entitySnapshotEvent(*m));
-    e.erase("type");
-    entities.push_back(std::move(e));
-  }
-  o["entities"] = std::move(entities);
-  bj::array players;
-  std::set<int64_t> visibleFloors;
-  if (actor) {
-    visibleFloors.insert(actor->floorId);
-    for (int64_t f : _world->seeThroughLowerFloorIdsFor(actor->floorId)) visibleFloors.insert(f);
-  }
-  const codec::WireTime now = codec::WireTime::fromEpochMs(_world->utcNowMs());
-  const auto addPlayer = [&](const std::string& id, const std::string& name) {
-    const HeadlessActor* p = _world->actorState(id);
-    if (!p || p->invisible) return;
-    if (actor && !visibleFloors.count(p->floorId)) return;
-    bj::object entry{{"actorId", id},         {"name", name},         {"level", _world->level(id)},
-                     {"floorId", p->floorId}, {"worldX", p->worldX}, {"worldY", p->worldY},
-                     {"hp", p->hp},           {"maxHp", p->maxHp}};
-    if (p->rebirths > 0) entry["rebirths"] = p->rebirths;
-    entry["appearance"] = p->appearance.toJson();
-    RelayedPose::putPresenceLoadout(entry, *p);
-    entry["stalk"] = p->stalk;
-    entry["nightDash"] = p->nightDashRemaining > 0;
-    if (_world->asleepInAutoHunt(id)) entry["asleep"] = true;
-    if (p->passThrough) entry["passThrough"] = true;
-    entry["reputation"] = playerReputationWire(ReputationAuthority::statusOf(*p, now));
-    players.push_back(std::move(entry));
-  };
-  for (const auto& [id, conn] : _connections) {
-    if (conn->actorId == actorId || !conn->ready) continue;
-    addPlayer(conn->actorId, conn->name);
-  }
-  // The world's bots stand beside the players, under their own names.
-  for (const auto& [id, bot] : _world->actors) {
-    if (id == actorId || !VirtualPlayerAuthority::isVirtualPlayerId(id)) continue;
-    addPlayer(id, bot.name.empty() ? std::string("[Bot]") : bot.name);
-  }
-  o["players"] = std::move(players);
+  o["entities"] = _snapshotEntities(actor, scope, near);
+  o["players"] = _snapshotPlayers(actor, actorId);
   o["onlinePlayers"] = std::move(roster);
   return o;
 }

@@ -108,6 +108,38 @@ SimEvents settleStartingLand(HeadlessDungeonState& world, const std::string& act
   return HeadlessDungeonState::toEvents(std::move(settled));
 }
 
+// The refusal of a second live session, or none: another character of the
+// account is online, or this character under another account.
+const char* duplicateLoginRefusal(const SimConnectionPtr& sameAccount, const SimConnectionPtr& sameCharacter,
+                                  const std::string& accountId) {
+  if (sameAccount && !sameCharacter) return "player already logged in for this account";
+  if (sameCharacter && sameCharacter->accountId != accountId) return "character already online";
+  return nullptr;
+}
+
+bj::object clientUpdateRequiredFrame() {
+  return {{"code", "client_update_required"},
+          {"message", "Update the app to join this world."},
+          {"fatal", true},
+          {"minClientSimVersion", ClientSimVersion::kMinimum}};
+}
+
+// The sheet migrations a join runs; whether any changed the sheet. Throws on
+// a sheet the codec cannot read.
+bool migrateJoiningSheet(bj::object& sheet, const std::string& actorId, const std::string& name,
+                         const std::string& accountId) {
+  bool changed = false;
+  // Before the wands are looked at: a new hero's wand rolls its element too.
+  changed |= ServerSheetCodec::migrateStartingKit(sheet, actorId, name, accountId);
+  changed |= ServerSheetCodec::migrateMissingWandInfusions(sheet, actorId, name, accountId);
+  // The stash lands with the account services; until then surplus
+  // crystals stay in the bag.
+  changed |= ServerSheetCodec::migrateCrystalSlots(sheet, actorId, name, nullptr, accountId);
+  // Trades name rows by their instance ids: each row gets one of its own.
+  changed |= migrateMissingItemInstanceIds(sheet);
+  return changed;
+}
+
 }  // namespace shard_join
 
 using namespace shard_join;
@@ -301,10 +333,7 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
   auto self = shared_from_this();
   // 1. Version.
   if (ClientSimVersion::requiresStoreUpdate(hello.if_contains("clientSimVersion"))) {
-    sendErrorTo(send, {{"code", "client_update_required"},
-                       {"message", "Update the app to join this world."},
-                       {"fatal", true},
-                       {"minClientSimVersion", ClientSimVersion::kMinimum}});
+    sendErrorTo(send, clientUpdateRequiredFrame());
     co_return nullptr;
   }
   // 2. Fields.
@@ -362,12 +391,8 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
     if (c->accountId == accountId) sameAccount = c;
     if (c->characterId == characterId) sameCharacter = c;
   }
-  if (sameAccount && !sameCharacter) {
-    sendErrorTo(send, {{"message", "player already logged in for this account"}});
-    co_return nullptr;
-  }
-  if (sameCharacter && sameCharacter->accountId != accountId) {
-    sendErrorTo(send, {{"message", "character already online"}});
+  if (const char* refusal = duplicateLoginRefusal(sameAccount, sameCharacter, accountId)) {
+    sendErrorTo(send, {{"message", refusal}});
     co_return nullptr;
   }
   // 9. Name.
@@ -398,16 +423,7 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
   }
   // 14. Lease.
   std::optional<CharacterLease> lease;
-  if (_config.leases) {
-    try {
-      lease = _config.leases->acquire(accountId, characterId, sid.value_or("unknown"), shardId, kLeaseTtlMs,
-                                      sameCharacter != nullptr);
-    } catch (const CharacterLeaseException& e) {
-      sendErrorTo(send, {{"message", e.code() == 409 ? "character assigned to another shard" : "lease unavailable"},
-                         {"fatal", true}});
-      co_return nullptr;
-    }
-  }
+  if (!acquireJoinLease(accountId, characterId, sid, shardId, sameCharacter != nullptr, send, lease)) co_return nullptr;
   // 15. Capacity, checked again after the waits.
   if (!hasCapacity(sameCharacter)) {
     releaseLease(characterId, lease, "login lease release failed");
@@ -435,14 +451,7 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
   const std::string actorId = "chr-" + characterId;
   bool changed = false;
   try {
-    // Before the wands are looked at: a new hero's wand rolls its element too.
-    changed |= ServerSheetCodec::migrateStartingKit(*sheet, actorId, name, accountId);
-    changed |= ServerSheetCodec::migrateMissingWandInfusions(*sheet, actorId, name, accountId);
-    // The stash lands with the account services; until then surplus
-    // crystals stay in the bag.
-    changed |= ServerSheetCodec::migrateCrystalSlots(*sheet, actorId, name, nullptr, accountId);
-    // Trades name rows by their instance ids: each row gets one of its own.
-    changed |= migrateMissingItemInstanceIds(*sheet);
+    changed = migrateJoiningSheet(*sheet, actorId, name, accountId);
   } catch (const std::exception& e) {
     // A sheet the codec cannot read cannot become an actor either.
     WorldSimLog::error("sheet unreadable characterId=" + characterId, e.what());
@@ -450,17 +459,7 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
     sendErrorTo(send, {{"message", "character not found"}, {"fatal", true}});
     co_return nullptr;
   }
-  if (changed) {
-    try {
-      const int64_t expected = items::sheetRevisionFrom(*sheet);
-      bj::object saved = *sheet;
-      saved["sheetRevision"] = expected + 1;
-      co_await _config.sheets->save(accountId, characterId, expected, saved);
-      sheet = std::move(saved);
-    } catch (const std::exception& e) {
-      WorldSimLog::error("sheet migrate save failed characterId=" + characterId, e.what());
-    }
-  }
+  if (changed) co_await saveMigratedSheet(accountId, characterId, *sheet);
   // 20. The connection.
   SimConnectionPtr conn;
   try {
@@ -474,6 +473,33 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
   conn->shardId = shardId;
   conn->lease = lease;
   co_return conn;
+}
+
+bool SimShard::acquireJoinLease(const std::string& accountId, const std::string& characterId,
+                                const std::optional<std::string>& sid, const std::string& shardId, bool takeover,
+                                const SimSend& send, std::optional<CharacterLease>& lease) {
+  if (!_config.leases) return true;
+  try {
+    lease = _config.leases->acquire(accountId, characterId, sid.value_or("unknown"), shardId, kLeaseTtlMs, takeover);
+  } catch (const CharacterLeaseException& e) {
+    sendErrorTo(send, {{"message", e.code() == 409 ? "character assigned to another shard" : "lease unavailable"},
+                       {"fatal", true}});
+    return false;
+  }
+  return true;
+}
+
+engine::Future<void> SimShard::saveMigratedSheet(std::string accountId, std::string characterId, bj::object& sheet) {
+  // A failed save is logged; the join goes on with the migrated sheet unsaved.
+  try {
+    const int64_t expected = items::sheetRevisionFrom(sheet);
+    bj::object saved = sheet;
+    saved["sheetRevision"] = expected + 1;
+    co_await _config.sheets->save(accountId, characterId, expected, saved);
+    sheet = std::move(saved);
+  } catch (const std::exception& e) {
+    WorldSimLog::error("sheet migrate save failed characterId=" + characterId, e.what());
+  }
 }
 
 SimConnectionPtr SimShard::registerClient(const std::string& accountId, const std::string& characterId,

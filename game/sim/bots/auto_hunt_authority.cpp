@@ -132,7 +132,7 @@ bool AutoHuntWorldView::attackReady() const { return combat_hits::swingReady(_co
 namespace {
 
 bool sessionAsleep(const HeadlessDungeonState& world, const AutoHuntSession& s) {
-  return world.worldSeconds - s.startedAt >= kAutoHuntAsleepAfterSeconds;
+  return s.asleepAt(world.worldSeconds);
 }
 
 SimEventPtr rejected(const std::string& actorId) {

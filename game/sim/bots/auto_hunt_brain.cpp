@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "imports/spell_balance.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 namespace {

@@ -15,6 +15,7 @@
 
 #include "sim/items/bag_rules.h"
 #include "sim/protocol/auto_hunt_settings.h"
+#include "sim/world/auto_hunt_session.h"  // AutoHuntRun
 
 namespace vorthune {
 
@@ -69,24 +70,6 @@ struct AutoHuntDrinkPotion {
 };
 using AutoHuntAction = std::variant<AutoHuntWalkTo, AutoHuntBasicAttack, AutoHuntClearTarget, AutoHuntSelectTarget,
                                     AutoHuntCastAt, AutoHuntCastOnAlly, AutoHuntCastOnSelf, AutoHuntDrinkPotion>;
-
-// The memory of one hunt; only the brain changes it.
-struct AutoHuntRun {
-  explicit AutoHuntRun(AutoHuntBasePoint basePoint) : base(basePoint) {}
-
-  AutoHuntBasePoint base;
-  std::optional<int64_t> lockedTargetId;
-  std::optional<int64_t> selectedTargetId;
-  std::optional<double> awaySince;
-  bool returning = false;
-  double lastHpPotionAt = -std::numeric_limits<double>::infinity();
-  double lastMpPotionAt = -std::numeric_limits<double>::infinity();
-  std::map<int64_t, double> keepActiveNextAt;
-  std::optional<int64_t> stallTargetId;
-  int64_t stallDistance = 0;
-  double stallProgressAt = 0;
-  std::map<int64_t, double> skipUntil;
-};
 
 // The brain's one window on the world: the server reads its world state,
 // the client its local character.

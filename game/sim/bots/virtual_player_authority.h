@@ -11,7 +11,7 @@
 #include "sim/bots/virtual_player_brain.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent_items.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -22,7 +22,7 @@
 #include "sim/items/item_row.h"
 #include "sim/items/wand_infusion.h"
 #include "sim/lands.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/items/gear_classes.h"

@@ -10,7 +10,7 @@
 #include "sim/items/bag_rules.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_row.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/salvage.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "sim/character_build/unique_item_rules.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 
 namespace vorthune {
 

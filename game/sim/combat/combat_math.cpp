@@ -7,7 +7,7 @@
 #include "core/rng.h"
 #include "imports/level_scale.h"
 #include "imports/spell_balance.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune::combat_math {
 

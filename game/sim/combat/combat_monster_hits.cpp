@@ -26,7 +26,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/intent_policy.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune::projectile_los {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sim/combat/projectile_los.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -14,7 +14,7 @@
 #include "sim/forge/forge_skins.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/lands.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -15,7 +15,7 @@
 
 #include "core/ordered_map.h"
 #include "imports/forge_defs.h"
-#include "sim/forge/forge_cost.h"
+#include "sim/items/forge_cost.h"
 #include "sim/forge/forge_rites.h"
 #include "sim/protocol/intent_records.h"
 

@@ -5,7 +5,7 @@
 #include "imports/item_balance.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/forge/forge_crafting.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/items/gear_classes.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/progression/passive_families.h"

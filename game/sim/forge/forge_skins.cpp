@@ -8,7 +8,7 @@
 
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/items/gear_tiers.h"
 
 namespace vorthune {

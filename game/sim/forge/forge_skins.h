@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imports/item_services.h"
-#include "sim/forge/forge_cost.h"
+#include "sim/items/forge_cost.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/protocol/event_items.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "sim/forge/forge_crafting.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/protocol/event_items.h"
 
 namespace vorthune {

@@ -4,7 +4,7 @@
 
 #include "imports/catalog_json.h"
 #include "imports/item_balance.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/items/gear_classes.h"
 
 namespace vorthune::items {

@@ -44,16 +44,6 @@ int64_t addCounts(int64_t a, int64_t b) {
   return a + b;
 }
 
-bool headlessStackableItem(int64_t classId) {
-  const auto* e = ItemBalanceData::entryFor(classId);
-  if (e && e->unique) return false;
-  if (classId >= 9600 && classId <= 9617) return true;
-  if (!e) return false;
-  if (e->kind == ItemKind::generic && e->stackSize > 1) return true;
-  return e->kind == ItemKind::healing || e->kind == ItemKind::ammo || e->kind == ItemKind::scroll ||
-         e->kind == ItemKind::rune;
-}
-
 void applyBagItemGrant(Bag& bag, int64_t classId, int64_t count, const StackTest& stacks,
                        const BagGrantOptions& o) {
   if (classId <= 0 || count <= 0) return;

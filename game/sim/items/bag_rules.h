@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "imports/item_balance.h"
 #include "sim/protocol/event_payloads.h"  // ShopPurchaseLine
 #include "sim/items/item_row.h"
 #include "sim/protocol/story_flags.h"
@@ -33,8 +34,9 @@ inline constexpr int64_t kAmmoSlot = 6;
 // Stack counts never wrap, whatever a stored row holds.
 int64_t addCounts(int64_t a, int64_t b);
 
+// headlessStackableItem (whether a class stacks in a bag row) is a rule of
+// the item table: imports/item_balance.h.
 using StackTest = std::function<bool(int64_t classId)>;
-bool headlessStackableItem(int64_t classId);
 
 struct BagGrantOptions {
   std::optional<std::string> itemInstanceId;  // preferred id

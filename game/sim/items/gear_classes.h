@@ -10,7 +10,7 @@
 #include "imports/gear_sheet_cells.h"
 #include "imports/item_services.h"
 #include "sim/protocol/inventory_entry.h"
-#include "sim/forge/forge_cost.h"
+#include "sim/items/forge_cost.h"
 
 namespace vorthune::items {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/ordered_map.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/protocol/loot_filter_config.h"
 
 namespace vorthune::items {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/ports_in_force.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 
 namespace vorthune::items {
 

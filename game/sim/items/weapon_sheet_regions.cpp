@@ -2,10 +2,6 @@
 
 #include <array>
 
-#include "imports/monster_services.h"
-#include "sim/forge/forge_material_drops.h"
-#include "sim/items/pets.h"
-
 namespace vorthune::items {
 namespace {
 struct Region {
@@ -29,12 +25,6 @@ std::optional<WeaponSheetClass> classifyWeaponSheetCell(int64_t col, int64_t row
       return WeaponSheetClass{r.family, r.twoHanded};
   }
   return std::nullopt;
-}
-
-void installItemCatalogueHooks() {
-  WeaponSheetCatalog::install(classifyWeaponSheetCell);
-  installPetFoodDrops();
-  forge_material_drops::install(ForgeMaterialDrops::rewriteLootRows);
 }
 
 }  // namespace vorthune::items

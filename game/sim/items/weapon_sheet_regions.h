@@ -9,7 +9,5 @@
 namespace vorthune::items {
 
 std::optional<WeaponSheetClass> classifyWeaponSheetCell(int64_t col, int64_t row);
-// Installs the item rules' hooks into the catalogue (weapon sheet regions, pet food).
-void installItemCatalogueHooks();
 
 }  // namespace vorthune::items

@@ -11,7 +11,7 @@
 
 #include "imports/monster_services.h"  // MonsterAiType
 #include "sim/path_search.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -13,7 +13,7 @@
 
 #include "dungeon/dungeon_random.h"
 #include "sim/map_spawn_nodes.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -12,7 +12,7 @@
 
 #include "sim/monsters/spawn_zones.h"
 #include "sim/protocol/event.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

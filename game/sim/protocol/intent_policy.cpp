@@ -1,7 +1,5 @@
 #include "sim/protocol/intent_policy.h"
 
-#include "sim/bots/virtual_player_profile.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,12 +9,6 @@
 #include "core/spell_ids.h"
 
 namespace vorthune {
-namespace {
-
-int64_t clampInt(int64_t v, int64_t lo, int64_t hi) { return std::clamp(v, lo, hi); }
-
-}  // namespace
-
 bool CombatIntentAuthority::isClientAttackKind(std::string_view kind) {
   return kind == "melee" || kind == "melee_left" || kind == "melee_right" || kind == "ranged" || kind == "wand";
 }
@@ -44,20 +36,6 @@ AttackActorIntent CombatIntentAuthority::sanitizeClientAttackActor(const AttackA
 UseRuneIntent CombatIntentAuthority::sanitizeClientUseRune(const UseRuneIntent& intent) {
   UseRuneIntent out = intent;
   out.element = "physical";
-  return out;
-}
-
-SpawnVirtualPlayerIntent sanitizeSpawnVirtualPlayerIntent(const SpawnVirtualPlayerIntent& intent,
-                                                          const IntentPolicyContext& context) {
-  SpawnVirtualPlayerIntent out;
-  out.actorId = intent.actorId;
-  out.classId = VirtualPlayerProfile::resolveRosterClass(intent.classId).value_or("");
-  if (intent.level) out.level = clampInt(*intent.level, 1, 10000);
-  if (intent.weaponProficiency) out.weaponProficiency = clampInt(*intent.weaponProficiency, 0, 50000);
-  if (intent.equipmentGroup) out.equipmentGroup = clampInt(*intent.equipmentGroup, 1, 9);
-  if (intent.summonCreatureId && context.creatureExists && context.creatureExists(*intent.summonCreatureId)) {
-    out.summonCreatureId = intent.summonCreatureId;
-  }
   return out;
 }
 

@@ -45,6 +45,7 @@ struct IntentPolicyContext {
   std::function<bool(int64_t)> creatureExists;
 };
 
+// Defined beside the bot roster it checks the class against (sim/bots).
 SpawnVirtualPlayerIntent sanitizeSpawnVirtualPlayerIntent(const SpawnVirtualPlayerIntent& intent,
                                                           const IntentPolicyContext& context = {});
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 
 namespace vorthune {
 

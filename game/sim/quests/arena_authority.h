@@ -13,7 +13,7 @@
 
 #include "sim/protocol/event.h"
 #include "sim/quests/arena_match.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/items/forge_gems.h"
 
 namespace vorthune {

@@ -4,7 +4,7 @@
 
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/quest_rules.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 
 namespace vorthune {
 

@@ -9,7 +9,7 @@
 #include "sim/items/bag_rules.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/items/wand_infusion.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_quest.h"

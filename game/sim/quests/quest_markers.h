@@ -16,7 +16,7 @@
 #include "sim/map_signs.h"
 #include "sim/map_spawn_nodes.h"
 #include "sim/quests/quest_rules.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "imports/creature_balance.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_master_ranks.h"
-#include "sim/shops/gamble_authority.h"
+#include "sim/quests/gamble_authority.h"
 #include "sim/quests/npc_trades.h"
 #include "sim/world/headless_dungeon_state.h"
 

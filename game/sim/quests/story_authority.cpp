@@ -6,7 +6,7 @@
 #include <boost/json.hpp>
 
 #include "sim/items/bag_rules.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_items.h"

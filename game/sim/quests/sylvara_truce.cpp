@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sim/world/headless_monster.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/events.h"
 #include "sim/quests/quest_rules.h"
 #include "sim/world/headless_dungeon_state.h"

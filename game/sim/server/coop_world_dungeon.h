@@ -5,7 +5,7 @@
 // pockets. Every call builds a new state; only the immutable texts are shared.
 #include <memory>
 
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 
 namespace vorthune {
 

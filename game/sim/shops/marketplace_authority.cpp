@@ -11,7 +11,7 @@
 #include "sim/items/bag_rules.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_row.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_items.h"
 #include "sim/shops/shop_authority.h"

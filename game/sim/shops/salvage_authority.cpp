@@ -12,7 +12,7 @@
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/equip_authority.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/salvage.h"
 #include "sim/world/headless_dungeon_state.h"

@@ -8,7 +8,7 @@
 #include "sim/items/gear_tiers.h"
 #include "sim/items/wand_infusion.h"
 #include "sim/lands.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_ports.h"

@@ -8,7 +8,7 @@
 #include "imports/item_balance.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/items/bag_rules.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
 #include "sim/server/character_lease_store.h"

@@ -10,7 +10,7 @@
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_authority.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {

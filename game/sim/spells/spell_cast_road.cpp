@@ -11,7 +11,7 @@
 #include "sim/spells/spell_cast_gate.h"
 #include "sim/spells/spell_effects.h"
 #include "sim/spells/spell_placed_effects.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {

@@ -15,7 +15,7 @@
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_ticks.h"
 #include "sim/spells/spell_tuning.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {

@@ -12,7 +12,7 @@
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/spells/spell_effects.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_neighbours.h"
 

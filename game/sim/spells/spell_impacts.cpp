@@ -10,7 +10,7 @@
 #include "sim/spells/spell_effects.h"
 #include "sim/spells/spell_placed_effects.h"
 #include "sim/spells/spell_ticks.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {

@@ -12,7 +12,7 @@
 #include "sim/progression/skill_loadout.h"
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/spells/spell_placed_effects.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune::spell_placed {

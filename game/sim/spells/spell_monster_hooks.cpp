@@ -14,7 +14,7 @@
 #include "sim/progression/skill_loadout.h"
 #include "sim/spells/monster_spell_hooks.h"
 #include "sim/spells/spell_authority.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/spells/summon_capture_flag.h"
 

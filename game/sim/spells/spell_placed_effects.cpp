@@ -13,7 +13,7 @@
 #include "sim/spells/scorching_earth.h"
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/spells/spell_tuning.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/walk_speed.h"
 #include "sim/world/headless_dungeon_state.h"
 

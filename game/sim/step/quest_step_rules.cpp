@@ -1,7 +1,7 @@
 #include "sim/step/quest_step_rules.h"
 
 #include "imports/creature_balance.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/quests/arena_authority.h"
 #include "sim/quests/doll_tutorial.h"
 #include "sim/quests/heartborn_authority.h"

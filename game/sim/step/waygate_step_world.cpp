@@ -1,6 +1,6 @@
 #include "sim/step/waygate_step_world.h"
 
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/quests/quest_master_ranks.h"
 #include "sim/world/headless_dungeon_state.h"
 

@@ -11,7 +11,7 @@
 #include "sim/quests/arena_authority.h"
 #include "sim/quests/quest_master_utilities.h"
 #include "sim/quests/sylvara_truce.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/shops/shop_authority.h"

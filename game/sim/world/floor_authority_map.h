@@ -16,12 +16,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/door_authority.h"
 #include "sim/floor_dynamic_delta.h"
 #include "sim/obstacle_layer.h"
-#include "sim/stairs.h"
-#include "sim/tile_collision.h"
+#include "imports/stairs.h"
+#include "imports/tile_collision.h"
 
 namespace vorthune {
 

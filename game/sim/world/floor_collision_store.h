@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/ordered_map.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/obstacle_layer.h"
-#include "sim/stairs.h"
-#include "sim/tile_collision.h"
+#include "imports/stairs.h"
+#include "imports/tile_collision.h"
 
 namespace vorthune {
 

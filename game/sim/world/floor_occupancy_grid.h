@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/tile_table.h"
 
 namespace vorthune {

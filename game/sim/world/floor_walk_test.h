@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/tile_table.h"
 #include "sim/world/floor_authority_map.h"
 #include "sim/world/floor_occupancy_grid.h"

@@ -25,7 +25,7 @@
 #include "sim/protocol/inventory_entry.h"
 #include "sim/protocol/loot_filter_config.h"
 #include "sim/protocol/story_flags.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/world/actor_coord.h"
 
 namespace vorthune {

@@ -1,6 +1,6 @@
 // Actors on floors: joining and leaving, tile claims, relocation, floor
 // listings, interest snapshots and idle pass-through.
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include <algorithm>
 
 #include "sim/protocol/event_presence.h"

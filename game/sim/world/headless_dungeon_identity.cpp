@@ -4,7 +4,6 @@
 #include <limits>
 #include <boost/json.hpp>
 
-#include "sim/bots/auto_hunt_authority.h"
 #include "dungeon/dungeon_random.h"
 #include "imports/floor_services.h"
 #include "sim/progression/character_progress.h"
@@ -214,7 +213,8 @@ bool HeadlessDungeonState::autoAcceptsPartyInvites(const std::string& actorId) c
 
 bool HeadlessDungeonState::asleepInAutoHunt(const std::string& actorId) const {
   if (isAsleepInAutoHunt) return isAsleepInAutoHunt(actorId);
-  return AutoHuntAuthority::isAsleep(*this, actorId);
+  const AutoHuntSession* s = autoHuntSessions.find(actorId);
+  return s && s->asleepAt(worldSeconds);
 }
 
 double HeadlessDungeonState::totalHealingReceivedPercentForActor(const HeadlessActor& a) const {

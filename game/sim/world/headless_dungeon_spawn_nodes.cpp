@@ -6,7 +6,7 @@
 
 #include "core/world_sim_log.h"
 #include "imports/creature_balance.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/monsters/spawn_nodes.h"
 

@@ -4,7 +4,7 @@
 
 #include "sim/combat/combat_math.h"
 #include "sim/protocol/event_presence.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -11,7 +11,7 @@
 #include "imports/monster_services.h"
 #include "sim/combat/combat_timers.h"
 #include "sim/protocol/event_records.h"  // MonsterDisposition
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "imports/dungeon_class_import.h"
+#include "core/tile_geometry.h"
 #include "sim/story_activities.h"
-#include "sim/tile_geometry.h"
 
 namespace vorthune {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/ordered_map.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "sim/tile_table.h"
 
 namespace vorthune {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/ordered_map.h"
-#include "sim/bots/auto_hunt_session.h"
+#include "sim/world/auto_hunt_session.h"
 
 namespace vorthune {
 

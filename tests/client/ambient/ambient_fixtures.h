@@ -8,7 +8,7 @@
 
 #include "audio/sfx_sounds.h"
 #include "components/game/ambient/critter_census.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune::ambient_test {
 

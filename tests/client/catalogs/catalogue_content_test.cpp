@@ -20,7 +20,7 @@
 #include "components/catalogs/dungeon_floors.h"
 #include "imports/item_balance.h"
 #include "components/catalogs/item_import.h"
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 #include "imports/shop_import.h"
 #include "imports/spell_balance.h"
 #include "dungeon/tile_ids.h"

@@ -10,7 +10,7 @@
 #include "components/game/lighting/biome_ground_ambient.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/sfx.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/content/bundle_support.h"
 
 namespace vorthune {

@@ -8,7 +8,7 @@
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/content/bundle_support.h"
 
 namespace vorthune {

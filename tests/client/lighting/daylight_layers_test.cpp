@@ -9,7 +9,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/frame_digest.h"
 #include "platform/gfx/image.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 namespace {

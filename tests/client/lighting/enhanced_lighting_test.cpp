@@ -18,7 +18,7 @@
 #include "platform/gfx/frame_digest.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "platform/gfx/image.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/content/bundle_support.h"
 #include "client/lighting/lit_floor.h"
 

@@ -13,7 +13,7 @@
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/frame_digest.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/content/bundle_support.h"
 
 namespace vorthune::lit_floor {

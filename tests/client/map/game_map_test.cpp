@@ -7,7 +7,7 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/water_effects.h"
 #include "platform/runtime/executor.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 using namespace vorthune;
 

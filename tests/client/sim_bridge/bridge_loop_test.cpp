@@ -7,10 +7,10 @@
 #include "components/catalogs/item_import.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/stash_state_manager.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "client/sim_bridge/bridge_fakes.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "sim/npcs/npc_catalog.h"
-#include "sim/shops/gamble_authority.h"
+#include "sim/quests/gamble_authority.h"
 #include "sim/waygate_authority.h"
 
 #include "client/sim_bridge/bridge_fakes.h"

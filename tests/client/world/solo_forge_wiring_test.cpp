@@ -20,7 +20,7 @@
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/quests/quest_catalog.h"
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 
 namespace solo_forge_wiring_test {
 using namespace solo_world_test;

@@ -13,7 +13,7 @@
 #include "components/ui/quest/quest_complete.h"
 #include "components/ui/shell_services.h"
 #include "core/codec/wire_time.h"
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_world.h"
 #include "sim/protocol/intent_movement.h"

@@ -11,7 +11,7 @@
 #include "sim/forge/forge_crafting.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/sylvara_truce.h"
-#include "sim/shops/gamble_authority.h"
+#include "sim/quests/gamble_authority.h"
 #include "components/ui/ingame/ingame_states.h"
 
 using solo_world_test::SoloRun;

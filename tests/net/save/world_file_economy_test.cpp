@@ -31,7 +31,7 @@
 #include "sim/items/item_catalogue_fixture.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/intents.h"
 

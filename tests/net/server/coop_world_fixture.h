@@ -3,7 +3,7 @@
 #include <boost/json.hpp>
 #include <string>
 
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 
 namespace coop_world_fixture {
 

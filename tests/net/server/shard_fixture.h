@@ -12,8 +12,8 @@
 #include "net/server/sim_server.h"
 #include "platform/crypto/crypto.h"
 #include "platform/runtime/executor.h"
-#include "sim/cached_floor_map.h"
-#include "sim/tile_collision.h"
+#include "core/cached_floor_map.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_neighbours.h"
 

@@ -8,7 +8,7 @@
 #include "sim/step/build_step_rules.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/combat/world_combat_ports.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/quests/quest_master_utilities.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"

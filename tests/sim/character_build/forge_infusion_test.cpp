@@ -9,7 +9,7 @@
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/forge/forge_texts.h"
 #include "sim/items/item_row.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/world/headless_dungeon_state.h"
 

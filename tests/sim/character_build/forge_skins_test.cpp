@@ -13,7 +13,7 @@
 #include "sim/character_build/forge_authority.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/sheet/server_sheet_codec.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/world/headless_monster.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"

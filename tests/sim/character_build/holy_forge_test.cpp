@@ -10,7 +10,7 @@
 #include "sim/character_build/temper_desk.h"
 #include "sim/character_build/wing_catalog.h"
 #include "sim/items/item_row.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/step/build_step_rules.h"

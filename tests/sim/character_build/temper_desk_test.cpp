@@ -4,7 +4,7 @@
 
 #include "build_fixture.h"
 #include "sim/character_build/temper_desk.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_shop.h"
 

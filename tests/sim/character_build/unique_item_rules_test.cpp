@@ -1,7 +1,7 @@
 // Which unique abilities are in force, how they scale damage, and bindings.
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/character_build/build_fixture.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/step/world_rule_sets.h"
 
 namespace vorthune::build_test {

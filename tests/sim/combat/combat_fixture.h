@@ -15,7 +15,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune::combat_test {

@@ -18,8 +18,8 @@
 #include "sim/monsters/ward_glyphs.h"
 #include "sim/path_search.h"
 #include "sim/quests/passage_catalog.h"
-#include "sim/stairs.h"
-#include "sim/tile_collision.h"
+#include "imports/stairs.h"
+#include "imports/tile_collision.h"
 #include "sim/tile_map_loader.h"
 #include "sim/waygate_authority.h"
 

@@ -9,7 +9,7 @@
 #include "dungeon/tile_ids.h"
 #include "dungeon_test_support.h"
 #include "sim/world/floor_collision_store.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 
 using namespace vorthune;
 using namespace vorthune::testing_dungeon;

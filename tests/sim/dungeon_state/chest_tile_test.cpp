@@ -5,7 +5,7 @@
 
 #include "imports/item_balance.h"
 #include "sim/protocol/event_presence.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/floor_collision_store.h"
 #include "sim/world/headless_dungeon_state.h"
 

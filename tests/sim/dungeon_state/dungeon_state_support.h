@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune::test {
 

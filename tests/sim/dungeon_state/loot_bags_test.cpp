@@ -7,7 +7,7 @@
 #include "sim/items/item_catalogue_fixture.h"
 #include "sim/items/boss_loot_rules.h"
 #include "sim/protocol/event_items.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;

@@ -9,7 +9,7 @@
 #include "imports/spell_balance.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_test_support.h"
 

@@ -7,7 +7,7 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/lands.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 #include "dungeon_state_support.h"
 

@@ -8,7 +8,7 @@
 #include "imports/creature_balance.h"
 #include "sim/map_spawn_nodes.h"
 #include "sim/protocol/event_presence.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 #include "dungeon_state_support.h"

@@ -13,7 +13,7 @@
 #include "sim/monsters/monster_walk_test.h"
 #include "sim/monsters/ward_glyphs.h"
 #include "sim/world/headless_dungeon_state.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 
 using namespace vorthune;
 

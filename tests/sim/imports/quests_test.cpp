@@ -8,7 +8,7 @@
 #include "imports/item_catalog_load.h"
 #include "imports/item_services.h"
 #include "imports/monster_services.h"
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 #include "sim/forge/forge_crafting.h"
 
 using namespace vorthune;

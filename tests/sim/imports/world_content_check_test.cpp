@@ -4,7 +4,7 @@
 
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
-#include "imports/world_content_check.h"
+#include "sim/quests/world_content_check.h"
 #include "sim/quests/quest_catalog.h"
 
 using namespace vorthune;

@@ -1,4 +1,4 @@
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // again.
 #include <gtest/gtest.h>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/map_chest_rules.h"
 
 using namespace vorthune;

@@ -5,7 +5,7 @@
 #include "imports/monster_services.h"
 #include "item_catalogue_fixture.h"
 #include "test_player.h"
-#include "sim/items/weapon_sheet_regions.h"
+#include "sim/forge/item_catalogue_hooks.h"
 
 namespace vorthune::items {
 namespace {

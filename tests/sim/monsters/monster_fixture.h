@@ -14,7 +14,7 @@
 #include "sim/monsters/monster_authority_detail.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune::monster_test {

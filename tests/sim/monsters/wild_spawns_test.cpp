@@ -9,7 +9,7 @@
 #include <set>
 
 #include "imports/creature_balance.h"
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 #include "net/server/coop_world_fixture.h"
 #include "sim/monsters/wild_spawns.h"
 #include "sim/protocol/event_presence.h"

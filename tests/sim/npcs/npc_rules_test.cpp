@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "core/codec/wire_time.h"
-#include "sim/cached_floor_map.h"
-#include "sim/npcs/npc_authority.h"
+#include "core/cached_floor_map.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/npcs/seasonal_events.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {

@@ -8,13 +8,13 @@
 
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
-#include "sim/cached_floor_map.h"
-#include "sim/npcs/npc_authority.h"
+#include "core/cached_floor_map.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_event_applier.h"
 

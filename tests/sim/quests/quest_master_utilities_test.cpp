@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imports/creature_balance.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 #include "sim/quests/lore_catalog.h"

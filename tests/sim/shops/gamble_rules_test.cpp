@@ -12,7 +12,7 @@
 #include "sim/items/bag_rules.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_quest.h"
-#include "sim/shops/gamble_authority.h"
+#include "sim/quests/gamble_authority.h"
 
 namespace vorthune {
 namespace gamble_rules_test {

@@ -11,7 +11,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/sim_event_wire.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;

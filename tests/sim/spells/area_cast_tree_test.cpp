@@ -10,7 +10,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;

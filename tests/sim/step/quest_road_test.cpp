@@ -16,7 +16,7 @@
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_rules.h"
 #include "sim/step/solo_world_host.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/tile_map_loader.h"
 #include "sim/world/headless_dungeon_state.h"
 

@@ -11,7 +11,7 @@
 #include "sim/step/world_step_rules.h"
 #include <boost/json.hpp>
 #include "imports/shop_import.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/world_sales.h"
 
 using namespace vorthune;

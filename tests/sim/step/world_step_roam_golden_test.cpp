@@ -25,7 +25,7 @@
 #include "sim/protocol/sim_event_wire.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "support/crowd_tiles.h"
 #include "support/golden_lines.h"

@@ -11,7 +11,7 @@
 #include "../dungeon_state/world_fixture.h"
 #include "imports/item_balance.h"
 #include "imports/shop_import.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_items.h"
 #include "sim/salvage.h"

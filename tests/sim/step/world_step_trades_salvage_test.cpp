@@ -10,7 +10,7 @@
 #include "core/codec/wire_time.h"
 #include "imports/item_balance.h"
 #include "sim/quests/npc_trades.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_quest.h"

@@ -2,7 +2,7 @@
 
 #include <boost/json/parse.hpp>
 
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 #include "world_test_support.h"
 
 using namespace vorthune;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "sim/obstacle_layer.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "world_test_support.h"
 
 using namespace vorthune;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune::test {
 

@@ -13,8 +13,8 @@
 
 #include "core/rng.h"
 #include "platform/gfx/geometry.h"
-#include "sim/cached_floor_map.h"
-#include "sim/tile_geometry.h"
+#include "core/cached_floor_map.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -12,8 +12,8 @@
 #include "components/game/sfx/rect_batch.h"
 #include "core/rng.h"
 #include "platform/engine2d/component.h"
-#include "sim/cached_floor_map.h"
-#include "sim/tile_geometry.h"
+#include "core/cached_floor_map.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/cached_floor_map.h"
-#include "sim/tile_geometry.h"
+#include "core/cached_floor_map.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -21,7 +21,7 @@
 #include "platform/engine2d/component.h"
 #include "platform/engine2d/position_component.h"
 #include "platform/gfx/image.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/monsters/ward_glyphs.h"
 
 namespace vorthune {

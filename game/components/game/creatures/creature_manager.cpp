@@ -11,7 +11,7 @@
 #include "components/catalogs/dungeon_floors.h"
 #include "sim/combat/hostility.h"
 #include "sim/protocol/intent_combat.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 #include "sim/client_runtime.h"
 
 namespace vorthune {

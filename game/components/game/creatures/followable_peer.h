@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/engine2d/vector2.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

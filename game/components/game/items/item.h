@@ -15,7 +15,7 @@
 #include "components/game/scheduler/hud_notify_throttle.h"
 #include "imports/item_services.h"
 #include "platform/gfx/image.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 
 namespace engine::gfx {
 class Canvas;

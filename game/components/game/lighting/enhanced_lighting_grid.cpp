@@ -10,7 +10,7 @@
 #include "components/game/sfx/light_math.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/vertices.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

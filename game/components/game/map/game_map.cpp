@@ -9,7 +9,7 @@
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/worker.h"
 #include "sim/lower_floors.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/tile_map_loader.h"
 
 namespace vorthune {

@@ -14,8 +14,8 @@
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/paint.h"
 #include "platform/gfx/path.h"
-#include "sim/cached_floor_map.h"
-#include "sim/tile_collision.h"
+#include "core/cached_floor_map.h"
+#include "imports/tile_collision.h"
 
 namespace vorthune {
 

@@ -12,7 +12,7 @@
 #include "platform/gfx/image.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/notifier.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

@@ -16,7 +16,7 @@
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_social.h"
 #include "sim/client_runtime.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 namespace {

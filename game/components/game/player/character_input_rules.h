@@ -11,7 +11,7 @@
 #include "components/game/held_walk_input.h"
 #include "platform/engine2d/keyboard.h"
 #include "sim/map_signs.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune::character_rules {
 

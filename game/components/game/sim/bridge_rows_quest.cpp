@@ -1,7 +1,7 @@
 // The dispatch rows of quests, story, NPCs, reputation, Zorer Iziru and the arena.
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/quest_master_utilities.h"
-#include "sim/shops/gamble_authority.h"
+#include "sim/quests/gamble_authority.h"
 #include "components/game/sim/bridge_rows.h"
 
 namespace vorthune {

@@ -13,7 +13,7 @@
 #include "sim/items/item_ports.h"
 #include "sim/shops/stash_authority.h"
 #include "sim/quests/doll_tutorial.h"
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/protocol/events.h"

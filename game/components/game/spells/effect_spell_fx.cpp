@@ -23,7 +23,7 @@
 #include "components/game/spells/spells.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "components/game/spells/spell_presentation.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -14,7 +14,7 @@
 #include "platform/gfx/path.h"
 #include "sim/map_spawn_nodes.h"
 #include "sim/quests/doll_tutorial.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -13,7 +13,7 @@
 #include "dungeon/dungeon_classes.h"
 #include "dungeon/dungeon_generator.h"
 #include "components/catalogs/dungeon_floors.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/lands.h"
 
 namespace vorthune {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "components/game/map/map_layer.h"
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 
 namespace vorthune {
 

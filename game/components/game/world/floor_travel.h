@@ -12,7 +12,7 @@
 
 #include "components/catalogs/dungeon_floors.h"
 #include "platform/runtime/future.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 #include "components/game/sim/net_instance_open.h"
 
 namespace vorthune {

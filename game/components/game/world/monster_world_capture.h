@@ -12,7 +12,7 @@
 #include "sim/map_spawn_nodes.h"
 #include "sim/monsters/saved_monster.h"
 #include "sim/monsters/spawn_nodes.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

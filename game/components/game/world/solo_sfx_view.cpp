@@ -8,7 +8,7 @@
 #include "components/game/player/character.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/world/solo_world.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 namespace {

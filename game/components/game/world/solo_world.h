@@ -56,7 +56,7 @@
 #include "components/game/scheduler/world_states.h"
 #include "components/game/world/world_story_content.h"
 #include "platform/ui/notifier.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/monsters/saved_monster.h"
 #include "sim/protocol/intent.h"
 #include "sim/protocol/loot_filter_config.h"

@@ -60,7 +60,7 @@
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
 #include "save/save_session.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_presence.h"
@@ -70,7 +70,7 @@
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intents.h"
-#include "sim/tile_collision.h"
+#include "imports/tile_collision.h"
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
 

@@ -21,7 +21,7 @@
 #include "sim/combat/combat_timers.h"
 #include "sim/protocol/intent.h"
 #include "sim/respawn_destinations.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

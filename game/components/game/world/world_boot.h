@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "components/game/creatures/player_corpse.h"
-#include "sim/tile_geometry.h"
+#include "core/tile_geometry.h"
 
 namespace vorthune {
 

@@ -13,7 +13,7 @@
 #include "components/ui/build_version_dialogs.h"
 #include "components/ui/character_select/online_entry_pages.h"
 #include "components/ui/character_select/world_entry_services.h"
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 #include "net/account/account_session.h"
 #include "net/client/coop_session.h"
 #include "save/save_repository.h"

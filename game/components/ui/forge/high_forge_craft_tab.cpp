@@ -20,7 +20,7 @@
 #include "components/game/player/character.h"
 #include "imports/item_balance.h"
 #include "sim/forge/forge_skins.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "sim/items/item_row.h"
 #include "sim/items/wand_infusion.h"
 #include "sim/protocol/intent_shop.h"

@@ -10,7 +10,7 @@
 #include "components/ui/inventory/gear_glyphs.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/item_icons.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "l10n/l10n.h"
 #include "sim/items/pets.h"
 #include "components/catalogs/item_import.h"

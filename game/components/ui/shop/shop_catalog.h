@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imports/shop_import.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 
 namespace vorthune {
 

@@ -21,7 +21,7 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
-#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/crafted_item_data.h"
 #include "utils/currency_format.h"
 
 namespace vorthune {

@@ -18,7 +18,7 @@
 #include "platform/engine2d/component.h"
 #include "platform/engine2d/position_component.h"
 #include "platform/gfx/vertices.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

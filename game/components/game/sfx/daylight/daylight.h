@@ -10,7 +10,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/vertices.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

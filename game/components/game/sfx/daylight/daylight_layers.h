@@ -18,7 +18,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/vertices.h"
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

@@ -1,13 +1,15 @@
 #pragma once
 // Per-gid walk/collide overrides and draw orders, the default collision rule,
-// and the two bakes of a floor's layers into an obstacle matrix.
+// and the two bakes of a floor's layers into an obstacle matrix. Declared
+// here, where the floor catalogue loads the table; the rules are defined in
+// sim/tile_collision.cpp, since the default rule reads the dungeon's tiles.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 
-#include "sim/cached_floor_map.h"
+#include "core/cached_floor_map.h"
 
 namespace vorthune {
 

@@ -1,4 +1,4 @@
-#include "sim/npcs/npc_authority.h"
+#include "sim/quests/npc_authority.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "sim/stairs.h"
+#include "imports/stairs.h"
 
 #include <algorithm>
 #include <boost/json/value.hpp>

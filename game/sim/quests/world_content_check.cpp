@@ -1,4 +1,4 @@
-#include "imports/world_content_check.h"
+#include "sim/quests/world_content_check.h"
 
 #include <set>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "imports/quest_import.h"
+#include "sim/quests/quest_import.h"
 
 #include <boost/json/value.hpp>
 
@@ -8,7 +8,7 @@
 #include "imports/creature_catalog_load.h"
 #include "imports/floor_catalog_load.h"
 #include "imports/startup_catalogs.h"
-#include "imports/world_content_check.h"
+#include "sim/quests/world_content_check.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/lore_catalog.h"

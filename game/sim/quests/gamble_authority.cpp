@@ -1,4 +1,4 @@
-#include "sim/shops/gamble_authority.h"
+#include "sim/quests/gamble_authority.h"
 
 #include <algorithm>
 #include <map>
