@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sim/protocol/event.h"
-#include "sim/shops/stash_authority.h"
+#include "sim/quests/stash_cache_rules.h"
 #include "sim/waygate_authority.h"
 
 namespace vorthune {

@@ -15,6 +15,7 @@
 #include "sim/protocol/event_payloads.h"
 #include "sim/protocol/intent.h"
 #include "sim/protocol/inventory_entry.h"
+#include "sim/quests/stash_cache_rules.h"
 
 namespace vorthune {
 
@@ -26,15 +27,6 @@ struct StashMutationCandidate {
   AccountStashSnapshot snapshot;                  // the stash after the change, at `nextVersion`
   std::optional<int64_t> nextVersion;             // none: nothing to store (the version as stored)
   std::optional<int64_t> gold;                    // only gold moves and new tabs
-};
-
-// The quest masters' caches among the stash chests, as their rules answer
-// for a chest's floor and tile: whether the character's standing with the
-// cache's master lets it open the cache (true where no cache is), and
-// whether it stands within the master's reach. Empty: no chest is a cache.
-struct StashCacheRules {
-  std::function<bool(const HeadlessActor&, int64_t floorId, int64_t x, int64_t y)> allowed;
-  std::function<bool(const HeadlessActor&, int64_t floorId, int64_t x, int64_t y)> atMaster;
 };
 
 struct StashSlotRef {
