@@ -290,6 +290,7 @@ void SoloWorld::wireNpcCard() {
           .actorId = "local", .npcId = npcId, .nodeId = talk.nodeId, .choiceId = talk.choiceId, .times = 1}));
   };
   card.ports.turnIn = [this](const std::string& questId) {
+    if (const auto& shown = npcServiceCardState().shown()) _handedInTo[questId] = shown->npcId;
     if (_runtime) _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
   };
   card.ports.buy = [this](int64_t itemId) {
@@ -371,6 +372,7 @@ void SoloWorld::wireQuestBoard() {
     else if (_hero) _hero->cancelQuest(questId);
   };
   board.turnInQuest = [this](const std::string& questId) -> std::optional<std::string> {
+    _handedInTo[questId] = questOverlayStateManager().giverId();
     if (_runtime) {
       _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
       return std::nullopt;
@@ -379,15 +381,19 @@ void SoloWorld::wireQuestBoard() {
   };
 }
 
-// The card names whoever took the quest back, as the board said.
+// The card names the NPC whose board or card handed the quest in; a hand-in
+// sent from nowhere (a dialogue's own rule) names the NPC the quest reports to.
 void SoloWorld::showQuestRewardCard(const QuestRewardEvent& e) {
-  std::string giver;
-  if (const QuestBalanceEntry* q = QuestCatalog::byId().find(e.questId)) {
-    const std::string npcId = quest_rules::questTurnInNpcId(*q);
-    giver = npcId;
-    for (const CityNpcEntry& n : _options.story->cityNpcs())
-      if (n.id == npcId) giver = n.name;
+  std::string npcId;
+  if (auto sent = _handedInTo.find(e.questId); sent != _handedInTo.end()) {
+    npcId = sent->second;
+    _handedInTo.erase(sent);
+  } else if (const QuestBalanceEntry* q = QuestCatalog::byId().find(e.questId)) {
+    npcId = quest_rules::questTurnInNpcId(*q);
   }
+  std::string giver = npcId;
+  for (const CityNpcEntry& n : _options.story->cityNpcs())
+    if (n.id == npcId) giver = n.name;
   questCompleteState().show(QuestCompleteReward::fromEvent(e, giver));
   logLine("[play] card quest " + e.questId);
 }

@@ -11,6 +11,8 @@
 #include "components/game/map/world_manager.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/quest/quest_board_panel.h"
+#include "components/ui/quest/quest_complete.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "imports/creature_balance.h"
 #include "imports/floor_catalog_load.h"
@@ -97,6 +99,28 @@ void turnIn(SoloRun& r, const std::string& id) {
   r.solo().runtime()->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = id}));
   ASSERT_TRUE(r.until([&] { return entry(r, id) && entry(r, id)->completed; }, 600))
       << id << "; last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+}
+
+// Hands the quest in at the NPC's own board, as its Complete button does,
+// and answers the name its reward card gives.
+std::string turnInAtBoard(SoloRun& r, const std::string& npcId, const std::string& id) {
+  questCompleteState().dismiss();
+  talkTo(r, npcId);
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  std::optional<DialogueChoice> work;
+  for (const DialogueChoice& a : talk.choices())
+    if (a.action == DialogueAction::quests) work = a;
+  EXPECT_TRUE(work) << npcId << " has no answer that opens the board";
+  if (!work) return {};
+  talk.choose(*work);
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  EXPECT_TRUE(r.until([&] { return board.isOpen() && board.giverId() == npcId; }, 600)) << npcId;
+  QuestBoardSession(board, [&board] { board.closeBoard(); }).turnIn(id);
+  EXPECT_TRUE(r.until([&] { return entry(r, id) && entry(r, id)->completed && questCompleteState().reward(); }, 600))
+      << id << "; last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  const std::string named = questCompleteState().reward() ? questCompleteState().reward()->giverName : "";
+  questCompleteState().dismiss();
+  return named;
 }
 
 // Talks to the NPC and answers its errand for the quest.
@@ -217,12 +241,11 @@ TEST(SoloFarMasters, TheHeroWalksDownToWrenIsMetAndSwornToHer) {
   answerErrand(r, "maelis_of_the_tide", "qm_wren_newer_than_eleven_winters");
   r.shot("solo_far_master_maelis");
 
-  // Back at Wren the oath is handed in, and she counts the hero sworn.
+  // Back at Wren the oath is handed in at her board, and she counts the hero
+  // sworn. The card thanks her, not Maelis whom the errand reported to.
   r.session->world->travel().changeFloor(-2, wren->approachTile().x, wren->approachTile().y);
   ASSERT_TRUE(settledOn(r, -2));
-  talkTo(r, "wren_halloway");
-  dialogueOverlayStateManager().close();
-  turnIn(r, "qm_wren_newer_than_eleven_winters");
+  EXPECT_EQ(turnInAtBoard(r, "wren_halloway", "qm_wren_newer_than_eleven_winters"), wren->name);
   EXPECT_EQ(rankWith(r, "wren_halloway"), QuestMasterRank::sworn);
 }
 

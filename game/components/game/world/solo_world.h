@@ -384,7 +384,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void wireQuestBoard();
   void logDialogueNode();
   void openQuestBoard(const std::string& npcId, double cooldownSeconds, std::optional<std::string> pane);
-  // The card of a handed-in quest, naming whoever took it back.
+  // The card of a handed-in quest, naming the NPC it was handed in to.
   void showQuestRewardCard(const QuestRewardEvent& e);
   void openNpcCard(const SimEvent& ev);
   void showNpcCard(const std::string& npcId);
@@ -562,6 +562,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool _bootstrapped = false;
   std::vector<std::string> _shownCityNpcs;
   std::map<std::string, std::shared_ptr<NpcPresentationProxy>> _cityNpcProxies;
+  // Quest id to the NPC whose board or card sent its hand-in; the reward
+  // card names that NPC when the reward comes back.
+  std::map<std::string, std::string> _handedInTo;
   std::vector<std::string> _banners, _chat;
   ShopPurchaseRequestCorrelator _shopRequests;
   std::string _lastShopAnswer;
