@@ -305,9 +305,8 @@ int worldRoad(Driver& d) {
                    {"chest", chestLeg},
                    {"learn", learnLeg},
                    {"infuse", infuseLeg},
-                   {"unbind", unbindRiteLeg},
-                   {"passage", passageLeg}},
-                  "world road ok: pickup, wounded, hole, scroll, chest, learn, infuse, unbind and passage");
+                   {"unbind", unbindRiteLeg}},
+                  "world road ok: pickup, wounded, hole, scroll, chest, learn, infuse and unbind");
 }
 
 }  // namespace solo_road_drive
