@@ -149,9 +149,19 @@ endfunction()
 # header (built at the build's -O1, it cannot serve another level).
 function(vorthune_sanitized_level level)
   if(VORTHUNE_SANITIZE AND NOT VORTHUNE_FUZZ)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS ${level} SKIP_PRECOMPILE_HEADERS ON)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${level}" SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
+
+# Address Sanitizer checks every load and store inline; as calls into its
+# runtime instead (the same checks, the same reports) a source at -O0 takes
+# about a tenth less compile time and its object a tenth less code. For the
+# sources whose own run time does not matter: the tests' and benchmarks'
+# bodies and the socket sources that wait on the network.
+set(VORTHUNE_OUTLINED_CHECKS "")
+if(VORTHUNE_SANITIZE AND NOT VORTHUNE_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(VORTHUNE_OUTLINED_CHECKS --param=asan-instrumentation-with-call-threshold=0)
+endif()
 
 # vorthune_hot_pixels(<sources...>): the pixel kernels every drawn frame runs
 # (fills, blits, tints, the bloom and colour matrices) are most of each frame
@@ -166,5 +176,6 @@ endfunction()
 # four fifths of their compile time generating code; they wait on sockets, so
 # the sanitized test build compiles them at -O0, which halves their cost.
 function(vorthune_light_codegen)
-  vorthune_sanitized_level(-O0 ${ARGN})
+  set(options -O0 ${VORTHUNE_OUTLINED_CHECKS})
+  vorthune_sanitized_level("${options}" ${ARGN})
 endfunction()
