@@ -1,5 +1,7 @@
 // Player attacks, secondary procs, projectile lines and summon fights.
-// Goals: a plain melee hit on a monster <= 2 us, on a player <= 3 us;
+// Goals: a plain melee hit on a monster <= 2 us, on a player <= 3 us (with
+// the on-hit rules of worn uniques too), the allocations of a hit on a
+// player no more than its events need;
 // 1,000 hits that spill unique procs among 500 monsters <= 5 ms; a clear
 // line over 10 tiles <= 50 ns without allocating; 2,000 summon and monster
 // swings <= 0.3 ms.
@@ -79,6 +81,37 @@ void BM_MeleeAttackActor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MeleeAttackActor);
+
+// Basic hits on a player, one a swing: bare (0), or (1) with the uniques'
+// on-hit rules running on every hit (momentum, mana burn, wither, drought,
+// the victim's thorns), so each step of the hit is taken. `allocs`: the
+// heap allocations of one hit, its events included.
+void BM_PlayerHitLoop(benchmark::State& state) {
+  Arena a;
+  a.player("a", 10, 10);
+  HeadlessActor& v = a.player("v", 11, 10);
+  if (state.range(0)) {
+    CombatUniqueRules& u = a.ports.combat.uniques;
+    u.momentumDamagePercentPerStack = [](const HeadlessActor&) { return 5.0; };
+    u.thornsPercent = [](const HeadlessActor&) { return 10.0; };
+    u.burnMana = [](HeadlessDungeonState&, const HeadlessActor&, int64_t, HeadlessActor&) { return int64_t(1); };
+    u.applyWither = [](HeadlessDungeonState&, const HeadlessActor&, const std::string&) {};
+    u.applyDrought = [](HeadlessDungeonState&, const HeadlessActor&, const std::string&) {};
+  }
+  AttackActorIntent i;
+  i.actorId = "a";
+  i.targetActorId = "v";
+  int64_t allocations = 0;
+  for (auto _ : state) {
+    v.hp = v.maxHp = 1'000'000;
+    a.w.worldSeconds += 3;
+    const int64_t before = benchHeapAllocations();
+    benchmark::DoNotOptimize(CombatAuthority::applyAttackActor(i, a.ports, &a.w));
+    allocations += benchHeapAllocations() - before;
+  }
+  state.counters["allocs"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PlayerHitLoop)->Arg(0)->Arg(1);
 
 // 1,000 basic hits, each spilling a cleave among 500 monsters of the floor.
 void BM_UniqueProcHits(benchmark::State& state) {

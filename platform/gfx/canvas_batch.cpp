@@ -289,6 +289,113 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
   });
 }
 
+namespace {
+
+// What every cell of one atlas batch is drawn with.
+struct AtlasBatch {
+  Canvas::Impl& im;
+  const Image& atlas;
+  cairo_surface_t* src;
+  const uint32_t* atlasPixels;
+  size_t atlasStride;
+  bool hasColor;
+  BlendMode colorMode, blendMode;
+  uint32_t alpha;
+  bool smooth;
+};
+
+// A cell of the atlas that is not blitted whole: its source, the atlas
+// pixels it covers (cx0..cx1, cy0..cy1, clamped to the atlas) and its
+// premultiplied colour.
+struct AtlasCell {
+  const Rect& s;
+  int cx0, cy0, cx1, cy1;
+  uint32_t color;
+};
+
+// A turned cell sampled in our own loop, its reach cut to the cell's
+// content; a transform that cannot be inverted, or lands too far or too
+// large, draws nothing.
+void drawSampledTurnedCell(const AtlasBatch& b, const AtlasCell& cell, const Matrix& t) {
+  const Rect& s = cell.s;
+  const int cx0 = cell.cx0, cy0 = cell.cy0, cx1 = cell.cx1, cy1 = cell.cy1;
+  TurnedSprite ts;
+  const Matrix dev = t * Matrix::translation(-s.left, -s.top);
+  const double sxLen = std::hypot(dev.a, dev.b), syLen = std::hypot(dev.c, dev.d);
+  if (!dev.invert(ts.toCell) || !std::isfinite(dev.a + dev.b + dev.c + dev.d + dev.e + dev.f) || !(sxLen > 1e-6) ||
+      !(syLen > 1e-6) || !(std::abs(dev.e) < 1e7) || !(std::abs(dev.f) < 1e7) || !(sxLen * s.width() < 4096) ||
+      !(syLen * s.height() < 4096)) {
+    return;
+  }
+  ts.corners[0] = dev.apply({s.left, s.top});
+  ts.corners[1] = dev.apply({s.right, s.top});
+  ts.corners[2] = dev.apply({s.left, s.bottom});
+  ts.corners[3] = dev.apply({s.right, s.bottom});
+  ts.cx0 = cx0;
+  ts.cy0 = cy0;
+  ts.cx1 = cx1;
+  ts.cy1 = cy1;
+  ts.left = s.left;
+  ts.top = s.top;
+  ts.right = s.right;
+  ts.bottom = s.bottom;
+  ts.sx = 1 / sxLen;
+  ts.sy = 1 / syLen;
+  ts.color = scalePixel(b.hasColor ? cell.color : 0xFFFFFFFFu, b.alpha);
+  ts.hasColor = b.hasColor;
+  ts.smooth = b.smooth;
+  ts.plus = b.blendMode == BlendMode::plus;
+  const DevRect content =
+      cellContent({b.atlas.uniqueId(), b.atlas.generation(), cx0, cy0, cx1, cy1}, b.atlasPixels, b.atlasStride);
+  if (content.empty()) return;
+  const double edge[4] = {s.left - 0.5 * ts.sx, s.top - 0.5 * ts.sy, s.right + 0.5 * ts.sx, s.bottom + 0.5 * ts.sy};
+  ts.reach[0] = content.x0 > cx0 ? std::max(edge[0], content.x0 - 1.0) : edge[0];
+  ts.reach[1] = content.y0 > cy0 ? std::max(edge[1], content.y0 - 1.0) : edge[1];
+  ts.reach[2] = content.x1 < cx1 ? std::min(edge[2], content.x1 + 1.0) : edge[2];
+  ts.reach[3] = content.y1 < cy1 ? std::min(edge[3], content.y1 + 1.0) : edge[3];
+  drawTurnedSprite(b.im, b.atlasPixels, b.atlasStride, ts, dev);
+}
+
+// A rotated, mirrored or fractional cell the library draws: a copy of the
+// cell (tinted by its colour) painted through its transform.
+void drawCairoCell(const AtlasBatch& b, const AtlasCell& cell, const RSTransform& transform) {
+  const Rect& s = cell.s;
+  const int cx0 = cell.cx0, cy0 = cell.cy0, cx1 = cell.cx1, cy1 = cell.cy1;
+  cairo_surface_t* copy = newSurface(cx1 - cx0, cy1 - cy0);
+  {
+    uint32_t* cp = pixelsOf(copy);
+    int cs = strideWordsOf(copy);
+    const uint32_t* sp = pixelsOf(b.src);
+    int ss = strideWordsOf(b.src);
+    for (int y = cy0; y < cy1; ++y) {
+      for (int x = cx0; x < cx1; ++x) {
+        uint32_t px = sp[size_t(y) * ss + x];
+        if (b.hasColor) px = blendPixel(b.colorMode, cell.color, px);
+        cp[size_t(y - cy0) * cs + (x - cx0)] = px;
+      }
+    }
+    cairo_surface_mark_dirty(copy);
+  }
+  cairo_t* c = b.im.cr();
+  cairo_save(c);
+  Matrix rs = transform.toMatrix();
+  cairo_matrix_t cm{rs.a, rs.b, rs.c, rs.d, rs.e, rs.f};
+  cairo_transform(c, &cm);
+  cairo_translate(c, -s.left, -s.top);
+  cairo_set_source_surface(c, copy, cx0, cy0);
+  cairo_pattern_set_filter(cairo_get_source(c), b.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_extend(cairo_get_source(c), CAIRO_EXTEND_PAD);
+  cairo_rectangle(c, s.left, s.top, s.width(), s.height());
+  cairo_clip(c);
+  bool native;
+  cairo_set_operator(c, Canvas::Impl::toCairo(b.blendMode, native));
+  cairo_paint_with_alpha(c, b.alpha / 255.0);
+  cairo_restore(c);
+  cairo_surface_destroy(copy);
+}
+
+}  // namespace
+
 void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transforms, std::span<const Rect> sources,
                        std::span<const Color> colors, BlendMode colorMode, const Rect* cullRect, const Paint& p) {
   if (_impl->muted) return;
@@ -360,6 +467,7 @@ void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transfor
                             (!hasColor || colorMode == BlendMode::modulate);
   const uint32_t* atlasPixels = pixelsOf(src);
   const size_t atlasStride = size_t(strideWordsOf(src));
+  const AtlasBatch batch{im, atlas, src, atlasPixels, atlasStride, hasColor, colorMode, p.blendMode, alpha, smooth};
   for (size_t i = 0; i < n; ++i) {
     const Rect& s = sources[i];
     uint32_t color = hasColor ? colors[i].premultiplied() : 0;
@@ -391,69 +499,12 @@ void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transfor
     int cx0 = std::clamp(int(std::floor(s.left)), 0, aw), cy0 = std::clamp(int(std::floor(s.top)), 0, ah);
     int cx1 = std::clamp(int(std::ceil(s.right)), 0, aw), cy1 = std::clamp(int(std::ceil(s.bottom)), 0, ah);
     if (cx1 <= cx0 || cy1 <= cy0) continue;
+    const AtlasCell cell{s, cx0, cy0, cx1, cy1, color};
     if (sampleTurned && intSrc) {
-      TurnedSprite ts;
-      const Matrix dev = t * Matrix::translation(-s.left, -s.top);
-      const double sxLen = std::hypot(dev.a, dev.b), syLen = std::hypot(dev.c, dev.d);
-      if (dev.invert(ts.toCell) && std::isfinite(dev.a + dev.b + dev.c + dev.d + dev.e + dev.f) && sxLen > 1e-6 &&
-          syLen > 1e-6 && std::abs(dev.e) < 1e7 && std::abs(dev.f) < 1e7 && sxLen * s.width() < 4096 &&
-          syLen * s.height() < 4096) {
-        ts.corners[0] = dev.apply({s.left, s.top});
-        ts.corners[1] = dev.apply({s.right, s.top});
-        ts.corners[2] = dev.apply({s.left, s.bottom});
-        ts.corners[3] = dev.apply({s.right, s.bottom});
-        ts.cx0 = cx0; ts.cy0 = cy0; ts.cx1 = cx1; ts.cy1 = cy1;
-        ts.left = s.left; ts.top = s.top; ts.right = s.right; ts.bottom = s.bottom;
-        ts.sx = 1 / sxLen;
-        ts.sy = 1 / syLen;
-        ts.color = scalePixel(hasColor ? color : 0xFFFFFFFFu, alpha);
-        ts.hasColor = hasColor;
-        ts.smooth = smooth;
-        ts.plus = p.blendMode == BlendMode::plus;
-        const DevRect content =
-            cellContent({atlas.uniqueId(), atlas.generation(), cx0, cy0, cx1, cy1}, atlasPixels, atlasStride);
-        if (!content.empty()) {
-          const double edge[4] = {s.left - 0.5 * ts.sx, s.top - 0.5 * ts.sy, s.right + 0.5 * ts.sx,
-                                  s.bottom + 0.5 * ts.sy};
-          ts.reach[0] = content.x0 > cx0 ? std::max(edge[0], content.x0 - 1.0) : edge[0];
-          ts.reach[1] = content.y0 > cy0 ? std::max(edge[1], content.y0 - 1.0) : edge[1];
-          ts.reach[2] = content.x1 < cx1 ? std::min(edge[2], content.x1 + 1.0) : edge[2];
-          ts.reach[3] = content.y1 < cy1 ? std::min(edge[3], content.y1 + 1.0) : edge[3];
-          drawTurnedSprite(im, atlasPixels, atlasStride, ts, dev);
-        }
-      }
-      continue;
+      drawSampledTurnedCell(batch, cell, t);
+    } else {
+      drawCairoCell(batch, cell, transforms[i]);
     }
-    cairo_surface_t* cell = newSurface(cx1 - cx0, cy1 - cy0);
-    {
-      uint32_t* cp = pixelsOf(cell);
-      int cs = strideWordsOf(cell);
-      const uint32_t* sp = pixelsOf(src);
-      int ss = strideWordsOf(src);
-      for (int y = cy0; y < cy1; ++y) {
-        for (int x = cx0; x < cx1; ++x) {
-          uint32_t px = sp[size_t(y) * ss + x];
-          if (hasColor) px = blendPixel(colorMode, color, px);
-          cp[size_t(y - cy0) * cs + (x - cx0)] = px;
-        }
-      }
-      cairo_surface_mark_dirty(cell);
-    }
-    cairo_t* c = im.cr();
-    cairo_save(c);
-    Matrix rs = transforms[i].toMatrix();
-    cairo_matrix_t cm{rs.a, rs.b, rs.c, rs.d, rs.e, rs.f};
-    cairo_transform(c, &cm);
-    cairo_translate(c, -s.left, -s.top);
-    cairo_set_source_surface(c, cell, cx0, cy0);
-    cairo_pattern_set_filter(cairo_get_source(c), smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-    cairo_pattern_set_extend(cairo_get_source(c), CAIRO_EXTEND_PAD);
-    cairo_rectangle(c, s.left, s.top, s.width(), s.height());
-    cairo_clip(c);
-    cairo_set_operator(c, Impl::toCairo(p.blendMode, native));
-    cairo_paint_with_alpha(c, alpha / 255.0);
-    cairo_restore(c);
-    cairo_surface_destroy(cell);
   }
   blitSprites(im, src, run, hasColor, colorMode, p.blendMode, alpha);
 }

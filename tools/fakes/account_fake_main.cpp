@@ -58,33 +58,37 @@ std::vector<std::string> splitComma(const std::string& text) {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The flags of one run.
+struct FakeFlags {
   fakes::LoopbackServerOptions options;
-  options.tls = false;
-  options.port = 8780;
   int pingPort = 8792;
   std::string gambleLedger;
   std::string secretFile, worldIds = "world-1,world-2", pin, statusFile;
   std::optional<fakes::WorldServerAddress> worldServer;
   fakes::RelayFakeOptions relayOptions;
   bool relay = true;
+};
+
+constexpr const char* kUsage =
+    "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
+    "  [--secret-file FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS]"
+    " [--world-server-worlds a=4,b]\n"
+    "  [--world-server-pin SHA256] [--world-server-status FILE]]\n"
+    "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
+    " --relay-delay MS]\n";
+
+// Reads the flags; the exit code when they end the run (help, a bad flag).
+std::optional<int> readFlags(int argc, char** argv, FakeFlags& flags) {
+  fakes::LoopbackServerOptions& options = flags.options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << "vorthune-account-fake: a local account service on 127.0.0.1 (and the co-op relay)\n"
-                   "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
-                   "  [--secret-file FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS]"
-                   " [--world-server-worlds a=4,b]\n"
-                   "  [--world-server-pin SHA256] [--world-server-status FILE]]\n"
-                   "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
-                   " --relay-delay MS]\n";
+      std::cout << "vorthune-account-fake: a local account service on 127.0.0.1 (and the co-op relay)\n" << kUsage;
       return 0;
     }
     int relayNext = 0;
     try {
-      relayNext = fakes::readRelayFlag(argc, argv, i, "relay-", relayOptions);
+      relayNext = fakes::readRelayFlag(argc, argv, i, "relay-", flags.relayOptions);
     } catch (const std::invalid_argument& e) {
       std::cerr << "vorthune-account-fake: " << e.what() << "\n";
       return 2;
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
     if (relayNext > 0) {
       i = relayNext - 1;
     } else if (arg == "--no-relay") {
-      relay = false;
+      flags.relay = false;
     } else if (arg == "--tls") {
       options.tls = true;
     } else if (arg == "--cert" && i + 1 < argc) {
@@ -100,37 +104,159 @@ int main(int argc, char** argv) {
     } else if (arg == "--port" && i + 1 < argc) {
       options.port = std::atoi(argv[++i]);
     } else if (arg == "--ping-port" && i + 1 < argc) {
-      pingPort = std::atoi(argv[++i]);
+      flags.pingPort = std::atoi(argv[++i]);
     } else if (arg == "--gamble-ledger" && i + 1 < argc) {
-      gambleLedger = argv[++i];
+      flags.gambleLedger = argv[++i];
     } else if (arg == "--secret-file" && i + 1 < argc) {
-      secretFile = argv[++i];
+      flags.secretFile = argv[++i];
     } else if (arg == "--world-server" && i + 1 < argc) {
-      worldServer = fakes::parseWorldServer(argv[++i]);
-      if (!worldServer) {
+      flags.worldServer = fakes::parseWorldServer(argv[++i]);
+      if (!flags.worldServer) {
         std::cerr << "vorthune-account-fake: --world-server takes HOST:TCP:WS[:TLS]\n";
         return 2;
       }
     } else if (arg == "--world-server-worlds" && i + 1 < argc) {
-      worldIds = argv[++i];
+      flags.worldIds = argv[++i];
     } else if (arg == "--world-server-pin" && i + 1 < argc) {
-      pin = argv[++i];
+      flags.pin = argv[++i];
     } else if (arg == "--world-server-status" && i + 1 < argc) {
-      statusFile = argv[++i];
+      flags.statusFile = argv[++i];
     } else {
-      std::cerr << "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
-                   "  [--secret-file FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS] "
-                   "[--world-server-worlds a=4,b]\n"
-                   "  [--world-server-pin SHA256] [--world-server-status FILE]]\n"
-                   "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
-                   " --relay-delay MS]\n";
+      std::cerr << kUsage;
       return 2;
     }
   }
+  return std::nullopt;
+}
+
+// The co-op relay beside the service, admitting the tokens it issued.
+void startRelay(const FakeFlags& flags, fakes::AccountServiceFake& service, std::atomic<int>& relayWsPort,
+                std::optional<fakes::RelayFakeServer>& relayServer) {
+  if (!flags.relay) return;
+  relayServer.emplace(flags.relayOptions,
+                      [&service](const std::string& token) { return service.accountForToken(token).has_value(); });
+  relayWsPort = relayServer->wsPort();
+}
+
+void printRelay(const std::optional<fakes::RelayFakeServer>& relayServer) {
+  if (relayServer) {
+    std::cout << ", relay tcp port " << relayServer->tcpPort() << ", relay ws port " << relayServer->wsPort();
+  }
+  std::cout << std::endl;
+}
+
+// Serves the world server's worlds, and nothing of the stand-in list, in a
+// cluster behind this service's own origin, until a signal stops it.
+void serveWorldServer(const FakeFlags& flags, fakes::AccountServiceFake& service, engine::GLibExecutor& executor,
+                      std::atomic<int>& relayWsPort) {
+  const fakes::WorldServerAddress& worldServer = *flags.worldServer;
+  service.setClusters(fakes::worldServerClusters(service.origin(), splitComma(flags.worldIds).size()));
+  // The server's world-status.json gives the players on each world;
+  // read again every 2 s, so the list shows who plays now.
+  auto readStatus = [&] {
+    std::string text;
+    if (!flags.statusFile.empty()) {
+      std::ifstream in(flags.statusFile, std::ios::binary);
+      std::ostringstream all;
+      all << in.rdbuf();
+      text = all.str();
+    }
+    service.setWorlds(fakes::worldServerWorlds(worldServer, splitComma(flags.worldIds), flags.pin, text));
+  };
+  readStatus();
+  engine::Timer statusTimer;
+  if (!flags.statusFile.empty()) statusTimer = executor.addPeriodicTimer(engine::milliseconds(2000), readStatus);
+  std::optional<fakes::RelayFakeServer> relayServer;
+  startRelay(flags, service, relayWsPort, relayServer);
+  std::cout << "account service on " << service.origin() << ", worlds of " << worldServer.host << ":"
+            << worldServer.tcpPort << "/" << worldServer.wsPort;
+  printRelay(relayServer);
+  while (!stopRequested) g_main_context_iteration(nullptr, TRUE);
+}
+
+// Serves the stand-in clusters and worlds, the first with a port that
+// answers pings, until a signal stops it.
+void serveStandIns(const FakeFlags& flags, fakes::AccountServiceFake& service, std::atomic<int>& relayWsPort) {
+  fakes::ConnectAnsweringPort pingTarget(flags.pingPort);
+  // Three clusters so that the cluster page shows: the default one, one
+  // behind its own (loopback) origin that serves the same worlds, and one
+  // that is down.
+  service.setClusters(boost::json::array{boost::json::object{{"id", "default"},
+                                                             {"name", "Local"},
+                                                             {"default", true},
+                                                             {"status", "online"},
+                                                             {"worlds", 4},
+                                                             {"players", 0},
+                                                             {"maxPlayers", 70}},
+                                         boost::json::object{{"id", "hardcore"},
+                                                             {"name", "Hard Core Local"},
+                                                             {"status", "online"},
+                                                             {"publicUrl", service.origin()},
+                                                             {"worlds", 4},
+                                                             {"players", 61},
+                                                             {"maxPlayers", 70}},
+                                         boost::json::object{{"id", "north"},
+                                                             {"name", "Far North"},
+                                                             {"status", "maintenance"},
+                                                             {"worlds", 0},
+                                                             {"players", 0},
+                                                             {"maxPlayers", 70}}});
+  // The second world has no endpoint of its own: it is listed first and
+  // falls behind the first once the pings are in. The digest is a stand-in;
+  // only the ping reaches that port.
+  const std::string pin(64, 'a');
+  service.setWorlds(boost::json::array{
+      boost::json::object{{"shardId", "world-2"},
+                          {"host", "127.0.0.1"},
+                          {"tcpPort", 8790},
+                          {"wsPort", 8791},
+                          {"maxPlayers", 70},
+                          {"region", "local"}},
+      boost::json::object{
+          {"shardId", "world-1"},
+          {"host", "127.0.0.1"},
+          {"tcpPort", 8790},
+          {"wsPort", 8791},
+          {"maxPlayers", 4},
+          {"region", "local"},
+          {"direct", boost::json::object{{"host", "127.0.0.1"}, {"port", pingTarget.port()}, {"certSha256", pin}}}},
+      // A world on a newer release (the mismatch dialog) and one that
+      // needs a newer client (the update dialog).
+      boost::json::object{{"shardId", "world-3"},
+                          {"host", "127.0.0.1"},
+                          {"tcpPort", 8790},
+                          {"wsPort", 8791},
+                          {"maxPlayers", 70},
+                          {"playerCount", 60},
+                          {"region", "local"},
+                          {"appVersion", "9.0.0"}},
+      boost::json::object{{"shardId", "world-4"},
+                          {"host", "127.0.0.1"},
+                          {"tcpPort", 8790},
+                          {"wsPort", 8791},
+                          {"maxPlayers", 70},
+                          {"playerCount", 56},
+                          {"region", "local"},
+                          {"minClientSimVersion", 2}}});
+  std::optional<fakes::RelayFakeServer> relayServer;
+  startRelay(flags, service, relayWsPort, relayServer);
+  std::cout << "account service on " << service.origin() << ", world ping on 127.0.0.1:" << pingTarget.port();
+  if (flags.options.tls) std::cout << " (certificate " << service.caFile().string() << ")";
+  printRelay(relayServer);
+  while (!stopRequested) g_main_context_iteration(nullptr, TRUE);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  FakeFlags flags;
+  flags.options.tls = false;
+  flags.options.port = 8780;
+  if (std::optional<int> exit = readFlags(argc, argv, flags)) return *exit;
   std::string secret;
-  if (!secretFile.empty()) {
+  if (!flags.secretFile.empty()) {
     try {
-      secret = vorthune::AccountAuth::secretFromFile(secretFile);
+      secret = vorthune::AccountAuth::secretFromFile(flags.secretFile);
     } catch (const std::exception& e) {
       std::cerr << "vorthune-account-fake: " << e.what() << "\n";
       return 2;
@@ -140,8 +266,9 @@ int main(int argc, char** argv) {
   // WebSocket port once the relay listens (the service answers on its own
   // thread, hence the atomic).
   auto relayWsPort = std::make_shared<std::atomic<int>>(0);
-  const std::optional<fakes::WorldServerAddress> simTarget = worldServer;
-  options.forward = [simTarget, relayWsPort](const fakes::ServedRequest& r) -> std::optional<fakes::ForwardTarget> {
+  const std::optional<fakes::WorldServerAddress> simTarget = flags.worldServer;
+  flags.options.forward = [simTarget,
+                           relayWsPort](const fakes::ServedRequest& r) -> std::optional<fakes::ForwardTarget> {
     if (simTarget)
       if (auto target = fakes::worldServerForward(*simTarget, r)) return target;
     if (r.path() == "/relay" && *relayWsPort > 0) return fakes::ForwardTarget{"127.0.0.1", *relayWsPort};
@@ -154,86 +281,14 @@ int main(int argc, char** argv) {
   engine::GLibExecutor executor;
   engine::Executor::setCurrent(&executor);
   try {
-    fakes::AccountServiceFake service(options);
-    if (!gambleLedger.empty()) service.keepGambleLedgerIn(gambleLedger);
+    fakes::AccountServiceFake service(flags.options);
+    if (!flags.gambleLedger.empty()) service.keepGambleLedgerIn(flags.gambleLedger);
     if (!secret.empty()) service.signTokensWith(std::exchange(secret, std::string()));
-    if (worldServer) {
-      // The world server's worlds, and nothing of the stand-in list below,
-      // in a cluster behind this service's own origin.
-      service.setClusters(fakes::worldServerClusters(service.origin(), splitComma(worldIds).size()));
-      // The server's world-status.json gives the players on each world;
-      // read again every 2 s, so the list shows who plays now.
-      auto readStatus = [&] {
-        std::string text;
-        if (!statusFile.empty()) {
-          std::ifstream in(statusFile, std::ios::binary);
-          std::ostringstream all;
-          all << in.rdbuf();
-          text = all.str();
-        }
-        service.setWorlds(fakes::worldServerWorlds(*worldServer, splitComma(worldIds), pin, text));
-      };
-      readStatus();
-      engine::Timer statusTimer;
-      if (!statusFile.empty()) statusTimer = executor.addPeriodicTimer(engine::milliseconds(2000), readStatus);
-      std::optional<fakes::RelayFakeServer> relayServer;
-      if (relay) {
-        relayServer.emplace(
-            relayOptions, [&service](const std::string& token) { return service.accountForToken(token).has_value(); });
-        *relayWsPort = relayServer->wsPort();
-      }
-      std::cout << "account service on " << service.origin() << ", worlds of " << worldServer->host << ":"
-                << worldServer->tcpPort << "/" << worldServer->wsPort;
-      if (relayServer) {
-        std::cout << ", relay tcp port " << relayServer->tcpPort() << ", relay ws port " << relayServer->wsPort();
-      }
-      std::cout << std::endl;
-      while (!stopRequested) g_main_context_iteration(nullptr, TRUE);
-      engine::Executor::setCurrent(nullptr);
-      return 0;
+    if (flags.worldServer) {
+      serveWorldServer(flags, service, executor, *relayWsPort);
+    } else {
+      serveStandIns(flags, service, *relayWsPort);
     }
-    fakes::ConnectAnsweringPort pingTarget(pingPort);
-    // Three clusters so that the cluster page shows: the default one, one
-    // behind its own (loopback) origin that serves the same worlds, and one
-    // that is down.
-    service.setClusters(boost::json::array{
-        boost::json::object{{"id", "default"}, {"name", "Local"}, {"default", true}, {"status", "online"},
-                            {"worlds", 4}, {"players", 0}, {"maxPlayers", 70}},
-        boost::json::object{{"id", "hardcore"}, {"name", "Hard Core Local"}, {"status", "online"},
-                            {"publicUrl", service.origin()}, {"worlds", 4}, {"players", 61}, {"maxPlayers", 70}},
-        boost::json::object{{"id", "north"}, {"name", "Far North"}, {"status", "maintenance"}, {"worlds", 0},
-                            {"players", 0}, {"maxPlayers", 70}}});
-    // The second world has no endpoint of its own: it is listed first and
-    // falls behind the first once the pings are in. The digest is a stand-in;
-    // only the ping reaches that port.
-    const std::string pin(64, 'a');
-    service.setWorlds(boost::json::array{
-        boost::json::object{{"shardId", "world-2"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
-                            {"maxPlayers", 70}, {"region", "local"}},
-        boost::json::object{{"shardId", "world-1"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
-                            {"maxPlayers", 4}, {"region", "local"},
-                            {"direct", boost::json::object{{"host", "127.0.0.1"}, {"port", pingTarget.port()},
-                                                           {"certSha256", pin}}}},
-        // A world on a newer release (the mismatch dialog) and one that
-        // needs a newer client (the update dialog).
-        boost::json::object{{"shardId", "world-3"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
-                            {"maxPlayers", 70}, {"playerCount", 60}, {"region", "local"}, {"appVersion", "9.0.0"}},
-        boost::json::object{{"shardId", "world-4"}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
-                            {"maxPlayers", 70}, {"playerCount", 56}, {"region", "local"},
-                            {"minClientSimVersion", 2}}});
-    std::optional<fakes::RelayFakeServer> relayServer;
-    if (relay) {
-      relayServer.emplace(relayOptions,
-                          [&service](const std::string& token) { return service.accountForToken(token).has_value(); });
-      *relayWsPort = relayServer->wsPort();
-    }
-    std::cout << "account service on " << service.origin() << ", world ping on 127.0.0.1:" << pingTarget.port();
-    if (options.tls) std::cout << " (certificate " << service.caFile().string() << ")";
-    if (relayServer) {
-      std::cout << ", relay tcp port " << relayServer->tcpPort() << ", relay ws port " << relayServer->wsPort();
-    }
-    std::cout << std::endl;
-    while (!stopRequested) g_main_context_iteration(nullptr, TRUE);
   } catch (const std::exception& e) {
     std::cerr << "vorthune-account-fake: " << e.what() << "\n";
     engine::Executor::setCurrent(nullptr);

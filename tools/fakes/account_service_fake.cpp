@@ -233,7 +233,40 @@ ServedResponse AccountServiceFake::handle(const ServedRequest& request) {
   return route(request, body);
 }
 
-ServedResponse AccountServiceFake::route(const ServedRequest& request, const json::object& body) {
+// The leaderboard's rows for a query, the caller's own marked.
+ServedResponse AccountServiceFake::leaderboard(const ServedRequest& request) {
+  // Open to all, but a token that is presented must be valid.
+  Account* a = bearer(request);
+  if (!a && !request.header("Authorization").empty()) return error(401, "unauthorized");
+  // The board of the asked category and class, cut at the limit. A row
+  // names its board by "category" and, for proficiency, "skill"; a row
+  // without them is on the level board.
+  const LeaderboardQuery asked =
+      LeaderboardQuery::fromQueryParameters([&request](const char* key) { return request.query(key); });
+  json::array entries;
+  for (const auto& e : _leaderboard) {
+    if (!e.is_object()) continue;
+    const json::object& row = e.as_object();
+    LeaderboardQuery board;
+    board.category = leaderboardCategoryFromName(text(row, "category")).value_or(LeaderboardCategory::level);
+    if (std::string skill = text(row, "skill"); !skill.empty()) board.skill = skill;
+    if (board.category != asked.category ||
+        (board.category == LeaderboardCategory::proficiency && board.skillOrSword() != asked.skillOrSword()))
+      continue;
+    if (asked.classId && text(row, "classId") != *asked.classId) continue;
+    if (static_cast<int64_t>(entries.size()) >= asked.clampedLimit()) break;
+    json::object copy = row;
+    copy["rank"] = static_cast<int64_t>(entries.size()) + 1;  // the place on the board asked for
+    if (a)
+      for (const auto& c : a->characters)
+        if (c.is_object() && text(c.as_object(), "name") == text(copy, "name")) copy["mine"] = true;
+    entries.push_back(std::move(copy));
+  }
+  return reply(200, {{"entries", entries}, {"category", std::string(leaderboardCategoryName(asked.category))}});
+}
+
+// The routes open to all: logins, new accounts, the clusters, the board.
+std::optional<ServedResponse> AccountServiceFake::routeOpen(const ServedRequest& request, const json::object& body) {
   const std::string& m = request.method;
   const std::string path = request.path();
 
@@ -272,40 +305,17 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     return reply(200, {{"ok", true}});
   }
   if (m == "GET" && path == "/clusters") {
-    if (_clusters.empty()) return {404, {}, ""};
+    if (_clusters.empty()) return ServedResponse{404, {}, ""};
     return reply(200, {{"clusters", _clusters}});
   }
-  if (m == "GET" && path == "/leaderboard") {
-    // Open to all, but a token that is presented must be valid.
-    Account* a = bearer(request);
-    if (!a && !request.header("Authorization").empty()) return error(401, "unauthorized");
-    // The board of the asked category and class, cut at the limit. A row
-    // names its board by "category" and, for proficiency, "skill"; a row
-    // without them is on the level board.
-    const LeaderboardQuery asked =
-        LeaderboardQuery::fromQueryParameters([&request](const char* key) { return request.query(key); });
-    json::array entries;
-    for (const auto& e : _leaderboard) {
-      if (!e.is_object()) continue;
-      const json::object& row = e.as_object();
-      LeaderboardQuery board;
-      board.category = leaderboardCategoryFromName(text(row, "category")).value_or(LeaderboardCategory::level);
-      if (std::string skill = text(row, "skill"); !skill.empty()) board.skill = skill;
-      if (board.category != asked.category ||
-          (board.category == LeaderboardCategory::proficiency && board.skillOrSword() != asked.skillOrSword()))
-        continue;
-      if (asked.classId && text(row, "classId") != *asked.classId) continue;
-      if (static_cast<int64_t>(entries.size()) >= asked.clampedLimit()) break;
-      json::object copy = row;
-      copy["rank"] = static_cast<int64_t>(entries.size()) + 1;  // the place on the board asked for
-      if (a)
-        for (const auto& c : a->characters)
-          if (c.is_object() && text(c.as_object(), "name") == text(copy, "name")) copy["mine"] = true;
-      entries.push_back(std::move(copy));
-    }
-    return reply(200, {{"entries", entries}, {"category", std::string(leaderboardCategoryName(asked.category))}});
-  }
+  if (m == "GET" && path == "/leaderboard") return leaderboard(request);
+  return std::nullopt;
+}
 
+ServedResponse AccountServiceFake::route(const ServedRequest& request, const json::object& body) {
+  if (std::optional<ServedResponse> open = routeOpen(request, body)) return *open;
+  const std::string& m = request.method;
+  const std::string path = request.path();
   Account* a = bearer(request);
   if (path == "/auth/validate") {
     if (!a) return error(401, "unauthorized");
@@ -319,20 +329,30 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
   }
   if (!a) return error(401, "unauthorized");
 
+  if (std::optional<ServedResponse> mine = routeAccount(*a, request, body)) return *mine;
+  return routeBilling(*a, request, body);
+}
+
+// The signed-in account's own routes: compliance, blocks and reports, its
+// deletion, its characters and the worlds.
+std::optional<ServedResponse> AccountServiceFake::routeAccount(Account& a, const ServedRequest& request,
+                                                               const json::object& body) {
+  const std::string& m = request.method;
+  const std::string path = request.path();
   if (m == "GET" && path == "/account/compliance") {
     json::array blocked;
-    for (const auto& n : a->blockedNames) blocked.push_back(json::value(n));
-    return reply(200, {{"chatTermsAccepted", a->chatTermsAccepted}, {"role", a->role}, {"blockedNames", blocked}});
+    for (const auto& n : a.blockedNames) blocked.push_back(json::value(n));
+    return reply(200, {{"chatTermsAccepted", a.chatTermsAccepted}, {"role", a.role}, {"blockedNames", blocked}});
   }
   if (m == "POST" && path == "/account/chat-terms") {
-    a->chatTermsAccepted = true;
+    a.chatTermsAccepted = true;
     return reply(200, {{"ok", true}});
   }
   if (m == "POST" && path == "/account/blocks") {
     const std::string name = text(body, "characterName");
     if (name.empty()) return error(400, "invalid request");
-    if (std::find(a->blockedNames.begin(), a->blockedNames.end(), name) == a->blockedNames.end())
-      a->blockedNames.push_back(name);
+    if (std::find(a.blockedNames.begin(), a.blockedNames.end(), name) == a.blockedNames.end())
+      a.blockedNames.push_back(name);
     return reply(200, {{"ok", true}});
   }
   if (m == "POST" && path == "/account/chat-reports") {
@@ -340,12 +360,12 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     return reply(201, {{"ok", true}});
   }
   if (m == "POST" && path == "/account/delete") {
-    if (!sameSecret(a->passwordHash, hashPassword(a->salt, text(body, "password"))))
+    if (!sameSecret(a.passwordHash, hashPassword(a.salt, text(body, "password"))))
       return error(403, "invalid credentials");
-    a->deletionScheduledAt = "2030-01-31T00:00:00Z";
-    return reply(200, {{"scheduledAt", *a->deletionScheduledAt}});
+    a.deletionScheduledAt = "2030-01-31T00:00:00Z";
+    return reply(200, {{"scheduledAt", *a.deletionScheduledAt}});
   }
-  if (m == "GET" && path == "/characters") return reply(200, {{"characters", a->characters}});
+  if (m == "GET" && path == "/characters") return reply(200, {{"characters", a.characters}});
   if (m == "POST" && path == "/characters") {
     const std::string name = text(body, "name");
     if (name.empty()) return error(400, "invalid request");
@@ -354,21 +374,29 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
                    {"name", name},
                    {"createdAt", "2026-01-02T03:04:05Z"},
                    {"sheet", body.if_contains("sheet") ? *body.if_contains("sheet") : json::object()}};
-    a->characters.push_back(c);
+    a.characters.push_back(c);
     return reply(201, c);
   }
   if (m == "DELETE" && path.rfind("/characters/", 0) == 0) {
     const std::string id = path.substr(12);
-    auto& list = a->characters;
+    auto& list = a.characters;
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const json::value& c) { return c.is_object() && text(c.as_object(), "id") == id; });
-    if (it == list.end()) return {404, {}, ""};
+    if (it == list.end()) return ServedResponse{404, {}, ""};
     list.erase(it);
-    return {204, {}, ""};
+    return ServedResponse{204, {}, ""};
   }
   if (m == "GET" && path == "/worlds") return reply(200, {{"worlds", _worlds}});
+  return std::nullopt;
+}
+
+// The wallet's routes: the admin's grant, the balance, spends and refunds,
+// the daily gamble rolls.
+ServedResponse AccountServiceFake::routeBilling(Account& a, const ServedRequest& request, const json::object& body) {
+  const std::string& m = request.method;
+  const std::string path = request.path();
   if (m == "POST" && path == "/admin/vyre-grant") {
-    if (a->role != "admin") return error(403, "admin only");
+    if (a.role != "admin") return error(403, "admin only");
     const std::string name = text(body, "characterName");
     const int64_t amount = whole(body, "amount");
     if (name.empty() || amount <= 0 || text(body, "requestId").empty()) return error(400, "invalid request");
@@ -378,12 +406,12 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     return reply(200, {{"targetAccountId", target->id}, {"characterName", name}, {"amount", amount},
                        {"vyreCoins", target->vyreCoins}});
   }
-  if (m == "GET" && path == "/billing/wallet") return reply(200, {{"vyreCoins", a->vyreCoins}});
+  if (m == "GET" && path == "/billing/wallet") return reply(200, {{"vyreCoins", a.vyreCoins}});
   if (m == "POST" && path == "/billing/spend") {
     const std::string kind = text(body, "kind");
     const std::string requestId = text(body, "requestId");
     if (requestId.empty()) return reply(400, {{"code", "invalid_request"}});
-    if (auto done = a->spends.find(kind + ":" + requestId); done != a->spends.end()) {
+    if (auto done = a.spends.find(kind + ":" + requestId); done != a.spends.end()) {
       json::object again = done->second;
       again["replayed"] = true;
       return reply(200, again);
@@ -391,18 +419,18 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     if (kind == "shop_purchase") {
       const int64_t amount = whole(body, "amount", -1);
       if (amount <= 0) return reply(400, {{"code", "invalid_request"}});
-      if (amount > a->vyreCoins) return reply(402, {{"code", "insufficient_vyre_coins"}, {"vyreCoins", a->vyreCoins}});
-      a->vyreCoins -= amount;
-      json::object receipt{{"vyreCoins", a->vyreCoins}, {"spent", amount}, {"replayed", false}};
-      a->spends[kind + ":" + requestId] = receipt;
+      if (amount > a.vyreCoins) return reply(402, {{"code", "insufficient_vyre_coins"}, {"vyreCoins", a.vyreCoins}});
+      a.vyreCoins -= amount;
+      json::object receipt{{"vyreCoins", a.vyreCoins}, {"spent", amount}, {"replayed", false}};
+      a.spends[kind + ":" + requestId] = receipt;
       return reply(200, receipt);
     }
     if (kind == "shop_refund") {
-      auto spent = a->spends.find("shop_purchase:" + text(body, "referenceId"));
-      if (spent == a->spends.end()) return reply(404, {{"code", "unknown_purchase"}, {"vyreCoins", a->vyreCoins}});
-      a->vyreCoins += whole(spent->second, "spent");
-      json::object receipt{{"vyreCoins", a->vyreCoins}, {"spent", 0}, {"replayed", false}};
-      a->spends[kind + ":" + requestId] = receipt;
+      auto spent = a.spends.find("shop_purchase:" + text(body, "referenceId"));
+      if (spent == a.spends.end()) return reply(404, {{"code", "unknown_purchase"}, {"vyreCoins", a.vyreCoins}});
+      a.vyreCoins += whole(spent->second, "spent");
+      json::object receipt{{"vyreCoins", a.vyreCoins}, {"spent", 0}, {"replayed", false}};
+      a.spends[kind + ":" + requestId] = receipt;
       return reply(200, receipt);
     }
     return reply(400, {{"code", "invalid_request"}});
@@ -415,12 +443,12 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     const int64_t today = _utcDay();
     try {
       if (action == "claim") {
-        const GambleLedgerClaim c = _gambleLedger->claim(a->id, requestId, today);
+        const GambleLedgerClaim c = _gambleLedger->claim(a.id, requestId, today);
         return reply(200, {{"granted", c.granted}, {"rolls", c.rolls}});
       }
       if (action == "release") {
-        _gambleLedger->release(a->id, requestId);
-        return reply(200, {{"granted", false}, {"rolls", _gambleLedger->rollsOn(a->id, today)}});
+        _gambleLedger->release(a.id, requestId);
+        return reply(200, {{"granted", false}, {"rolls", _gambleLedger->rollsOn(a.id, today)}});
       }
     } catch (const GambleLedgerError&) {
       return error(503, "ledger unavailable");

@@ -81,6 +81,10 @@ class AccountServiceFake {
 
   ServedResponse handle(const ServedRequest& request);
   ServedResponse route(const ServedRequest& request, const boost::json::object& body);
+  std::optional<ServedResponse> routeOpen(const ServedRequest& request, const boost::json::object& body);
+  ServedResponse leaderboard(const ServedRequest& request);
+  std::optional<ServedResponse> routeAccount(Account& a, const ServedRequest& request, const boost::json::object& body);
+  ServedResponse routeBilling(Account& a, const ServedRequest& request, const boost::json::object& body);
   Account* bearer(const ServedRequest& request);
   Account* ownerOf(const std::string& token);
   Account* byName(const std::string& username);

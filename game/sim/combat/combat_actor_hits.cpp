@@ -145,305 +145,480 @@ bool CombatAuthority::hitActorWith(AttackerHitContext& c, const std::string& tar
   return any;
 }
 
-SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::string& targetActorId,
-                                           const AttackFlags& f) {
-  if (c.intent.actorId == targetActorId || !c.mayAct) return {};
-  c.plain = AttackerHitContext::Plain::unknown;  // a player hit may run hooks
-  c.treeFresh = false;
-  CombatAuthorityPortsBase& ports = *c.ports;
-  HeadlessDungeonState* world = c.world;
-  CombatWorldState* state = c.state;
-  const CombatUniqueRules* uniques = combat_hits::uniquesOf(state);
-  const AttackEntityIntent& intent = c.intent;
-  const std::string& attackerId = intent.actorId;
-  const std::string& targetId = targetActorId;
-  const std::string_view kind = intent.attackKind;
-  // The intent again, for the echo and the follow-up (each a hit of its own).
-  auto actorIntent = [&]() {
-    AttackActorIntent i = sameAttackAs<AttackActorIntent>(intent);
-    i.targetActorId = targetId;
-    return i;
-  };
-  if (world && !world->actorCanInitiateHostileAction(targetId)) return {};
-  combat_hits::refreshAttacker(c);
-  const std::optional<ActorSnapshot>& view = c.view;
-  const auto targetView = ports.actor(targetId);
-  if (!view || !targetView || view->floorId != targetView->floorId) return {};
-  HeadlessActor* attacker = c.attacker;
-  HeadlessActor* target = world ? world->actorState(targetId) : nullptr;
+namespace actor_hit_detail {
+
+// What the steps of one hit on a player share: who hits whom with what, the
+// rolled and mitigated damage, what landed and what the unique rules did,
+// and the events held back until the hit's own (stealth, the paid arrow or
+// mana). One lives on the stack for each hit; nothing in it allocates until
+// a step puts something there.
+struct ActorHit {
+  ActorHit(AttackerHitContext& context, const std::string& target, const AttackFlags& flags)
+      : c(context),
+        ports(*context.ports),
+        world(context.world),
+        state(context.state),
+        uniques(combat_hits::uniquesOf(context.state)),
+        intent(context.intent),
+        attackerId(context.intent.actorId),
+        targetId(target),
+        kind(context.intent.attackKind),
+        f(flags) {}
+
+  AttackerHitContext& c;
+  CombatAuthorityPortsBase& ports;
+  HeadlessDungeonState* world;
+  CombatWorldState* state;
+  const CombatUniqueRules* uniques;
+  const AttackEntityIntent& intent;
+  const std::string& attackerId;
+  const std::string& targetId;
+  const std::string_view kind;
+  const AttackFlags& f;
+
+  // Opened: the two sides as the hit found them. A lethal hit may take the
+  // victim out of the world, so both records are looked up again after
+  // each part of the hit lands (lookAgain).
+  std::optional<ActorSnapshot> targetView;
+  HeadlessActor* attacker = nullptr;
+  HeadlessActor* target = nullptr;
+  bool basic = false;
+  combat_hits::SwingGate swing;
+  const CombatSheetSnapshot* sheet = nullptr;
+
+  // Rolled: the crowd control, the attacker's chain.
+  std::optional<CombatRng> rngHolder;
+  Rng* rng = nullptr;
+  std::optional<SpellCrowdControl> cc;
+  bool basicHit = false;
+  bool paidSpellHit = false;
+  UniqueProcTarget procTarget;
+  SimEvents stealth;
+  combat_hits::ChainResult chain;
+
+  // Mitigated: the damage the victim takes, what the attack paid.
+  int64_t level = 1;
+  int64_t x = 0;
+  SimEventPtr wandEvent;
+  SimEventPtr ammoEvent;
+  std::vector<AmmoOnHitEffect> effects;
+
+  // Landed: the hits applied (the primary, a shatter, the slam's bonus).
+  int64_t reflected = 0;
+  std::optional<ActorHitApply> apply;
+  std::optional<ActorHitApply> slamHit;
+  DamageElement slamElement = DamageElement::physical;
+  int64_t dealt = 0;
+  int64_t total = 0;
+  int64_t thornsBase = 0;
+  int64_t landed = 0;
+
+  // On-hit effects: what they did, for the hit's event.
+  combat_hits::UniqueHitStatus unique;
+  SimEventPtr momentumEvent;
+  combat_hits::HitStatus status;
+};
+
+// The intent again, for the echo and the follow-up (each a hit of its own).
+AttackActorIntent actorIntent(const ActorHit& h) {
+  AttackActorIntent i = sameAttackAs<AttackActorIntent>(h.intent);
+  i.targetActorId = h.targetId;
+  return i;
+}
+
+void lookAgain(ActorHit& h) {
+  if (!h.world) return;
+  h.target = h.world->actorState(h.targetId);
+  h.attacker = h.c.attacker = h.world->actorState(h.attackerId);
+}
+
+// The victim's mitigation of `amount`: its record's, else its view's armour.
+int64_t mitigate(const ActorHit& h, int64_t amount, DamageElement e, int64_t pen) {
+  if (h.target) {
+    return mitigateIncomingOnHeadlessActor(amount, e, *h.target, h.c.view->worldX, h.c.view->worldY, pen);
+  }
+  const ActorSnapshot& t = *h.targetView;
+  return combat_math::applyIncomingDamage(amount, e, [](DamageElement) { return 0.0; },
+                                          {t.armor, pen, 0, t.physicalResistancePercent});
+}
+
+// What the attack paid (mana, an arrow), sent even when nothing landed.
+SimEvents paidOnly(const ActorHit& h) {
+  SimEvents e;
+  combat_hits::appendIf(e, h.wandEvent);
+  combat_hits::appendIf(e, h.ammoEvent);
+  return e;
+}
+
+ActorDamagedEvent damagedEvent(const ActorHit& h, const std::optional<ActorHitApply>& hit, int64_t dealt) {
+  // Without a hit (negated, dodged) the victim's vitals as they stand.
+  ActorDamagedEvent e = hit ? damagedEventOf(h.targetId, *hit) : ActorDamagedEvent{};
+  if (hit) {
+    e.denyDeathProc = hit->denyDeathProc;
+  } else {
+    e.actorId = h.targetId;
+    e.hp = h.targetView->hp.value_or(0);
+    e.maxHp = h.targetView->maxHp.value_or(1);
+  }
+  e.damageDealt = dealt;
+  e.sourceActorId = h.attackerId;
+  e.element = h.intent.element;
+  e.spellId = h.intent.spellId;
+  return e;
+}
+
+bool victimFell(const ActorHit& h) { return h.target && h.target->hp < 1; }
+
+// Whether the attacker may hit the victim now: both may fight, the swing is
+// due, the victim in reach and in line, the ammunition or mana there. A
+// peaceful victim the world protects ends the hit with the attempt's events.
+bool opened(ActorHit& h, SimEvents& refused) {
+  HeadlessDungeonState* world = h.world;
+  const AttackFlags& f = h.f;
+  if (world && !world->actorCanInitiateHostileAction(h.targetId)) return false;
+  combat_hits::refreshAttacker(h.c);
+  const std::optional<ActorSnapshot>& view = h.c.view;
+  h.targetView = h.ports.actor(h.targetId);
+  const std::optional<ActorSnapshot>& targetView = h.targetView;
+  if (!view || !targetView || view->floorId != targetView->floorId) return false;
+  h.attacker = h.c.attacker;
+  h.target = world ? world->actorState(h.targetId) : nullptr;
   // Neither side is protected: the attacker passed when the cast opened
   // (mayAct), the target at the top of this hit.
   const HeadlessDungeonState::KnownProtection unprotected{};
   if (world) {
     // A missing switch counts as off.
-    const bool pvp = attacker && attacker->pvpEnabled;
-    if (!world->actorVsActorHostileAllowed(attackerId, pvp, targetId, unprotected, true)) return {};
+    const bool pvp = h.attacker && h.attacker->pvpEnabled;
+    if (!world->actorVsActorHostileAllowed(h.attackerId, pvp, h.targetId, unprotected, true)) return false;
   }
-  const bool basic = !f.fromPaidSpell && !f.fromPaidRune && !c.spellOrRuneKind;
-  combat_hits::SwingGate swing;
-  if (attacker) {
-    if (attacker->stunnedSeconds > 0 || (basic && !f.followUp && attacker->freezeRemainingSeconds > 0)) return {};
-    if (basic && !f.followUp) {
+  h.basic = !f.fromPaidSpell && !f.fromPaidRune && !h.c.spellOrRuneKind;
+  if (HeadlessActor* attacker = h.attacker) {
+    if (attacker->stunnedSeconds > 0 || (h.basic && !f.followUp && attacker->freezeRemainingSeconds > 0)) return false;
+    if (h.basic && !f.followUp) {
       bool allowed = true;
-      swing = combat_hits::SwingGate::open(state, world, attacker, kind, allowed);
-      if (!allowed) return {};
+      h.swing = combat_hits::SwingGate::open(h.state, world, attacker, h.kind, allowed);
+      if (!allowed) return false;
     }
   }
-  if (view->hp.value_or(0) <= 0 || targetView->hp.value_or(0) <= 0) return {};
-  const int64_t dist = chebDistanceTiles(view->worldX, targetView->worldX, view->worldY, targetView->worldY);
-  if (!f.ignoreRange && dist > attackReachTiles(kind)) return {};
-  const bool needsLine = kind == "ranged" || kind == "wand" || (combat_math::isMeleeKind(kind) && dist > 1);
+  if (view->hp.value_or(0) <= 0 || targetView->hp.value_or(0) <= 0) return false;
+  const int64_t dist =
+      CombatAuthority::chebDistanceTiles(view->worldX, targetView->worldX, view->worldY, targetView->worldY);
+  if (!f.ignoreRange && dist > CombatAuthority::attackReachTiles(h.kind)) return false;
+  const bool needsLine = h.kind == "ranged" || h.kind == "wand" || (combat_math::isMeleeKind(h.kind) && dist > 1);
   if (world && needsLine &&
-      !ports.projectileLineClear(view->floorId, tileOfPixel(view->worldX), tileOfPixel(view->worldY),
-                                 tileOfPixel(targetView->worldX), tileOfPixel(targetView->worldY))) {
-    return {};
+      !h.ports.projectileLineClear(view->floorId, tileOfPixel(view->worldX), tileOfPixel(view->worldY),
+                                   tileOfPixel(targetView->worldX), tileOfPixel(targetView->worldY))) {
+    return false;
   }
-  if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return {};
-  if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return {};
-  if (world && world->peacefullyProtectedFrom(attackerId, targetId)) {
-    return uniques && uniques->creditOpenWorldAttackAttempt
-               ? uniques->creditOpenWorldAttackAttempt(*world, attackerId, targetId)
-               : SimEvents{};
+  if (CombatAuthority::_rangedAttackRequiresAmmo(h.kind, f, world) &&
+      !CombatAuthority::_hasRangedAmmo(world, h.attackerId)) {
+    return false;
   }
-  if (world) world->rememberActorTarget(attacker, target, attackerId, targetId, unprotected);
-  const CombatSheetSnapshot* sheet = combat_hits::attackerSheet(c);
-  if (!sheet) return {};
+  if (CombatAuthority::_wandAttackRequiresMana(h.kind, f, world) &&
+      !CombatAuthority::_hasWandMana(world, h.attackerId)) {
+    return false;
+  }
+  if (world && world->peacefullyProtectedFrom(h.attackerId, h.targetId)) {
+    if (h.uniques && h.uniques->creditOpenWorldAttackAttempt) {
+      refused = h.uniques->creditOpenWorldAttackAttempt(*world, h.attackerId, h.targetId);
+    }
+    return false;
+  }
+  if (world) world->rememberActorTarget(h.attacker, h.target, h.attackerId, h.targetId, unprotected);
+  h.sheet = combat_hits::attackerSheet(h.c);
+  return h.sheet != nullptr;
+}
 
-  const DamageElement element = c.element;
-  CombatRng rngHolder(f.rng, world);
-  Rng& rng = rngHolder.get();
-  // Against players the crowd control is rolled before any damage roll.
-  std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash)
-    cc = combat_hits::rolledCrowdControl(c, rng, target && target->burning.remainingSeconds > 0);
-  const int64_t outgoing = combat_hits::castOutgoing(c, element, *sheet, rng);
-  if (outgoing < 1) return {};
-  const bool basicHit = basic && world && attacker;
-  const int64_t targetHp = target ? target->hp : targetView->hp.value_or(0);
-  const int64_t targetMaxHp = target ? target->maxHp : targetView->maxHp.value_or(1);
-  const UniqueProcTarget procTarget = target ? UniqueProcTarget::actor(*target)
-                                             : UniqueProcTarget{std::nullopt, targetId, tileOfPixel(targetView->worldX),
-                                                                tileOfPixel(targetView->worldY)};
-  const bool paidSpellHit = f.fromPaidSpell && world && attacker && target;
-  SimEvents stealth;
-  combat_hits::ChainTarget chainTarget{world, &targetId, target != nullptr,
+// The crowd control (against players rolled before any damage roll), the
+// outgoing damage and the attacker's chain of scalings.
+bool rolled(ActorHit& h) {
+  const AttackFlags& f = h.f;
+  h.rngHolder.emplace(f.rng, h.world);
+  Rng& rng = h.rngHolder->get();
+  h.rng = &rng;
+  HeadlessActor* target = h.target;
+  if (!f.echo && !f.splash) {
+    h.cc = combat_hits::rolledCrowdControl(h.c, rng, target && target->burning.remainingSeconds > 0);
+  }
+  const int64_t outgoing = combat_hits::castOutgoing(h.c, h.c.element, *h.sheet, rng);
+  if (outgoing < 1) return false;
+  h.basicHit = h.basic && h.world && h.attacker;
+  const ActorSnapshot& targetView = *h.targetView;
+  const int64_t targetHp = target ? target->hp : targetView.hp.value_or(0);
+  const int64_t targetMaxHp = target ? target->maxHp : targetView.maxHp.value_or(1);
+  h.procTarget = target ? UniqueProcTarget::actor(*target)
+                        : UniqueProcTarget{std::nullopt, h.targetId, tileOfPixel(targetView.worldX),
+                                           tileOfPixel(targetView.worldY)};
+  h.paidSpellHit = f.fromPaidSpell && h.world && h.attacker && target;
+  combat_hits::ChainTarget chainTarget{h.world, &h.targetId, target != nullptr,
                                        target && (target->slowRemaining > 0 || target->snareRemaining > 0 ||
                                                   target->stunnedSeconds > 0 || target->freezeRemainingSeconds > 0),
                                        nullptr};
-  const combat_hits::ChainResult chain =
-      combat_hits::attackerChain(outgoing, kind, f, intent.spellId, attacker, view, *sheet, state, basicHit,
-                                 paidSpellHit, procTarget, targetHp, targetMaxHp, rng, stealth, chainTarget, c);
-  if (!chain.ok) return {};
-  const int64_t d = chain.d;
-  auto mitigate = [&](int64_t amount, DamageElement e, int64_t pen) {
-    if (target) {
-      return mitigateIncomingOnHeadlessActor(amount, e, *target, view->worldX, view->worldY, pen);
-    }
-    return combat_math::applyIncomingDamage(amount, e, [](DamageElement) { return 0.0; },
-                                            {targetView->armor, pen, 0, targetView->physicalResistancePercent});
-  };
-  const int64_t level = attacker ? CharacterProgress::levelFromExperience(attacker->experience) : 1;
-  int64_t x = SkillSpellMods::pvpDamage(
-      attacker, combat_math::applyPvpDamageReduction(mitigate(d, element, chain.penetration), level), f.fromPaidSpell,
-      target);
+  h.chain = combat_hits::attackerChain(outgoing, h.kind, f, h.intent.spellId, h.attacker, h.c.view, *h.sheet, h.state,
+                                       h.basicHit, h.paidSpellHit, h.procTarget, targetHp, targetMaxHp, rng, h.stealth,
+                                       chainTarget, h.c);
+  return h.chain.ok;
+}
 
-  SimEventPtr wandEvent = _consumeWandMana(attackerId, kind, f, world);
-  if (_wandAttackRequiresMana(kind, f, world) && !wandEvent) return {};
-  // Arrows are paid before the victim may negate the hit.
-  const std::vector<AmmoOnHitEffect> effects = _ammoOnHitEffects(attackerId, kind, f, world);
-  SimEventPtr ammoEvent = _consumeRangedAmmo(attackerId, kind, f, world);
-  auto paidOnly = [&]() {
-    SimEvents e;
-    combat_hits::appendIf(e, wandEvent);
-    combat_hits::appendIf(e, ammoEvent);
-    return e;
-  };
-  auto damagedEvent = [&](const std::optional<ActorHitApply>& hit, int64_t dealt) {
-    // Without a hit (negated, dodged) the victim's vitals as they stand.
-    ActorDamagedEvent e = hit ? damagedEventOf(targetId, *hit) : ActorDamagedEvent{};
-    if (hit) {
-      e.denyDeathProc = hit->denyDeathProc;
-    } else {
-      e.actorId = targetId;
-      e.hp = targetView->hp.value_or(0);
-      e.maxHp = targetView->maxHp.value_or(1);
-    }
-    e.damageDealt = dealt;
-    e.sourceActorId = attackerId;
-    e.element = intent.element;
-    e.spellId = intent.spellId;
-    return e;
-  };
-  if (target) {
-    const double negate = _passiveNegateChance(*target, uniques);
-    if (negate > 0 && rng.nextDouble() * 100 < negate) {
-      SimEvents out = paidOnly();
-      out.push_back(makeEvent(damagedEvent(std::nullopt, 0)));
-      swing.commit(kind);
-      append(out, _pvpFightStatusEvents(attackerId, world, targetId));
-      return out;
-    }
+// The victim's mitigation and the PvP scaling, then the attack's price (mana,
+// arrows: paid before the victim may negate the hit).
+bool mitigated(ActorHit& h) {
+  const AttackFlags& f = h.f;
+  HeadlessActor* attacker = h.attacker;
+  h.level = attacker ? CharacterProgress::levelFromExperience(attacker->experience) : 1;
+  h.x = SkillSpellMods::pvpDamage(
+      attacker, combat_math::applyPvpDamageReduction(mitigate(h, h.chain.d, h.c.element, h.chain.penetration), h.level),
+      f.fromPaidSpell, h.target);
+  h.wandEvent = CombatAuthority::_consumeWandMana(h.attackerId, h.kind, f, h.world);
+  if (CombatAuthority::_wandAttackRequiresMana(h.kind, f, h.world) && !h.wandEvent) return false;
+  h.effects = CombatAuthority::_ammoOnHitEffects(h.attackerId, h.kind, f, h.world);
+  h.ammoEvent = CombatAuthority::_consumeRangedAmmo(h.attackerId, h.kind, f, h.world);
+  return true;
+}
+
+// The victim's passive chance to negate the hit: the paid events, a damage
+// event of nothing and the fight's status.
+bool negated(ActorHit& h, SimEvents& out) {
+  if (!h.target) return false;
+  const double negate = CombatAuthority::_passiveNegateChance(*h.target, h.uniques);
+  if (!(negate > 0 && h.rng->nextDouble() * 100 < negate)) return false;
+  out = paidOnly(h);
+  out.push_back(makeEvent(damagedEvent(h, std::nullopt, 0)));
+  h.swing.commit(h.kind);
+  append(out, CombatAuthority::_pvpFightStatusEvents(h.attackerId, h.world, h.targetId));
+  return true;
+}
+
+// One more hit of `amount` on the victim after the PvP scaling (a shatter,
+// the slam's bonus); the victim's record looked up again.
+std::optional<ActorHitApply> hitAgain(ActorHit& h, int64_t amount) {
+  auto more = h.ports.applyActorHit(h.targetId, combat_math::applyPvpDamageReduction(amount, h.level),
+                                    {false, true, h.attackerId, 0});
+  lookAgain(h);
+  return more;
+}
+
+// The damage lands: the uniques' burn and mirror first, then the hit, the
+// shatter of a frozen victim and the ground slam's bonus in its element.
+bool applied(ActorHit& h) {
+  const AttackFlags& f = h.f;
+  HeadlessDungeonState* world = h.world;
+  const CombatUniqueRules* uniques = h.uniques;
+  h.x = std::max<int64_t>(h.x, 1);
+  if (h.basicHit && h.target && uniques && uniques->burnMana) {
+    h.x += uniques->burnMana(*world, *h.attacker, h.x, *h.target);
   }
-  x = std::max<int64_t>(x, 1);
-  if (basicHit && target && uniques && uniques->burnMana) x += uniques->burnMana(*world, *attacker, x, *target);
-  int64_t reflected = 0;
-  if (f.fromPaidSpell && !f.fromPaidRune && !f.echo && world && target && uniques && uniques->spellMirrorSplit) {
-    const CombatUniqueRules::MirrorSplit split = uniques->spellMirrorSplit(*world, x, *target);
-    x = std::max<int64_t>(split.taken, 0);
-    reflected = std::max<int64_t>(split.reflected, 0);
+  if (f.fromPaidSpell && !f.fromPaidRune && !f.echo && world && h.target && uniques && uniques->spellMirrorSplit) {
+    const CombatUniqueRules::MirrorSplit split = uniques->spellMirrorSplit(*world, h.x, *h.target);
+    h.x = std::max<int64_t>(split.taken, 0);
+    h.reflected = std::max<int64_t>(split.reflected, 0);
   }
-  const bool frozen = target && target->freezeRemainingSeconds > 0;
-  // A lethal hit may take the victim out of the world (a fallen arena bot
-  // leaves it at once), and with it the table's storage may move: both
-  // actors are looked up again after each hit lands.
-  auto lookAgain = [&] {
-    if (!world) return;
-    target = world->actorState(targetId);
-    attacker = c.attacker = world->actorState(attackerId);
-  };
-  std::optional<ActorHitApply> apply = ports.applyActorHit(targetId, x, {false, true, attackerId, 0});
-  lookAgain();
-  if (!apply) return paidOnly();
-  swing.commit(kind);
-  int64_t dealt = apply->damageDealt;
-  int64_t thornsBase = apply->hpDamage;
-  if (dealt >= 1) ports.grantCombatSkillXp(attackerId, c.skill);
-  int64_t total = dealt;
-  if (frozen && world && target) {
-    target->freezeRemainingSeconds = 0;
-    const bool iceSpell = f.fromPaidSpell && element == DamageElement::ice;
-    int64_t s = frost_math::frostShatterDamage(dealt, iceSpell, targetView->maxHp.value_or(100));
-    s = mitigate(s, DamageElement::ice, 0);
+  const bool frozen = h.target && h.target->freezeRemainingSeconds > 0;
+  h.apply = h.ports.applyActorHit(h.targetId, h.x, {false, true, h.attackerId, 0});
+  lookAgain(h);
+  if (!h.apply) return false;
+  h.swing.commit(h.kind);
+  h.dealt = h.apply->damageDealt;
+  h.thornsBase = h.apply->hpDamage;
+  if (h.dealt >= 1) h.ports.grantCombatSkillXp(h.attackerId, h.c.skill);
+  h.total = h.dealt;
+  if (frozen && world && h.target) {
+    h.target->freezeRemainingSeconds = 0;
+    const bool iceSpell = f.fromPaidSpell && h.c.element == DamageElement::ice;
+    int64_t s = frost_math::frostShatterDamage(h.dealt, iceSpell, h.targetView->maxHp.value_or(100));
+    s = mitigate(h, s, DamageElement::ice, 0);
     if (s >= 1) {
-      auto shatter = ports.applyActorHit(targetId, combat_math::applyPvpDamageReduction(s, level),
-                                         {false, true, attackerId, 0});
-      lookAgain();
-      if (shatter) {
-        apply = shatter;
-        total += shatter->damageDealt;
-        thornsBase += shatter->hpDamage;
+      if (auto shatter = hitAgain(h, s)) {
+        h.apply = shatter;
+        h.total += shatter->damageDealt;
+        h.thornsBase += shatter->hpDamage;
       }
     }
   }
   // Ground slam: the uniques add a share of the hit in their own element.
-  std::optional<ActorHitApply> slamHit;
-  DamageElement slamElement = DamageElement::physical;
-  if (intent.spellId == 9050 && f.fromPaidSpell && attacker && target && target->hp > 0 && uniques) {
-    slamElement = damage_element::fromName(uniques->groundSlamBonusElement ? uniques->groundSlamBonusElement(*attacker)
-                                                                           : std::string());
-    int64_t b = roundHalfAway(double(total) * hookOr(uniques->groundSlamBonusDamagePercent, *attacker) / 100);
-    if (b >= 1) b = mitigate(b, slamElement, 0);
+  if (h.intent.spellId == 9050 && f.fromPaidSpell && h.attacker && h.target && h.target->hp > 0 && uniques) {
+    const HeadlessActor& attacker = *h.attacker;
+    h.slamElement = damage_element::fromName(uniques->groundSlamBonusElement ? uniques->groundSlamBonusElement(attacker)
+                                                                             : std::string());
+    int64_t b = roundHalfAway(double(h.total) * hookOr(uniques->groundSlamBonusDamagePercent, attacker) / 100);
+    if (b >= 1) b = mitigate(h, b, h.slamElement, 0);
     if (b >= 1) {
-      slamHit = ports.applyActorHit(targetId, combat_math::applyPvpDamageReduction(b, level),
-                                    {false, true, attackerId, 0});
-      lookAgain();
-      if (slamHit) thornsBase += slamHit->hpDamage;
+      h.slamHit = hitAgain(h, b);
+      if (h.slamHit) h.thornsBase += h.slamHit->hpDamage;
     }
   }
-  const int64_t landed = total + (slamHit ? slamHit->damageDealt : 0);
-  combat_hits::UniqueHitStatus unique;
-  if (attacker && world) unique.bleed = _startUniqueBleed(*world, attacker, landed, std::nullopt, targetId, uniques);
+  h.landed = h.total + (h.slamHit ? h.slamHit->damageDealt : 0);
+  return true;
+}
 
+// What the landed hit sets off on the victim: the unique bleed, the paid
+// spell's crowd control and snare, the weapon's shard, momentum, the basic
+// hit's unique accessories and control, the deadeye's mark and the arrows'
+// effects; the status the hit's event reports.
+void applyOnHitEffects(ActorHit& h) {
+  const AttackFlags& f = h.f;
+  HeadlessDungeonState* world = h.world;
+  const CombatUniqueRules* uniques = h.uniques;
+  HeadlessActor* attacker = h.attacker;
+  HeadlessActor* target = h.target;
+  combat_hits::UniqueHitStatus& unique = h.unique;
+  if (attacker && world) {
+    unique.bleed = CombatAuthority::_startUniqueBleed(*world, attacker, h.landed, std::nullopt, h.targetId, uniques);
+  }
   // Crowd control of a paid spell on the player, then the arrows' effects.
-  const std::optional<double> ccSeconds = controlPlayer(cc, f, world, target, targetId, attackerId, dealt);
-  if (f.fromPaidSpell && world && target && intent.spellId) {
-    if (const double snare = SkillSpellMods::snareSecondsFor(*intent.spellId, attacker); snare > 0) {
+  const std::optional<double> ccSeconds = controlPlayer(h.cc, f, world, target, h.targetId, h.attackerId, h.dealt);
+  if (f.fromPaidSpell && world && target && h.intent.spellId) {
+    if (const double snare = SkillSpellMods::snareSecondsFor(*h.intent.spellId, attacker); snare > 0) {
       target->applySnare(snare);
     }
   }
   // A shard of the weapon may stun or slow a player the basic attack hurt.
-  if (basic && world && !intent.spellId && dealt >= 1 && uniques && uniques->shardProcOnAutoAttack) {
-    unique.shard = uniques->shardProcOnAutoAttack(*world, kind, attackerId, rng, targetId, std::nullopt);
+  if (h.basic && world && !h.intent.spellId && h.dealt >= 1 && uniques && uniques->shardProcOnAutoAttack) {
+    unique.shard = uniques->shardProcOnAutoAttack(*world, h.kind, h.attackerId, *h.rng, h.targetId, std::nullopt);
   }
-  SimEventPtr momentumEvent;
-  if ((basicHit || paidSpellHit) && total >= 1) {
-    auto [capped, event] = _registerUniqueMomentumHit(*attacker, paidSpellHit, procTarget, state);
-    momentumEvent = std::move(event);
+  if ((h.basicHit || h.paidSpellHit) && h.total >= 1) {
+    auto [capped, event] =
+        CombatAuthority::_registerUniqueMomentumHit(*attacker, h.paidSpellHit, h.procTarget, h.state);
+    h.momentumEvent = std::move(event);
     if (capped && target && target->hp > 0) {
       target->applySlow(2, 0.5);
       unique.momentumSlow = true;
     }
   }
-  if (basicHit && total >= 1) {
-    unique.kindleBurn = _applyUniqueAccessoryOnBasicHit(kind, *attacker, total, procTarget, ports, world);
+  const int64_t floorId = h.c.view->floorId;
+  if (h.basicHit && h.total >= 1) {
+    unique.kindleBurn =
+        CombatAuthority::_applyUniqueAccessoryOnBasicHit(h.kind, *attacker, h.total, h.procTarget, h.ports, world);
     if (target && target->hp > 0) {
-      unique.control = _applyUniqueControlOnBasicHit(kind, *attacker, view->floorId, ports, procTarget, world);
-      if (world && uniques && uniques->applyWither) uniques->applyWither(*world, *attacker, targetId);
-      if (world && uniques && uniques->applyDrought) uniques->applyDrought(*world, *attacker, targetId);
+      unique.control =
+          CombatAuthority::_applyUniqueControlOnBasicHit(h.kind, *attacker, floorId, h.ports, h.procTarget, world);
+      if (world && uniques && uniques->applyWither) uniques->applyWither(*world, *attacker, h.targetId);
+      if (world && uniques && uniques->applyDrought) uniques->applyDrought(*world, *attacker, h.targetId);
     }
   }
-  if (paidSpellHit && total >= 1) _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
+  if (h.paidSpellHit && h.total >= 1) CombatAuthority::_rememberDeadeyeSpellTarget(*attacker, h.procTarget, h.state);
   AmmoOnHitResult ammo;
   if (world && attacker && target) {
-    ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, view->floorId, ports, procTarget, total, d,
-                           rng, world);
+    ammo = CombatAuthority::_applyAmmoOnHit(h.chain.penetration, *attacker, h.effects, h.c.element, floorId, h.ports,
+                                            h.procTarget, h.total, h.chain.d, *h.rng, world);
   }
-  const combat_hits::HitStatus status = combat_hits::statusFrom(cc, ccSeconds, unique, ammo);
+  h.status = combat_hits::statusFrom(h.cc, ccSeconds, unique, ammo);
+}
 
-  SimEvents out = std::move(stealth);
-  if (target) append(out, breakStealth(*target));
-  combat_hits::appendIf(out, momentumEvent);
-  append(out, paidOnly());
-  ActorDamagedEvent hitEvent = damagedEvent(apply, total);
-  hitEvent.statusKind = status.kind;
-  hitEvent.statusSeconds = status.seconds;
-  hitEvent.slowSeconds = status.slowSeconds;
-  hitEvent.slowFactor = status.slowFactor;
+// The hit's own events: stealth broken, momentum, the price, the damage
+// with its status and the slam's bonus in its element.
+SimEvents hitEvents(ActorHit& h) {
+  SimEvents out = std::move(h.stealth);
+  if (h.target) append(out, CombatAuthority::breakStealth(*h.target));
+  combat_hits::appendIf(out, h.momentumEvent);
+  append(out, paidOnly(h));
+  ActorDamagedEvent hitEvent = damagedEvent(h, h.apply, h.total);
+  hitEvent.statusKind = h.status.kind;
+  hitEvent.statusSeconds = h.status.seconds;
+  hitEvent.slowSeconds = h.status.slowSeconds;
+  hitEvent.slowFactor = h.status.slowFactor;
   out.push_back(makeEvent(std::move(hitEvent)));
-  if (slamHit) {
-    ActorDamagedEvent bonus = damagedEvent(slamHit, slamHit->damageDealt);
-    bonus.element = std::string(damage_element::name(slamElement));
+  if (h.slamHit) {
+    ActorDamagedEvent bonus = damagedEvent(h, h.slamHit, h.slamHit->damageDealt);
+    bonus.element = std::string(damage_element::name(h.slamElement));
     out.push_back(makeEvent(std::move(bonus)));
   }
-  if (landed >= 1) {
+  return out;
+}
+
+// What the landed damage earns and costs: the final trap's charge, the
+// open world's note of the hit (and of the kill), the attacker's restore,
+// the mirror's reflection and the victim's thorns.
+void appendLandedConsequences(ActorHit& h, SimEvents& out) {
+  HeadlessDungeonState* world = h.world;
+  const CombatUniqueRules* uniques = h.uniques;
+  if (h.landed >= 1) {
     // The attacker's final trap charges on this victim too.
-    combat_hits::appendIf(out, FinalTrapAuthority::registerHit(world, kind, attackerId, f.fromPaidSpell, intent.spellId,
-                                                               "actor:" + targetId));
+    combat_hits::appendIf(out, FinalTrapAuthority::registerHit(world, h.kind, h.attackerId, h.f.fromPaidSpell,
+                                                               h.intent.spellId, "actor:" + h.targetId));
   }
-  if (world && landed >= 1 && uniques && uniques->creditOpenWorldHit)
-    append(out, uniques->creditOpenWorldHit(*world, attackerId, target && target->hp < 1, targetId));
-  if (world && landed >= 1) append(out, applyOnHitResourceRestore(attackerId, landed, world, uniques));
-  if (world && reflected > 0 && uniques && uniques->reflectSpell) {
-    append(out, uniques->reflectSpell(*world, reflected, attackerId, damage_element::name(element), targetId));
+  if (world && h.landed >= 1 && uniques && uniques->creditOpenWorldHit) {
+    append(out, uniques->creditOpenWorldHit(*world, h.attackerId, victimFell(h), h.targetId));
   }
-  if (world && thornsBase > 0 && target) {
-    append(out, ThornsReflect::fromActorVictim(thornsBase, *target, *world, ports, attackerId));
+  if (world && h.landed >= 1) {
+    append(out, CombatAuthority::applyOnHitResourceRestore(h.attackerId, h.landed, world, uniques));
   }
-  if (basicHit && landed >= 1) {
-    append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, view->floorId, ports,
-                                           procTarget, landed, d, world));
-    if (!f.followUp && combat_math::isDistanceAttack(kind)) {
-      append(out, _applySkillBowSplit(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
-                                      world));
+  if (world && h.reflected > 0 && uniques && uniques->reflectSpell) {
+    append(out,
+           uniques->reflectSpell(*world, h.reflected, h.attackerId, damage_element::name(h.c.element), h.targetId));
+  }
+  if (world && h.thornsBase > 0 && h.target) {
+    append(out, ThornsReflect::fromActorVictim(h.thornsBase, *h.target, *world, h.ports, h.attackerId));
+  }
+}
+
+// The hit's follow-ups, after its own events: secondary procs, the bow's
+// split and the kill heal of a basic hit; the static chain, missile streak
+// and ricochet of a paid spell; the echo and the double hit's second swing.
+void appendFollowUps(ActorHit& h, SimEvents& out) {
+  const AttackFlags& f = h.f;
+  HeadlessDungeonState* world = h.world;
+  HeadlessActor* attacker = h.attacker;
+  const DamageElement element = h.c.element;
+  const int64_t floorId = h.c.view->floorId;
+  const int64_t pen = h.chain.penetration, d = h.chain.d;
+  if (h.basicHit && h.landed >= 1) {
+    append(out, CombatAuthority::_applyUniqueSecondaryProcs(pen, h.kind, *attacker, element, floorId, h.ports,
+                                                            h.procTarget, h.landed, d, world));
+    if (!f.followUp && combat_math::isDistanceAttack(h.kind)) {
+      append(out,
+             CombatAuthority::_applySkillBowSplit(pen, *attacker, element, floorId, h.ports, h.procTarget, d, world));
     }
-    if (target && target->hp < 1) append(out, _uniqueKillHeal(world, *attacker, uniques));
+    if (victimFell(h)) append(out, CombatAuthority::_uniqueKillHeal(world, *attacker, h.uniques));
   }
-  if (paidSpellHit && landed >= 1 && !f.fromPaidRune && !f.echo) {
-    append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
-                                        world));
+  if (h.paidSpellHit && h.landed >= 1 && !f.fromPaidRune && !f.echo) {
+    append(out,
+           CombatAuthority::_applyUniqueStaticChain(pen, *attacker, element, floorId, h.ports, h.procTarget, d, world));
     if (!f.followUp) {
-      _applyMissileStreak(*attacker, intent.spellId, "actor:" + targetId, ports, world, std::nullopt, target);
-      append(out, _applySkillRicochet(chain.penetration, *attacker, element, view->floorId, ports, procTarget, d,
-                                      intent.spellId, world));
+      CombatAuthority::_applyMissileStreak(*attacker, h.intent.spellId, "actor:" + h.targetId, h.ports, world,
+                                           std::nullopt, h.target);
+      append(out, CombatAuthority::_applySkillRicochet(pen, *attacker, element, floorId, h.ports, h.procTarget, d,
+                                                       h.intent.spellId, world));
     }
   }
-  if (!f.fromPaidRune && target && target->hp > 0 && _rollEcho(attacker, f, rng, uniques)) {
+  Rng& rng = *h.rng;
+  if (!f.fromPaidRune && h.target && h.target->hp > 0 && CombatAuthority::_rollEcho(attacker, f, rng, h.uniques)) {
     AttackFlags echo = f;
     echo.fromPaidSpell = true;
     echo.echo = true;
     echo.rng = &rng;
-    echo.areaDamageScale = f.areaDamageScale * hookOr(uniques->echoDamagePercent, *attacker) / 100;
-    append(out, applyAttackActor(actorIntent(), ports, world, echo));
+    echo.areaDamageScale = f.areaDamageScale * hookOr(h.uniques->echoDamagePercent, *attacker) / 100;
+    append(out, CombatAuthority::applyAttackActor(actorIntent(h), h.ports, world, echo));
   }
-  if (dealt >= 1 && consumeDoubleHitFollowUp(attacker, kind, f.followUp, f.fromPaidSpell)) {
-    out.push_back(_doubleHitCastEvent(*attacker));
+  if (h.dealt >= 1 && CombatAuthority::consumeDoubleHitFollowUp(attacker, h.kind, f.followUp, f.fromPaidSpell)) {
+    out.push_back(CombatAuthority::_doubleHitCastEvent(*attacker));
     AttackFlags second = f;
     second.followUp = true;
     second.rng = &rng;
     second.areaDamageScale = 1.0;
-    append(out, applyAttackActor(actorIntent(), ports, world, second));
+    append(out, CombatAuthority::applyAttackActor(actorIntent(h), h.ports, world, second));
   }
-  append(out, _pvpFightStatusEvents(attackerId, world, targetId));
+}
+
+}  // namespace actor_hit_detail
+
+SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::string& targetActorId,
+                                           const AttackFlags& f) {
+  using namespace actor_hit_detail;
+  if (c.intent.actorId == targetActorId || !c.mayAct) return {};
+  c.plain = AttackerHitContext::Plain::unknown;  // a player hit may run hooks
+  c.treeFresh = false;
+  ActorHit h(c, targetActorId, f);
+  SimEvents out;
+  if (!opened(h, out)) return out;  // empty, or the protected victim's note
+  if (!rolled(h) || !mitigated(h)) return {};
+  if (negated(h, out)) return out;
+  if (!applied(h)) return paidOnly(h);
+  applyOnHitEffects(h);
+  out = hitEvents(h);
+  appendLandedConsequences(h, out);
+  appendFollowUps(h, out);
+  append(out, _pvpFightStatusEvents(h.attackerId, h.world, h.targetId));
   return out;
 }
 

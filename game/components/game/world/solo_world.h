@@ -364,6 +364,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void buildCreaturesAndHero(const DungeonFloor& floor);
   void buildStage(GameCamera* camera, const MapCameraView& view);
   void buildBridge();
+  void wireWorldManagerToBridge();
   void syncCityNpcs();
   // ---- the NPCs on view and their card (solo_world_npcs.cpp)
   void mountCityNpcs(const std::vector<CityNpcEntry>& npcs);

@@ -321,6 +321,27 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // It keeps the other players (proxies and combat counterparts) beside it.
   buildReplication(world);
   if (_lootFilter) setLootFilter(*_lootFilter);
+  wireWorldManagerToBridge();
+
+  wireHero();
+  wireNpcCard();
+  wireFixtures();
+  wireFloorSim();
+  bootStep(boot);
+
+  bootEnter(boot, GameBootStage::joining, 3);
+  handSimTheFloor(floor);
+  MinimapCache::instance().setCurrentFloor(floor.id);
+  _bridge->applyLiveDoorsToCurrentMap();
+  bindChestTaps();
+  bootStep(boot);
+  co_await syncStones(floor.id);
+  bootStep(boot);
+}
+
+// The world manager's ties to the running world: its runtime, who is local,
+// the dynamic collision, and the altars and signs the world keeps on this floor.
+void SoloWorld::wireWorldManagerToBridge() {
   _worldManager->clientRuntime = _runtime;
   _worldManager->localActorId = "local";
   _worldManager->localActorIds = [b = _bridge.get()] { return b->localActorIdsForDynamicCollision(); };
@@ -341,21 +362,6 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _worldManager->mapSigns = [altarTiles] {
     return altarTiles([](SoloWorldHost& h, int64_t f) { return h.floorSigns(f); });
   };
-
-  wireHero();
-  wireNpcCard();
-  wireFixtures();
-  wireFloorSim();
-  bootStep(boot);
-
-  bootEnter(boot, GameBootStage::joining, 3);
-  handSimTheFloor(floor);
-  MinimapCache::instance().setCurrentFloor(floor.id);
-  _bridge->applyLiveDoorsToCurrentMap();
-  bindChestTaps();
-  bootStep(boot);
-  co_await syncStones(floor.id);
-  bootStep(boot);
 }
 
 // The creatures, the hero with its spells and runes, and its bat.
