@@ -25,7 +25,12 @@
 #include "net/server/sim_shard_describe.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/progression/character_progress.h"
+#include "sim/lands.h"
+#include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
+#include "sim/protocol/event_world.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intent_social.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_rule_ports_describe.h"
@@ -137,6 +142,49 @@ TEST_F(WiringCoopHost, AnActivityFromTheBoardSummonsTheGuestWhoFollowsItIn) {
   const HeadlessActor* there = coopSession().hostedWorld->server().shard()->world().actorState(gil.actorId());
   ASSERT_TRUE(there);
   EXPECT_EQ(there->floorId, host.floorId());
+
+  (void)hostWorld->await(gil.sim->disconnect());
+  (void)hostWorld->await(gil.coop->leave());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// A guest's voyage goes through the relay to the host's world: asked before
+// Brann's word it is refused at no cost; after it, the fare is paid and the
+// ship lands the guest on the Gauntlet Isle, in the host's world too.
+TEST_F(WiringCoopHost, AGuestSailsFromBrannToTheGauntletIsle) {
+  const std::filesystem::path dir =
+      std::filesystem::path(VORTHUNE_BUILD_DIR) / "test-scratch" / ("coop-voyage-host-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  wiring::CoopPartner gil(*coopFakes, "gil", dir);
+  const NpcCatalogEntry* brann = NpcCatalog::byId("captain_brann");
+  ASSERT_TRUE(brann);
+  CharacterSave save = CharacterSave::createNew("Gil", {});
+  save.world.experience = CharacterProgress::experienceForLevel(10);
+  save.world.floorId = brann->floorId;
+  save.world.gridX = brann->approachTile().x;
+  save.world.gridY = brann->approachTile().y;
+  save.world.gold = 1000;
+  gil.enter([](auto f) { return hostWorld->await(std::move(f)); }, CoopRole::guest, "Gil", save);
+  ASSERT_FALSE(gil.actorId().empty());
+  const auto world = [&] { return coopSession().hostedWorld->server().shard()->world().actorState(gil.actorId()); };
+  ASSERT_TRUE(world());
+  ASSERT_EQ(world()->floorId, brann->floorId) << "the guest stands on the quay";
+
+  gil.send(makeIntent(SailShipIntent{.actorId = gil.actorId(), .landId = "gauntlet_isle"}));
+  ASSERT_TRUE(hostWorld->until([&] { return gil.last<ShipVoyageRejectedEvent>() != nullptr; }));
+  EXPECT_EQ(gil.last<ShipVoyageRejectedEvent>()->reason, "not_at_captain");
+  EXPECT_EQ(world()->gold, 1000);
+
+  gil.send(makeIntent(InteractNpcIntent{.actorId = gil.actorId(), .npcId = "captain_brann", .requestId = "brann"}));
+  ASSERT_TRUE(hostWorld->until([&] { return gil.last<NpcInteractAcceptedEvent>() != nullptr; }));
+  gil.send(makeIntent(SailShipIntent{.actorId = gil.actorId(), .landId = "gauntlet_isle"}));
+  ASSERT_TRUE(hostWorld->until([&] { return gil.last<ShipVoyageEvent>() != nullptr; }));
+  const auto voyage = gil.last<ShipVoyageEvent>();
+  EXPECT_EQ(voyage->floorId, GauntletIsle::floorId());
+  EXPECT_EQ(voyage->goldSpent, 150);
+  EXPECT_EQ(world()->floorId, GauntletIsle::floorId());
+  EXPECT_EQ(world()->gold, 1000 - 150);
 
   (void)hostWorld->await(gil.sim->disconnect());
   (void)hostWorld->await(gil.coop->leave());
