@@ -6,6 +6,16 @@ void Player::command(const std::string& line) {
   std::istringstream in(line);
   std::string verb;
   in >> verb;
+  // In legs of at most five tiles, as a player taps ahead (a tap off the
+  // screen walks nowhere), up to the last leg's start.
+  const auto legsToward = [this](int64_t x, int64_t y) {
+    for (;;) {
+      const GridPosition at = hero().gridPosition;
+      const int64_t legX = std::clamp<int64_t>(x - at.x(), -5, 5), legY = std::clamp<int64_t>(y - at.y(), -5, 5);
+      if (at.x() + legX == x && at.y() + legY == y) return;
+      walkTo(at.x() + legX, at.y() + legY, false);
+    }
+  };
   if (verb == "walk") {
     int64_t dx = 0, dy = 0, tiles = 0;
     in >> dx >> dy >> tiles;
@@ -13,14 +23,7 @@ void Player::command(const std::string& line) {
   } else if (verb == "goto") {
     int64_t x = 0, y = 0;
     in >> x >> y;
-    // In legs of at most five tiles, as a player taps ahead: a tap off
-    // the screen walks nowhere.
-    for (;;) {
-      const GridPosition at = hero().gridPosition;
-      const int64_t legX = std::clamp<int64_t>(x - at.x(), -5, 5), legY = std::clamp<int64_t>(y - at.y(), -5, 5);
-      if (at.x() + legX == x && at.y() + legY == y) break;
-      walkTo(at.x() + legX, at.y() + legY, false);
-    }
+    legsToward(x, y);
     walkTo(x, y);
   } else if (verb == "hunt") {
     std::string png;
@@ -205,6 +208,43 @@ void Player::command(const std::string& line) {
     waitFor([&] { return dialogueOverlayStateManager().npcId() == std::optional<std::string>(npcId); },
             "no dialogue of " + npcId + " opened", 30);
     reportDialogue();
+  } else if (verb == "sail") {
+    std::string captainId, landId;
+    in >> captainId >> landId;
+    NpcPresentationProxy* proxy = _session->solo->cityNpcProxy(captainId);
+    if (!proxy) fail("no figure of " + captainId + " here");
+    proxy->onTapDown();
+    // The captain greets first; his answer that opens the chart is taken.
+    DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+    waitFor([&] { return shipVoyageOverlayState().isOpen() || (talk.isOpen() && talk.node()); },
+            "no word of " + captainId, 30);
+    for (const DialogueChoice& a : talk.isOpen() ? talk.choices() : std::vector<DialogueChoice>{})
+      if (a.action == DialogueAction::open) {
+        talk.choose(a);
+        break;
+      }
+    waitFor([] { return shipVoyageOverlayState().isOpen(); }, "no chart of " + captainId + " opened", 30);
+    // What an island of the chart calls when tapped.
+    const int64_t from = _session->solo->floorId();
+    if (!shipVoyageOverlayState().sendVoyage(landId, shipVoyagePorts().sail)) fail("the chart sends no voyage");
+    waitFor([&] { return _session->solo->floorId() != from || shipVoyageOverlayState().rejectionReason; },
+            "the voyage to " + landId + " was never answered", 60);
+    say("sailed land=" + landId + " floor=" + std::to_string(_session->solo->floorId()) +
+        " refused=" + shipVoyageOverlayState().rejectionReason.value_or("none"));
+  } else if (verb == "portal") {
+    // Walks up to a stair or portal tile of this floor, taps it and waits
+    // to be taken off the floor.
+    int64_t x = 0, y = 0;
+    in >> x >> y;
+    legsToward(x, y);
+    const int64_t from = _session->solo->floorId();
+    tapWorld({(double(x) + 0.5) * 16, (double(y) + 0.5) * 16});
+    waitFor([&] { return _session->solo->floorId() != from && !_session->world->floorChangeInFlight(); },
+            "the tile " + std::to_string(x) + "," + std::to_string(y) + " took the hero nowhere (at " +
+                tileText(hero().position) + ")",
+            60);
+    frames(30);
+    say("crossed floor=" + std::to_string(_session->solo->floorId()) + " tile=" + tileText(hero().position));
   } else if (verb == "answer") {
     std::string id;
     in >> id;

@@ -104,6 +104,12 @@
 //   talk <npc id>           tap that NPC's figure, as a player does beside
 //                           it, and wait for its dialogue
 //   answer <answer id>      give that answer of the dialogue shown
+//   sail <captain id> <land id>  tap that captain, answer his greeting with
+//                           the chart, and tap the land on it, as a player
+//                           does; waits for the world's answer
+//   portal <x> <y>          walk up to that stair or portal tile of this
+//                           floor as "goto" does, tap it and wait to be
+//                           taken to another floor
 //   infuse <rite id>        in the occultist's open panel, bind that rite
 //                           into the first crafted piece of the bag that
 //                           lacks it (its first unique look), as the infuse
@@ -216,6 +222,8 @@
 //   sound key=<key>         a hit's, a pickup's or a door's sound started
 //   looted tile=<x>,<y>|none  a pile there went into the bag (or none lay there)
 //   entered dungeon=<class id> ok=<0|1> floor=<n>  the entry ended, on that floor
+//   sailed land=<id> floor=<n> refused=<code|none>  the voyage's answer
+//   crossed floor=<n> tile=<x>,<y>  the stair or portal took the hero there
 //   dungeon timer=<whole seconds>|none  the HUD's dungeon countdown changed
 //   tasks started=<time>,...|none  the hero's story-task start times changed
 //   flag set=<story flag>   a story flag of the hero turned true (each once)
@@ -294,6 +302,8 @@
 #include "components/ui/party/party_states.h"
 #include "components/ui/quest/quest_board_panel.h"
 #include "components/ui/quest/quest_board_state.h"
+#include "components/ui/ship/ship_voyage_panel.h"
+#include "components/ui/ship/ship_voyage_state.h"
 #include "components/ui/social/social_tabs.h"
 #include "components/ui/trade/player_trade.h"
 #include "components/ui/ingame/reconnect_screen.h"

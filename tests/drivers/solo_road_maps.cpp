@@ -4,7 +4,8 @@
 // about the pointer and panned by a drag, and a tap on the zoomed map that
 // walks; the Mouse King felled in the cellars, which tells of his revenge,
 // and that hunt then on Zezavu's board, on its Activities pane, started
-// from its card; Captain Brann's painted chart at two beats of its pulse.
+// from its card; Captain Brann's painted chart at two beats of its pulse,
+// and the voyage from it to the Gauntlet Isle and home by the isle's portal.
 #include "drivers/solo_road_stops.h"
 #include "sim/story_activities.h"
 
@@ -37,6 +38,36 @@ void mouseKingHunt(Driver& d) {
   d.shot("mouse_king_felled");
   d.fightFloors.clear();
   d.boltsOnBlockers = false;
+}
+
+// Captain Brann's fare to the Gauntlet Isle, from a tap on its island on
+// his open chart: the ship lands the hero on the isle's plaza, where no
+// captain waits, and the portal beside the landing takes him home to the
+// Heights square.
+void gauntletVoyage(Driver& d) {
+  const int64_t purse = d.rest().gold;
+  const size_t sails = d.countLines("[play] sail gauntlet_isle");
+  d.click(shotSpot("CHART_GAUNTLET", 820, 485));
+  d.waitFor("the sail to the Gauntlet Isle", framesOf(3),
+            [&] { return d.countLines("[play] sail gauntlet_isle") > sails; });
+  d.waitFor("the Gauntlet Isle", framesOf(60), [&] { return d.rest().floor == 600; });
+  d.frames(framesOf(1.5));
+  const Rest landed = d.rest();
+  std::cout << "landed on floor 600 at " << landed.x << "," << landed.y << " gold " << landed.gold << std::endl;
+  if (landed.gold != purse - 150) fail("the voyage took " + std::to_string(purse - landed.gold) + " gold, not 150");
+  d.shot("gauntlet_isle_landing");
+  const DungeonStair* portal = nullptr;
+  if (const DungeonFloor* isle = DungeonFloors::byId(600))
+    for (const DungeonStair& s : isle->stairs)
+      if (s.toHome) portal = &s;
+  if (!portal) fail("no portal home on the Gauntlet Isle");
+  if (!d.walkTo(portal->x, portal->y, 0, framesOf(300))) fail("could not walk onto the isle's portal");
+  d.waitFor("the Heights through the isle's portal", framesOf(60), [&] { return d.rest().floor == 101; });
+  d.frames(framesOf(1.5));
+  const Rest home = d.rest();
+  std::cout << "home on floor 101 at " << home.x << "," << home.y << std::endl;
+  if (std::max(std::abs(home.x - 101), std::abs(home.y - 107)) > 2) fail("the portal left the hero off the square");
+  d.shot("home_from_the_isle");
 }
 
 }  // namespace
@@ -109,8 +140,7 @@ int mapShots(Driver& d) {
   // sweep) across a turn lands in the same quarter again, 1.2 s does not.
   d.frames(framesOf(1.2));
   d.shot("chart_pulse");
-  d.key("Escape");
-  d.frames(framesOf(1));
+  gauntletVoyage(d);
   mouseKingHunt(d);
   stairTo(d, 100, "Vyre Watch");
   std::cout << openNpcCard(d, cityNpc("zezavu")) << std::endl;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "components/catalogs/dungeon_floors.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/ui/party/party_states.h"
 #include "components/ui/quest/quest_board_panel.h"
@@ -25,7 +26,13 @@
 #include "net/server/sim_shard_describe.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/progression/character_progress.h"
+#include "sim/lands.h"
+#include "sim/respawn_destinations.h"
+#include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
+#include "sim/protocol/event_world.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intent_social.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_rule_ports_describe.h"
@@ -137,6 +144,72 @@ TEST_F(WiringCoopHost, AnActivityFromTheBoardSummonsTheGuestWhoFollowsItIn) {
   const HeadlessActor* there = coopSession().hostedWorld->server().shard()->world().actorState(gil.actorId());
   ASSERT_TRUE(there);
   EXPECT_EQ(there->floorId, host.floorId());
+
+  (void)hostWorld->await(gil.sim->disconnect());
+  (void)hostWorld->await(gil.coop->leave());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// A guest's voyage goes through the relay to the host's world: asked before
+// Brann's word it is refused at no cost; after it, the fare is paid and the
+// ship lands the guest on the Gauntlet Isle, in the host's world too; the
+// plaza's portal takes him home to Kemet, where he lives.
+TEST_F(WiringCoopHost, AGuestSailsFromBrannToTheGauntletIsle) {
+  const std::filesystem::path dir =
+      std::filesystem::path(VORTHUNE_BUILD_DIR) / "test-scratch" / ("coop-voyage-host-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  wiring::CoopPartner gil(*coopFakes, "gil", dir);
+  const NpcCatalogEntry* brann = NpcCatalog::byId("captain_brann");
+  ASSERT_TRUE(brann);
+  CharacterSave save = CharacterSave::createNew("Gil", {});
+  save.world.experience = CharacterProgress::experienceForLevel(10);
+  save.world.floorId = brann->floorId;
+  save.world.gridX = brann->approachTile().x;
+  save.world.gridY = brann->approachTile().y;
+  save.world.gold = 1000;
+  // A Kemet resident: the isle's portal takes him to Kemet, not to its fallback.
+  save.world.storyFlags["residence.kemet"] = true;
+  gil.enter([](auto f) { return hostWorld->await(std::move(f)); }, CoopRole::guest, "Gil", save);
+  ASSERT_FALSE(gil.actorId().empty());
+  const auto world = [&] { return coopSession().hostedWorld->server().shard()->world().actorState(gil.actorId()); };
+  ASSERT_TRUE(world());
+  ASSERT_EQ(world()->floorId, brann->floorId) << "the guest stands on the quay";
+
+  gil.send(makeIntent(SailShipIntent{.actorId = gil.actorId(), .landId = "gauntlet_isle"}));
+  ASSERT_TRUE(hostWorld->until([&] { return gil.last<ShipVoyageRejectedEvent>() != nullptr; }));
+  EXPECT_EQ(gil.last<ShipVoyageRejectedEvent>()->reason, "not_at_captain");
+  EXPECT_EQ(world()->gold, 1000);
+
+  gil.send(makeIntent(InteractNpcIntent{.actorId = gil.actorId(), .npcId = "captain_brann", .requestId = "brann"}));
+  ASSERT_TRUE(hostWorld->until([&] { return gil.last<NpcInteractAcceptedEvent>() != nullptr; }));
+  gil.send(makeIntent(SailShipIntent{.actorId = gil.actorId(), .landId = "gauntlet_isle"}));
+  ASSERT_TRUE(hostWorld->until([&] { return gil.last<ShipVoyageEvent>() != nullptr; }));
+  const auto voyage = gil.last<ShipVoyageEvent>();
+  EXPECT_EQ(voyage->floorId, GauntletIsle::floorId());
+  EXPECT_EQ(voyage->goldSpent, 150);
+  EXPECT_EQ(world()->floorId, GauntletIsle::floorId());
+  EXPECT_EQ(world()->gold, 1000 - 150);
+
+  // Tile by tile onto the plaza's portal, then through it as his client asks.
+  const DungeonStair* portal = nullptr;
+  if (const DungeonFloor* isle = DungeonFloors::byId(GauntletIsle::floorId()))
+    for (const DungeonStair& st : isle->stairs)
+      if (st.toHome) portal = &st;
+  ASSERT_TRUE(portal);
+  while (world()->floorId == GauntletIsle::floorId() && world()->tileY() != portal->y) {
+    const int64_t y = world()->tileY() + (portal->y > world()->tileY() ? 1 : -1);
+    gil.send(makeIntent(
+        TravelIntent{.actorId = gil.actorId(), .floorId = GauntletIsle::floorId(), .toX = portal->x, .toY = y}));
+    ASSERT_TRUE(hostWorld->until([&] { return world()->tileY() == y; })) << "a step to " << portal->x << "," << y;
+  }
+  ASSERT_EQ(world()->tileX(), portal->x);
+  const RespawnDestination home = RespawnDestinationAuthority::kemetVillageCentre();
+  ASSERT_NE(home.floorId, portal->toFloor);
+  gil.send(makeIntent(TravelIntent{.actorId = gil.actorId(), .floorId = home.floorId, .toX = home.x, .toY = home.y}));
+  ASSERT_TRUE(hostWorld->until([&] { return world()->floorId == home.floorId; }))
+      << "still on " << world()->floorId << " at " << world()->tileX() << "," << world()->tileY();
+  EXPECT_LE(std::max(std::abs(world()->tileX() - home.x), std::abs(world()->tileY() - home.y)), 1);
 
   (void)hostWorld->await(gil.sim->disconnect());
   (void)hostWorld->await(gil.coop->leave());

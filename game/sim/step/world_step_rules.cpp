@@ -176,6 +176,10 @@ SimEvents BuiltWorldNeighbours::settleArenaIfEscaping(HeadlessDungeonState& worl
   return ArenaAuthority::settleIfEscaping(actorId, floorId, x, y, world, reason);
 }
 
+bool BuiltWorldNeighbours::actorMayUseShipCaptain(const HeadlessDungeonState& world, const HeadlessActor& actor) const {
+  return NpcAuthority::actorMayUseCapability(actor, NpcCapability::shipCaptain, world);
+}
+
 BuiltWorldStepRules::BuiltWorldStepRules() {
   _ruleSets.items.isChartItem = HeartbornCatalog::isChartItem;
   // Craft quests count this forge's crafts and hand out its patterns.

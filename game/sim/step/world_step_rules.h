@@ -96,8 +96,9 @@ class StepShopRulesFromShops final : public StepShopRules {
   InsertionOrderedMap<std::string, std::deque<std::string>> _purchaseIds;
 };
 
-// The world model's questions answered by the build and by the arena (its
-// matches block moves out of the arena and are lost by leaving it).
+// The world model's questions answered by the build, by the arena (its
+// matches block moves out of the arena and are lost by leaving it) and by
+// the NPC rules (a voyage asks for a captain talked to).
 class BuiltWorldNeighbours final : public BuildWorldNeighbours {
  public:
   bool hasActiveArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const override;
@@ -105,6 +106,8 @@ class BuiltWorldNeighbours final : public BuildWorldNeighbours {
                                   int64_t x, int64_t y) const override;
   SimEvents settleArenaIfEscaping(HeadlessDungeonState& world, const std::string& actorId, int64_t floorId, int64_t x,
                                   int64_t y, std::string_view reason) override;
+  // A captain talked to within the grant's time, still within talk range.
+  bool actorMayUseShipCaptain(const HeadlessDungeonState& world, const HeadlessActor& actor) const override;
   // The shipped masters: a step through a gate their hops ask for is noted.
   const QuestMasterTable* questMasters() const override { return &QuestMasterTable::shipped(); }
 };

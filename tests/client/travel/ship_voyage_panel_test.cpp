@@ -209,6 +209,32 @@ TEST(ShipVoyagePanel, ATapSailsOnceAndARefusalShowsUntilTheCaptainIsAskedAgain) 
   EXPECT_EQ(h.sent.size(), 2u);
 }
 
+// The local simulation answers within the send: its refusal shows at once
+// and the chart takes taps again, its voyage closes the chart.
+TEST(ShipVoyagePanel, AnAnswerWithinTheSendSettlesTheVoyage) {
+  ChartHost h;
+  shipVoyagePorts().sail = [&h](const std::string& id) {
+    h.sent.push_back(id);
+    if (id == "kemet") {
+      shipVoyageOverlayState().reportRejected("not_at_captain");
+    } else {
+      shipVoyageOverlayState().reportSailed();
+    }
+    return true;
+  };
+  shipVoyageOverlayState().openCaptain("Captain Brann");
+  h.t.pump();
+  h.t.tap(find::byKey("ship_chart_kemet"));
+  h.t.pump();
+  EXPECT_EQ(shipVoyageOverlayState().sailingToLandId, std::nullopt) << "no voyage waits after its refusal";
+  EXPECT_EQ(h.t.textOf(find::byKey("ship-voyage-footer")), "Talk to the captain to set sail.");
+  h.t.tap(find::byKey("ship_chart_niflheim"));
+  h.t.pump();
+  EXPECT_EQ(h.sent, (std::vector<std::string>{"kemet", "niflheim"})) << "the chart takes a tap after a refusal";
+  EXPECT_FALSE(shipVoyageOverlayState().isOpen()) << "the voyage closed the chart";
+  EXPECT_EQ(shipVoyageOverlayState().sailingToLandId, std::nullopt);
+}
+
 TEST(ShipVoyagePanel, AReadChartOnlyShows) {
   ChartHost h;
   HeartbornEntry e;

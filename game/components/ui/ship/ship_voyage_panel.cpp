@@ -271,10 +271,8 @@ V voyageMode(const ShipVoyageOverlayState& s, std::function<void()> onClose) {
   std::function<void(const ShipPort&)> onSail;
   if (!s.sailingToLandId)
     onSail = [](const ShipPort& port) {
-      const std::string id(port.land->id);
       // The rows wait for the answer only once the voyage went out.
-      if (!shipVoyagePorts().sail || !shipVoyagePorts().sail(id)) return;
-      shipVoyageOverlayState().beginVoyage(id);
+      shipVoyageOverlayState().sendVoyage(std::string(port.land->id), shipVoyagePorts().sail);
     };
   std::string footer;
   bool alert = false;

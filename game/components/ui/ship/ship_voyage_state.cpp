@@ -26,6 +26,15 @@ void ShipVoyageOverlayState::beginVoyage(const std::string& landId) {
   notifyListeners();
 }
 
+bool ShipVoyageOverlayState::sendVoyage(const std::string& landId,
+                                        const std::function<bool(const std::string&)>& send) {
+  beginVoyage(landId);
+  if (send && send(landId)) return true;
+  sailingToLandId.reset();
+  notifyListeners();
+  return false;
+}
+
 void ShipVoyageOverlayState::reportSailed() {
   rejectionReason.reset();
   close();

@@ -1,5 +1,6 @@
 #pragma once
 // The captain's chart panel's state.
+#include <functional>
 #include <optional>
 #include <string>
 #include "components/ui/overlay_state.h"
@@ -23,6 +24,10 @@ class ShipVoyageOverlayState : public OverlayOpenState {
   void openCaptain(std::optional<std::string> name = std::nullopt);
   void openChart(HeartbornEntry entry, bool legible = true);
   void beginVoyage(const std::string& landId);
+  // Marks the voyage pending, then sends it, so an answer that comes back
+  // within the send (the local simulation answers at once) settles it.
+  // False, and nothing pending, when nothing went out.
+  bool sendVoyage(const std::string& landId, const std::function<bool(const std::string&)>& send);
   void reportSailed();
   void reportRejected(const std::string& reason);
   // Keeps the refusal and the captain's name.
