@@ -9,6 +9,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/fields/spell_field.h"
+#include "components/ui/night_reign/night_reign_client.h"
 #include "components/game/animation/spell_burst.h"
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
@@ -17,9 +18,12 @@
 using solo_world_test::SoloRun;
 
 TEST(SoloWorld, WithoutASaveTheHeroStartsOnTheHeightsAndTheWorldIsDrawn) {
+  nightReignState().reset();
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_TRUE(r.solo().bootstrapped());
+  // The world has told where the night's reign stands, unasked by a panel.
+  EXPECT_TRUE(nightReignState().hasStatus());
   EXPECT_EQ(r.solo().floorId(), 101);
   EXPECT_EQ(r.hero().displayName, "Hero");
   EXPECT_EQ(r.solo().startCharacter().spriteId, 45);

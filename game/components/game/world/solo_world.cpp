@@ -325,6 +325,9 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
     _runtime->submitIntent(makeIntent(RequestTeleportStoneStateIntent{.actorId = "local"}));
     _runtime->submitIntent(makeIntent(RequestPartyStateIntent{.actorId = "local"}));
   }
+  // Every world, solo too, says where the night's reign stands: a hero who
+  // comes in while its enlistment is open is told so at once.
+  if (_runtime) _runtime->submitIntent(makeIntent(RequestNightReignStatusIntent{.actorId = "local"}));
 }
 
 void SoloWorld::syncCityNpcs() {
