@@ -145,6 +145,7 @@
 //   following actor=<id>      the hero keeps beside that player from now on
 //   hp=<hp>/<max>             the hero's hit points changed
 //   mana=<mana>/<max>         the hero's mana changed
+//   pace speed=<px/s>         the hero's own walking pace changed
 //   potion cooldown=<seconds> the potion cooldown started (tenths)
 //   banner text=<text>        a banner came up over the world
 //   spell id=<n> sent=<0|1>   the cast went to the world (or was refused here)
@@ -499,7 +500,7 @@ class Player {
   bool _deathShown = false;
   int64_t _xp = -1;
   std::map<std::string, std::string> _shown;
-  std::string _vitals, _mana;
+  std::string _vitals, _mana, _pace;
   bool _potionCooling = false;
   bool _leaping = false;
   bool _sound = false;

@@ -121,7 +121,8 @@ TEST_F(TwoPlayersMovesTest, AHastedWalkIsSeenAtItsOwnPaceOnTheOthersScreen) {
 }
 
 // A wears the last tier's utility wings: the world walks A at the pace
-// they give (+24 %), not at the level's, so B's figure of A strides at it.
+// they give (+24 %), not at the level's, so B's figure of A strides at it
+// and A's hero walks at it on A's own screen.
 TEST_F(TwoPlayersMovesTest, AWingedWalkIsSeenAtItsOwnPaceOnTheOthersScreen) {
   boost::json::object sheetA = seasonedHunter("Annabel", 101, 107);
   sheetA["equipment"].as_object()["11"] = boost::json::object{{"itemClassId", 12374}};
@@ -137,6 +138,14 @@ TEST_F(TwoPlayersMovesTest, AWingedWalkIsSeenAtItsOwnPaceOnTheOthersScreen) {
   ASSERT_TRUE(std::regex_search(seen, level, std::regex("proxy actor=" + actorA + " name=Annabel level=(\\d+)")));
   const double plain = vorthune::naturalWalkSpeedPxPerSec(std::stoll(level[1]), false, 0, 0, 0);
   EXPECT_NEAR(std::stod((*stride)[1]), plain * 1.24, 1.0) << "the level's pace is " << plain << "\n" << seen;
+  // A walks at that pace on its own screen too: the world's word on it.
+  const std::string own = a.transcript();
+  const std::regex paceLine("pace speed=(\\d+)");
+  std::optional<double> pace;  // the last one told
+  for (auto it = std::sregex_iterator(own.begin(), own.end(), paceLine); it != std::sregex_iterator(); ++it)
+    pace = std::stod((*it)[1]);
+  ASSERT_TRUE(pace) << own;
+  EXPECT_NEAR(*pace, plain * 1.24, 1.0) << own;
   bothLeave();
 }
 
