@@ -22,8 +22,6 @@ TEST(SoloWorld, WithoutASaveTheHeroStartsOnTheHeightsAndTheWorldIsDrawn) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_TRUE(r.solo().bootstrapped());
-  // The world has told where the night's reign stands, unasked by a panel.
-  EXPECT_TRUE(nightReignState().hasStatus());
   EXPECT_EQ(r.solo().floorId(), 101);
   EXPECT_EQ(r.hero().displayName, "Hero");
   EXPECT_EQ(r.solo().startCharacter().spriteId, 45);
@@ -39,6 +37,8 @@ TEST(SoloWorld, WithoutASaveTheHeroStartsOnTheHeightsAndTheWorldIsDrawn) {
   EXPECT_TRUE(r.game().dollGuide()->isMounted());
   r.frames(3);
   EXPECT_TRUE(r.hero().storyFlags.isTrue("tutorial.training_doll.started"));
+  // The world has told where the night's reign stands, unasked by a panel.
+  EXPECT_TRUE(nightReignState().hasStatus());
   EXPECT_EQ(r.solo().chatLines().front(), "Chat ready (solo). Enter to talk.");
   // The map, the stage and the overlay hang in the world in their order.
   std::vector<int> priorities;
