@@ -151,6 +151,8 @@
 //   following actor=<id>      the hero keeps beside that player from now on
 //   hp=<hp>/<max>             the hero's hit points changed
 //   mana=<mana>/<max>         the hero's mana changed
+//   pace speed=<px/s>         the hero's own walking pace changed
+//   reign told                the world first said where the night's reign stands
 //   potion cooldown=<seconds> the potion cooldown started (tenths)
 //   banner text=<text>        a banner came up over the world
 //   spell id=<n> sent=<0|1>   the cast went to the world (or was refused here)
@@ -286,6 +288,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/chat/chat_state.h"
 #include "components/ui/game_boot_state.h"
+#include "components/ui/night_reign/night_reign_client.h"
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/hud_control_ports.h"
@@ -509,7 +512,8 @@ class Player {
   bool _deathShown = false;
   int64_t _xp = -1;
   std::map<std::string, std::string> _shown;
-  std::string _vitals, _mana;
+  std::string _vitals, _mana, _pace;
+  bool _reignTold = false;
   bool _potionCooling = false;
   bool _leaping = false;
   bool _sound = false;

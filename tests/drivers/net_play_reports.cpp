@@ -88,6 +88,13 @@ void Player::reportVitals() {
   if (text != _vitals) say(_vitals = text);
   const std::string mana = "mana=" + std::to_string(hero().mana) + "/" + std::to_string(hero().maxMana);
   if (mana != _mana) say(_mana = mana);
+  // The pace the hero walks at on its own screen, as the world told it.
+  const std::string pace = "pace speed=" + std::to_string(std::lround(hero().naturalSpeed));
+  if (pace != _pace) say(_pace = pace);
+  if (!_reignTold && nightReignState().hasStatus()) {
+    _reignTold = true;
+    say("reign told");
+  }
   // A leap told where it came down, once the hero stands there.
   if (hero().leaping()) _leaping = true;
   else if (_leaping) {

@@ -31,6 +31,10 @@ WingBonuses uniqueWingsOf(const HeadlessActor& a) {
   return f ? f(a) : WingBonuses{};
 }
 
+double uniqueMovementSpeedOf(const WornAbilities& worn, const HeadlessActor& a) {
+  return worn.inForce(UF::movementSpeed) + uniqueWingsOf(a).movementSpeedPercent;
+}
+
 double uniquePetOf(const HeadlessActor& a, items::PetStat stat) {
   return items::PetCatalog::bonusForActor(a.equipment, stat);
 }
@@ -201,6 +205,10 @@ const WornAbilities& WornAbilitiesCache::of(const HeadlessActor& actor) {
   return e.worn;
 }
 
+double WornAbilitiesCache::movementSpeedPercent(const HeadlessActor& actor) {
+  return uniqueMovementSpeedOf(of(actor), actor);
+}
+
 void WornAbilitiesCache::prune(const std::function<bool(const std::string&)>& present) {
   for (auto it = _byActor.begin(); it != _byActor.end();) it = present(it->first) ? std::next(it) : _byActor.erase(it);
 }
@@ -242,7 +250,7 @@ double UniqueItemRules::damageDealtPercentForActor(const HeadlessActor& a) {
          uniqueWingsOf(a).damageDealtPercent;
 }
 double UniqueItemRules::movementSpeedPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(UF::movementSpeed) + uniqueWingsOf(a).movementSpeedPercent;
+  return uniqueMovementSpeedOf(worn(a), a);
 }
 double UniqueItemRules::cooldownReductionPercentForActor(const HeadlessActor& a) {
   return std::clamp(worn(a).inForce(UF::cooldownReduction) + uniqueWingsOf(a).cooldownReductionPercent, 0.0, 50.0);

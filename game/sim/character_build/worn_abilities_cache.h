@@ -23,6 +23,10 @@ class SkillLoadout;
 class WornAbilitiesCache {
  public:
   const WornAbilities& of(const HeadlessActor& actor);
+  // The movement speed percent of the worn abilities and wings, as
+  // `UniqueItemRules::movementSpeedPercentForActor` counts it.
+  double movementSpeedPercent(const HeadlessActor& actor);
+  void forget(const std::string& actorId) { _byActor.erase(actorId); }
   // Forgets the actors `present` no longer knows.
   void prune(const std::function<bool(const std::string& actorId)>& present);
   size_t size() const { return _byActor.size(); }

@@ -96,6 +96,10 @@ double BuildWorldNeighbours::uniqueHealingReceivedPercent(const HeadlessActor& a
   return UniqueItemRules::healingReceivedPercentForActor(actor);
 }
 
+double BuildWorldNeighbours::uniqueMovementSpeedPercent(const HeadlessActor& actor) const {
+  return _worn.movementSpeedPercent(actor);
+}
+
 int64_t BuildWorldNeighbours::levelCapFor(int64_t rebirths) const { return LevelCapRules::capFor(rebirths); }
 
 void BuildWorldNeighbours::refillVitalsToClassCap(HeadlessActor& actor) const {

@@ -4,6 +4,7 @@
 // counters, and the sheet, level cap and vitals answers of the world model.
 #include "sim/character_build/forge_authority.h"
 #include "sim/character_build/forge_rite_procs.h"
+#include "sim/character_build/worn_abilities_cache.h"
 #include "sim/step/world_step_families.h"
 #include "sim/world/world_neighbours.h"
 
@@ -37,12 +38,17 @@ class BuildWorldNeighbours : public WorldNeighbours {
   SimEventPtr combatStateEventFor(const HeadlessActor& actor) const override;
   double earthShardHealingReceivedPercent(const HeadlessActor& actor) const override;
   double uniqueHealingReceivedPercent(const HeadlessActor& actor) const override;
+  // Asked at every step and tick a walker's pace is published: read from the
+  // worn abilities kept per actor, gathered again only when its gear changes.
+  double uniqueMovementSpeedPercent(const HeadlessActor& actor) const override;
+  void forgetActor(const std::string& actorId) override { _worn.forget(actorId); }
   int64_t levelCapFor(int64_t rebirths) const override;
   void refillVitalsToClassCap(HeadlessActor& actor) const override;
 
  private:
   // The world of the last rebuild: the combat state reads its walk speed.
   const HeadlessDungeonState* _world = nullptr;
+  mutable WornAbilitiesCache _worn;
 };
 
 // The world step's forge: learning and the crucible here, enhancement and

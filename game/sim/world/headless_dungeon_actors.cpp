@@ -29,6 +29,7 @@ void HeadlessDungeonState::removeActor(const std::string& actorId) {
   autoAcceptPartyInviteIds.remove(actorId);
   idlePassThrough.forget(actorId);
   outfitLedger.forgetActor(actorId);
+  neighbours().forgetActor(actorId);
   occupancy.release(actorId);
   actors.erase(actorId);
   _invisibleActorIds.erase(actorId);

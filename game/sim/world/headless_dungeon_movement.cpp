@@ -54,11 +54,13 @@ int64_t HeadlessDungeonState::levelOf(const HeadlessActor& a) const {
 namespace {
 // What the speed rules read of a player: its level, skill tree and worn
 // gear, its timed speed effects and its slows.
-WalkSpeedActor walkSpeedActorOf(const HeadlessActor& a, int64_t level) {
+WalkSpeedActor walkSpeedActorOf(const HeadlessActor& a, int64_t level, const WorldNeighbours& rules) {
   WalkSpeedActor w;
   w.level = level;
-  // The learned tree's loadout is kept with the points: no gathering here.
+  // The learned tree's loadout is kept with the points, and the build rules
+  // keep each actor's worn abilities until its gear changes: no gathering.
   if (const auto& skills = a.skills()) w.skillSpeedPercent = skills->passiveMovementSpeedBonusPercent();
+  w.uniqueSpeedPercent = rules.uniqueMovementSpeedPercent(a);
   for (const auto& [slot, entry] : a.equipment) {
     if (slot >= 0 && slot < static_cast<int64_t>(w.equipment.size())) {
       w.equipment[static_cast<size_t>(slot)] = EquippedItem{entry.itemClassId, entry.enhanceLevel};
@@ -81,12 +83,12 @@ WalkSpeedActor walkSpeedActorOf(const HeadlessActor& a, int64_t level) {
 // A step is timed and reported at the natural speed under the slows: a
 // hasted or booted player's steps go out at the pace its client walks.
 double HeadlessDungeonState::stepSpeedOf(const HeadlessActor& a) const {
-  return WalkSpeedAuthority::stepPxPerSec(walkSpeedActorOf(a, levelOf(a)),
+  return WalkSpeedAuthority::stepPxPerSec(walkSpeedActorOf(a, levelOf(a), neighbours()),
                                           _walkSpeedCatalog ? *_walkSpeedCatalog : balanceSpeedCatalog());
 }
 
 double HeadlessDungeonState::naturalWalkSpeedOf(const HeadlessActor& a) const {
-  return WalkSpeedAuthority::naturalPxPerSec(walkSpeedActorOf(a, levelOf(a)),
+  return WalkSpeedAuthority::naturalPxPerSec(walkSpeedActorOf(a, levelOf(a), neighbours()),
                                              _walkSpeedCatalog ? *_walkSpeedCatalog : balanceSpeedCatalog());
 }
 

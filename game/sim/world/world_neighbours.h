@@ -55,6 +55,10 @@ class WorldNeighbours {
   // its unique items (may be negative).
   virtual double earthShardHealingReceivedPercent(const HeadlessActor&) const { return 0; }
   virtual double uniqueHealingReceivedPercent(const HeadlessActor&) const { return 0; }
+  // The movement speed percent of the actor's worn unique items and wings.
+  virtual double uniqueMovementSpeedPercent(const HeadlessActor&) const { return 0; }
+  // The actor left the world: whatever was kept for it goes.
+  virtual void forgetActor(const std::string& /*actorId*/) {}
   // The highest level reachable with that many rebirths.
   virtual int64_t levelCapFor(int64_t rebirths) const;
   // Experience plus a positive amount, held at the start of the rebirth

@@ -9,6 +9,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/fields/spell_field.h"
+#include "components/ui/night_reign/night_reign_client.h"
 #include "components/game/animation/spell_burst.h"
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
@@ -17,6 +18,7 @@
 using solo_world_test::SoloRun;
 
 TEST(SoloWorld, WithoutASaveTheHeroStartsOnTheHeightsAndTheWorldIsDrawn) {
+  nightReignState().reset();
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_TRUE(r.solo().bootstrapped());
@@ -35,6 +37,8 @@ TEST(SoloWorld, WithoutASaveTheHeroStartsOnTheHeightsAndTheWorldIsDrawn) {
   EXPECT_TRUE(r.game().dollGuide()->isMounted());
   r.frames(3);
   EXPECT_TRUE(r.hero().storyFlags.isTrue("tutorial.training_doll.started"));
+  // The world has told where the night's reign stands, unasked by a panel.
+  EXPECT_TRUE(nightReignState().hasStatus());
   EXPECT_EQ(r.solo().chatLines().front(), "Chat ready (solo). Enter to talk.");
   // The map, the stage and the overlay hang in the world in their order.
   std::vector<int> priorities;

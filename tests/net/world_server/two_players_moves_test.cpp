@@ -4,6 +4,7 @@
 // in a fight stands up again at home on the other's screen, and a night
 // dash hides the dasher there for its time only.
 #include "net/world_server/two_players_fixture.h"
+#include "sim/walk_speed.h"
 
 namespace two_players_test {
 
@@ -116,6 +117,35 @@ TEST_F(TwoPlayersMovesTest, AHastedWalkIsSeenAtItsOwnPaceOnTheOthersScreen) {
   const auto hasted = b.until(stride, std::chrono::seconds(30));
   ASSERT_TRUE(hasted) << "B's figure of A kept one pace\n" << b.transcript() << a.transcript();
   EXPECT_GE(std::stod((*hasted)[1]), std::stod((*plain)[1]) * 1.2) << b.transcript();
+  bothLeave();
+}
+
+// A wears the last tier's utility wings: the world walks A at the pace
+// they give (+24 %), not at the level's, so B's figure of A strides at it
+// and A's hero walks at it on A's own screen.
+TEST_F(TwoPlayersMovesTest, AWingedWalkIsSeenAtItsOwnPaceOnTheOthersScreen) {
+  boost::json::object sheetA = seasonedHunter("Annabel", 101, 107);
+  sheetA["equipment"].as_object()["11"] = boost::json::object{{"itemClassId", 12374}};
+  const auto [actorA, actorB] = bothInWithSheetA(sheetA);
+  ASSERT_FALSE(actorA.empty() || actorB.empty());
+  a.send("walk 1 0 3");
+  ASSERT_TRUE(a.until("^arrived tile=104,107", kPatient)) << a.transcript() << playerLog("a");
+  const auto stride = b.until("^stride actor=" + actorA + " speed=(\\d+)$", kPatient);
+  ASSERT_TRUE(stride) << b.transcript();
+  // The level B's figure of A shows, as the world reads the sheet.
+  std::smatch level;
+  const std::string seen = b.transcript();
+  ASSERT_TRUE(std::regex_search(seen, level, std::regex("proxy actor=" + actorA + " name=Annabel level=(\\d+)")));
+  const double plain = vorthune::naturalWalkSpeedPxPerSec(std::stoll(level[1]), false, 0, 0, 0);
+  EXPECT_NEAR(std::stod((*stride)[1]), plain * 1.24, 1.0) << "the level's pace is " << plain << "\n" << seen;
+  // A walks at that pace on its own screen too: the world's word on it.
+  const std::string own = a.transcript();
+  const std::regex paceLine("pace speed=(\\d+)");
+  std::optional<double> pace;  // the last one told
+  for (auto it = std::sregex_iterator(own.begin(), own.end(), paceLine); it != std::sregex_iterator(); ++it)
+    pace = std::stod((*it)[1]);
+  ASSERT_TRUE(pace) << own;
+  EXPECT_NEAR(*pace, plain * 1.24, 1.0) << own;
   bothLeave();
 }
 

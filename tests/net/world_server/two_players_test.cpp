@@ -446,6 +446,9 @@ TEST_F(TwoPlayersTest, ATradeOfAnItemAndGoldIsRefusedFarOffThenConfirmedAndTold)
   const std::string actorA = (*welcomeA)[1], actorB = (*welcomeB)[1];
   ASSERT_TRUE(a.until("^bag gold=50 items=" + ruby + "x3,$")) << a.transcript();
   ASSERT_TRUE(a.until("^proxy actor=" + actorB + " name=Bertrand .* tile=101,108")) << a.transcript();
+  // Entering, the hero asked the world where the night's reign stands.
+  const bool told = a.transcript().find("reign told") != std::string::npos || a.until("^reign told$");
+  ASSERT_TRUE(told) << a.transcript() << serverLog();
 
   a.send("walk 1 0 3");
   ASSERT_TRUE(a.until("^arrived tile=104,107")) << a.transcript() << playerLog("a");

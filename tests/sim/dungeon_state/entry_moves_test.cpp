@@ -8,6 +8,9 @@
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/events.h"
 #include "sim/dungeon_state/world_fixture.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/wing_catalog.h"
+#include "sim/step/build_step_rules.h"
 #include "sim/world/world_neighbours.h"
 
 #include "dungeon_state_support.h"
@@ -155,7 +158,7 @@ TEST_F(EntryTest, LoginOnAClosedInstanceGoesHome) {
 }
 
 struct MovesTest : ::testing::Test {
-  MovesTest() {
+  MovesTest() : world(HeadlessDungeonState::Options{.neighbours = &rules}) {
     world.floor(kCity);
     world.add("p", kCity, 5, 5);
   }
@@ -173,6 +176,8 @@ struct MovesTest : ::testing::Test {
     if (auto r = eventAs<MoveRejectedEvent>(events[0])) return r->reason;
     return std::string(events[0]->type());
   }
+  // The build rules' answers, as every world the game runs has them.
+  BuildWorldNeighbours rules;
   WorldFixture world;
 };
 
@@ -192,9 +197,26 @@ TEST_F(MovesTest, TheWorldClockHoldsTheClientToItsPace) {
 }
 
 // A step is timed and sent at the player's natural pace under its slows: a
-// dash or a learned light foot quickens it, a slow or stone skin holds it
-// back, as the player's own client walks.
+// dash, a learned light foot, a worn unique or wings quicken it, a slow or
+// stone skin holds it back, as the player's own client walks; gear taken
+// off takes its pace along.
 TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
+  // A ring of swiftness in the unique table and the real wings.
+  constexpr int64_t kSwiftRing = 990101;
+  BuildForgePort forge;
+  forge.accessoryAbility = [](int64_t classId) -> AbilityRef {
+    if (classId != kSwiftRing) return nullptr;
+    return std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.movementSpeedPercent = 20});
+  };
+  forge.wingBonuses = [](const HeadlessActor& a) { return WingCatalog::bonusesForActor(a); };
+  BuildForgePort::Scope inForce(&forge);
+  const auto wear = [](HeadlessActor& a, int64_t slot, int64_t classId, int64_t enhance = 0) {
+    HeadlessInventoryEntry e;
+    e.itemClassId = classId;
+    e.count = 1;
+    e.enhanceLevel = enhance;
+    a.equipment[slot] = e;
+  };
   const double base = world.w->naturalWalkSpeedOf(world.actor("p"));
   ASSERT_GT(base, 8);
   struct Case {
@@ -216,6 +238,28 @@ TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
          a.skillPoints.set("light_feet", 1);
        },
        1.3},
+      {"a swift ring", [&](HeadlessActor& a) { wear(a, 4, kSwiftRing); }, 1.2},
+      // The first utility wings: +6 % at +0, +6.6 % at +4 (2.5 % a level).
+      {"utility wings", [&](HeadlessActor& a) { wear(a, WingCatalog::kSlot, 12362); }, 1.06},
+      {"enhanced utility wings", [&](HeadlessActor& a) { wear(a, WingCatalog::kSlot, 12362, 4); }, 1.066},
+      {"offensive wings", [&](HeadlessActor& a) { wear(a, WingCatalog::kSlot, 12360); }, 1.0},
+      // The percents add up before they scale the pace; a dash multiplies.
+      {"ring, wings and a dash",
+       [&](HeadlessActor& a) {
+         wear(a, 4, kSwiftRing);
+         wear(a, WingCatalog::kSlot, 12362);
+         a.nightDashRemaining = 3;
+       },
+       1.26 * 1.3},
+      {"ring and wings slowed by half",
+       [&](HeadlessActor& a) {
+         wear(a, 4, kSwiftRing);
+         wear(a, WingCatalog::kSlot, 12362);
+         a.slowRemaining = 2, a.slowFactor = 0.5;
+       },
+       1.26 * 0.5},
+      // Taken off again: the pace the gear gave goes with it.
+      {"gear taken off", [](HeadlessActor&) {}, 1.0},
   };
   int64_t x = 5;
   for (const Case& c : cases) {
@@ -225,6 +269,7 @@ TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
     a.stoneSkinActive = false;
     a.hunterClassId.reset();
     a.skillPoints = {};
+    a.equipment.clear();
     c.set(a);
     world.w->worldSeconds += 10;  // the last step's pace has run out
     const SimEvents events = step(x++);

@@ -325,6 +325,14 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
     _runtime->submitIntent(makeIntent(RequestTeleportStoneStateIntent{.actorId = "local"}));
     _runtime->submitIntent(makeIntent(RequestPartyStateIntent{.actorId = "local"}));
   }
+  // Every world, solo too, says where the night's reign stands: a hero who
+  // comes in while its enlistment is open is told so at once. This
+  // program's own world is asked after its first step (see tickBridge).
+  if (_runtime && _runtime->runsAuthority()) {
+    _reignStatusDue = true;
+  } else if (_runtime) {
+    _runtime->submitIntent(makeIntent(RequestNightReignStatusIntent{.actorId = "local"}));
+  }
 }
 
 void SoloWorld::syncCityNpcs() {
@@ -411,6 +419,13 @@ void SoloWorld::tickBridge(double dt) {
     persistSave();
   }
   if (_bridge && _bootstrapped) _bridge->tick(dt);
+  // After the first step on a floor whose arrival is done: a question asked
+  // of the own world syncs the hero's monsters into it, and the boot's
+  // restored ones are only taken up then.
+  if (_reignStatusDue && _runtime && _bootstrapped && !(_world && _world->floorChangeInFlight())) {
+    _reignStatusDue = false;
+    _runtime->submitIntent(makeIntent(RequestNightReignStatusIntent{.actorId = "local"}));
+  }
   logRestTile();
 }
 
@@ -454,6 +469,7 @@ void SoloWorld::characterTap(Vector2 world) {
 
 void SoloWorld::unloadWorld(MyWorld&) {
   _bootstrapped = false;
+  _reignStatusDue = false;
   // The bag's rune hooks aim this world's spells, which the unload takes;
   // a world built after this one holds its own states and hooks.
   if (&WorldStates::current() == &_states.states()) {

@@ -561,6 +561,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool _deathUnsaved = false;         // the hero died since the last world step
   bool _veiled = false;
   bool _bootstrapped = false;
+  // Where the night's reign stands is asked after the world's first step.
+  bool _reignStatusDue = false;
   std::vector<std::string> _shownCityNpcs;
   std::map<std::string, std::shared_ptr<NpcPresentationProxy>> _cityNpcProxies;
   // Quest id to the NPC whose board or card sent its hand-in; the reward
