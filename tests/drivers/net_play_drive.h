@@ -370,6 +370,11 @@ class Player {
   void tapWorld(Vector2 world);
 
   void command(const std::string& line);
+  // Each group runs its own verbs and tells whether the verb was one of them.
+  bool walkCommand(const std::string& verb, std::istringstream& in);
+  bool fightCommand(const std::string& verb, std::istringstream& in, const std::string& line);
+  bool socialCommand(const std::string& verb, std::istringstream& in, const std::string& line);
+  bool storyCommand(const std::string& verb, std::istringstream& in, const std::string& line);
 
   void walk(int64_t dx, int64_t dy, int64_t tiles);
   void walkTo(int64_t toX, int64_t toY, bool tell = true);
