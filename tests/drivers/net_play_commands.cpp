@@ -6,16 +6,25 @@ void Player::command(const std::string& line) {
   std::istringstream in(line);
   std::string verb;
   in >> verb;
-  // In legs of at most five tiles, as a player taps ahead (a tap off the
-  // screen walks nowhere), up to the last leg's start.
-  const auto legsToward = [this](int64_t x, int64_t y) {
-    for (;;) {
-      const GridPosition at = hero().gridPosition;
-      const int64_t legX = std::clamp<int64_t>(x - at.x(), -5, 5), legY = std::clamp<int64_t>(y - at.y(), -5, 5);
-      if (at.x() + legX == x && at.y() + legY == y) return;
-      walkTo(at.x() + legX, at.y() + legY, false);
-    }
-  };
+  if (verb.empty() || walkCommand(verb, in) || fightCommand(verb, in, line) || socialCommand(verb, in, line) ||
+      storyCommand(verb, in, line))
+    return;
+  fail("unknown command: " + line);
+}
+
+// In legs of at most five tiles, as a player taps ahead (a tap off the
+// screen walks nowhere), up to the last leg's start.
+void Player::walkLegsToward(int64_t x, int64_t y) {
+  for (;;) {
+    const GridPosition at = hero().gridPosition;
+    const int64_t legX = std::clamp<int64_t>(x - at.x(), -5, 5), legY = std::clamp<int64_t>(y - at.y(), -5, 5);
+    if (at.x() + legX == x && at.y() + legY == y) return;
+    walkTo(at.x() + legX, at.y() + legY, false);
+  }
+}
+
+// The hero's walks, pictures and reports of the world around it.
+bool Player::walkCommand(const std::string& verb, std::istringstream& in) {
   if (verb == "walk") {
     int64_t dx = 0, dy = 0, tiles = 0;
     in >> dx >> dy >> tiles;
@@ -23,7 +32,7 @@ void Player::command(const std::string& line) {
   } else if (verb == "goto") {
     int64_t x = 0, y = 0;
     in >> x >> y;
-    legsToward(x, y);
+    walkLegsToward(x, y);
     walkTo(x, y);
   } else if (verb == "hunt") {
     std::string png;
@@ -40,17 +49,36 @@ void Player::command(const std::string& line) {
     shot(png, true);
   } else if (verb == "ghosts") {
     reportGhosts();
-  } else if (verb == "open") {
-    std::string what, name;
-    in >> what;
-    std::getline(in, name);
-    if (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    if (what != "chat") fail("nothing to open: " + line);
-    chatState().focusInput();
-    if (!name.empty()) chatState().selectPrivateChat(name);
-    frames(40);  // the panel opens fully
-    say("opened chat");
-  } else if (verb == "pvp") {
+  } else if (verb == "sound") {
+    soundOn();
+  } else if (verb == "loot") {
+    loot();
+  } else if (verb == "occupied") {
+    int64_t x = 0, y = 0, want = 1;
+    in >> x >> y >> want;
+    CreatureManager& creatures = *_session->solo->creatureManager();
+    const std::string tile = std::to_string(x) + "," + std::to_string(y);
+    waitFor([&] { return creatures._isDynamicallyOccupied(x, y) == (want != 0); },
+            "tile " + tile + " never became " + (want ? "taken" : "free"), 60);
+    say("occupied tile=" + tile + " blocked=" + std::to_string(want != 0));
+  } else if (verb == "dungeon") {
+    std::string classId;
+    in >> classId;
+    auto entered = _session->solo->enterDungeonInstance(classId, true, false);
+    waitFor([&] { return entered.isReady(); }, "the dungeon's entry never ended", 60);
+    say("entered dungeon=" + classId + " ok=" + (entered.get() ? "1" : "0") +
+        " floor=" + std::to_string(_session->solo->floorId()));
+  } else if (verb == "leave") {
+    leave();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Fights: the PvP switch, targets, strikes, casts, keys and the arena.
+bool Player::fightCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+  if (verb == "pvp") {
     _settings->setPvpEnabled(true);
     gameUiSettings().pvpEnabled = true;  // what the targeting rules read
     simSession().setPvpEnabled(true);
@@ -76,10 +104,6 @@ void Player::command(const std::string& line) {
     in >> actor >> how;
     if (how == "kill") strike(actor, 0, true);
     else strike(actor, how.empty() ? 0 : std::stod(how));
-  } else if (verb == "sound") {
-    soundOn();
-  } else if (verb == "loot") {
-    loot();
   } else if (verb == "aim") {
     int64_t id = 0;
     in >> id;
@@ -88,6 +112,58 @@ void Player::command(const std::string& line) {
     std::string actor;
     in >> actor;
     targetPlayer(actor);
+  } else if (verb == "press") {
+    std::string key;
+    in >> key;
+    if (key == "space") {
+      // What the in-game keys run for Space: the nearest foe becomes the target.
+      auto& space = hudControlPorts().handleSpaceAction;
+      if (!space) fail("the Space key does nothing here");
+      space();
+      frames(5);
+      reportTargeting();
+      return true;
+    }
+    if (key.size() != 1) fail("not one key: " + line);
+    engine::e2d::KeyboardEvent e;
+    e.key = engine::e2d::LogicalKey::character(key[0]);
+    e.character = key;
+    e.type = engine::e2d::KeyEventType::down;
+    _session->game->handleKey(e);
+    e.type = engine::e2d::KeyEventType::up;
+    _session->game->handleKey(e);
+    frames(2);
+  } else if (verb == "targeting") {
+    reportTargeting();
+  } else if (verb == "spell") {
+    int64_t id = 0;
+    in >> id;
+    // From the action bar's first slot, as a player presses it.
+    actionBarState().slots[0] = id;
+    const bool sent = actionBarState().activateSlot(0);
+    say("spell id=" + std::to_string(id) + " sent=" + (sent ? "1" : "0"));
+  } else if (verb == "arena") {
+    std::string what;
+    in >> what;
+    arena(what == "start");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Chat, trades, friends and their teleports.
+bool Player::socialCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+  if (verb == "open") {
+    std::string what, name;
+    in >> what;
+    std::getline(in, name);
+    if (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    if (what != "chat") fail("nothing to open: " + line);
+    chatState().focusInput();
+    if (!name.empty()) chatState().selectPrivateChat(name);
+    frames(40);  // the panel opens fully
+    say("opened chat");
   } else if (verb == "chat") {
     std::string rest;
     std::getline(in, rest);
@@ -153,52 +229,18 @@ void Player::command(const std::string& line) {
     // request may already be in before the main loop reports again.
     reportSocial();
     frames(2);
-  } else if (verb == "press") {
-    std::string key;
-    in >> key;
-    if (key == "space") {
-      // What the in-game keys run for Space: the nearest foe becomes the target.
-      auto& space = hudControlPorts().handleSpaceAction;
-      if (!space) fail("the Space key does nothing here");
-      space();
-      frames(5);
-      reportTargeting();
-      return;
-    }
-    if (key.size() != 1) fail("not one key: " + line);
-    engine::e2d::KeyboardEvent e;
-    e.key = engine::e2d::LogicalKey::character(key[0]);
-    e.character = key;
-    e.type = engine::e2d::KeyEventType::down;
-    _session->game->handleKey(e);
-    e.type = engine::e2d::KeyEventType::up;
-    _session->game->handleKey(e);
-    frames(2);
-  } else if (verb == "targeting") {
-    reportTargeting();
-  } else if (verb == "occupied") {
-    int64_t x = 0, y = 0, want = 1;
-    in >> x >> y >> want;
-    CreatureManager& creatures = *_session->solo->creatureManager();
-    const std::string tile = std::to_string(x) + "," + std::to_string(y);
-    waitFor([&] { return creatures._isDynamicallyOccupied(x, y) == (want != 0); },
-            "tile " + tile + " never became " + (want ? "taken" : "free"), 60);
-    say("occupied tile=" + tile + " blocked=" + std::to_string(want != 0));
-  } else if (verb == "spell") {
-    int64_t id = 0;
-    in >> id;
-    // From the action bar's first slot, as a player presses it.
-    actionBarState().slots[0] = id;
-    const bool sent = actionBarState().activateSlot(0);
-    say("spell id=" + std::to_string(id) + " sent=" + (sent ? "1" : "0"));
-  } else if (verb == "handover") {
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Talks, answers, the occultist, death, boards, summons and the hand-over.
+bool Player::storyCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+  if (verb == "handover") {
     auto answer = _controls->handOverToWorld();
     waitFor([&] { return answer.isReady(); }, "the hand-over never ended", 20);
     say("handover answer=" + answer.get().value_or("none"));
-  } else if (verb == "arena") {
-    std::string what;
-    in >> what;
-    arena(what == "start");
   } else if (verb == "talk") {
     std::string npcId;
     in >> npcId;
@@ -236,7 +278,7 @@ void Player::command(const std::string& line) {
     // to be taken off the floor.
     int64_t x = 0, y = 0;
     in >> x >> y;
-    legsToward(x, y);
+    walkLegsToward(x, y);
     const int64_t from = _session->solo->floorId();
     tapWorld({(double(x) + 0.5) * 16, (double(y) + 0.5) * 16});
     waitFor([&] { return _session->solo->floorId() != from && !_session->world->floorChangeInFlight(); },
@@ -257,13 +299,6 @@ void Player::command(const std::string& line) {
     int64_t rite = 0;
     in >> rite;
     occultistAct(verb == "burn", rite);
-  } else if (verb == "dungeon") {
-    std::string classId;
-    in >> classId;
-    auto entered = _session->solo->enterDungeonInstance(classId, true, false);
-    waitFor([&] { return entered.isReady(); }, "the dungeon's entry never ended", 60);
-    say("entered dungeon=" + classId + " ok=" + (entered.get() ? "1" : "0") +
-        " floor=" + std::to_string(_session->solo->floorId()));
   } else if (verb == "start-over") {
     if (!playerDeath().dead()) fail("no death screen to start over from");
     // What the screen's button calls.
@@ -318,11 +353,10 @@ void Player::command(const std::string& line) {
       origin =
           std::to_string(inst->cityFloorId) + ":" + std::to_string(inst->cityX) + "," + std::to_string(inst->cityY);
     say("summoned floor=" + std::to_string(_session->solo->floorId()) + " origin=" + origin);
-  } else if (verb == "leave") {
-    leave();
-  } else if (!verb.empty()) {
-    fail("unknown command: " + line);
+  } else {
+    return false;
   }
+  return true;
 }
 
 void Player::walk(int64_t dx, int64_t dy, int64_t tiles) {

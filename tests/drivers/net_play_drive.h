@@ -383,9 +383,15 @@ class Player {
   void tapWorld(Vector2 world);
 
   void command(const std::string& line);
+  // Each group runs its own verbs and tells whether the verb was one of them.
+  bool walkCommand(const std::string& verb, std::istringstream& in);
+  bool fightCommand(const std::string& verb, std::istringstream& in, const std::string& line);
+  bool socialCommand(const std::string& verb, std::istringstream& in, const std::string& line);
+  bool storyCommand(const std::string& verb, std::istringstream& in, const std::string& line);
 
   void walk(int64_t dx, int64_t dy, int64_t tiles);
   void walkTo(int64_t toX, int64_t toY, bool tell = true);
+  void walkLegsToward(int64_t x, int64_t y);
 
   // One HUD frame over the time since its last, at most a tenth of a
   // second: its timers run on the executor, the frame catches its tickers

@@ -27,8 +27,11 @@
 
 namespace solo_road_drive {
 
-int drive(int argc, char** argv) {
-  // The picture modes; with none the driver plays the whole solo road.
+using Shots = int (*)(Driver&);
+
+// The picture mode the last argument names (none: the whole solo road); a
+// wrong count of arguments or an unknown mode fails with the usage.
+Shots shotsOf(int argc, char** argv) {
   static const std::pair<std::string_view, int (*)(Driver&)> kModes[] = {
       {"quests", questShots},
       {"forge", forgeShots},
@@ -60,7 +63,7 @@ int drive(int argc, char** argv) {
       {"maps", mapShots},
   };
   const std::string mode = argc == 6 ? argv[5] : "";
-  int (*shots)(Driver&) = nullptr;
+  Shots shots = nullptr;
   for (const auto& [name, run] : kModes)
     if (mode == name) shots = run;
   if (argc != 5 && !(argc == 6 && shots)) {
@@ -68,30 +71,25 @@ int drive(int argc, char** argv) {
     for (const auto& [name, run] : kModes) names += (names.empty() ? "" : "|") + std::string(name);
     fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> [" + names + "]");
   }
-  Driver d(argv[1], argv[2], argv[3], argv[4]);
-  d.loadMaps();
-  if (shots) return shots(d);
+  return shots;
+}
 
-  // The sound as a player hears it: music off, so what is heard in the
-  // fight and on the stair is the world's own sound.
-  // Its FIFO in a folder of its own, out of the home the road searches.
-  std::string scratch = (fs::temp_directory_path() / "vorthune-sound.XXXXXX").string();
-  if (!::mkdtemp(scratch.data())) fail("could not make a folder for the sound FIFO");
-  SoundTap sound(scratch);
-  sound.setInThisProcess();
-  {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
-    fs::create_directories(fs::path(config) / "vorthune");
-    std::ofstream(fs::path(config) / "vorthune" / "preferences.json") << R"({"audio_music_volume_v1":0})";
-  }
-  // Sound reaches the device a buffer or so after its frame: a stretch is
-  // heard once some of it has been read, given a few seconds.
-  auto heardSince = [&](int64_t before) {
-    for (int i = 0; i < 50 && sound.heard() <= before; ++i) pause(100);
-    return sound.heard() > before;
-  };
+// Music off in the road's own settings folder.
+void muteMusic() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
+  fs::create_directories(fs::path(config) / "vorthune");
+  std::ofstream(fs::path(config) / "vorthune" / "preferences.json") << R"({"audio_music_volume_v1":0})";
+}
 
+// Sound reaches the device a buffer or so after its frame: a stretch is
+// heard once some of it has been read, given a few seconds.
+bool heardSince(SoundTap& sound, int64_t before) {
+  for (int i = 0; i < 50 && sound.heard() <= before; ++i) pause(100);
+  return sound.heard() > before;
+}
+
+void firstStart(Driver& d) {
   // ---- the first start: a new hunter
   d.start("first");
   newHero(d, "aragorn", true);
@@ -99,7 +97,9 @@ int drive(int argc, char** argv) {
   const Rest first = d.rest();
   std::cout << "start: floor " << first.floor << " at " << first.x << "," << first.y << std::endl;
   if (first.x != 101 || first.y != 107) fail("the new hero did not start at 101,107");
+}
 
+void fightAtTheMeadow(Driver& d, SoundTap& sound) {
   // ---- the fight at the meadow's edge, then its pile
   if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
   d.shot("meadow");
@@ -118,7 +118,7 @@ int drive(int argc, char** argv) {
     return false;
   });
   d.shot("kill");
-  if (!heardSince(beforeFight)) fail("silent in the fight on floor 101");
+  if (!heardSince(sound, beforeFight)) fail("silent in the fight on floor 101");
   const std::regex pileLine(R"(\[play\] pile on floor 101 at (\d+),(\d+))");
   const std::string pileText = d.waitLine("its pile", pileLine, framesOf(120));
   std::smatch pile;
@@ -135,96 +135,125 @@ int drive(int argc, char** argv) {
     return r.gold > beforeLoot.gold || r.items > beforeLoot.items;
   });
   d.shot("loot");
+}
 
-  // ---- the city, the cellars, the Rat Warrens and the stair down. The
-  // monsters are real and may kill the young hunter on the way; it then
-  // wakes at home, as a player's would, and takes the road again from there
-  // (a dungeon it fell in closes, and the pad opens a new one).
-  const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
-  std::vector<int64_t> floors;
-  bool below = false;
-  for (int attempt = 1; attempt <= 4 && !below; ++attempt) {
-    const std::string again = attempt == 1 ? "" : "_" + std::to_string(attempt);
-    if (attempt > 1) {
-      std::cerr << "solo-road: the hero fell on the way (attempt " << attempt - 1 << "); again from home\n";
-      d.waitFor("the respawn at home", framesOf(300), [&] { return d.rest().floor == 101 && d.rest().hp > 0; });
-      d.frames(framesOf(1.5));
-    }
-    if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
-    d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+// How a stretch of the way down ends: on to the next, with the hero fallen
+// (it wakes at home and takes the road again), or stopped where the run
+// asked.
+enum class Way { on, fell, stopped };
+
+// From home across Vyre Watch (its shop on the first way) to the cellars.
+Way throughTheCity(Driver& d, SoundTap& sound, int attempt, const std::string& again) {
+  if (attempt > 1) {
+    std::cerr << "solo-road: the hero fell on the way (attempt " << attempt - 1 << "); again from home\n";
+    d.waitFor("the respawn at home", framesOf(300), [&] { return d.rest().floor == 101 && d.rest().hp > 0; });
     d.frames(framesOf(1.5));
-    d.shot("city" + again);
-    if (attempt == 1) {
-      shopAtUlf(d);
-      // A run for the shop alone ends here.
-      if (const char* stop = std::getenv("VORTHUNE_ROAD_STOP_AFTER"); stop && std::string(stop) == "shop") {
-        d.close();
-        if (d._program->wait(60) != 0) fail("the program did not end cleanly after the shop");
-        std::cout << "solo road ok to the shop" << std::endl;
-        return 0;
-      }
-    }
-    // Heard from the walk to the stair on: the stair's own cue may be the
-    // first of its kind, which only starts its load and plays next time.
-    const int64_t beforeStair = sound.heard();
-    if (!d.walkTo(130, 101, 0, framesOf(300))) fail("could not walk to the cellar stair");
-    d.waitFor("the cellars", framesOf(300), [&] { return d.rest().floor != 100; });
-    const int64_t cellars = d.rest().floor;
-    if (cellars == 101) continue;  // fell in the city
-    if (!heardSince(beforeStair)) fail("silent on the stair to the cellars");
-    // The way across the city passes the stair it came by; a step back onto
-    // it would send the rest of the road to the wrong floor.
-    if (cellars != -1) fail("the hero left Vyre Watch for floor " + std::to_string(cellars) + ", not the cellars");
-    d.frames(framesOf(1.5));
-    d.shot("cellars" + again);
-    if (!d.walkTo(158, 136, 0, framesOf(300))) fail("could not walk to the Rat Warrens' pad");
-    if (d.rest().floor == 101) continue;  // fell in the cellars
-    const std::string openText = d.waitLine("the dungeon's opening", openLine, framesOf(300));
-    std::smatch opened;
-    std::regex_search(openText, opened, openLine);
-    const std::string classId = opened[1];
-    const int64_t seed = std::stoll(opened[2]);
-    floors.clear();
-    std::stringstream list(opened[3].str());
-    for (std::string f; std::getline(list, f, ',');) floors.push_back(std::stoll(f));
-    std::cout << "dungeon " << classId << " seed " << seed << " floors " << opened[3] << std::endl;
-    if (floors.size() < 2) fail("the dungeon opened with fewer than two floors");
-    d.openInstance(classId, seed, floors);
-    d.fightFloors = {floors.begin(), floors.end()};
-    // Bitten on the pad, the hero may fall on its way in and wake at home.
-    d.waitFor("the dungeon's first floor", framesOf(300), [&] {
-      const Rest r = d.rest();
-      return r.floor == floors.front() || (r.floor == 101 && r.hp > 0);
-    });
-    if (d.rest().floor == 101) continue;
-    d.frames(framesOf(1.5));
-    d.shot("warren_mouth" + again);
-    if (d.floorName(floors.front()) != "Warren Mouth") fail("the first floor is " + d.floorName(floors.front()));
-    auto down = d.stairTo(floors.front(), [&](const DungeonStair& s) { return s.toFloor == floors.at(1); });
-    if (!down) fail("no stair down on the first floor");
-    for (const int64_t f : {floors.at(0), floors.at(1)})
-      if (const DungeonFloor* df = DungeonFloors::byId(f))
-        for (const auto& st : df->stairs)
-          std::cout << "floor " << f << " stair " << st.x << "," << st.y << " to " << st.toFloor << " at " << st.toX
-                    << "," << st.toY << std::endl;
-    // A step too many after the landing can take the stair back up: the
-    // hero then goes down again, as a player would.
-    for (int tries = 1; tries <= 3; ++tries) {
-      if (!d.walkTo(down->x, down->y, 0, framesOf(300))) fail("could not walk to the stair down");
-      d.waitFor("the dungeon's second floor", framesOf(300), [&] {
-        const int64_t f = d.rest().floor;
-        return f == floors.at(1) || f == 101;
-      });
-      d.frames(framesOf(2));
-      const int64_t f = d.rest().floor;
-      if (f == floors.at(1) || f == 101) break;
-      std::cerr << "solo-road: the hero went back up from the second floor to " << f << "\n";
-      if (f != floors.at(0)) fail("the hero left the dungeon from its second floor");
-    }
-    below = d.rest().floor == floors.at(1);
-    if (!below && d.rest().floor != 101) fail("the hero did not stay on the second floor");
   }
-  if (!below) fail("the hero fell on the way to the dungeon's second floor four times");
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(1.5));
+  d.shot("city" + again);
+  if (attempt == 1) {
+    shopAtUlf(d);
+    // A run for the shop alone ends here.
+    if (const char* stop = std::getenv("VORTHUNE_ROAD_STOP_AFTER"); stop && std::string(stop) == "shop") {
+      d.close();
+      if (d._program->wait(60) != 0) fail("the program did not end cleanly after the shop");
+      std::cout << "solo road ok to the shop" << std::endl;
+      return Way::stopped;
+    }
+  }
+  // Heard from the walk to the stair on: the stair's own cue may be the
+  // first of its kind, which only starts its load and plays next time.
+  const int64_t beforeStair = sound.heard();
+  if (!d.walkTo(130, 101, 0, framesOf(300))) fail("could not walk to the cellar stair");
+  d.waitFor("the cellars", framesOf(300), [&] { return d.rest().floor != 100; });
+  const int64_t cellars = d.rest().floor;
+  if (cellars == 101) return Way::fell;  // fell in the city
+  if (!heardSince(sound, beforeStair)) fail("silent on the stair to the cellars");
+  // The way across the city passes the stair it came by; a step back onto
+  // it would send the rest of the road to the wrong floor.
+  if (cellars != -1) fail("the hero left Vyre Watch for floor " + std::to_string(cellars) + ", not the cellars");
+  d.frames(framesOf(1.5));
+  d.shot("cellars" + again);
+  return Way::on;
+}
+
+// From the cellars onto the Rat Warrens' pad and the dungeon's first floor;
+// `floors` are the floors it opened with.
+Way intoTheWarrens(Driver& d, const std::string& again, std::vector<int64_t>& floors) {
+  const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
+  if (!d.walkTo(158, 136, 0, framesOf(300))) fail("could not walk to the Rat Warrens' pad");
+  if (d.rest().floor == 101) return Way::fell;  // fell in the cellars
+  const std::string openText = d.waitLine("the dungeon's opening", openLine, framesOf(300));
+  std::smatch opened;
+  std::regex_search(openText, opened, openLine);
+  const std::string classId = opened[1];
+  const int64_t seed = std::stoll(opened[2]);
+  floors.clear();
+  std::stringstream list(opened[3].str());
+  for (std::string f; std::getline(list, f, ',');) floors.push_back(std::stoll(f));
+  std::cout << "dungeon " << classId << " seed " << seed << " floors " << opened[3] << std::endl;
+  if (floors.size() < 2) fail("the dungeon opened with fewer than two floors");
+  d.openInstance(classId, seed, floors);
+  d.fightFloors = {floors.begin(), floors.end()};
+  // Bitten on the pad, the hero may fall on its way in and wake at home.
+  d.waitFor("the dungeon's first floor", framesOf(300), [&] {
+    const Rest r = d.rest();
+    return r.floor == floors.front() || (r.floor == 101 && r.hp > 0);
+  });
+  if (d.rest().floor == 101) return Way::fell;
+  d.frames(framesOf(1.5));
+  d.shot("warren_mouth" + again);
+  return Way::on;
+}
+
+// The first floor's stair down to the second.
+Way downTheStair(Driver& d, const std::vector<int64_t>& floors) {
+  if (d.floorName(floors.front()) != "Warren Mouth") fail("the first floor is " + d.floorName(floors.front()));
+  auto down = d.stairTo(floors.front(), [&](const DungeonStair& s) { return s.toFloor == floors.at(1); });
+  if (!down) fail("no stair down on the first floor");
+  for (const int64_t f : {floors.at(0), floors.at(1)})
+    if (const DungeonFloor* df = DungeonFloors::byId(f))
+      for (const auto& st : df->stairs)
+        std::cout << "floor " << f << " stair " << st.x << "," << st.y << " to " << st.toFloor << " at " << st.toX
+                  << "," << st.toY << std::endl;
+  // A step too many after the landing can take the stair back up: the
+  // hero then goes down again, as a player would.
+  for (int tries = 1; tries <= 3; ++tries) {
+    if (!d.walkTo(down->x, down->y, 0, framesOf(300))) fail("could not walk to the stair down");
+    d.waitFor("the dungeon's second floor", framesOf(300), [&] {
+      const int64_t f = d.rest().floor;
+      return f == floors.at(1) || f == 101;
+    });
+    d.frames(framesOf(2));
+    const int64_t f = d.rest().floor;
+    if (f == floors.at(1) || f == 101) break;
+    std::cerr << "solo-road: the hero went back up from the second floor to " << f << "\n";
+    if (f != floors.at(0)) fail("the hero left the dungeon from its second floor");
+  }
+  if (d.rest().floor == floors.at(1)) return Way::on;
+  if (d.rest().floor != 101) fail("the hero did not stay on the second floor");
+  return Way::fell;
+}
+
+// ---- the city, the cellars, the Rat Warrens and the stair down. The
+// monsters are real and may kill the young hunter on the way; it then
+// wakes at home, as a player's would, and takes the road again from there
+// (a dungeon it fell in closes, and the pad opens a new one).
+Way downToTheSecondFloor(Driver& d, SoundTap& sound, std::vector<int64_t>& floors) {
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    const std::string again = attempt == 1 ? "" : "_" + std::to_string(attempt);
+    Way way = throughTheCity(d, sound, attempt, again);
+    if (way == Way::on) way = intoTheWarrens(d, again, floors);
+    if (way == Way::on) way = downTheStair(d, floors);
+    if (way != Way::fell) return way;
+  }
+  fail("the hero fell on the way to the dungeon's second floor four times");
+}
+
+// On the second floor: where the hero quits.
+Rest readyToLeave(Driver& d, const std::vector<int64_t>& floors) {
   d.shot("gnawed_tunnels");
   if (d.floorName(floors.at(1)) != "Gnawed Tunnels") fail("the second floor is " + d.floorName(floors.at(1)));
   // The floor's monsters gather on the landing and keep biting behind the
@@ -234,7 +263,11 @@ int drive(int argc, char** argv) {
   const Rest quit = d.rest();
   std::cout << "quit on floor " << quit.floor << " at " << quit.x << "," << quit.y << " gold " << quit.gold
             << " items " << quit.items << " hp " << quit.hp << " exp " << quit.exp << std::endl;
+  return quit;
+}
 
+// The leave and the window's close; the hit points its save took.
+int64_t leaveBySettings(Driver& d, const Rest& quit) {
   // ---- the leave: Escape, the settings sheet, its exit at the foot. The
   // world keeps running behind the sheet (a monster may still bite), so the
   // hit points to find again are those the leave's save took.
@@ -268,7 +301,11 @@ int drive(int argc, char** argv) {
     const std::string found = output("grep -rils aragorn " + std::string(home) + " 2>/dev/null | head -n3");
     if (!found.empty()) fail("the character's name is in the clear in " + found);
   }
+  return leaveHp;
+}
 
+// The restored hero, as its first rest line reads it.
+Rest secondStart(Driver& d, const Rest& quit, int64_t leaveHp) {
   // ---- the second start: the list, the hero, on its tile with its loot
   d.start("second");
   d.click(kSoloButton);
@@ -296,8 +333,10 @@ int drive(int argc, char** argv) {
   if (std::stoll(restored[4]) != leaveHp)
     fail("the hero came back with " + std::string(restored[4]) + " hit points, not the " + std::to_string(leaveHp) +
          " it left with");
+  return back;
+}
 
-
+void killedInPlay(Driver& d, const Rest& back, const std::vector<int64_t>& floors) {
   // ---- killed in play: the save the next start finds is the last one
   // written, whole: an autosave (every 20 s of play) or a floor change's.
   // The hero came back among the monsters that gathered on the landing, so
@@ -353,6 +392,30 @@ int drive(int argc, char** argv) {
     fail("the save found after the kill is of the old tile");
   d.close();
   if (d._program->wait(60) != 0) fail("the third start did not end cleanly");
+}
+
+int drive(int argc, char** argv) {
+  const Shots shots = shotsOf(argc, argv);
+  Driver d(argv[1], argv[2], argv[3], argv[4]);
+  d.loadMaps();
+  if (shots) return shots(d);
+
+  // The sound as a player hears it: music off, so what is heard in the
+  // fight and on the stair is the world's own sound.
+  // Its FIFO in a folder of its own, out of the home the road searches.
+  std::string scratch = (fs::temp_directory_path() / "vorthune-sound.XXXXXX").string();
+  if (!::mkdtemp(scratch.data())) fail("could not make a folder for the sound FIFO");
+  SoundTap sound(scratch);
+  sound.setInThisProcess();
+  muteMusic();
+  firstStart(d);
+  fightAtTheMeadow(d, sound);
+  std::vector<int64_t> floors;
+  if (downToTheSecondFloor(d, sound, floors) == Way::stopped) return 0;
+  const Rest quit = readyToLeave(d, floors);
+  const int64_t leaveHp = leaveBySettings(d, quit);
+  const Rest back = secondStart(d, quit, leaveHp);
+  killedInPlay(d, back, floors);
   std::cout << "solo road ok" << std::endl;
   return 0;
 }

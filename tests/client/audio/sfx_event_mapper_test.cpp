@@ -97,165 +97,189 @@ struct HeardRow {
   std::vector<SfxCue> cues;
 };
 
-std::vector<HeardRow> heardRows() {
+// The rows as they are written: `local` makes the event the local
+// player's, `other` leaves its actor as set.
+struct HeardRows {
   std::vector<HeardRow> rows;
-  auto local = [&](auto e, std::vector<SfxCue> cues) {
+  template <class E>
+  void local(E e, std::vector<SfxCue> cues) {
     e.actorId = "local";
-    rows.push_back({decltype(e)::kKind, ptr(e), std::move(cues)});
-  };
-  auto other = [&](auto e, std::vector<SfxCue> cues) { rows.push_back({decltype(e)::kKind, ptr(e), std::move(cues)}); };
+    rows.push_back({E::kKind, ptr(e), std::move(cues)});
+  }
+  template <class E>
+  void other(E e, std::vector<SfxCue> cues) {
+    rows.push_back({E::kKind, ptr(e), std::move(cues)});
+  }
+};
 
-  local(ArenaDefeatEvent{}, {cue("arena/defeat")});
-  local(ArenaVictoryEvent{}, {cue("arena/victory")});
-  local(ArenaMatchStartedEvent{}, {cue("arena/start")});
+// Arena, social, step, travel, door, altar and stone sounds.
+void socialAndWorldRows(HeardRows& r) {
+  r.local(ArenaDefeatEvent{}, {cue("arena/defeat")});
+  r.local(ArenaVictoryEvent{}, {cue("arena/victory")});
+  r.local(ArenaMatchStartedEvent{}, {cue("arena/start")});
   {
     ActivitySummonOfferedEvent e;
     e.toActorId = "local";
-    other(e, {cue("social/party_invite")});
+    r.other(e, {cue("social/party_invite")});
   }
   {
     PartyInviteReceivedEvent e;
     e.toActorId = "local";
-    other(e, {cue("social/party_invite")});
+    r.other(e, {cue("social/party_invite")});
   }
   {
     ChatEvent e;
     e.actorId = "bob";
     e.toActorId = "local";
-    other(e, {cue("social/chat_whisper")});
+    r.other(e, {cue("social/chat_whisper")});
   }
   {
     ActorJoinedEvent e;
     e.actorId = "eve";
     e.floorId = 100, e.toX = 3, e.toY = 4;
-    other(e, {cue("social/player_joined", SfxPos{100, 3, 4}, 0.7)});
+    r.other(e, {cue("social/player_joined", SfxPos{100, 3, 4}, 0.7)});
   }
   {
     TradeInviteReceivedEvent e;
     e.toActorId = "local";
-    other(e, {cue("social/trade_request")});
+    r.other(e, {cue("social/trade_request")});
   }
-  local(TradeCompletedEvent{}, {cue("social/trade_complete")});
+  r.local(TradeCompletedEvent{}, {cue("social/trade_complete")});
   {
     MoveStartedEvent e;
     e.actorId = "bob";
     e.floorId = 100, e.toX = 5, e.toY = 5;  // decor 6921 on that tile: wood
-    other(e, {cue("step/wood", SfxPos{100, 5, 5}, 0.45)});
+    r.other(e, {cue("step/wood", SfxPos{100, 5, 5}, 0.45)});
   }
   {
     TravelEvent e;
     e.floorId = -1;  // from the shown floor 100, one down
     e.spellCooldownSeconds = 2;
-    local(e, {cue("world/stairs_down")});
+    r.local(e, {cue("world/stairs_down")});
   }
   {
     DoorToggledEvent e;
     e.floorId = 100, e.tileX = 1, e.tileY = 2, e.gid = 6101;
-    other(e, {cue("world/door_close", SfxPos{100, 1, 2})});
+    r.other(e, {cue("world/door_close", SfxPos{100, 1, 2})});
   }
   {
     OfferAltairResultEvent e;
     e.success = true;
-    local(e, {cue("world/altar_offer")});
+    r.local(e, {cue("world/altar_offer")});
   }
-  local(ShipVoyageEvent{}, {cue("world/teleport_stone_warp")});
-  local(TeleportStoneWarpEvent{}, {cue("world/teleport_stone_warp")});
-  local(TeleportStoneDiscoveredEvent{}, {cue("world/teleport_stone_discover")});
+  r.local(ShipVoyageEvent{}, {cue("world/teleport_stone_warp")});
+  r.local(TeleportStoneWarpEvent{}, {cue("world/teleport_stone_warp")});
+  r.local(TeleportStoneDiscoveredEvent{}, {cue("world/teleport_stone_discover")});
+}
+
+// Forge, gear, shop, stash and loot sounds.
+void forgeShopAndLootRows(HeardRows& r) {
   {
     ForgeSkinsEvent e;
     e.unlocked = 3;
-    local(e, {cue("forge/recipe_learned")});
+    r.local(e, {cue("forge/recipe_learned")});
   }
   {
     ForgeCodexEvent e;
     e.learnedRecipeId = 5;
-    local(e, {cue("forge/recipe_learned")});
+    r.local(e, {cue("forge/recipe_learned")});
   }
-  local(ItemEnhancedEvent{}, {cue("forge/enhance_fail")});
+  r.local(ItemEnhancedEvent{}, {cue("forge/enhance_fail")});
   {
     ItemSalvagedEvent e;
     e.success = true;
-    local(e, {cue("forge/salvage")});
+    r.local(e, {cue("forge/salvage")});
   }
-  local(HolyForgeRiteEvent{}, {cue("forge/enhance_fail")});
-  local(ItemShardAppliedEvent{}, {cue("ui/error")});
-  local(EquipmentChangedEvent{}, {});  // the first one after attaching is silent
-  local(BackpackUpgradedEvent{}, {cue("shop/buy")});
-  local(ShopPurchaseEvent{}, {cue("shop/buy")});
-  local(ShopPurchaseRejectedEvent{}, {cue("ui/error")});
-  local(ShopSellEvent{}, {cue("shop/sell")});
-  local(StashErrorEvent{}, {cue("ui/error")});
+  r.local(HolyForgeRiteEvent{}, {cue("forge/enhance_fail")});
+  r.local(ItemShardAppliedEvent{}, {cue("ui/error")});
+  r.local(EquipmentChangedEvent{}, {});  // the first one after attaching is silent
+  r.local(BackpackUpgradedEvent{}, {cue("shop/buy")});
+  r.local(ShopPurchaseEvent{}, {cue("shop/buy")});
+  r.local(ShopPurchaseRejectedEvent{}, {cue("ui/error")});
+  r.local(ShopSellEvent{}, {cue("shop/sell")});
+  r.local(StashErrorEvent{}, {cue("ui/error")});
   {
     LootGrantedEvent e;
     e.gold = 4;
-    local(e, {cue("loot/coins")});
+    r.local(e, {cue("loot/coins")});
   }
   {
     GroundLootSpawnedEvent e;
     e.floorId = 100, e.tileX = 6, e.tileY = 7, e.materialTier = 2;
-    other(e, {cue("loot/drop_rare", SfxPos{100, 6, 7})});
+    r.other(e, {cue("loot/drop_rare", SfxPos{100, 6, 7})});
   }
-  local(QuestAcceptedEvent{}, {cue("quest/accept")});
+}
+
+// Quest, experience, instance, spell, heal and combat sounds.
+void questAndCombatRows(HeardRows& r) {
+  r.local(QuestAcceptedEvent{}, {cue("quest/accept")});
   {
     QuestProgressEvent e;
     e.kills = 3, e.count = 3;
-    local(e, {cue("quest/ready")});
+    r.local(e, {cue("quest/ready")});
   }
-  local(QuestRewardEvent{}, {cue("quest/complete")});
-  local(QuestUnlockedEvent{}, {cue("quest/unlock")});
-  local(ActivityUnlockedEvent{}, {cue("quest/unlock")});
+  r.local(QuestRewardEvent{}, {cue("quest/complete")});
+  r.local(QuestUnlockedEvent{}, {cue("quest/unlock")});
+  r.local(ActivityUnlockedEvent{}, {cue("quest/unlock")});
   {
     ExperienceGrantedEvent e;
     e.gainedExperience = 10;
-    local(e, {cue("player/xp_tick")});
+    r.local(e, {cue("player/xp_tick")});
   }
   {
     InstanceCompletedEvent e;
     e.actorIds = {"bob", "local"};
-    other(e, {cue("instance/complete")});
+    r.other(e, {cue("instance/complete")});
   }
-  other(InstanceBossKilledEvent{}, {cue("instance/boss_killed")});
+  r.other(InstanceBossKilledEvent{}, {cue("instance/boss_killed")});
   {
     SpellCastEvent e;
     e.actorId = "bob", e.spellId = 9003, e.accepted = true;
-    other(e, {cue("spell/fire_cast", kBobAt)});
+    r.other(e, {cue("spell/fire_cast", kBobAt)});
   }
   {
     ActorHealedEvent e;
     e.itemClassId = 2001;
-    local(e, {cue("item/potion_drink")});
+    r.local(e, {cue("item/potion_drink")});
   }
   {
     ActorRevivedEvent e;
     e.actorId = "eve", e.floorId = 100, e.tileX = 2, e.tileY = 3;  // tracked first
-    other(e, {cue("player/revive", SfxPos{100, 2, 3})});
+    r.other(e, {cue("player/revive", SfxPos{100, 2, 3})});
   }
   {
     MonsterRangedCastEvent e;
     e.entityId = 7, e.isArrow = true;
-    other(e, {cue("combat/bow_shot", kRatAt)});
+    r.other(e, {cue("combat/bow_shot", kRatAt)});
   }
   {
     ActorDamagedEvent e;
     e.damageDealt = 10, e.hp = 90, e.maxHp = 100, e.sourceEntityId = 7;
-    local(e, {cue("combat/hit_player_soft", std::nullopt, 0.675), cue("monster/rodent_aggro", kRatAt, 0.8, true)});
+    r.local(e, {cue("combat/hit_player_soft", std::nullopt, 0.675), cue("monster/rodent_aggro", kRatAt, 0.8, true)});
   }
   {
     EntityDamagedEvent e;
     e.entityId = 7, e.damageDealt = 5;
-    other(e, {cue("combat/hit_slime", kRatAt), cue("monster/rodent_hurt", kRatAt, 0.7)});
+    r.other(e, {cue("combat/hit_slime", kRatAt), cue("monster/rodent_hurt", kRatAt, 0.7)});
   }
   {
     EntityKilledEvent e;
     e.entityId = 7;
-    other(e, {cue("monster/rodent_death", kRatAt)});
+    r.other(e, {cue("monster/rodent_death", kRatAt)});
   }
   {
     CombatStatusEvent e;
     e.monstersTargeting = true, e.targeterEntityIds = {8};
-    local(e, {cue("monster/insect_squeak", std::nullopt, 0.8)});
+    r.local(e, {cue("monster/insect_squeak", std::nullopt, 0.8)});
   }
-  return rows;
+}
+
+std::vector<HeardRow> heardRows() {
+  HeardRows r;
+  socialAndWorldRows(r);
+  forgeShopAndLootRows(r);
+  questAndCombatRows(r);
+  return r.rows;
 }
 
 // Sets the actor id fields an event has to the local player's, so that a

@@ -92,32 +92,8 @@ struct CueRecorder : UiSoundSink {
   void play(std::string_view cue) override { cues.emplace_back(cue); }
 };
 
-TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
-  WorldScreen w;
-  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
-  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+void barEditsGoOnceEach(WorldScreen& w, ActionBarState& bar) {
   Tester& t = w.t;
-
-  // Bound: the bag and gear are the world's hero, the bar has its spells.
-  EXPECT_TRUE(equipmentStateManager().bound());
-  ActionBarState& bar = actionBarState();
-  ASSERT_TRUE(bar.slots[0]);
-  EXPECT_TRUE(t.exists(find::byKey("action-grid-slot-0")));
-  EXPECT_TRUE(t.exists(find::byKey("docked-bag")));
-  EXPECT_TRUE(t.exists(find::byKey("hud-automation")));
-  w.shot("hud");
-
-  // A digit goes to the bar, which asks the spells to cast its slot.
-  std::vector<int64_t> casts;
-  auto cast = bar.ports.cast;
-  bar.ports.cast = [&casts, cast](int64_t id) {
-    casts.push_back(id);
-    return cast(id);
-  };
-  w.tapKey('1');
-  ASSERT_FALSE(casts.empty());
-  EXPECT_EQ(casts.front(), *bar.slots[0]);
-
   // An edit goes to the store and the world once each. The world's cleaned
   // copy comes back and wins (a hidden spell never stays on the bar), and
   // that echo is neither stored nor sent again.
@@ -141,7 +117,11 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   EXPECT_EQ(writes, 2);
   bar.ports.submitIntent = submit;
   bar.ports.saveLocal = save;
+}
 
+// `casts` records what the bar asks to cast.
+void spellbookTakesTheDigits(WorldScreen& w, ActionBarState& bar, std::vector<int64_t>& casts) {
+  Tester& t = w.t;
   // P: the spellbook; its digits bind and never cast.
   casts.clear();
   w.tapKey('p');
@@ -164,7 +144,10 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   t.tapAt({t.rectOf(find::byKey("spellbook-scrim")).left + 4, book.top});
   t.pumpFor(engine::milliseconds(100));
   EXPECT_FALSE(t.exists(find::byKey("spellbook-cast")));
+}
 
+void heldQOpensTheLootFilterOnce(WorldScreen& w) {
+  Tester& t = w.t;
   // A held Q opens the loot filter once; the key-up pulls nothing more.
   t.sendKey('q', engine::KeyPhase::Down, "q");
   for (int i = 0; i < 80; ++i) {
@@ -178,7 +161,11 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   t.pressKey(engine::ui::keys::escape.keyval);
   t.pumpFor(engine::milliseconds(300));
   EXPECT_FALSE(t.exists(find::byKey("loot-filter-dialog")));
+}
 
+// `casts` records what the bar asks to cast.
+void bagBindsWithADigit(WorldScreen& w, ActionBarState& bar, std::vector<int64_t>& casts) {
+  Tester& t = w.t;
   // I: the bag and gear panel of the same manager.
   w.tapKey('i');
   EXPECT_TRUE(t.exists(find::byKey("inventory-close")));
@@ -234,7 +221,10 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   t.tap(find::byKey("inventory-close"));
   t.pumpFor(engine::milliseconds(100));
   EXPECT_FALSE(t.exists(find::byKey("inventory-close")));
+}
 
+void touchSchemeSwapsTheBar(WorldScreen& w) {
+  Tester& t = w.t;
   // The touch scheme of the settings: the walk control and the action arc
   // over the world in place of the keyboard bar, the joystick or the arrows
   // as the settings choose.
@@ -254,6 +244,39 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   t.pumpFor(engine::milliseconds(100));
   EXPECT_FALSE(t.exists(find::byKey("mobile-arrow-pad")));
   EXPECT_TRUE(t.exists(find::byKey("hud-automation")));
+}
+
+TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+
+  // Bound: the bag and gear are the world's hero, the bar has its spells.
+  EXPECT_TRUE(equipmentStateManager().bound());
+  ActionBarState& bar = actionBarState();
+  ASSERT_TRUE(bar.slots[0]);
+  EXPECT_TRUE(t.exists(find::byKey("action-grid-slot-0")));
+  EXPECT_TRUE(t.exists(find::byKey("docked-bag")));
+  EXPECT_TRUE(t.exists(find::byKey("hud-automation")));
+  w.shot("hud");
+
+  // A digit goes to the bar, which asks the spells to cast its slot.
+  std::vector<int64_t> casts;
+  auto cast = bar.ports.cast;
+  bar.ports.cast = [&casts, cast](int64_t id) {
+    casts.push_back(id);
+    return cast(id);
+  };
+  w.tapKey('1');
+  ASSERT_FALSE(casts.empty());
+  EXPECT_EQ(casts.front(), *bar.slots[0]);
+
+  ASSERT_NO_FATAL_FAILURE(barEditsGoOnceEach(w, bar));
+  ASSERT_NO_FATAL_FAILURE(spellbookTakesTheDigits(w, bar, casts));
+  ASSERT_NO_FATAL_FAILURE(heldQOpensTheLootFilterOnce(w));
+  ASSERT_NO_FATAL_FAILURE(bagBindsWithADigit(w, bar, casts));
+  ASSERT_NO_FATAL_FAILURE(touchSchemeSwapsTheBar(w));
 
   // Leaving takes every port back.
   t.mount(engine::ui::sizedBox(1, 1));

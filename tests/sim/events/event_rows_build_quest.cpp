@@ -4,7 +4,8 @@
 
 namespace vorthune::test {
 
-std::vector<EventRow> buildQuestEventRows() {
+// Character build, look, hotbar and backpack events.
+std::vector<EventRow> buildEventRows() {
   using A = SimEventAudience;
   namespace bj = boost::json;
   CharacterPieceAppearance look;
@@ -13,10 +14,9 @@ std::vector<EventRow> buildQuestEventRows() {
   look.hairId = "boy";
   look.hairColor = 0xFF0000;
   look.hairStyle = 3;
-  const auto noon = codec::WireTime::fromEpochMs(1772366400000);     // 2026-03-01T12:00:00Z
-  const auto twenty = codec::WireTime::fromEpochMs(1772367600000);   // 2026-03-01T12:20:00Z
   const OutfitProgress progress{OpaqueJsonObject(
       bj::object{{"sex", "female"}, {"stats", bj::object{{"kills", 5}}}, {"earned", bj::array{"o1"}}})};
+  // clang-format off
   return {
       {"skill_tree",
        R"({"type":"skill_tree","actorId":"A","points":{"a":1,"b":2},"learnedNodeId":"b","reset":true,"notice":"Reset","goldAfter":400,"rebirths":2})",
@@ -47,7 +47,17 @@ std::vector<EventRow> buildQuestEventRows() {
        R"({"type":"backpack_upgraded","actorId":"A","inventorySize":35,"goldSpent":5000,"goldAfter":100})",
        makeEvent(BackpackUpgradedEvent{.actorId = "A", .inventorySize = 35, .goldSpent = 5000, .goldAfter = 100}),
        R"({"type":"backpack_upgraded","actorId":"","inventorySize":0,"goldSpent":0,"goldAfter":0})", {}, A::actor},
+  };
+  // clang-format on
+}
 
+// Quest, story, NPC and reputation events.
+std::vector<EventRow> questEventRows() {
+  using A = SimEventAudience;
+  const auto noon = codec::WireTime::fromEpochMs(1772366400000);    // 2026-03-01T12:00:00Z
+  const auto twenty = codec::WireTime::fromEpochMs(1772367600000);  // 2026-03-01T12:20:00Z
+  // clang-format off
+  return {
       {"quest_accepted",
        R"({"type":"quest_accepted","actorId":"A","questId":"q1","taskStartedAt":"2026-03-01T12:00:00.000Z"})",
        makeEvent(QuestAcceptedEvent{.actorId = "A", .questId = "q1", .taskStartedAt = noon}),
@@ -118,7 +128,15 @@ std::vector<EventRow> buildQuestEventRows() {
                                         .pvpWeeklyKills = PvpWeeklyKills{"2026-W09", 3}}),
        R"({"type":"reputation_changed","actorId":"","reputation":"peaceful","lastPlayerAttackAt":null,"lastPlayerKillAt":null,"pvpWeeklyKills":null})",
        {"lastPlayerAttackAt", "lastPlayerKillAt", "pvpWeeklyKills"}, A::all},
+  };
+  // clang-format on
+}
 
+// Night reign, arena and activity events.
+std::vector<EventRow> nightReignAndArenaEventRows() {
+  using A = SimEventAudience;
+  // clang-format off
+  return {
       {"night_reign_result",
        R"({"type":"night_reign_result","actorId":"A","tierIndex":2,"outcome":"victory","wavesCleared":6,"bonusExperience":1000})",
        makeEvent(NightReignResultEvent{.actorId = "A", .tierIndex = 2, .outcome = "victory", .wavesCleared = 6,
@@ -182,6 +200,7 @@ std::vector<EventRow> buildQuestEventRows() {
        R"({"type":"arena_match_started","actorId":"","botActorId":"","botClassId":"","floorId":0,"playerTileX":0,"playerTileY":0,"durationSeconds":100})",
        {}, A::all},
   };
+  // clang-format on
 }
 
 }  // namespace vorthune::test

@@ -4,15 +4,10 @@
 
 namespace vorthune::test {
 
-std::vector<EventRow> socialWorldEventRows() {
+// Party and activity summon events.
+std::vector<EventRow> partyEventRows() {
   using A = SimEventAudience;
-  const auto noon = codec::WireTime::fromEpochMs(1772366400000);    // 2026-03-01T12:00:00Z
-  const auto twenty = codec::WireTime::fromEpochMs(1772367600000);  // 2026-03-01T12:20:00Z
-  const GuildView wolves{.id = "g1", .name = "Wolves", .tag = "WLF", .memberSlots = 10, .createdAtMs = 1000,
-                         .versionMs = 2000,
-                         .members = {GuildMemberView{.characterId = "chr-1", .accountId = "acc-1", .name = "Ann",
-                                                     .role = GuildRole::leader, .joinedAtMs = 1000, .level = 50,
-                                                     .online = true}}};
+  // clang-format off
   return {
       {"party_updated",
        R"({"type":"party_updated","partyId":"p1","leaderActorId":"A","members":[{"actorId":"A","name":"Ann"},{"actorId":"B","name":"Bob"}],"reason":"joined"})",
@@ -52,6 +47,28 @@ std::vector<EventRow> socialWorldEventRows() {
       {"activity_summon_rejected", R"({"type":"activity_summon_rejected","actorId":"A","reason":"instance_full"})",
        makeEvent(ActivitySummonRejectedEvent{.actorId = "A", .reason = "instance_full"}),
        R"({"type":"activity_summon_rejected","actorId":"","reason":""})", {}, A::origin},
+  };
+  // clang-format on
+}
+
+// Guild events.
+std::vector<EventRow> guildEventRows() {
+  using A = SimEventAudience;
+  const GuildView wolves{.id = "g1",
+                         .name = "Wolves",
+                         .tag = "WLF",
+                         .memberSlots = 10,
+                         .createdAtMs = 1000,
+                         .versionMs = 2000,
+                         .members = {GuildMemberView{.characterId = "chr-1",
+                                                     .accountId = "acc-1",
+                                                     .name = "Ann",
+                                                     .role = GuildRole::leader,
+                                                     .joinedAtMs = 1000,
+                                                     .level = 50,
+                                                     .online = true}}};
+  // clang-format off
+  return {
       {"guild_tags", R"({"type":"guild_tags","tags":{"A":"WLF","B":""},"replace":true})",
        makeEvent(GuildTagsEvent{.tags = {{"A", "WLF"}, {"B", ""}}, .replace = true}),
        R"({"type":"guild_tags","tags":{},"replace":false})", {"tags", "replace"}, A::all},
@@ -95,7 +112,15 @@ std::vector<EventRow> socialWorldEventRows() {
                                  .reason = "price_changed", .goldAfter = 100, .goldSpent = 50}),
        R"({"type":"guild_state","actorId":"","guild":null,"reason":"","goldAfter":null,"goldSpent":0})", {"guild"},
        A::actor},
+  };
+  // clang-format on
+}
 
+// Chat, friend teleport and inspect events.
+std::vector<EventRow> chatAndFriendEventRows() {
+  using A = SimEventAudience;
+  // clang-format off
+  return {
       {"chat",
        R"({"type":"chat","actorId":"A","channel":"whisper","text":"hi","fromName":"Ann","floorId":101,"x":16.5,"y":32.5,"toActorId":"B","toName":"Bob","entityBubbleKey":"bubble.rat"})",
        makeEvent(ChatEvent{.actorId = "A", .channel = "whisper", .text = "hi", .fromName = "Ann", .floorId = 101,
@@ -139,6 +164,17 @@ std::vector<EventRow> socialWorldEventRows() {
                                       .rebirths = 2, .sex = "male"}),
        R"({"type":"player_inspected","actorId":"","targetActorId":"","targetName":"","result":null,"equipment":{},"rebirths":0,"sex":null})",
        {"result", "equipment"}, A::actor},
+  };
+  // clang-format on
+}
+
+// Auto-hunt, travel, teleport-stone and world-feature events.
+std::vector<EventRow> worldEventRows() {
+  using A = SimEventAudience;
+  const auto noon = codec::WireTime::fromEpochMs(1772366400000);    // 2026-03-01T12:00:00Z
+  const auto twenty = codec::WireTime::fromEpochMs(1772367600000);  // 2026-03-01T12:20:00Z
+  // clang-format off
+  return {
       {"auto_hunt_offline_started", R"({"type":"auto_hunt_offline_started","actorId":"A","seconds":28800})",
        makeEvent(AutoHuntOfflineStartedEvent{.actorId = "A", .seconds = 28800}),
        R"({"type":"auto_hunt_offline_started","actorId":"","seconds":0})", {}, A::origin},
@@ -218,6 +254,7 @@ std::vector<EventRow> socialWorldEventRows() {
        R"({"type":"offer_altair_result","actorId":"","success":false,"reason":null,"floorId":0,"toX":0,"toY":0})",
        {"success"}, A::origin},
   };
+  // clang-format on
 }
 
 }  // namespace vorthune::test

@@ -26,13 +26,19 @@ std::vector<EventRow> presenceEventRows();
 std::vector<EventRow> combatEventRows();
 std::vector<EventRow> itemEventRows();
 std::vector<EventRow> economyEventRows();
-std::vector<EventRow> buildQuestEventRows();
-std::vector<EventRow> socialWorldEventRows();
+std::vector<EventRow> buildEventRows();
+std::vector<EventRow> questEventRows();
+std::vector<EventRow> nightReignAndArenaEventRows();
+std::vector<EventRow> partyEventRows();
+std::vector<EventRow> guildEventRows();
+std::vector<EventRow> chatAndFriendEventRows();
+std::vector<EventRow> worldEventRows();
 
 inline std::vector<EventRow> allEventRows() {
   std::vector<EventRow> all;
-  for (auto rows : {presenceEventRows(), combatEventRows(), itemEventRows(), economyEventRows(),
-                    buildQuestEventRows(), socialWorldEventRows()}) {
+  for (auto rows : {presenceEventRows(), combatEventRows(), itemEventRows(), economyEventRows(), buildEventRows(),
+                    questEventRows(), nightReignAndArenaEventRows(), partyEventRows(), guildEventRows(),
+                    chatAndFriendEventRows(), worldEventRows()}) {
     for (auto& r : rows) all.push_back(std::move(r));
   }
   return all;

@@ -21,12 +21,16 @@ struct IntentRow {
 };
 
 std::vector<IntentRow> movementAndCombatRows();
-std::vector<IntentRow> itemAndShopRows();
-std::vector<IntentRow> tradeQuestAndSocialRows();
+std::vector<IntentRow> itemAndSettingRows();
+std::vector<IntentRow> shopAndForgeRows();
+std::vector<IntentRow> tradeAndStashRows();
+std::vector<IntentRow> questRows();
+std::vector<IntentRow> socialRows();
 
 inline std::vector<IntentRow> allIntentRows() {
   std::vector<IntentRow> all;
-  for (auto family : {movementAndCombatRows(), itemAndShopRows(), tradeQuestAndSocialRows()}) {
+  for (auto family : {movementAndCombatRows(), itemAndSettingRows(), shopAndForgeRows(), tradeAndStashRows(),
+                      questRows(), socialRows()}) {
     for (auto& r : family) all.push_back(std::move(r));
   }
   return all;

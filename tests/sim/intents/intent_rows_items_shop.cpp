@@ -2,7 +2,8 @@
 
 namespace vorthune::test {
 
-std::vector<IntentRow> itemAndShopRows() {
+// Loot, gear, hotbar, loot filter, pet, look, virtual player and offline hunt intents.
+std::vector<IntentRow> itemAndSettingRows() {
   AutoHuntSettings hunt;
   hunt.targetRangeTiles = 3;
   hunt.followTargets = false;
@@ -23,7 +24,6 @@ std::vector<IntentRow> itemAndShopRows() {
   hunt.healPartyMembers = true;
   hunt.healPartySpellIds = {9034};
   hunt.healPartyHpPercent = 70;
-
   LootFilterConfig filter;
   filter.minGroup = 4;
   filter.minMaterialTier = 3;
@@ -33,7 +33,7 @@ std::vector<IntentRow> itemAndShopRows() {
   filter.excludedWandElements = {"fire", "ice"};
   filter.autoReadRecipes = true;
   filter.skipKnownRecipes = true;
-
+  // clang-format off
   return {
       {"pickup_loot", R"({"type":"pickup_loot","tileX":3,"tileY":4,"lootKey":"loot-9"})",
        makeIntent(PickupLootIntent{.actorId = "A", .tileX = 3, .tileY = 4, .lootKey = "loot-9"}),
@@ -105,7 +105,14 @@ std::vector<IntentRow> itemAndShopRows() {
                                              .base = AutoHuntBasePoint{.floorId = 101, .tileX = 5, .tileY = 6}}),
        R"({"type":"start_offline_auto_hunt","settings":{"targetRangeTiles":5,"followTargets":true,"returnAfterSeconds":20,"hpPotionPercent":50,"mpPotionPercent":30,"healHpPercent":60,"areaEnemyThreshold":3,"countRangeTiles":3},"base":null})",
        {"settings", "base"}},
+  };
+  // clang-format on
+}
 
+// Shop and forge intents.
+std::vector<IntentRow> shopAndForgeRows() {
+  // clang-format off
+  return {
       {"shop_buy_cart",
        R"({"type":"shop_buy_cart","vendorId":"personal","requestId":"shop-1700000000000000-1","quantities":{"101":2,"102":1},"wandElements":{"101":"fire"}})",
        makeIntent(ShopBuyCartIntent{.actorId = "A", .quantities = {{101, 2}, {102, 1}}, .vendorId = "personal",
@@ -176,6 +183,7 @@ std::vector<IntentRow> itemAndShopRows() {
        makeIntent(RiteUnbindIntent{.actorId = "A", .itemInstanceId = "itm_y", .recipeItemId = 8503}),
        R"({"type":"rite_unbind","itemInstanceId":"","recipeItemId":0})", {"itemInstanceId"}},
   };
+  // clang-format on
 }
 
 }  // namespace vorthune::test

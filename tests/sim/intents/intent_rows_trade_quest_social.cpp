@@ -2,7 +2,8 @@
 
 namespace vorthune::test {
 
-std::vector<IntentRow> tradeQuestAndSocialRows() {
+// Trade, marketplace and stash intents.
+std::vector<IntentRow> tradeAndStashRows() {
   const std::string stashDefaults = R"("floorId":0,"tileX":0,"tileY":0,"requestId":"")";
   auto stashGolden = [](const std::string& type, const std::string& own) {
     return R"({"type":")" + type + R"(","floorId":100,"tileX":4,"tileY":5,"requestId":"stash-1-1")" +
@@ -11,6 +12,7 @@ std::vector<IntentRow> tradeQuestAndSocialRows() {
   auto stashDefault = [&](const std::string& type, const std::string& own) {
     return R"({"type":")" + type + R"(",)" + stashDefaults + (own.empty() ? "" : "," + own) + "}";
   };
+  // clang-format off
   return {
       {"request_trade", R"({"type":"request_trade","requestId":"req-1","targetActorId":"B"})",
        makeIntent(RequestTradeIntent{{"A", "req-1"}, "B"}),
@@ -84,7 +86,14 @@ std::vector<IntentRow> tradeQuestAndSocialRows() {
       {"stash_gold_withdraw", stashGolden("stash_gold_withdraw", R"("amount":500)"),
        makeIntent(StashGoldWithdrawIntent{{"A", 100, 4, 5, "stash-1-1"}, 500}),
        stashDefault("stash_gold_withdraw", R"("amount":0)"), {}},
+  };
+  // clang-format on
+}
 
+// Quest, NPC, night reign and arena intents.
+std::vector<IntentRow> questRows() {
+  // clang-format off
+  return {
       {"accept_quest", R"({"type":"accept_quest","questId":"q1"})",
        makeIntent(AcceptQuestIntent{.actorId = "A", .questId = "q1"}), R"({"type":"accept_quest","questId":""})", {}},
       {"turn_in_quest", R"({"type":"turn_in_quest","questId":"q2"})",
@@ -109,7 +118,14 @@ std::vector<IntentRow> tradeQuestAndSocialRows() {
        R"({"type":"night_reign_enlist","tierIndex":-1})", {}},
       {"start_arena_match", R"({"type":"start_arena_match"})", makeIntent(StartArenaMatchIntent{.actorId = "A"}),
        R"({"type":"start_arena_match"})", {}},
+  };
+  // clang-format on
+}
 
+// Party, chat, friend and guild intents.
+std::vector<IntentRow> socialRows() {
+  // clang-format off
+  return {
       {"invite_party", R"({"type":"invite_party","targetActorId":"B","targetName":"Bob"})",
        makeIntent(InvitePartyIntent{.actorId = "A", .targetActorId = "B", .targetName = "Bob"}),
        R"({"type":"invite_party","targetActorId":null,"targetName":null})", {}},
@@ -192,6 +208,7 @@ std::vector<IntentRow> tradeQuestAndSocialRows() {
        makeIntent(RequestGuildIsleIntent{{"A", "g-1-14"}}), R"({"type":"request_guild_isle","requestId":""})",
        {"requestId"}},
   };
+  // clang-format on
 }
 
 }  // namespace vorthune::test
