@@ -88,7 +88,8 @@ class WeatherPasses {
   double _weather = 0;
   bool _snap = false;
   engine::gfx::Path _streaks;           // reused: no allocation per frame
-  std::vector<engine::gfx::Offset> _mist;
+  engine::gfx::Path _mist;              // the drops' mist dots, reused
+  engine::gfx::Path _ring;              // one splash ring, reused
   size_t _streakCount = 0;
 };
 

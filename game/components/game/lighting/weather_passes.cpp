@@ -54,35 +54,52 @@ void WeatherPasses::render(Canvas& canvas, const Rect& view, bool snow, double n
 
 void WeatherPasses::renderRainParticles(Canvas& canvas, const EnhancedParticleField& f, double a) {
   _streaks.reset();
-  _mist.clear();
+  _mist.reset();
   const Color drop(0xFFA8C0EC);
+  // A streak's round ends are drawn as square ends half its width longer:
+  // at a pixel wide the two cover the same.
+  constexpr double kStreakWidth = 1.1, kMistRadius = kStreakWidth / 2;
   for (size_t i = 0; i < f.count(); ++i) {
     if (f.kindOf(i) != MoodParticle::rain) continue;
     const double x = f.x[i], y = f.y[i], vx = f.vx[i], vy = f.vy[i];
     if (vy != 0) {
       const double sx = x - 0.025 * vx, sy = y - 0.025 * vy;
-      _streaks.moveTo(sx, sy);
-      _streaks.lineTo(x, y);
+      const double speed = std::hypot(vx, vy), ux = vx / speed * kMistRadius, uy = vy / speed * kMistRadius;
+      // The stroke's outline, a thin slanted box, so that the whole rain is
+      // one fill on the fast cover.
+      _streaks.moveTo(sx - ux - uy, sy - uy + ux);
+      _streaks.lineTo(x + ux - uy, y + uy + ux);
+      _streaks.lineTo(x + ux + uy, y + uy - ux);
+      _streaks.lineTo(sx - ux + uy, sy - uy - ux);
+      _streaks.close();
       ++_streakCount;
       for (int l = 0; l < 3; ++l) {
         const double u = 7 * f.phase[i] + std::floor(30 * f.age[i]) + 2.4 * l;
         const double h = 2 + 4 * (0.5 + 0.5 * std::sin(1.7 * u));
-        _mist.push_back({sx - vx / vy * h + 2.2 * std::sin(u), sy - h});
+        _mist.addCircle({sx - vx / vy * h + 2.2 * std::sin(u), sy - h}, kMistRadius);
       }
     } else {
       const double b = f.brightness(i);
       if (!(b > 0.02)) continue;
       const double w = f.size[i] * (1 + 2.6 * (1 - b));
-      Paint ring = Paint::stroke(drop.withOpacity(clamp01(0.55 * b * a)), 0.8);
-      canvas.drawOval(Rect::fromCenter({x, y}, 2 * w, 1.1 * w), ring);
+      // The ring's stroke as the band between two ovals a stroke's width
+      // apart: the same pixels, covered as ovals rather than stroked.
+      _ring.reset();
+      _ring.addOval(Rect::fromCenter({x, y}, 2 * w + 0.8, 1.1 * w + 0.8));
+      _ring.addOval(Rect::fromCenter({x, y}, std::max(0.0, 2 * w - 0.8), std::max(0.0, 1.1 * w - 0.8)));
+      _ring.fillType = engine::gfx::PathFillType::evenOdd;
+      Paint ring;
+      ring.color = drop.withOpacity(clamp01(0.55 * b * a));
+      canvas.drawPath(_ring, ring);
     }
   }
   if (_streakCount == 0) return;
-  Paint streak = Paint::stroke(drop.withOpacity(clamp01(0.75 * a)), 1.1);
-  streak.strokeCap = engine::gfx::StrokeCap::round;
+  Paint streak;
+  streak.color = drop.withOpacity(clamp01(0.75 * a));
   canvas.drawPath(_streaks, streak);
-  streak.color = drop.withOpacity(clamp01(0.6 * a));
-  canvas.drawPoints(_mist, streak);
+  Paint mist;
+  mist.color = drop.withOpacity(clamp01(0.6 * a));
+  canvas.drawPath(_mist, mist);
 }
 
 void WeatherPasses::renderFlakes(Canvas& canvas, const EnhancedParticleField& f, RectBatch& rects) {
@@ -120,15 +137,18 @@ void WeatherPasses::renderClimate(Canvas& canvas, const Rect& view, const Climat
   // The veils are soft: drawn at half resolution, laid over doubled. They
   // hang on the view and the clock alone, which stand between the wash's
   // steps: the half image is kept and copied on the frames between.
+  // They drift a few pixels a second, soft and faint: moved on tenths of a
+  // second they show no step, and are drawn every other of the wash's steps.
+  const double veilClock = std::floor(t * 10) / 10;
   thread_local engine::gfx::HalfResLayer veils;
   thread_local SteadyLayer kept;
   Canvas* target = veils.begin(canvas, view);
   if (!target) return;
   std::vector<double>& key = kept.nextKey();
-  key.insert(key.end(), {view.left, view.top, view.right, view.bottom, t, double(wash.veilArgb), wash.veilAlpha,
+  key.insert(key.end(), {view.left, view.top, view.right, view.bottom, veilClock, double(wash.veilArgb), wash.veilAlpha,
                          strength, day, finiteOr(wash.veilSpeed, 16)});
   kept.draw(*target, veils.halved(), [&](Canvas& c) {
-    drawVeils(c, view, wash, t, strength, day);
+    drawVeils(c, view, wash, veilClock, strength, day);
     return true;
   });
   veils.end(canvas);
