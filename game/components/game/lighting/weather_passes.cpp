@@ -33,22 +33,32 @@ void WeatherPasses::update(bool raining, double dt) {
   if (_weather > target) _weather = std::max(target, _weather - step);
 }
 
-void WeatherPasses::render(Canvas& canvas, const Rect& view, bool snow, double nightFactor, double time,
-                           bool softMood, const EnhancedParticleField& particles, RectBatch& rects, bool skipFlakes) {
+void WeatherPasses::render(Canvas& canvas, const Rect& view, bool snow, double nightFactor, double time, bool softMood,
+                           const EnhancedParticleField& particles, RectBatch& rects, bool skipFlakes,
+                           std::span<const engine::gfx::SolidFill> lead) {
   _streakCount = 0;
   const double a = _weather;
-  if (!(a > 0)) return;
+  if (!(a > 0)) {
+    engine::gfx::drawSolidFills(canvas, view, lead);
+    return;
+  }
   const double n = clamp01(nightFactor);
+  // The lead washes, then the weather's darkening.
+  std::array<engine::gfx::SolidFill, 3> before;
+  const size_t k = std::min(lead.size(), before.size() - 2);
+  std::copy_n(lead.begin(), k, before.begin());
   if (snow) {
-    const engine::gfx::SolidFill before[] = {washOf(0xFF8C9AB4, 0.45 * a, BlendMode::multiply)};
-    renderClimate(canvas, view, {0xFFB8D4F4, 0xFFFFFFFF, 0.3 * a, 0.6, 0.22, 90}, n, time, softMood, before);
+    before[k] = washOf(0xFF8C9AB4, 0.45 * a, BlendMode::multiply);
+    renderClimate(canvas, view, {0xFFB8D4F4, 0xFFFFFFFF, 0.3 * a, 0.6, 0.22, 90}, n, time, softMood,
+                  std::span(before.data(), k + 1));
     if (!skipFlakes) renderFlakes(canvas, particles, rects);
     return;
   }
   const double b = (1 - 0.5 * n) * a;
-  const engine::gfx::SolidFill before[] = {washOf(0xFF5C6E9A, 0.6 * b, BlendMode::multiply),
-                                           washOf(0xFF0E1A40, 0.22 * b, BlendMode::srcOver)};
-  renderClimate(canvas, view, {0xFF3C5288, 0xFF8EA4D0, 0.5 * a, 0.6, 0.2, 60}, n, time, softMood, before);
+  before[k] = washOf(0xFF5C6E9A, 0.6 * b, BlendMode::multiply);
+  before[k + 1] = washOf(0xFF0E1A40, 0.22 * b, BlendMode::srcOver);
+  renderClimate(canvas, view, {0xFF3C5288, 0xFF8EA4D0, 0.5 * a, 0.6, 0.2, 60}, n, time, softMood,
+                std::span(before.data(), k + 2));
   renderRainParticles(canvas, particles, a * (1 - 0.45 * n));
 }
 
@@ -154,10 +164,41 @@ void WeatherPasses::renderClimate(Canvas& canvas, const Rect& view, const Climat
   veils.end(canvas);
 }
 
+namespace {
+// A veil's squashed disc at full strength for one device scale, painted
+// once: each veil lays it at its opacity on whole pixels, where filling the
+// scaled gradient anew cost most of a rainy step's veils.
+struct VeilStamp {
+  engine::gfx::Image image;
+  uint32_t argb = 0;
+  double sx = 0, sy = 0;
+  const engine::gfx::Image& at(uint32_t colour, double scaleX, double scaleY) {
+    if (image && argb == colour && sx == scaleX && sy == scaleY) return image;
+    const int w = 2 * int(std::ceil(112 * scaleX)) + 2, h = 2 * int(std::ceil(28 * scaleY)) + 2;
+    image = engine::gfx::Image::create(w, h);
+    Canvas c(image);
+    c.translate(w / 2.0, h / 2.0);
+    c.scale(scaleX, scaleY * 0.25);
+    Paint p;
+    p.shader = engine::gfx::Shader::radialGradient({0, 0}, 112, {Color(colour), Color(colour).withOpacity(0)});
+    c.drawCircle({0, 0}, 112, p);
+    argb = colour, sx = scaleX, sy = scaleY;
+    return image;
+  }
+};
+}  // namespace
+
 void WeatherPasses::drawVeils(Canvas& target, const Rect& view, const ClimateWash& wash, double t, double strength,
                               double day) {
   const double width = view.width(), height = view.height();
   const double span = width + 448;
+  const engine::gfx::Matrix m = target.getTransform();
+  // On a pixel canvas that only scales; a digest or recording names the
+  // gradients they stand for.
+  const bool stamped = m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && m.a < 64 && m.d < 64 && !target.isDigesting() &&
+                       !target.isRecording();
+  thread_local VeilStamp stamp;
+  const engine::gfx::Image* disc = stamped ? &stamp.at(wash.veilArgb | 0xFF000000u, m.a, m.d) : nullptr;
   for (int i = 0; i < 5; ++i) {
     double mx = std::fmod(211.0 * i + (3.0 * i + finiteOr(wash.veilSpeed, 16)) * t, span);
     if (mx < 0) mx += span;
@@ -166,6 +207,18 @@ void WeatherPasses::drawVeils(Canvas& target, const Rect& view, const ClimateWas
     const double cy = view.top + fy * height + 16 * std::sin(1.7 * i + 0.3 * t);
     const double opacity = clamp01(wash.veilAlpha * strength * day * (0.6 + 0.4 * std::sin(2.3 * i + 0.4 * t)));
     if (opacity <= 0) continue;
+    if (disc && *disc) {
+      Paint p;
+      p.color = Color(0xFF000000u).withOpacity(opacity);
+      p.filterQuality = engine::gfx::FilterQuality::none;
+      const double left = std::round(m.a * cx + m.e - disc->width() / 2.0);
+      const double top = std::round(m.d * cy + m.f - disc->height() / 2.0);
+      target.save();
+      target.setTransform(engine::gfx::Matrix{});
+      target.drawImage(*disc, {left, top}, p);
+      target.restore();
+      continue;
+    }
     // A disc of radius 112 squashed to a quarter of its height about its centre.
     Paint p;
     p.shader = engine::gfx::Shader::radialGradient(
