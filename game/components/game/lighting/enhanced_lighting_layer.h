@@ -84,12 +84,15 @@ class WeatherPasses {
   // The climate's five drifting veils at the clock's `t`.
   static void drawVeils(engine::gfx::Canvas& target, const engine::gfx::Rect& view, const ClimateWash& wash,
                         double t, double strength, double day);
-  void renderRainParticles(engine::gfx::Canvas& canvas, const EnhancedParticleField& particles, double a);
+  void renderRainParticles(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view,
+                           const EnhancedParticleField& particles, double a);
 
   double _weather = 0;
   bool _snap = false;
-  engine::gfx::Path _streaks;           // reused: no allocation per frame
-  engine::gfx::Path _mist;              // the drops' mist dots, reused
+  // The drops' streaks and mist dots by strip of the view, reused: no
+  // allocation per frame.
+  static constexpr double kStripWidth = 32;
+  std::vector<engine::gfx::Path> _streaks, _mist;
   engine::gfx::Path _ring;              // one splash ring, reused
   size_t _streakCount = 0;
 };

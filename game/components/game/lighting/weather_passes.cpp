@@ -59,12 +59,25 @@ void WeatherPasses::render(Canvas& canvas, const Rect& view, bool snow, double n
   before[k + 1] = washOf(0xFF0E1A40, 0.22 * b, BlendMode::srcOver);
   renderClimate(canvas, view, {0xFF3C5288, 0xFF8EA4D0, 0.5 * a, 0.6, 0.2, 60}, n, time, softMood,
                 std::span(before.data(), k + 2));
-  renderRainParticles(canvas, particles, a * (1 - 0.45 * n));
+  renderRainParticles(canvas, view, particles, a * (1 - 0.45 * n));
 }
 
-void WeatherPasses::renderRainParticles(Canvas& canvas, const EnhancedParticleField& f, double a) {
-  _streaks.reset();
-  _mist.reset();
+void WeatherPasses::renderRainParticles(Canvas& canvas, const Rect& view, const EnhancedParticleField& f, double a) {
+  // A fill's rows run from its leftmost edge to its rightmost: one path of
+  // drops over the whole view walked every row across all of it. By strips
+  // of the view each row walks a strip's width.
+  const size_t strips = size_t(std::clamp(std::ceil(view.width() / kStripWidth), 1.0, 256.0));
+  if (_streaks.size() < strips) {
+    _streaks.resize(strips);
+    _mist.resize(strips);
+  }
+  for (size_t i = 0; i < strips; ++i) {
+    _streaks[i].reset();
+    _mist[i].reset();
+  }
+  const auto stripOf = [&](double x) {
+    return size_t(std::clamp(std::floor((x - view.left) / kStripWidth), 0.0, double(strips - 1)));
+  };
   const Color drop(0xFFA8C0EC);
   // A streak's round ends are drawn as square ends half its width longer:
   // at a pixel wide the two cover the same.
@@ -77,16 +90,18 @@ void WeatherPasses::renderRainParticles(Canvas& canvas, const EnhancedParticleFi
       const double speed = std::hypot(vx, vy), ux = vx / speed * kMistRadius, uy = vy / speed * kMistRadius;
       // The stroke's outline, a thin slanted box, so that the whole rain is
       // one fill on the fast cover.
-      _streaks.moveTo(sx - ux - uy, sy - uy + ux);
-      _streaks.lineTo(x + ux - uy, y + uy + ux);
-      _streaks.lineTo(x + ux + uy, y + uy - ux);
-      _streaks.lineTo(sx - ux + uy, sy - uy - ux);
-      _streaks.close();
+      engine::gfx::Path& streaks = _streaks[stripOf(x)];
+      streaks.moveTo(sx - ux - uy, sy - uy + ux);
+      streaks.lineTo(x + ux - uy, y + uy + ux);
+      streaks.lineTo(x + ux + uy, y + uy - ux);
+      streaks.lineTo(sx - ux + uy, sy - uy - ux);
+      streaks.close();
       ++_streakCount;
       for (int l = 0; l < 3; ++l) {
         const double u = 7 * f.phase[i] + std::floor(30 * f.age[i]) + 2.4 * l;
         const double h = 2 + 4 * (0.5 + 0.5 * std::sin(1.7 * u));
-        _mist.addCircle({sx - vx / vy * h + 2.2 * std::sin(u), sy - h}, kMistRadius);
+        const engine::gfx::Offset at{sx - vx / vy * h + 2.2 * std::sin(u), sy - h};
+        _mist[stripOf(at.x)].addCircle(at, kMistRadius);
       }
     } else {
       const double b = f.brightness(i);
@@ -106,10 +121,12 @@ void WeatherPasses::renderRainParticles(Canvas& canvas, const EnhancedParticleFi
   if (_streakCount == 0) return;
   Paint streak;
   streak.color = drop.withOpacity(clamp01(0.75 * a));
-  canvas.drawPath(_streaks, streak);
+  for (size_t i = 0; i < strips; ++i)
+    if (!_streaks[i].isEmpty()) canvas.drawPath(_streaks[i], streak);
   Paint mist;
   mist.color = drop.withOpacity(clamp01(0.6 * a));
-  canvas.drawPath(_mist, mist);
+  for (size_t i = 0; i < strips; ++i)
+    if (!_mist[i].isEmpty()) canvas.drawPath(_mist[i], mist);
 }
 
 void WeatherPasses::renderFlakes(Canvas& canvas, const EnhancedParticleField& f, RectBatch& rects) {
