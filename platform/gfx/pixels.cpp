@@ -2,6 +2,7 @@
 // premultiplied pixels, colour matrices, Gaussian blur and box downsampling.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cmath>
 
 #include "platform/gfx/detail/pixels.h"
@@ -180,11 +181,59 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void colorMatrixRows
   }
 }
 
+// Per channel, the least value the matrix takes to more than nothing when
+// each channel out rises with its own alone (a bright pass): an opaque
+// pixel below all three comes out opaque black. 256 where it never does;
+// none where the channels mix.
+std::optional<std::array<uint32_t, 3>> darkBelowOf(const float m[20]) {
+  if (m[1] != 0 || m[2] != 0 || m[5] != 0 || m[7] != 0 || m[10] != 0 || m[11] != 0) return std::nullopt;
+  std::array<uint32_t, 3> below{};
+  for (int c = 0; c < 3; ++c) {
+    const float gain = m[6 * c], off = m[5 * c + 3] * 255 + m[5 * c + 4];
+    if (!(gain > 0)) return std::nullopt;
+    // The row's own sum, the other channels' terms nothing.
+    const auto lit = [&](int v) { return int32_t(gain * float(v) + 0.0f + 0.0f + off + 0.5f) > 0; };
+    int v = int(std::clamp(std::floor((0.5f - off) / gain) - 2, 0.0f, 256.0f));
+    while (v < 256 && !lit(v)) ++v;
+    below[size_t(c)] = uint32_t(v);
+  }
+  return below;
+}
+
+// The same, kept for the last matrix: a picture's rows come under one.
+const std::optional<std::array<uint32_t, 3>>& darkBelow(const float m[20]) {
+  thread_local std::array<float, 20> last{};
+  thread_local std::optional<std::array<uint32_t, 3>> below;
+  thread_local bool known = false;
+  if (!known || !std::equal(last.begin(), last.end(), m)) {
+    std::copy(m, m + 20, last.begin());
+    below = darkBelowOf(m);
+    known = true;
+  }
+  return below;
+}
+
+[[gnu::always_inline]] inline bool rowBelow(const uint32_t* row, int width, const std::array<uint32_t, 3>& below) {
+  uint32_t lit = 0;
+  for (int x = 0; x < width; ++x) {
+    const uint32_t p = row[x];
+    lit |= uint32_t(((p >> 16) & 255) >= below[0]) | uint32_t(((p >> 8) & 255) >= below[1]) |
+           uint32_t((p & 255) >= below[2]);
+  }
+  return lit == 0;
+}
+
 __attribute__((target_clones("arch=x86-64-v3", "default"))) bool colorMatrixOpaqueInto(
     const uint32_t* row, uint32_t* out, int width, const std::array<float, 20>& mat) {
   if (!keepsAlpha(mat) || !rowOpaque(row, width)) return false;
   float m[20];
   clampedMatrix(mat, m);
+  // A bright pass over a dark picture: a row with nothing above it is
+  // opaque black without the sums.
+  if (const auto& below = darkBelow(m); below && rowBelow(row, width, *below)) {
+    std::fill(out, out + width, 0xFF000000u);
+    return true;
+  }
   colorMatrixOpaqueRow(row, out, width, m);
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,57 @@ TEST(ColorMatrixFilter, MatchesTheRuleWithinOneStep) {
       // a half apart; translucent ones may also round their straight colour.
       ASSERT_LE(gap, in[i] >> 24 == 255 ? 1 : 2) << "round " << round << " pixel " << i << std::hex << " in " << in[i]
                                                  << " got " << px[i] << " want " << reference(in[i], m);
+    }
+  }
+}
+
+// A bright pass (each channel scaled by itself, less an offset) over an
+// opaque row with nothing above it writes the row black without the sums:
+// every row must come out as the sums leave it, pixel for pixel, with
+// values either side of each channel's threshold, one lit pixel anywhere
+// in the row, and under one matrix after another (the thresholds are kept
+// for the last matrix).
+TEST(ColorMatrixFilter, ABrightPassOverDarkRowsMatchesTheSums) {
+  uint32_t seed = 7;
+  auto rnd = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  struct Pass {
+    float gain, threshold;
+  } passes[] = {{2.0f, 0.8f}, {1.6f, 0.62f}, {8.5f, 0.95f}, {1.0f, 0.05f}, {0.97f, 0.5f}, {2.0f, 0.8f}};
+  for (const Pass& pass : passes) {
+    std::array<float, 20> m{};
+    for (int c = 0; c < 3; ++c) {
+      m[size_t(6 * c)] = pass.gain;
+      m[size_t(5 * c + 4)] = -pass.threshold * pass.gain * 255;
+    }
+    m[18] = 1;
+    // The least value the pass takes above nothing.
+    int edge = 0;
+    while (edge < 255 && int32_t(m[0] * float(edge) + m[4] + 0.5f) <= 0) ++edge;
+    for (const int width : {1, 7, 64, 203}) {
+      for (const int litAt : {-1, 0, width / 2, width - 1}) {
+        std::vector<uint32_t> row(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x) {
+          // Below the threshold, often just below it.
+          auto channel = [&] {
+            const uint32_t below = uint32_t(std::max(0, edge - 1));
+            return rnd() % 2 ? below - std::min(below, rnd() % 3) : rnd() % (below + 1);
+          };
+          row[size_t(x)] = 0xFF000000u | channel() << 16 | channel() << 8 | channel();
+        }
+        // At the threshold itself.
+        if (litAt >= 0) row[size_t(litAt)] = 0xFF000000u | uint32_t(edge) << (8 * (litAt % 3));
+        std::vector<uint32_t> viaRow(row.size()), viaRows = row;
+        ASSERT_TRUE(
+            engine::gfx::detail::colorFilterOpaqueRowInto(row.data(), viaRow.data(), width, ColorFilter::matrix(m)));
+        engine::gfx::detail::applyColorFilter(viaRows.data(), width, 1, width, ColorFilter::matrix(m));
+        for (int x = 0; x < width; ++x)
+          ASSERT_EQ(viaRow[size_t(x)], viaRows[size_t(x)])
+              << "gain " << pass.gain << " width " << width << " lit at " << litAt << " pixel " << x << std::hex
+              << " in " << row[size_t(x)];
+      }
     }
   }
 }

@@ -405,13 +405,18 @@ void EnhancedLightingLayer::renderTop(Canvas& canvas, const engine::gfx::Image& 
   flush(canvas, atlas, blendPaint(BlendMode::multiply));
   renderBubbles(canvas);
   const bool pulseShown = _state.mood()->pulse != MoodPulse::none && (level == 3 || _state.mood()->essential);
-  if (pulseShown) renderMoodPulse(canvas);
+  // A pulse that is one wash over the view goes down in the weather's pass
+  // of washes, first: one walk of the view's pixels for both.
+  const std::optional<engine::gfx::SolidFill> pulse = pulseShown ? pulseWash() : std::nullopt;
+  const bool fused = pulse && _weather.weather() > 0;
+  if (pulseShown && !fused) renderMoodPulse(canvas);
   if (_weather.weather() > 0) {
     const bool snow = _ports.snowHere && _ports.snowHere();
     // The veils drift on the drops' steps: on the mood's clock they moved
     // every frame, and a still view in rain repainted all of it each time.
     _weather.render(canvas, _view, snow, _ports.nightFactor ? _ports.nightFactor() : 0, _stepTime, soft, _particles,
-                    _rects, pulseShown && _state.mood()->pulse == MoodPulse::frost);
+                    _rects, pulseShown && _state.mood()->pulse == MoodPulse::frost,
+                    fused ? std::span(&*pulse, 1) : std::span<const engine::gfx::SolidFill>());
   }
 }
 
@@ -601,26 +606,35 @@ void EnhancedLightingLayer::renderBubbles(Canvas& canvas) {
   _rects.flush(canvas, Paint{});
 }
 
+std::optional<engine::gfx::SolidFill> EnhancedLightingLayer::pulseWash() const {
+  const double x = _state.pulseLevelAt(_state.pulseClockAt(_state.time));
+  if (!(x > 0.002)) return std::nullopt;
+  const Color colour(_state.mood()->pulseArgb);
+  switch (_state.mood()->pulse) {
+    case MoodPulse::breathe:
+    case MoodPulse::lightning:
+    case MoodPulse::heat:
+    case MoodPulse::twinkle: return engine::gfx::SolidFill{colour.withOpacity(clamp01(0.18 * x)), BlendMode::plus};
+    case MoodPulse::dread: return engine::gfx::SolidFill{colour.withOpacity(clamp01(0.5 * x)), BlendMode::multiply};
+    case MoodPulse::caustic:
+    case MoodPulse::scorch:
+    case MoodPulse::frost:
+    case MoodPulse::none: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 void EnhancedLightingLayer::renderMoodPulse(Canvas& canvas) {
   const double at = _state.pulseClockAt(_state.time), x = _state.pulseLevelAt(at);
   if (!(x > 0.002)) return;
   const BiomeLightMood& mood = *_state.mood();
   const uint32_t colour = mood.pulseArgb;
   const double night = clamp01(_ports.nightFactor ? _ports.nightFactor() : 0);
-  const auto fill = [&](double opacity, BlendMode mode) {
-    const engine::gfx::SolidFill wash[] = {{Color(colour).withOpacity(clamp01(opacity)), mode}};
-    engine::gfx::drawSolidFills(canvas, _view, wash);
-  };
+  if (const std::optional<engine::gfx::SolidFill> wash = pulseWash()) {
+    engine::gfx::drawSolidFills(canvas, _view, std::span(&*wash, 1));
+    return;
+  }
   switch (mood.pulse) {
-    case MoodPulse::breathe:
-    case MoodPulse::lightning:
-    case MoodPulse::heat:
-    case MoodPulse::twinkle:
-      fill(0.18 * x, BlendMode::plus);
-      break;
-    case MoodPulse::dread:
-      fill(0.5 * x, BlendMode::multiply);
-      break;
     case MoodPulse::caustic:
       renderCaustics(canvas, colour, x);
       break;
@@ -631,6 +645,11 @@ void EnhancedLightingLayer::renderMoodPulse(Canvas& canvas) {
       WeatherPasses::renderClimate(canvas, _view, {colour, 0xFFF4FAFF, x, 0.5, 0.2, 34}, night, at, mood.soft);
       WeatherPasses::renderFlakes(canvas, _particles, _rects);
       break;
+    case MoodPulse::breathe:
+    case MoodPulse::lightning:
+    case MoodPulse::heat:
+    case MoodPulse::twinkle:
+    case MoodPulse::dread:  // washes, laid above
     case MoodPulse::none:
       break;
   }

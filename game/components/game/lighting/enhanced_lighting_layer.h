@@ -67,9 +67,10 @@ class WeatherPasses {
   // The snowstorm when `snow`, else the rain; nothing while the weather is 0.
   // `softMood`: the floor's mood has soft lights (no plus-lit wash);
   // `skipFlakes`: the mood pulse drew the flakes already.
-  void render(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, bool snow, double nightFactor,
-              double time, bool softMood, const EnhancedParticleField& particles, RectBatch& rects,
-              bool skipFlakes);
+  // `lead`: washes laid before the weather's own, in the same pass.
+  void render(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, bool snow, double nightFactor, double time,
+              bool softMood, const EnhancedParticleField& particles, RectBatch& rects, bool skipFlakes,
+              std::span<const engine::gfx::SolidFill> lead = {});
   // `before`: whole-view washes to lay first, fused with the climate's own.
   static void renderClimate(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, const ClimateWash& wash,
                             double nightFactor, double time, bool softMood,
@@ -83,12 +84,16 @@ class WeatherPasses {
   // The climate's five drifting veils at the clock's `t`.
   static void drawVeils(engine::gfx::Canvas& target, const engine::gfx::Rect& view, const ClimateWash& wash,
                         double t, double strength, double day);
-  void renderRainParticles(engine::gfx::Canvas& canvas, const EnhancedParticleField& particles, double a);
+  void renderRainParticles(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view,
+                           const EnhancedParticleField& particles, double a);
 
   double _weather = 0;
   bool _snap = false;
-  engine::gfx::Path _streaks;           // reused: no allocation per frame
-  std::vector<engine::gfx::Offset> _mist;
+  // The drops' streaks and mist dots by strip of the view, reused: no
+  // allocation per frame.
+  static constexpr double kStripWidth = 32;
+  std::vector<engine::gfx::Path> _streaks, _mist;
+  engine::gfx::Path _ring;              // one splash ring, reused
   size_t _streakCount = 0;
 };
 
@@ -270,6 +275,9 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void renderTop(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft);
   void renderBubbles(engine::gfx::Canvas& canvas);
   void renderMoodPulse(engine::gfx::Canvas& canvas);
+  // The mood's pulse now when it is one wash over the view (none for the
+  // others, or while it shows nothing).
+  std::optional<engine::gfx::SolidFill> pulseWash() const;
   void renderCaustics(engine::gfx::Canvas& canvas, uint32_t colour, double x);
   double random() { return _random.nextDouble(); }
   void seedSteadyLight();
