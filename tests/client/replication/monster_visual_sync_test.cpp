@@ -6,7 +6,7 @@
 namespace vorthune {
 namespace {
 
-using K = SnapshotPoseVisualKind;
+using Pose = SnapshotPoseVisualKind;
 using A = MonsterVisualReconcileAction;
 
 TEST(MonsterVisualSync, PoseKindsFollowTheirRulesInOrder) {
@@ -18,22 +18,22 @@ TEST(MonsterVisualSync, PoseKindsFollowTheirRulesInOrder) {
     bool moving;
     double shownX, poseX;
     bool forceLong;
-    K want;
+    Pose want;
   };
   const Case cases[] = {
-      {"another floor", 2, false, 0.0, 0.0, true, 0, 8, false, K::snap},
-      {"another floor, far and still", 2, true, std::nullopt, std::nullopt, false, 0, 500, true, K::snap},
-      {"moving, start = end", 1, false, 40.0, 0.0, true, 0, 40, false, K::vitalsOnly},
-      {"owned summon still, start = end", 1, true, 40.0, 0.0, false, 0, 40, false, K::snap},
-      {"owned summon still, no start", 1, true, std::nullopt, std::nullopt, false, 0, 9, false, K::snap},
-      {"moving one tile", 1, false, 24.0, 0.0, true, 0, 40, false, K::gridStep},
-      {"moving exactly 32 px", 1, false, 8.0, 0.0, true, 0, 40, false, K::snap},
-      {"moving exactly 32 px, long slide asked", 1, false, 8.0, 0.0, true, 0, 40, true, K::longSlide},
-      {"moving, start missing y", 1, false, 24.0, std::nullopt, true, 0, 40, false, K::vitalsOnly},
-      {"still, 8 px from drawn", 1, false, std::nullopt, std::nullopt, false, 0, 8, false, K::vitalsOnly},
-      {"still, 9 px from drawn", 1, false, std::nullopt, std::nullopt, false, 0, 9, false, K::gridStep},
-      {"still, 32 px from drawn", 1, false, std::nullopt, std::nullopt, false, 0, 32, false, K::vitalsOnly},
-      {"still with a start, not a summon", 1, false, 0.0, 0.0, false, 0, 20, false, K::vitalsOnly},
+      {"another floor", 2, false, 0.0, 0.0, true, 0, 8, false, Pose::snap},
+      {"another floor, far and still", 2, true, std::nullopt, std::nullopt, false, 0, 500, true, Pose::snap},
+      {"moving, start = end", 1, false, 40.0, 0.0, true, 0, 40, false, Pose::vitalsOnly},
+      {"owned summon still, start = end", 1, true, 40.0, 0.0, false, 0, 40, false, Pose::snap},
+      {"owned summon still, no start", 1, true, std::nullopt, std::nullopt, false, 0, 9, false, Pose::snap},
+      {"moving one tile", 1, false, 24.0, 0.0, true, 0, 40, false, Pose::gridStep},
+      {"moving exactly 32 px", 1, false, 8.0, 0.0, true, 0, 40, false, Pose::snap},
+      {"moving exactly 32 px, long slide asked", 1, false, 8.0, 0.0, true, 0, 40, true, Pose::longSlide},
+      {"moving, start missing y", 1, false, 24.0, std::nullopt, true, 0, 40, false, Pose::vitalsOnly},
+      {"still, 8 px from drawn", 1, false, std::nullopt, std::nullopt, false, 0, 8, false, Pose::vitalsOnly},
+      {"still, 9 px from drawn", 1, false, std::nullopt, std::nullopt, false, 0, 9, false, Pose::gridStep},
+      {"still, 32 px from drawn", 1, false, std::nullopt, std::nullopt, false, 0, 32, false, Pose::vitalsOnly},
+      {"still with a start, not a summon", 1, false, 0.0, 0.0, false, 0, 20, false, Pose::vitalsOnly},
   };
   for (const Case& c : cases)
     EXPECT_EQ(toString(snapshotPoseVisualKind(c.prevFloor, c.summon, c.fx, c.fy, c.moving, 1, c.shownX, 0, c.poseX, 0,

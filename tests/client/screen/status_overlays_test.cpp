@@ -9,37 +9,37 @@
 namespace vorthune {
 namespace {
 
-using K = CrowdControlVignetteKind;
+using Vignette = CrowdControlVignetteKind;
 
-void run(CrowdControlVignetteState& s, std::optional<K> kind, double seconds, double dt = 1 / 120.0) {
+void run(CrowdControlVignetteState& s, std::optional<Vignette> kind, double seconds, double dt = 1 / 120.0) {
   for (double t = 0; t < seconds - 1e-9; t += dt) s.update(kind, dt);
 }
 
 TEST(CrowdControlVignette, AStunThenAFreezeCrossFadeWithOneFlare) {
   CrowdControlVignetteState s;
-  run(s, K::stun, 0.2);
-  EXPECT_EQ(s.intensityOf(K::stun), 1);
-  EXPECT_NEAR(s.pulseOf(K::stun), 1 - 2.5 * 0.2, 1e-9);
-  run(s, K::freeze, 0.125);
-  EXPECT_NEAR(s.intensityOf(K::freeze), 1, 1e-9);  // full in 0.125 s
-  EXPECT_NEAR(s.pulseOf(K::freeze), 1 - 2.5 * 0.125, 1e-9);  // flared, then fading
-  EXPECT_NEAR(s.intensityOf(K::stun), 1 - 3 * 0.125, 1e-9);  // both draw during the overlap
-  run(s, K::freeze, 0.21);
-  EXPECT_EQ(s.intensityOf(K::stun), 0);  // gone 0.33 s after it ended
-  EXPECT_GT(s.pulseOf(K::freeze), 0);
-  run(s, K::freeze, 0.07);
-  EXPECT_EQ(s.pulseOf(K::freeze), 0);  // a flare lasts 0.4 s
+  run(s, Vignette::stun, 0.2);
+  EXPECT_EQ(s.intensityOf(Vignette::stun), 1);
+  EXPECT_NEAR(s.pulseOf(Vignette::stun), 1 - 2.5 * 0.2, 1e-9);
+  run(s, Vignette::freeze, 0.125);
+  EXPECT_NEAR(s.intensityOf(Vignette::freeze), 1, 1e-9);            // full in 0.125 s
+  EXPECT_NEAR(s.pulseOf(Vignette::freeze), 1 - 2.5 * 0.125, 1e-9);  // flared, then fading
+  EXPECT_NEAR(s.intensityOf(Vignette::stun), 1 - 3 * 0.125, 1e-9);  // both draw during the overlap
+  run(s, Vignette::freeze, 0.21);
+  EXPECT_EQ(s.intensityOf(Vignette::stun), 0);  // gone 0.33 s after it ended
+  EXPECT_GT(s.pulseOf(Vignette::freeze), 0);
+  run(s, Vignette::freeze, 0.07);
+  EXPECT_EQ(s.pulseOf(Vignette::freeze), 0);  // a flare lasts 0.4 s
 
   // A stun refreshed without a break does not flare again; one that ends
   // and starts again does.
   CrowdControlVignetteState r;
-  run(r, K::stun, 0.5);
-  EXPECT_EQ(r.pulseOf(K::stun), 0);
-  run(r, K::stun, 0.5);
-  EXPECT_EQ(r.pulseOf(K::stun), 0);
+  run(r, Vignette::stun, 0.5);
+  EXPECT_EQ(r.pulseOf(Vignette::stun), 0);
+  run(r, Vignette::stun, 0.5);
+  EXPECT_EQ(r.pulseOf(Vignette::stun), 0);
   r.update(std::nullopt, 1 / 120.0);
-  r.update(K::stun, 1 / 120.0);
-  EXPECT_GT(r.pulseOf(K::stun), 0.9);
+  r.update(Vignette::stun, 1 / 120.0);
+  EXPECT_GT(r.pulseOf(Vignette::stun), 0.9);
   run(r, std::nullopt, 0.34);
   EXPECT_FALSE(r.isVisible());
 }
@@ -49,12 +49,12 @@ TEST(CrowdControlVignette, TheCharacterShowsFreezeOverStunOverSnareAndNothingWhe
   Character& c = *rig.hero;
   EXPECT_EQ(crowdControlKindOf(c), std::nullopt);
   c.applySnare(3);
-  EXPECT_EQ(crowdControlKindOf(c), K::snare);
+  EXPECT_EQ(crowdControlKindOf(c), Vignette::snare);
   c.applyStun(2);
-  EXPECT_EQ(crowdControlKindOf(c), K::stun);
+  EXPECT_EQ(crowdControlKindOf(c), Vignette::stun);
   c.applyFreeze(2);
   EXPECT_TRUE(c.stunSeconds() > 0);
-  EXPECT_EQ(crowdControlKindOf(c), K::freeze);  // only ice blue, though the stun runs
+  EXPECT_EQ(crowdControlKindOf(c), Vignette::freeze);  // only ice blue, though the stun runs
   c.hitPoints = 0;
   EXPECT_EQ(crowdControlKindOf(c), std::nullopt);
 }
@@ -67,8 +67,8 @@ TEST(CrowdControlVignette, AFrozenHeroTintsTheRimIceBlue) {
   camera.viewfinder.position = {32, 8};
   CrowdControlVignetteOverlay overlay(&camera, rig.hero);
   for (int i = 0; i < 30; ++i) overlay.update(1 / 60.0);
-  EXPECT_EQ(overlay.state().intensityOf(K::freeze), 1);
-  EXPECT_EQ(overlay.state().intensityOf(K::stun), 0);
+  EXPECT_EQ(overlay.state().intensityOf(Vignette::freeze), 1);
+  EXPECT_EQ(overlay.state().intensityOf(Vignette::stun), 0);
   engine::gfx::Image img = engine::gfx::Image::create(64, 16);
   {
     engine::gfx::Canvas canvas(img);
