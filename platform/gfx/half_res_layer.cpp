@@ -19,8 +19,17 @@ HalfResLayer::HalfResLayer() = default;
 HalfResLayer::~HalfResLayer() = default;
 
 Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, double opacity) {
+  return open(target, bounds, nullptr, mode, opacity);
+}
+
+Canvas* HalfResLayer::beginKeyed(Canvas& target, const Rect& bounds, uint64_t key, BlendMode mode, double opacity) {
+  return open(target, bounds, &key, mode, opacity);
+}
+
+Canvas* HalfResLayer::open(Canvas& target, const Rect& bounds, const uint64_t* key, BlendMode mode, double opacity) {
   _open = false;
   _halved = false;
+  _kept = false;
   _grid.reset();
   _mode = mode == BlendMode::plus || mode == BlendMode::screen ? mode : BlendMode::srcOver;
   _alpha = uint32_t(std::lround(std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0) * 255));
@@ -62,10 +71,17 @@ Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, 
   if (dev.empty()) return nullptr;
   _at = {dev.x0, dev.y0, dev.width(), dev.height()};
   const int w = _grid->width, h = _grid->height;
+  const Grid& g = *_grid;
+  // The image is drawn on the grid alone, never under the target's clip:
+  // the same key on the same grid is the same image.
+  _kept = key && _keptKey == *key && _image && _image.width() == w && _image.height() == h && g.x == _keptGrid.x &&
+          g.y == _keptGrid.y && g.transform == _keptGrid.transform;
   if (!_image || _image.width() != w || _image.height() != h) _image = Image::create(w, h);
   _canvas = std::make_unique<Canvas>(_image);
-  _canvas->drawColor(Color(0), BlendMode::src);
-  _canvas->setTransform(_grid->transform);
+  if (!_kept) _canvas->drawColor(Color(0), BlendMode::src);
+  _canvas->setTransform(g.transform);
+  _keptKey = key ? std::optional<uint64_t>(*key) : std::nullopt;
+  _keptGrid = g;
   _open = _halved = true;
   return _canvas.get();
 }
@@ -343,8 +359,10 @@ void HalfResLayer::end(Canvas& target) {
   std::vector<uint16_t>& mix = _mix;
   mix.resize(size_t(4) * size_t(w + 2));
   std::vector<Span>& spans = _spans;
-  spans.resize(size_t(h));
-  for (int j = 0; j < h; ++j) spans[size_t(j)] = drawnSpan(src + size_t(j) * size_t(stride), w);
+  if (!_kept || spans.size() != size_t(h)) {
+    spans.resize(size_t(h));
+    for (int j = 0; j < h; ++j) spans[size_t(j)] = drawnSpan(src + size_t(j) * size_t(stride), w);
+  }
   const DevRect at{_at.left, _at.top, _at.left + _at.width, _at.top + _at.height};
   target.impl().withPixels(at, [&](const PixelView& v, const DevRect& r) {
     if (mode == BlendMode::plus) doubleRows<BlendMode::plus>(v, r, src, stride, w, h, ox, oy, alpha, mix, spans);

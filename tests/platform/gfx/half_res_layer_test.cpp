@@ -209,6 +209,67 @@ TEST(HalfResLayer, FlatStretchesAndHolesGiveTheSumsOfEachPixel) {
     }
 }
 
+// A keyed layer lays its last image again for the same key on the same
+// grid (a digest's walk between leaves it so), and is drawn afresh for a new
+// key, after an unkeyed draw, or once the grid moved: each frame's pixels
+// are those of drawing its content anew.
+TEST(HalfResLayer, AKeyedLayerKeepsItsImageOnlyForItsKeyAndGrid) {
+  const Rect view = Rect::fromLTWH(0, 0, 40, 40);
+  struct Step {
+    const char* what;
+    uint64_t key;  // 0: unkeyed
+    Color wash;
+    double shift;
+    bool digestBefore, kept;
+  };
+  const Step steps[] = {
+      {"first", 1, Color(0x99203040), 0, false, false},
+      {"same key", 1, Color(0x99203040), 0, true, true},
+      {"new key", 2, Color(0x60FF8020), 0, false, false},
+      {"grid moved", 2, Color(0x60FF8020), 2, false, false},
+      {"unkeyed", 0, Color(0x60FF8020), 2, false, false},
+      {"keyed after unkeyed", 2, Color(0x60FF8020), 2, false, false},
+      {"kept again", 2, Color(0x60FF8020), 2, false, true},
+  };
+  HalfResLayer keyed;
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.what);
+    const auto content = [&](Canvas& c) {
+      c.drawRect(view, Paint::fill(k.wash));
+      glow(c, view);
+    };
+    if (k.digestBefore) {
+      FrameDigest d;
+      Canvas dc(d, 120, 120);
+      dc.scale(3);
+      Canvas* into = keyed.beginKeyed(dc, view, k.key);
+      ASSERT_NE(into, nullptr);
+      content(*into);
+      keyed.end(dc);
+    }
+    Image got = opaqueBackground(120), want = opaqueBackground(120);
+    {
+      Canvas c(got);
+      c.translate(k.shift, 0);
+      c.scale(3);
+      Canvas* into = k.key ? keyed.beginKeyed(c, view, k.key) : keyed.begin(c, view);
+      ASSERT_NE(into, nullptr);
+      EXPECT_EQ(keyed.kept(), k.kept);
+      if (!keyed.kept()) content(*into);
+      keyed.end(c);
+    }
+    {
+      Canvas c(want);
+      c.translate(k.shift, 0);
+      c.scale(3);
+      HalfResLayer fresh;
+      content(*fresh.begin(c, view));
+      fresh.end(c);
+    }
+    EXPECT_TRUE(samePixels(got, want));
+  }
+}
+
 TEST(HalfResLayer, DigestsAsAPlainLayerAndSkipsWhatIsNotSeen) {
   const Rect view = Rect::fromLTWH(0, 0, 40, 40);
   const auto fold = [&](Color wash) {
