@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,17 @@ HalfResLayer::HalfResLayer() = default;
 HalfResLayer::~HalfResLayer() = default;
 
 Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, double opacity) {
+  return open(target, bounds, nullptr, mode, opacity);
+}
+
+Canvas* HalfResLayer::beginKeyed(Canvas& target, const Rect& bounds, uint64_t key, BlendMode mode, double opacity) {
+  return open(target, bounds, &key, mode, opacity);
+}
+
+Canvas* HalfResLayer::open(Canvas& target, const Rect& bounds, const uint64_t* key, BlendMode mode, double opacity) {
   _open = false;
   _halved = false;
+  _kept = false;
   _grid.reset();
   _mode = mode == BlendMode::plus || mode == BlendMode::screen ? mode : BlendMode::srcOver;
   _alpha = uint32_t(std::lround(std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0) * 255));
@@ -61,10 +71,17 @@ Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, 
   if (dev.empty()) return nullptr;
   _at = {dev.x0, dev.y0, dev.width(), dev.height()};
   const int w = _grid->width, h = _grid->height;
+  const Grid& g = *_grid;
+  // The image is drawn on the grid alone, never under the target's clip:
+  // the same key on the same grid is the same image.
+  _kept = key && _keptKey == *key && _image && _image.width() == w && _image.height() == h && g.x == _keptGrid.x &&
+          g.y == _keptGrid.y && g.transform == _keptGrid.transform;
   if (!_image || _image.width() != w || _image.height() != h) _image = Image::create(w, h);
   _canvas = std::make_unique<Canvas>(_image);
-  _canvas->drawColor(Color(0), BlendMode::src);
-  _canvas->setTransform(_grid->transform);
+  if (!_kept) _canvas->drawColor(Color(0), BlendMode::src);
+  _canvas->setTransform(g.transform);
+  _keptKey = key ? std::optional<uint64_t>(*key) : std::nullopt;
+  _keptGrid = g;
   _open = _halved = true;
   return _canvas.get();
 }
@@ -149,10 +166,62 @@ inline uint32_t sampleAt(const uint16_t* mix, int c) {
   _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), k128),   \
                                      _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), k128), 8)), \
                     8)
+// Entries from+1 .. of a mixed row that equal entry `from`, up to entry
+// `last`: the last such entry's index.
+__attribute__((target("avx2"))) inline int flatUntil(const uint16_t* mix, int from, int last) {
+  uint64_t e;
+  std::memcpy(&e, mix + 4 * (from + 1), 8);
+  const __m256i all = _mm256_set1_epi64x(int64_t(e));
+  int k = from + 1;
+  for (; k + 3 <= last; k += 4) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + 4 * (k + 1)));
+    const uint32_t same = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi64(x, all)));
+    if (same != 0xFFFFFFFFu) return k - 1 + __builtin_ctz(~same) / 8;
+  }
+  for (; k <= last; ++k) {
+    uint64_t x;
+    std::memcpy(&x, mix + 4 * (k + 1), 8);
+    if (x != e) break;
+  }
+  return k - 1;
+}
+
+// One sample `sv` (16-bit channels, every pixel alike) laid over the device
+// pixels d[c .. c1) by `Mode`, eight a step; the sums of the loop below, so
+// the same bytes. Returns where it stopped (fewer than eight left).
+template <BlendMode Mode>
+__attribute__((target("avx2"))) int layFlatWide(uint32_t* d, int c, int c1, __m256i sv) {
+  const __m256i k128 = _mm256_set1_epi16(128), k255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  const __m256i s8 = _mm256_packus_epi16(sv, sv);
+  const __m256i inv = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sv, 0xFF), 0xFF));
+  for (; c + 8 <= c1; c += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(d + c);
+    const __m256i dst = _mm256_loadu_si256(at);
+    if (Mode == BlendMode::plus) {
+      _mm256_storeu_si256(at, _mm256_adds_epu8(s8, dst));
+      continue;
+    }
+    // Every lane holds the same pixel, so the halves need no reordering.
+    const __m256i lo = _mm256_unpacklo_epi8(dst, zero), hi = _mm256_unpackhi_epi8(dst, zero);
+    __m256i outLo, outHi;
+    if (Mode == BlendMode::screen) {
+      outLo = _mm256_sub_epi16(_mm256_add_epi16(sv, lo), HALF_RES_MUL(sv, lo));
+      outHi = _mm256_sub_epi16(_mm256_add_epi16(sv, hi), HALF_RES_MUL(sv, hi));
+    } else {
+      outLo = _mm256_add_epi16(sv, HALF_RES_MUL(lo, inv));
+      outHi = _mm256_add_epi16(sv, HALF_RES_MUL(hi, inv));
+    }
+    _mm256_storeu_si256(at, _mm256_packus_epi16(outLo, outHi));
+  }
+  return c;
+}
+
 template <BlendMode Mode>
 __attribute__((target("avx2"))) int doubleRowWide(uint32_t* d, const uint16_t* mix, int c, int c1, uint32_t alpha) {
   const __m256i k = _mm256_set1_epi16(short(alpha)), eight = _mm256_set1_epi16(8);
   const __m256i k128 = _mm256_set1_epi16(128), k255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  // The last entry a column before c1 reads.
+  const int lastEntry = ((c1 - 1) >> 1) + 1;
   for (; c + 4 <= c1; c += 4) {
     const int i = c >> 1;
     // Mixed entries i - 1 .. i + 2 of the source (the buffer is one ahead).
@@ -161,10 +230,24 @@ __attribute__((target("avx2"))) int doubleRowWide(uint32_t* d, const uint16_t* m
     const __m256i b = _mm256_permute4x64_epi64(m, 0xD8);  // i - 1, i + 1, i, i + 2
     __m256i sv =
         _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(a, _mm256_add_epi16(a, a)), b), eight), 4);
+    // A flat stretch of the source (a night's darkness between its light
+    // holes) gives one sample for every column whose entries lie in it:
+    // columns c .. 2K for entries i - 1 .. K alike.
+    const bool flat =
+        _mm256_movemask_epi8(_mm256_cmpeq_epi64(m, _mm256_permute4x64_epi64(m, 0x00))) == -1 && c + 12 <= c1;
+    int flatEnd = c;
+    if (flat) flatEnd = std::min(c1, 2 * flatUntil(mix, i + 2, lastEntry)) & ~1;
     // A clear sample leaves the target as it is in every mode: wide, soft
     // passes (light tints, halos) are clear over most of the view.
-    if (_mm256_testz_si256(sv, sv)) continue;
+    if (_mm256_testz_si256(sv, sv)) {
+      if (flatEnd >= c + 8) c = flatEnd - 4;
+      continue;
+    }
     if (alpha < 255) sv = HALF_RES_MUL(sv, k);
+    if (flatEnd >= c + 8) {
+      c = layFlatWide<Mode>(d, c, flatEnd, sv) - 4;
+      continue;
+    }
     __m128i* at = reinterpret_cast<__m128i*>(d + c);
     const __m256i dst = _mm256_cvtepu8_epi16(_mm_loadu_si128(at));
     __m256i out;
@@ -276,8 +359,10 @@ void HalfResLayer::end(Canvas& target) {
   std::vector<uint16_t>& mix = _mix;
   mix.resize(size_t(4) * size_t(w + 2));
   std::vector<Span>& spans = _spans;
-  spans.resize(size_t(h));
-  for (int j = 0; j < h; ++j) spans[size_t(j)] = drawnSpan(src + size_t(j) * size_t(stride), w);
+  if (!_kept || spans.size() != size_t(h)) {
+    spans.resize(size_t(h));
+    for (int j = 0; j < h; ++j) spans[size_t(j)] = drawnSpan(src + size_t(j) * size_t(stride), w);
+  }
   const DevRect at{_at.left, _at.top, _at.left + _at.width, _at.top + _at.height};
   target.impl().withPixels(at, [&](const PixelView& v, const DevRect& r) {
     if (mode == BlendMode::plus) doubleRows<BlendMode::plus>(v, r, src, stride, w, h, ox, oy, alpha, mix, spans);

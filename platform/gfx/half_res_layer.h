@@ -32,6 +32,13 @@ class HalfResLayer {
   // srcOver for any other) at `opacity`. Every `begin` is closed by `end`
   // before the target is drawn again.
   Canvas* begin(Canvas& target, const Rect& bounds, BlendMode mode = BlendMode::srcOver, double opacity = 1);
+  // As `begin`, for content that hangs on `key` alone: when the last pixel
+  // layer drawn on the same grid had the same key, its image is laid again
+  // as it was and `kept()` tells the caller to draw nothing. A digest or a
+  // recording leaves the kept image as it is.
+  Canvas* beginKeyed(Canvas& target, const Rect& bounds, uint64_t key, BlendMode mode = BlendMode::srcOver,
+                     double opacity = 1);
+  bool kept() const { return _kept; }
   void end(Canvas& target);
 
   // Whether the last `begin` drew at half resolution.
@@ -50,8 +57,14 @@ class HalfResLayer {
   const std::optional<Grid>& grid() const { return _grid; }
 
  private:
+  Canvas* open(Canvas& target, const Rect& bounds, const uint64_t* key, BlendMode mode, double opacity);
+
   Image _image;
   std::unique_ptr<Canvas> _canvas;
+  // The key and grid the image was last drawn for (none after an unkeyed
+  // draw).
+  std::optional<uint64_t> _keptKey;
+  Grid _keptGrid;
   std::vector<uint16_t> _mix;  // a row of the image mixed down the column
   // Per image row: the columns [first, second) that hold anything drawn.
   std::vector<std::pair<int, int>> _spans;
@@ -61,7 +74,7 @@ class HalfResLayer {
   std::optional<Grid> _grid;
   BlendMode _mode = BlendMode::srcOver;
   uint32_t _alpha = 255;
-  bool _open = false, _halved = false;
+  bool _open = false, _halved = false, _kept = false;
 };
 
 }  // namespace engine::gfx

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/gfx/gfx_test_util.h"
 #include "components/game/creatures/creature_hud.h"
@@ -516,6 +517,42 @@ TEST(SnappedRaster, CopiesMatchDirectPaintingAtWholeDevicePixels) {
   }
   // One picture per scale: moving does not paint the text again, a new scale does.
   EXPECT_EQ(label.rasterCount(), 3);
+}
+
+// The kept image is cut to its ink: a drawing whose box is far wider than
+// what it lays puts the very pixels of painting it in place, at odd and
+// even device offsets; one that lays nothing leaves the target as it was.
+TEST(SnappedRaster, CutToItsInkLaysThePixelsOfPaintingInPlace) {
+  using engine::gfx::Canvas;
+  using engine::gfx::Color;
+  using engine::gfx::Image;
+  using engine::gfx::Offset;
+  using engine::gfx::Paint;
+  using engine::gfx::Rect;
+  const Rect box = Rect::fromLTWH(-20, -10, 60, 30);
+  const auto ink = [](Canvas& c, Offset o) {
+    c.drawRect(Rect::fromLTWH(o.x + 3, o.y + 2, 5, 4), Paint::fill(Color(0xFF40A0E0)));
+    c.drawRect(Rect::fromLTWH(o.x + 9, o.y + 7, 1, 1), Paint::fill(Color(0xFFE04020)));
+  };
+  const auto layOver = [](const std::function<void(Canvas&)>& draw) {
+    Image img = Image::create(120, 90);
+    Canvas c(img);
+    c.drawColor(Color(0xFF203040));
+    c.scale(3);
+    draw(c);
+    return img;
+  };
+  SnappedRaster raster;
+  for (Offset at : {Offset{10, 12}, Offset{11, 3}, Offset{-2, 21}}) {
+    SCOPED_TRACE(testing::Message() << "at " << at.x << "," << at.y);
+    const Image cached = layOver([&](Canvas& c) { raster.paint(c, at, box, ink); });
+    const Image direct = layOver([&](Canvas& c) { ink(c, at); });
+    EXPECT_TRUE(gfxtest::samePixels(cached, direct));
+  }
+  EXPECT_EQ(raster.rasterCount(), 1);
+  SnappedRaster blank;
+  const Image none = layOver([&](Canvas& c) { blank.paint(c, {10, 10}, box, [](Canvas&, Offset) {}); });
+  EXPECT_TRUE(gfxtest::samePixels(none, layOver([](Canvas&) {})));
 }
 
 TEST(SnappedRaster, ChangedTextOrColourPaintsAgainAndEdgesClip) {

@@ -1,10 +1,12 @@
-// Cave fog: the density field, the clearing round the player, and when the
-// layer draws at all.
+// Cave fog: the density field, the clearing round the player, when the
+// layer draws at all, and that its kept colours and picture are those of a
+// fresh layer.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -14,6 +16,8 @@
 #include "components/game/sfx/cave/cave_fog.h"
 #include "components/game/sfx/sfx.h"
 #include "core/cached_floor_map.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image_pixels.h"
 #include "sim/content/bundle_support.h"
 
 namespace vorthune {
@@ -176,6 +180,67 @@ TEST(CaveFogLayerDraws, ThinsRoundThePlayer) {
   EXPECT_EQ(near.fog->playerLightReach(), 0.01);
   near.playerLight->radius = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(near.fog->playerLightReach(), 0.01);
+}
+
+// The fog's picture over a grey ground, as the scene lays it.
+std::vector<uint32_t> fogPicture(CaveFogLayer& fog) {
+  engine::gfx::Image img = engine::gfx::Image::create(320, 320);
+  engine::gfx::Canvas c(img);
+  c.drawColor(engine::gfx::Color(0xFF506070));
+  fog.render(c);
+  return engine::gfx::premultipliedPixels(img);
+}
+
+// A still view works the colours out once and lays the kept half image;
+// each thing they hang on (the player, its light, the fog's clock step, the
+// grounds) works them out again. Kept or fresh, the picture is that of a
+// layer that never kept anything in the same state.
+TEST(CaveFogLayerDraws, KeepsItsColoursWhileNothingMovesAndDrawsAsAFreshLayer) {
+  const MoodFloorQuery surface{std::nullopt, std::nullopt, 101, false, false, false};
+  FogFloor kept(surface);
+  kept.grounds = {{10, 10}};
+  kept.player = {60, 60};
+  kept.frame();
+  const int64_t first = kept.fog->rebuilds();
+  const std::vector<uint32_t> before = fogPicture(*kept.fog);
+  kept.fog->rebuild();
+  EXPECT_EQ(fogPicture(*kept.fog), before);
+  EXPECT_EQ(kept.fog->rebuilds(), first);
+  const auto freshLike = [&](double time) {
+    FogFloor fresh(surface);
+    fresh.grounds = kept.grounds;
+    fresh.player = kept.player;
+    fresh.playerLight->intensity = kept.playerLight->intensity;
+    fresh.frame();
+    fresh.fog->time = time;
+    fresh.fog->rebuild();
+    return fogPicture(*fresh.fog);
+  };
+  EXPECT_EQ(before, freshLike(kept.fog->time));
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Move moves[] = {
+      {"the player steps", [&] { kept.player.x += 16; }},
+      {"its light dims", [&] { kept.playerLight->intensity = 0.4; }},
+      {"the fog's clock steps", [&] { kept.fog->time += 0.3; }},
+      {"the ground is another",
+       [&] {
+         kept.grounds = {{28, 24}};
+       }},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    const int64_t was = kept.fog->rebuilds();
+    const std::vector<uint32_t> old = fogPicture(*kept.fog);
+    m.apply();
+    kept.fog->rebuild();
+    EXPECT_EQ(kept.fog->rebuilds(), was + 1);
+    const std::vector<uint32_t> now = fogPicture(*kept.fog);
+    EXPECT_NE(now, old);
+    EXPECT_EQ(now, freshLike(kept.fog->time));
+  }
 }
 
 }  // namespace

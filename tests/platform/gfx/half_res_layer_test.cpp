@@ -5,6 +5,8 @@
 // a view off whole pixels and a clip of several rectangles included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -116,6 +118,155 @@ TEST(HalfResLayer, WhatOneShapeLaysDoesNotHangOnAnotherInItsRows) {
       EXPECT_EQ(wrong, 0) << int(mode) << " dots at " << pair[0].x << " and " << pair[1].x;
       EXPECT_GT(changed, 8);  // the dots were laid at all
     }
+  }
+}
+
+// The doubling's sums worked out a pixel at a time: device pixel u samples
+// the half image at u / 2 - 1/4 (weights 9, 3, 3, 1 in sixteenths, the
+// image's edge pixels repeated), scaled by the opacity and laid by the mode,
+// each product of bytes rounded as a / 255.
+std::vector<uint32_t> doubledByHand(const std::vector<uint32_t>& half, int hw, int hh,
+                                    const std::vector<uint32_t>& under, int side, BlendMode mode, uint32_t alpha) {
+  const auto ch = [](uint32_t p, int k) { return (p >> (8 * k)) & 0xFFu; };
+  const auto mul = [](uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+  };
+  const auto at = [&](int x, int y) { return half[size_t(std::clamp(y, 0, hh - 1)) * hw + std::clamp(x, 0, hw - 1)]; };
+  std::vector<uint32_t> out = under;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const int j = y >> 1, jn = (y & 1) ? j + 1 : j - 1, i = x >> 1, in = (x & 1) ? i + 1 : i - 1;
+      uint32_t s[4], px = 0;
+      for (int k = 0; k < 4; ++k) {
+        const auto mixed = [&](int col) { return 3 * ch(at(col, j), k) + ch(at(col, jn), k); };
+        s[k] = mul((3 * mixed(i) + mixed(in) + 8) >> 4, alpha);
+        px |= s[k];
+      }
+      if (px == 0) continue;
+      uint32_t& d = out[size_t(y) * side + x];
+      uint32_t r = 0;
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t dk = ch(d, k);
+        const uint32_t v = mode == BlendMode::plus     ? std::min(255u, s[k] + dk)
+                           : mode == BlendMode::screen ? s[k] + dk - mul(s[k], dk)
+                                                       : s[k] + mul(dk, 255 - s[3]);
+        r |= v << (8 * k);
+      }
+      d = r;
+    }
+  return out;
+}
+
+// A night's darkness is one flat colour between its light holes: long flat
+// stretches of the half image (laid a step of many pixels at a time), holes
+// and soft edges between them, a stretch that ends on an odd column and the
+// image's last columns. Every mode and a part opacity give the sums above to
+// the byte.
+TEST(HalfResLayer, FlatStretchesAndHolesGiveTheSumsOfEachPixel) {
+  constexpr int kSide = 121;  // odd: the last device column samples the half image's edge
+  const Rect view = Rect::fromLTWH(0, 0, kSide, kSide);
+  const auto content = [&](Canvas& c) {
+    c.drawRect(Rect::fromLTWH(0, 0, kSide, 90), Paint::fill(Color(0xC8101830)));
+    Paint hole;
+    hole.blendMode = BlendMode::dstOut;
+    hole.shader = Shader::radialGradient({40, 40}, 17, {Color(0xFF000000), Color(0x00000000)});
+    c.drawCircle({40, 40}, 17, hole);
+    c.drawRect(Rect::fromLTWH(70, 10, 1, 60), Paint::fill(Color(0xFF80FFC0)));  // breaks the rows' stretch
+    c.drawRect(Rect::fromLTWH(0, 100, 57, 6), Paint::fill(Color(0x60402010)));  // ends mid-row
+  };
+  const int hw = (kSide + 1) / 2, hh = (kSide + 1) / 2;
+  Image halfImage = Image::create(hw, hh);
+  {
+    Canvas c(halfImage);
+    c.drawColor(Color(0), BlendMode::src);
+    c.setTransform({0.5, 0, 0, 0.5, 0, 0});
+    content(c);
+  }
+  const std::vector<uint32_t> half = premultipliedPixels(halfImage);
+  for (BlendMode mode : {BlendMode::srcOver, BlendMode::plus, BlendMode::screen})
+    for (double opacity : {1.0, 0.6}) {
+      std::vector<uint32_t> under = gfxtest::busyBackground(kSide);
+      Image img = Image::create(kSide, kSide);
+      writePremultiplied(img, under);
+      {
+        Canvas c(img);
+        HalfResLayer layer;
+        Canvas* into = layer.begin(c, view, mode, opacity);
+        ASSERT_NE(into, nullptr);
+        ASSERT_TRUE(layer.halved());
+        content(*into);
+        layer.end(c);
+      }
+      const std::vector<uint32_t> want =
+          doubledByHand(half, hw, hh, under, kSide, mode, uint32_t(std::lround(opacity * 255)));
+      const std::vector<uint32_t> got = premultipliedPixels(img);
+      int wrong = 0, firstWrong = -1;
+      for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i] && wrong++ == 0) firstWrong = int(i);
+      EXPECT_EQ(wrong, 0) << "mode " << int(mode) << " opacity " << opacity << ", first at x " << firstWrong % kSide
+                          << " y " << firstWrong / kSide;
+    }
+}
+
+// A keyed layer lays its last image again for the same key on the same
+// grid (a digest's walk between leaves it so), and is drawn afresh for a new
+// key, after an unkeyed draw, or once the grid moved: each frame's pixels
+// are those of drawing its content anew.
+TEST(HalfResLayer, AKeyedLayerKeepsItsImageOnlyForItsKeyAndGrid) {
+  const Rect view = Rect::fromLTWH(0, 0, 40, 40);
+  struct Step {
+    const char* what;
+    uint64_t key;  // 0: unkeyed
+    Color wash;
+    double shift;
+    bool digestBefore, kept;
+  };
+  const Step steps[] = {
+      {"first", 1, Color(0x99203040), 0, false, false},
+      {"same key", 1, Color(0x99203040), 0, true, true},
+      {"new key", 2, Color(0x60FF8020), 0, false, false},
+      {"grid moved", 2, Color(0x60FF8020), 2, false, false},
+      {"unkeyed", 0, Color(0x60FF8020), 2, false, false},
+      {"keyed after unkeyed", 2, Color(0x60FF8020), 2, false, false},
+      {"kept again", 2, Color(0x60FF8020), 2, false, true},
+  };
+  HalfResLayer keyed;
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.what);
+    const auto content = [&](Canvas& c) {
+      c.drawRect(view, Paint::fill(k.wash));
+      glow(c, view);
+    };
+    if (k.digestBefore) {
+      FrameDigest d;
+      Canvas dc(d, 120, 120);
+      dc.scale(3);
+      Canvas* into = keyed.beginKeyed(dc, view, k.key);
+      ASSERT_NE(into, nullptr);
+      content(*into);
+      keyed.end(dc);
+    }
+    Image got = opaqueBackground(120), want = opaqueBackground(120);
+    {
+      Canvas c(got);
+      c.translate(k.shift, 0);
+      c.scale(3);
+      Canvas* into = k.key ? keyed.beginKeyed(c, view, k.key) : keyed.begin(c, view);
+      ASSERT_NE(into, nullptr);
+      EXPECT_EQ(keyed.kept(), k.kept);
+      if (!keyed.kept()) content(*into);
+      keyed.end(c);
+    }
+    {
+      Canvas c(want);
+      c.translate(k.shift, 0);
+      c.scale(3);
+      HalfResLayer fresh;
+      content(*fresh.begin(c, view));
+      fresh.end(c);
+    }
+    EXPECT_TRUE(samePixels(got, want));
   }
 }
 

@@ -1,8 +1,11 @@
 #include "components/game/creatures/snapped_raster.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/image_pixels.h"
 #include "platform/gfx/paint.h"
 
 namespace vorthune {
@@ -11,6 +14,32 @@ using engine::gfx::Canvas;
 using engine::gfx::Matrix;
 using engine::gfx::Offset;
 using engine::gfx::Rect;
+
+void SnappedRaster::trimClearEdges() {
+  // The box a drawing may touch is wider than its ink (a label's outline
+  // room, a number's rise): each copy would walk those clear rows and
+  // columns, which lay nothing.
+  const int w = _image.width(), h = _image.height();
+  const std::vector<uint32_t> px = engine::gfx::premultipliedPixels(_image);
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (px[size_t(y) * size_t(w) + size_t(x)] != 0) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  if (x1 < 0) x0 = y0 = 0, x1 = y1 = 0;  // no ink: one clear pixel
+  const int tw = x1 - x0 + 1, th = y1 - y0 + 1;
+  if (tw == w && th == h) return;
+  std::vector<uint32_t> kept(size_t(tw) * size_t(th));
+  for (int y = 0; y < th; ++y)
+    std::copy_n(px.begin() + std::ptrdiff_t(size_t(y0 + y) * size_t(w) + size_t(x0)), tw,
+                kept.begin() + std::ptrdiff_t(size_t(y) * size_t(tw)));
+  _image = engine::gfx::Image::create(tw, th);
+  engine::gfx::writePremultiplied(_image, kept);
+  _originX += x0;
+  _originY += y0;
+}
 
 void SnappedRaster::paint(Canvas& canvas, Offset offset, const Rect& bounds, const Painter& paintAt) {
   const Matrix m = canvas.getTransform();
@@ -31,10 +60,13 @@ void SnappedRaster::paint(Canvas& canvas, Offset offset, const Rect& bounds, con
     const int w = int(std::ceil(bounds.right * m.a)) - _originX + 1;
     const int h = int(std::ceil(bounds.bottom * m.d)) - _originY + 1;
     _image = engine::gfx::Image::create(w, h);
-    Canvas ic(_image);
-    ic.setTransform(Matrix{m.a, 0, 0, m.d, double(-_originX), double(-_originY)});
-    paintAt(ic, {0, 0});
+    {
+      Canvas ic(_image);
+      ic.setTransform(Matrix{m.a, 0, 0, m.d, double(-_originX), double(-_originY)});
+      paintAt(ic, {0, 0});
+    }
     ++_rasters;
+    trimClearEdges();
   }
   // The origin lands on the nearest device pixel.
   const double left = std::round(dev.x) + _originX, top = std::round(dev.y) + _originY;

@@ -28,6 +28,10 @@ class SnappedRaster {
   int64_t rasterCount() const { return _rasters; }
 
  private:
+  // Cuts the image to its ink, moving the corner with it (clear pixels
+  // copied over lay nothing).
+  void trimClearEdges();
+
   engine::gfx::Image _image;
   double _scaleX = 0, _scaleY = 0;
   int _originX = 0, _originY = 0;  // device offset of the image's corner from the drawing origin

@@ -190,13 +190,43 @@ void CaveFogLayer::update(double dt) {
 }
 
 void CaveFogLayer::rebuild() {
-  _fogCells = 0;
   const LightGrid* grid = _lighting.grid();
-  if (!isActive() || !grid) return;
   const LightMesh& mesh = _lighting.mesh();
-  const int W = grid->width(), H = grid->height();
+  const int W = grid ? grid->width() : 0, H = grid ? grid->height() : 0;
   const size_t V = size_t(W + 1) * size_t(H + 1);
-  if (mesh.cells <= 0 || mesh.positions.size() < 2 * V || mesh.vertexLight.size() < 3 * V) return;
+  if (!isActive() || !grid || mesh.cells <= 0 || mesh.positions.size() < 2 * V || mesh.vertexLight.size() < 3 * V) {
+    _fogCells = 0;
+    _keyValid = false;
+    return;
+  }
+  const engine::e2d::Vector2 pos = _ports.playerPosition ? _ports.playerPosition() : engine::e2d::Vector2{};
+  const double px0 = pos.x + 8, py0 = pos.y + 8;
+  const double reach = playerLightReach();
+  const auto light = _ports.playerLight ? _ports.playerLight() : nullptr;
+  const double glow = light ? clampFinite(light->intensity, 0, 4) : 0;
+  const bool cave = _lighting.inCave();
+  const std::vector<engine::e2d::Vector2> grounds =
+      cave || !_ports.huntingGrounds ? std::vector<engine::e2d::Vector2>{} : _ports.huntingGrounds();
+  const double sky = cave || !_ports.daylight ? 0 : clamp01(_ports.daylight()) * 0.8;
+  // The fog drifts on the stepped clock of the view's washes: each step
+  // changes the mesh over the whole view, and a still view between steps
+  // draws nothing new.
+  constexpr double kSteps = EnhancedLightState::kAtmosphereSteps;
+  const double at = std::floor(time * kSteps) / kSteps;
+  // A NaN among them never equals itself: the colours are worked out again.
+  _nextKey.assign({double(W), double(H), double(mesh.cells), px0, py0, reach, glow, cave ? 1.0 : 0.0, sky, at});
+  for (const auto& g : grounds) _nextKey.insert(_nextKey.end(), {g.x, g.y});
+  const auto sameAs = [](const std::vector<float>& kept, const std::vector<float>& now, size_t n) {
+    return kept.size() == n && std::equal(kept.begin(), kept.end(), now.begin());
+  };
+  if (_keyValid && _nextKey == _key && sameAs(_keyPositions, mesh.positions, 2 * V) &&
+      sameAs(_keyLight, mesh.vertexLight, 3 * V))
+    return;
+  _key.swap(_nextKey);
+  _keyPositions.assign(mesh.positions.begin(), mesh.positions.begin() + std::ptrdiff_t(2 * V));
+  _keyLight.assign(mesh.vertexLight.begin(), mesh.vertexLight.begin() + std::ptrdiff_t(3 * V));
+  _keyValid = true;
+  ++_rebuilds;
   if (_fogColors.size() != V) _fogColors.assign(V, 0);
   _scatterA.assign(mesh.vertexLight.begin(), mesh.vertexLight.begin() + std::ptrdiff_t(3 * V));
   _scatterB.resize(3 * V);
@@ -215,24 +245,11 @@ void CaveFogLayer::rebuild() {
           _scatterA[size_t(3 * (l + cols * k) + ch)] = (at(k - 1) + 2 * at(k) + at(k + 1)) / 4;
         }
   }
-  const engine::e2d::Vector2 pos = _ports.playerPosition ? _ports.playerPosition() : engine::e2d::Vector2{};
-  const double px0 = pos.x + 8, py0 = pos.y + 8;
-  const double reach = playerLightReach();
-  const auto light = _ports.playerLight ? _ports.playerLight() : nullptr;
-  const double glow = light ? clampFinite(light->intensity, 0, 4) : 0;
-  const bool cave = _lighting.inCave();
-  const std::vector<engine::e2d::Vector2> grounds =
-      cave || !_ports.huntingGrounds ? std::vector<engine::e2d::Vector2>{} : _ports.huntingGrounds();
-  const double sky = cave || !_ports.daylight ? 0 : clamp01(_ports.daylight()) * 0.8;
   _fieldX.resize(V);
   _fieldY.resize(V);
   _density.resize(V);
-  for (size_t i = 0; i < V; ++i) _fieldX[i] = mesh.positions[2 * i] / 16.0, _fieldY[i] = mesh.positions[2 * i + 1] / 16.0;
-  // The fog drifts on the stepped clock of the view's washes: each step
-  // changes the mesh over the whole view, and a still view between steps
-  // draws nothing new.
-  constexpr double kSteps = EnhancedLightState::kAtmosphereSteps;
-  const double at = std::floor(time * kSteps) / kSteps;
+  for (size_t i = 0; i < V; ++i)
+    _fieldX[i] = mesh.positions[2 * i] / 16.0, _fieldY[i] = mesh.positions[2 * i + 1] / 16.0;
   CaveFogField::densities(_fieldX.data(), _fieldY.data(), V, at, _density.data());
   for (size_t i = 0; i < V; ++i) {
     const double px = mesh.positions[2 * i], py = mesh.positions[2 * i + 1];
@@ -272,8 +289,10 @@ void CaveFogLayer::render(engine::gfx::Canvas& canvas) {
   _vertices.colors = _fogColors;
   _vertices.indices = mesh.indices;
   // Fog is soft: drawn at half resolution, laid over the scene doubled.
-  if (engine::gfx::Canvas* fog = _half.begin(canvas, _lighting.view())) {
-    fog->drawVertices(_vertices, engine::gfx::BlendMode::dst, engine::gfx::Paint{});
+  // While its colours stay (between the clock's steps, the lights still)
+  // the half image is the last frame's.
+  if (engine::gfx::Canvas* fog = _half.beginKeyed(canvas, _lighting.view(), uint64_t(_rebuilds))) {
+    if (!_half.kept()) fog->drawVertices(_vertices, engine::gfx::BlendMode::dst, engine::gfx::Paint{});
     _half.end(canvas);
   }
 }

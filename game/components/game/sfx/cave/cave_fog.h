@@ -52,7 +52,12 @@ class CaveFogLayer : public engine::e2d::Component {
 
   bool isActive() const;
   double playerLightReach() const;
+  // The fog's colours for this frame: worked out again only when what they
+  // hang on (the light mesh, the player, the grounds, the fog's clock step)
+  // moved since the last time.
   void rebuild();
+  // How many times the colours were worked out (a still view: once).
+  int64_t rebuilds() const { return _rebuilds; }
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
 
@@ -69,8 +74,14 @@ class CaveFogLayer : public engine::e2d::Component {
   std::vector<double> _fieldX, _fieldY, _density;  // per vertex, kept between frames
   std::vector<uint32_t> _fogColors;
   int _fogCells = 0;
+  // What the last rebuild's colours hang on: the mesh's positions and light
+  // and the numbers besides (grid, player, grounds, clock step).
+  std::vector<float> _keyPositions, _keyLight;
+  std::vector<double> _key, _nextKey;
+  bool _keyValid = false;
+  int64_t _rebuilds = 0;
   engine::gfx::Vertices _vertices;
-  engine::gfx::HalfResLayer _half;
+  engine::gfx::HalfResLayer _half;  // its image kept while the colours stay
 };
 
 }  // namespace vorthune
