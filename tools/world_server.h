@@ -21,6 +21,7 @@
 #include "save/sqlite_social_store.h"
 #include "net/server/sim_server.h"
 #include "save/character_sheet_store.h"
+#include "world_sheet_store.h"
 #include "save/ground_loot_ledger.h"
 #include "save/kept_party_ledger.h"
 #include "platform/net/http_client.h"
@@ -123,33 +124,6 @@ struct Transport {
   std::function<void()> close;
   // The hello was accepted: the stranger's limits end.
   std::function<void()> admit;
-};
-
-// The world server's sheets: the SQLite file (or the PostgreSQL database),
-// and for a character it has
-// never seen, the sheet the account service holds for it (asked with the
-// player's own token, so only that player's characters are found), stored
-// as the character's first revision.
-class WorldSheetStore final : public CharacterSheetStore {
- public:
-  WorldSheetStore(CharacterSheetStore& file, std::string accountOrigin);
-  engine::Future<std::optional<Sheet>> loadAsService(const std::string& accountId,
-                                                     const std::string& characterId) override;
-  engine::Future<std::optional<Sheet>> load(const std::string& accountId, const std::string& characterId,
-                                            const std::string& sessionToken) override;
-  engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
-                            const Sheet& sheet) override;
-  engine::Future<void> saveBoth(Write first, Write second) override;
-  engine::Future<bool> saveJoined(std::vector<Write> writes, std::function<bool()> first) override;
-  SqliteCharacterSheetStore* file() override { return _sqlite; }
-
- private:
-  engine::Future<std::optional<Sheet>> firstSheet(std::string accountId, std::string characterId,
-                                                  std::string sessionToken);
-  CharacterSheetStore& _file;
-  SqliteCharacterSheetStore* _sqlite;  // `_file` when it is the SQLite file
-  std::string _accountOrigin;
-  std::shared_ptr<engine::HttpClient> _http;
 };
 
 class WorldServer;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "sim/items/item_row.h"
 #include "sim/social/leaderboard.h"
 
 namespace fakes {
@@ -168,6 +169,23 @@ int64_t AccountServiceFake::vyreCoins(const std::string& accountId) {
   std::lock_guard lock(_m);
   auto it = _accounts.find(accountId);
   return it == _accounts.end() ? 0 : it->second.vyreCoins;
+}
+
+json::object AccountServiceFake::newCharacter(Account& a, const std::string& name, const json::object& sheet) {
+  json::object c{{"id", "chr-" + std::to_string(_nextId++)},
+                 {"name", name},
+                 {"createdAt", "2026-01-02T03:04:05Z"},
+                 {"sheet", sheet}};
+  a.characters.push_back(c);
+  return c;
+}
+
+std::string AccountServiceFake::addCharacter(const std::string& accountId, const std::string& name,
+                                             const json::object& sheet) {
+  std::lock_guard lock(_m);
+  auto it = _accounts.find(accountId);
+  if (it == _accounts.end()) throw std::invalid_argument("no account " + accountId);
+  return std::string(newCharacter(it->second, name, sheet).at("id").as_string());
 }
 
 json::array AccountServiceFake::characters(const std::string& accountId) {
@@ -370,12 +388,33 @@ std::optional<ServedResponse> AccountServiceFake::routeAccount(Account& a, const
     const std::string name = text(body, "name");
     if (name.empty()) return error(400, "invalid request");
     if (byCharacterName(name)) return error(409, "name taken");
-    json::object c{{"id", "chr-" + std::to_string(_nextId++)},
-                   {"name", name},
-                   {"createdAt", "2026-01-02T03:04:05Z"},
-                   {"sheet", body.if_contains("sheet") ? *body.if_contains("sheet") : json::object()}};
-    a.characters.push_back(c);
-    return reply(201, c);
+    const json::value* sheet = body.if_contains("sheet");
+    return reply(201, newCharacter(a, name, sheet && sheet->is_object() ? sheet->as_object() : json::object()));
+  }
+  // A world server hands back the sheet it wrote, with the player's token:
+  // the list shows what the character reached. A sheet older than the one
+  // kept is refused, so a late arrival never takes progress away.
+  if (m == "PUT" && path.rfind("/characters/", 0) == 0 && path.size() > 18 &&
+      path.compare(path.size() - 6, 6, "/sheet") == 0) {
+    const std::string id = path.substr(12, path.size() - 18);
+    const json::value* sheet = body.if_contains("sheet");
+    if (!sheet || !sheet->is_object()) return error(400, "invalid request");
+    for (auto& c : a.characters) {
+      if (!c.is_object() || text(c.as_object(), "id") != id) continue;
+      json::object& kept = c.as_object();
+      const json::value* old = kept.if_contains("sheet");
+      try {
+        if (old && old->is_object() &&
+            vorthune::items::sheetRevisionFrom(old->as_object()) >
+                vorthune::items::sheetRevisionFrom(sheet->as_object()))
+          return error(409, "sheet revision conflict");
+      } catch (const std::exception&) {
+        return error(400, "invalid request");  // a revision that is no number
+      }
+      kept["sheet"] = *sheet;
+      return reply(200, kept);
+    }
+    return error(404, "character not found");
   }
   if (m == "DELETE" && path.rfind("/characters/", 0) == 0) {
     const std::string id = path.substr(12);

@@ -66,6 +66,8 @@ class AccountServiceFake {
   std::vector<ServedRequest> seen();
   int64_t vyreCoins(const std::string& accountId);
   boost::json::array characters(const std::string& accountId);
+  // A character of the account as POST /characters makes it; returns its id.
+  std::string addCharacter(const std::string& accountId, const std::string& name, const boost::json::object& sheet);
 
  private:
   struct Account {
@@ -80,6 +82,7 @@ class AccountServiceFake {
   };
 
   ServedResponse handle(const ServedRequest& request);
+  boost::json::object newCharacter(Account& a, const std::string& name, const boost::json::object& sheet);
   ServedResponse route(const ServedRequest& request, const boost::json::object& body);
   std::optional<ServedResponse> routeOpen(const ServedRequest& request, const boost::json::object& body);
   ServedResponse leaderboard(const ServedRequest& request);

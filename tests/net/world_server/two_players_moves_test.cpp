@@ -10,18 +10,20 @@ namespace two_players_test {
 
 namespace {
 
-// A seasoned hunter with a bow and a full quiver, standing at `x`,`y` on the
-// heights.
+// A hunter of level 30 with a bow and a full quiver, standing at `x`,`y` on
+// the heights. The experience goes on all three scales, as a sheet keeps it:
+// "experience" alone is the oldest scale and reads as a lower level.
 boost::json::object seasonedHunter(const char* name, int64_t x, int64_t y) {
-  return boost::json::object{
+  boost::json::object hero{
       {"sheetRevision", 1},
       {"name", name},
       {"floorId", 101},
       {"gridX", x},
       {"gridY", y},
-      {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
       {"equipment", boost::json::object{{"1", boost::json::object{{"itemClassId", 435}}},
                                         {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}};
+  vorthune::LevelXpSave::write(hero, vorthune::CharacterProgress::experienceForLevel(30));
+  return hero;
 }
 
 // Bounds for a machine under load: two players of the game start beside
@@ -132,10 +134,11 @@ TEST_F(TwoPlayersMovesTest, AWingedWalkIsSeenAtItsOwnPaceOnTheOthersScreen) {
   ASSERT_TRUE(a.until("^arrived tile=104,107", kPatient)) << a.transcript() << playerLog("a");
   const auto stride = b.until("^stride actor=" + actorA + " speed=(\\d+)$", kPatient);
   ASSERT_TRUE(stride) << b.transcript();
-  // The level B's figure of A shows, as the world reads the sheet.
+  // The level B's figure of A shows: the sheet's own.
   std::smatch level;
   const std::string seen = b.transcript();
   ASSERT_TRUE(std::regex_search(seen, level, std::regex("proxy actor=" + actorA + " name=Annabel level=(\\d+)")));
+  EXPECT_EQ(level[1], "30") << "the sheet's level did not survive the world's reading";
   const double plain = vorthune::naturalWalkSpeedPxPerSec(std::stoll(level[1]), false, 0, 0, 0);
   EXPECT_NEAR(std::stod((*stride)[1]), plain * 1.24, 1.0) << "the level's pace is " << plain << "\n" << seen;
   // A walks at that pace on its own screen too: the world's word on it.

@@ -133,6 +133,28 @@ inline int portLine(const std::string& out, const std::string& name) {
   return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + name.size() + 1);
 }
 
+// One plain HTTP exchange with a loopback port over a blocking socket; the
+// whole answer (the server closes after it).
+inline std::string httpExchange(int port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(uint16_t(port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  struct timeval tv {
+    20, 0
+  };
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
 class LineClient {
  public:
   explicit LineClient(int port) {

@@ -27,6 +27,8 @@
 #include "../../platform/net/socket_pump.h"
 #include "platform/net/stream_socket.h"
 #include "platform/net/websocket_channel.h"
+#include "save/server_character_mapper.h"
+#include "save/server_character_summary.h"
 #include "save/sqlite_sheet_store.h"
 
 
@@ -193,7 +195,12 @@ class WorldServerPlayTest : public WorldServerProgramTest {
   std::string pin;
   std::string accountId;
   std::string token;
-  fakes::AccountServiceFake service;
+  // Plain http on loopback, as the server's --account-service reaches it.
+  fakes::AccountServiceFake service{[] {
+    fakes::LoopbackServerOptions plain;
+    plain.tls = false;
+    return plain;
+  }()};
 
   void SetUp() override {
     WorldServerProgramTest::SetUp();
@@ -357,6 +364,90 @@ TEST_F(WorldServerPlayTest, OnlyTheAccountsOfTheOperatorsAdminListRunAdminComman
   EXPECT_EQ(err().find("admin joined shardId=world-1 accountId=" + otherAccount), std::string::npos) << err();
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(waitForExit(), 0) << err();
+}
+
+// A hero made on the account service plays on the world server, reaches
+// level 30 there and logs out: the account service's character list then
+// shows level 30, read as the game's character list reads it, and the hero
+// comes back at 30 on its next entry.
+TEST_F(WorldServerPlayTest, TheLevelReachedOnlineIsWhatTheCharacterListShowsAndWhatComesBack) {
+  const std::string characterId =
+      service.addCharacter(accountId, "Mira", boost::json::object{{"appearance", boost::json::object{}}});
+  const fs::path admins = dir / "admins";
+  std::ofstream(admins) << accountId << "\n";
+  fs::permissions(admins, fs::perms(0600));
+  extraFlags = {"--account-service", service.origin(), "--admins", admins.string()};
+  startServing();
+  // The level of the hero as the character list shows it.
+  auto listedLevel = [&]() -> int64_t {
+    for (const auto& c : service.characters(accountId)) {
+      const auto summary = vorthune::ServerCharacterSummary::fromJson(c.as_object(), vorthune::codec::WireTime{});
+      if (summary.id == characterId) return vorthune::characterSaveFromServer(summary, {}).world.level();
+    }
+    return 0;
+  };
+  ASSERT_EQ(listedLevel(), 1);
+  auto firstEvent = [](LineClient& c, const std::string& type) -> std::optional<boost::json::object> {
+    while (auto m = c.until("sim_events"))
+      for (const auto& e : m->at("events").as_array())
+        if (e.as_object().at("type").as_string() == type) return e.as_object();
+    return std::nullopt;
+  };
+  {
+    LineClient c(tcpPort);
+    c.sendLine(hello(token, characterId));
+    ASSERT_TRUE(c.until("sim_welcome")) << err();
+    c.sendLine({{"t", "sim_ready"}});
+    c.sendLine({{"t", "sim_intent"}, {"intent", boost::json::object{{"type", "chat"}, {"text", "/setlevel 30"}}}});
+    auto applied = firstEvent(c, "admin_command_applied");
+    ASSERT_TRUE(applied) << err();
+    EXPECT_EQ(applied->at("message").as_string(), "You are now level 30 (was 1).");
+    // The game's own leave.
+    c.sendLine({{"t", "sim_checkpoint"}});
+    ASSERT_TRUE(c.until("sim_checkpoint_ack")) << err();
+    c.sendLine({{"t", "sim_logout"}});
+    ASSERT_TRUE(c.until("sim_logout_ack")) << err();
+  }
+  const auto handedBack = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (listedLevel() != 30 && std::chrono::steady_clock::now() < handedBack)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(listedLevel(), 30) << boost::json::serialize(service.characters(accountId)) << err();
+  {
+    LineClient c(tcpPort);
+    c.sendLine(hello(token, characterId));
+    ASSERT_TRUE(c.until("sim_welcome")) << err();
+    c.sendLine({{"t", "sim_ready"}});
+    std::optional<boost::json::object> snapshot;
+    while ((snapshot = c.until("sim_snapshot")) && !snapshot->contains("actor")) {
+    }
+    ASSERT_TRUE(snapshot) << err();
+    EXPECT_EQ(snapshot->at("actor").at("level").as_int64(), 30) << boost::json::serialize(*snapshot);
+  }
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitForExit(), 0) << err();
+}
+
+// A sheet older than the one the account service keeps never replaces it,
+// and a character of another account is not found.
+TEST_F(WorldServerPlayTest, TheAccountFakeKeepsOnlyTheNewestSheetOfItsOwnCharacters) {
+  const std::string characterId = service.addCharacter(accountId, "Mira", boost::json::object{{"sheetRevision", 4}});
+  const std::string other = service.addAccount("bertrand", "pw-secret-3c9a");
+  const std::string path = "/characters/" + characterId + "/sheet";
+  struct Case {
+    std::string token;
+    int revision;
+    int status;
+  } cases[] = {{token, 3, 409}, {token, 4, 200}, {token, 6, 200}, {token, 5, 409}, {service.issueToken(other), 9, 404}};
+  for (const Case& k : cases) {
+    const std::string body =
+        boost::json::serialize(boost::json::object{{"sheet", boost::json::object{{"sheetRevision", k.revision}}}});
+    const std::string answer = vorthune::test::httpExchange(
+        service.port(), "PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + k.token +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + body);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + std::to_string(k.status)) << k.revision << ": " << answer;
+  }
+  EXPECT_EQ(service.characters(accountId).at(0).at("sheet").at("sheetRevision").as_int64(), 6);
 }
 
 TEST_F(WorldServerPlayTest, ABadTokenIsRefusedAndAnOversizeLineClosesOnlyItsConnection) {
