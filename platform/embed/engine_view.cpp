@@ -268,21 +268,32 @@ void onAfterPaint(GdkFrameClock*, gpointer) {
 // Nothing reads a frame between two holds but the game itself: the picture
 // at a hold is painted from every frame's damage as before, and the input
 // the driver sends lands only while the gate holds.
-constexpr int kGatedFramesPerTick = 8;
+constexpr int kGatedFramesPerTick = 30;
+
+// Asked before a frame of a gated batch: whether another is due after it in
+// this tick, as far as is known now. The frame then skips working out what
+// its picture changed (frame_pacing.h), most of an unpainted frame's cost in
+// the sanitized build. Work of other threads the frame starts may still end
+// the batch early: then the frames up to the hold run in a later tick, and
+// the last of them, seen, compares its picture with the one last painted.
+bool gatedFrameMayFollow() {
+  FixedStep& step = fixedStep();
+  engine::GLibExecutor* ex = glibExecutor();
+  if (!ex || !step.gate || step.free || ex->outsideWork() > 0) return false;
+  const int64_t frame = engine::FramePacing::frame();
+  const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
+  return target && frame < *target;
+}
 
 // Whether the gate lets the next frame run within this tick: it holds the
 // program to a later frame and no work of other threads is awaited. Unlike
 // fixedFrameMayRun it reports no hold: the hold is reported after the
 // paint of the frame it holds at (onAfterPaint, or the next tick).
 bool gatedFrameFollows() {
-  FixedStep& step = fixedStep();
   engine::GLibExecutor* ex = glibExecutor();
-  if (!ex || !step.gate || step.free) return false;
+  if (!ex || !fixedStep().gate || fixedStep().free) return false;
   ex->runPostedNow();
-  if (ex->outsideWork() > 0) return false;
-  const int64_t frame = engine::FramePacing::frame();
-  const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
-  return target && frame < *target;
+  return gatedFrameMayFollow();
 }
 
 // An input event's time: the frame's under the fixed step (a key held for
@@ -336,7 +347,9 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
       if (rootSlot()) rootSlot()->rested(std::min(self->rest_for, dt));
       self->rest_for = 0;
     }
+    engine::FramePacing::setUnseen(fixed && run < kGatedFramesPerTick && rootSlot() && gatedFrameMayFollow());
     if (rootSlot()) rootSlot()->frame(dt, ts);
+    engine::FramePacing::setUnseen(false);
     engine::Executor::current().drainMicrotasks();
     // Only what changed is drawn; a still root draws nothing at all.
     damaged = !rootSlot() || rootSlot()->pendingDamage(full, rects);

@@ -36,6 +36,11 @@ class FramePacing {
   // Frame n's time in microseconds: exact over any number of frames.
   static int64_t frameMicros(int64_t n) { return _fps > 0 ? n * 1000000 / _fps : 0; }
   static void advance() { ++_frame; }
+  // Whether the frame running now is one of a gated batch that another
+  // frame follows before the next paint (engine_view): its picture is never
+  // shown, so the game view need not work out what it changed.
+  static bool unseen() { return _unseen; }
+  static void setUnseen(bool unseen) { _unseen = unseen; }
   // "[frame 1234] " while the fixed step runs, "" otherwise: prefixed to the
   // game's log lines so that two runs can be compared frame for frame.
   static std::string logPrefix();
@@ -53,6 +58,7 @@ class FramePacing {
   static int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
   static inline int _fps = 0;
   static inline int64_t _frame = 0;
+  static inline bool _unseen = false;
 };
 
 // The gate file's text, read again only when something in its folder
