@@ -6,8 +6,9 @@
 // machine plays the same frames more slowly, never differently. With
 // VORTHUNE_FRAME_GATE=<file> as well, the program holds at the frame number
 // written in that file (a driver raises it step by step; "run" lets it go)
-// and reports where it holds and every key and button it receives, each with
-// its frame, on standard error. Builds without seams never read either.
+// and reports where it holds ("[gate] frame <n>"), the pictures asked of
+// a hold ("<n> picture": "[gate] picture <n>" once painted) and every key
+// and button it receives, each with its frame, on standard error. Builds without seams never read either.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,8 +26,14 @@ class FramePacing {
   // "60" -> 60; anything else (empty, signs, trailing text, out of range) -> none.
   static std::optional<int> parseFps(const char* text);
   // The gate file's text: a frame number to hold at, "run" (no hold) or
-  // anything unreadable (hold where it is).
+  // anything unreadable (hold where it is). The number may be followed by
+  // "picture": the frame held at is then painted (gateAsksPicture).
   static std::optional<int64_t> parseGate(const std::string& text, int64_t current);
+  // Whether the gate's text asks for the picture of the frame it holds at.
+  // Held frames are not painted otherwise: a driver that reads the game's
+  // log between holds has no use for the pixels, which cost most of a
+  // sanitized frame, and asks for them only where it takes a screenshot.
+  static bool gateAsksPicture(const std::string& text);
 
   // The frame clock of the running program, set by the view that draws.
   static void start(int fps);
