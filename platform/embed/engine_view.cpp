@@ -190,6 +190,10 @@ struct FixedStep {
   std::unique_ptr<engine::FrameGateFile> gate;
   int64_t heldAt = -1;  // the frame whose hold was reported
   bool free = false;    // no gate, or one that lets every frame run
+  // The hold whose picture was asked for, and whether its paint is due
+  // (its report follows the paint).
+  int64_t pictureAt = -1;
+  bool pictureDue = false;
   std::optional<std::chrono::steady_clock::time_point> waitingSince;
   GdkFrameClock* reportsAfterPaint = nullptr;  // the clock whose paints report holds
 };
@@ -217,6 +221,19 @@ void reportHold(FixedStep& step, int64_t frame) {
   step.heldAt = frame;
   std::fprintf(stderr, "[gate] frame %lld\n", static_cast<long long>(frame));
   std::fflush(stderr);
+}
+
+void reportPicture(FixedStep& step, int64_t frame) {
+  step.pictureDue = false;
+  std::fprintf(stderr, "[gate] picture %lld\n", static_cast<long long>(frame));
+  std::fflush(stderr);
+}
+
+// Whether the frames of this tick are painted: always but under a gate
+// that holds the program and asks for no picture (frame_pacing.h).
+bool gatedQuietly() {
+  const FixedStep& step = fixedStep();
+  return step.gate && !step.free && !engine::FramePacing::gateAsksPicture(step.gate->text());
 }
 
 // Whether the next fixed frame may run now; false holds it for a later tick.
@@ -252,6 +269,12 @@ void onAfterPaint(GdkFrameClock*, gpointer) {
   engine::GLibExecutor* ex = glibExecutor();
   if (!ex || !step.gate || step.free) return;
   const int64_t frame = engine::FramePacing::frame();
+  // The picture asked of the hold, painted at it (paintAskedPicture).
+  if (step.pictureDue && step.pictureAt == frame && step.heldAt == frame) {
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+    reportPicture(step, frame);
+    return;
+  }
   if (step.heldAt == frame) return;
   ex->runPostedNow();
   if (ex->outsideWork() > 0) return;
@@ -261,6 +284,38 @@ void onAfterPaint(GdkFrameClock*, gpointer) {
   reportHold(step, frame);
 }
 
+void queueDamage(GtkWidget* widget, bool full, const std::vector<engine::DamageRect>& rects) {
+  if (full) {
+    gtk_widget_queue_draw(widget);
+    return;
+  }
+  for (const auto& r : rects) {
+    int x = int(std::floor(r.left)), y = int(std::floor(r.top));
+    gtk_widget_queue_draw_area(widget, x, y, int(std::ceil(r.right)) - x, int(std::ceil(r.bottom)) - y);
+  }
+}
+
+// The picture a driver asked of the frame the gate holds at: what the
+// frames since the last paint changed is painted now (nothing when they
+// changed nothing), and "[gate] picture <n>" follows once the X server has
+// the pixels.
+void paintAskedPicture(GtkWidget* widget) {
+  FixedStep& step = fixedStep();
+  const int64_t frame = engine::FramePacing::frame();
+  if (!step.gate || step.free || step.heldAt != frame || step.pictureAt == frame || !rootSlot() ||
+      !engine::FramePacing::gateAsksPicture(step.gate->text()))
+    return;
+  step.pictureAt = frame;
+  bool full = true;
+  std::vector<engine::DamageRect> rects;
+  if (!rootSlot()->pendingDamage(full, rects)) {
+    reportPicture(step, frame);
+    return;
+  }
+  step.pictureDue = true;
+  queueDamage(widget, full, rects);
+}
+
 // Under a gate that holds the program to a later frame, a tick runs up to
 // this many frames and paints only the last: painting is most of a frame's
 // cost in the sanitized build, and the frame clock ticks at most 60 times a
@@ -268,21 +323,32 @@ void onAfterPaint(GdkFrameClock*, gpointer) {
 // Nothing reads a frame between two holds but the game itself: the picture
 // at a hold is painted from every frame's damage as before, and the input
 // the driver sends lands only while the gate holds.
-constexpr int kGatedFramesPerTick = 8;
+constexpr int kGatedFramesPerTick = 30;
+
+// Asked before a frame of a gated batch: whether another is due after it in
+// this tick, as far as is known now. The frame then skips working out what
+// its picture changed (frame_pacing.h), most of an unpainted frame's cost in
+// the sanitized build. Work of other threads the frame starts may still end
+// the batch early: then the frames up to the hold run in a later tick, and
+// the last of them, seen, compares its picture with the one last painted.
+bool gatedFrameMayFollow() {
+  FixedStep& step = fixedStep();
+  engine::GLibExecutor* ex = glibExecutor();
+  if (!ex || !step.gate || step.free || ex->outsideWork() > 0) return false;
+  const int64_t frame = engine::FramePacing::frame();
+  const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
+  return target && frame < *target;
+}
 
 // Whether the gate lets the next frame run within this tick: it holds the
 // program to a later frame and no work of other threads is awaited. Unlike
 // fixedFrameMayRun it reports no hold: the hold is reported after the
 // paint of the frame it holds at (onAfterPaint, or the next tick).
 bool gatedFrameFollows() {
-  FixedStep& step = fixedStep();
   engine::GLibExecutor* ex = glibExecutor();
-  if (!ex || !step.gate || step.free) return false;
+  if (!ex || !fixedStep().gate || fixedStep().free) return false;
   ex->runPostedNow();
-  if (ex->outsideWork() > 0) return false;
-  const int64_t frame = engine::FramePacing::frame();
-  const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
-  return target && frame < *target;
+  return gatedFrameMayFollow();
 }
 
 // An input event's time: the frame's under the fixed step (a key held for
@@ -311,7 +377,10 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
     }
     // The frame clock never stops under the fixed step: game time moves
     // only with frames. A rest lets whole frames pass, run as one.
-    if (!fixedFrameMayRun()) return G_SOURCE_CONTINUE;
+    if (!fixedFrameMayRun()) {
+      paintAskedPicture(widget);
+      return G_SOURCE_CONTINUE;
+    }
     if (self->rest_frames > 0) {
       --self->rest_frames;
       ++self->frames_let_pass;
@@ -336,7 +405,9 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
       if (rootSlot()) rootSlot()->rested(std::min(self->rest_for, dt));
       self->rest_for = 0;
     }
+    engine::FramePacing::setUnseen(fixed && run < kGatedFramesPerTick && rootSlot() && gatedFrameMayFollow());
     if (rootSlot()) rootSlot()->frame(dt, ts);
+    engine::FramePacing::setUnseen(false);
     engine::Executor::current().drainMicrotasks();
     // Only what changed is drawn; a still root draws nothing at all.
     damaged = !rootSlot() || rootSlot()->pendingDamage(full, rects);
@@ -350,16 +421,21 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
     ts = engine::Duration(engine::FramePacing::frameMicros(engine::FramePacing::frame()));
     if (auto* ex = glibExecutor()) ex->followFrameTime(ts);
   }
-  if (damaged && full) {
-    gtk_widget_queue_draw(widget);
-  } else if (damaged) {
-    for (const auto& r : rects) {
-      int x = int(std::floor(r.left)), y = int(std::floor(r.top));
-      gtk_widget_queue_draw_area(widget, x, y, int(std::ceil(r.right)) - x, int(std::ceil(r.bottom)) - y);
-    }
+  // Under a gate that asks for no picture the damage stays pending for the
+  // paint of the next picture asked for, and the hold is told at once.
+  const bool quiet = fixed && gatedQuietly();
+  if (damaged && !quiet) {
+    queueDamage(widget, full, rects);
   } else {
     // No draw follows, so the frame's post-frame work runs now.
     engine::Executor::current().runPostFrameCallbacks(self->clock->lastTimestamp());
+  }
+  if (quiet) {
+    engine::GLibExecutor* ex = glibExecutor();
+    const int64_t frame = engine::FramePacing::frame();
+    if (ex) ex->runPostedNow();
+    const auto target = engine::FramePacing::parseGate(fixedStep().gate->text(), frame);
+    if (ex && ex->outsideWork() == 0 && target && frame >= *target) reportHold(fixedStep(), frame);
   }
   // A root that shows nothing new for a while is not ticked until then (an
   // input or a frame asked for ends the rest); the fixed step rests only

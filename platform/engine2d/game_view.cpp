@@ -5,6 +5,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/frame_damage.h"
 #include "platform/gfx/frame_digest.h"
+#include "platform/runtime/frame_pacing.h"
 #include "platform/ui/scheduler.h"
 
 namespace engine::e2d {
@@ -78,8 +79,10 @@ void GameViewElement::tick(double dt) {
   // The game always wants the next frame (its world lives on); its box is
   // painted again only when the frame shows something new, and then only
   // where it does.
-  bool changed = false;
-  if (mounted())
+  // A frame whose picture is never shown (a test run's gated batch) leaves
+  // its changes to the next frame's comparison with the one last painted.
+  bool changed = engine::FramePacing::unseen();
+  if (mounted() && !changed)
     if (auto* box = context().renderBox()) {
       auto* gameBox = dynamic_cast<RenderGameBox*>(box);
       changed = frameChanged(*box, _damage);

@@ -29,11 +29,28 @@ std::optional<int> FramePacing::parseFps(const char* text) {
   return int(v);
 }
 
-std::optional<int64_t> FramePacing::parseGate(const std::string& text, int64_t current) {
+namespace {
+constexpr const char* kPictureWord = " picture";
+
+// The gate's text without its blanks around it.
+std::string gateWords(const std::string& text) {
   size_t from = 0, to = text.size();
   while (from < to && (text[from] == ' ' || text[from] == '\n')) ++from;
   while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\n')) --to;
-  const std::string word = text.substr(from, to - from);
+  return text.substr(from, to - from);
+}
+
+bool endsWithPicture(const std::string& words) {
+  const size_t n = std::strlen(kPictureWord);
+  return words.size() > n && words.compare(words.size() - n, n, kPictureWord) == 0;
+}
+}  // namespace
+
+bool FramePacing::gateAsksPicture(const std::string& text) { return endsWithPicture(gateWords(text)); }
+
+std::optional<int64_t> FramePacing::parseGate(const std::string& text, int64_t current) {
+  std::string word = gateWords(text);
+  if (endsWithPicture(word)) word.resize(word.size() - std::strlen(kPictureWord));
   if (word == "run") return std::nullopt;
   if (word.empty() || word.size() > 18 || word.find_first_not_of("0123456789") != std::string::npos) return current;
   return std::strtoll(word.c_str(), nullptr, 10);

@@ -6,8 +6,9 @@
 // machine plays the same frames more slowly, never differently. With
 // VORTHUNE_FRAME_GATE=<file> as well, the program holds at the frame number
 // written in that file (a driver raises it step by step; "run" lets it go)
-// and reports where it holds and every key and button it receives, each with
-// its frame, on standard error. Builds without seams never read either.
+// and reports where it holds ("[gate] frame <n>"), the pictures asked of
+// a hold ("<n> picture": "[gate] picture <n>" once painted) and every key
+// and button it receives, each with its frame, on standard error. Builds without seams never read either.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,8 +26,14 @@ class FramePacing {
   // "60" -> 60; anything else (empty, signs, trailing text, out of range) -> none.
   static std::optional<int> parseFps(const char* text);
   // The gate file's text: a frame number to hold at, "run" (no hold) or
-  // anything unreadable (hold where it is).
+  // anything unreadable (hold where it is). The number may be followed by
+  // "picture": the frame held at is then painted (gateAsksPicture).
   static std::optional<int64_t> parseGate(const std::string& text, int64_t current);
+  // Whether the gate's text asks for the picture of the frame it holds at.
+  // Held frames are not painted otherwise: a driver that reads the game's
+  // log between holds has no use for the pixels, which cost most of a
+  // sanitized frame, and asks for them only where it takes a screenshot.
+  static bool gateAsksPicture(const std::string& text);
 
   // The frame clock of the running program, set by the view that draws.
   static void start(int fps);
@@ -36,6 +43,11 @@ class FramePacing {
   // Frame n's time in microseconds: exact over any number of frames.
   static int64_t frameMicros(int64_t n) { return _fps > 0 ? n * 1000000 / _fps : 0; }
   static void advance() { ++_frame; }
+  // Whether the frame running now is one of a gated batch that another
+  // frame follows before the next paint (engine_view): its picture is never
+  // shown, so the game view need not work out what it changed.
+  static bool unseen() { return _unseen; }
+  static void setUnseen(bool unseen) { _unseen = unseen; }
   // "[frame 1234] " while the fixed step runs, "" otherwise: prefixed to the
   // game's log lines so that two runs can be compared frame for frame.
   static std::string logPrefix();
@@ -53,6 +65,7 @@ class FramePacing {
   static int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
   static inline int _fps = 0;
   static inline int64_t _frame = 0;
+  static inline bool _unseen = false;
 };
 
 // The gate file's text, read again only when something in its folder

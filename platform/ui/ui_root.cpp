@@ -155,8 +155,18 @@ void UiRoot::damageAll() {
 void UiRoot::addPaintDamage(RenderBox* box) {
   if (!box) return;
   if (!_fullDamage) {
+    // A box gone since it was listed may have left its address to this one:
+    // its entry then names this box. Gone boxes are dropped on the way, as
+    // many frames may pass between paints (a test run that asks for few).
     bool known = false;
-    for (auto& ref : _paintDamage) known = known || ref.box == box;
+    std::erase_if(_paintDamage, [&](BoxRef& ref) {
+      if (ref.box == box) {
+        if (ref.life.expired()) ref.life = box->liveness();
+        known = true;
+        return false;
+      }
+      return ref.life.expired();
+    });
     if (!known) _paintDamage.push_back({box, box->liveness()});
   }
   if (_inFrame)

@@ -217,11 +217,14 @@ class Driver {
     }
     fs::rename(tmp, _gate);
   }
-  // The game runs `n` more frames; returns once it holds there.
+  // The game runs `n` more frames; returns once it holds there. The holds
+  // are not painted (the driver reads the log, not the pixels) but while
+  // the program starts, whose first page the driver watches appear, and
+  // where a screenshot asks for its picture.
   void frames(int64_t n) {
     if (n <= 0) return;
     _target += n;
-    writeGate(std::to_string(_target));
+    writeGate(std::to_string(_target) + (_paintHolds ? " picture" : ""));
     static const std::regex held(R"(\[gate\] frame (\d+))");
     for (;;) {
       auto& all = lines();
@@ -235,12 +238,30 @@ class Driver {
       pause(5);
     }
   }
+  // The picture of the frame the game holds at, painted and on the X
+  // server: the game answers "[gate] picture <frame>".
+  void picture() {
+    if (_pictured == _target || _paintHolds) return;
+    const std::string asked = "[gate] picture " + std::to_string(_target);
+    const size_t before = countLines(asked);
+    writeGate(std::to_string(_target) + " picture");
+    const auto until = Clock::now() + std::chrono::seconds(120);
+    while (countLines(asked) == before) {
+      if (!_program->alive()) fail("the program ended while painting frame " + std::to_string(_target));
+      if (Clock::now() > until) fail("no picture of frame " + std::to_string(_target) + " within 120 s");
+      pause(5);
+    }
+    _pictured = _target;
+  }
   // Runs the game on to frame `n` (nothing when it is there already): a
   // wait that hangs on the X server rather than the game (the first paint)
   // then ends on the same frame in every run.
   void frameTo(int64_t n) { frames(n - _target); }
   // Lets the program run free (its closing save waits on timers).
-  void release() { writeGate("run"); }
+  void release() {
+    writeGate("run");
+    _paintHolds = true;  // free, it paints every frame
+  }
   int64_t frame() const { return _frame; }
   void guardWallTime() {
     if (Clock::now() - roadBegan > kRoadWallLimit) fail("the road ran past its wall-time guard at frame " +
@@ -281,7 +302,9 @@ class Driver {
     _target = 0;
     _frame = 0;
     _gateSeen = _inputSeen = _inputs = 0;
-    writeGate("0");
+    _pictured = -1;
+    _paintHolds = true;
+    writeGate("0 picture");
     ::setenv("VORTHUNE_FIXED_FPS", std::to_string(kFps).c_str(), 1);
     ::setenv("VORTHUNE_FRAME_GATE", _gate.c_str(), 1);
     // The same floors, monsters and draws every run.
@@ -306,8 +329,10 @@ class Driver {
     });
     frames(framesOf(1.5));
     frameTo(framesOf(4));
+    _paintHolds = false;
   }
   void shot(const std::string& name) {
+    if (_program && _program->alive()) picture();
     const fs::path png = _shots / ("solo_road_" + shotPrefix + name + ".png");
     run(_shot + " " + png.string() + " >/dev/null");
     std::cout << "[" << elapsed() << "] screenshot: " << png.string() << std::endl;
@@ -761,6 +786,9 @@ class Driver {
   Rest _firstRest, _lastRest;
   fs::path _gate;
   int64_t _target = 0, _frame = 0;
+  // The hold last painted for a picture, and whether every hold is painted.
+  int64_t _pictured = -1;
+  bool _paintHolds = true;
   size_t _gateSeen = 0, _inputSeen = 0, _inputs = 0;
   int64_t _lastHeal = -1000000;
   int _stuckShots = 0;

@@ -28,12 +28,28 @@ TEST(FramePacing, TheGateHoldsAtItsNumberRunsOnRunAndHoldsWhereItIsOnAnythingEls
   struct Case {
     std::string text;
     std::optional<int64_t> target;
+    bool picture = false;
   };
   const int64_t current = 40;
-  const Case cases[] = {{"120\n", 120},  {" 7 ", 7},           {"run", std::nullopt}, {"run\n", std::nullopt},
-                        {"", current},   {"12x", current},     {"-5", current},       {"1e3", current},
-                        {"9999999999999999999999", current}};
-  for (const Case& c : cases) EXPECT_EQ(FramePacing::parseGate(c.text, current), c.target) << "'" << c.text << "'";
+  const Case cases[] = {{"120\n", 120},
+                        {" 7 ", 7},
+                        {"run", std::nullopt},
+                        {"run\n", std::nullopt},
+                        {"", current},
+                        {"12x", current},
+                        {"-5", current},
+                        {"1e3", current},
+                        {"9999999999999999999999", current},
+                        // A hold whose picture is asked for.
+                        {"120 picture\n", 120, true},
+                        {"picture", current},
+                        {"run picture", std::nullopt, true},
+                        {"12 pictures", current},
+                        {"12picture", current}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FramePacing::parseGate(c.text, current), c.target) << "'" << c.text << "'";
+    EXPECT_EQ(FramePacing::gateAsksPicture(c.text), c.picture) << "'" << c.text << "'";
+  }
 }
 
 TEST(FramePacing, FrameTimesAreExactOverLongRunsAndTheClocksFollowTheFrames) {

@@ -296,14 +296,14 @@ TEST_F(TwoPlayersTest, TheSummonsFlourishIsRelayedToTheOtherPlayer) {
 // only asks; it neither moves nor revives the hero itself.
 TEST_F(TwoPlayersTest, AFallenHeroStartsOverAtHomeAndTheOtherSeesItStandUp) {
   {
-    // B seasoned and armed (a bow and its arrows), so that A, a new hero,
-    // falls in a few shots.
+    // B seasoned and armed (a Hunter Bow +10 and its arrows), so that A, a
+    // new hero, falls in a few shots.
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
     sheets.put("acc-b", "chr-b",
                boost::json::object{{"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 101}, {"gridX", 101},
                                    {"gridY", 108}, {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
                                    {"equipment", boost::json::object{
-                                                     {"1", boost::json::object{{"itemClassId", 435}}},
+                                                     {"1", kKillingBow},
                                                      {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
   }
   const auto [actorA, actorB] = bothInWithPvpOn();

@@ -150,6 +150,10 @@ struct Child {
   std::string lastMatch;
 };
 
+// A bow that fells a new hero in a few shots (its arrows are the sheet's):
+// a plain bow took a hundred seconds of the server's clock.
+inline const boost::json::object kKillingBow{{"itemClassId", 9191}, {"enhanceLevel", 10}};
+
 class TwoPlayersTest : public ::testing::Test {
  protected:
   static constexpr const char* kSecret = "two-players-secret-41c9";

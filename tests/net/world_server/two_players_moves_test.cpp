@@ -182,8 +182,11 @@ TEST_F(TwoPlayersTest, ANightDashHidesTheDasherAndEndsOnTheOthersScreen) {
 // it stand up there, alive.
 TEST_F(TwoPlayersTest, AFelledPlayerStandsUpAgainAtHomeOnTheOthersScreen) {
   {
+    // B armed to fell A in a few shots: how long a kill takes is not the point.
+    boost::json::object bertrand = seasonedHunter("Bertrand", 101, 108);
+    bertrand["equipment"].as_object()["1"] = kKillingBow;
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
-    sheets.put("acc-b", "chr-b", seasonedHunter("Bertrand", 101, 108));
+    sheets.put("acc-b", "chr-b", bertrand);
   }
   const auto [actorA, actorB] = bothInWithPvpOn();
   ASSERT_FALSE(actorA.empty());

@@ -2,6 +2,7 @@
 
 #include "e2d_support.h"
 #include "platform/engine2d/game_view.h"
+#include "platform/runtime/frame_pacing.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scheduler.h"
@@ -109,9 +110,9 @@ namespace {
 class Square : public Component {
  public:
   double x = 10;
-  int painted = 0;
+  int painted = 0, digested = 0;
   void render(engine::gfx::Canvas& canvas) override {
-    if (!canvas.isDigesting()) ++painted;
+    ++(canvas.isDigesting() ? digested : painted);
     canvas.drawRect(engine::gfx::Rect::fromLTWH(x, 10, 8, 8), engine::gfx::Paint::fill(engine::gfx::Color(0xFFFF0000)));
   }
 };
@@ -137,6 +138,42 @@ TEST(GameView, AFrameThatShowsNothingNewIsNotPainted) {
   EXPECT_EQ(square->painted, settled + 1) << "a moved square is painted at once";
   h.t.pump(milliseconds(16));
   EXPECT_EQ(square->painted, settled + 1);
+}
+
+// A test run's gated batch: frames whose pictures are never shown tick the
+// game but leave the comparison to the next frame shown, which paints what
+// differs from the last painted picture, however it got there.
+TEST(GameView, FramesNeverShownLeaveTheirChangesToTheNextFrameShown) {
+  Hosted h;
+  auto square = std::make_shared<Square>();
+  h.game->world().add(square);
+  h.t.pump(milliseconds(16));
+  h.t.pump(milliseconds(16));
+  const int painted = square->painted, digested = square->digested;
+  const size_t ticks = h.counter->dts.size();
+  const auto unseen = [&](double x) {
+    square->x = x;
+    engine::FramePacing::setUnseen(true);
+    h.t.pump(milliseconds(16));
+    engine::FramePacing::setUnseen(false);
+  };
+  unseen(30);
+  unseen(20);
+  EXPECT_EQ(h.counter->dts.size(), ticks + 2) << "the game ticks on";
+  EXPECT_EQ(square->digested, digested) << "but draws nothing to compare";
+  EXPECT_EQ(square->painted, painted) << "nor to show";
+  h.t.pump(milliseconds(16));
+  EXPECT_EQ(square->painted, painted + 1) << "the frame shown paints the square where it is now";
+  const engine::gfx::Image whole = h.t.renderImage();
+  for (const int x : {40 + 10 + 4, 40 + 20 + 4, 40 + 30 + 4})
+    EXPECT_EQ(h.t.frameImage().premultipliedPixel(x, 30 + 14), whole.premultipliedPixel(x, 30 + 14))
+        << "at x " << x << ", as a whole paint would";
+  // Away and back between two frames shown: nothing to paint.
+  const int shown = square->painted;  // the whole paint above counts too
+  unseen(40);
+  square->x = 20;
+  h.t.pump(milliseconds(16));
+  EXPECT_EQ(square->painted, shown);
 }
 
 namespace {
