@@ -88,19 +88,23 @@ TEST_F(QuestMasterOnline, GrizzleUnbindsAndGamblesThroughHisDialogue) {
 // The Truce of Thorns: the bearer of Nib's briar token walks up to the
 // Thornqueen in the cellars; she lowers her thorns and speaks first, and her
 // truce answer is taken by the world: it sets the truce's flag and completes
-// the errand.
+// the errand. The hero enters in the corridor west of her hall, beyond the 12
+// tiles from which she comes for a player: nearer, a slow start let her walk
+// up and speak before the hero had moved.
 TEST_F(QuestMasterOnline, TheTruceOfThornsIsSworn) {
   playHero(40, {{"floorId", -1},
-                {"gridX", 189},
-                {"gridY", 122},
+                {"gridX", 172},
+                {"gridY", 115},
                 {"questLog", bj::object{{"qm_nib_a_talking_rat", bj::object{{"completed", true}}},
                                         {"faction_truce_of_thorns", bj::object{{"accepted", true}}}}},
                 {"inventory", bj::array{bj::object{{"itemClassId", 11430}, {"count", 1}}}}});
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(a.until("^at floor=-1 tile=189,122$")) << a.transcript();
+  ASSERT_TRUE(a.until("^at floor=-1 tile=172,115$")) << a.transcript();
   EXPECT_FALSE(a.wrote("^dialogue npc=thornqueen_sylvara")) << "out of her reach she keeps silent";
 
-  a.send("goto 189 117");
+  // Along the corridor to the mouth of her hall, within her reach: she comes
+  // for the hero and speaks first.
+  a.send("goto 182 115");
   ASSERT_TRUE(a.until("^dialogue npc=thornqueen_sylvara node=parley answers=truce,bye,$"))
       << a.transcript() << playerLog("a") << serverLog();
   EXPECT_FALSE(a.wrote("^flag set=story.sylvara_truce$")) << "not sworn before the answer";
