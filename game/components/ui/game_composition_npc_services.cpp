@@ -178,37 +178,30 @@ void SoloWorld::shopAnswered(const SimEvent& ev) {
 }
 
 void SoloWorld::wireShopPanel() {
+  // The panels' requests go to the world while it runs; none without one.
+  std::function<void(const SimIntentPtr&)> submit;
+  if (_runtime)
+    submit = [this](const SimIntentPtr& intent) {
+      if (_runtime) _runtime->submitIntent(intent);
+    };
   OccultistOverlayStateManager& occultist = occultistOverlayStateManager();
   occultist.owner = this;
-  occultist.submit = nullptr;
-  if (_runtime)
-    occultist.submit = [this](const SimIntentPtr& intent) {
-      if (_runtime) _runtime->submitIntent(intent);
-    };
+  occultist.submit = submit;
   SalvageOverlayStateManager& salvage = salvageOverlayStateManager();
   salvage.owner = this;
-  salvage.submit = nullptr;
-  if (_runtime)
-    salvage.submit = [this](const SimIntentPtr& intent) {
-      if (_runtime) _runtime->submitIntent(intent);
-    };
+  salvage.submit = submit;
   MarketplaceOverlayStateManager::Ports& market = marketplaceOverlayStateManager().ports;
   market = {};
   market.owner = this;
-  if (_runtime)
-    market.submit = [this](const SimIntentPtr& intent) {
-      if (_runtime) _runtime->submitIntent(intent);
-    };
-  market.vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
+  market.submit = submit;
+  const auto vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
+  market.vyreCoins = vyreCoins;
   ShopOverlayStateManager& shop = shopOverlayStateManager();
   ShopOverlayStateManager::Ports& p = shop.ports;
   p = {};
   p.owner = this;
-  if (_runtime)
-    p.submit = [this](const SimIntentPtr& intent) {
-      if (_runtime) _runtime->submitIntent(intent);
-    };
-  p.vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
+  p.submit = submit;
+  p.vyreCoins = vyreCoins;
   p.buyLocally = [this](const std::vector<std::pair<int64_t, int64_t>>& cart) {
     return _hero && _hero->buyShopCart(cart, ShopCatalog::offersForVendor(ShopVendor::ulf, std::nullopt));
   };
