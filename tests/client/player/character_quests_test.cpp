@@ -21,7 +21,7 @@ using namespace vorthune;
 using hero_test::HeroRig;
 using items_test::ItemCatalogueFixture;
 
-namespace {
+namespace character_quests_test {
 
 // A repeatable task, a one-off kill quest behind a story flag, and a talk
 // quest (handed in to Ulf, whom this road never meets).
@@ -64,8 +64,6 @@ struct QuestRoad {
     r.hero->ports.quests = &road;
   }
 };
-
-}  // namespace
 
 // Taken, counted, handed in and paid: a repeatable task leaves the log once
 // handed in, and the card shows what was paid.
@@ -187,3 +185,5 @@ TEST(CharacterQuests, ARewardPaysWholeOrNotAtAll) {
   EXPECT_TRUE(hero.questLog.find("t_rats")) << "the log is not touched either";
   EXPECT_EQ(q.cards.size(), 1u) << "and no card";
 }
+
+}  // namespace character_quests_test

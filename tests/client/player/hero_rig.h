@@ -10,6 +10,7 @@
 #include "client/creatures/creature_fixture.h"
 #include "components/game/player/character.h"
 #include "components/catalogs/item_import.h"
+#include "imports/item_balance.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_movement.h"
 
@@ -104,6 +105,18 @@ struct HeroRig {
   KeySet held;
   std::vector<int64_t> hotbar;
   std::vector<MapSign> signs;
+};
+
+// One row of the item balance table for the length of a test.
+struct HeroBalanceRow {
+  explicit HeroBalanceRow(ItemBalanceEntry e) : id(e.id) { ItemBalanceData::byId().set(id, std::move(e)); }
+  ~HeroBalanceRow() { ItemBalanceData::byId().erase(id); }
+  int64_t id;
+};
+
+// A hero whose world settles everything itself (no simulation).
+struct Detached : HeroRig {
+  Detached() : HeroRig(10, 10) { f.world->clientRuntime = nullptr; }
 };
 
 }  // namespace vorthune::hero_test
