@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "assets/bundle_asset_source.h"
+#include "audio/game_sfx.h"
 #include "client/map/map_render_scene.h"
 #include "client/shell/shell_test_support.h"
 #include "components/catalogs/dungeon_floors.h"
@@ -103,6 +104,12 @@ struct WorldScreen {
     t.sendKey(uint32_t(c), engine::KeyPhase::Up, std::string(1, c));
     t.pump(engine::milliseconds(16));
   }
+};
+
+// The interface sounds the game plays, in order.
+struct CueRecorder : UiSoundSink {
+  std::vector<std::string> cues;
+  void play(std::string_view cue) override { cues.emplace_back(cue); }
 };
 
 }  // namespace ingametest

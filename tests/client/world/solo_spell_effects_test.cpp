@@ -5,6 +5,7 @@
 // element's damage.
 #include "solo_run.h"
 
+#include "sim/client_runtime.h"
 #include "components/game/animation/blood_aura.h"
 #include "components/game/animation/chain_lightning.h"
 #include "components/game/animation/frost_effects.h"
