@@ -1,6 +1,7 @@
 #pragma once
 // The online entry pages against the loopback account service over TLS, and
 // a scripted simulation session whose connect answers what each test asks.
+#include <boost/json.hpp>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -50,5 +51,22 @@ struct OnlineHost {
   void open(std::function<engine::ui::V()> page);
   bool pumpUntil(const std::function<bool()>& done, int rounds = 1500) { return h.pumpUntil(done, rounds); }
 };
+
+// A cluster and a world row as the account service lists them, and a
+// world's direct endpoint.
+inline boost::json::object onlineCluster(const char* id, const char* name, bool isDefault, int players = 10,
+                                         int worlds = 2) {
+  return {{"id", id},         {"name", name},       {"status", "online"}, {"default", isDefault},
+          {"worlds", worlds}, {"players", players}, {"maxPlayers", 100}};
+}
+
+inline boost::json::object onlineWorld(const char* id, int players = 3, int maxPlayers = 70) {
+  return {{"shardId", id},          {"host", "127.0.0.1"},      {"tcpPort", 8790}, {"wsPort", 8791},
+          {"playerCount", players}, {"maxPlayers", maxPlayers}, {"region", "eu"}};
+}
+
+inline void withDirect(boost::json::object& world, int port) {
+  world["direct"] = boost::json::object{{"host", "127.0.0.1"}, {"port", port}, {"certSha256", std::string(64, 'a')}};
+}
 
 }  // namespace entrytest
