@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/engine2d/game.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/text.h"
 
@@ -26,8 +27,11 @@ void FpsTextComponent::update(double dt) {
 
 void FpsTextComponent::render(gfx::Canvas& canvas) {
   if (!visible) return;
-  int shown = int(std::lround(fps()));
-  if (!_layout || shown != _shown) {
+  // A still view rests between the game's draw steps: a number that
+  // changed between them would wake it, so a new one shows on a step.
+  const Game* game = findGame();
+  const int shown = int(std::lround(fps()));
+  if (!_layout || (shown != _shown && (!game || game->atDrawStep()))) {
     _shown = shown;
     gfx::TextStyle style;
     style.color = gfx::Color(0xFFFFFFFF);

@@ -1,7 +1,8 @@
 #pragma once
 // A frames-per-second readout: averages the frame times it is updated with
 // and draws "<n> FPS" at its position while visible. The text is laid out
-// again only when the shown number changes.
+// again only when the shown number changes, and in a game with draw steps
+// only on a frame that reaches one (Game::atDrawStep).
 #include <memory>
 #include <optional>
 

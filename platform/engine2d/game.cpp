@@ -59,8 +59,19 @@ void Game::tick(double dt) {
   processLifecycleEvents();
   if (!_mounted) return;
   if (maxFrameTime) dt = clampFrameTime(dt, *maxFrameTime);
+  const std::optional<double> before = nextDrawStep();
   update(dt);
   processLifecycleEvents();
+  _atDrawStep = reachedDrawStep(before, nextDrawStep(), dt);
+}
+
+bool Game::reachedDrawStep(std::optional<double> before, std::optional<double> after, double dt) {
+  if (!before || !after) return true;
+  // Far below any step's length, far above the rounding of a clock summed
+  // over a long session. A clock that moved less than dt (a clamped stall)
+  // reads as a step: a picture refreshed once too often, never held.
+  constexpr double kSlack = 1e-4;
+  return !(*after <= *before - dt + kSlack);
 }
 
 void Game::compactChildren(Component& parent) {

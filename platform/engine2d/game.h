@@ -52,6 +52,15 @@ class Game : public Component {
   // none when nothing it draws steps so. A view whose frames between two
   // steps showed nothing new lets the frames before the next step pass.
   virtual std::optional<double> nextDrawStep() const { return std::nullopt; }
+  // Whether the last tick reached such a step, or the game has none: what
+  // moves on a clock of its own in a still view (a bobbing marker, a
+  // readout) changes its picture only then, so that the frames between two
+  // steps show nothing new and the view may let them pass.
+  bool atDrawStep() const { return _atDrawStep; }
+  // A tick of `dt` that left `after` seconds to the next step, `before` it
+  // began, reached one: without a step the wait shrinks by dt, and a step
+  // lengthens it again. No steps on either side reads as one.
+  static bool reachedDrawStep(std::optional<double> before, std::optional<double> after, double dt);
   // How much of the time before this tick the view let pass on purpose:
   // not a late frame (a judge of frame times leaves it out). Set by the view.
   double restedBeforeTick = 0;
@@ -133,6 +142,7 @@ class Game : public Component {
   std::map<int, PointerTrack> _pointers;
   KeySet _keysPressed;
   bool _lastPointerTaken = false;
+  bool _atDrawStep = true;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2d_support.h"
+#include "platform/engine2d/fps_text.h"
 #include "platform/engine2d/game_view.h"
 #include "platform/runtime/frame_pacing.h"
 #include "platform/testing/tester.h"
@@ -265,6 +266,16 @@ struct SteppedHost {
     }
     return -1;
   }
+  // Takes every rest offered, as the window does, until one is not.
+  int takeRests(int limit = 40) {
+    int rested = 0;
+    for (; rested < limit && t.root().restFor() > 0; ++rested) {
+      const double r = t.root().restFor();
+      t.root().rested(r);
+      t.pump(engine::Duration(int64_t(std::ceil(r * 1e6))));
+    }
+    return rested;
+  }
 };
 
 }  // namespace
@@ -328,4 +339,54 @@ TEST(GameView, AnythingThatMovesBetweenStepsOrAFrameAskedForEndsTheRest) {
   s->removeFrameCallback(other);
   h.t.pump(SteppedHost::kFrame);
   EXPECT_GT(h.t.root().restFor(), 0);
+}
+
+TEST(GameView, AFrameRateReadoutChangesOnTheStepsAndLetsTheViewRest) {
+  SteppedHost h;
+  auto fps = std::make_shared<FpsTextComponent>(Vector2{300, 0}, true);
+  h.game->add(fps);
+  const auto readout = [&] {
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 300; x < 380; ++x) px.push_back(h.t.frameImage().premultipliedPixel(x, y));
+    return px;
+  };
+  ASSERT_GT(h.framesUntilRest(), 0);
+  const std::vector<uint32_t> atFullRate = readout();
+  // Each second of rests lowers the rate it counts, and each return to the
+  // full rate raises it again: a number shown between two steps would keep
+  // the view awake until the count settled, about a second later.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_GE(h.takeRests(), 19) << "round " << round;
+    const int watched = h.framesUntilRest();
+    EXPECT_GT(watched, 0) << "round " << round;
+    EXPECT_LE(watched, 12) << "round " << round;
+  }
+  EXPECT_LT(fps->fps(), 40) << "the frames ticked, not the screen's";
+  EXPECT_NE(readout(), atFullRate) << "the number shown still follows the count";
+}
+
+TEST(Game, AStepIsReachedWhenTheWaitForTheNextGrows) {
+  struct Case {
+    const char* what;
+    std::optional<double> before, after;
+    double dt;
+    bool reached;
+  };
+  const double f = 1.0 / 60;
+  const Case cases[] = {
+      {"no steps", std::nullopt, std::nullopt, f, true},
+      {"steps start", std::nullopt, 0.04, f, true},
+      {"steps end", 0.02, std::nullopt, f, true},
+      {"between steps", 0.04, 0.04 - f, f, false},
+      {"onto a step", 0.05 / 3, 0.05, 0.05 / 3, true},
+      {"past a step", 0.01, 0.05 - (f - 0.01), f, true},
+      {"a rest over a step", 0.03, 0.05 - 0.0005, 0.0305, true},
+      {"a rest over two steps", 0.03, 0.049, 0.081, true},
+      {"a stall the clock took clamped", 0.04, 0.04, 0.5, true},
+      {"a long session's rounding", 0.04, 0.04 - f + 1e-9, f, false},
+      {"a clock that did not move", 0.04, 0.04, 0, false},
+      {"not a number", 0.04, std::nan(""), f, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Game::reachedDrawStep(c.before, c.after, c.dt), c.reached) << c.what;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/engine2d/game.h"
 #include "platform/gfx/canvas.h"
 #include "sim/protocol/story_flags.h"
 
@@ -92,8 +93,17 @@ void DollTutorialGuide::render(engine::gfx::Canvas& canvas) {
   if (!doll) return;
   const engine::e2d::Rect window = _in.worldWindow ? _in.worldWindow() : engine::e2d::Rect{};
   if (window.left >= window.right || window.top >= window.bottom) return;
-  paintGuide(canvas, _in.cameraPosition ? _in.cameraPosition() : engine::e2d::Vector2{}, *doll, window, _time,
-             _in.cameraZoom ? _in.cameraZoom() : 1);
+  const engine::e2d::Vector2 camera = _in.cameraPosition ? _in.cameraPosition() : engine::e2d::Vector2{};
+  paintGuide(canvas, camera, *doll, window, bobTime(camera), _in.cameraZoom ? _in.cameraZoom() : 1);
+}
+
+double DollTutorialGuide::bobTime(engine::e2d::Vector2 camera) {
+  const engine::e2d::Game* game = findGame();
+  if (!game || game->atDrawStep() || _shownFrom != camera) {
+    _shownTime = _time;
+    _shownFrom = camera;
+  }
+  return _shownTime;
 }
 
 void DollTutorialGuide::paintGuide(engine::gfx::Canvas& canvas, engine::e2d::Vector2 camera, TileXY doll,

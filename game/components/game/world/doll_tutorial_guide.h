@@ -81,10 +81,18 @@ class DollTutorialGuide : public engine::e2d::Component {
   static void paintGuide(engine::gfx::Canvas& canvas, engine::e2d::Vector2 camera, TileXY doll,
                          const engine::e2d::Rect& window, double time, double zoom);
   double time() const { return _time; }
+  // The time the bob is drawn at seen from `camera`: the animation time,
+  // but in a still view held from one of the game's draw steps to the next
+  // (Game::atDrawStep), so that the frames between them draw the same and
+  // the view may rest; a moving view (the whole of it redrawn) takes the
+  // time of every frame.
+  double bobTime(engine::e2d::Vector2 camera);
 
  private:
   Inputs _in;
   double _time = 0;
+  double _shownTime = 0;
+  std::optional<engine::e2d::Vector2> _shownFrom;
 };
 
 }  // namespace vorthune
