@@ -216,6 +216,30 @@ void detail::multipliedSpriteRowWide(uint32_t* d, const uint32_t* s, int n, uint
   else multipliedRowWide<false>(d, s, n, color);
 }
 
+void detail::modulatePlusRow(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
+  for (int x = 0; x < n; ++x)
+    if (s[x]) d[x] = plusPixel(modulatePixel(color, s[x]), d[x]);
+}
+
+// The glows' rows: most are short (a spark's few pixels, a streak's end),
+// so the last step is masked as the other rows here rather than finished
+// four and one at a time, which cost as much as the wide steps.
+__attribute__((target("avx2"))) void detail::modulatePlusRowWide(uint32_t* d, const uint32_t* s, int n,
+                                                                 uint32_t color) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+  for (int i = 0; i < n; i += 8) {
+    const int left = n - i;
+    const __m256i mask = tailMask(left);
+    const __m256i sp = loadStep(s + i, left, mask);
+    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
+    const __m256i lo = mul255x16(_mm256_unpacklo_epi8(sp, zero), c16);
+    const __m256i hi = mul255x16(_mm256_unpackhi_epi8(sp, zero), c16);
+    const __m256i dp = loadStep(d + i, left, mask);
+    storeStep(d + i, left, mask, _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), dp));
+  }
+}
+
 void detail::overRowAlphaWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) { overRowAlphaWideImpl(d, s, n, m); }
 
 }  // namespace engine::gfx
