@@ -45,17 +45,26 @@ class SpriteCache {
  public:
   struct Cell {
     std::unique_ptr<uint32_t[]> pixels;  // dw x dh, rows side by side
-    bool white = false;  // every pixel is white at some alpha
+    size_t count = 0;
+    // Whether every pixel is white at some alpha, looked at when a draw
+    // first asks: the added glows never do, and a swelling glow's cell is
+    // scaled anew each step (the look took most of a blit's own time).
+    mutable signed char white = -1;
+    bool isWhite() const {
+      if (white < 0)
+        white = std::all_of(pixels.get(), pixels.get() + count, [](uint32_t p) {
+          uint32_t a = p >> 24;
+          return ((p >> 16) & 255) == a && ((p >> 8) & 255) == a && (p & 255) == a;
+        });
+      return white > 0;
+    }
   };
   const Cell& get(const SpriteKey& k, cairo_surface_t* src) {
     if (const Cell* kept = _kept.find(k)) return *kept;
     const size_t n = size_t(k.dw) * size_t(k.dh);
     Cell cell;
     cell.pixels = scale(k, src);
-    cell.white = std::all_of(cell.pixels.get(), cell.pixels.get() + n, [](uint32_t p) {
-      uint32_t a = p >> 24;
-      return ((p >> 16) & 255) == a && ((p >> 8) & 255) == a && (p & 255) == a;
-    });
+    cell.count = n;
     return _kept.insert(k, std::move(cell), n * 4);
   }
 
@@ -179,12 +188,14 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
       const uint32_t color = hasColor ? scalePixel(s.color, alpha) : 0;
       const bool grey = color == pack(chA(color), chA(color), chA(color), chA(color));
       // Whether the sprite is white at every pixel matters only to a
-      // modulating colour that blitRow blends.
-      bool white = kept && kept->white;
-      if (direct && hasColor && colorMode == BlendMode::modulate && pass != BlendMode::plus &&
+      // modulating colour that the rows below tint by.
+      bool white = false;
+      if (hasColor && colorMode == BlendMode::modulate && pass != BlendMode::plus &&
           !(pass == BlendMode::srcOver && grey))
-        white = cellWhite({s.key.image, s.key.generation, s.key.sx, s.key.sy, s.key.sx + s.key.sw, s.key.sy + s.key.sh},
-                          atlasPixels, atlasStride);
+        white = direct ? cellWhite({s.key.image, s.key.generation, s.key.sx, s.key.sy, s.key.sx + s.key.sw,
+                                    s.key.sy + s.key.sh},
+                                   atlasPixels, atlasStride)
+                       : kept->isWhite();
       for (int y = sr.y0; y < sr.y1; ++y) {
         uint32_t* d = v.row(y, sr.x0);
         const uint32_t* sp = pixels + size_t(y - s.y0) * stride + size_t(sr.x0 - s.x0);
