@@ -184,22 +184,6 @@ __attribute__((target("avx2"))) int addUpscaledWide(uint32_t* d, const uint16_t*
   return i;
 }
 
-// The columns [first, second) of a row that hold anything; none is {w, 0}.
-std::pair<int, int> inkedSpan(const uint32_t* row, int w) {
-  if (!row) return {w, 0};
-  const __m128i zero = _mm_setzero_si128();
-  int first = 0;
-  for (; first + 4 <= w; first += 4)
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first)), zero)) !=
-        0xFFFF)
-      break;
-  while (first < w && row[first] == 0) ++first;
-  if (first == w) return {w, 0};
-  int last = w;
-  while (last > first && row[last - 1] == 0) --last;
-  return {first, last};
-}
-
 // Source columns [x0, x1) of two rows of a surface mixed down the column,
 // `weight` (7-bit) of the lower, as 16-bit channels at entries x + 1, with
 // the entries of columns x0 - 1 and x1 clear; rows past the surface are
@@ -265,8 +249,8 @@ bool Canvas::Impl::compositeUpscaled(cairo_surface_t* src, const DevRect& at, in
       const uint32_t *upper = row(t.first), *lower = row(t.first + 1);
       // Only the columns within reach of what the two rows hold: a glow's
       // layer is mostly clear.
-      const auto [a0, a1] = inkedSpan(upper, b->w);
-      const auto [c0, c1] = inkedSpan(lower, b->w);
+      const auto [a0, a1] = upper ? inkedSpan(upper, b->w) : std::pair{b->w, 0};
+      const auto [c0, c1] = lower ? inkedSpan(lower, b->w) : std::pair{b->w, 0};
       const int lo = std::min(a0, c0), hi = std::max(a1, c1);
       if (lo >= hi) continue;
       mixUpscaledRows(upper, lower, lo, hi, t.weight, mix.data());
