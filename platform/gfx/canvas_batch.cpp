@@ -4,7 +4,6 @@
 // (canvas_turned_sprites.cpp). Vertex meshes are canvas_vertices.cpp, the
 // row kernels sprite_rows.cpp.
 #include <cmath>
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -46,17 +45,26 @@ class SpriteCache {
  public:
   struct Cell {
     std::unique_ptr<uint32_t[]> pixels;  // dw x dh, rows side by side
-    bool white = false;  // every pixel is white at some alpha
+    size_t count = 0;
+    // Whether every pixel is white at some alpha, looked at when a draw
+    // first asks: the added glows never do, and a swelling glow's cell is
+    // scaled anew each step (the look took most of a blit's own time).
+    mutable signed char white = -1;
+    bool isWhite() const {
+      if (white < 0)
+        white = std::all_of(pixels.get(), pixels.get() + count, [](uint32_t p) {
+          uint32_t a = p >> 24;
+          return ((p >> 16) & 255) == a && ((p >> 8) & 255) == a && (p & 255) == a;
+        });
+      return white > 0;
+    }
   };
   const Cell& get(const SpriteKey& k, cairo_surface_t* src) {
     if (const Cell* kept = _kept.find(k)) return *kept;
     const size_t n = size_t(k.dw) * size_t(k.dh);
     Cell cell;
     cell.pixels = scale(k, src);
-    cell.white = std::all_of(cell.pixels.get(), cell.pixels.get() + n, [](uint32_t p) {
-      uint32_t a = p >> 24;
-      return ((p >> 16) & 255) == a && ((p >> 8) & 255) == a && (p & 255) == a;
-    });
+    cell.count = n;
     return _kept.insert(k, std::move(cell), n * 4);
   }
 
@@ -105,52 +113,6 @@ struct AnyOp {
   BlendMode mode;
   uint32_t operator()(uint32_t s, uint32_t d) const { return blendPixel(mode, s, d); }
 };
-
-// d = d + sprite * colour (per channel, saturating), four pixels a step.
-void modulatePlusRow(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
-  const __m128i round = _mm_set1_epi16(128);
-  auto mul = [&](__m128i a) {
-    __m128i p = _mm_add_epi16(_mm_mullo_epi16(a, c16), round);
-    return _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
-  };
-  int x = 0;
-  for (; x + 4 <= n; x += 4) {
-    __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-    __m128i lo = mul(_mm_unpacklo_epi8(sp, zero)), hi = mul(_mm_unpackhi_epi8(sp, zero));
-    __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_adds_epu8(_mm_packus_epi16(lo, hi), dp));
-  }
-  for (; x < n; ++x) d[x] = plusPixel(modulatePixel(color, s[x]), d[x]);
-}
-
-// modulatePlusRow eight pixels a step, the same sums; the SSE2 row takes
-// what is left.
-__attribute__((target("avx2"))) void modulatePlusRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
-  const __m256i round = _mm256_set1_epi16(128);
-  // A lambda would not take the function's target: a macro of the steps.
-#define MODULATE_PLUS_MUL(a, out)                                                  \
-  do {                                                                             \
-    const __m256i p_ = _mm256_add_epi16(_mm256_mullo_epi16((a), c16), round);     \
-    (out) = _mm256_srli_epi16(_mm256_add_epi16(p_, _mm256_srli_epi16(p_, 8)), 8); \
-  } while (0)
-  int x = 0;
-  for (; x + 8 <= n; x += 8) {
-    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
-    __m256i lo, hi;
-    MODULATE_PLUS_MUL(_mm256_unpacklo_epi8(sp, zero), lo);
-    MODULATE_PLUS_MUL(_mm256_unpackhi_epi8(sp, zero), hi);
-    __m256i* at = reinterpret_cast<__m256i*>(d + x);
-    _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), _mm256_loadu_si256(at)));
-  }
-#undef MODULATE_PLUS_MUL
-  _mm256_zeroupper();  // the tail call leaves the upper halves dirty otherwise
-  modulatePlusRow(d + x, s + x, n - x, color);
-}
 
 // One row of a sprite. `color` already carries the paint's alpha.
 template <class Blend>
@@ -226,20 +188,18 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
       const uint32_t color = hasColor ? scalePixel(s.color, alpha) : 0;
       const bool grey = color == pack(chA(color), chA(color), chA(color), chA(color));
       // Whether the sprite is white at every pixel matters only to a
-      // modulating colour that blitRow blends.
-      bool white = kept && kept->white;
-      if (direct && hasColor && colorMode == BlendMode::modulate && pass != BlendMode::plus &&
+      // modulating colour that the rows below tint by.
+      bool white = false;
+      if (hasColor && colorMode == BlendMode::modulate && pass != BlendMode::plus &&
           !(pass == BlendMode::srcOver && grey))
-        white = cellWhite({s.key.image, s.key.generation, s.key.sx, s.key.sy, s.key.sx + s.key.sw, s.key.sy + s.key.sh},
-                          atlasPixels, atlasStride);
+        white = direct ? cellWhite({s.key.image, s.key.generation, s.key.sx, s.key.sy, s.key.sx + s.key.sw,
+                                    s.key.sy + s.key.sh},
+                                   atlasPixels, atlasStride)
+                       : kept->isWhite();
       for (int y = sr.y0; y < sr.y1; ++y) {
         uint32_t* d = v.row(y, sr.x0);
         const uint32_t* sp = pixels + size_t(y - s.y0) * stride + size_t(sr.x0 - s.x0);
         int n = sr.width();
-        if (y + kPrefetchRows < sr.y1) {
-          prefetchSpan(v.row(y + kPrefetchRows, sr.x0), n);
-          prefetchSpan(sp + size_t(kPrefetchRows) * stride, n, false);
-        }
         switch (pass) {
           case BlendMode::plus:
             if (!hasColor || colorMode == BlendMode::modulate) {

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
+
+#include <immintrin.h>
 
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/fast_fill_switch.h"
@@ -112,11 +115,168 @@ bool Canvas::Impl::compositeOneToOne(cairo_surface_t* src, const DevRect& at, do
   return true;
 }
 
+namespace {
+
+// Where a device pixel (or row) `c` from the surface's edge samples a
+// surface shrunk by 2^shift: the first of its two taps and the second's
+// 7-bit weight, as the library's bilinear filter takes them about pixel
+// centres (exact for these factors).
+struct UpscaledTap {
+  int first, weight;
+};
+inline UpscaledTap upscaledTap(int c, int shift) {
+  const int num = 2 * c + 1 - (1 << shift);  // the place, in halves of a device pixel
+  return {num >> (shift + 1), (num & ((2 << shift) - 1)) << (6 - shift)};
+}
+
+// One device row of a surface shrunk by 2^shift: the four taps summed and
+// the sum cut (not rounded) to 8 bits, as the library does, then added or
+// laid over. `mix` holds the row's two source rows mixed down the column
+// (16-bit channels, a clear pixel each side of the surface); `c0` is the
+// row's first device column from the surface's left.
+template <BlendMode Mode>
+void layUpscaledRow(uint32_t* d, const uint16_t* mix, int c0, int n, int shift) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < n; ++i) {
+    const UpscaledTap t = upscaledTap(c0 + i, shift);
+    // Taps t.first and t.first + 1, at mix entries one on.
+    const __m128i taps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + 4 * (t.first + 1)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(taps, zero)) == 0xFFFF) continue;  // clear: the pixel stays
+    const __m128i pairs = _mm_unpacklo_epi16(taps, _mm_srli_si128(taps, 8));
+    const __m128i sums =
+        _mm_madd_epi16(pairs, _mm_set1_epi32(int(uint32_t(128 - t.weight) | uint32_t(t.weight) << 16)));
+    const __m128i s32 = _mm_srli_epi32(sums, 14);
+    const __m128i s8 = _mm_packus_epi16(_mm_packs_epi32(s32, zero), zero);
+    uint32_t under = d[i];
+    if (Mode == BlendMode::srcOver) under = scalePixel(under, 255 - (uint32_t(_mm_cvtsi128_si32(s8)) >> 24));
+    d[i] = uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(s8, _mm_cvtsi32_si128(int(under)))));
+  }
+}
+
+// layUpscaledRow<plus> four device pixels a step, the same sums; returns
+// how many it laid (a multiple of four).
+__attribute__((target("avx2"))) int addUpscaledWide(uint32_t* d, const uint16_t* mix, int c0, int n, int shift) {
+  const auto taps = [&](int c, __m128i& weights) {
+    const UpscaledTap t = upscaledTap(c, shift);
+    weights = _mm_set1_epi32(int(uint32_t(128 - t.weight) | uint32_t(t.weight) << 16));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + 4 * (t.first + 1)));
+  };
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i w0, w1, w2, w3;
+    const __m128i t0 = taps(c0 + i, w0), t1 = taps(c0 + i + 1, w1), t2 = taps(c0 + i + 2, w2),
+                  t3 = taps(c0 + i + 3, w3);
+    const __m256i a = _mm256_setr_m128i(t0, t1), b = _mm256_setr_m128i(t2, t3);
+    const __m256i any = _mm256_or_si256(a, b);
+    if (_mm256_testz_si256(any, any)) continue;  // clear: the pixels stay
+    const __m256i sa = _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi16(a, _mm256_srli_si256(a, 8)), _mm256_setr_m128i(w0, w1)), 14);
+    const __m256i sb = _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi16(b, _mm256_srli_si256(b, 8)), _mm256_setr_m128i(w2, w3)), 14);
+    // Lanes: (pixel 0, pixel 2) and (pixel 1, pixel 3), put in order.
+    const __m256i px = _mm256_packus_epi16(_mm256_packs_epi32(sa, sb), _mm256_setzero_si256());
+    const __m128i four = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(px, order));
+    __m128i* at = reinterpret_cast<__m128i*>(d + i);
+    _mm_storeu_si128(at, _mm_adds_epu8(four, _mm_loadu_si128(at)));
+  }
+  _mm256_zeroupper();
+  return i;
+}
+
+// Source columns [x0, x1) of two rows of a surface mixed down the column,
+// `weight` (7-bit) of the lower, as 16-bit channels at entries x + 1, with
+// the entries of columns x0 - 1 and x1 clear; rows past the surface are
+// clear.
+void mixUpscaledRows(const uint32_t* top, const uint32_t* bottom, int x0, int x1, int weight, uint16_t* mix) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wt = _mm_set1_epi16(short(128 - weight)), wb = _mm_set1_epi16(short(weight));
+  std::memset(mix + 4 * x0, 0, 8);
+  std::memset(mix + 4 * (x1 + 1), 0, 8);
+  int x = x0;
+  for (; x + 2 <= x1; x += 2) {
+    const __m128i a = top ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + x)), zero) : zero;
+    const __m128i b =
+        bottom ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + x)), zero) : zero;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 4 * (x + 1)),
+                     _mm_add_epi16(_mm_mullo_epi16(a, wt), _mm_mullo_epi16(b, wb)));
+  }
+  for (; x < x1; ++x)
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t a = top ? (top[x] >> (8 * k)) & 255 : 0, b = bottom ? (bottom[x] >> (8 * k)) & 255 : 0;
+      mix[size_t(x + 1) * 4 + size_t(k)] = uint16_t(a * uint32_t(128 - weight) + b * uint32_t(weight));
+    }
+}
+
+}  // namespace
+
+bool Canvas::Impl::compositeUpscaled(cairo_surface_t* src, const DevRect& at, int factor, BlendMode mode,
+                                     double alpha) {
+  // A blurred layer worked at a half or a quarter comes back through the
+  // library's bilinear sample at full strength, added or laid over: the
+  // same pixels from our own rows under a plain clip or region.
+  if (recording || layers.empty() || !fastBlitsEnabled() || !(st().clipSimple || st().region)) return false;
+  if (factor < 2 || factor > 64 || (factor & (factor - 1)) || !(alpha >= 1)) return false;
+  if (mode != BlendMode::plus && mode != BlendMode::srcOver) return false;
+  if (cairo_image_surface_get_format(src) != CAIRO_FORMAT_ARGB32 ||
+      cairo_image_surface_get_format(top().surface) != CAIRO_FORMAT_ARGB32)
+    return false;
+  ++directCompositesTaken();
+  if (layers.back().skip) return true;
+  cairo_surface_flush(src);
+  struct Rows {
+    const uint32_t* pixels;
+    int stride, w, h, x0, y0, shift;
+    BlendMode mode;
+    bool wide;
+  } rows{pixelsOf(src),
+         strideWordsOf(src),
+         cairo_image_surface_get_width(src),
+         cairo_image_surface_get_height(src),
+         at.x0,
+         at.y0,
+         std::countr_zero(unsigned(factor)),
+         mode,
+         hasWideRegisters()};
+  static thread_local std::vector<uint16_t> mix;
+  mix.resize(size_t(rows.w + 2) * 4 + 8);
+  withPixels(at, [b = &rows](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) {
+      const UpscaledTap t = upscaledTap(y - b->y0, b->shift);
+      const auto row = [b](int sy) {
+        return sy >= 0 && sy < b->h ? b->pixels + size_t(sy) * size_t(b->stride) : nullptr;
+      };
+      const uint32_t *upper = row(t.first), *lower = row(t.first + 1);
+      // Only the columns within reach of what the two rows hold: a glow's
+      // layer is mostly clear.
+      const auto [a0, a1] = upper ? inkedSpan(upper, b->w) : std::pair{b->w, 0};
+      const auto [c0, c1] = lower ? inkedSpan(lower, b->w) : std::pair{b->w, 0};
+      const int lo = std::min(a0, c0), hi = std::max(a1, c1);
+      if (lo >= hi) continue;
+      mixUpscaledRows(upper, lower, lo, hi, t.weight, mix.data());
+      // The device columns whose first tap lies in [lo - 1, hi - 1]: any
+      // other reads two clear taps.
+      const int f = 1 << b->shift;
+      const int first = std::max(r.x0 - b->x0, (2 * f * (lo - 1) + f) >> 1);
+      const int last = std::min(r.x1 - b->x0 - 1, (2 * f * hi + f - 2) >> 1);
+      if (first > last) continue;
+      uint32_t* d = v.row(y, b->x0 + first);
+      if (b->mode == BlendMode::plus) {
+        const int n = last - first + 1;
+        const int done = b->wide ? addUpscaledWide(d, mix.data(), first, n, b->shift) : 0;
+        layUpscaledRow<BlendMode::plus>(d + done, mix.data(), first + done, n - done, b->shift);
+      } else layUpscaledRow<BlendMode::srcOver>(d, mix.data(), first, last - first + 1, b->shift);
+    }
+  });
+  return true;
+}
+
 void Canvas::Impl::composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
                              cairo_surface_t* coverage) {
   bool native;
   cairo_operator_t op = toCairo(mode, native);
   if (native && op == CAIRO_OPERATOR_OVER && factor == 1 && !coverage && compositeOneToOne(src, at, alpha)) return;
+  if (native && factor > 1 && !coverage && compositeUpscaled(src, at, factor, mode, alpha)) return;
   if (native) {
     cairo_t* c = cr();
     cairo_save(c);

@@ -133,22 +133,9 @@ void mixRow(const uint32_t* near, const uint32_t* far, int w, int a, int b, uint
 }
 
 // The columns [first, second) of a row of the half image that hold
-// anything drawn; none is {w, 0}, so that two rows' union is the least
-// first and the greatest second.
+// anything drawn (detail::inkedSpan); none is {w, 0}, so that two rows'
+// union is the least first and the greatest second.
 using Span = std::pair<int, int>;
-
-Span drawnSpan(const uint32_t* row, int w) {
-  int first = 0;
-  for (; first + 4 <= w; first += 4) {
-    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, _mm_setzero_si128())) != 0xFFFF) break;
-  }
-  while (first < w && row[first] == 0) ++first;
-  if (first == w) return {w, 0};
-  int last = w;
-  while (last > first && row[last - 1] == 0) --last;
-  return {first, last};
-}
 
 // Device column c (from the image's left) of a mixed row: 3 of its own
 // source pixel and 1 of the neighbour on its side, in sixteenths.
@@ -361,7 +348,7 @@ void HalfResLayer::end(Canvas& target) {
   std::vector<Span>& spans = _spans;
   if (!_kept || spans.size() != size_t(h)) {
     spans.resize(size_t(h));
-    for (int j = 0; j < h; ++j) spans[size_t(j)] = drawnSpan(src + size_t(j) * size_t(stride), w);
+    for (int j = 0; j < h; ++j) spans[size_t(j)] = detail::inkedSpan(src + size_t(j) * size_t(stride), w);
   }
   const DevRect at{_at.left, _at.top, _at.left + _at.width, _at.top + _at.height};
   target.impl().withPixels(at, [&](const PixelView& v, const DevRect& r) {

@@ -170,6 +170,20 @@ __attribute__((target("avx2"), always_inline)) inline __m256i multiplyLanesWide(
 
 __attribute__((target("avx2"))) __m256i multiplyWide(__m256i src, __m256i dst) {
   const __m256i zero = _mm256_setzero_si256();
+  // Over opaque pixels (a dark glow on the scene) N is d·(s + 255 - sa),
+  // the product kept or dropped alike, and s + 255 - sa is at most 255
+  // where no channel passes its alpha: a rounded d·k / 255 per channel,
+  // the alpha staying 255.
+  const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i sa = _mm256_shuffle_epi8(src, _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                                               3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15));
+  const __m256i opaqueUnder = _mm256_cmpeq_epi32(_mm256_and_si256(dst, alphaBits), alphaBits);
+  const __m256i valid = _mm256_cmpeq_epi8(_mm256_max_epu8(src, sa), sa);
+  if (_mm256_movemask_epi8(_mm256_and_si256(opaqueUnder, valid)) == -1) {
+    const __m256i k = _mm256_add_epi8(src, _mm256_sub_epi8(_mm256_set1_epi8(char(255)), sa));
+    return _mm256_packus_epi16(mul255x16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi8(k, zero)),
+                               mul255x16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi8(k, zero)));
+  }
   return _mm256_packus_epi16(multiplyLanesWide(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero)),
                              multiplyLanesWide(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero)));
 }
@@ -189,9 +203,15 @@ __attribute__((target("avx2"))) void multipliedRowWide(uint32_t* d, const uint32
       (out) = mul255x16(c16, (sp16));                                                                      \
     }                                                                                                      \
   } while (0)
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+  // The last step masked as in the other rows: the one-pixel multiply of
+  // a row's last few pixels cost a third of the wide steps. Lanes past the
+  // row take an opaque destination, so that the step may still take the
+  // opaque sums; they are neither read nor written.
+  const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+  for (int i = 0; i < n; i += 8) {
+    const int left = n - i;
+    const __m256i mask = tailMask(left);
+    const __m256i sp = loadStep(s + i, left, mask);
     if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
     __m256i lo, hi;
     MULTIPLIED_ROW_TINT(_mm256_unpacklo_epi8(sp, zero), lo);
@@ -200,13 +220,11 @@ __attribute__((target("avx2"))) void multipliedRowWide(uint32_t* d, const uint32
     // White cells blend wherever the sprite has alpha; others where the
     // tinted pixel is not clear.
     const __m256i skip = White ? _mm256_cmpeq_epi32(_mm256_srli_epi32(sp, 24), zero) : _mm256_cmpeq_epi32(px, zero);
-    __m256i* at = reinterpret_cast<__m256i*>(d + i);
-    const __m256i dp = _mm256_loadu_si256(at);
-    _mm256_storeu_si256(at, _mm256_blendv_epi8(multiplyWide(px, dp), dp, skip));
+    __m256i dp = loadStep(d + i, left, mask);
+    if (left < 8) dp = _mm256_or_si256(dp, _mm256_andnot_si256(mask, alphaBits));
+    storeStep(d + i, left, mask, _mm256_blendv_epi8(multiplyWide(px, dp), dp, skip));
   }
 #undef MULTIPLIED_ROW_TINT
-  _mm256_zeroupper();  // the tail call leaves the upper halves dirty otherwise
-  detail::multipliedSpriteRow(d + i, s + i, n - i, color, White);
 }
 
 }  // namespace
@@ -214,6 +232,30 @@ __attribute__((target("avx2"))) void multipliedRowWide(uint32_t* d, const uint32
 void detail::multipliedSpriteRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
   if (white) multipliedRowWide<true>(d, s, n, color);
   else multipliedRowWide<false>(d, s, n, color);
+}
+
+void detail::modulatePlusRow(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
+  for (int x = 0; x < n; ++x)
+    if (s[x]) d[x] = plusPixel(modulatePixel(color, s[x]), d[x]);
+}
+
+// The glows' rows: most are short (a spark's few pixels, a streak's end),
+// so the last step is masked as the other rows here rather than finished
+// four and one at a time, which cost as much as the wide steps.
+__attribute__((target("avx2"))) void detail::modulatePlusRowWide(uint32_t* d, const uint32_t* s, int n,
+                                                                 uint32_t color) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+  for (int i = 0; i < n; i += 8) {
+    const int left = n - i;
+    const __m256i mask = tailMask(left);
+    const __m256i sp = loadStep(s + i, left, mask);
+    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
+    const __m256i lo = mul255x16(_mm256_unpacklo_epi8(sp, zero), c16);
+    const __m256i hi = mul255x16(_mm256_unpackhi_epi8(sp, zero), c16);
+    const __m256i dp = loadStep(d + i, left, mask);
+    storeStep(d + i, left, mask, _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), dp));
+  }
 }
 
 void detail::overRowAlphaWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) { overRowAlphaWideImpl(d, s, n, m); }

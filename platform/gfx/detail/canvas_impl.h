@@ -279,6 +279,10 @@ struct Canvas::Impl {
   // whole 8-bit steps, under a plain clip or region: written straight into
   // the pixels as Cairo would blend them. False when the draw is not one.
   bool compositeOneToOne(cairo_surface_t* src, const DevRect& at, double alpha);
+  // composite of a surface shrunk by a power of two, added or laid over at
+  // full strength under a plain clip or region: the library's bilinear
+  // pixels from our own rows. False when the draw is not one.
+  bool compositeUpscaled(cairo_surface_t* src, const DevRect& at, int factor, BlendMode mode, double alpha);
   // Applies an image filter to a surface covering `rect`; may replace the
   // surface by a smaller one and raise `factor`.
   void applyImageFilter(const ImageFilter& f, cairo_surface_t*& s, bool& owned, const DevRect& rect,

@@ -25,6 +25,13 @@ void multipliedSpriteRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, 
 // processor has the wide registers.
 void multipliedSpriteRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white);
 
+// One row of a sprite modulated by `color` and added to the layer
+// (saturating per channel): the glows' pass. The wide one gives the same
+// words eight pixels a step, only where the processor has the wide
+// registers.
+void modulatePlusRow(uint32_t* d, const uint32_t* s, int n, uint32_t color);
+void modulatePlusRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color);
+
 // overRowAlpha (a sprite row laid over at one level of alpha) eight pixels
 // a step; only where the processor has the wide registers.
 void overRowAlphaWide(uint32_t* d, const uint32_t* s, int n, uint32_t m);

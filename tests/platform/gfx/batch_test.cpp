@@ -321,7 +321,7 @@ TEST(Atlas, MultiplyBlendMatchesTheGeneralOne) {
   EXPECT_EQ(mismatches, 0);
 }
 
-// Tinted sprites laid over, cut out of or multiplied into a layer eight
+// Tinted sprites laid over, cut out of, multiplied into or added to a layer eight
 // pixels a step give the words of the one-pixel loop: rows of every length
 // about the step (the tail), clear runs and lone clear pixels among others,
 // white cells and coloured ones, over destinations of every kind.
@@ -340,6 +340,8 @@ TEST(Atlas, WideTintedSpriteRowsMatchTheOnePixelLoop) {
        [](auto... a) { d::tintedSpriteRowWide(BlendMode::dstOut, a...); }},
       {"multiplied", [](auto... a) { d::multipliedSpriteRow(a...); },
        [](auto... a) { d::multipliedSpriteRowWide(a...); }},
+      {"added", [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) { d::modulatePlusRow(dp, sp, n, c); },
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) { d::modulatePlusRowWide(dp, sp, n, c); }},
   };
   RandomPixels dice{0x9E3779B97F4A7C15ull};
   auto pixel = [&](bool white) {
