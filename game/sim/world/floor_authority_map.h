@@ -22,6 +22,7 @@
 #include "sim/obstacle_layer.h"
 #include "imports/stairs.h"
 #include "imports/tile_collision.h"
+#include "sim/world/terrain_epoch.h"
 
 namespace vorthune {
 
@@ -111,6 +112,9 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   const std::vector<LevelGate>* levelGatesOf(int64_t floorId) const;
   const ObstacleLayer* obstacleLayerFor(int64_t floorId) const;
   int64_t floorRevision(int64_t floorId) const;
+  // The terrain epoch of the floor's cells: new with each registration,
+  // door toggle and stair mark (0: a floor not registered).
+  uint64_t terrainEpoch(int64_t floorId) const;
   // Every door of the floor, open or closed, in row-major order.
   std::vector<FloorDoorState> doorsOnFloor(int64_t floorId) const;
   FloorDynamicDelta dynamicProjection(int64_t floorId) const;

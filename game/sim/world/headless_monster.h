@@ -12,8 +12,21 @@
 #include "sim/combat/combat_timers.h"
 #include "sim/protocol/event_records.h"  // MonsterDisposition
 #include "core/tile_geometry.h"
+#include "sim/world/terrain_epoch.h"
 
 namespace vorthune {
+
+// The last chase line a monster walked, open or not (shots clear, no foot
+// gap), with the terrain it crossed: a chaser held up behind others asks the
+// same line of its target every step, and the answer holds while neither
+// end nor that terrain changed.
+struct ChaseLineMemo {
+  int64_t floorId = 0;
+  TileXY from, to;
+  LineTerrainStamp terrain;
+  bool known = false;
+  bool open = false;
+};
 
 // Aligned to a cache line, so that the lines below hold what the comments
 // say: 10,000 records are megabytes, every pass over all monsters costs the
@@ -109,6 +122,7 @@ struct alignas(64) HeadlessMonsterSnapshot {
   std::vector<std::pair<int64_t, int64_t>> chaseStepQueue;
   std::optional<int64_t> chaseGoalTileX, chaseGoalTileY;
   std::optional<int64_t> kiteDistanceTiles;
+  ChaseLineMemo chaseLine;
 
   // Motion as entity snapshots carry it.
   int64_t motionSequence = 0;

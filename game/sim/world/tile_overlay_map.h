@@ -9,6 +9,7 @@
 #include "core/ordered_map.h"
 #include "core/tile_geometry.h"
 #include "sim/tile_table.h"
+#include "sim/world/terrain_epoch.h"
 
 namespace vorthune {
 
@@ -35,7 +36,10 @@ class TileOverlayMap {
   }
   V* find(const FloorTile& t) { return contains(t) ? _map.find(t) : nullptr; }
   const V* find(const FloorTile& t) const { return contains(t) ? _map.find(t) : nullptr; }
+  // The terrain epoch of the last change of the tiles held (0: none ever).
+  uint64_t epoch() const { return _epoch; }
   V& set(const FloorTile& t, V v) {
+    _epoch = nextTerrainEpoch();
     _presence.set(t.floorId, t.x, t.y);
     return _map.set(t, std::move(v));
   }
@@ -45,10 +49,12 @@ class TileOverlayMap {
   }
   bool erase(const FloorTile& t) {
     if (!_map.erase(t)) return false;
+    _epoch = nextTerrainEpoch();
     _presence.clear(t.floorId, t.x, t.y);
     return true;
   }
   void clear() {
+    if (!_map.empty()) _epoch = nextTerrainEpoch();
     _map.clear();
     _presence.clear();
   }
@@ -63,6 +69,7 @@ class TileOverlayMap {
  private:
   Map _map;
   TilePresence _presence;
+  uint64_t _epoch = 0;
 };
 
 }  // namespace vorthune
