@@ -88,12 +88,23 @@ bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, Til
 }
 
 bool openChaseLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b) {
-  const std::optional<LineTerrainStamp> terrain = s.lineTerrainStamp(m.floorId);
-  ChaseLineMemo& last = m.chaseLine;
-  if (terrain && last.known && last.floorId == m.floorId && last.from == a && last.to == b && last.terrain == *terrain)
-    return last.open;
+  auto fits = [](TileXY t) { return t.x == int32_t(t.x) && t.y == int32_t(t.y); };
+  const std::optional<LineTerrainStamp> terrain = s.lineTerrainStamp();
+  if (!terrain || !fits(a) || !fits(b)) return openChaseLine(s, m.floorId, a, b);
+  ChaseLineMemo& memo = m.chaseLine;
+  if (memo.floorId != m.floorId || memo.terrain != *terrain) memo = ChaseLineMemo{m.floorId, *terrain, {}, 0};
+  const ChaseLineMemo::Line asked{int32_t(a.x), int32_t(a.y), int32_t(b.x), int32_t(b.y), true, false};
+  for (uint8_t k = 0; k < 2; ++k) {
+    const ChaseLineMemo::Line& l = memo.lines[k];
+    if (l.known && l.fromX == asked.fromX && l.fromY == asked.fromY && l.toX == asked.toX && l.toY == asked.toY) {
+      memo.older = uint8_t(1 - k);
+      return l.open;
+    }
+  }
   const bool open = openChaseLine(s, m.floorId, a, b);
-  if (terrain) last = ChaseLineMemo{m.floorId, a, b, *terrain, true, open};
+  memo.lines[memo.older] = asked;
+  memo.lines[memo.older].open = open;
+  memo.older = uint8_t(1 - memo.older);
   return open;
 }
 

@@ -46,8 +46,6 @@ struct FloorAuthorityMap::Floor {
   ObstacleLayer obstacles;
   std::vector<LevelGate> levelGates;
   int64_t revision = 0;
-  // Taken anew by every change of the cells (a new floor object is one).
-  uint64_t epoch = nextTerrainEpoch();
   std::unordered_map<uint64_t, int64_t> offerAltairGids;
   std::unordered_map<uint64_t, int64_t> summonAltairGids;
   // Cells holding a door, row-major: doors never move, only their gid
@@ -146,6 +144,7 @@ void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map
   f->indexDoors();
   f->packWalkCells();
   _floors[floorId] = std::move(f);
+  _epoch = nextTerrainEpoch();
   forget();
 }
 
@@ -161,6 +160,7 @@ void FloorAuthorityMap::registerStaticFloors(const std::vector<DungeonFloor>& en
 
 void FloorAuthorityMap::unregisterFloor(int64_t floorId) {
   _floors.erase(floorId);
+  _epoch = nextTerrainEpoch();
   forget();
 }
 
@@ -211,6 +211,7 @@ void FloorAuthorityMap::mirrorCollisionFloor(const FloorCollisionStore& store, i
   f->indexDoors();
   f->packWalkCells();
   _floors[floorId] = std::move(f);
+  _epoch = nextTerrainEpoch();
   forget();
 }
 
@@ -219,7 +220,7 @@ void FloorAuthorityMap::markStair(int64_t floorId, int64_t x, int64_t y) {
   if (!f || !f->contains(x, y)) return;
   f->cell(x, y).isStair = true;
   f->packWalkCell(x, y);
-  f->epoch = nextTerrainEpoch();
+  _epoch = nextTerrainEpoch();
 }
 
 std::optional<AuthorityFloorCell> FloorAuthorityMap::cellAt(int64_t floorId, int64_t x, int64_t y) const {
@@ -300,11 +301,6 @@ const ObstacleLayer* FloorAuthorityMap::obstacleLayerFor(int64_t floorId) const 
   return f ? &f->obstacles : nullptr;
 }
 
-uint64_t FloorAuthorityMap::terrainEpoch(int64_t floorId) const {
-  const Floor* f = floor(floorId);
-  return f ? f->epoch : 0;
-}
-
 int64_t FloorAuthorityMap::floorRevision(int64_t floorId) const {
   const Floor* f = floor(floorId);
   return f ? f->revision : 0;
@@ -344,7 +340,7 @@ std::optional<int64_t> FloorAuthorityMap::toggleDoor(int64_t floorId, int64_t x,
   c.doorGid = static_cast<int16_t>(next);
   f->packWalkCell(x, y);
   f->revision += 1;
-  f->epoch = nextTerrainEpoch();
+  _epoch = nextTerrainEpoch();
   f->wire.reset();
   if (_collisionStore) _collisionStore->applyDoorGid(floorId, x, y, next);
   return next;

@@ -108,11 +108,6 @@ FloorProjectileTest HeadlessDungeonState::projectileBlockTest(int64_t floorId) c
   return {floorId, _authority->walkCells(floorId), magicWallOverlays.empty() ? nullptr : &magicWallOverlays};
 }
 
-std::optional<LineTerrainStamp> HeadlessDungeonState::lineTerrainStamp(int64_t floorId) const {
-  if (questMasterSanctuary || !wardsAreTheRings()) return std::nullopt;
-  return LineTerrainStamp{_authority->terrainEpoch(floorId), walkBlockOverlays.epoch(), magicWallOverlays.epoch()};
-}
-
 bool HeadlessDungeonState::blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const {
   // The packed cells follow the obstacle layer (a door toggle repacks its
   // cell); an unknown floor blocks nothing, a tile off a known one blocks.

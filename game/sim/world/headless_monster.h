@@ -16,16 +16,22 @@
 
 namespace vorthune {
 
-// The last chase line a monster walked, open or not (shots clear, no foot
-// gap), with the terrain it crossed: a chaser held up behind others asks the
-// same line of its target every step, and the answer holds while neither
-// end nor that terrain changed.
+// The last two chase lines a monster walked, open or not (shots clear, no
+// foot gap), with the floor and the terrain they crossed: a chaser held up
+// behind others asks the same line of its target every step, or two in
+// turn (a foe stepping out and back, two foes in reach), and an answer
+// holds while its ends and that terrain are unchanged. The ends are kept as
+// 32-bit tiles: a line with an end beyond them is not kept.
 struct ChaseLineMemo {
+  struct Line {
+    int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
+    bool known = false;
+    bool open = false;
+  };
   int64_t floorId = 0;
-  TileXY from, to;
   LineTerrainStamp terrain;
-  bool known = false;
-  bool open = false;
+  Line lines[2];
+  uint8_t older = 0;  // the slot a new line takes
 };
 
 // Aligned to a cache line, so that the lines below hold what the comments

@@ -17,7 +17,7 @@ inline uint64_t nextTerrainEpoch() {
 
 // The numbers of the parts a chase line reads on one floor.
 struct LineTerrainStamp {
-  uint64_t cells = 0;       // the floor's authority cells (0: a floor not registered)
+  uint64_t cells = 0;       // the authority cells of the floors
   uint64_t walkBlocks = 0;  // the walk-block overlays
   uint64_t walls = 0;       // the magic walls
   friend bool operator==(const LineTerrainStamp&, const LineTerrainStamp&) = default;

@@ -299,20 +299,34 @@ TEST(WalkTestReference, AChasersRememberedLineFollowsEveryTerrainChange) {
     c.before(k);
     const bool was = monster_step::openChaseLine(k.w, m, c.from, c.to);
     ASSERT_EQ(was, monster_step::openChaseLine(k.w, kFloor, c.from, c.to)) << c.what;
-    // Asked again unchanged, the record answers as the walk.
+    // Asked again unchanged, the record answers as the walk; another line
+    // asked after it leaves it kept beside.
     ASSERT_EQ(monster_step::openChaseLine(k.w, m, c.from, c.to), was) << c.what;
+    ASSERT_TRUE(monster_step::openChaseLine(k.w, m, TileXY{2, 15}, TileXY{12, 15})) << c.what;
     c.change(k);
     const bool now = monster_step::openChaseLine(k.w, kFloor, c.from, c.to);
     EXPECT_NE(now, was) << c.what << ": the change should turn the line";
     EXPECT_EQ(monster_step::openChaseLine(k.w, m, c.from, c.to), now) << c.what;
   }
-  // The same ends on another floor: the walled one.
   World k;
   ASSERT_TRUE(k.w.ensureFloorMap(kFloor, room, {}, &k.table));
   ASSERT_TRUE(k.w.ensureFloorMap(kFloor + 1, wall, {}, &k.table));
   HeadlessMonsterSnapshot m;
   m.floorId = kFloor;
+  // Three lines in turn, one shut by the door: each answer stays its own.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(monster_step::openChaseLine(k.w, m, west, east)) << round;
+    EXPECT_FALSE(monster_step::openChaseLine(k.w, m, westOfDoor, eastOfDoor)) << round;
+    if (round == 2) {
+      EXPECT_TRUE(monster_step::openChaseLine(k.w, m, TileXY{2, 15}, TileXY{12, 15}));
+    }
+  }
+  // Ends past 32-bit tiles are walked, not confused with the kept ones.
+  const int64_t far = (int64_t(1) << 32) + 2;
+  EXPECT_EQ(monster_step::openChaseLine(k.w, m, TileXY{far, 5}, TileXY{far + 10, 5}),
+            monster_step::openChaseLine(k.w, kFloor, TileXY{far, 5}, TileXY{far + 10, 5}));
   EXPECT_TRUE(monster_step::openChaseLine(k.w, m, west, east));
+  // The same ends on another floor: the walled one.
   m.floorId = kFloor + 1;
   EXPECT_FALSE(monster_step::openChaseLine(k.w, m, west, east));
 }
