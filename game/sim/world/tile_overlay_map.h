@@ -4,6 +4,7 @@
 // TilePresence) sits in front of the insertion-ordered map. The walk test
 // finds a floor's grid once and reads it for every tile a path looks at.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -18,6 +19,24 @@ class TileOverlayMap {
   using Map = InsertionOrderedMap<FloorTile, V, FloorTileHash>;
 
  public:
+  TileOverlayMap() = default;
+  TileOverlayMap(const TileOverlayMap&) = default;
+  TileOverlayMap& operator=(const TileOverlayMap&) = default;
+  // The map moved from is left empty, with an epoch of its own: it must not
+  // pass for the tiles it handed on.
+  TileOverlayMap(TileOverlayMap&& o) : _map(std::move(o._map)), _presence(std::move(o._presence)), _epoch(o._epoch) {
+    o.forget();
+  }
+  TileOverlayMap& operator=(TileOverlayMap&& o) {
+    if (this != &o) {
+      _map = std::move(o._map);
+      _presence = std::move(o._presence);
+      _epoch = o._epoch;
+      o.forget();
+    }
+    return *this;
+  }
+
   bool empty() const { return _map.empty(); }
   size_t size() const { return _map.size(); }
   bool contains(const FloorTile& t) const {
@@ -67,6 +86,12 @@ class TileOverlayMap {
   auto end() const { return _map.end(); }
 
  private:
+  void forget() {
+    _map.clear();
+    _presence.clear();
+    _epoch = nextTerrainEpoch();
+  }
+
   Map _map;
   TilePresence _presence;
   uint64_t _epoch = 0;

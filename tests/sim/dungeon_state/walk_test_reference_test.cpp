@@ -237,8 +237,9 @@ TEST(WalkTestReference, AChaseLineWalkedOnceAnswersAsItsTwoWalks) {
 // A chaser's line answered from its record (the last answer, kept with the
 // terrain's epochs) answers as a fresh walk after each change a line
 // crosses, and each change below turns the answer: walls and walk blocks
-// set and gone, a door toggled, a stair marked, the floor registered again,
-// the chaser on another floor, and the hooks the epochs cannot follow.
+// set and gone (or moved away), a door toggled, a stair marked, the floor
+// registered again, the chaser on another floor, and the hooks the epochs
+// cannot follow.
 TEST(WalkTestReference, AChasersRememberedLineFollowsEveryTerrainChange) {
   // A bare room with a closed door on row 9; another floor walled across.
   LayerMatrix ground(kSide, kSide), doors(kSide, kSide), walled(kSide, kSide);
@@ -266,6 +267,8 @@ TEST(WalkTestReference, AChasersRememberedLineFollowsEveryTerrainChange) {
       {"a magic wall set", west, east, none, [&](World& k) { k.w.magicWallOverlays.set(onLine, 5); }},
       {"a magic wall gone", west, east, [&](World& k) { k.w.magicWallOverlays.set(onLine, 5); },
        [&](World& k) { k.w.magicWallOverlays.erase(onLine); }},
+      {"the magic walls moved away", west, east, [&](World& k) { k.w.magicWallOverlays.set(onLine, 5); },
+       [](World& k) { TileOverlayMap<double> away = std::move(k.w.magicWallOverlays); }},
       {"a walk block set", west, east, none, [&](World& k) { k.w.walkBlockOverlays.set(onLine, 5); }},
       {"a walk block gone", west, east, [&](World& k) { k.w.walkBlockOverlays.set(onLine, 5); },
        [&](World& k) { k.w.walkBlockOverlays.clear(); }},
