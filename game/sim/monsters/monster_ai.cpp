@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/rng.h"
+#include "core/small_sort.h"
 
 namespace vorthune::monster_ai {
 
@@ -169,7 +170,7 @@ std::optional<TileXY> pickMeleeSlotStep(TileQuery walkable, int64_t maxExpansion
     if (walkable(s.x, s.y)) slots[n++] = s;
   }
   if (n == 0) return std::nullopt;
-  std::stable_sort(slots, slots + n, [&](const TileXY& a, const TileXY& b) {
+  stableSortSmall(slots, slots + n, [&](const TileXY& a, const TileXY& b) {
     const int64_t ca = cheb(m, a), cb = cheb(m, b);
     if (ca != cb) return ca < cb;
     return manhattan(m, a) < manhattan(m, b);

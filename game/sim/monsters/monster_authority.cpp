@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/rng.h"
+#include "core/small_sort.h"
 #include "imports/creature_balance.h"
 #include "sim/combat/projectile_los.h"
 #include "sim/monsters/monster_authority_detail.h"
@@ -86,6 +87,27 @@ bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, Til
   return open;
 }
 
+bool openChaseLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b) {
+  auto fits = [](TileXY t) { return t.x == int32_t(t.x) && t.y == int32_t(t.y); };
+  const std::optional<LineTerrainStamp> terrain = s.lineTerrainStamp();
+  if (!terrain || !fits(a) || !fits(b)) return openChaseLine(s, m.floorId, a, b);
+  ChaseLineMemo& memo = m.chaseLine;
+  if (memo.floorId != m.floorId || memo.terrain != *terrain) memo = ChaseLineMemo{m.floorId, *terrain, {}, 0};
+  const ChaseLineMemo::Line asked{int32_t(a.x), int32_t(a.y), int32_t(b.x), int32_t(b.y), true, false};
+  for (uint8_t k = 0; k < 2; ++k) {
+    const ChaseLineMemo::Line& l = memo.lines[k];
+    if (l.known && l.fromX == asked.fromX && l.fromY == asked.fromY && l.toX == asked.toX && l.toY == asked.toY) {
+      memo.older = uint8_t(1 - k);
+      return l.open;
+    }
+  }
+  const bool open = openChaseLine(s, m.floorId, a, b);
+  memo.lines[memo.older] = asked;
+  memo.lines[memo.older].open = open;
+  memo.older = uint8_t(1 - memo.older);
+  return open;
+}
+
 bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
   const int64_t d = monster_ai::cheb(tileOf(m), tileOf(a));
   if (MonsterAuthority::hiddenFromMonsters(a, d)) return false;
@@ -101,7 +123,7 @@ bool canStrikeActorNow(const HeadlessDungeonState& s, const HeadlessMonsterSnaps
 
 bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share) {
   const TileXY mt = tileOf(m), at = tileOf(a);
-  if (canStrikeActorNow(c.state, m, a) || monster_ai::cheb(mt, at) <= 1 || openChaseLine(c.state, m.floorId, mt, at))
+  if (canStrikeActorNow(c.state, m, a) || monster_ai::cheb(mt, at) <= 1 || openChaseLine(c.state, m, mt, at))
     return true;
   if (c.budget.remaining < 1 || share < 1) return false;
   return chasePathTo(c.state, m.floorId, mt, at, m.isOwnedSummon(), share, c.budget).status == PathStatus::found;
@@ -220,7 +242,7 @@ Probe entityAcquireProbe(Context& c, HeadlessMonsterSnapshot& m, const HeadlessM
 
 bool retainsActorThreat(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share) {
   const TileXY mt = tileOf(m), at = tileOf(a);
-  if (monster_ai::cheb(mt, at) <= 1 || canStrikeActorNow(c.state, m, a) || openChaseLine(c.state, m.floorId, mt, at))
+  if (monster_ai::cheb(mt, at) <= 1 || canStrikeActorNow(c.state, m, a) || openChaseLine(c.state, m, mt, at))
     return true;
   const PathStatus s = chasePathTo(c.state, m.floorId, mt, at, m.isOwnedSummon(), share, c.budget).status;
   if (s == PathStatus::found) return true;
@@ -323,7 +345,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
   if (dropped && v.size() > 1) {
     std::erase_if(v, [&](const std::pair<int64_t, HeadlessActor*>& e) { return e.second->id == *dropped; });
   }
-  std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  stableSortSmall(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   HeadlessActor* taken = nullptr;
   for (auto& [d, a] : v) {
     if (d <= 1) {
@@ -384,6 +406,7 @@ void prefetchFightLines(const HeadlessMonsterSnapshot* m) {
   __builtin_prefetch(&m->hp);
   __builtin_prefetch(&m->speed);
   __builtin_prefetch(&m->rangedAttacks);
+  __builtin_prefetch(&m->chaseLine);
   __builtin_prefetch(&m->motionSequence);
 }
 

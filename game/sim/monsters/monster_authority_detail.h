@@ -155,6 +155,9 @@ void setTargetActor(Context& c, HeadlessMonsterSnapshot& m, std::optional<std::s
 
 bool projectileLineClear(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b);
 bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b);
+// The same for a monster's own chase: the last two answers are kept in its
+// record and given again while their ends and the terrain are unchanged.
+bool openChaseLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
 bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
 bool canStrikeActorNow(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
 bool inMeleeContactReach(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);

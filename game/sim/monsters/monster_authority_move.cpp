@@ -35,6 +35,13 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
   syncChaseQueueTarget(m, goal);
   StepOutcome out;
   if (m.stepCooldown > 0) return out;
+  // A chaser that found no step waits out its pause with nothing queued:
+  // it asks no tile. In a crowd most chasers wait so behind the ones at the
+  // front, every step, and the walk test's floor look-ups were theirs.
+  if (m.chaseStepQueue.empty() && m.chaseReplanCooldown > 0) {
+    out.blocked = m.chasePauseExcused;
+    return out;
+  }
   HeadlessDungeonState& s = c.state;
   const int64_t floorId = m.floorId, selfId = m.entityId;
   const bool wards = m.isOwnedSummon();

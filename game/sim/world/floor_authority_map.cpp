@@ -144,6 +144,7 @@ void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map
   f->indexDoors();
   f->packWalkCells();
   _floors[floorId] = std::move(f);
+  _epoch = nextTerrainEpoch();
   forget();
 }
 
@@ -159,6 +160,7 @@ void FloorAuthorityMap::registerStaticFloors(const std::vector<DungeonFloor>& en
 
 void FloorAuthorityMap::unregisterFloor(int64_t floorId) {
   _floors.erase(floorId);
+  _epoch = nextTerrainEpoch();
   forget();
 }
 
@@ -209,6 +211,7 @@ void FloorAuthorityMap::mirrorCollisionFloor(const FloorCollisionStore& store, i
   f->indexDoors();
   f->packWalkCells();
   _floors[floorId] = std::move(f);
+  _epoch = nextTerrainEpoch();
   forget();
 }
 
@@ -217,6 +220,7 @@ void FloorAuthorityMap::markStair(int64_t floorId, int64_t x, int64_t y) {
   if (!f || !f->contains(x, y)) return;
   f->cell(x, y).isStair = true;
   f->packWalkCell(x, y);
+  _epoch = nextTerrainEpoch();
 }
 
 std::optional<AuthorityFloorCell> FloorAuthorityMap::cellAt(int64_t floorId, int64_t x, int64_t y) const {
@@ -336,6 +340,7 @@ std::optional<int64_t> FloorAuthorityMap::toggleDoor(int64_t floorId, int64_t x,
   c.doorGid = static_cast<int16_t>(next);
   f->packWalkCell(x, y);
   f->revision += 1;
+  _epoch = nextTerrainEpoch();
   f->wire.reset();
   if (_collisionStore) _collisionStore->applyDoorGid(floorId, x, y, next);
   return next;

@@ -22,6 +22,7 @@
 #include "sim/obstacle_layer.h"
 #include "imports/stairs.h"
 #include "imports/tile_collision.h"
+#include "sim/world/terrain_epoch.h"
 
 namespace vorthune {
 
@@ -111,6 +112,10 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   const std::vector<LevelGate>* levelGatesOf(int64_t floorId) const;
   const ObstacleLayer* obstacleLayerFor(int64_t floorId) const;
   int64_t floorRevision(int64_t floorId) const;
+  // The terrain epoch of every floor's cells, new with each floor
+  // registered or dropped, door toggled and stair marked: one number for
+  // all floors, so a line test asks it without finding its floor.
+  uint64_t terrainEpoch() const { return _epoch; }
   // Every door of the floor, open or closed, in row-major order.
   std::vector<FloorDoorState> doorsOnFloor(int64_t floorId) const;
   FloorDynamicDelta dynamicProjection(int64_t floorId) const;
@@ -142,6 +147,7 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   static constexpr int64_t kNoFloor = INT64_MIN;
 
   std::unordered_map<int64_t, std::unique_ptr<Floor>> _floors;
+  uint64_t _epoch = nextTerrainEpoch();
   std::shared_ptr<FloorCollisionStore> _collisionStore;
   // Most walk tests of one step ask about the same floor.
   mutable int64_t _lastId = kNoFloor;

@@ -235,6 +235,15 @@ class HeadlessDungeonState : public WorldMonsterPart,
   FloorWalkTest walkTest(int64_t floorId, WalkExceptions except) const;
   FloorSanctuaryTest sanctuaryTest(int64_t floorId) const;
   FloorProjectileTest projectileBlockTest(int64_t floorId) const;
+  // The epochs of the terrain a line crosses (the floors' cells, walk
+  // blocks and magic walls; see terrain_epoch.h): an answer of a line test
+  // remembered with them, and its floor, holds while they are the same.
+  // None while a quest master's sanctuary or a ward hook other than the
+  // rings is set: those answer by rules the epochs do not follow.
+  std::optional<LineTerrainStamp> lineTerrainStamp() const {
+    if (questMasterSanctuary || !wardsAreTheRings()) return std::nullopt;
+    return LineTerrainStamp{_authority->terrainEpoch(), walkBlockOverlays.epoch(), magicWallOverlays.epoch()};
+  }
   bool canWalkTile(int64_t floorId, int64_t x, int64_t y) const { return canWalkTile(floorId, x, y, WalkExceptions{}); }
   bool canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs = true) const;
   bool inBoundsTile(int64_t floorId, int64_t x, int64_t y) const;

@@ -12,8 +12,27 @@
 #include "sim/combat/combat_timers.h"
 #include "sim/protocol/event_records.h"  // MonsterDisposition
 #include "core/tile_geometry.h"
+#include "sim/world/terrain_epoch.h"
 
 namespace vorthune {
+
+// The last two chase lines a monster walked, open or not (shots clear, no
+// foot gap), with the floor and the terrain they crossed: a chaser held up
+// behind others asks the same line of its target every step, or two in
+// turn (a foe stepping out and back, two foes in reach), and an answer
+// holds while its ends and that terrain are unchanged. The ends are kept as
+// 32-bit tiles: a line with an end beyond them is not kept.
+struct ChaseLineMemo {
+  struct Line {
+    int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
+    bool known = false;
+    bool open = false;
+  };
+  int64_t floorId = 0;
+  LineTerrainStamp terrain;
+  Line lines[2];
+  uint8_t older = 0;  // the slot a new line takes
+};
 
 // Aligned to a cache line, so that the lines below hold what the comments
 // say: 10,000 records are megabytes, every pass over all monsters costs the
@@ -109,6 +128,7 @@ struct alignas(64) HeadlessMonsterSnapshot {
   std::vector<std::pair<int64_t, int64_t>> chaseStepQueue;
   std::optional<int64_t> chaseGoalTileX, chaseGoalTileY;
   std::optional<int64_t> kiteDistanceTiles;
+  ChaseLineMemo chaseLine;
 
   // Motion as entity snapshots carry it.
   int64_t motionSequence = 0;

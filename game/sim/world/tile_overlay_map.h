@@ -4,11 +4,13 @@
 // TilePresence) sits in front of the insertion-ordered map. The walk test
 // finds a floor's grid once and reads it for every tile a path looks at.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/ordered_map.h"
 #include "core/tile_geometry.h"
 #include "sim/tile_table.h"
+#include "sim/world/terrain_epoch.h"
 
 namespace vorthune {
 
@@ -17,6 +19,24 @@ class TileOverlayMap {
   using Map = InsertionOrderedMap<FloorTile, V, FloorTileHash>;
 
  public:
+  TileOverlayMap() = default;
+  TileOverlayMap(const TileOverlayMap&) = default;
+  TileOverlayMap& operator=(const TileOverlayMap&) = default;
+  // The map moved from is left empty, with an epoch of its own: it must not
+  // pass for the tiles it handed on.
+  TileOverlayMap(TileOverlayMap&& o) : _map(std::move(o._map)), _presence(std::move(o._presence)), _epoch(o._epoch) {
+    o.forget();
+  }
+  TileOverlayMap& operator=(TileOverlayMap&& o) {
+    if (this != &o) {
+      _map = std::move(o._map);
+      _presence = std::move(o._presence);
+      _epoch = o._epoch;
+      o.forget();
+    }
+    return *this;
+  }
+
   bool empty() const { return _map.empty(); }
   size_t size() const { return _map.size(); }
   bool contains(const FloorTile& t) const {
@@ -35,7 +55,10 @@ class TileOverlayMap {
   }
   V* find(const FloorTile& t) { return contains(t) ? _map.find(t) : nullptr; }
   const V* find(const FloorTile& t) const { return contains(t) ? _map.find(t) : nullptr; }
+  // The terrain epoch of the last change of the tiles held (0: none ever).
+  uint64_t epoch() const { return _epoch; }
   V& set(const FloorTile& t, V v) {
+    _epoch = nextTerrainEpoch();
     _presence.set(t.floorId, t.x, t.y);
     return _map.set(t, std::move(v));
   }
@@ -45,10 +68,12 @@ class TileOverlayMap {
   }
   bool erase(const FloorTile& t) {
     if (!_map.erase(t)) return false;
+    _epoch = nextTerrainEpoch();
     _presence.clear(t.floorId, t.x, t.y);
     return true;
   }
   void clear() {
+    if (!_map.empty()) _epoch = nextTerrainEpoch();
     _map.clear();
     _presence.clear();
   }
@@ -61,8 +86,15 @@ class TileOverlayMap {
   auto end() const { return _map.end(); }
 
  private:
+  void forget() {
+    _map.clear();
+    _presence.clear();
+    _epoch = nextTerrainEpoch();
+  }
+
   Map _map;
   TilePresence _presence;
+  uint64_t _epoch = 0;
 };
 
 }  // namespace vorthune

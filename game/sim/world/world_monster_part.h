@@ -61,9 +61,15 @@ struct WorldMonsterPart {
   // ask it of every tile they look at. Another hook may block anywhere.
   bool wardsMayBlockOn(int64_t floorId) const {
     if (!wardBlocksMonster) return false;
+    return !wardsAreTheRings() || WardGlyphs::anyOnFloor(floorId);
+  }
+  // Whether the ward hook is the rings' own test (or none), whose answers
+  // never change: another hook may answer anything at any time.
+  bool wardsAreTheRings() const {
+    if (!wardBlocksMonster) return true;
     using Test = bool (*)(int64_t, int64_t, int64_t);
     const Test* t = wardBlocksMonster.target<Test>();
-    return !t || *t != &WardGlyphs::blocksMonster || WardGlyphs::anyOnFloor(floorId);
+    return t && *t == &WardGlyphs::blocksMonster;
   }
   // Quest masters' sanctuaries of the activity rules (none: none).
   std::function<bool(int64_t floorId, int64_t x, int64_t y)> questMasterSanctuary;

@@ -5,6 +5,8 @@
 // of a tile at once against the same rule.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,106 @@ TEST(WalkTestReference, AChaseLineWalkedOnceAnswersAsItsTwoWalks) {
   EXPECT_GT(open, 200);
   EXPECT_GT(gaps, 200);
   EXPECT_GT(shut, 200);
+}
+
+// A chaser's line answered from its record (the last answer, kept with the
+// terrain's epochs) answers as a fresh walk after each change a line
+// crosses, and each change below turns the answer: walls and walk blocks
+// set and gone (or moved away), a door toggled, a stair marked, the floor
+// registered again, the chaser on another floor, and the hooks the epochs
+// cannot follow.
+TEST(WalkTestReference, AChasersRememberedLineFollowsEveryTerrainChange) {
+  // A bare room with a closed door on row 9; another floor walled across.
+  LayerMatrix ground(kSide, kSide), doors(kSide, kSide), walled(kSide, kSide);
+  for (int64_t y = 0; y < kSide; ++y)
+    for (int64_t x = 0; x < kSide; ++x) ground.set(x, y, 1);
+  doors.set(8, 9, 6101);
+  for (int64_t y = 0; y < kSide; ++y) walled.set(6, y, 1);
+  const CachedFloorMap room(kSide, kSide, {{"ground", ground}, {"obstacles", doors}});
+  const CachedFloorMap wall(kSide, kSide, {{"ground", ground}, {"obstacles", walled}});
+  const TileXY west{2, 5}, east{12, 5}, westOfDoor{2, 9}, eastOfDoor{12, 9};
+  const FloorTile onLine{kFloor, 6, 5};
+
+  struct World {
+    TileCollision table;
+    HeadlessDungeonState w;
+    bool hookSays = false;
+  };
+  struct Case {
+    const char* what;
+    TileXY from, to;
+    std::function<void(World&)> before, change;
+  };
+  auto none = [](World&) {};
+  const Case cases[] = {
+      {"a magic wall set", west, east, none, [&](World& k) { k.w.magicWallOverlays.set(onLine, 5); }},
+      {"a magic wall gone", west, east, [&](World& k) { k.w.magicWallOverlays.set(onLine, 5); },
+       [&](World& k) { k.w.magicWallOverlays.erase(onLine); }},
+      {"the magic walls moved away", west, east, [&](World& k) { k.w.magicWallOverlays.set(onLine, 5); },
+       [](World& k) { TileOverlayMap<double> away = std::move(k.w.magicWallOverlays); }},
+      {"a walk block set", west, east, none, [&](World& k) { k.w.walkBlockOverlays.set(onLine, 5); }},
+      {"a walk block gone", west, east, [&](World& k) { k.w.walkBlockOverlays.set(onLine, 5); },
+       [&](World& k) { k.w.walkBlockOverlays.clear(); }},
+      {"a door opened", westOfDoor, eastOfDoor, none, [](World& k) { k.w.authority().toggleDoor(kFloor, 8, 9); }},
+      {"a door shut", westOfDoor, eastOfDoor, [](World& k) { k.w.authority().toggleDoor(kFloor, 8, 9); },
+       [](World& k) { k.w.authority().toggleDoor(kFloor, 8, 9); }},
+      {"a stair marked", west, east, none, [](World& k) { k.w.authority().markStair(kFloor, 6, 5); }},
+      {"the floor registered again", west, east, none,
+       [&](World& k) { k.w.authority().registerFloor(kFloor, wall, {}, &k.table); }},
+      {"a quest master's sanctuary", west, east,
+       [](World& k) {
+         k.w.questMasterSanctuary = [&k](int64_t f, int64_t x, int64_t y) {
+           return k.hookSays && f == kFloor && x == 6 && y == 5;
+         };
+       },
+       [](World& k) { k.hookSays = true; }},
+      {"a ward hook", west, east,
+       [](World& k) {
+         k.w.wardBlocksMonster = [&k](int64_t f, int64_t x, int64_t y) {
+           return k.hookSays && f == kFloor && x == 6 && y == 5;
+         };
+       },
+       [](World& k) { k.hookSays = true; }},
+  };
+  for (const Case& c : cases) {
+    World k;
+    ASSERT_TRUE(k.w.ensureFloorMap(kFloor, room, {}, &k.table));
+    ASSERT_TRUE(k.w.ensureFloorMap(kFloor + 1, wall, {}, &k.table));
+    HeadlessMonsterSnapshot m;
+    m.floorId = kFloor;
+    c.before(k);
+    const bool was = monster_step::openChaseLine(k.w, m, c.from, c.to);
+    ASSERT_EQ(was, monster_step::openChaseLine(k.w, kFloor, c.from, c.to)) << c.what;
+    // Asked again unchanged, the record answers as the walk; another line
+    // asked after it leaves it kept beside.
+    ASSERT_EQ(monster_step::openChaseLine(k.w, m, c.from, c.to), was) << c.what;
+    ASSERT_TRUE(monster_step::openChaseLine(k.w, m, TileXY{2, 15}, TileXY{12, 15})) << c.what;
+    c.change(k);
+    const bool now = monster_step::openChaseLine(k.w, kFloor, c.from, c.to);
+    EXPECT_NE(now, was) << c.what << ": the change should turn the line";
+    EXPECT_EQ(monster_step::openChaseLine(k.w, m, c.from, c.to), now) << c.what;
+  }
+  World k;
+  ASSERT_TRUE(k.w.ensureFloorMap(kFloor, room, {}, &k.table));
+  ASSERT_TRUE(k.w.ensureFloorMap(kFloor + 1, wall, {}, &k.table));
+  HeadlessMonsterSnapshot m;
+  m.floorId = kFloor;
+  // Three lines in turn, one shut by the door: each answer stays its own.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(monster_step::openChaseLine(k.w, m, west, east)) << round;
+    EXPECT_FALSE(monster_step::openChaseLine(k.w, m, westOfDoor, eastOfDoor)) << round;
+    if (round == 2) {
+      EXPECT_TRUE(monster_step::openChaseLine(k.w, m, TileXY{2, 15}, TileXY{12, 15}));
+    }
+  }
+  // Ends past 32-bit tiles are walked, not confused with the kept ones.
+  const int64_t far = (int64_t(1) << 32) + 2;
+  EXPECT_EQ(monster_step::openChaseLine(k.w, m, TileXY{far, 5}, TileXY{far + 10, 5}),
+            monster_step::openChaseLine(k.w, kFloor, TileXY{far, 5}, TileXY{far + 10, 5}));
+  EXPECT_TRUE(monster_step::openChaseLine(k.w, m, west, east));
+  // The same ends on another floor: the walled one.
+  m.floorId = kFloor + 1;
+  EXPECT_FALSE(monster_step::openChaseLine(k.w, m, west, east));
 }
 
 }  // namespace walk_reference_detail
