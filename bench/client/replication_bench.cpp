@@ -12,6 +12,8 @@
 #include "frame_timing.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "bench_solo_session.h"
 #include "components/catalogs/creature_import.h"
@@ -290,6 +292,9 @@ void BM_OnlineFight(benchmark::State& state) {
   // The effects alive at the end, relayed ones among them.
   const auto* fx = f.session->solo->creatureManager()->combatFxLayer;
   state.counters["effects"] = double(fx ? fx->children().size() : 0);
+  // VORTHUNE_BENCH_SHOTS=<folder>: the last frame as a PNG.
+  if (const char* dir = std::getenv("VORTHUNE_BENCH_SHOTS"))
+    f.target.writePng(std::string(dir) + "/online_fight_h" + std::to_string(state.range(0)) + ".png");
 }
 BENCHMARK(BM_OnlineFight)->ArgName("hour")->Arg(12)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 

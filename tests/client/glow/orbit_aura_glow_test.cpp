@@ -69,6 +69,53 @@ TEST(OrbitAuraGlow, RunesByStyleAndLevel) {
   EXPECT_EQ(OrbitAuraPlan::runesFor(OrbitAuraStyle::rageVyres, 3), 0);
 }
 
+// A hailstorm's frozen pack: the frost auras share one budget, newest
+// first, and a look of its own (the hero's ward) never counts against it.
+TEST(OrbitAuraGlow, ACrowdOfOneLookDrawsLighterPastItsBudget) {
+  GlowHostFixture f;
+  const auto at = [] { return std::optional(engine::e2d::Vector2{60, 60}); };
+  const GlowCrowd& budget = OrbitAuraGlowFx::kCrowd;
+  auto ward = std::make_shared<OrbitAuraGlowFx>([] { return true; }, at, OrbitAuraStyle::wardShell);
+  f.layer->addGlowFx(ward);
+  const size_t n = budget.whole + budget.light + 5;
+  std::vector<std::shared_ptr<OrbitAuraGlowFx>> pack;
+  for (size_t i = 0; i < n; ++i) {
+    pack.push_back(std::make_shared<OrbitAuraGlowFx>([] { return true; }, at, OrbitAuraStyle::frostShell, 3));
+    f.layer->addGlowFx(pack.back());
+  }
+  f.frame();
+  for (size_t i = 0; i < n; ++i) {
+    const size_t rank = n - 1 - i;
+    const GlowDetail want = rank < budget.whole                  ? GlowDetail::whole
+                            : rank < budget.whole + budget.light ? GlowDetail::light
+                                                                 : GlowDetail::trace;
+    EXPECT_EQ(pack[i]->detail(), want) << i;
+  }
+  EXPECT_EQ(ward->detail(), GlowDetail::whole);
+
+  // Whole: runes and trails; light: the heads with the low level's runes,
+  // pools kept; trace: one head (its halo and core), no pool.
+  GlowStepper s;
+  OrbitAuraGlowFx frost([] { return true; }, at, OrbitAuraStyle::frostShell, 3, {}, 5);
+  s.step(frost, 0.3);
+  const auto draws = [&](GlowDetail d) {
+    frost.setDetail(d);
+    s.batch.clear();
+    frost.collectDark(s.batch, s.time);
+    const size_t dark = s.batch.size();
+    return std::pair(s.additive(frost), dark);
+  };
+  const size_t runesLow = size_t(OrbitAuraPlan::runesFor(OrbitAuraStyle::frostShell, 1));
+  const auto whole = draws(GlowDetail::whole), light = draws(GlowDetail::light), trace = draws(GlowDetail::trace);
+  EXPECT_EQ(whole.first, size_t(OrbitAuraPlan::runesFor(OrbitAuraStyle::frostShell, 3)) +
+                             3 * (2 + size_t(OrbitAuraPlan::trailFor(3))));
+  EXPECT_EQ(light.first, runesLow + 3 * 2);
+  EXPECT_EQ(trace.first, 2u);
+  EXPECT_EQ(whole.second, 3u);
+  EXPECT_EQ(light.second, 3u);
+  EXPECT_EQ(trace.second, 0u);
+}
+
 TEST(OrbitAuraGlow, StartsThroughTheHost) {
   GlowHostFixture f;
   GlowPtr aura = EnhancedGlowSpawners::shared().orbitAura(

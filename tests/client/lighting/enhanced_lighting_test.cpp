@@ -236,7 +236,7 @@ struct CountedGlow : GlowFx {
   int level = -1;
 };
 
-TEST(EnhancedLighting, HostsGlowEffectsUntilDoneAndAtMost256) {
+TEST(EnhancedLighting, HostsGlowEffectsUntilDoneAndAtMostTheCap) {
   LitFloor f;
   auto first = std::make_shared<CountedGlow>(2);
   f.layer->addGlowFx(first);
@@ -257,13 +257,13 @@ TEST(EnhancedLighting, HostsGlowEffectsUntilDoneAndAtMost256) {
 
   // Full: the newest is dropped and says so, so its owner paints instead.
   std::vector<std::shared_ptr<CountedGlow>> many;
-  for (size_t i = 0; i < 256; ++i) {
+  for (size_t i = 0; i < EnhancedLightingLayer::kMaxGlowFx; ++i) {
     many.push_back(std::make_shared<CountedGlow>(50));
     f.layer->addGlowFx(many.back());
   }
   auto extra = std::make_shared<CountedGlow>(50);
   f.layer->addGlowFx(extra);
-  EXPECT_EQ(f.layer->glowFx().size(), 256u);
+  EXPECT_EQ(f.layer->glowFx().size(), EnhancedLightingLayer::kMaxGlowFx);
   EXPECT_TRUE(extra->done());
   EXPECT_EQ(f.layer->glowFx().front(), many[0]);
   // Switched off, every hosted effect goes at once and reports done.

@@ -15,6 +15,7 @@
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/enhanced/glow/ice_arrow_glow.h"
 #include "components/game/sfx/enhanced/glow/nature_field_glow.h"
+#include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/sfx/fields/spell_field.h"
 #include "components/game/sfx/fields/vine_trap_field.h"
@@ -474,6 +475,22 @@ TEST(SoloSpellEffects, AFrozenPackShattersWithItsNewestGlowsWhole) {
   EXPECT_EQ(whole, IceShatterGlowFx::kCrowd.whole);
   EXPECT_EQ(shatters.back()->detail(), GlowDetail::whole) << "the newest is whole";
   EXPECT_EQ(shatters.front()->detail(), GlowDetail::light);
+  // The pack's frost glows on the lighting too, none falling back to its
+  // canvas picture, within the auras' own budget.
+  size_t auras = 0, wholeAuras = 0;
+  for (const auto& g : layer->glowFx())
+    if (auto* a = dynamic_cast<const OrbitAuraGlowFx*>(g.get());
+        a && !a->done() && a->plan().style() == OrbitAuraStyle::frostShell) {
+      ++auras;
+      wholeAuras += a->detail() == GlowDetail::whole;
+    }
+  EXPECT_EQ(auras, pack);
+  EXPECT_EQ(wholeAuras, OrbitAuraGlowFx::kCrowd.whole);
+  for (const auto& m : rats) {
+    const auto aura = FrostAuraEffect::runningOn(*m);
+    ASSERT_NE(aura, nullptr);
+    EXPECT_TRUE(aura->glowShown());
+  }
 }
 
 }  // namespace solo_spell_effects_test

@@ -672,9 +672,9 @@ void EnhancedLightingLayer::renderCaustics(Canvas& canvas, uint32_t colour, doub
 
 void EnhancedLightingLayer::rankGlowCrowds() {
   // Newest first (the list keeps the order they came in); a few crowds at
-  // most, so a fixed table and no allocation a frame. A crowd beyond the
-  // table is drawn whole.
-  std::array<std::pair<const GlowCrowd*, size_t>, 4> ranks{};
+  // most (one for the shatters, one for each aura's look), so a fixed table
+  // and no allocation a frame. A crowd beyond the table is drawn whole.
+  std::array<std::pair<const GlowCrowd*, size_t>, 16> ranks{};
   for (size_t i = _glowFx.size(); i-- > 0;) {
     GlowFx& effect = *_glowFx[i];
     const GlowCrowd* crowd = effect.crowd();

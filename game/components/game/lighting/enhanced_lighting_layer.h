@@ -143,11 +143,12 @@ class EnhancedLightingLayer : public engine::e2d::Component {
 
   // The layer mounted now (effect code reaches it without a reference).
   // Hosts a glow effect until it is done; one already hosted, or any while
-  // the unclipped-effects gate is set, is ignored. At most 256 are hosted:
-  // beyond that the newest is dropped (it reports done, so its owner draws
-  // its canvas picture). Effects added while the list is updated join after
-  // the walk; the draw walks must not add any.
-  static constexpr size_t kMaxGlowFx = 256;
+  // the unclipped-effects gate is set, is ignored. At most 512 are hosted
+  // (a frozen pack's auras and shatters run to some 400, each crowd within
+  // its budget): beyond that the newest is dropped (it reports done, so its
+  // owner draws its canvas picture). Effects added while the list is
+  // updated join after the walk; the draw walks must not add any.
+  static constexpr size_t kMaxGlowFx = 512;
   void addGlowFx(const std::shared_ptr<GlowFx>& effect);
   const std::vector<std::shared_ptr<GlowFx>>& glowFx() const { return _glowFx; }
   // The particles every glow effect sheds, and the clock their draws read

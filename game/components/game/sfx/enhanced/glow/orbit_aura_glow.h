@@ -2,7 +2,10 @@
 // The glowing form of an orbit aura: the plan's orbs round a moving
 // creature, a flattened ring of runes under it for some looks, and a dark
 // underlay. It fades in over 0.25 s while `alive` holds and out over a
-// third of a second once it fails; `strength` dims it live.
+// third of a second once it fails; `strength` dims it live. Auras of one
+// look share a crowd's budget (a hailstorm freezes a whole pack): the
+// newest eight draw whole, the next 24 their orbs' heads and pools with
+// the few runes of the low quality, the rest the head of their first orb.
 #include <functional>
 #include <optional>
 
@@ -20,6 +23,8 @@ class OrbitAuraGlowFx : public HandledGlowFx {
   void update(const GlowFxContext& context, double dt) override;
   void collectDark(GlowBatch& batch, double time) override;
   void collectAdditive(GlowBatch& batch, double time) override;
+  const GlowCrowd* crowd() const override;
+  static constexpr GlowCrowd kCrowd{8, 24};
   double fade() const { return _fade; }
   const OrbitAuraPlan& plan() const { return _plan; }
 
