@@ -10,6 +10,7 @@
 #include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/tint_rows.h"
 
 namespace engine::gfx {
 
@@ -162,9 +163,10 @@ int BloomPass::reach(int factor, double sigma) {
 }
 
 bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass,
-                    bool passFirst, const Image* laid, const ColorFilter* laidFilter,
-                    const FrameChanges* changed) {
+                    bool passFirst, const Image* laid, const ColorFilter* laidFilter, const FrameChanges* changed,
+                    const TintRows* tint) {
   using namespace bloom_detail;
+  _tintLaid = false;
   if (!frame || target.isRecording() || target.isDigesting() || target.muted()) return false;
   const Matrix m = target.getTransform();
   int dx = 0, dy = 0;
@@ -198,6 +200,13 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
   if (keep) takeChanges(*changed, src, stride, w, h, brightPass);
   else _keptFrom = nullptr;
   const DevRect all{dx, dy, dx + w, dy + h};
+  // Only the tint of exactly the frame's pixels; an empty one lays nothing.
+  if (tint && tint->empty) {
+    _tintLaid = true;
+    tint = nullptr;
+  } else if (tint && (tint->x0 != all.x0 || tint->y0 != all.y0 || tint->x1 != all.x1 || tint->y1 != all.y1)) {
+    tint = nullptr;
+  }
   // A target clipped to a few areas apart (a frame painted in parts) has
   // the glow worked out about each area alone, as far as the blur reads:
   // the sums are whole numbers until the last step, so an area's pixels
@@ -208,7 +217,10 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
   _jobs.clear();
   if (exact && (passFirst || factor == 1) && !im.layers.empty()) {
     const DevRect shown = all.intersect(im.st().clip).intersect(im.top().rect);
-    if (shown.empty()) return true;
+    if (shown.empty()) {
+      _tintLaid = _tintLaid || tint != nullptr;  // nothing of the frame shows, nor of its tint
+      return true;
+    }
     const auto part = [&](const DevRect& r) {
       const DevRect q = r.intersect(shown);
       if (q.empty()) return;
@@ -252,8 +264,9 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
              passFirst);
     blur(boxes, exact);
     for (size_t i = 0; i < _jobs.size(); ++i)
-      if (_groupOf[i] == int(g)) upscaleInto(target, dx, dy, _jobs[i], under);
+      if (_groupOf[i] == int(g)) upscaleInto(target, dx, dy, _jobs[i], under, tint);
   }
+  _tintLaid = _tintLaid || tint != nullptr;
   return true;
 }
 
@@ -413,7 +426,7 @@ void BloomPass::blur(const int boxes[3], bool exact) {
   }
 }
 
-void BloomPass::upscaleInto(Canvas& target, int dx, int dy, const Job& job, const Laid& laid) {
+void BloomPass::upscaleInto(Canvas& target, int dx, int dy, const Job& job, const Laid& laid, const TintRows* tint) {
   const int b = _block;
   const DevRect area{job.left, job.top, job.right, job.bottom};
   // Columns and the small window in frame coordinates.
@@ -461,27 +474,32 @@ void BloomPass::upscaleInto(Canvas& target, int dx, int dy, const Job& job, cons
   };
   target.impl().withPixels(area, [&](const PixelView& v, const DevRect& r) {
     const int x0 = r.x0 - dx, x1 = r.x1 - dx;
-    for (int y = r.y0; y < r.y1; ++y) {
-      if (laid.pixels)
-        layRowOneToOne(v.row(y, r.x0), laid.pixels + size_t(y - dy) * size_t(laid.stride) + x0, x1 - x0, 255,
-                       laid.filter, _laidRow.data(), wide);
+    // Each row laid, its glow added, then tinted, while it is in the cache.
+    const auto glowRow = [&](int y) {
       int j0 = 0, f = 0;
       bloom_detail::sampleAt(y - dy, b, _gh, j0, f);
       j0 -= _oy;
       // The lower row takes no part when it weighs nothing.
       const int j1 = j0 + 1;
       const bool lit0 = _rowHi[size_t(j0)] > 0, lit1 = f > 0 && _rowHi[size_t(j1)] > 0;
-      if (!lit0 && !lit1) continue;
+      if (!lit0 && !lit1) return;
       // The columns either row can reach.
       int lo = _sw, hi = 0;
       if (lit0) lo = std::min(lo, _rowLo[size_t(j0)]), hi = std::max(hi, _rowHi[size_t(j0)]);
       if (lit1) lo = std::min(lo, _rowLo[size_t(j1)]), hi = std::max(hi, _rowHi[size_t(j1)]);
       const int c0 = std::max(x0, (_ox + lo - 1) * b), c1 = std::min(x1, (_ox + hi + 1) * b);
-      if (c0 >= c1) continue;
+      if (c0 >= c1) return;
       const int16_t* a = lit0 ? spread(j0, x0, x1, nullptr) : _clear.data();
       const int16_t* bRow = lit1 ? spread(j1, x0, x1, lit0 ? slotOf(a) : nullptr) : _clear.data();
       (wide ? bloom_detail::addMixedRowWide : bloom_detail::addMixedRow)(reinterpret_cast<uint8_t*>(v.row(y, dx + c0)),
                                                                          a + 4 * c0, bRow + 4 * c0, (c1 - c0) * 4, f);
+    };
+    for (int y = r.y0; y < r.y1; ++y) {
+      if (laid.pixels)
+        layRowOneToOne(v.row(y, r.x0), laid.pixels + size_t(y - dy) * size_t(laid.stride) + x0, x1 - x0, 255,
+                       laid.filter, _laidRow.data(), wide);
+      glowRow(y);
+      if (tint) tint->layRow(v.row(y, r.x0), y, r.x0, r.x1);
     }
   });
 }

@@ -16,6 +16,8 @@
 
 namespace engine::gfx {
 
+struct TintRows;
+
 class BloomPass {
  public:
   // Adds to `target` ("plus") the glow of `frame` as drawn at the target's
@@ -63,9 +65,15 @@ class BloomPass {
       areas.clear();
     }
   };
-  bool add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass,
-           bool passFirst, const Image* laid = nullptr, const ColorFilter* laidFilter = nullptr,
-           const FrameChanges* changed = nullptr);
+  //
+  // With `tint` (prepared on the target for the frame's own device
+  // rectangle), each row of it is tinted just after its glow is added, as
+  // the tint laid over the finished frame would tint it; `tintLaid` tells
+  // whether this call laid it (not where the rectangles differ).
+  bool add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass, bool passFirst,
+           const Image* laid = nullptr, const ColorFilter* laidFilter = nullptr, const FrameChanges* changed = nullptr,
+           const TintRows* tint = nullptr);
+  bool tintLaid() const { return _tintLaid; }
 
   // The block size and blur of the last `add` that drew (for tests).
   int lastBlock() const { return _block; }
@@ -97,9 +105,10 @@ class BloomPass {
     int left = 0, top = 0, right = 0, bottom = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
-  void upscaleInto(Canvas& target, int dx, int dy, const Job& job, const Laid& laid);
+  void upscaleInto(Canvas& target, int dx, int dy, const Job& job, const Laid& laid, const TintRows* tint);
   void groupJobs();
 
+  bool _tintLaid = false;
   int _block = 0;       // device pixels per small pixel, each way
   int _gw = 0, _gh = 0;  // the whole frame's small size
   int _ox = 0, _oy = 0;  // the window's corner in it

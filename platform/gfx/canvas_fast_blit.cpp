@@ -117,6 +117,10 @@ bool Canvas::Impl::blitImageOneToOne(const Image& img, const Rect& src, const Re
   const Matrix& m = st().m;
   if (!m.isScaleTranslate()) return false;
   const Rect d = m.mapRect(dst);
+  // A scaled draw (a map tile at the view's zoom, asked here first) fails
+  // the size test below whatever its edges: told apart before them. Both
+  // sizes within 1e-6 of one whole number are within 2e-6 of each other.
+  if (!(std::abs(d.width() - src.width()) <= 2e-6 && std::abs(d.height() - src.height()) <= 2e-6)) return false;
   int sx = 0, sy = 0, dx = 0, dy = 0, w = 0, h = 0;
   if (!wholeOf(src.left, sx) || !wholeOf(src.top, sy) || !wholeOf(src.width(), w) || !wholeOf(src.height(), h) ||
       !wholeOf(d.left, dx) || !wholeOf(d.top, dy))

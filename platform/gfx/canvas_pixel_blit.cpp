@@ -10,6 +10,7 @@
 
 #include "platform/runtime/lru_cache.h"
 #include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
 #include "platform/gfx/detail/solid_runs.h"
@@ -265,10 +266,10 @@ void layScaledSprite(const ScaledBlit* c, const PixelView& v, const DevRect& r) 
 
 struct NearestBlit {
   const uint32_t* sp;
-  int ss, iy0, iy1, ax0;
-  double srcTop, dTop, ky;
+  int ss, iy0, iy1, ax0, ay0;
   uint32_t alpha;
   const int* cols;
+  const int* rows;    // per device row of the area: its source row
   uint32_t* sampled;  // null: rows do not repeat
   // One to one: the columns are side by side, and a blended row goes
   // through the wide loop without gathering.
@@ -280,6 +281,41 @@ struct NearestBlit {
   bool wideGather;
   int width;
 };
+
+// The source column of each device column of a nearest draw, and the
+// source row of each device row. A map chunk is a picture of tiles, each
+// its own draw at one scale from whole pixels: the tables hang on the
+// source edge, the scale, how far the area starts from the destination's
+// edge and its extent alone, so the tiles after the first take the last
+// draw's tables (worked out per column and row, with a double's multiply
+// each, they were a third of a tile's setup).
+struct NearestTables {
+  struct Key {
+    double start = 0, k = 0;
+    int64_t from = 0;
+    int n = 0, lo = 0, hi = 0;
+    bool mirror = false, whole = false;
+    bool operator==(const Key&) const = default;
+  };
+  // Kept only where the edge sits on a whole pixel: the offsets x + 0.5 -
+  // edge are then exact, the same for every draw that starts as far from it.
+  static Key keyOf(double start, double k, double edge, int first, int n, int lo, int hi, bool mirror) {
+    Key key{start, k, 0, n, lo, hi, mirror, false};
+    if (std::abs(edge) < 1e9 && edge == std::floor(edge)) {
+      key.from = mirror ? int64_t(edge) - first : int64_t(first) - int64_t(edge);
+      key.whole = true;
+    }
+    return key;
+  }
+  Key colKey, rowKey;
+  std::vector<int> cols, rows;
+  bool sideBySide = false, upscaled = false;
+};
+
+NearestTables& nearestTables() {
+  static thread_local NearestTables t;
+  return t;
+}
 
 inline void gatherRow(const NearestBlit* c, uint32_t* d, const uint32_t* srow, const int* col, int n) {
   if (c->wideGather) return gatherUpscaledWide(d, srow, col, n, c->width);
@@ -303,7 +339,7 @@ void layNearestRows(const NearestBlit* c, const PixelView& v, const DevRect& r) 
   bool rowSampled = false;
   int skip = 0, n = rowN;
   for (int y = r.y0; y < r.y1; ++y) {
-    int sy = nearestSource(c->srcTop, y + 0.5 - c->dTop, c->ky, c->iy0, c->iy1);
+    const int sy = c->rows[y - c->ay0];
     const uint32_t* srow = c->sp + size_t(sy) * c->ss;
     if (sy != lastSy) {
       lastSy = sy;
@@ -362,6 +398,11 @@ void layNearestRows(const NearestBlit* c, const PixelView& v, const DevRect& r) 
 
 }  // namespace
 
+bool& detail::nearestTablesKept() {
+  static thread_local bool on = true;
+  return on;
+}
+
 bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rect& dst, const Paint& p) {
   const Matrix& m = st().m;
   if (p.filterQuality != FilterQuality::none || p.antiAlias || p.blendMode != BlendMode::srcOver || p.colorFilter ||
@@ -406,14 +447,28 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
       return true;
     }
   }
-  static thread_local std::vector<int> cols;
-  cols.resize(size_t(area.width()));
   // Sampling stays inside the source rect. Mirrored, a column centre on a
   // source pixel boundary takes the pixel before it in the source, as the
   // library's draw does; rows keep the unmirrored rule.
-  for (int x = area.x0; x < area.x1; ++x)
-    cols[size_t(x - area.x0)] =
-        nearestSource(src.left, mirror ? d.right - (x + 0.5) : x + 0.5 - d.left, kx, ix0, ix1, mirror ? -1e-9 : 1e-9);
+  NearestTables& t = nearestTables();
+  const NearestTables::Key colKey =
+      NearestTables::keyOf(src.left, kx, mirror ? d.right : d.left, area.x0, area.width(), ix0, ix1, mirror);
+  if (!(colKey.whole && t.colKey == colKey && nearestTablesKept())) {
+    t.cols.resize(size_t(area.width()));
+    for (int x = area.x0; x < area.x1; ++x)
+      t.cols[size_t(x - area.x0)] =
+          nearestSource(src.left, mirror ? d.right - (x + 0.5) : x + 0.5 - d.left, kx, ix0, ix1, mirror ? -1e-9 : 1e-9);
+    t.sideBySide = sideBySideColumns(t.cols);
+    t.upscaled = upscaledColumns(t.cols);
+    t.colKey = colKey;
+  }
+  const NearestTables::Key rowKey = NearestTables::keyOf(src.top, ky, d.top, area.y0, area.height(), iy0, iy1, false);
+  if (!(rowKey.whole && t.rowKey == rowKey && nearestTablesKept())) {
+    t.rows.resize(size_t(area.height()));
+    for (int y = area.y0; y < area.y1; ++y)
+      t.rows[size_t(y - area.y0)] = nearestSource(src.top, y + 0.5 - d.top, ky, iy0, iy1);
+    t.rowKey = rowKey;
+  }
   // One pointer of captures keeps the callable in std::function's own
   // storage: a tile blit allocates nothing.
   // Scaling up repeats each source row: a blended one is gathered once.
@@ -425,15 +480,14 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
                         iy0,
                         iy1,
                         area.x0,
-                        src.top,
-                        d.top,
-                        ky,
+                        area.y0,
                         alpha,
-                        cols.data(),
+                        t.cols.data(),
+                        t.rows.data(),
                         repeats ? sampled.data() : nullptr,
-                        alpha == 256 && hasWideRegisters() && sideBySideColumns(cols),
+                        alpha == 256 && hasWideRegisters() && t.sideBySide,
                         alpha == 256 && hasWideRegisters(),
-                        hasWideRegisters() && upscaledColumns(cols),
+                        hasWideRegisters() && t.upscaled,
                         iw};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) { layNearestRows(c, v, r); });
   return true;

@@ -19,7 +19,9 @@
 #include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/detail/rounding_factors.h"
 #include "platform/gfx/shade_planes.h"
+#include "platform/gfx/tint_rows.h"
 
 namespace engine::gfx {
 
@@ -40,12 +42,10 @@ bool& detail::tintWideKernelEnabled() {
   return on;
 }
 
-namespace {
-
 // x·f/255 rounded, as mul255, is (x·K + 2^14) >> 15 for every x in 0..255
 // with K one of a few values near f·2^15/255: one rounding multiply of
 // 16-bit lanes in place of mul255's three steps. Found once by trying them.
-const std::array<uint16_t, 256>& roundingFactors() {
+const std::array<uint16_t, 256>& detail::roundingFactors() {
   static const std::array<uint16_t, 256> table = [] {
     std::array<uint16_t, 256> t{};
     for (uint32_t f = 0; f < 256; ++f) {
@@ -65,8 +65,6 @@ const std::array<uint16_t, 256>& roundingFactors() {
   }();
   return table;
 }
-
-}  // namespace
 
 ShadePlanes ShadePlanes::of(const Image& image) {
   ShadePlanes out;
@@ -290,15 +288,7 @@ bool wholeAt(double v, int& out) {
   return true;
 }
 
-struct Tint {
-  uint32_t add;
-  int dx, dy;  // the device pixel of the shades' (0, 0)
-  int count;
-  const ShadePlanes* planes[2];
-  uint32_t alpha[2], factor[2];  // the alpha's rounding factor
-  int kind[2];
-  const std::array<SpanFn, kKinds * kKinds>* spans;
-};
+using Tint = TintRows;
 
 // Row y's columns [x0, x1), cut where a shade's clear middle begins or
 // ends: each piece lays only the shades it is outside of. The middles are
@@ -311,10 +301,10 @@ void tintRow(const Tint& t, uint32_t* row, int y, int x0, int x1) {
   int from[2] = {0, 0}, to[2] = {0, 0};
   for (int i = 0; i < t.count; ++i) {
     const ShadePlanes& p = *t.planes[i];
-    const int v = y - t.dy;
+    const int v = y - t.y0;
     rows[i] = p.row(v);
-    from[i] = x0 + ((std::max(t.dx + p.clearFrom(v), x0) - x0 + 7) & ~7);
-    to[i] = x0 + ((std::min(t.dx + p.clearTo(v), x1) - x0) & ~7);
+    from[i] = x0 + ((std::max(t.x0 + p.clearFrom(v), x0) - x0 + 7) & ~7);
+    to[i] = x0 + ((std::min(t.x0 + p.clearTo(v), x1) - x0) & ~7);
     if (from[i] >= to[i]) continue;
     cuts[n++] = from[i];
     cuts[n++] = to[i];
@@ -329,18 +319,23 @@ void tintRow(const Tint& t, uint32_t* row, int y, int x0, int x1) {
     for (int i = 0; i < t.count; ++i) {
       if (a >= from[i] && b <= to[i]) continue;  // inside its clear middle
       k[i] = t.kind[i];
-      const int u = a - t.dx;  // the planes' column
+      const int u = a - t.x0;  // the planes' column
       at[i] = {rows[i] + size_t(u) * (hasRed(k[i]) ? 2 : 1), t.alpha[i], t.factor[i]};
     }
     if (k[0] == kNone && k[1] == kNone && t.add == 0) continue;
-    (*t.spans)[size_t(k[0] * kKinds + k[1])](row + (a - x0), b - a, t.add, at[0], at[1]);
+    spans(t.wide)[size_t(k[0] * kKinds + k[1])](row + (a - x0), b - a, t.add, at[0], at[1]);
   }
 }
 
 }  // namespace
 
-bool Canvas::tintRect(const Rect& rect, Color add, std::span<const Shade> shades) {
-  Impl& im = *_impl;
+void TintRows::layRow(uint32_t* row, int y, int from, int to) const {
+  if (!empty && from < to) tintRow(*this, row, y, from, to);
+}
+
+bool prepareTint(Canvas& canvas, const Rect& rect, Color add, std::span<const Canvas::Shade> shades, TintRows& t) {
+  t = TintRows{};
+  Canvas::Impl& im = canvas.impl();
   if (im.muted) return true;
   if (im.recording || im.layers.empty() || !fastBlitsEnabled() || !fastFillsEnabled() ||
       !tintRowsEnabled())
@@ -349,16 +344,13 @@ bool Canvas::tintRect(const Rect& rect, Color add, std::span<const Shade> shades
   const Matrix& m = im.st().m;
   if (!m.isScaleTranslate()) return false;
   const Rect d = m.mapRect(rect);
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (!wholeAt(d.left, x0) || !wholeAt(d.top, y0) || !wholeAt(d.right, x1) || !wholeAt(d.bottom, y1)) return false;
-  Tint t{};
+  if (!wholeAt(d.left, t.x0) || !wholeAt(d.top, t.y0) || !wholeAt(d.right, t.x1) || !wholeAt(d.bottom, t.y1))
+    return false;
   t.add = cairoPremultiplied(add);
-  t.dx = x0;
-  t.dy = y0;
-  for (const Shade& s : shades) {
+  for (const Canvas::Shade& s : shades) {
     if (!s.planes || s.alpha <= 0) continue;
     const ShadePlanes& p = *s.planes;
-    if (!p || p.width() != x1 - x0 || p.height() != y1 - y0) return false;
+    if (!p || p.width() != t.x1 - t.x0 || p.height() != t.y1 - t.y0) return false;
     const uint32_t a = uint32_t(std::min(s.alpha, 255));
     t.planes[t.count] = &p;
     t.alpha[t.count] = a;
@@ -367,12 +359,22 @@ bool Canvas::tintRect(const Rect& rect, Color add, std::span<const Shade> shades
     ++t.count;
   }
   ++tintsTaken();
-  if (im.layers.back().skip || im.st().clip.empty()) return true;
-  if (t.add == 0 && t.count == 0) return true;
-  t.spans = &spans(hasWideRegisters() && tintWideKernelEnabled());
-  im.withPixels(DevRect{x0, y0, x1, y1}, [c = &t](const PixelView& v, const DevRect& r) {
-    for (int y = r.y0; y < r.y1; ++y) tintRow(*c, v.row(y, r.x0), y, r.x0, r.x1);
+  t.empty = im.layers.back().skip || im.st().clip.empty() || (t.add == 0 && t.count == 0);
+  t.wide = hasWideRegisters() && tintWideKernelEnabled();
+  return true;
+}
+
+void layTint(Canvas& canvas, const TintRows& t) {
+  if (t.empty || canvas.impl().muted) return;
+  canvas.impl().withPixels(DevRect{t.x0, t.y0, t.x1, t.y1}, [c = &t](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) c->layRow(v.row(y, r.x0), y, r.x0, r.x1);
   });
+}
+
+bool Canvas::tintRect(const Rect& rect, Color add, std::span<const Shade> shades) {
+  TintRows t;
+  if (!prepareTint(*this, rect, add, shades, t)) return false;
+  layTint(*this, t);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/detail/rounding_factors.h"
 
 namespace engine::gfx {
 
@@ -114,9 +115,21 @@ inline uint32_t addPixel(uint32_t s, uint32_t d) {
 // 16-bit channels of 3 near + far. The entries just outside (index a - 1
 // and b) are set too: a copy of the end pixel beyond the image's edge,
 // else nothing (the caller's range lies past every pixel drawn).
-void mixRow(const uint32_t* near, const uint32_t* far, int w, int a, int b, uint16_t* mix) {
-  const __m128i zero = _mm_setzero_si128();
+__attribute__((target("avx2"))) int mixRowWide(const uint32_t* near, const uint32_t* far, int a, int b, uint16_t* mix) {
   int i = a;
+  for (; i + 4 <= b; i += 4) {
+    const __m256i n = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(near + i)));
+    const __m256i f = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(far + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(mix + 4 * (i + 1)),
+                        _mm256_add_epi16(_mm256_add_epi16(n, _mm256_add_epi16(n, n)), f));
+  }
+  _mm256_zeroupper();  // the caller's narrow loops follow
+  return i;
+}
+
+void mixRow(const uint32_t* near, const uint32_t* far, int w, int a, int b, uint16_t* mix, bool wide) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = wide ? mixRowWide(near, far, a, b, mix) : a;
   for (; i + 2 <= b; i += 2) {
     const __m128i n = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near + i)), zero);
     const __m128i f = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(far + i)), zero);
@@ -181,6 +194,20 @@ __attribute__((target("avx2"))) int layFlatWide(uint32_t* d, int c, int c1, __m2
   const __m256i k128 = _mm256_set1_epi16(128), k255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
   const __m256i s8 = _mm256_packus_epi16(sv, sv);
   const __m256i inv = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sv, 0xFF), 0xFF));
+  if (Mode == BlendMode::srcOver) {
+    // One alpha over the whole stretch (a night's darkness): d·(255 - a)/255
+    // is one rounding multiply by its factor, the same products.
+    const int ia = 255 - _mm256_extract_epi16(sv, 3);
+    const __m256i k = _mm256_set1_epi16(short(detail::roundingFactors()[size_t(ia)]));
+    for (; c + 8 <= c1; c += 8) {
+      __m256i* at = reinterpret_cast<__m256i*>(d + c);
+      const __m256i dst = _mm256_loadu_si256(at);
+      const __m256i lo = _mm256_mulhrs_epi16(_mm256_unpacklo_epi8(dst, zero), k);
+      const __m256i hi = _mm256_mulhrs_epi16(_mm256_unpackhi_epi8(dst, zero), k);
+      _mm256_storeu_si256(at, _mm256_packus_epi16(_mm256_add_epi16(sv, lo), _mm256_add_epi16(sv, hi)));
+    }
+    return c;
+  }
   for (; c + 8 <= c1; c += 8) {
     __m256i* at = reinterpret_cast<__m256i*>(d + c);
     const __m256i dst = _mm256_loadu_si256(at);
@@ -275,7 +302,7 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
     if (lo >= hi) continue;
     // A device column samples its own source pixel and one beside it; the
     // four-pixel steps read one entry further either side.
-    mixRow(nearRow, farRow, w, std::max(0, lo - 2), std::min(w, hi + 2), mix);
+    mixRow(nearRow, farRow, w, std::max(0, lo - 2), std::min(w, hi + 2), mix, wide);
     const int from = std::max(c0, 2 * lo - 2), to = std::min(c1, 2 * hi + 2);
     if (from >= to) continue;
     uint32_t* d = v.row(y, r.x0) - c0;

@@ -33,6 +33,10 @@ long& coverageCacheHits();
 // The same for the one-to-one image blits, and how many draws they took.
 bool& fastBlitsEnabled();
 long& fastBlitsTaken();
+// The nearest blit's column and row tables kept from one draw to the next
+// of the same scale and offset: off, each draw works its own out (for a
+// test to hold the two against each other).
+bool& nearestTablesKept();
 // Of the surfaces composited back (kept shadows, finished layers), how many
 // this thread wrote straight into the pixels; fastBlitsEnabled turns them off too.
 long& directCompositesTaken();

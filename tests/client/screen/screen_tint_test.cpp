@@ -1,7 +1,8 @@
 // The post-process's flashes and vignettes laid in one walk of the frame's
-// rows against the same frame drawn with them as separate draws: the
-// pixels must be the same to the bit, for any mix of flashes, grade
-// vignette and heartbeat alpha, letterboxed frames and a device ratio of 2.
+// rows (with the glow, in the glow's own walk) against the same frame drawn
+// with them as separate draws: the pixels must be the same to the bit, for
+// any mix of flashes, grade vignette and heartbeat alpha, letterboxed
+// frames and a device ratio of 2.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -73,10 +74,15 @@ TEST(ScreenTint, OneWalkOfTheRowsLaysWhatTheSeparateDrawsLay) {
       {"flash and heartbeat, coloured grade", 64, 48, 1, std::nullopt, {0xFFFF2A1A}, 0.7, true, 1},
       {"letterboxed", 64, 48, 1, Rect::fromLTWH(13, 3, 37, 41), {0xFFDDE6FF}, 0.9, true},
       {"device ratio 2", 45, 31, 2, std::nullopt, {0xFFFF2A1A, 0xFFDDE6FF}, 0.6, true},
-      {"letterboxed at ratio 2, half pixels", 64, 48, 2, Rect::fromLTWH(10.5, 2.5, 40, 33), {0xFF00FF00}, 0.4,
-       true},
-      {"letterboxed off whole pixels", 64, 48, 1, Rect::fromLTWH(10.5, 2, 40, 33), {0xFF00FF00}, 0.4, true, 0,
-       false},
+      {"letterboxed at ratio 2, half pixels", 64, 48, 2, Rect::fromLTWH(10.5, 2.5, 40, 33), {0xFF00FF00}, 0.4, true},
+      {"letterboxed off whole pixels", 64, 48, 1, Rect::fromLTWH(10.5, 2, 40, 33), {0xFF00FF00}, 0.4, true, 0, false},
+      // With the glow, the walk goes with the glow's own over the frame's
+      // rows: the rows are graded, glowed and then tinted as before.
+      {"glow, flashes and both vignettes", 64, 48, 1, std::nullopt, {0xFFFF2A1A, 0xFFDDE6FF}, 0.8, true, 3},
+      {"glow and grade vignette", 61, 37, 1, std::nullopt, {}, 0, true, 3},
+      {"glow, letterboxed", 64, 48, 1, Rect::fromLTWH(13, 3, 37, 41), {0xFFDDE6FF}, 0.9, true, 3},
+      {"glow at ratio 2", 45, 31, 2, std::nullopt, {0xFFFF2A1A}, 0.6, true, 3},
+      {"glow off whole pixels", 64, 48, 1, Rect::fromLTWH(10.5, 2, 40, 33), {0xFF00FF00}, 0.4, true, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -162,12 +162,12 @@ std::vector<uint32_t> doubledByHand(const std::vector<uint32_t>& half, int hw, i
 // stretches of the half image (laid a step of many pixels at a time), holes
 // and soft edges between them, a stretch that ends on an odd column and the
 // image's last columns. Every mode and a part opacity give the sums above to
-// the byte.
-TEST(HalfResLayer, FlatStretchesAndHolesGiveTheSumsOfEachPixel) {
+// the byte, for darkness of any alpha (opaque, faint, between).
+void flatStretchesAndHoles(Color dark) {
   constexpr int kSide = 121;  // odd: the last device column samples the half image's edge
   const Rect view = Rect::fromLTWH(0, 0, kSide, kSide);
   const auto content = [&](Canvas& c) {
-    c.drawRect(Rect::fromLTWH(0, 0, kSide, 90), Paint::fill(Color(0xC8101830)));
+    c.drawRect(Rect::fromLTWH(0, 0, kSide, 90), Paint::fill(dark));
     Paint hole;
     hole.blendMode = BlendMode::dstOut;
     hole.shader = Shader::radialGradient({40, 40}, 17, {Color(0xFF000000), Color(0x00000000)});
@@ -207,6 +207,13 @@ TEST(HalfResLayer, FlatStretchesAndHolesGiveTheSumsOfEachPixel) {
       EXPECT_EQ(wrong, 0) << "mode " << int(mode) << " opacity " << opacity << ", first at x " << firstWrong % kSide
                           << " y " << firstWrong / kSide;
     }
+}
+
+TEST(HalfResLayer, FlatStretchesAndHolesGiveTheSumsOfEachPixel) {
+  for (uint32_t dark : {0xC8101830u, 0xFF000000u, 0x05020103u, 0x80402040u, 0xFE0A1A2Au}) {
+    SCOPED_TRACE(dark);
+    flatStretchesAndHoles(Color(dark));
+  }
 }
 
 // A keyed layer lays its last image again for the same key on the same

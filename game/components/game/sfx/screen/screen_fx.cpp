@@ -6,6 +6,7 @@
 #include "components/game/animation/damage_numbers.h"
 #include "platform/gfx/clip_rects.h"
 #include "platform/gfx/solid_fills.h"
+#include "platform/gfx/tint_rows.h"
 
 namespace vorthune {
 
@@ -21,6 +22,7 @@ using engine::gfx::Offset;
 using engine::gfx::Paint;
 using engine::gfx::Rect;
 using engine::gfx::Shader;
+using engine::gfx::TintRows;
 
 ScreenPass ScreenFx::pass = ScreenPass::all;
 ScenePart ScreenFx::scenePart = ScenePart::whole;
@@ -216,7 +218,13 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
     if (!reuse && !held) rasterize(frame, ratio, *raster, shake, canvas);
     _heldFresh = false;
     if (frozen) _frameHeld = true;
-    drawFrame(canvas, frame, ratio, grade, applyGrade, bloom);
+    // The overlays go over the frame's rows in the glow's own walk of them
+    // where both take the one walk: each row is then read and written once.
+    engine::gfx::TintRows tint;
+    const bool walked = prepareOverlays(canvas, frame, grade.vignette, tint);
+    drawFrame(canvas, frame, ratio, grade, applyGrade, bloom, walked ? &tint : nullptr);
+    if (walked && !_tintLaid) engine::gfx::layTint(canvas, tint);
+    else if (!walked) drawOverlayDraws(canvas, frame, grade.vignette);
     _lastRoute = reuse ? FrameRoute::reused : held ? FrameRoute::held : FrameRoute::rasterized;
   } else {
     dropHeldFrame();
@@ -234,7 +242,7 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
     canvas.restore();
     _lastRoute = applyGrade ? FrameRoute::gradedLayer : FrameRoute::direct;
   }
-  drawOverlays(canvas, frame, grade.vignette);
+  if (describing || !(bloom || frozen)) drawOverlays(canvas, frame, grade.vignette);
 
   pass = ScreenPass::hud;
   canvas.save();
@@ -333,7 +341,8 @@ Image ScreenFx::reusableImage(Image image, int width, int height) {
 }
 
 void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const ScreenGrade& grade, bool applyGrade,
-                         bool bloom) {
+                         bool bloom, const TintRows* tint) {
+  _tintLaid = false;
   if (!_heldFrame) return;
   canvas.save();
   canvas.clipRect(frame);
@@ -356,13 +365,13 @@ void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const 
       _gradedFrom = _rasterizations;
       _gradedMatrix = matrix;
     }
-    if (!bloom || !drawBloom(canvas, grade, ratio, &_gradedFrame)) {
+    if (!bloom || !drawBloom(canvas, grade, ratio, &_gradedFrame, tint)) {
       canvas.drawImage(_gradedFrame, Offset{0, 0}, _framePaint);
       if (bloom) drawBloom(canvas, grade, ratio, nullptr);
     }
   } else {
     if (applyGrade) _framePaint.colorFilter = ColorFilter::matrix(grade.colorMatrix());
-    if (!bloom || !drawBloom(canvas, grade, ratio, &_heldFrame)) {
+    if (!bloom || !drawBloom(canvas, grade, ratio, &_heldFrame, tint)) {
       canvas.drawImage(_heldFrame, Offset{0, 0}, _framePaint);
       if (bloom) drawBloom(canvas, grade, ratio, nullptr);
     }
@@ -370,7 +379,8 @@ void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const 
   canvas.restore();
 }
 
-bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio, const Image* laid) {
+bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio, const Image* laid,
+                         const TintRows* tint) {
   const double zoom = _sources.zoom ? _sources.zoom() : 1;
   const double z = zoom * ratio;
   const int d = bloomDownsample(z);
@@ -387,7 +397,12 @@ bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio,
     if (drew) _glowChanges.clear();
     return _glowByBrightPass = drew;
   };
-  if (laid) return added(_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true, laid, laidFilter, &_glowChanges));
+  if (laid) {
+    const bool drew =
+        added(_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true, laid, laidFilter, &_glowChanges, tint));
+    _tintLaid = drew && _bloomPass.tintLaid();
+    return drew;
+  }
   // On a plain pixel target the whole bloom is one pass over the frame's
   // pixels with buffers kept between frames; the draws below are for the
   // others (a recording, a scaled target). The bright pass goes before the
@@ -451,35 +466,52 @@ std::optional<Color> ScreenFx::summedFlashes() const {
 }
 
 void ScreenFx::drawOverlays(Canvas& canvas, const Rect& frame, double vignette) {
+  TintRows tint;
+  if (prepareOverlays(canvas, frame, vignette, tint)) engine::gfx::layTint(canvas, tint);
+  else drawOverlayDraws(canvas, frame, vignette);
+}
+
+bool ScreenFx::prepareOverlays(Canvas& canvas, const Rect& frame, double vignette, TintRows& tint) {
+  tint = TintRows{};
   const double ratio = pixelRatio();
   const Image* grade = gradeVignette(frame, ratio, vignette);
   const Image* beat = heartbeatVignette(frame, ratio);
   const int beatAlpha = beat ? heartbeatAlpha() : 0;
-  // On whole device pixels the flashes' saturating adds are one add of
-  // their sum: one pass over the frame however many flashes there are.
+  // The sum and both vignettes in one walk of the rows on a pixel target;
+  // a recording or digest describes them as draws.
+  if (!sumsFlashes(canvas, frame) || canvas.isRecording() || canvas.isDigesting()) return false;
+  const std::optional<Color> flashes = summedFlashes();
+  Canvas::Shade shades[2];
+  size_t n = 0;
+  bool planar = true;
+  if (grade) {
+    shades[n++] = {planesOf(_vignettePlanes, *grade), 255};
+    planar = planar && shades[n - 1].planes;
+  }
+  if (beat && beatAlpha > 0) {
+    shades[n++] = {planesOf(_heartbeatPlanes, *beat), beatAlpha};
+    planar = planar && shades[n - 1].planes;
+  }
+  if (!flashes && n == 0) return true;  // nothing to lay
+  return planar &&
+         engine::gfx::prepareTint(canvas, frame, flashes.value_or(Color::transparent()), std::span(shades, n), tint);
+}
+
+// On whole device pixels the flashes' saturating adds are one add of their
+// sum: one pass over the frame however many flashes there are.
+bool ScreenFx::sumsFlashes(const Canvas& canvas, const Rect& frame) {
   const engine::gfx::Matrix m = canvas.getTransform();
   const Rect d = m.mapRect(frame);
   auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-  const bool sum = m.isScaleTranslate() && whole(d.left) && whole(d.top) && whole(d.right) && whole(d.bottom);
-  // The sum and both vignettes in one walk of the rows on a pixel target;
-  // a recording or digest describes them as the draws below.
-  if (sum && !canvas.isRecording() && !canvas.isDigesting()) {
-    const std::optional<Color> flashes = summedFlashes();
-    Canvas::Shade shades[2];
-    size_t n = 0;
-    bool planar = true;
-    if (grade) {
-      shades[n++] = {planesOf(_vignettePlanes, *grade), 255};
-      planar = planar && shades[n - 1].planes;
-    }
-    if (beat && beatAlpha > 0) {
-      shades[n++] = {planesOf(_heartbeatPlanes, *beat), beatAlpha};
-      planar = planar && shades[n - 1].planes;
-    }
-    if (!flashes && n == 0) return;
-    if (planar && canvas.tintRect(frame, flashes.value_or(Color::transparent()), std::span(shades, n))) return;
-  }
-  drawFlashes(canvas, frame, sum);
+  return m.isScaleTranslate() && whole(d.left) && whole(d.top) && whole(d.right) && whole(d.bottom);
+}
+
+void ScreenFx::drawOverlayDraws(Canvas& canvas, const Rect& frame, double vignette) {
+  const double ratio = pixelRatio();
+  const Image* grade = gradeVignette(frame, ratio, vignette);
+  const Image* beat = heartbeatVignette(frame, ratio);
+  const int beatAlpha = beat ? heartbeatAlpha() : 0;
+  drawFlashes(canvas, frame, sumsFlashes(canvas, frame));
   if (grade) blitVignette(canvas, frame, ratio, *grade, 255);
   if (beat && beatAlpha > 0) blitVignette(canvas, frame, ratio, *beat, beatAlpha);
 }

@@ -145,16 +145,25 @@ class ScreenFx : public engine::e2d::PostProcess {
   // How far (held pixels, each way) a held pixel weighs in the glow.
   int glowReach(double ratio) const;
   bool heldKeptAs(const engine::gfx::Rect& frame, double ratio, RasterSize raster, engine::e2d::Vector2 shake) const;
-  void drawFrame(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
-                 const ScreenGrade& grade, bool applyGrade, bool bloom);
+  // With `tint`, the overlays' one walk prepared on `canvas`, laid in the
+  // glow's walk of the rows where it can take them; `_tintLaid` says so.
+  void drawFrame(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio, const ScreenGrade& grade,
+                 bool applyGrade, bool bloom, const engine::gfx::TintRows* tint);
   // `image` when it has this size and nothing else holds it, else a new one.
   static engine::gfx::Image reusableImage(engine::gfx::Image image, int width, int height);
   // Adds the glow; with `laid`, lays that image first in the same walk of
   // the rows, or draws nothing and gives false where it cannot.
-  bool drawBloom(engine::gfx::Canvas& canvas, const ScreenGrade& grade, double ratio, const engine::gfx::Image* laid);
+  bool drawBloom(engine::gfx::Canvas& canvas, const ScreenGrade& grade, double ratio, const engine::gfx::Image* laid,
+                 const engine::gfx::TintRows* tint = nullptr);
   // The flashes, then the grade's vignette, then the heartbeat's: in one
   // walk of the frame's rows where the canvas can take it, else as draws.
   void drawOverlays(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double vignette);
+  // That walk prepared, where the canvas takes it (false: the overlays are
+  // draws); then laid, or drawn as those draws.
+  bool prepareOverlays(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double vignette,
+                       engine::gfx::TintRows& tint);
+  static bool sumsFlashes(const engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame);
+  void drawOverlayDraws(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double vignette);
   void drawFlashes(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, bool sum);
   // The flashes' colours now (none at a zero alpha), and their sum.
   std::optional<engine::gfx::Color> flashColor(const Flash& f) const;
@@ -251,6 +260,7 @@ class ScreenFx : public engine::e2d::PostProcess {
   // after each repaint.
   std::optional<engine::gfx::ShadePlanes> _vignettePlanes, _heartbeatPlanes;
 
+  bool _tintLaid = false;
   FrameRoute _lastRoute = FrameRoute::plain;
   int64_t _rasterizations = 0;
 };
