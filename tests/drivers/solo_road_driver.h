@@ -143,11 +143,16 @@ class Driver {
   // server: the game answers "[gate] picture <frame>".
   void picture() {
     if (_pictured == _target || _paintHolds) return;
-    const std::string asked = "[gate] picture " + std::to_string(_target);
-    const size_t before = countLines(asked);
+    const size_t before = countLines(pictureLine());
     writeGate(std::to_string(_target) + " picture");
+    awaitPicture(before);
+  }
+  std::string pictureLine() const { return "[gate] picture " + std::to_string(_target); }
+  // Waits for the game's answer to a picture asked of the hold, past the
+  // `before` answers counted when it was asked.
+  void awaitPicture(size_t before) {
     const auto until = Clock::now() + std::chrono::seconds(120);
-    while (countLines(asked) == before) {
+    while (countLines(pictureLine()) == before) {
       if (!_program->alive()) fail("the program ended while painting frame " + std::to_string(_target));
       if (Clock::now() > until) fail("no picture of frame " + std::to_string(_target) + " within 120 s");
       pause(5);
@@ -230,6 +235,10 @@ class Driver {
     });
     frames(framesOf(1.5));
     frameTo(framesOf(4));
+    // That hold asked for its picture too. A still first page answers at
+    // once, maybe before a shot counts the answers: the shot would then
+    // wait for a second one that never comes.
+    awaitPicture(0);
     _paintHolds = false;
   }
   void shot(const std::string& name) {
