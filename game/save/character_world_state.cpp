@@ -718,7 +718,11 @@ void readRecords(const boost::json::object& json, CharacterWorldState& s) {
 }  // namespace
 
 CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& json) {
-  const CharacterWorldState f = fresh();
+  // A world's sheet not yet armed names the weapon chosen at creation: the
+  // defaults are that kit, the one the world gives on entry, so the hands
+  // never show a bow first. Another value is the bow's, as on the world.
+  const CharacterWorldState f =
+      fresh({.startingWeaponIndex = numberOrNull(json, "startingWeaponIndex", false).value_or(0)});
   CharacterWorldState s;
   readSlotSchema(json, s);            // 1
   readProgressAndVitals(json, s, f);  // 2-6

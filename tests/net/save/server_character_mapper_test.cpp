@@ -45,6 +45,35 @@ TEST(ServerCharacterMapper, ServerSheetsBecomeSaves) {
   EXPECT_THROW(characterSaveFromServer(summary, kNow), std::exception) << "a malformed sheet fails the read";
 }
 
+// A character the account service has just made is listed with only its
+// look and chosen weapon: the save holds the kit the world arms it with, so
+// the hands show that weapon from the first frame, never a bow first.
+TEST(ServerCharacterMapper, AListedNewHeroHoldsTheKitItChose) {
+  struct Case {
+    const char* index;
+    std::optional<int64_t> left, right, ammo;
+  };
+  const Case cases[] = {
+      {"0", 435, std::nullopt, 436},  {"1", 8712, 8712, std::nullopt},      {"9", 8715, std::nullopt, std::nullopt},
+      {"42", 435, std::nullopt, 436}, {"\"wand\"", 435, std::nullopt, 436},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    ServerCharacterSummary summary;
+    summary.id = "srv-n";
+    summary.sheet =
+        bj::parse(std::string(R"({"appearance":{"hairColor":255},"startingWeaponIndex":)") + c.index + "}").as_object();
+    const CharacterSave save = characterSaveFromServer(summary, kNow);
+    auto worn = [&](const char* slot) -> std::optional<int64_t> {
+      const auto* at = save.world.equipmentItemIds.find(slot);
+      return at ? *at : std::nullopt;
+    };
+    EXPECT_EQ(worn("1"), c.left);
+    EXPECT_EQ(worn("3"), c.right);
+    EXPECT_EQ(worn("6"), c.ammo);
+  }
+}
+
 TEST(ServerCharacterMapper, TheCoopWorldNeverSeesOrOverwritesSaveLocalKeys) {
   const CharacterSave save = localHero();
   const bj::object full = sheetFromCharacterSave(save);
