@@ -334,6 +334,12 @@ struct LandingRecorder : SpellFxPort {
   void rockImpact(Vector2 at, int, double, double) override { rocks.push_back(at); }
   void wildGrowth(Vector2, int64_t tiles, double, bool) override { growths.push_back(tiles); }
   std::vector<WaveHit> buildWaveRays(RadialWaveLook, Vector2) override { return waveHits; }
+  // Every follow-up strike at once; the shards each creature shows.
+  void followUpStrikes(Creature&, double, int count, std::function<void()> strike) override {
+    for (int i = 0; i < count; ++i) strike();
+  }
+  std::vector<const Creature*> shards;
+  void deathWaveImpact(Creature& c, double) override { shards.push_back(&c); }
 };
 
 TEST(RelayedPlayback, EachKindLightsAndBurstsWhereItsTableSays) {
@@ -418,6 +424,35 @@ TEST(RelayedPlayback, AReportedInfernoBurstsOnceOnEachCreatureARelayedOneNever) 
   wave.kind = "inferno_wave";
   playRelayedSpellFx(wave, relayed);
   EXPECT_EQ(std::count(relayed.glows.begin(), relayed.glows.end(), "area_ball_blast_fire"), 0);
+}
+
+// The rays that cross a creature strike it together: a relayed wave shows
+// its follow-ups once on each creature (three strikes, each a burst and a
+// light), and the death wave one burst of shards.
+TEST(RelayedPlayback, AWaveShowsItsFollowUpsOnceOnEachCreatureItReaches) {
+  creature_test::CreatureFloor floor(10, 10);
+  auto a = creature_test::makeMonster(*floor.creatures, floor.world.get(), 3, 3);
+  auto b = creature_test::makeMonster(*floor.creatures, floor.world.get(), 5, 3);
+  struct Case {
+    const char* kind;
+    uint32_t light;
+    size_t strikes;
+    bool shards;
+  };
+  for (const Case c : {Case{"inferno_wave", 0x78FF5A14, 6, false}, Case{"flash_wave", 0x8CFFDC3C, 6, false},
+                       Case{"death_wave", 0, 0, true}, Case{"ice_wave", 0, 0, false}}) {
+    SCOPED_TRACE(c.kind);
+    LandingRecorder fx;
+    fx.waveHits = {{a.get(), 20}, {a.get(), 20}, {b.get(), 40}, {a.get(), 22}};
+    NetSpellFx wave;
+    wave.kind = c.kind;
+    playRelayedSpellFx(wave, fx);
+    EXPECT_EQ(fx.bursts.size(), c.strikes);
+    EXPECT_EQ(fx.lights, std::vector<uint32_t>(c.strikes, c.light));
+    const std::vector<const Creature*> shards =
+        c.shards ? std::vector<const Creature*>{a.get(), b.get()} : std::vector<const Creature*>{};
+    EXPECT_EQ(fx.shards, shards);
+  }
 }
 
 // A chain lightning the simulation reports forms again here; with no

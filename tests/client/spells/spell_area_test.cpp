@@ -1,6 +1,7 @@
 // Area balls: the falloff of the burst, whom it sees, and the chain falloff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "components/game/spells/spell_casts.h"
@@ -96,8 +97,20 @@ struct WaveRays : SpellFxPort {
     onArrive(to);
   }
   void playImpact(std::string_view, bool, engine::e2d::Vector2) override {}
-  void illuminate(engine::e2d::Vector2, uint32_t, double, double) override {}
+  void illuminate(engine::e2d::Vector2, uint32_t argb, double, double) override { lights.push_back(argb); }
   void healingEffect(Creature&) override {}
+  // Every follow-up strike at once.
+  void followUpStrikes(Creature&, double, int count, std::function<void()> strike) override {
+    for (int i = 0; i < count; ++i) strike();
+  }
+  // A scorch's burst: its colour and its radius (a fireball's is wider).
+  void burst(engine::e2d::Vector2, uint32_t color, uint32_t, double, double radius, int, bool) override {
+    scorches += color == 0xFFFF5500u && radius == 16;
+  }
+  void deathWaveImpact(Creature& c, double) override { shards.push_back(&c); }
+  int64_t scorches = 0;
+  std::vector<uint32_t> lights;
+  std::vector<const Creature*> shards;
 };
 
 TEST_F(SpellFixture, InfernoTouchingTwoNeighboursMakesExactlyTwoFireballs) {
@@ -114,6 +127,23 @@ TEST_F(SpellFixture, InfernoTouchingTwoNeighboursMakesExactlyTwoFireballs) {
   EXPECT_EQ(hero->relayed.front().kind, "inferno_wave");
   EXPECT_DOUBLE_EQ(hero->relayed.front().radius, 64);
   EXPECT_EQ(hero->heroMana, 1000 - 3);
+  hero->fxPort = nullptr;
+}
+
+// Every ray that crosses a creature strikes it, but the strikes that
+// follow show once on it: three scorches (a burst and a light each) on each
+// creature an inferno reaches, one burst of shards from a death wave.
+TEST_F(SpellFixture, AWaveCrossingACreatureTwiceShowsItsFollowUpsOnce) {
+  hero->classId = "fireMage";
+  auto a = monster(8, 5), b = monster(9, 6);
+  WaveRays rays;
+  rays.hits = {{a.get(), 48}, {b.get(), 64}, {a.get(), 48}};
+  hero->fxPort = &rays;
+  ASSERT_TRUE(Spells::_castInfernoAt(*hero, Spells::_spell(9030), Spells::creatureCenter(*hero)));
+  EXPECT_EQ(rays.scorches, 2 * 3);
+  EXPECT_EQ(std::count(rays.lights.begin(), rays.lights.end(), 0x78FF5A14u), 2 * 3);
+  ASSERT_TRUE(Spells::_castDeathWaveAt(*hero, Spells::_spell(9026), Spells::creatureCenter(*hero)));
+  EXPECT_EQ(rays.shards, (std::vector<const Creature*>{a.get(), b.get()}));
   hero->fxPort = nullptr;
 }
 

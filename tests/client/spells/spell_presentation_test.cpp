@@ -113,6 +113,37 @@ TEST_F(SpellFixture, DeathWaveHitDrainsHalfItsDamageFromTheLocalManaNotBelowZero
   EXPECT_EQ(other->hitPoints, 50);
 }
 
+// A monster's wave whose rays reach the hero twice: each ray drains its
+// share of mana, but the hero shows one burst of shards, one frost.
+struct MonsterWaveRays : NullSpellFx {
+  std::vector<WaveHit> hits;
+  std::vector<const Creature*> shards, frosts;
+  std::vector<WaveHit> buildMonsterWaveRays(RadialWaveLook, engine::e2d::Vector2, const Creature&) override {
+    return hits;
+  }
+  void deathWaveImpact(Creature& c, double) override { shards.push_back(&c); }
+  void frostAura(Creature& c, double) override { frosts.push_back(&c); }
+};
+
+TEST_F(SpellFixture, AMonsterWaveStrikesForEachRayAndShowsOnceOnThePlayer) {
+  auto wolf = monster(6, 5);
+  wolf->totalDamage = 8;
+  MonsterWaveRays rays;
+  rays.hits = {{hero.get(), 16}, {hero.get(), 16}};
+  MonsterSpellPorts ports;
+  ports.fx = &rays;
+  ports.localCharacter = hero.get();
+  MonsterRangedAttack death;
+  death.spellId = 9026;
+  ASSERT_TRUE(Spells::castMonsterRangedAttack(*wolf, *hero, death, ports));
+  EXPECT_EQ(hero->heroMana, 1000 - 2 * (Spells::waveHitDamage(8, 16) / 2));
+  EXPECT_EQ(rays.shards, std::vector<const Creature*>{hero.get()});
+  MonsterRangedAttack frost;
+  frost.spellId = 9028;
+  ASSERT_TRUE(Spells::castMonsterRangedAttack(*wolf, *hero, frost, ports));
+  EXPECT_EQ(rays.frosts, std::vector<const Creature*>{hero.get()});
+}
+
 TEST_F(SpellFixture, MonsterChainJumpsOnlyBetweenPlayersAndAPlayersToAnyCreature) {
   auto caster = monster(2, 5);
   auto ratNearHero = monster(5, 6);

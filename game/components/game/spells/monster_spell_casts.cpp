@@ -136,7 +136,7 @@ std::vector<Creature*> _buildLightningChain(const Creature& caster, Creature& fi
 }
 
 void _applyMonsterHybridWaveHit(Creature& monster, const SpellDef& spell, Creature& hit, double distancePixels,
-                                int64_t damage, const MonsterSpellPorts& ports) {
+                                int64_t damage, const MonsterSpellPorts& ports, bool drawn) {
   if (hit.dead() || hit.hitPoints <= 0 || !monsterCastIsPlayer(hit)) return;
   const int64_t share =
       std::clamp<int64_t>(int64_t(std::llround(double(damage) * gfbFalloff(7, distancePixels / 16))), 1,
@@ -151,10 +151,10 @@ void _applyMonsterHybridWaveHit(Creature& monster, const SpellDef& spell, Creatu
       local->setMana(std::max<int64_t>(0, local->mana() - share / 2));
       local->combat().notifyEquipmentUI();
     }
-    fx.deathWaveImpact(hit, distancePixels);
+    if (drawn) fx.deathWaveImpact(hit, distancePixels);
   } else if (spell.id == 9028) {
     _applyCrowdControl(hit, true, spell.buffDurationSeconds);
-    fx.frostAura(hit, spell.buffDurationSeconds);
+    if (drawn) fx.frostAura(hit, spell.buffDurationSeconds);
   } else if (spell.id == 9029) {
     _applyCrowdControl(hit, false, spell.buffDurationSeconds, true);
   }
@@ -311,12 +311,13 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
       double reach = 0;
       for (const WaveHit& h : hits) reach = std::max(reach, h.distance);
       monsterRelay(ports, monster, kinds[which], from, from, reach);
-      fx.spawnMonsterRadialWave(looks[which], from, monster, hits,
-                                [self, wave = *spell, damage, ports](const WaveHit& h) {
-                                  auto m = monsterLock(self);
-                                  if (!m || !h.creature) return;
-                                  _applyMonsterHybridWaveHit(*m, wave, *h.creature, h.distance, damage, ports);
-                                });
+      auto drawn = std::make_shared<CreatureClaims>();
+      fx.spawnMonsterRadialWave(
+          looks[which], from, monster, hits, [self, wave = *spell, damage, ports, drawn](const WaveHit& h) {
+            auto m = monsterLock(self);
+            if (!m || !h.creature) return;
+            _applyMonsterHybridWaveHit(*m, wave, *h.creature, h.distance, damage, ports, drawn->claim(*h.creature));
+          });
       return true;
     }
     case MonsterCastFamily::none: break;

@@ -50,9 +50,11 @@ std::vector<Creature*> _buildLightningChain(const Creature& caster, Creature& fi
 // (the AI keeps the attack for its next try).
 bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterRangedAttack& attack,
                              const MonsterSpellPorts& ports);
-// One ray of a monster's wave reaching `hit` at `distancePixels`.
+// One ray of a monster's wave reaching `hit` at `distancePixels`. Every
+// ray strikes; `drawn` only on the first that reaches `hit`, so the shards
+// or the frost of rays that strike it together show once.
 void _applyMonsterHybridWaveHit(Creature& monster, const SpellDef& spell, Creature& hit, double distancePixels,
-                                int64_t damage, const MonsterSpellPorts& ports);
+                                int64_t damage, const MonsterSpellPorts& ports, bool drawn = true);
 
 }  // namespace Spells
 }  // namespace vorthune

@@ -66,6 +66,8 @@ engine::e2d::Vector2 relayPoint(const std::vector<double>& points, size_t pair) 
 
 // What a relayed wave's front shows on a creature it reaches: the death
 // wave's shards, the inferno's scorches, the flash wave's bolts from above.
+// Once a creature a wave: the rays that cross it strike it together, and
+// their pictures would lie one over the other.
 void presentRelayedWaveHit(SpellFxPort& port, RadialWaveLook look, const WaveHit& h) {
   if (!h.creature) return;
   if (look == RadialWaveLook::death) {
@@ -168,17 +170,17 @@ void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port, const RelayedP
                                 : k == "flash_wave" ? RadialWaveLook::flash
                                 : k == "ice_wave"   ? RadialWaveLook::ice
                                                     : RadialWaveLook::death;
-    // Drawn only: what the front reaches shows its follow-ups, no hit. An
-    // inferno the simulation reported also bursts once on each creature.
-    std::shared_ptr<Spells::InfernoChain> chain;
-    if (look == RadialWaveLook::inferno && playback.drawChainFireballs)
-      chain = std::make_shared<Spells::InfernoChain>();
-    port.spawnRadialWave(look, from, port.buildWaveRays(look, from), [&port, look, chain](const WaveHit& h) {
+    // Drawn only: what the front reaches shows its follow-ups, no hit, once
+    // on each creature. An inferno the simulation reported also bursts once
+    // on each creature.
+    const bool fireballs = look == RadialWaveLook::inferno && playback.drawChainFireballs;
+    auto shown = std::make_shared<Spells::CreatureClaims>();
+    port.spawnRadialWave(look, from, port.buildWaveRays(look, from), [&port, look, fireballs, shown](const WaveHit& h) {
+      if (!h.creature || !shown->claim(*h.creature)) return;
       presentRelayedWaveHit(port, look, h);
-      if (chain && h.creature && chain->claim(*h.creature)) {
-        const Vector2 at = Spells::creatureCenter(*h.creature);
-        playRelayedAreaBall(port, "fire", at, at, double(Spells::greatFireball().areaRadius) * 16);
-      }
+      if (!fireballs) return;
+      const Vector2 at = Spells::creatureCenter(*h.creature);
+      playRelayedAreaBall(port, "fire", at, at, double(Spells::greatFireball().areaRadius) * 16);
     });
   } else if (k == "rain_of_arrows") {
     port.arrowRain(from, to, ArcherSkillFx::unpackTargets(fx.points), fx.radius);

@@ -119,8 +119,8 @@ void _playChallengeVfx(SpellFxPort& fx, engine::e2d::Vector2 at, double radiusTi
 void playGroundSlamBurst(SpellFxPort& fx, engine::e2d::Vector2 at, double radiusPixels);
 
 // ---- waves and the inferno chain
-// The creatures one inferno cast has detonated; each detonates once.
-class InfernoChain {
+// The creatures one cast has claimed for what each takes from it once.
+class CreatureClaims {
  public:
   bool claim(const Creature& c) { return _claimed.insert(&c).second; }
   size_t size() const { return _claimed.size(); }
@@ -128,6 +128,8 @@ class InfernoChain {
  private:
   std::set<const Creature*> _claimed;
 };
+// The creatures one inferno cast has detonated; each detonates once.
+using InfernoChain = CreatureClaims;
 bool _castInfernoAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin);
 bool _castFlashWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin);
 bool _castIceWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin);
@@ -137,11 +139,14 @@ int64_t waveHitDamage(int64_t damage, double distancePixels);
 void _detonateInfernoTarget(SpellCaster& character, Creature& creature, engine::e2d::Vector2 at,
                             const std::shared_ptr<InfernoChain>& chain);
 // The three strikes that follow a wave's hit on a creature still standing,
-// one each interval: the inferno's scorches, the flash wave's bolts.
+// one each interval: the inferno's scorches, the flash wave's bolts. Every
+// hit's strikes deal their damage; `drawn` only on the first hit a wave
+// lands on the creature: the rays that cross it strike it together, and
+// their bursts and lights would lie one over the other.
 void _spawnInfernoScorch(SpellCaster& character, Creature& creature, int64_t damage, double interval,
-                         bool dealDamage = true);
+                         bool dealDamage = true, bool drawn = true);
 void _spawnFlashFollowUps(SpellCaster& character, Creature& creature, int64_t damage, double interval,
-                          bool dealDamage = true);
+                          bool dealDamage = true, bool drawn = true);
 int64_t infernoAfterhitDamage(int64_t value);
 // Each wave's own base roll at the level (1..9999, the death wave's unheld).
 int64_t infernoRippleDamage(int64_t level);

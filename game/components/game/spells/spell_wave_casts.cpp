@@ -95,25 +95,32 @@ std::function<void()> whileStanding(SpellCaster& character, Creature& creature,
 
 }  // namespace
 
-void _spawnInfernoScorch(SpellCaster& character, Creature& creature, int64_t damage, double interval, bool dealDamage) {
+void _spawnInfernoScorch(SpellCaster& character, Creature& creature, int64_t damage, double interval, bool dealDamage,
+                         bool drawn) {
+  if (!dealDamage && !drawn) return;
   character.spellFx().followUpStrikes(
-      creature, interval, 3, whileStanding(character, creature, [damage, dealDamage](SpellCaster& c, Creature& v) {
+      creature, interval, 3,
+      whileStanding(character, creature, [damage, dealDamage, drawn](SpellCaster& c, Creature& v) {
         const engine::e2d::Vector2 at = creatureCenter(v);
         if (dealDamage) _hit(c.body(), v, damage, "fire", 9030);
+        if (!drawn) return;
         c.spellFx().burst(at, 0xFFFF5500, 0xFFFFDD55, 0.35, 16, 10);
         c.spellFx().illuminate(at, 0x78FF5A14, 0.3, 1.6);
       }));
 }
 
-void _spawnFlashFollowUps(SpellCaster& character, Creature& creature, int64_t damage, double interval,
-                          bool dealDamage) {
+void _spawnFlashFollowUps(SpellCaster& character, Creature& creature, int64_t damage, double interval, bool dealDamage,
+                          bool drawn) {
+  if (!dealDamage && !drawn) return;
   character.spellFx().followUpStrikes(
-      creature, interval, 3, whileStanding(character, creature, [damage, dealDamage](SpellCaster& c, Creature& v) {
+      creature, interval, 3,
+      whileStanding(character, creature, [damage, dealDamage, drawn](SpellCaster& c, Creature& v) {
         const engine::e2d::Vector2 centre = creatureCenter(v);
         // A bolt from 128 px above strikes as it lands.
-        auto land = whileStanding(c, v, [damage, dealDamage](SpellCaster& c2, Creature& v2) {
+        auto land = whileStanding(c, v, [damage, dealDamage, drawn](SpellCaster& c2, Creature& v2) {
           const engine::e2d::Vector2 at = creatureCenter(v2);
           if (dealDamage) _hit(c2.body(), v2, damage, "lightning", 9029);
+          if (!drawn) return;
           c2.spellFx().burst(at, 0xFFB8860B, 0xFFFFF0A0, 0.4, 14, 14);
           c2.spellFx().illuminate(at, 0x8CFFDC3C, 0.35, 2.2);
         });
@@ -138,33 +145,37 @@ void _detonateInfernoTarget(SpellCaster& character, Creature& creature, engine::
 
 bool _castInfernoAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin) {
   auto chain = std::make_shared<InfernoChain>();
+  auto drawn = std::make_shared<CreatureClaims>();
   return castWave(character, spell, origin, RadialWaveLook::inferno, "inferno_wave",
-                  [caster = CasterRef(character), chain, id = spell.id](const WaveHit& h, int64_t damage) {
-        SpellCaster* alive = caster.get();
-        if (!alive) return;
-        SpellCaster& character = *alive;
-        const int64_t hitDamage = waveHitDamage(damage, h.distance);
-        _hit(character.body(), *h.creature, hitDamage, "fire", id);
-        _detonateInfernoTarget(character, *h.creature, creatureCenter(*h.creature), chain);
-        _spawnInfernoScorch(character, *h.creature, infernoScorchDamage(hitDamage),
-                            infernoWave().buffDurationSeconds > 0 ? infernoWave().buffDurationSeconds : 1);
+                  [caster = CasterRef(character), chain, drawn, id = spell.id](const WaveHit& h, int64_t damage) {
+                    SpellCaster* alive = caster.get();
+                    if (!alive) return;
+                    SpellCaster& character = *alive;
+                    const int64_t hitDamage = waveHitDamage(damage, h.distance);
+                    _hit(character.body(), *h.creature, hitDamage, "fire", id);
+                    _detonateInfernoTarget(character, *h.creature, creatureCenter(*h.creature), chain);
+                    _spawnInfernoScorch(character, *h.creature, infernoScorchDamage(hitDamage),
+                                        infernoWave().buffDurationSeconds > 0 ? infernoWave().buffDurationSeconds : 1,
+                                        true, drawn->claim(*h.creature));
                   });
 }
 
 bool _castFlashWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin) {
   const double seconds = spell.buffDurationSeconds;
+  auto drawn = std::make_shared<CreatureClaims>();
   return castWave(character, spell, origin, RadialWaveLook::flash, "flash_wave",
-                  [caster = CasterRef(character), seconds, id = spell.id](const WaveHit& h, int64_t damage) {
-        SpellCaster* alive = caster.get();
-        if (!alive) return;
-        SpellCaster& character = *alive;
+                  [caster = CasterRef(character), seconds, drawn, id = spell.id](const WaveHit& h, int64_t damage) {
+                    SpellCaster* alive = caster.get();
+                    if (!alive) return;
+                    SpellCaster& character = *alive;
                     SpellHit hit;
                     hit.statusKind = "confusion";
                     hit.statusSeconds = seconds;
                     _hit(character.body(), *h.creature, waveHitDamage(damage, h.distance), "lightning", id, hit);
                     const int64_t followUp =
                         std::clamp<int64_t>(std::llround(double(damage) / 2), 1, std::max<int64_t>(damage, 1));
-                    _spawnFlashFollowUps(character, *h.creature, followUp, seconds > 0 ? seconds : 2);
+                    _spawnFlashFollowUps(character, *h.creature, followUp, seconds > 0 ? seconds : 2, true,
+                                         drawn->claim(*h.creature));
                   });
 }
 
@@ -185,13 +196,15 @@ bool _castIceWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::
 }
 
 bool _castDeathWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 origin) {
+  // The rays that stop at one creature strike it together: one burst of shards.
+  auto drawn = std::make_shared<CreatureClaims>();
   return castWave(character, spell, origin, RadialWaveLook::death, "death_wave",
-                  [caster = CasterRef(character), id = spell.id](const WaveHit& h, int64_t damage) {
-        SpellCaster* alive = caster.get();
-        if (!alive) return;
-        SpellCaster& character = *alive;
+                  [caster = CasterRef(character), drawn, id = spell.id](const WaveHit& h, int64_t damage) {
+                    SpellCaster* alive = caster.get();
+                    if (!alive) return;
+                    SpellCaster& character = *alive;
                     _hit(character.body(), *h.creature, waveHitDamage(damage, h.distance), "death", id);
-                    character.spellFx().deathWaveImpact(*h.creature, h.distance);
+                    if (drawn->claim(*h.creature)) character.spellFx().deathWaveImpact(*h.creature, h.distance);
                   });
 }
 
