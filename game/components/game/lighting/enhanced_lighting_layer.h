@@ -280,7 +280,8 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   // The scene's base part (the light tint, the glows, the auras) and its
   // top (the particles, the bubbles, the mood's pulse, the weather).
   void renderBase(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft);
-  // `part`: the top, the falling weather alone, or both (`whole`).
+  // `part`: the top (its washes but not what falls while the weather is
+  // drawn apart), the falling weather alone, or both (`whole`).
   void renderTop(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft, ScenePart part);
   void renderBubbles(engine::gfx::Canvas& canvas);
   void renderMoodPulse(engine::gfx::Canvas& canvas);

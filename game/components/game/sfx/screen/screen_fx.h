@@ -226,7 +226,7 @@ class ScreenFx : public engine::e2d::PostProcess {
   HeldKey _heldKey;
   bool _heldWhole = false, _heldFresh = false;
   // The scene's calls (its base's when held in parts), the top's and the
-  // falling weather's.
+  // weather part's.
   std::vector<engine::gfx::DigestCall> _sceneCalls, _sceneCallsNext, _topCalls, _topCallsNext, _weatherCalls,
       _weatherCallsNext;
   uint64_t _sceneValue = 0, _topValue = 0, _weatherValue = 0;
