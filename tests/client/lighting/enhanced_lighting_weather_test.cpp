@@ -182,6 +182,61 @@ TEST(EnhancedLighting, RainDropsCoverWhatTheirStrokesCovered) {
   EXPECT_NEAR(inFilled, inStroked, 0.12 * inStroked) << "drops missing or added";
 }
 
+// Upright stripes eight pixels wide, each `step` brighter than the last.
+Image stripes(int width, int height, uint32_t step) {
+  Image img = Image::create(width, height);
+  Canvas c(img);
+  for (int x = 0; x < width; x += 8)
+    c.drawRect(Rect::fromLTWH(x, 0, 8, height),
+               engine::gfx::Paint::fill(engine::gfx::Color(0xFF000000u | uint32_t(x) * step)));
+  return img;
+}
+
+// The weather at its full strength from the first frame.
+WeatherPasses fullWeather() {
+  WeatherPasses w;
+  w.snapNext();
+  w.update(true, 1.0 / 60);
+  return w;
+}
+
+// A scene held apart lays the weather's washes with what lies under the
+// rain and what falls (the veils, the drops or flakes) over a copy of it:
+// the two laid in turn are the whole pass's pixels, and the washes alone
+// are the same whatever falls.
+TEST(WeatherPasses, TheWashesThenWhatFallsAreTheWholeWeather) {
+  const Rect view = Rect::fromLTWH(0, 0, 160, 96);
+  EnhancedParticleField field;
+  field.spawn(0xFFA8C0EC, MoodParticle::rain, 1, 40.3, 50.6, 1, -60, 420);
+  field.spawn(0xFFA8C0EC, MoodParticle::rain, 1, 90.5, 30.25, 1, 0, 500);
+  field.spawn(0xFFA8C0EC, MoodParticle::rain, 1, 120.6, 60.4, 1.4, 0, 0);
+  field.spawn(0xFFFFFFFF, MoodParticle::flake, 1, 70.2, 40.7, 2, 0, 30);
+  for (const bool snow : {false, true})
+    for (const double night : {0.0, 1.0}) {
+      SCOPED_TRACE(testing::Message() << (snow ? "snow" : "rain") << ", night " << night);
+      const auto draw = [&](const EnhancedParticleField& drops, std::initializer_list<WeatherLayers> layers) {
+        Image img = stripes(160, 96, 0x010203);
+        Canvas c(img);
+        WeatherPasses w = fullWeather();
+        RectBatch rects;
+        for (const WeatherLayers l : layers) w.render(c, view, snow, night, 2.0, false, drops, rects, false, {}, l);
+        return img;
+      };
+      const Image whole = draw(field, {WeatherLayers::all});
+      const Image apart = draw(field, {WeatherLayers::washes, WeatherLayers::falling});
+      const Image washes = draw(field, {WeatherLayers::washes});
+      const Image dryWashes = draw(EnhancedParticleField(), {WeatherLayers::washes});
+      int falling = 0;
+      for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 160; ++x) {
+          ASSERT_EQ(apart.pixel(x, y).value, whole.pixel(x, y).value) << x << "," << y;
+          ASSERT_EQ(washes.pixel(x, y).value, dryWashes.pixel(x, y).value) << x << "," << y;
+          falling += whole.pixel(x, y) != washes.pixel(x, y);
+        }
+      EXPECT_GT(falling, 20) << "the veils and the drops or flakes show over the washes";
+    }
+}
+
 // The mood's pulse laid as the weather's lead wash is the pulse's pass and
 // then the weather's, pixel for pixel, in rain and in snow.
 TEST(EnhancedLighting, APulseLaidWithTheWeatherIsThePulseThenTheWeather) {
@@ -192,14 +247,9 @@ TEST(EnhancedLighting, APulseLaidWithTheWeatherIsThePulseThenTheWeather) {
   for (const bool snow : {false, true})
     for (const engine::gfx::SolidFill& pulse : pulses) {
       const auto draw = [&](bool fused) {
-        Image img = Image::create(96, 64);
+        Image img = stripes(96, 64, 0x020301);
         Canvas c(img);
-        for (int x = 0; x < 96; x += 8)
-          c.drawRect(Rect::fromLTWH(x, 0, 8, 64),
-                     engine::gfx::Paint::fill(engine::gfx::Color(0xFF000000u | uint32_t(x * 0x020301))));
-        WeatherPasses w;
-        w.snapNext();
-        w.update(true, 1.0 / 60);
+        WeatherPasses w = fullWeather();
         RectBatch rects;
         if (!fused) engine::gfx::drawSolidFills(c, view, std::span(&pulse, 1));
         w.render(c, view, snow, 0.5, 2.0, false, EnhancedParticleField(), rects, false,

@@ -145,15 +145,19 @@ TEST(ScreenPostProcess, DescribedFramesPaintedOverTheirDamageAreTheFramesPainted
 }
 
 // A world that draws its scene in parts keeps the base apart and lays the
-// top over it again where either changed: the frames shown, each described
-// and painted over its damage, are those of the scene held whole, and a
-// step of the top alone never walks the base onto pixels.
+// top over it again where either changed, and the falling rain over a copy
+// of both: the frames shown, each described and painted over its damage,
+// are those of the scene held whole; a step of the top alone never walks
+// the base onto pixels, nor a step of the rain alone the top.
 TEST(ScreenPostProcess, TheSceneHeldInPartsShowsTheFramesOfTheSceneHeldWhole) {
   struct Case {
     const char* what;
     std::function<void(PartsScreenFx&, int)> step;
     bool baseStill;
+    bool topStill = false;
+    bool wet = false;  // raining from the first frame
   };
+  const auto rain = [](PartsScreenFx& fx) { fx.drops = 6, fx.fall += 13; };
   const Case cases[] = {
       {"a mote drifts over a still base",
        [](PartsScreenFx& fx, int) {
@@ -173,17 +177,44 @@ TEST(ScreenPostProcess, TheSceneHeldInPartsShowsTheFramesOfTheSceneHeldWhole) {
        false},
       {"the top stops drawing, then draws again", [](PartsScreenFx& fx, int i) { fx.top = i != 1; }, false},
       {"nothing moves", [](PartsScreenFx&, int) {}, true},
+      {"rain falls over a still scene", [&](PartsScreenFx& fx, int) { rain(fx); }, true, true, true},
+      {"rain starts", [&](PartsScreenFx& fx, int i) { i >= 1 ? rain(fx) : void(); }, false},
+      {"rain stops",
+       [&](PartsScreenFx& fx, int i) {
+         rain(fx);
+         if (i >= 2) fx.drops = 0;
+       },
+       false, false, true},
+      {"a mote drifts in the rain",
+       [&](PartsScreenFx& fx, int) {
+         rain(fx);
+         fx.mote = fx.mote.shift({-9, -5});
+       },
+       true, false, true},
+      {"the lamp moves in the rain",
+       [&](PartsScreenFx& fx, int) {
+         rain(fx);
+         fx.lamp = fx.lamp.shift({7, 3});
+       },
+       false, false, true},
+      {"rain over a top that stops drawing",
+       [&](PartsScreenFx& fx, int) {
+         rain(fx);
+         fx.top = false;
+       },
+       true, false, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     Inputs in;
     in.zoom = 3;
     PartsScreenFx fx(in, true);
+    if (k.wet) rain(fx);
     std::vector<engine::gfx::DigestCall> before, after;
     Image shown = Image::create(192, 144);
     describeFrame(fx, before);
     paintWhole(fx, shown);
-    const int basePaints = fx.basePaints;
+    const int basePaints = fx.basePaints, topPaints = fx.topPaints;
     for (int frame = 0; frame < 4; ++frame) {
       k.step(fx, frame);
       describeFrame(fx, after);
@@ -207,6 +238,9 @@ TEST(ScreenPostProcess, TheSceneHeldInPartsShowsTheFramesOfTheSceneHeldWhole) {
       EXPECT_EQ(fx.basePaints, basePaints) << "the kept base serves";
     } else {
       EXPECT_GT(fx.basePaints, basePaints);
+    }
+    if (k.topStill) {
+      EXPECT_EQ(fx.topPaints, topPaints) << "the rain falls over the kept picture";
     }
   }
 }

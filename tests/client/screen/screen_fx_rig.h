@@ -138,34 +138,50 @@ inline int differingFromWhole(const SquareScreenFx& fx, Inputs& in, const Image&
 // lamp as the base, a mote and a wash over the whole view as the top.
 class PartsScreenFx : public ScreenFx {
  public:
-  static ScreenFxSources sourcesOf(Inputs& in, bool inParts) {
+  static ScreenFxSources sourcesOf(Inputs& in, bool inParts, const PartsScreenFx* self) {
     ScreenFxSources s{[&in] { return in.active; }, [&in] { return in.quality; }, [&in] { return in.zoom; },
                       [&in] { return in.window; }, [&in] { return in.grade; },   [&in] { return in.lowHealth; }};
     s.scenesInParts = inParts;
+    s.weatherFalls = [self] { return self->drops > 0; };
     return s;
   }
-  PartsScreenFx(Inputs& in, bool inParts) : ScreenFx(sourcesOf(in, inParts)) {}
+  PartsScreenFx(Inputs& in, bool inParts) : ScreenFx(sourcesOf(in, inParts, this)) {}
   Rect lamp = Rect::fromLTWH(40, 30, 16, 16);
   Rect mote = Rect::fromLTWH(120, 90, 4, 4);
   double wash = 0.25;
   bool top = true;
+  // Streaks of rain over all, `drops` apart, `fall` down; none at 0.
+  int drops = 0;
+  double fall = 0;
+  uint32_t dropArgb = 0xC0D0E0FF;
   int basePaints = 0;  // walks of the base onto pixels
+  int topPaints = 0;   // walks of the top onto pixels
 
-  void copyState(const PartsScreenFx& o) { lamp = o.lamp, mote = o.mote, wash = o.wash, top = o.top; }
+  void copyState(const PartsScreenFx& o) {
+    lamp = o.lamp, mote = o.mote, wash = o.wash, top = o.top, drops = o.drops, fall = o.fall, dropArgb = o.dropArgb;
+  }
 
  protected:
   void renderWorld(Canvas& canvas) override {
     if (ScreenFx::pass == ScreenPass::hud) return;
-    if (ScreenFx::scenePart != ScenePart::top) {
+    const ScenePart part = ScreenFx::scenePart;
+    if (part == ScenePart::whole || part == ScenePart::base) {
       canvas.drawRect(Rect::fromLTWH(0, 0, 192, 144), Paint::fill(Color(0xFF203040)));
       canvas.drawRect(lamp, Paint::fill(Color(0xFFFFE0A0)));
       if (!canvas.isDigesting()) ++basePaints;
     }
-    if (ScreenFx::scenePart != ScenePart::base && top) {
+    if ((part == ScenePart::whole || part == ScenePart::top) && top) {
       Paint plus = Paint::fill(Color(0xC0FFFFFF));
       plus.blendMode = engine::gfx::BlendMode::plus;
       canvas.drawRect(mote, plus);
       canvas.drawRect(Rect::fromLTWH(0, 0, 192, 144), Paint::fill(Color(0xFFE09050).withOpacity(wash)));
+      if (!canvas.isDigesting()) ++topPaints;
+    }
+    const bool rainInTop = part == ScenePart::top && !ScreenFx::weatherApart;
+    if ((part == ScenePart::whole || part == ScenePart::weather || rainInTop) && drops > 0) {
+      for (int x = 3; x < 192; x += drops)
+        for (double y = std::fmod(fall + 7 * x, 40) - 40; y < 144; y += 40)
+          canvas.drawRect(Rect::fromLTWH(x, y, 1, 9), Paint::fill(Color(dropArgb)));
     }
   }
 };

@@ -350,10 +350,11 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
   const int level = std::clamp(watchdog.level, 0, 3);
   const bool soft = _state.mood()->soft;
   // The light and the glows are the scene's base; what drifts over them
-  // (the motes, the bubbles) and the washes over all are its top.
+  // (the motes, the bubbles) and the washes over all are its top, and the
+  // falling weather a part of its own when asked for apart.
   const ScenePart part = ScreenFx::partDrawn();
-  if (part != ScenePart::top) renderBase(canvas, *atlas, level, soft);
-  if (part != ScenePart::base) renderTop(canvas, *atlas, level, soft);
+  if (part == ScenePart::whole || part == ScenePart::base) renderBase(canvas, *atlas, level, soft);
+  if (part != ScenePart::base) renderTop(canvas, *atlas, level, soft, part);
 }
 
 void EnhancedLightingLayer::renderBase(Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft) {
@@ -394,29 +395,36 @@ void EnhancedLightingLayer::renderBase(Canvas& canvas, const engine::gfx::Image&
   if (!_batch.isEmpty()) flush(canvas, atlas, blendPaint(soft ? BlendMode::screen : BlendMode::plus));
 }
 
-void EnhancedLightingLayer::renderTop(Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft) {
-  _batch.clear();
-  collectParticles(false);
-  flush(canvas, atlas, blendPaint(BlendMode::plus));
-  _batch.clear();
-  collectParticles(true);
-  collectDarkOrbs();
-  _glowParticles.collectDark(_batch);
-  flush(canvas, atlas, blendPaint(BlendMode::multiply));
-  renderBubbles(canvas);
+void EnhancedLightingLayer::renderTop(Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft,
+                                      ScenePart part) {
+  const bool falling = part == ScenePart::weather;
+  if (!falling) {
+    _batch.clear();
+    collectParticles(false);
+    flush(canvas, atlas, blendPaint(BlendMode::plus));
+    _batch.clear();
+    collectParticles(true);
+    collectDarkOrbs();
+    _glowParticles.collectDark(_batch);
+    flush(canvas, atlas, blendPaint(BlendMode::multiply));
+    renderBubbles(canvas);
+  }
   const bool pulseShown = _state.mood()->pulse != MoodPulse::none && (level == 3 || _state.mood()->essential);
   // A pulse that is one wash over the view goes down in the weather's pass
   // of washes, first: one walk of the view's pixels for both.
   const std::optional<engine::gfx::SolidFill> pulse = pulseShown ? pulseWash() : std::nullopt;
   const bool fused = pulse && _weather.weather() > 0;
-  if (pulseShown && !fused) renderMoodPulse(canvas);
+  if (pulseShown && !fused && !falling) renderMoodPulse(canvas);
   if (_weather.weather() > 0) {
+    const WeatherLayers layers = falling                                            ? WeatherLayers::falling
+                                 : part == ScenePart::top && ScreenFx::weatherApart ? WeatherLayers::washes
+                                                                                    : WeatherLayers::all;
     const bool snow = _ports.snowHere && _ports.snowHere();
     // The veils drift on the drops' steps: on the mood's clock they moved
     // every frame, and a still view in rain repainted all of it each time.
     _weather.render(canvas, _view, snow, _ports.nightFactor ? _ports.nightFactor() : 0, _stepTime, soft, _particles,
                     _rects, pulseShown && _state.mood()->pulse == MoodPulse::frost,
-                    fused ? std::span(&*pulse, 1) : std::span<const engine::gfx::SolidFill>());
+                    fused ? std::span(&*pulse, 1) : std::span<const engine::gfx::SolidFill>(), layers);
   }
 }
 

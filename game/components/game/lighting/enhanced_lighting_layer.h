@@ -40,6 +40,11 @@ namespace vorthune {
 
 class Sfx;
 class LayerMatrix;
+enum class ScenePart;
+
+// What a weather pass lays: all of it, its washes alone, or what falls
+// (the veils and the drops or flakes) alone, laid over those washes.
+enum class WeatherLayers { all, washes, falling };
 
 // The climate wash shared by rain, snow and the frost and scorch moods.
 struct ClimateWash {
@@ -70,11 +75,13 @@ class WeatherPasses {
   // `lead`: washes laid before the weather's own, in the same pass.
   void render(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, bool snow, double nightFactor, double time,
               bool softMood, const EnhancedParticleField& particles, RectBatch& rects, bool skipFlakes,
-              std::span<const engine::gfx::SolidFill> lead = {});
-  // `before`: whole-view washes to lay first, fused with the climate's own.
+              std::span<const engine::gfx::SolidFill> lead = {}, WeatherLayers layers = WeatherLayers::all);
+  // `before`: whole-view washes to lay first, fused with the climate's own;
+  // `layers`: the veils count as what falls.
   static void renderClimate(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, const ClimateWash& wash,
                             double nightFactor, double time, bool softMood,
-                            std::span<const engine::gfx::SolidFill> before = {});
+                            std::span<const engine::gfx::SolidFill> before = {},
+                            WeatherLayers layers = WeatherLayers::all);
   // Every flake of the field as a pixel square over its shadow.
   static void renderFlakes(engine::gfx::Canvas& canvas, const EnhancedParticleField& particles, RectBatch& rects);
   // Streaks drawn by the last rain pass.
@@ -273,7 +280,9 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   // The scene's base part (the light tint, the glows, the auras) and its
   // top (the particles, the bubbles, the mood's pulse, the weather).
   void renderBase(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft);
-  void renderTop(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft);
+  // `part`: the top (its washes but not what falls while the weather is
+  // drawn apart), the falling weather alone, or both (`whole`).
+  void renderTop(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft, ScenePart part);
   void renderBubbles(engine::gfx::Canvas& canvas);
   void renderMoodPulse(engine::gfx::Canvas& canvas);
   // The mood's pulse now when it is one wash over the view (none for the

@@ -35,11 +35,12 @@ void WeatherPasses::update(bool raining, double dt) {
 
 void WeatherPasses::render(Canvas& canvas, const Rect& view, bool snow, double nightFactor, double time, bool softMood,
                            const EnhancedParticleField& particles, RectBatch& rects, bool skipFlakes,
-                           std::span<const engine::gfx::SolidFill> lead) {
-  _streakCount = 0;
+                           std::span<const engine::gfx::SolidFill> lead, WeatherLayers layers) {
+  const bool washes = layers != WeatherLayers::falling, falling = layers != WeatherLayers::washes;
+  if (falling) _streakCount = 0;
   const double a = _weather;
   if (!(a > 0)) {
-    engine::gfx::drawSolidFills(canvas, view, lead);
+    if (washes) engine::gfx::drawSolidFills(canvas, view, lead);
     return;
   }
   const double n = clamp01(nightFactor);
@@ -50,16 +51,16 @@ void WeatherPasses::render(Canvas& canvas, const Rect& view, bool snow, double n
   if (snow) {
     before[k] = washOf(0xFF8C9AB4, 0.45 * a, BlendMode::multiply);
     renderClimate(canvas, view, {0xFFB8D4F4, 0xFFFFFFFF, 0.3 * a, 0.6, 0.22, 90}, n, time, softMood,
-                  std::span(before.data(), k + 1));
-    if (!skipFlakes) renderFlakes(canvas, particles, rects);
+                  std::span(before.data(), k + 1), layers);
+    if (!skipFlakes && falling) renderFlakes(canvas, particles, rects);
     return;
   }
   const double b = (1 - 0.5 * n) * a;
   before[k] = washOf(0xFF5C6E9A, 0.6 * b, BlendMode::multiply);
   before[k + 1] = washOf(0xFF0E1A40, 0.22 * b, BlendMode::srcOver);
   renderClimate(canvas, view, {0xFF3C5288, 0xFF8EA4D0, 0.5 * a, 0.6, 0.2, 60}, n, time, softMood,
-                std::span(before.data(), k + 2));
-  renderRainParticles(canvas, view, particles, a * (1 - 0.45 * n));
+                std::span(before.data(), k + 2), layers);
+  if (falling) renderRainParticles(canvas, view, particles, a * (1 - 0.45 * n));
 }
 
 void WeatherPasses::renderRainParticles(Canvas& canvas, const Rect& view, const EnhancedParticleField& f, double a) {
@@ -144,7 +145,8 @@ void WeatherPasses::renderFlakes(Canvas& canvas, const EnhancedParticleField& f,
 }
 
 void WeatherPasses::renderClimate(Canvas& canvas, const Rect& view, const ClimateWash& wash, double nightFactor,
-                                  double time, bool softMood, std::span<const engine::gfx::SolidFill> before) {
+                                  double time, bool softMood, std::span<const engine::gfx::SolidFill> before,
+                                  WeatherLayers layers) {
   // The washes over the whole view, the ones given first, in one pass.
   std::array<engine::gfx::SolidFill, 6> fills;
   size_t n = 0;
@@ -152,15 +154,16 @@ void WeatherPasses::renderClimate(Canvas& canvas, const Rect& view, const Climat
     if (n < fills.size() && f.color.alpha() > 0) fills[n++] = f;
   const double strength = finiteOr(wash.strength, 0);
   const double day = 1 - clamp01(nightFactor) * (1 - clamp01(wash.nightFloor));
+  const bool washes = layers != WeatherLayers::falling;
   if (day <= 0.01 || !(strength > 0)) {
-    engine::gfx::drawSolidFills(canvas, view, std::span(fills.data(), n));
+    if (washes) engine::gfx::drawSolidFills(canvas, view, std::span(fills.data(), n));
     return;
   }
   const double t = finiteOr(time, 0);
   fills[n++] = washOf(wash.tint, 0.6 * strength * day, BlendMode::softLight);
   if (!softMood) fills[n++] = washOf(wash.tint, 0.08 * strength * day, BlendMode::plus);
-  engine::gfx::drawSolidFills(canvas, view, std::span(fills.data(), n));
-  if (!(view.width() + 448 > 0)) return;
+  if (washes) engine::gfx::drawSolidFills(canvas, view, std::span(fills.data(), n));
+  if (layers == WeatherLayers::washes || !(view.width() + 448 > 0)) return;
   // The veils are soft: drawn at half resolution, laid over doubled. They
   // hang on the view and the clock alone, which stand between the wash's
   // steps: the half image is kept and copied on the frames between.

@@ -32,10 +32,10 @@ void MyWorld::renderFromCamera(engine::gfx::Canvas& canvas) {
     return;
   }
   // The post-process draws the graded scene and the HUD-like children in
-  // two walks over the direct children; the scene's base and top apart
-  // when it asks for a part.
+  // two walks over the direct children; the scene's base, top and weather
+  // (what falls and what lies over it) apart when it asks for a part.
   const ScenePart part = ScreenFx::partDrawn();
-  if (pass == ScreenPass::scene && part != ScenePart::top) render(canvas);
+  if (pass == ScreenPass::scene && (part == ScenePart::whole || part == ScenePart::base)) render(canvas);
   for (const auto& child : children()) {
     if (!child->isMounted() || !child->rendersWithParent()) continue;
     const int priority = child->priority();
@@ -43,6 +43,8 @@ void MyWorld::renderFromCamera(engine::gfx::Canvas& canvas) {
     if (hud != (pass == ScreenPass::hud)) continue;
     if (part == ScenePart::base && priority > kScreenSplitPriority) continue;
     if (part == ScenePart::top && priority < kScreenSplitPriority) continue;
+    if (part == ScenePart::top && ScreenFx::weatherApart && priority > kScreenSplitPriority) continue;
+    if (part == ScenePart::weather && priority < kScreenSplitPriority) continue;
     child->renderTree(canvas);
   }
 }

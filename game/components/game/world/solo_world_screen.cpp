@@ -15,6 +15,10 @@ void SoloWorld::buildScreenFx(MyWorld& world) {
   ScreenFxSources s;
   s.active = [] { return gameUiSettings().enhancedLightning; };
   s.scenesInParts = true;  // the world and its lighting layer draw the parts asked for
+  s.weatherFalls = [l = std::weak_ptr<EnhancedLightingLayer>(_lighting)] {
+    const auto layer = l.lock();
+    return layer && layer->active() && layer->weather().weather() > 0;
+  };
   // Held weakly: the camera may keep drawing through this after the world.
   s.quality = [l = std::weak_ptr<EnhancedLightingLayer>(_lighting)] {
     const auto layer = l.lock();

@@ -26,6 +26,7 @@ using engine::gfx::TintRows;
 
 ScreenPass ScreenFx::pass = ScreenPass::all;
 ScenePart ScreenFx::scenePart = ScenePart::whole;
+bool ScreenFx::weatherApart = false;
 
 namespace {
 
@@ -155,6 +156,8 @@ void ScreenFx::dropHeldFrame() {
   _glowChanges.setWhole();
   _heldFrame = Image();
   _baseFrame = Image();
+  _weatherFrame = Image();
+  _weatherShown = false;
   _gradedFrame = Image();
   _frameHeld = false;
   _heldWhole = _heldFresh = false;
@@ -303,6 +306,7 @@ void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vec
                     _heldFrame.data().use_count() == 1;
   _heldFrame = reusableImage(std::move(_heldFrame), raster.width, raster.height);
   _heldWhole = false;
+  _weatherShown = false;  // the whole scene's paint lays the weather in it
   const engine::gfx::Matrix m = target.getTransform();
   const Rect dev = target.getDeviceClipBounds();
   if (kept && m.isScaleTranslate() && m.a > 0 && m.d > 0 && std::isfinite(dev.width()) &&
@@ -344,6 +348,7 @@ void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const 
                          bool bloom, const TintRows* tint) {
   _tintLaid = false;
   if (!_heldFrame) return;
+  const Image& shown = shownFrame();
   canvas.save();
   canvas.clipRect(frame);
   canvas.translate(frame.left, frame.top);
@@ -355,13 +360,13 @@ void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const 
     // or the grade changes.
     const ColorFilter matrix = ColorFilter::matrix(grade.colorMatrix());
     if (!_gradedFrame || _gradedFrom != _rasterizations || !(_gradedMatrix == matrix)) {
-      _gradedFrame = reusableImage(std::move(_gradedFrame), _heldFrame.width(), _heldFrame.height());
+      _gradedFrame = reusableImage(std::move(_gradedFrame), shown.width(), shown.height());
       Canvas gc(_gradedFrame);
       gc.drawColor(Color::transparent(), BlendMode::src);
       Paint graded;
       graded.filterQuality = FilterQuality::none;
       graded.colorFilter = matrix;
-      gc.drawImage(_heldFrame, Offset{0, 0}, graded);
+      gc.drawImage(shown, Offset{0, 0}, graded);
       _gradedFrom = _rasterizations;
       _gradedMatrix = matrix;
     }
@@ -371,8 +376,8 @@ void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const 
     }
   } else {
     if (applyGrade) _framePaint.colorFilter = ColorFilter::matrix(grade.colorMatrix());
-    if (!bloom || !drawBloom(canvas, grade, ratio, &_heldFrame, tint)) {
-      canvas.drawImage(_heldFrame, Offset{0, 0}, _framePaint);
+    if (!bloom || !drawBloom(canvas, grade, ratio, &shown, tint)) {
+      canvas.drawImage(shown, Offset{0, 0}, _framePaint);
       if (bloom) drawBloom(canvas, grade, ratio, nullptr);
     }
   }
@@ -386,7 +391,8 @@ bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio,
   const int d = bloomDownsample(z);
   const ColorFilter brightPass = ColorFilter::matrix(grade.brightPassMatrix());
   const double sigma = z * 4.8 / d;
-  const int w = _heldFrame.width(), h = _heldFrame.height();
+  const Image& held = shownFrame();
+  const int w = held.width(), h = held.height();
   // With `laid`, the frame itself goes down row by row just before its glow,
   // the target's rows walked once for both; where the one pass cannot take
   // the target, nothing is drawn and the caller lays the frame first.
@@ -399,7 +405,7 @@ bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio,
   };
   if (laid) {
     const bool drew =
-        added(_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true, laid, laidFilter, &_glowChanges, tint));
+        added(_bloomPass.add(canvas, held, d, sigma, brightPass, true, laid, laidFilter, &_glowChanges, tint));
     _tintLaid = drew && _bloomPass.tintLaid();
     return drew;
   }
@@ -408,8 +414,7 @@ bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio,
   // others (a recording, a scaled target). The bright pass goes before the
   // averaging there too: thresholded after it, a bright edge half across a
   // block lost most of its glow.
-  if (added(_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true, nullptr, nullptr, &_glowChanges)))
-    return true;
+  if (added(_bloomPass.add(canvas, held, d, sigma, brightPass, true, nullptr, nullptr, &_glowChanges))) return true;
   if (d > 1) {
     // Bright pass and blur both at the downsampled size, in images kept
     // between frames; only the blurred glow is scaled up, once. Blurring
@@ -421,7 +426,7 @@ bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio,
     {
       Canvas sc(_bloomSmall);
       sc.drawColor(Color::transparent(), BlendMode::src);
-      sc.drawImageRect(_heldFrame, Rect::fromLTWH(0, 0, w, h), Rect::fromLTWH(0, 0, double(w) / d, double(h) / d),
+      sc.drawImageRect(held, Rect::fromLTWH(0, 0, w, h), Rect::fromLTWH(0, 0, double(w) / d, double(h) / d),
                        _bloomDownsamplePaint);
     }
     _bloomBlurred = reusableImage(std::move(_bloomBlurred), sw, sh);
@@ -445,7 +450,7 @@ bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio,
     _bloomPaint.colorFilter.reset();
     _bloomPaint.imageFilter = ImageFilter::compose(ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal),
                                                    ImageFilter::colorFilter(brightPass));
-    canvas.drawImage(_heldFrame, Offset{0, 0}, _bloomPaint);
+    canvas.drawImage(held, Offset{0, 0}, _bloomPaint);
   }
   return true;
 }

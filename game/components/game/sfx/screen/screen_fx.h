@@ -35,8 +35,12 @@ inline constexpr int kScreenHudPriority = 106;
 // motes, the climate's washes): a step of the top lays it again over the
 // kept base instead of drawing the whole scene. The children below the
 // lighting layer's priority are the base, those above it the top; the
-// layer, alone at that priority, draws its own two parts.
-enum class ScenePart { whole, base, top };
+// layer, alone at that priority, draws its own two parts. While weather
+// falls (the veils and the drops, new on every step over all the view)
+// it and the children above the layer are a third part, laid again over
+// a copy of the held picture each step, which is painted again only where
+// the scene under the weather changed.
+enum class ScenePart { whole, base, top, weather };
 inline constexpr int kScreenSplitPriority = 101;
 
 struct ScreenFxSources {
@@ -48,6 +52,8 @@ struct ScreenFxSources {
   std::function<double()> lowHealth;
   // The world draws the scene's parts as `ScreenFx::scenePart` asks.
   bool scenesInParts = false;
+  // Weather falls over the scene: its part is drawn apart (none: never).
+  std::function<bool()> weatherFalls;
 };
 
 class ScreenFx : public engine::e2d::PostProcess {
@@ -72,6 +78,9 @@ class ScreenFx : public engine::e2d::PostProcess {
   static ScenePart scenePart;
   // The part of the scene the walk now running draws.
   static ScenePart partDrawn() { return pass == ScreenPass::scene ? scenePart : ScenePart::whole; }
+  // The falling weather and what lies over it are the weather part, not
+  // the top's; false but while the held picture's walks draw them apart.
+  static bool weatherApart;
   // The most recently created instance, held weakly: a world that is gone
   // leaves no dangling effect behind.
   static std::shared_ptr<ScreenFx> live();
@@ -129,10 +138,14 @@ class ScreenFx : public engine::e2d::PostProcess {
                          RasterSize raster, engine::e2d::Vector2 shake, const ScreenGrade& grade,
                          const engine::gfx::Paint& standIn);
   // Paints `part` of the scene into `into` (the held picture or its base)
-  // under `parts` (held pixels; all of it when null); the top is laid over
-  // what is there, the others over a cleared picture.
+  // under `parts` (held pixels; all of it when null); the top and the
+  // weather are laid over what is there, the others over a cleared picture.
   void paintHeld(engine::gfx::Image& into, ScenePart part, const engine::gfx::Rect& frame, double ratio,
                  engine::e2d::Vector2 shake, const engine::gfx::Path* parts);
+  // The weather part laid again over a copy of the held picture when it or
+  // the picture changed; the frame is then named changed whole.
+  void layWeather(const engine::gfx::FrameDigest& weather, bool layered, const engine::gfx::Rect& frame, double ratio,
+                  RasterSize raster, engine::e2d::Vector2 shake);
   // The scene's part walked into a digest as its calls land on held pixels.
   void walkScene(engine::gfx::FrameDigest& digest, ScenePart part, const engine::gfx::Rect& frame, double ratio,
                  RasterSize raster, engine::e2d::Vector2 shake);
@@ -194,6 +207,11 @@ class ScreenFx : public engine::e2d::PostProcess {
   engine::gfx::Image _heldFrame;
   // The base under the held picture's top, while it is held in parts.
   engine::gfx::Image _baseFrame;
+  // The held picture with the weather part laid over it, shown (and read
+  // by the glow) in its place while `_weatherShown`.
+  engine::gfx::Image _weatherFrame;
+  bool _weatherShown = false, _heldApart = false;
+  const engine::gfx::Image& shownFrame() const { return _weatherShown && _weatherFrame ? _weatherFrame : _heldFrame; }
   bool _frameHeld = false;
   // The held picture is the scene of `_sceneCalls` at every pixel (the
   // describing walk keeps it so), drawn with these; fresh while no paint has
@@ -207,9 +225,11 @@ class ScreenFx : public engine::e2d::PostProcess {
   };
   HeldKey _heldKey;
   bool _heldWhole = false, _heldFresh = false;
-  // The scene's calls (its base's when held in parts) and the top's.
-  std::vector<engine::gfx::DigestCall> _sceneCalls, _sceneCallsNext, _topCalls, _topCallsNext;
-  uint64_t _sceneValue = 0, _topValue = 0;
+  // The scene's calls (its base's when held in parts), the top's and the
+  // weather part's.
+  std::vector<engine::gfx::DigestCall> _sceneCalls, _sceneCallsNext, _topCalls, _topCallsNext, _weatherCalls,
+      _weatherCallsNext;
+  uint64_t _sceneValue = 0, _topValue = 0, _weatherValue = 0;
   bool _heldInParts = false;
   bool _sceneKnown = false;
   // The last glow was the one pass, which reads the held pixels through the

@@ -55,6 +55,14 @@ struct PartScope {
   PartScope& operator=(const PartScope&) = delete;
 };
 
+// Whether the walks inside draw the weather apart; not after.
+struct ApartScope {
+  explicit ApartScope(bool apart) { ScreenFx::weatherApart = apart; }
+  ~ApartScope() { ScreenFx::weatherApart = false; }
+  ApartScope(const ApartScope&) = delete;
+  ApartScope& operator=(const ApartScope&) = delete;
+};
+
 }  // namespace
 
 int ScreenFx::glowReach(double ratio) const {
@@ -82,7 +90,7 @@ void ScreenFx::paintHeld(engine::gfx::Image& into, ScenePart part, const Rect& f
   rc.scale(ratio);
   rc.translate(-frame.left, -frame.top);
   rc.clipRect(frame);
-  if (part != ScenePart::top) rc.drawColor(Color::transparent(), BlendMode::src);
+  if (part == ScenePart::whole || part == ScenePart::base) rc.drawColor(Color::transparent(), BlendMode::src);
   rc.translate(shake.x, shake.y);
   {
     PartScope scope(part);
@@ -145,6 +153,28 @@ void ScreenFx::repaintHeld(std::span<const IRect> areas, double ratio, const Scr
   }
 }
 
+void ScreenFx::layWeather(const engine::gfx::FrameDigest& weather, bool layered, const Rect& frame, double ratio,
+                          RasterSize raster, Vector2 shake) {
+  std::vector<Rect>& changed = _heldChanges.changed;
+  const bool over = layered && !_weatherCallsNext.empty();
+  const bool sized = _weatherFrame && _weatherFrame.width() == raster.width &&
+                     _weatherFrame.height() == raster.height && _weatherFrame.data().use_count() == 1;
+  const bool same = over == _weatherShown && (!over || (sized && weather.value() == _weatherValue && changed.empty()));
+  _weatherValue = weather.value();
+  if (same) return;
+  // Drops fall over all of the view on each step: the copy, the weather
+  // over it and the glow that reads them are whole, and so is the change.
+  const Rect all = Rect::fromLTWH(0, 0, raster.width, raster.height);
+  changed.assign(1, all);
+  _glowChanges.setWhole();
+  _weatherShown = over;
+  if (!over) return;
+  _weatherFrame = reusableImage(std::move(_weatherFrame), raster.width, raster.height);
+  const IRect whole{0, 0, raster.width, raster.height};
+  Canvas(_weatherFrame).writeTargetPixels(_heldFrame, std::span(&whole, 1));
+  paintHeld(_weatherFrame, ScenePart::weather, frame, ratio, shake, nullptr);
+}
+
 void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio, RasterSize raster, Vector2 shake,
                                  const ScreenGrade& grade, const Paint& standIn) {
   // The grade and the glow's settings over the frame: other ones make every
@@ -154,14 +184,19 @@ void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio
   // The scene's calls as they land on the held pixels: its base's and its
   // top's apart where the world draws them apart.
   const bool inParts = _sources.scenesInParts;
+  const bool apart = inParts && _sources.weatherFalls && _sources.weatherFalls();
+  ApartScope apartScope(apart);
   engine::gfx::FrameDigest scene, top;
   scene.trackCalls(&_sceneCallsNext);
   walkScene(scene, inParts ? ScenePart::base : ScenePart::whole, frame, ratio, raster, shake);
+  engine::gfx::FrameDigest weather;
   top.trackCalls(&_topCallsNext);
+  weather.trackCalls(&_weatherCallsNext);
   if (inParts) walkScene(top, ScenePart::top, frame, ratio, raster, shake);
+  if (apart) walkScene(weather, ScenePart::weather, frame, ratio, raster, shake);
   // A top that draws nothing leaves the base the whole scene, held alone.
-  const bool layered = inParts && !_topCallsNext.empty();
-  const bool known = !scene.sawUnknown() && !top.sawUnknown();
+  const bool layered = inParts && !(_topCallsNext.empty() && _weatherCallsNext.empty());
+  const bool known = !scene.sawUnknown() && !top.sawUnknown() && !weather.sawUnknown();
   // Kept per effect, not per thread: the scene's walk may describe another.
   std::vector<Rect>& changed = _heldChanges.changed;
   std::vector<IRect>& areas = _heldChanges.areas;
@@ -175,7 +210,7 @@ void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio
   };
   // Pixels the walk before left are this scene's but where its calls changed.
   const bool kept = heldKeptAs(frame, ratio, raster, shake) && sized(_heldFrame) && _sceneKnown && known &&
-                    layered == _heldInParts && (!layered || sized(_baseFrame));
+                    layered == _heldInParts && apart == _heldApart && (!layered || sized(_baseFrame));
   // The base's pixels of `areas` (all of them with no parts) copied back
   // into the held picture and the top laid over them.
   const auto layTop = [&](const Path* parts) {
@@ -215,17 +250,20 @@ void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio
     areas.insert(areas.end(), topAreas.begin(), topAreas.end());
     repaintHeld(areas, ratio, grade, layTop);
   }
+  layWeather(weather, layered, frame, ratio, raster, shake);
   _heldWhole = _heldFresh = true;
   _heldKey = HeldKey{frame, ratio, raster, shake};
   _heldInParts = layered;
+  _heldApart = apart;
   _sceneValue = scene.value();
   _topValue = top.value();
   _sceneKnown = known;
   std::swap(_sceneCalls, _sceneCallsNext);
   std::swap(_topCalls, _topCallsNext);
+  std::swap(_weatherCalls, _weatherCallsNext);
   engine::gfx::FrameDigest value;
   value.add(scene.value());
-  if (layered) value.add(top.value());
+  if (layered) value.add(top.value()), value.add(weather.value());
   canvas.save();
   canvas.clipRect(frame);
   canvas.translate(frame.left, frame.top);
