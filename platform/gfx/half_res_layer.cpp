@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -383,6 +384,229 @@ void HalfResLayer::end(Canvas& target) {
     else if (mode == BlendMode::screen)
       doubleRows<BlendMode::screen>(v, r, src, stride, w, h, ox, oy, alpha, mix, spans);
     else doubleRows<BlendMode::srcOver>(v, r, src, stride, w, h, ox, oy, alpha, mix, spans);
+  });
+}
+
+namespace {
+// The bloom's small picture scaled back up by 2^shift, sampled bilinearly
+// about pixel centres: device column c sits at v = c - x0 - f/2 from the
+// first block's centre, between small pixels v >> shift and the next, the
+// next weighing (2 (v mod f) + 1) / 2f; the same down the rows. Rows are
+// mixed first (16-bit channels, entries x + 1, the two ends clear), then
+// across; the sample is added with the layer's own pixel in one pass.
+struct BloomRows {
+  const uint32_t* small;
+  int width, height, x0, y0, shift;
+};
+
+void mixBloomRow(const BloomRows& b, int y, uint16_t* mix) {
+  const int f = 1 << b.shift, u = y - b.y0 - f / 2;
+  const int j = u >> b.shift, t = 2 * (u & (f - 1)) + 1;
+  const auto row = [&](int k) { return k >= 0 && k < b.height ? b.small + size_t(k) * size_t(b.width) : nullptr; };
+  const uint32_t *upper = row(j), *lower = row(j + 1);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wu = _mm_set1_epi16(short(2 * f - t)), wl = _mm_set1_epi16(short(t));
+  std::memset(mix, 0, 8);
+  std::memset(mix + 4 * (b.width + 1), 0, 8);
+  int x = 0;
+  for (; x + 2 <= b.width; x += 2) {
+    const __m128i a =
+        upper ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + x)), zero) : zero;
+    const __m128i c =
+        lower ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + x)), zero) : zero;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 4 * (x + 1)),
+                     _mm_add_epi16(_mm_mullo_epi16(a, wu), _mm_mullo_epi16(c, wl)));
+  }
+  for (; x < b.width; ++x)
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t a = upper ? (upper[x] >> (8 * k)) & 255 : 0, c = lower ? (lower[x] >> (8 * k)) & 255 : 0;
+      mix[size_t(x + 1) * 4 + size_t(k)] = uint16_t(a * uint32_t(2 * f - t) + c * uint32_t(t));
+    }
+}
+
+inline uint32_t bloomAt(const uint16_t* mix, int v, int shift) {
+  const int f = 1 << shift, i = v >> shift, t = 2 * (v & (f - 1)) + 1, s = 2 * shift + 2;
+  const uint16_t* a = mix + 4 * (i + 1);
+  uint32_t px = 0;
+  for (int k = 0; k < 4; ++k)
+    px |= ((uint32_t(a[k]) * uint32_t(2 * f - t) + uint32_t(a[4 + k]) * uint32_t(t) + (1u << (s - 1))) >> s) << (8 * k);
+  return px;
+}
+
+// Eight device pixels a step from a column whose v is a multiple of f; the
+// sums of bloomAt (every sum stays below 2^16). Returns how many it laid.
+template <int Shift>
+__attribute__((target("avx2"))) int addBloomedWide(uint32_t* d, const uint32_t* l, const uint16_t* mix, int v, int n) {
+  constexpr int f = 1 << Shift, s = 2 * Shift + 2;
+  constexpr auto w = [](int p) { return short(2 * (p & (f - 1)) + 1); };
+  const __m256i t0 =
+      _mm256_setr_epi16(w(0), w(0), w(0), w(0), w(1), w(1), w(1), w(1), w(2), w(2), w(2), w(2), w(3), w(3), w(3), w(3));
+  const __m256i t1 =
+      _mm256_setr_epi16(w(4), w(4), w(4), w(4), w(5), w(5), w(5), w(5), w(6), w(6), w(6), w(6), w(7), w(7), w(7), w(7));
+  const __m256i k2f = _mm256_set1_epi16(short(2 * f)), half = _mm256_set1_epi16(short(1 << (s - 1)));
+  const __m256i u0 = _mm256_sub_epi16(k2f, t0), u1 = _mm256_sub_epi16(k2f, t1);
+  const auto entry = [mix](int e) {
+    int64_t q;
+    std::memcpy(&q, mix + 4 * e, 8);
+    return q;
+  };
+  int c = 0;
+  for (; c + 8 <= n; c += 8) {
+    const int e = ((v + c) >> Shift) + 1;  // pixel 0's first tap
+    __m256i a0, a1, b0, b1;
+    if constexpr (Shift == 3) {
+      a0 = a1 = _mm256_set1_epi64x(entry(e));
+      b0 = b1 = _mm256_set1_epi64x(entry(e + 1));
+    } else {
+      const auto at = [&](int p) { return entry(e + (p >> Shift)); };
+      a0 = _mm256_setr_epi64x(at(0), at(1), at(2), at(3));
+      a1 = _mm256_setr_epi64x(at(4), at(5), at(6), at(7));
+      const auto next = [&](int p) { return entry(e + (p >> Shift) + 1); };
+      b0 = _mm256_setr_epi64x(next(0), next(1), next(2), next(3));
+      b1 = _mm256_setr_epi64x(next(4), next(5), next(6), next(7));
+    }
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a0, u0), _mm256_mullo_epi16(b0, t0)), half), s);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a1, u1), _mm256_mullo_epi16(b1, t1)), half), s);
+    __m256i add = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+    if (l) add = _mm256_adds_epu8(add, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + c)));
+    if (_mm256_testz_si256(add, add)) continue;  // nothing here: the pixels stay
+    __m256i* at = reinterpret_cast<__m256i*>(d + c);
+    _mm256_storeu_si256(at, _mm256_adds_epu8(add, _mm256_loadu_si256(at)));
+  }
+  _mm256_zeroupper();
+  return c;
+}
+
+// Device columns [c0, c1) of row `d` (d points at column c0): the bloom at
+// v0 = c0 - x0 - f/2 onward, plus the layer's pixels `l` when there are any.
+void addBloomed(uint32_t* d, const uint32_t* l, const uint16_t* mix, int v0, int n, int shift, bool wide) {
+  const int f = 1 << shift;
+  int c = 0;
+  const auto one = [&](int k) {
+    const uint32_t b = bloomAt(mix, v0 + k, shift);
+    d[k] = addPixel(l ? addPixel(b, l[k]) : b, d[k]);
+  };
+  for (; c < n && ((v0 + c) & (f - 1)) != 0; ++c) one(c);
+  if (wide && c < n) {
+    uint32_t* dc = d + c;
+    const uint32_t* lc = l ? l + c : nullptr;
+    c += shift == 3   ? addBloomedWide<3>(dc, lc, mix, v0 + c, n - c)
+         : shift == 2 ? addBloomedWide<2>(dc, lc, mix, v0 + c, n - c)
+                      : addBloomedWide<1>(dc, lc, mix, v0 + c, n - c);
+  }
+  for (; c < n; ++c) one(c);
+}
+
+// The block a blur of `sigma` device pixels is worked at: the total a
+// blurred layer inside a half layer reached (half, then a quarter of that
+// for a wide blur), so the bloom's small picture has the same pixels' worth.
+int bloomBlock(double sigma) { return sigma >= 16 ? 8 : sigma >= 8 ? 4 : sigma >= 4 ? 2 : 0; }
+}  // namespace
+
+BloomedLayer::BloomedLayer() = default;
+BloomedLayer::~BloomedLayer() = default;
+
+Canvas* BloomedLayer::begin(Canvas& target, const Rect& bounds, double sigma) {
+  _open = false;
+  const Matrix m = target.getTransform();
+  const bool plain = m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
+  if (target.isRecording() || target.isDigesting() || target.muted() || !plain) return nullptr;
+  const double deviceSigma = sigma * std::sqrt(m.a * m.d);
+  const int f = std::isfinite(deviceSigma) ? bloomBlock(deviceSigma) : 0;
+  if (f == 0) return nullptr;
+  const Rect mapped = m.mapRect(bounds);
+  constexpr double kFar = 1 << 24;
+  if (!finiteRect(mapped) || std::abs(mapped.left) >= kFar || std::abs(mapped.top) >= kFar ||
+      std::abs(mapped.right) >= kFar || std::abs(mapped.bottom) >= kFar)
+    return nullptr;
+  const auto& impl = target.impl();
+  const DevRect extent = impl.layers.empty() ? impl.states.front().clip : impl.layers.front().rect;
+  const DevRect whole = DevRect::roundOut(mapped).intersect(extent);
+  int boxes[3];
+  detail::boxesForGauss(deviceSigma / f, boxes);
+  const int radius = (boxes[0] - 1) / 2 + (boxes[1] - 1) / 2 + (boxes[2] - 1) / 2;
+  const int reach = f * (radius + 1) + f;
+  const DevRect clip = DevRect::roundOut(target.getDeviceClipBounds());
+  if (whole.empty() || whole.intersect(clip.inflate(reach)).empty()) return nullptr;
+  const int w = whole.width(), h = whole.height();
+  // The image only grows: the bounds follow the glows on a coarse grid,
+  // and a fresh image each time they moved cost its allocation and clear.
+  if (!_image || _image.width() < w || _image.height() < h) {
+    _image = Image::create(std::max(w, _image.width()), std::max(h, _image.height()));
+    _spans.assign(size_t(_image.height()), {_image.width(), 0});
+  } else {
+    cairo_surface_t* s = detail::surfaceOf(_image);
+    cairo_surface_flush(s);
+    uint32_t* px = detail::pixelsOf(s);
+    const int stride = detail::strideWordsOf(s);
+    for (size_t j = 0; j < _spans.size(); ++j)
+      if (auto& [a, b] = _spans[j]; a < b) {
+        std::memset(px + j * size_t(stride) + a, 0, size_t(b - a) * 4);
+        a = _image.width(), b = 0;
+      }
+    cairo_surface_mark_dirty(s);
+  }
+  _canvas = std::make_unique<Canvas>(_image);
+  _canvas->clipRect(Rect::fromLTWH(0, 0, w, h));
+  _canvas->setTransform({m.a, 0, 0, m.d, m.e - whole.x0, m.f - whole.y0});
+  _at = {whole.x0, whole.y0, w, h};
+  _sigma = deviceSigma;
+  _block = f;
+  _open = true;
+  return _canvas.get();
+}
+
+void BloomedLayer::end(Canvas& target) {
+  if (!_open) return;
+  _open = false;
+  _canvas.reset();  // finishes the drawing into the image
+  cairo_surface_t* s = detail::surfaceOf(_image);
+  cairo_surface_flush(s);
+  const uint32_t* src = detail::pixelsOf(s);
+  const int stride = detail::strideWordsOf(s), w = _at.width, h = _at.height;
+  int first = h, last = 0;
+  for (int j = 0; j < h; ++j) {
+    _spans[size_t(j)] = detail::inkedSpan(src + size_t(j) * size_t(stride), w);
+    if (_spans[size_t(j)].first < _spans[size_t(j)].second) first = std::min(first, j), last = j + 1;
+  }
+  if (first >= last) return;
+  const int f = _block, shift = std::countr_zero(unsigned(f));
+  // The bloom: the drawn rows averaged in blocks into a picture with room
+  // for the blur's reach about them, blurred there, and added back scaled
+  // up in the one pass that adds the layer's own pixels.
+  int boxes[3];
+  detail::boxesForGauss(_sigma / f, boxes);
+  const int margin = (boxes[0] - 1) / 2 + (boxes[1] - 1) / 2 + (boxes[2] - 1) / 2 + 1;
+  const int y0 = first / f * f;
+  const int sw = (w + f - 1) / f + 2 * margin, sh = (last - y0 + f - 1) / f + 2 * margin;
+  _small.assign(size_t(sw) * size_t(sh), 0);
+  detail::downsample(src + size_t(y0) * size_t(stride), w, last - y0, stride, f,
+                     _small.data() + size_t(margin) * size_t(sw) + margin, sw);
+  detail::gaussianBlur(_small.data(), sw, sh, sw, _sigma / f, _sigma / f);
+  const int ox = _at.left, oy = _at.top;
+  const BloomRows rows{_small.data(), sw, sh, ox - f * margin, oy + y0 - f * margin, shift};
+  _mix.resize(size_t(sw + 2) * 4);
+  const bool wide = detail::hasWideRegisters();
+  const DevRect area{rows.x0, rows.y0, rows.x0 + f * sw, rows.y0 + f * sh};
+  target.impl().withPixels(area, [&](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) {
+      mixBloomRow(rows, y, _mix.data());
+      // The layer's drawn span of this row, within the clip's columns.
+      const bool inside = y >= oy + first && y < oy + last;
+      const auto [a, b] = inside ? _spans[size_t(y - oy)] : std::pair{w, 0};
+      const int l0 = std::clamp(ox + a, r.x0, r.x1), l1 = std::clamp(ox + b, l0, r.x1);
+      const uint32_t* row = inside ? src + size_t(y - oy) * size_t(stride) : nullptr;
+      const auto lay = [&](int c0, int c1, bool sprites) {
+        if (c0 >= c1) return;
+        const uint32_t* l = sprites ? row + (c0 - ox) : nullptr;
+        addBloomed(v.row(y, c0), l, _mix.data(), c0 - rows.x0 - f / 2, c1 - c0, shift, wide);
+      };
+      lay(r.x0, l0, false);
+      lay(l0, l1, true);
+      lay(l1, r.x1, false);
+    }
   });
 }
 

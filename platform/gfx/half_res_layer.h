@@ -77,4 +77,46 @@ class HalfResLayer {
   bool _open = false, _halved = false, _kept = false;
 };
 
+// A layer of added light (glow sprites) at the target's own resolution,
+// laid on it by plus together with its bloom: the layer's own pixels
+// averaged in blocks, blurred at that size and scaled back up, added too.
+// The general route draws every sprite twice, sharp on the target and again
+// into a blurred layer; here each is drawn once. The bloom is that of a
+// blurred layer of `sigma` (local units) within a few levels; the sharp
+// pixels are those of the sprites drawn on the target itself. The blocks
+// sit on the layer's bounds and the canvas's extent, never on the clip, so
+// a frame painted in parts gets the pixels of the frame painted whole.
+class BloomedLayer {
+ public:
+  BloomedLayer();
+  ~BloomedLayer();
+  BloomedLayer(const BloomedLayer&) = delete;
+  BloomedLayer& operator=(const BloomedLayer&) = delete;
+
+  // A clear canvas over `bounds` with the target's transform; none when the
+  // target cannot take the layer (a recording, a digest, muted, turned or
+  // skewed), when the blur is too narrow to be worked smaller, or when
+  // nothing of it reaches the clip: the caller draws the general way then.
+  // Every `begin` that gives a canvas is closed by `end` before the target
+  // is drawn again.
+  Canvas* begin(Canvas& target, const Rect& bounds, double sigma);
+  void end(Canvas& target);
+
+  // The block the last `end` averaged the bloom over (device pixels).
+  int lastBlock() const { return _block; }
+
+ private:
+  Image _image;
+  std::unique_ptr<Canvas> _canvas;
+  // Per image row: the columns [first, second) drawn last time, cleared at
+  // the next begin.
+  std::vector<std::pair<int, int>> _spans;
+  std::vector<uint32_t> _small;  // the bloom's blurred blocks
+  std::vector<uint16_t> _mix;    // a row of them mixed down the column
+  IRect _at;                     // device rectangle of the image
+  double _sigma = 0;             // device pixels
+  int _block = 0;
+  bool _open = false;
+};
+
 }  // namespace engine::gfx

@@ -447,3 +447,188 @@ TEST(SolidFills, OffWholePixelsGiveThePixelsOfTheWholePaint) {
 }
 
 }  // namespace
+
+// Glow sprites in a bloomed layer: each drawn once, laid by plus with the
+// bloom of its own pixels. Against the general route (sharp on the target,
+// again into a blurred layer), within a few levels of the bloom alone; a
+// frame painted in parts gets the pixels of the frame painted whole; the
+// image kept between frames keeps nothing of the last frame's sprites.
+namespace bloomed {
+
+struct Sprites {
+  Image atlas;
+  std::vector<RSTransform> transforms;
+  std::vector<Rect> sources;
+  std::vector<Color> colours;
+};
+
+// A soft round cell and a streak, placed as glows are: upright halos of
+// many sizes, turned streaks, bright cores piled on one another.
+Sprites sprites(int count, uint64_t seed) {
+  Sprites s;
+  s.atlas = Image::create(128, 64);
+  {
+    Canvas c(s.atlas);
+    Paint soft;
+    soft.shader =
+        Shader::radialGradient({32, 32}, 32, {Color(0xFFFFFFFF), Color(0x30FFFFFF), Color(0x00FFFFFF)}, {0, 0.6, 1});
+    c.drawRect(Rect::fromLTWH(0, 0, 64, 64), soft);
+    Paint streak;
+    streak.shader = Shader::linearGradient({70, 32}, {124, 32}, {Color(0x00FFFFFF), Color(0xFFFFFFFF)}, {0, 1});
+    c.drawRect(Rect::fromLTRB(70, 27, 124, 37), streak);
+  }
+  uint64_t r = seed;
+  const auto next = [&r] {
+    r = r * 6364136223846793005ull + 1442695040888963407ull;
+    return double(r >> 11) / double(1ull << 53);
+  };
+  for (int i = 0; i < count; ++i) {
+    const bool turned = i % 3 == 2;
+    const double x = 50 + 140 * next(), y = 50 + 90 * next();
+    const Rect cell = turned ? Rect::fromLTWH(64, 0, 64, 64) : Rect::fromLTWH(0, 0, 64, 64);
+    const double angle = turned ? 6.28 * next() : 0, scale = (turned ? 0.3 : 0.08) + 0.5 * next();
+    s.transforms.push_back(RSTransform::fromComponents(angle, scale, 32, 32, x, y));
+    s.sources.push_back(cell);
+    const uint32_t rgb = i % 2 ? 0x80C0FF : 0xFFB050;
+    s.colours.push_back(Color((uint32_t(40 + 200 * next()) << 24) | rgb));
+  }
+  return s;
+}
+
+Paint plus() {
+  Paint p;
+  p.blendMode = BlendMode::plus;
+  return p;
+}
+
+void drawSprites(Canvas& c, const Sprites& s) {
+  c.drawAtlas(s.atlas, s.transforms, s.sources, s.colours, BlendMode::modulate, nullptr, plus());
+}
+
+// The general route: the bloom through a blurred layer, in a half layer
+// when `halve`, then the sprites sharp.
+void general(Canvas& c, const Rect& bounds, const Sprites& s, bool halve) {
+  Paint bloom = plus();
+  bloom.imageFilter = ImageFilter::blur(7, 7);
+  HalfResLayer half;
+  Canvas* into = halve ? half.begin(c, bounds, BlendMode::plus) : &c;
+  ASSERT_NE(into, nullptr);
+  into->saveLayer(bounds, bloom);
+  drawSprites(*into, s);
+  into->restore();
+  if (halve) half.end(c);
+  drawSprites(c, s);
+}
+
+bool drawBloomed(BloomedLayer& layer, Canvas& c, const Rect& bounds, const Sprites& s) {
+  Canvas* into = layer.begin(c, bounds, 7);
+  if (!into) return false;
+  drawSprites(*into, s);
+  layer.end(c);
+  return true;
+}
+
+constexpr int kW = 800, kH = 680;
+const Rect kBounds = Rect::fromLTWH(-20, -20, 280, 240);
+
+}  // namespace bloomed
+
+TEST(BloomedLayer, AddsTheSpritesAndABloomWithinAFewLevelsOfTheBlurredLayers) {
+  using namespace bloomed;
+  struct Case {
+    const char* what;
+    double scale;
+    bool halve;  // the general route's bloom in a half layer
+    int block, largest;
+    double share;  // of the inked pixels, how many may differ by more than 2
+  };
+  // Against a blurred layer at the canvas's own resolution: the scene at
+  // zoom 3, the light layer's half canvas inside it, zoom 1. Against the
+  // route the scene took before (its bloom in a half layer, where small
+  // sprites were drawn at half size, whole half pixels wide): zoom 3.
+  const Case cases[] = {{"zoom 3", 3, false, 8, 5, 0.01},
+                        {"half of zoom 3", 1.5, false, 4, 3, 0.001},
+                        {"zoom 1", 1, false, 2, 2, 0.001},
+                        {"zoom 3, the half layer's route", 3, true, 8, 7, 0.02}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Sprites s = sprites(300, 7);
+    Image want = gfxtest::solid(kW, kH, Color(0xFF101820)), got = gfxtest::solid(kW, kH, Color(0xFF101820));
+    {
+      Canvas c(want);
+      c.scale(k.scale);
+      general(c, kBounds, s, k.halve);
+    }
+    BloomedLayer layer;
+    {
+      Canvas c(got);
+      c.scale(k.scale);
+      ASSERT_TRUE(drawBloomed(layer, c, kBounds, s));
+    }
+    EXPECT_EQ(layer.lastBlock(), k.block);
+    const gfxtest::PixelDifference d = gfxtest::pixelDifference(want, got, 2);
+    EXPECT_LE(d.largest, k.largest);
+    EXPECT_LE(d.beyond, int(k.share * d.inked)) << d.beyond << " of " << d.inked;
+  }
+}
+
+TEST(BloomedLayer, PartsGiveTheWholeFrameAndNoSpriteOutlivesItsFrame) {
+  using namespace bloomed;
+  const Sprites many = sprites(300, 11), few = sprites(20, 13);
+  const auto paint = [](BloomedLayer& layer, Image& into, const Sprites& s, const std::vector<Rect>* parts) {
+    Canvas c(into);
+    if (parts) {
+      Path clip;
+      for (const Rect& r : *parts) clip.addRect(r);
+      c.clipPath(clip, false);
+    }
+    c.scale(3);
+    return drawBloomed(layer, c, kBounds, s);
+  };
+  const auto fill = [] { return gfxtest::solid(kW, kH, Color(0xFF203040)); };
+  const Image background = fill();
+  BloomedLayer kept, fresh;
+  Image first = fill(), whole = fill(), again = fill();
+  ASSERT_TRUE(paint(kept, first, many, nullptr));
+  ASSERT_TRUE(paint(kept, again, few, nullptr));
+  ASSERT_TRUE(paint(fresh, whole, few, nullptr));
+  EXPECT_TRUE(gfxtest::samePixels(again, whole)) << "the last frame's sprites are gone";
+  // Parts of the frame, one of them off the sprites but within the bloom's
+  // reach, each the very pixels of the whole frame, the rest untouched.
+  const std::vector<Rect> parts = {Rect::fromLTWH(30, 40, 90, 25), Rect::fromLTWH(200, 200, 41, 77),
+                                   Rect::fromLTWH(655, 420, 20, 40)};
+  Image inParts = fill();
+  ASSERT_TRUE(paint(kept, inParts, few, &parts));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool inside = std::any_of(parts.begin(), parts.end(), [&](const Rect& r) {
+        return r.contains({x + 0.5, y + 0.5});
+      });
+      const Image& want = inside ? whole : background;
+      ASSERT_EQ(inParts.premultipliedPixel(x, y), want.premultipliedPixel(x, y)) << x << "," << y;
+    }
+}
+
+TEST(BloomedLayer, LeavesToTheGeneralRouteWhatItCannotTake) {
+  using namespace bloomed;
+  BloomedLayer layer;
+  {
+    FrameDigest d;
+    Canvas c(d, kW, kH);
+    c.scale(3);
+    EXPECT_EQ(layer.begin(c, kBounds, 7), nullptr) << "a digest folds the general route's calls";
+  }
+  Image img = gfxtest::solid(kW, kH, Color(0xFF000000));
+  {
+    Canvas c(img);
+    c.setTransform({0, 3, -3, 0, 400, 0});
+    EXPECT_EQ(layer.begin(c, kBounds, 7), nullptr) << "turned";
+  }
+  {
+    Canvas c(img);
+    EXPECT_EQ(layer.begin(c, kBounds, 1), nullptr) << "a blur too narrow to work smaller";
+    EXPECT_EQ(layer.begin(c, Rect::fromLTWH(900, 900, 10, 10), 7), nullptr) << "nothing of it shows";
+    layer.end(c);  // nothing open: nothing happens
+  }
+  EXPECT_TRUE(gfxtest::samePixels(img, gfxtest::solid(kW, kH, Color(0xFF000000))));
+}

@@ -445,6 +445,13 @@ void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Im
     const Rect snapped{std::floor(b.left / kGrid) * kGrid, std::floor(b.top / kGrid) * kGrid,
                        std::ceil(b.right / kGrid) * kGrid, std::ceil(b.bottom / kGrid) * kGrid};
     const Rect r = snapped.intersect(_view.inflate(21));
+    // Each sprite drawn once: the layer adds them and its own bloom.
+    engine::gfx::BloomedLayer& layer = halve ? _glowBloom : _litBloom;
+    if (engine::gfx::Canvas* once = r.isEmpty() ? nullptr : layer.begin(canvas, r, 7)) {
+      flush(*once, atlas, plus);
+      layer.end(canvas);
+      return;
+    }
     if (!r.isEmpty()) {
       Paint bloom = plus;
       bloom.imageFilter = engine::gfx::ImageFilter::blur(7, 7);

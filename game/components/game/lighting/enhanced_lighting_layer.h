@@ -349,7 +349,9 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   WeatherPasses _weather;
   engine::gfx::HalfResLayer _light;  // ambient wash, mesh tint and halos
   SteadyLayer _litSteady;            // what _light held last frame
-  engine::gfx::HalfResLayer _bloom;  // the glows' bloom at level 3
+  engine::gfx::HalfResLayer _bloom;  // the glows' bloom at level 3, the general way
+  // The glows and their bloom at level 3, on the scene and in the light layer.
+  engine::gfx::BloomedLayer _glowBloom, _litBloom;
 };
 
 }  // namespace vorthune
