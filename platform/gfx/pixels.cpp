@@ -223,7 +223,10 @@ const std::optional<std::array<uint32_t, 3>>& darkBelow(const float m[20]) {
   return lit == 0;
 }
 
-__attribute__((target_clones("arch=x86-64-v3", "default"))) bool colorMatrixOpaqueInto(
+// Built for the widest registers too: the frame's grade is this over every
+// laid row, sixteen pixels a step there (the same products a lane as the
+// eight-wide build, so the same bytes).
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) bool colorMatrixOpaqueInto(
     const uint32_t* row, uint32_t* out, int width, const std::array<float, 20>& mat) {
   if (!keepsAlpha(mat) || !rowOpaque(row, width)) return false;
   float m[20];
