@@ -20,22 +20,16 @@ namespace bloom_detail {
 
 // One box pass along a run of pixels (four floats each), transparent past
 // both ends: the running sum of the 2r + 1 pixels about each.
+// A pixel's four channels are one register: each lane's sums are those of
+// a channel alone.
 void boxAlong(const float* in, float* out, int n, int r, float inv) {
-  float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  for (int i = 0; i <= r && i < n; ++i) {
-    s0 += in[4 * i], s1 += in[4 * i + 1], s2 += in[4 * i + 2], s3 += in[4 * i + 3];
-  }
+  __m128 s = _mm_setzero_ps();
+  const __m128 k = _mm_set1_ps(inv);
+  for (int i = 0; i <= r && i < n; ++i) s = _mm_add_ps(s, _mm_loadu_ps(in + 4 * i));
   for (int i = 0; i < n; ++i) {
-    float* o = out + 4 * i;
-    o[0] = s0 * inv, o[1] = s1 * inv, o[2] = s2 * inv, o[3] = s3 * inv;
-    if (i + r + 1 < n) {
-      const float* a = in + 4 * (i + r + 1);
-      s0 += a[0], s1 += a[1], s2 += a[2], s3 += a[3];
-    }
-    if (i - r >= 0) {
-      const float* b = in + 4 * (i - r);
-      s0 -= b[0], s1 -= b[1], s2 -= b[2], s3 -= b[3];
-    }
+    _mm_storeu_ps(out + 4 * i, _mm_mul_ps(s, k));
+    if (i + r + 1 < n) s = _mm_add_ps(s, _mm_loadu_ps(in + 4 * (i + r + 1)));
+    if (i - r >= 0) s = _mm_sub_ps(s, _mm_loadu_ps(in + 4 * (i - r)));
   }
 }
 
@@ -249,6 +243,14 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
     _jobs.push_back({all.x0, all.y0, all.x1, all.y1, 0, 0, _gw, _gh});
     groupJobs();
   }
+  // The whole frame laid and glowing over the whole target: the frame is
+  // laid in the bright pass's own walk of its rows, each block row just
+  // before its blocks are summed from the same rows, while they are in the
+  // cache; the glow's walk then adds the glow alone (each pixel laid, then
+  // glowing, then tinted, as before).
+  const bool layFirst = under.pixels && passFirst && _groups.size() == 1 && _jobs.size() == 1 && im.st().clipSimple &&
+                        all.intersect(im.st().clip).intersect(im.top().rect) == all && _groups[0].x0 == 0 &&
+                        _groups[0].y0 == 0 && _groups[0].x1 == _gw && _groups[0].y1 == _gh;
   // Each window's glow once, laid into every area it serves: a window
   // larger than an area's own holds its glow as exactly.
   for (size_t g = 0; g < _groups.size(); ++g) {
@@ -257,11 +259,15 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
     _ox = win.x0, _oy = win.y0;
     _sw = win.x1 - win.x0, _sh = win.y1 - win.y0;
     const int pw = std::min(w - _ox * b, _sw * b), ph = std::min(h - _oy * b, _sh * b);
-    if (keep)
+    if (layFirst) {
+      layAndShrink(target, all, under, src, stride, brightPass, keep);
+      under = Laid{};
+    } else if (keep) {
       keptWindow(src, stride, w, h, brightPass);
-    else
+    } else {
       shrink(src + size_t(_oy * b) * size_t(stride) + size_t(_ox * b), stride, pw, ph, factor, finer, brightPass,
              passFirst);
+    }
     blur(boxes, exact);
     for (size_t i = 0; i < _jobs.size(); ++i)
       if (_groupOf[i] == int(g)) upscaleInto(target, dx, dy, _jobs[i], under, tint);
@@ -348,28 +354,68 @@ void BloomPass::takeChanges(const FrameChanges& changed, const uint32_t* src, in
 }
 
 void BloomPass::keptWindow(const uint32_t* src, int stride, int w, int h, const ColorFilter& brightPass) {
-  const int b = _block;
   _small.resize(size_t(_sw) * size_t(_sh));
-  for (int y = _oy; y < _oy + _sh; ++y) {
-    uint8_t* held = _keptHeld.data() + size_t(y) * size_t(_gw);
-    uint32_t* kept = _kept.data() + size_t(y) * size_t(_gw);
-    for (int x = _ox; x < _ox + _sw;) {
-      if (held[x]) {
-        ++x;
-        continue;
+  for (int y = _oy; y < _oy + _sh; ++y) keptRow(y, src, stride, w, h, brightPass);
+}
+
+void BloomPass::layAndShrink(Canvas& target, const DevRect& all, const Laid& laid, const uint32_t* src, int stride,
+                             const ColorFilter& brightPass, bool keep) {
+  _small.resize(size_t(_sw) * size_t(_sh));
+  // Scaled up, the frame's rows come in runs of the same pixels: an opaque
+  // row like the one above it is laid as that one was, where the lay
+  // replaces the target's row (the filter, if any, keeps alpha).
+  const ColorFilter* f = laid.filter;
+  const bool replaces = !f || (f->kind == ColorFilter::Kind::matrix && f->m[15] == 0 && f->m[16] == 0 &&
+                               f->m[17] == 0 && f->m[18] == 1 && f->m[19] == 0);
+  // One pointer of captures besides `this`: the walk allocates nothing.
+  const struct {
+    const DevRect& all;
+    const Laid& laid;
+    const uint32_t* src;
+    int stride;
+    const ColorFilter& brightPass;
+    bool keep, replaces, wide;
+  } walk{all, laid, src, stride, brightPass, keep, replaces, hasWideRegisters()};
+  target.impl().withPixels(all, [this, c = &walk](const PixelView& v, const DevRect&) {
+    const int b = _block, w = c->all.width(), h = c->all.height();
+    const size_t bytes = size_t(w) * 4;
+    for (int by = 0; by < _gh; ++by) {
+      const int y0 = by * b, y1 = std::min(h, y0 + b);
+      for (int y = y0; y < y1; ++y) {
+        const uint32_t* row = c->laid.pixels + size_t(y) * size_t(c->laid.stride);
+        uint32_t* to = v.row(c->all.y0 + y, c->all.x0);
+        if (c->replaces && y > 0 && std::memcmp(row, row - c->laid.stride, bytes) == 0 && rowIsOpaque(row, w))
+          std::memcpy(to, v.row(c->all.y0 + y - 1, c->all.x0), bytes);
+        else layRowOneToOne(to, row, w, 255, c->laid.filter, _laidRow.data(), c->wide);
       }
-      int e = x + 1;
-      while (e < _ox + _sw && !held[e]) ++e;
-      // A block is the average of its own pixels alone (one past the edge
-      // counts the missing ones as clear), so a run of them worked out
-      // apart is what the whole window's pass gives.
-      downsample(src + size_t(y) * size_t(b) * size_t(stride) + size_t(x) * size_t(b), std::min(w - x * b, (e - x) * b),
-                 std::min(b, h - y * b), stride, b, kept + x, _gw, &brightPass);
-      std::fill(held + x, held + e, uint8_t(1));
-      x = e;
+      if (c->keep) keptRow(by, c->src, c->stride, w, h, c->brightPass);
+      else
+        downsample(c->src + size_t(y0) * size_t(c->stride), w, y1 - y0, c->stride, b,
+                   _small.data() + size_t(by) * size_t(_sw), _sw, &c->brightPass);
     }
-    std::copy(kept + _ox, kept + _ox + _sw, _small.data() + size_t(y - _oy) * size_t(_sw));
+  });
+}
+
+void BloomPass::keptRow(int y, const uint32_t* src, int stride, int w, int h, const ColorFilter& brightPass) {
+  const int b = _block;
+  uint8_t* held = _keptHeld.data() + size_t(y) * size_t(_gw);
+  uint32_t* kept = _kept.data() + size_t(y) * size_t(_gw);
+  for (int x = _ox; x < _ox + _sw;) {
+    if (held[x]) {
+      ++x;
+      continue;
+    }
+    int e = x + 1;
+    while (e < _ox + _sw && !held[e]) ++e;
+    // A block is the average of its own pixels alone (one past the edge
+    // counts the missing ones as clear), so a run of them worked out
+    // apart is what the whole window's pass gives.
+    downsample(src + size_t(y) * size_t(b) * size_t(stride) + size_t(x) * size_t(b), std::min(w - x * b, (e - x) * b),
+               std::min(b, h - y * b), stride, b, kept + x, _gw, &brightPass);
+    std::fill(held + x, held + e, uint8_t(1));
+    x = e;
   }
+  std::copy(kept + _ox, kept + _ox + _sw, _small.data() + size_t(y - _oy) * size_t(_sw));
 }
 
 void BloomPass::blur(const int boxes[3], bool exact) {
@@ -377,8 +423,12 @@ void BloomPass::blur(const int boxes[3], bool exact) {
   const size_t n = size_t(_sw) * size_t(_sh);
   _glow.resize(n * 4);
   _tmp.resize(n * 4);
-  for (size_t i = 0; i < n; ++i)
-    for (int c = 0; c < 4; ++c) _glow[4 * i + size_t(c)] = float((_small[i] >> (8 * c)) & 255);
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t i = 0; i < n; ++i) {
+    const __m128i bytes = _mm_cvtsi32_si128(int(_small[i]));
+    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+    _mm_storeu_ps(_glow.data() + 4 * i, _mm_cvtepi32_ps(lanes));
+  }
   // Exact, each box sums whole numbers and the one division comes last.
   const auto scaleOf = [&](int r) { return exact ? 1.0f : 1.0f / float(2 * r + 1); };
   float last = 64.0f;
@@ -412,12 +462,29 @@ void BloomPass::blur(const int boxes[3], bool exact) {
     std::fill(f + lanes + 4, f + lanes + 8, int16_t(0));
     f += 4;
     int lo = _sw, hi = 0;
-    for (int i = 0; i < _sw; ++i) {
+    // Two pixels a step: truncated, then held to 0 .. 255 x 64 (sums may
+    // dip a hair below 0) through the saturating pack and the 16-bit
+    // bounds; lit where a channel rounds to a byte of at least one.
+    const __m128 scale = _mm_set1_ps(last), half = _mm_set1_ps(0.5f);
+    const __m128i top = _mm_set1_epi16(255 * 64), dim = _mm_set1_epi16(31);
+    const auto fixed = [&](int i) {
+      return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(g + 4 * i), scale), half));
+    };
+    int i = 0;
+    for (; i + 2 <= _sw; i += 2) {
+      __m128i v = _mm_packs_epi32(fixed(i), fixed(i + 1));
+      v = _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), top);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(f + 4 * i), v);
+      const int lit = _mm_movemask_epi8(_mm_cmpgt_epi16(v, dim));
+      if (lit & 0xFF) lo = std::min(lo, i), hi = i + 1;
+      if (lit & 0xFF00) lo = std::min(lo, i + 1), hi = i + 2;
+    }
+    for (; i < _sw; ++i) {
       bool lit = false;
       for (int c = 0; c < 4; ++c) {
-        const int v = std::clamp(int(g[4 * i + c] * last + 0.5f), 0, 255 * 64);  // sums may dip a hair below 0
+        const int v = std::clamp(int(g[4 * i + c] * last + 0.5f), 0, 255 * 64);
         f[4 * i + c] = int16_t(v);
-        lit |= v >= 32;  // rounds to a byte of at least one
+        lit |= v >= 32;
       }
       if (lit) lo = std::min(lo, i), hi = i + 1;
     }

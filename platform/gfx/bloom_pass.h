@@ -17,6 +17,7 @@
 namespace engine::gfx {
 
 struct TintRows;
+struct DevRect;
 
 class BloomPass {
  public:
@@ -93,12 +94,17 @@ class BloomPass {
   void takeChanges(const FrameChanges& changed, const uint32_t* src, int stride, int w, int h,
                    const ColorFilter& brightPass);
   void keptWindow(const uint32_t* src, int stride, int w, int h, const ColorFilter& brightPass);
+  void keptRow(int y, const uint32_t* src, int stride, int w, int h, const ColorFilter& brightPass);
   // An image laid under the glow row by row, and its filter.
   struct Laid {
     const uint32_t* pixels = nullptr;
     int stride = 0;
     const ColorFilter* filter = nullptr;
   };
+  // The window's small picture (the whole frame's) from the frame's rows,
+  // `laid` laid over the target's rows of `all` in the same walk.
+  void layAndShrink(Canvas& target, const DevRect& all, const Laid& laid, const uint32_t* src, int stride,
+                    const ColorFilter& brightPass, bool keep);
   // A target area (device pixels) and the window of small pixels its glow
   // is worked out over.
   struct Job {

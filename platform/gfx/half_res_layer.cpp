@@ -78,14 +78,38 @@ Canvas* HalfResLayer::open(Canvas& target, const Rect& bounds, const uint64_t* k
   // the same key on the same grid is the same image.
   _kept = key && _keptKey == *key && _image && _image.width() == w && _image.height() == h && g.x == _keptGrid.x &&
           g.y == _keptGrid.y && g.transform == _keptGrid.transform;
-  if (!_image || _image.width() != w || _image.height() != h) _image = Image::create(w, h);
+  _canvas.reset();
+  const bool fresh = !_image || _image.width() != w || _image.height() != h;
+  if (fresh) _image = Image::create(w, h);  // made clear
+  if (!_kept && !fresh) clearInk();
+  _inked = _inked && _kept;
   _canvas = std::make_unique<Canvas>(_image);
-  if (!_kept) _canvas->drawColor(Color(0), BlendMode::src);
   _canvas->setTransform(g.transform);
   _keptKey = key ? std::optional<uint64_t>(*key) : std::nullopt;
   _keptGrid = g;
   _open = _halved = true;
   return _canvas.get();
+}
+
+// Only the spans the last doubling found inked hold anything: a soft pass
+// (a light tint, a few halos) covers little of the view, and clearing the
+// whole image cost as much as its doubling.
+void HalfResLayer::clearInk() {
+  const int h = _image.height();
+  if (!_inked || _spans.size() != size_t(h)) {
+    Canvas(_image).drawColor(Color(0), BlendMode::src);
+    return;
+  }
+  cairo_surface_t* s = detail::surfaceOf(_image);
+  cairo_surface_flush(s);
+  uint32_t* px = detail::pixelsOf(s);
+  const int stride = detail::strideWordsOf(s);
+  for (int j = 0; j < h; ++j) {
+    const std::pair<int, int>& sp = _spans[size_t(j)];
+    if (sp.first < sp.second)
+      std::memset(px + size_t(j) * size_t(stride) + sp.first, 0, size_t(sp.second - sp.first) * 4);
+  }
+  cairo_surface_mark_dirty(s);
 }
 
 namespace {
@@ -378,6 +402,7 @@ void HalfResLayer::end(Canvas& target) {
     spans.resize(size_t(h));
     for (int j = 0; j < h; ++j) spans[size_t(j)] = detail::inkedSpan(src + size_t(j) * size_t(stride), w);
   }
+  _inked = true;
   const DevRect at{_at.left, _at.top, _at.left + _at.width, _at.top + _at.height};
   target.impl().withPixels(at, [&](const PixelView& v, const DevRect& r) {
     if (mode == BlendMode::plus) doubleRows<BlendMode::plus>(v, r, src, stride, w, h, ox, oy, alpha, mix, spans);

@@ -58,6 +58,9 @@ class HalfResLayer {
 
  private:
   Canvas* open(Canvas& target, const Rect& bounds, const uint64_t* key, BlendMode mode, double opacity);
+  // Clears the image, only where `_spans` say it holds anything when they
+  // are its own.
+  void clearInk();
 
   Image _image;
   std::unique_ptr<Canvas> _canvas;
@@ -68,6 +71,7 @@ class HalfResLayer {
   std::vector<uint16_t> _mix;  // a row of the image mixed down the column
   // Per image row: the columns [first, second) that hold anything drawn.
   std::vector<std::pair<int, int>> _spans;
+  bool _inked = false;  // `_spans` are those of the image as it is
   // How far past a call's own pixels a digest names its change.
   static constexpr int kDigestReach = 5;
   IRect _at;  // device rectangle covered, in target pixels

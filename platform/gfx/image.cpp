@@ -16,7 +16,11 @@ namespace {
 std::atomic<uint64_t> nextImageId{1};
 }
 
-ImageData::ImageData(cairo_surface_t* s) : surface(s), id(nextImageId++) {}
+ImageData::ImageData(cairo_surface_t* s)
+    : surface(s),
+      id(nextImageId++),
+      width(cairo_image_surface_get_width(s)),
+      height(cairo_image_surface_get_height(s)) {}
 ImageData::~ImageData() { cairo_surface_destroy(surface); }
 
 Image wrapSurface(cairo_surface_t* s) {
@@ -65,8 +69,8 @@ Image Image::fromRgba(std::span<const uint8_t> rgba, int width, int height, int 
   return img;
 }
 
-int Image::width() const { return _d ? cairo_image_surface_get_width(_d->surface) : 0; }
-int Image::height() const { return _d ? cairo_image_surface_get_height(_d->surface) : 0; }
+int Image::width() const { return _d ? _d->width : 0; }
+int Image::height() const { return _d ? _d->height : 0; }
 
 static uint32_t unpremultiply(uint32_t p, uint8_t out[4]) {
   uint32_t a = chA(p);

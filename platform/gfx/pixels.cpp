@@ -223,7 +223,10 @@ const std::optional<std::array<uint32_t, 3>>& darkBelow(const float m[20]) {
   return lit == 0;
 }
 
-__attribute__((target_clones("arch=x86-64-v3", "default"))) bool colorMatrixOpaqueInto(
+// Built for the widest registers too: the frame's grade is this over every
+// laid row, sixteen pixels a step there (the same products a lane as the
+// eight-wide build, so the same bytes).
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) bool colorMatrixOpaqueInto(
     const uint32_t* row, uint32_t* out, int width, const std::array<float, 20>& mat) {
   if (!keepsAlpha(mat) || !rowOpaque(row, width)) return false;
   float m[20];
@@ -472,7 +475,169 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void addBytes(uint16
                                                                            int n) {
   for (int k = 0; k < n; ++k) sums[k] = uint16_t(sums[k] + bytes[k]);
 }
+
+// A filter that takes each channel of an opaque pixel through a curve of
+// that channel alone (a bright pass) as whole-number steps a byte lane
+// (blue, green, red, alpha): the byte less `floor`, saturating, held at
+// `cap`, times `gain` plus `add`, in 256ths. The float rows cost most of a
+// block's sums; this gives their very bytes.
+struct ByteRamp {
+  std::array<uint16_t, 4> floor, cap, gain, add;
+  uint8_t of(uint8_t v, int lane) const {
+    const int d = std::min<int>(std::max(int(v) - floor[size_t(lane)], 0), cap[size_t(lane)]);
+    return uint8_t((d * gain[size_t(lane)] + add[size_t(lane)]) >> 8);
+  }
+};
+
+// Lane `lane` of the ramp that gives `t` (a channel's 256 results); false
+// where none does.
+bool rampLane(const std::array<uint8_t, 256>& t, ByteRamp& ramp, size_t lane) {
+  for (int v = 1; v < 256; ++v)
+    if (t[size_t(v)] < t[size_t(v - 1)]) return false;
+  int floor = 0;
+  if (t[0] == 0)
+    while (floor < 255 && t[size_t(floor + 1)] == 0) ++floor;
+  const int top = 255 - floor;
+  int cap = top;
+  for (int d = 0; d < top; ++d)
+    if (t[size_t(floor + d)] == 255) {
+      cap = d;
+      break;
+    }
+  const int slope = cap > 0 ? int(std::lround((t[size_t(floor + cap)] - t[size_t(floor)]) * 256.0 / cap)) : 0;
+  for (int step = 0; step <= 64; ++step) {
+    const int64_t a = slope + (step % 2 ? (step + 1) / 2 : -(step / 2));
+    if (a < 0 || a * cap > 65535) continue;
+    int64_t lo = 0, hi = 65535 - a * cap;
+    for (int d = 0; d <= cap && lo <= hi; ++d) {
+      const int64_t want = t[size_t(floor + d)];
+      lo = std::max(lo, want * 256 - a * d);
+      if (want < 255) hi = std::min(hi, want * 256 + 255 - a * d);
+    }
+    if (lo > hi) continue;
+    ramp.floor[lane] = uint16_t(floor), ramp.cap[lane] = uint16_t(cap);
+    ramp.gain[lane] = uint16_t(a), ramp.add[lane] = uint16_t(lo);
+    return true;
+  }
+  return false;
+}
+
+// The ramp of a filter, from its own results on every grey of an opaque
+// row (a channel that depends on another's value gives none).
+std::optional<ByteRamp> rampOf(const ColorFilter& f) {
+  if (f.kind != ColorFilter::Kind::matrix) return std::nullopt;
+  const auto& m = f.m;
+  if (m[1] != 0 || m[2] != 0 || m[5] != 0 || m[7] != 0 || m[10] != 0 || m[11] != 0) return std::nullopt;
+  std::array<uint32_t, 256> greys{}, out{};
+  for (uint32_t v = 0; v < 256; ++v) greys[v] = 0xFF000000u | v * 0x010101u;
+  if (!colorFilterOpaqueRowInto(greys.data(), out.data(), 256, f)) return std::nullopt;
+  ByteRamp ramp{};
+  for (size_t lane = 0; lane < 3; ++lane) {
+    std::array<uint8_t, 256> t{};
+    for (size_t v = 0; v < 256; ++v) t[v] = uint8_t(out[v] >> (8 * lane));
+    if (!rampLane(t, ramp, lane)) return std::nullopt;
+  }
+  ramp.floor[3] = 0, ramp.cap[3] = 255, ramp.gain[3] = 256, ramp.add[3] = 0;  // alpha kept: 255 in, 255 out
+  for (uint32_t v = 0; v < 256; ++v)
+    for (int lane = 0; lane < 4; ++lane)
+      if (ramp.of(uint8_t(greys[v] >> (8 * lane)), lane) != uint8_t(out[v] >> (8 * lane))) return std::nullopt;
+  return ramp;
+}
+
+// The ramp of the last filter asked: a picture's rows come under one.
+const std::optional<ByteRamp>& rampFor(const ColorFilter& f) {
+  thread_local ColorFilter last;
+  thread_local std::optional<ByteRamp> ramp;
+  thread_local bool known = false;
+  if (!known || !(last == f)) {
+    last = f;
+    ramp = rampOf(f);
+    known = true;
+  }
+  return ramp;
+}
+
+// The column sums of an opaque row through the ramp, added.
+void addRampRow(uint16_t* sums, const uint8_t* bytes, int n, const ByteRamp& r, int from = 0) {
+  for (int k = from; k < n; ++k) sums[k] = uint16_t(sums[k] + r.of(bytes[k], k & 3));
+}
+
+__attribute__((target("avx2"))) inline __m256i rampLanes16(const std::array<uint16_t, 4>& v) {
+  return _mm256_set1_epi64x(
+      int64_t(uint64_t(v[0]) | uint64_t(v[1]) << 16 | uint64_t(v[2]) << 32 | uint64_t(v[3]) << 48));
+}
+
+// Sixteen bytes (above their floors) through the rest of the ramp.
+__attribute__((target("avx2"))) inline __m256i rampThrough(__m128i d, __m256i cap, __m256i gain, __m256i add) {
+  const __m256i w = _mm256_min_epu16(_mm256_cvtepu8_epi16(d), cap);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(w, gain), add), 8);
+}
+
+__attribute__((target("avx2"))) void addRampRowWide(uint16_t* sums, const uint8_t* bytes, int n, const ByteRamp& r) {
+  const __m256i floor = _mm256_set1_epi32(
+      int(uint32_t(r.floor[0]) | uint32_t(r.floor[1]) << 8 | uint32_t(r.floor[2]) << 16 | uint32_t(r.floor[3]) << 24));
+  const __m256i cap = rampLanes16(r.cap), gain = rampLanes16(r.gain), add = rampLanes16(r.add);
+  int k = 0;
+  for (; k + 32 <= n; k += 32) {
+    const __m256i d = _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + k)), floor);
+    __m256i* lo = reinterpret_cast<__m256i*>(sums + k);
+    __m256i* hi = reinterpret_cast<__m256i*>(sums + k + 16);
+    const __m256i a = rampThrough(_mm256_castsi256_si128(d), cap, gain, add);
+    const __m256i b = rampThrough(_mm256_extracti128_si256(d, 1), cap, gain, add);
+    _mm256_storeu_si256(lo, _mm256_add_epi16(_mm256_loadu_si256(lo), a));
+    _mm256_storeu_si256(hi, _mm256_add_epi16(_mm256_loadu_si256(hi), b));
+  }
+  _mm256_zeroupper();
+  addRampRow(sums, bytes, n, r, k);
+}
+
+// Each block's sum across its columns (16-bit lanes hold a whole block's:
+// at most 16 x 16 x 255), rounded to its average.
+void averageBlocks(const uint16_t* sums, int width, int f, int dw, uint32_t* out) {
+  const uint64_t area = uint64_t(f) * uint64_t(f), half = area / 2;
+  const uint64_t inv = ((uint64_t(1) << 32) + area - 1) / area;  // exact for every sum here (below 2^16)
+  for (int x = 0; x < dw; ++x) {
+    const int end = std::min(width, (x + 1) * f);
+    __m128i acc = _mm_setzero_si128();
+    int i = x * f;
+    for (; i + 2 <= end; i += 2)
+      acc = _mm_add_epi16(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * i)));
+    acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 8));
+    if (i < end) acc = _mm_add_epi16(acc, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + 4 * i)));
+    alignas(16) uint16_t t[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(t), acc);
+    uint32_t p = 0;
+    for (int c = 0; c < 4; ++c) p |= uint32_t(((t[c] + half) * inv) >> 32) << (8 * c);
+    out[x] = p;
+  }
+}
 }  // namespace
+
+bool summedInSteps(const ColorFilter& before) { return rampFor(before).has_value(); }
+
+namespace {
+// Four chains of ANDs a step, so that the loads are not held up by one.
+__attribute__((target("avx2"))) bool rowOpaqueWide(const uint32_t* row, int width) {
+  __m256i a = _mm256_set1_epi32(-1), b = a, c = a, d = a;
+  int x = 0;
+  const auto at = [row](int i) { return reinterpret_cast<const __m256i*>(row + i); };
+  for (; x + 32 <= width; x += 32) {
+    a = _mm256_and_si256(a, _mm256_loadu_si256(at(x)));
+    b = _mm256_and_si256(b, _mm256_loadu_si256(at(x + 8)));
+    c = _mm256_and_si256(c, _mm256_loadu_si256(at(x + 16)));
+    d = _mm256_and_si256(d, _mm256_loadu_si256(at(x + 24)));
+  }
+  const __m256i all = _mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d));
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  const bool opaque = _mm256_testc_si256(all, alpha);
+  _mm256_zeroupper();
+  return opaque && color_matrix_detail::rowOpaque(row + x, width - x);
+}
+}  // namespace
+
+bool rowIsOpaque(const uint32_t* row, int width) {
+  return hasWideRegisters() ? rowOpaqueWide(row, width) : color_matrix_detail::rowOpaque(row, width);
+}
 
 void downsample(const uint32_t* src, int width, int height, int srcStride, int f, uint32_t* dst, int dstStride,
                 const ColorFilter* before) {
@@ -484,12 +649,19 @@ void downsample(const uint32_t* src, int width, int height, int srcStride, int f
   static thread_local std::vector<uint32_t> row;
   sums.resize(size_t(width) * 4);
   if (before) row.resize(size_t(width));
-  const uint64_t area = uint64_t(f) * uint64_t(f), half = area / 2;
-  const uint64_t inv = ((uint64_t(1) << 32) + area - 1) / area;  // exact for every sum here (below 2^16)
+  const std::optional<ByteRamp>* kept = before ? &rampFor(*before) : nullptr;
+  const ByteRamp* ramp = kept && *kept ? &**kept : nullptr;
+  const bool wide = hasWideRegisters();
   for (int y = 0; y < dh; ++y) {
     std::fill(sums.begin(), sums.end(), uint16_t(0));
     for (int j = 0; j < f && y * f + j < height; ++j) {
       const uint32_t* in = src + size_t(y * f + j) * srcStride;
+      if (ramp && rowIsOpaque(in, width)) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(in);
+        if (wide) addRampRowWide(sums.data(), bytes, width * 4, *ramp);
+        else addRampRow(sums.data(), bytes, width * 4, *ramp);
+        continue;
+      }
       if (before) {
         if (!colorFilterOpaqueRowInto(in, row.data(), width, *before)) {
           std::copy(in, in + width, row.data());
@@ -499,15 +671,7 @@ void downsample(const uint32_t* src, int width, int height, int srcStride, int f
       }
       addBytes(sums.data(), reinterpret_cast<const uint8_t*>(in), width * 4);
     }
-    uint32_t* out = dst + size_t(y) * dstStride;
-    for (int x = 0; x < dw; ++x) {
-      uint32_t t[4] = {0, 0, 0, 0};
-      for (int i = x * f; i < std::min(width, (x + 1) * f); ++i)
-        for (int c = 0; c < 4; ++c) t[c] += sums[size_t(4 * i + c)];
-      uint32_t p = 0;
-      for (int c = 0; c < 4; ++c) p |= uint32_t(((t[c] + half) * inv) >> 32) << (8 * c);
-      out[x] = p;
-    }
+    averageBlocks(sums.data(), width, f, dw, dst + size_t(y) * dstStride);
   }
 }
 

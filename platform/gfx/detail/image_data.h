@@ -13,6 +13,9 @@ struct ImageData {
   cairo_surface_t* surface = nullptr;  // CAIRO_FORMAT_ARGB32, owned
   uint64_t id = 0;
   uint64_t generation = 0;
+  // The surface's size, asked of every draw: the library's getters cost a
+  // call each, and a frame's hundreds of small blits ask several times.
+  int width = 0, height = 0;
   explicit ImageData(cairo_surface_t* s);
   ~ImageData();
   ImageData(const ImageData&) = delete;

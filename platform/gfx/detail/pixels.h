@@ -265,6 +265,13 @@ void shimmerRows(uint32_t* px, int width, int height, int strideWords, int origi
 void downsample(const uint32_t* src, int width, int height, int srcStride, int factor, uint32_t* dst,
                 int dstStride, const ColorFilter* before = nullptr);
 
+// Whether `downsample` takes the opaque rows under `before` in whole
+// steps a byte (a bright pass: each channel through a curve of its own,
+// alpha kept) rather than through the float rows.
+bool summedInSteps(const ColorFilter& before);
+// Whether every pixel of the row is opaque.
+bool rowIsOpaque(const uint32_t* row, int width);
+
 // A draw's span of a row is a few cache lines, too short for the processor
 // to stream on its own, and a frame's pixels seldom stay cached between
 // draws: a row loop asks for the span this many rows down while it lays

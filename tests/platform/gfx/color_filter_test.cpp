@@ -121,4 +121,70 @@ TEST(ColorMatrixFilter, ABrightPassOverDarkRowsMatchesTheSums) {
   }
 }
 
+// The block sums of a bright pass take an opaque row's channels in whole
+// steps a byte (each channel's curve read off the filter's own results):
+// every block must be what averaging the rows the filter leaves gives, for
+// the grades' passes and per-channel ones, rows opaque and translucent,
+// block sizes that leave a part block at either edge, and filters the
+// steps cannot take (a mixing grade, a pass that gives nothing).
+TEST(ColorMatrixFilter, ABrightPassSummedInBlocksGivesTheBlocksOfTheFilteredRows) {
+  uint32_t seed = 11;
+  auto rnd = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const auto pass = [](std::array<float, 3> gain, std::array<float, 3> threshold) {
+    std::array<float, 20> m{};
+    for (int c = 0; c < 3; ++c) {
+      m[size_t(6 * c)] = gain[size_t(c)];
+      m[size_t(5 * c + 4)] = -threshold[size_t(c)] * gain[size_t(c)] * 255;
+    }
+    m[18] = 1;
+    return m;
+  };
+  // Whether the steps must take it: the surface's pass must, a grade that
+  // mixes the channels must not; the others may take the float rows.
+  enum class Steps { must, either, mustNot };
+  struct Filter {
+    std::array<float, 20> m;
+    Steps steps;
+  };
+  const Filter filters[] = {
+      {pass({2, 2, 2}, {0.8f, 0.8f, 0.8f}), Steps::must},  // the surface's grade
+      {pass({1.7f, 1.7f, 1.7f}, {0.5f, 0.5f, 0.5f}), Steps::either},
+      {pass({1.979f, 1.979f, 1.979f}, {0.52f, 0.52f, 0.52f}), Steps::either},
+      {pass({20, 20, 20}, {0.95f, 0.95f, 0.95f}), Steps::either},
+      {pass({0.3f, 1.1f, 3.7f}, {0.1f, 0.6f, 0.9f}), Steps::either},
+      {pass({1, 2, 4}, {0.5f, 0.75f, 0.875f}), Steps::must},
+      {{1, 0, 0, 0, -300, 0, 1, 0, 0, -300, 0, 0, 1, 0, -300, 0, 0, 0, 1, 0}, Steps::must},  // nothing passes
+      {{1.1f, 0.1f, 0, 0, 6, 0.05f, 0.9f, 0.05f, 0, -4, 0, 0.2f, 0.8f, 0, 3, 0, 0, 0, 1, 0}, Steps::mustNot},
+  };
+  for (const Filter& f : filters) {
+    const ColorFilter filter = ColorFilter::matrix(f.m);
+    if (f.steps != Steps::either) {
+      EXPECT_EQ(detail::summedInSteps(filter), f.steps == Steps::must) << f.m[0] << " " << f.m[4];
+    }
+    for (const int factor : {1, 2, 3, 6}) {
+      const int w = 41, h = 13;
+      std::vector<uint32_t> px(size_t(w * h));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          // Row 5 translucent; the rest opaque, with every byte value somewhere.
+          const uint32_t a = y == 5 ? rnd() % 256 : 255;
+          auto c = [&] { return y == 5 ? (rnd() % 256) * a / 255 : (rnd() + uint32_t(x * 7 + y)) % 256; };
+          px[size_t(y * w + x)] = (a << 24) | (c() << 16) | (c() << 8) | c();
+        }
+      std::vector<uint32_t> filtered = px;
+      detail::applyColorFilter(filtered.data(), w, h, w, filter);
+      const int dw = (w + factor - 1) / factor, dh = (h + factor - 1) / factor;
+      std::vector<uint32_t> got(size_t(dw * dh)), want(size_t(dw * dh));
+      detail::downsample(px.data(), w, h, w, factor, got.data(), dw, &filter);
+      detail::downsample(filtered.data(), w, h, w, factor, want.data(), dw);
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], want[i]) << "factor " << factor << " block " << i << " gain " << f.m[0] << std::hex << " got "
+                                   << got[i] << " want " << want[i];
+    }
+  }
+}
+
 }  // namespace color_filter_detail

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -271,6 +272,61 @@ TEST(HalfResLayer, AKeyedLayerKeepsItsImageOnlyForItsKeyAndGrid) {
       c.scale(3);
       HalfResLayer fresh;
       content(*fresh.begin(c, view));
+      fresh.end(c);
+    }
+    EXPECT_TRUE(samePixels(got, want));
+  }
+}
+
+// A layer drawn frame after frame clears only what its last doubling found
+// inked: whatever shrinks, moves or goes, and a digest or a kept image in
+// between, each frame must lay what a fresh layer drawing it alone lays.
+TEST(HalfResLayer, AFrameAfterAnotherLaysWhatAFreshLayerLays) {
+  const Rect view = Rect::fromLTWH(0, 0, 40, 40);
+  const auto dot = [](double x, double y, double r, Color c) {
+    return [=](Canvas& into) { into.drawCircle({x, y}, r, Paint::fill(c)); };
+  };
+  struct Frame {
+    const char* what;
+    std::function<void(Canvas&)> draw;
+    uint64_t key;  // 0: unkeyed
+    bool digestFirst;
+  };
+  const Frame frames[] = {
+      {"a wide glow", [](Canvas& c) { glow(c, Rect::fromLTWH(0, 0, 40, 40)); }, 0, false},
+      {"a small dot far off", dot(33, 30, 2, Color(0xFF80FF40)), 0, false},
+      {"nothing", [](Canvas&) {}, 0, false},
+      {"a wash over all", [](Canvas& c) { c.drawRect(Rect::fromLTWH(0, 0, 40, 40), Paint::fill(Color(0x99203040))); },
+       0, false},
+      {"a dot after a digest", dot(5, 6, 3, Color(0xC0FF2060)), 0, true},
+      {"keyed", dot(20, 12, 6, Color(0xFF4060FF)), 7, false},
+      {"keyed again, kept", dot(20, 12, 6, Color(0xFF4060FF)), 7, false},
+      {"another dot", dot(10, 35, 4, Color(0xFFFFFFFF)), 0, false},
+  };
+  HalfResLayer reused;
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    if (f.digestFirst) {
+      FrameDigest d;
+      Canvas dc(d, 120, 120);
+      dc.scale(3);
+      f.draw(*reused.begin(dc, view));
+      reused.end(dc);
+    }
+    Image got = opaqueBackground(120), want = opaqueBackground(120);
+    {
+      Canvas c(got);
+      c.scale(3);
+      Canvas* into = f.key ? reused.beginKeyed(c, view, f.key) : reused.begin(c, view);
+      ASSERT_NE(into, nullptr);
+      if (!reused.kept()) f.draw(*into);
+      reused.end(c);
+    }
+    {
+      Canvas c(want);
+      c.scale(3);
+      HalfResLayer fresh;
+      f.draw(*fresh.begin(c, view));
       fresh.end(c);
     }
     EXPECT_TRUE(samePixels(got, want));
