@@ -1,5 +1,9 @@
 # One-command set-up on a fresh Debian machine: make run / make test / make bench.
 JOBS ?= $(shell nproc)
+# Tests run at most one per 2.4 GB of memory: a sanitized road or world
+# server pair takes well over a gigabyte, and more at once than the memory
+# holds makes the machine swap or kill them, and the tests time out.
+TEST_JOBS ?= $(shell awk -v j=$(JOBS) '/^MemTotal:/ { m = int($$2 / 2516582); if (m < 1) m = 1; print (m < j ? m : j) }' /proc/meminfo)
 CMAKE_FLAGS ?=
 
 .PHONY: deps run build test pictures bench fuzz fuzz-build world-server clean
@@ -29,11 +33,11 @@ build/test/build.ninja: | deps
 # plays them, `make test` leaves them out.
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS) -LE pictures
+	cd build/test && ctest --output-on-failure -j $(TEST_JOBS) -LE pictures
 
 pictures: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS) -L pictures
+	cd build/test && ctest --output-on-failure -j $(TEST_JOBS) -L pictures
 
 build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTHUNE_TESTS=OFF $(CMAKE_FLAGS)
