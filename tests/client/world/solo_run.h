@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "assets/bundle_asset_source.h"
+#include "game_steps.h"
 #include "client/map/map_render_scene.h"
 #include "components/catalogs/creature_import.h"
 #include "components/game/creatures/creature_manager.h"
@@ -147,19 +148,8 @@ struct SoloRun {
   Character& hero() { return *solo().hero(); }
   TileXY tile() { return {hero().gridPosition.x(), hero().gridPosition.y()}; }
 
-  void frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i) {
-      game().tick(dt);
-      ex.advance(engine::Duration(int64_t(dt * 1e6)));
-      ex.runUntilIdle();
-    }
-  }
-  void key(char c, bool down) {
-    engine::e2d::KeyboardEvent e;
-    e.type = down ? engine::e2d::KeyEventType::down : engine::e2d::KeyEventType::up;
-    e.key = engine::ui::LogicalKey::character(c);
-    game().handleKey(e);
-  }
+  void frames(int n, double dt = 1.0 / 60) { solo_game_steps::frames(game(), ex, n, dt); }
+  void key(char c, bool down) { solo_game_steps::key(game(), c, down); }
   void tapWorld(Vector2 world) {
     Vector2 s = game().camera().worldToScreen(world);
     engine::PointerEvent e;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "assets/bundle_asset_source.h"
+#include "game_steps.h"
 #include "client/map/map_render_scene.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
@@ -149,19 +150,8 @@ struct Process {
   SoloWorld& solo() { return *game->solo; }
   Character& hero() { return *solo().hero(); }
   TileXY tile() { return {hero().gridPosition.x(), hero().gridPosition.y()}; }
-  void frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i) {
-      game->game->tick(dt);
-      ex.advance(engine::Duration(int64_t(dt * 1e6)));
-      ex.runUntilIdle();
-    }
-  }
-  void key(char c, bool down) {
-    engine::e2d::KeyboardEvent e;
-    e.type = down ? engine::e2d::KeyEventType::down : engine::e2d::KeyEventType::up;
-    e.key = engine::ui::LogicalKey::character(c);
-    game->game->handleKey(e);
-  }
+  void frames(int n, double dt = 1.0 / 60) { solo_game_steps::frames(*game->game, ex, n, dt); }
+  void key(char c, bool down) { solo_game_steps::key(*game->game, c, down); }
   void walk(char direction, int frameCount) {
     key(direction, true);
     frames(frameCount);
