@@ -363,9 +363,18 @@ TEST_F(PostgresWorldServersTest, AServerThatLostItsClaimTakesItAgainOrGivesTheWo
   pg::run(db, "SELECT pg_terminate_backend($1::integer)", {first});
   const std::string second = heldAgainBy(first);
   ASSERT_FALSE(second.empty()) << "claimed again after its backend was killed: " << one.log();
-  EXPECT_NE(one.log().find("world claims taken again after the database link was lost worlds=world-1"),
-            std::string::npos)
-      << one.log();
+  // The server says so once the claim is back: the database may show it first.
+  auto saidAgain = [&] {
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      if (one.log().find("world claims taken again after the database link was lost worlds=world-1") !=
+          std::string::npos)
+        return true;
+      if (Clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  };
+  EXPECT_TRUE(saidAgain()) << one.log();
 
   ASSERT_TRUE(cluster.restart());
   const std::string third = heldAgainBy(second);
