@@ -3,6 +3,7 @@
 // registered while a frame draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "components/game/sfx/sfx.h"
 #include "components/game/sfx/transient_light.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/cover_mask.h"
 #include "client/lighting/light_test_support.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/picture.h"
@@ -265,6 +267,108 @@ TEST_F(DiscCache, TwentyFourBakesAFrameAndLeastRecentEvicted) {
   EXPECT_EQ(cache.size(), 512u);
   EXPECT_TRUE(cache.holds(false, 0, 0));
   EXPECT_FALSE(cache.holds(false, 1, 0));  // the least recent went
+}
+
+// The covers kept per shape and size: one for every colour of a tint, the
+// library's scaled disc in their bytes (the top half kept), and their bytes
+// bounded with the least recent going.
+TEST_F(DiscCache, CoversAreTheScaledDiscsKeptPerShapeAndSize) {
+  cache.setFrameStamp(1);
+  const engine::gfx::CoverMask* hue = cache.hueCover(40);
+  ASSERT_NE(hue, nullptr);
+  EXPECT_EQ(cache.hueCover(40), hue);
+  EXPECT_NE(cache.hueCover(42), hue);
+  EXPECT_EQ(cache.hueCover(LightDiscCache::kMinCover - 1), nullptr);
+  EXPECT_EQ(cache.hueCover(LightDiscCache::kMaxCover + 2), nullptr);
+  const engine::gfx::CoverMask* clear = cache.clearCover(0.28, 40);
+  ASSERT_NE(clear, nullptr);
+  EXPECT_NE(cache.clearCover(0.5, 40), clear);
+  EXPECT_EQ(clear->bytes.size(), 40u * 20u);
+  Image scaled = Image::create(40, 40);
+  {
+    Canvas c(scaled);
+    engine::gfx::Paint p;
+    p.filterQuality = engine::gfx::FilterQuality::low;
+    c.drawImageRect(*cache.clearDisc(1, 0.28), Rect::fromLTWH(0, 0, 64, 64), Rect::fromLTWH(0, 0, 40, 40), p);
+  }
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      ASSERT_NEAR(clear->row(y)[x], int(scaled.premultipliedPixel(x, y) >> 24), y < 20 ? 0 : 1) << x << "," << y;
+
+  int64_t frame = 1;
+  for (int size = 100; size <= 500; size += 2) {
+    cache.setFrameStamp(++frame);
+    ASSERT_NE(cache.hueCover(size), nullptr) << size;
+    EXPECT_LE(cache.coverBytes(), LightDiscCache::kCoverBytes) << size;
+  }
+  cache.setFrameStamp(++frame);
+  const int64_t misses = cache.misses();
+  EXPECT_NE(cache.hueCover(500), nullptr);  // the most recent stays
+  for (int i = 0; i < LightDiscCache::kBakesPerFrame; ++i) ASSERT_NE(cache.hueCover(100 + 2 * i), nullptr) << i;
+  EXPECT_EQ(cache.hueCover(200), nullptr);  // the frame's bakes are spent
+  EXPECT_EQ(cache.misses(), misses);        // the caller counts what it draws its general way
+}
+
+// The darkness through the kept covers against the smoothed draws of the
+// discs: each disc lands within half a half pixel of its place and within
+// one of its size, so a pixel moves by no more than the gradient's slope
+// over that; far from every light nothing changes.
+TEST_F(DiscCache, TheDarknessOfCoversIsTheScaledDrawsWithinTheirShift) {
+  struct Light {
+    double x, y, radius;
+    uint32_t colour;
+    bool hue;
+    double intensity;
+  };
+  const std::vector<Light> lights = {
+      {20.3, 14.6, 0.6, 0xFFFFFFFF, false, 1},    {61.7, 30.2, 1.37, 0xC88CD2FF, true, 1},
+      {100.45, 50.9, 2.2, 0x82328CFF, true, 0.7}, {130.1, 20.35, 1.0, 0x96FF4812, true, 1},
+      {40.0, 70.0, 3.05, 0xFFFFFFFF, false, 0.5}, {140.9, 80.6, 0.9, 0x1EFFFFFF, false, 1},
+  };
+  const Rect view = Rect::fromLTWH(0, 0, 160, 96);
+  const auto draw = [&](bool covers) {
+    Sfx sfx([&] { return view; });
+    sfx.setFloorLighting(1.0);
+    for (const Light& l : lights) {
+      auto light = std::make_shared<LightEffect>(positionAt(l.x - 8, l.y - 8), l.radius, l.colour, l.hue);
+      light->intensity = l.intensity;
+      sfx.registerLightSource(light);
+    }
+    engine::gfx::detail::coverMasksEnabled() = covers;
+    Image img = Image::create(480, 288);
+    {
+      Canvas c(img);
+      c.scale(3);  // the game's zoom
+      sfx.renderForView(c, view);
+    }
+    engine::gfx::detail::coverMasksEnabled() = true;
+    return img;
+  };
+  const Image scaledDraws = draw(false), laid = draw(true);
+  EXPECT_GT(cache.coverBytes(), 0u);
+  // The steepest slope is the smallest disc's from its core stop to its
+  // rim, (255 / (0.72 * 14.4)) about 25 levels a half pixel; a place and a
+  // size within one half pixel between them, doubled into the frame.
+  int largest = 0, far = 0, lit = 0;
+  double sum = 0;
+  for (int y = 0; y < 288; ++y)
+    for (int x = 0; x < 480; ++x) {
+      const uint32_t p = laid.premultipliedPixel(x, y), q = scaledDraws.premultipliedPixel(x, y);
+      int worst = 0;
+      for (int k = 0; k < 32; k += 8) worst = std::max(worst, std::abs(int((p >> k) & 255) - int((q >> k) & 255)));
+      largest = std::max(largest, worst);
+      bool near = false;
+      for (const Light& l : lights)
+        near = near || std::hypot(x + 0.5 - 3 * l.x, y + 0.5 - 3 * l.y) < 3 * 16 * l.radius + 6;
+      far += !near && worst != 0;
+      lit += near;
+      sum += near ? worst : 0;
+    }
+  EXPECT_LE(largest, 28);  // 21 here
+  // About 1.3 levels a lit pixel here; a disc laid a whole half pixel off
+  // its place gives 2.9.
+  EXPECT_LT(sum / lit, 2.0);
+  EXPECT_EQ(far, 0);
 }
 
 // A batch draws 16,000 rectangles a draw (40,000 take three), each pixel

@@ -165,13 +165,16 @@ TEST(SteadyDarkness, PaintersWhosePixelsAreNotKnownPaintEveryFrame) {
 TEST(SteadyDarkness, AFrameWithADiscNotYetBakedIsNotKept) {
   auto& cache = LightDiscCache::instance();
   cache.clear();
-  // More new colours than a frame may bake: the last ones fall back to
-  // their gradient, which the next frame must not keep showing.
+  // More new sizes than a frame may bake (each light's hole and tint a
+  // cover of its own, two more bakes for the discs they are scaled from,
+  // within two frames' budget): the last ones fall back to their general
+  // draw, which the next frame must not keep showing.
   Compositor kept;
   kept.apply(Scene{});
   std::vector<std::shared_ptr<LightEffect>> many;
-  for (int i = 0; i < LightDiscCache::kBakesPerFrame + 4; ++i) {
-    many.push_back(std::make_shared<LightEffect>(positionAt(4 + 3 * i, 40), 1.5, 0xC8100000u + uint32_t(i) * 0x0800u, true));
+  for (int i = 0; i < LightDiscCache::kBakesPerFrame * 3 / 4 + 2; ++i) {
+    many.push_back(std::make_shared<LightEffect>(positionAt(4 + 3 * i, 40), 1.5 + 0.15 * i,
+                                                 0xC8100000u + uint32_t(i) * 0x0800u, true));
     kept.sfx.registerLightSource(many.back());
   }
   const std::vector<uint32_t> firstFrame = kept.draw();

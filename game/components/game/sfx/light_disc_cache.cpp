@@ -20,6 +20,7 @@ LightDiscCache& LightDiscCache::instance() {
 
 int LightDiscCache::alphaLevel(double alpha) { return int(nearest(clamp01(alpha) * 31)); }
 int LightDiscCache::coreLevel(double core) { return int(nearest(clamp01(core) * 32)); }
+int LightDiscCache::levelByte(int level) { return int(nearest(double(level) * 255 / 31)); }
 
 uint32_t LightDiscCache::quantise(uint32_t argb) {
   uint32_t out = 0;
@@ -33,6 +34,7 @@ uint32_t LightDiscCache::quantise(uint32_t argb) {
 void LightDiscCache::clear() {
   _discs.clear();
   _index.clear();
+  _covers.clear();
   _lastStamp.reset();
   _bakesThisFrame = 0;
 }
@@ -90,13 +92,52 @@ const engine::gfx::Image* LightDiscCache::lookup(const Key& key, bool hue) {
     const Color q(uint32_t(key.a));
     image = bake({q, q.withOpacity(q.opacity() * 0.35), q.withAlpha(0)}, {0, 0.45, 1});
   } else {
-    const int byte = int(nearest(double(key.a) * 255 / 31));
-    image = bake({Color(0x00FFFFFF).withAlpha(byte), Color(0x00FFFFFF)}, {double(key.b) / 32, 1});
+    image = bake({Color(0x00FFFFFF).withAlpha(levelByte(int(key.a))), Color(0x00FFFFFF)}, {double(key.b) / 32, 1});
   }
   _discs.push_back({key, std::move(image)});
   _index[key] = std::prev(_discs.end());
   return &_discs.back().image;
 }
+
+namespace {
+// The disc scaled to `size` square by the library's smoothed draw (the
+// pixels a draw of the disc at that size on a whole pixel gets), its
+// alpha the cover; the top half is kept.
+engine::gfx::CoverMask scaledCover(const engine::gfx::Image& disc, int size) {
+  engine::gfx::Image scaled = engine::gfx::Image::create(size, size);
+  {
+    engine::gfx::Canvas canvas(scaled);
+    engine::gfx::Paint p;
+    p.filterQuality = engine::gfx::FilterQuality::low;
+    canvas.drawImageRect(disc, engine::gfx::Rect::fromLTWH(0, 0, LightDiscCache::kSize, LightDiscCache::kSize),
+                         engine::gfx::Rect::fromLTWH(0, 0, size, size), p);
+  }
+  const std::vector<uint32_t> px = engine::gfx::premultipliedPixels(scaled);
+  engine::gfx::CoverMask mask;
+  mask.width = mask.height = size;
+  mask.mirrored = true;
+  mask.bytes.resize(size_t(size) * size_t((size + 1) / 2));
+  for (size_t i = 0; i < mask.bytes.size(); ++i) mask.bytes[i] = uint8_t(px[i] >> 24);
+  return mask;
+}
+}  // namespace
+
+const engine::gfx::CoverMask* LightDiscCache::cover(bool hue, int core, int size) {
+  if (size < kMinCover || size > kMaxCover) return nullptr;
+  const Key key{hue, hue ? 0 : core, size};
+  if (const engine::gfx::CoverMask* kept = _covers.find(key)) return kept;
+  const engine::gfx::Image* disc = hue ? hueDisc(0xFFFFFFFF) : lookup({false, 31, core}, false);
+  if (!disc || !takeBake()) return nullptr;
+  engine::gfx::CoverMask mask = scaledCover(*disc, size);
+  const size_t bytes = mask.byteSize();
+  return &_covers.insert(key, std::move(mask), bytes);
+}
+
+const engine::gfx::CoverMask* LightDiscCache::clearCover(double core, int size) {
+  return cover(false, coreLevel(core), size);
+}
+
+const engine::gfx::CoverMask* LightDiscCache::hueCover(int size) { return cover(true, 0, size); }
 
 const engine::gfx::Image* LightDiscCache::clearDisc(double alpha, double core) {
   return lookup({false, alphaLevel(alpha), coreLevel(core)}, false);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 #include "components/game/sfx/light_disc_cache.h"
 #include "components/game/sfx/light_math.h"
+#include "platform/gfx/cover_mask.h"
 
 namespace vorthune {
 
@@ -47,6 +49,42 @@ const Paint& discPaint(bool hue) {
   }();
   return hue ? tint : clear;
 }
+
+// Where a disc of radius `r` about `c` lands on the device's whole pixels:
+// its size on a step of two (within a pixel of its own), its corner the
+// whole pixel nearest the centre less half that (within half a pixel).
+// None where the canvas draws no pixels of its own (a recording, a digest:
+// those keep the scaled draw's commands) or the disc's size is not one
+// covers are kept for.
+struct DiscPlace {
+  int x, y, size;
+};
+std::optional<DiscPlace> placeDisc(const engine::gfx::Canvas& canvas, engine::gfx::Offset c, double r) {
+  if (canvas.isRecording() || canvas.isDigesting() || canvas.muted()) return std::nullopt;
+  const engine::gfx::Matrix m = canvas.getTransform();
+  if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(std::abs(m.a - m.d) <= 1e-9 * m.a)) return std::nullopt;
+  const double d = 2 * r * m.a;
+  const engine::gfx::Offset at = m.apply(c);
+  if (!(d >= LightDiscCache::kMinCover && d <= LightDiscCache::kMaxCover) || !(std::abs(at.x) < 1e7) ||
+      !(std::abs(at.y) < 1e7))
+    return std::nullopt;
+  const int size = 2 * int(std::lround(d / 2));
+  return DiscPlace{int(std::floor(at.x + 0.5)) - size / 2, int(std::floor(at.y + 0.5)) - size / 2, size};
+}
+
+// Lays a kept cover; false when the light must be drawn its general way
+// (a want of a bake is counted: the picture is not the steady one).
+bool layCover(engine::gfx::Canvas& canvas, const std::optional<DiscPlace>& place, bool hue, double core, Color colour) {
+  if (!place) return false;
+  auto& cache = LightDiscCache::instance();
+  const auto* cover = hue ? cache.hueCover(place->size) : cache.clearCover(core, place->size);
+  if (!cover) {
+    cache.noteMiss();
+    return false;
+  }
+  return engine::gfx::layCoverMask(canvas, *cover, place->x, place->y, colour,
+                                   hue ? engine::gfx::BlendMode::srcOver : engine::gfx::BlendMode::dstOut);
+}
 }  // namespace
 
 void LightEffect::render(engine::gfx::Canvas& canvas) const {
@@ -61,7 +99,13 @@ void LightEffect::render(engine::gfx::Canvas& canvas) const {
   const double strength = clamp01((applyHue ? 0.92 : base.opacity()) * clampFinite(intensity, 0, 1));
   const double core = clamp01(coreStop);
   auto& cache = LightDiscCache::instance();
-  if (const auto* disc = cache.clearDisc(strength, core)) {
+  // The strength and colour the baked discs are quantised to, laid
+  // through the shape's cover.
+  const auto place = placeDisc(canvas, c, r);
+  const Color clear = Color::white().withAlpha(LightDiscCache::levelByte(LightDiscCache::alphaLevel(strength)));
+  if (layCover(canvas, place, false, core, clear)) {
+    // laid
+  } else if (const auto* disc = cache.clearDisc(strength, core)) {
     canvas.drawImageRect(*disc, src, dst, discPaint(false));
   } else {
     Paint p;
@@ -69,7 +113,7 @@ void LightEffect::render(engine::gfx::Canvas& canvas) const {
     p.shader = engine::gfx::Shader::radialGradient(c, r, {base.withOpacity(strength), base.withAlpha(0)}, {core, 1});
     canvas.drawCircle(c, r, p);
   }
-  if (!applyHue) return;
+  if (!applyHue || layCover(canvas, place, true, core, Color(LightDiscCache::quantise(baseColor)))) return;
   if (const auto* disc = cache.hueDisc(baseColor)) {
     canvas.drawImageRect(*disc, src, dst, discPaint(true));
   } else {
