@@ -17,6 +17,11 @@
 
 namespace engine::gfx {
 
+bool& detail::widestDoublingEnabled() {
+  static thread_local bool on = true;
+  return on;
+}
+
 HalfResLayer::HalfResLayer() = default;
 HalfResLayer::~HalfResLayer() = default;
 
@@ -306,6 +311,79 @@ __attribute__((target("avx2"))) int doubleRowWide(uint32_t* d, const uint16_t* m
 }
 #undef HALF_RES_MUL
 
+// The same sums eight device pixels a step in the widest registers
+// (source entries i - 1 .. i + 4 for columns c .. c + 7), where the
+// processor has them: the general step's work is a lane per channel, so
+// twice the lanes take half the steps. Flat stretches go to layFlatWide as
+// above. Returns where it stopped (fewer than eight left).
+#define HALF_RES_MUL512(a, b)                                                                                     \
+  _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16((a), (b)), k128),                        \
+                                     _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16((a), (b)), k128), 8)), \
+                    8)
+template <BlendMode Mode>
+__attribute__((target("avx2,avx512f,avx512bw"))) int doubleRowWidest(uint32_t* d, const uint16_t* mix, int c, int c1,
+                                                                     uint32_t alpha) {
+  const __m512i k = _mm512_set1_epi16(short(alpha)), eight = _mm512_set1_epi16(8);
+  const __m512i k128 = _mm512_set1_epi16(128), k255 = _mm512_set1_epi16(255);
+  // Of entries i - 1 .. i + 4: each column's own entry, and the one beside
+  // it on its side.
+  const __m512i own = _mm512_setr_epi64(1, 1, 2, 2, 3, 3, 4, 4), side = _mm512_setr_epi64(0, 2, 1, 3, 2, 4, 3, 5);
+  const int lastEntry = ((c1 - 1) >> 1) + 1;
+  while (c + 8 <= c1) {
+    const int i = c >> 1;
+    const __m256i m0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + 4 * i));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi64(m0, _mm256_permute4x64_epi64(m0, 0x00))) == -1 && c + 12 <= c1) {
+      const int flatEnd = std::min(c1, 2 * flatUntil(mix, i + 2, lastEntry)) & ~1;
+      if (flatEnd >= c + 8) {
+        // Every entry alike: 3a + b of one entry.
+        __m256i sv = _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(m0, 2), _mm256_set1_epi16(8)), 4);
+        if (_mm256_testz_si256(sv, sv)) {
+          c = flatEnd;
+          continue;
+        }
+        if (alpha < 255) {
+          const __m256i k16 = _mm256_set1_epi16(short(alpha)), r128 = _mm256_set1_epi16(128);
+          const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(sv, k16), r128);
+          sv = _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+        }
+        c = layFlatWide<Mode>(d, c, flatEnd, sv);
+        continue;
+      }
+    }
+    // Entries i - 1 .. i + 4 alone (the masked ones are not read).
+    const __m512i m = _mm512_maskz_loadu_epi64(0x3F, mix + 4 * i);
+    const __m512i a = _mm512_maskz_permutexvar_epi64(0xFF, own, m), b = _mm512_maskz_permutexvar_epi64(0xFF, side, m);
+    __m512i sv =
+        _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(_mm512_add_epi16(a, _mm512_add_epi16(a, a)), b), eight), 4);
+    // A clear sample leaves the target as it is in every mode.
+    if (_mm512_test_epi16_mask(sv, sv) == 0) {
+      c += 8;
+      continue;
+    }
+    if (alpha < 255) sv = HALF_RES_MUL512(sv, k);
+    __m256i* at = reinterpret_cast<__m256i*>(d + c);
+    const __m512i dst = _mm512_cvtepu8_epi16(_mm256_loadu_si256(at));
+    __m512i out;
+    if (Mode == BlendMode::plus) {
+      out = _mm512_add_epi16(sv, dst);
+    } else if (Mode == BlendMode::screen) {
+      out = _mm512_sub_epi16(_mm512_add_epi16(sv, dst), HALF_RES_MUL512(sv, dst));
+    } else {
+      const __m512i sa = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sv, 0xFF), 0xFF);
+      out = _mm512_add_epi16(sv, HALF_RES_MUL512(dst, _mm512_sub_epi16(k255, sa)));
+    }
+    _mm256_storeu_si256(at, _mm512_maskz_cvtusepi16_epi8(~0u, out));  // saturated to bytes, in order
+    c += 8;
+  }
+  return c;
+}
+#undef HALF_RES_MUL512
+
+bool hasWidestRegisters() {
+  static const bool widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return widest;
+}
+
 template <BlendMode Mode>
 void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int stride, int w, int h, int ox, int oy,
                 uint32_t alpha, std::vector<uint16_t>& mixBuffer, const std::vector<Span>& spans) {
@@ -314,7 +392,8 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
   const __m128i eight = _mm_set1_epi16(8), k128 = _mm_set1_epi16(128), k255 = _mm_set1_epi16(255);
   const __m128i zero = _mm_setzero_si128();
   uint16_t* mix = mixBuffer.data();
-  const bool wide = detail::hasWideRegisters();
+  const bool wide = detail::hasWideRegisters(),
+             widest = wide && hasWidestRegisters() && detail::widestDoublingEnabled();
   for (int y = r.y0; y < r.y1; ++y) {
     const int u = y - oy, j = u >> 1;
     const int jn = std::clamp((u & 1) ? j + 1 : j - 1, 0, h - 1);
@@ -345,6 +424,7 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
     };
     int c = from;
     if (c & 1) one(c++);
+    if (widest) c = doubleRowWidest<Mode>(d, mix, c, to, alpha);
     if (wide) c = doubleRowWide<Mode>(d, mix, c, to, alpha);
     // Two device pixels (2i, 2i + 1) from source pixel i and its neighbours.
     for (; c + 2 <= to; c += 2) {

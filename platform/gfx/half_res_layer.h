@@ -81,6 +81,12 @@ class HalfResLayer {
   bool _open = false, _halved = false, _kept = false;
 };
 
+namespace detail {
+// Off: a half layer's doubling takes the eight-wide steps alone, where the
+// processor has wider ones too (tests compare the two).
+bool& widestDoublingEnabled();
+}  // namespace detail
+
 // A layer of added light (glow sprites) at the target's own resolution,
 // laid on it by plus together with its bloom: the layer's own pixels
 // averaged in blocks, blurred at that size and scaled back up, added too.

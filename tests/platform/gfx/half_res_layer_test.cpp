@@ -211,10 +211,15 @@ void flatStretchesAndHoles(Color dark) {
 }
 
 TEST(HalfResLayer, FlatStretchesAndHolesGiveTheSumsOfEachPixel) {
-  for (uint32_t dark : {0xC8101830u, 0xFF000000u, 0x05020103u, 0x80402040u, 0xFE0A1A2Au}) {
-    SCOPED_TRACE(dark);
-    flatStretchesAndHoles(Color(dark));
-  }
+  // In the eight-wide steps alone, and with the widest ones where the
+  // processor has them.
+  for (bool widest : {true, false})
+    for (uint32_t dark : {0xC8101830u, 0xFF000000u, 0x05020103u, 0x80402040u, 0xFE0A1A2Au}) {
+      SCOPED_TRACE(testing::Message() << dark << (widest ? " widest" : " eight-wide"));
+      detail::widestDoublingEnabled() = widest;
+      flatStretchesAndHoles(Color(dark));
+      detail::widestDoublingEnabled() = true;
+    }
 }
 
 // A keyed layer lays its last image again for the same key on the same
