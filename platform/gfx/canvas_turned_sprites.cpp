@@ -317,7 +317,9 @@ __attribute__((target("avx2"))) int nearestRowWide(uint32_t* row, int x, int las
     const __m256i sy = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(V, 16), lo1), hi1);
     __m256i sample = _mm256_i32gather_epi32(atlas, _mm256_add_epi32(_mm256_mullo_epi32(sy, st), sx), 4);
     sample = _mm256_and_si256(sample, lanes);  // lanes past the row's end sample nothing
-    if (_mm256_testz_si256(sample, sample)) continue;
+    // Added, a clear step adds nothing: laid all the same, as a branch on
+    // the gathered texels would stall on them.
+    if (!t.plus && _mm256_testz_si256(sample, sample)) continue;
     const __m256i inside = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(U, in0), _mm256_cmpgt_epi32(V, in1)),
                                             _mm256_and_si256(_mm256_cmpgt_epi32(in2, U), _mm256_cmpgt_epi32(in3, V)));
     const bool allInside = _mm256_testc_si256(inside, lanes);
