@@ -132,20 +132,17 @@ __attribute__((target("avx2"), always_inline)) inline void turnedPlusFinish(uint
   turnedStore(d, _mm_adds_epu8(_mm_packus_epi16(lo, hi), dp), whole, lanes);
 }
 
-// The samples of a turned cell's row, four pixels a step from `x` to
-// `last` (the last step's lanes past it left alone, their pixels neither
-// read nor written): the places, taps (gathered; bilinear weights for
-// smooth ones, as bilinearAt) and coverage of the one-pixel loop in the
-// same double and integer steps (no fused ones), then each pixel finished
-// as that loop does. Nearest samples take their places as that loop sums
-// them along the row (`su`, `sv`, moved on past the pixels done), one add a
-// pixel. Four pixels inside the rect are covered whole, so their coverage
-// is not worked out. Returns past `last`: a turned streak's rows are short,
+// The smooth samples of a turned cell's row, four pixels a step from `x`
+// to `last` (the last step's lanes past it left alone, their pixels neither
+// read nor written): the places, taps (gathered; bilinear weights as
+// bilinearAt) and coverage of the one-pixel loop in the same double and
+// integer steps (no fused ones), then each pixel finished as that loop
+// does. Four pixels inside the rect are covered whole, so their coverage is
+// not worked out. Returns past `last`: a turned streak's rows are short,
 // and the one-pixel loop over their ends cost as much as the wide steps.
-template <bool Smooth>
-__attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last, const TurnedSprite& t,
+__attribute__((target("avx2"))) int smoothRowWide(uint32_t* row, int x, int last, const TurnedSprite& t,
                                                   const uint32_t* px, size_t stride, const double base[2],
-                                                  const double inner[4], double iu, double iv, double& su, double& sv) {
+                                                  const double inner[4], double iu, double iv) {
   const Matrix& m = t.toCell;
   const __m256d ma = _mm256_set1_pd(m.a), mb = _mm256_set1_pd(m.b);
   const __m256d b0 = _mm256_set1_pd(base[0]), b1 = _mm256_set1_pd(base[1]);
@@ -168,25 +165,11 @@ __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last
     const int count = std::min(4, last - x + 1);
     const bool whole = count == 4;
     const __m128i lanes = _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(count));
-    __m256d u, v;
-    if (Smooth) {
-      const __m256d xs = _mm256_add_pd(_mm256_set1_pd(double(x)), steps);
-      u = _mm256_add_pd(_mm256_mul_pd(ma, xs), b0);
-      v = _mm256_add_pd(_mm256_mul_pd(mb, xs), b1);
-    } else {
-      const double u0 = su, u1 = u0 + m.a, u2 = u1 + m.a, u3 = u2 + m.a;
-      const double v0 = sv, v1 = v0 + m.b, v2 = v1 + m.b, v3 = v2 + m.b;
-      su = u3 + m.a;
-      sv = v3 + m.b;
-      u = _mm256_setr_pd(u0, u1, u2, u3);
-      v = _mm256_setr_pd(v0, v1, v2, v3);
-    }
+    const __m256d xs = _mm256_add_pd(_mm256_set1_pd(double(x)), steps);
+    const __m256d u = _mm256_add_pd(_mm256_mul_pd(ma, xs), b0);
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(mb, xs), b1);
     __m128i sample;
-    if (!Smooth) {
-      const __m128i sx = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(u)), lo0), hi0);
-      const __m128i sy = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(v)), lo1), hi1);
-      sample = _mm_i32gather_epi32(atlas, _mm_add_epi32(_mm_mullo_epi32(sy, st), sx), 4);
-    } else {
+    {
       const __m256d fu = _mm256_sub_pd(u, half), fv = _mm256_sub_pd(v, half);
       const __m256d bu = _mm256_floor_pd(fu), bv = _mm256_floor_pd(fv);
       const __m128i wx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fu, bu), k128));
@@ -237,6 +220,147 @@ __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last
     _mm256_store_si256(reinterpret_cast<__m256i*>(insides), _mm256_castpd_si256(inside));
     for (int k = 0; k < count; ++k) turnedFinish(row[x + k], samples[k], insides[k] != 0, covers[k], t);
   }
+  return x;
+}
+
+// A nearest row's places in 16.16 fixed point: a pixel's place is the
+// span's first plus whole steps, exact in any order, so the lanes of a wide
+// step find theirs at once and pick the one-pixel loop's texels. A row's
+// first place keeps its texel; a step is rounded up, so that a place that
+// falls on a texel's edge further on (a mirrored or evenly scaled cell's
+// do, every few pixels) stays on it or past it and takes the texel after
+// the edge, as the library's do. Places move by at most a 65536th a pixel
+// along the row. The edges of the fully covered part are held the same
+// way (a place is inside where U / 65536 is).
+struct FixedPlaces {
+  int32_t u, v, du, dv;
+  int32_t inner[4];  // the least u, v and the most u, v that are inside
+};
+
+// 16.16 of a row's first place: the nearest, but never past a texel's edge
+// that the place lies short of (its texel stays the texel of the place).
+inline int32_t fixedStart(double x) {
+  const int32_t q = _mm_cvtsd_si32(_mm_set_sd(x * 65536));
+  return (q & 0xFFFF) == 0 && double(q) > x * 65536 ? q - 1 : q;
+}
+
+// The part of a pixel at (u, v) that the cell's rectangle covers.
+inline double turnedCover(const TurnedSprite& t, double u, double v, double iu, double iv) {
+  return std::clamp((u - t.left) * iu + 0.5, 0.0, 1.0) * std::clamp((t.right - u) * iu + 0.5, 0.0, 1.0) *
+         std::clamp((v - t.top) * iv + 0.5, 0.0, 1.0) * std::clamp((t.bottom - v) * iv + 0.5, 0.0, 1.0);
+}
+
+// A nearest row one pixel at a time from `x` to `last`, its places fixed.
+void nearestRow(uint32_t* row, int x, int last, const TurnedSprite& t, const uint32_t* px, size_t stride, double iu,
+                double iv, FixedPlaces& f) {
+  for (; x <= last; ++x, f.u += f.du, f.v += f.dv) {
+    const int sx = std::clamp(f.u >> 16, t.cx0, t.cx1 - 1), sy = std::clamp(f.v >> 16, t.cy0, t.cy1 - 1);
+    const uint32_t s = px[size_t(sy) * stride + size_t(sx)];
+    if (s == 0) continue;
+    if (f.u >= f.inner[0] && f.v >= f.inner[1] && f.u <= f.inner[2] && f.v <= f.inner[3]) {
+      turnedFinish(row[x], s, true, 1, t);
+      continue;
+    }
+    turnedFinish(row[x], s, false, turnedCover(t, f.u * (1.0 / 65536), f.v * (1.0 / 65536), iu, iv), t);
+  }
+}
+
+// a*b/255 rounded, as mul255, in each 16-bit lane of eight pixels' halves.
+__attribute__((target("avx2"), always_inline)) inline __m256i nearestMul255(__m256i a, __m256i b) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// The coverage of four places (fixed, in 32-bit lanes) as the one-pixel
+// loop works it out, in levels of 255 (255 where inside).
+__attribute__((target("avx2"), always_inline)) inline __m128i nearestLevels(__m128i u32, __m128i v32, __m128i inside32,
+                                                                            const TurnedSprite& t, double iu,
+                                                                            double iv) {
+  const __m256d k = _mm256_set1_pd(1.0 / 65536);
+  const __m256d u = _mm256_mul_pd(_mm256_cvtepi32_pd(u32), k), v = _mm256_mul_pd(_mm256_cvtepi32_pd(v32), k);
+  const __m256d IU = _mm256_set1_pd(iu), IV = _mm256_set1_pd(iv);
+  __m256d cover = _mm256_mul_pd(turnedPart(_mm256_mul_pd(_mm256_sub_pd(u, _mm256_set1_pd(t.left)), IU)),
+                                turnedPart(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(t.right), u), IU)));
+  cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(v, _mm256_set1_pd(t.top)), IV)));
+  cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(t.bottom), v), IV)));
+  const __m256d inside = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(inside32));
+  return _mm256_cvttpd_epi32(_mm256_blendv_pd(
+      _mm256_add_pd(_mm256_mul_pd(cover, _mm256_set1_pd(255)), _mm256_set1_pd(0.5)), _mm256_set1_pd(255), inside));
+}
+
+// A nearest row eight pixels a step, from `x` to `last` (the last step's
+// lanes past it neither read nor written): texels gathered from the fixed
+// places, then each pixel finished as the one-pixel loop does. Returns past
+// `last`, `f` moved on with it.
+__attribute__((target("avx2"))) int nearestRowWide(uint32_t* row, int x, int last, const TurnedSprite& t,
+                                                   const uint32_t* px, size_t stride, double iu, double iv,
+                                                   FixedPlaces& f) {
+  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i U = _mm256_add_epi32(_mm256_set1_epi32(f.u), _mm256_mullo_epi32(laneIndex, _mm256_set1_epi32(f.du)));
+  __m256i V = _mm256_add_epi32(_mm256_set1_epi32(f.v), _mm256_mullo_epi32(laneIndex, _mm256_set1_epi32(f.dv)));
+  const __m256i dU = _mm256_set1_epi32(f.du * 8), dV = _mm256_set1_epi32(f.dv * 8);
+  const __m256i lo0 = _mm256_set1_epi32(t.cx0), hi0 = _mm256_set1_epi32(t.cx1 - 1);
+  const __m256i lo1 = _mm256_set1_epi32(t.cy0), hi1 = _mm256_set1_epi32(t.cy1 - 1);
+  const __m256i st = _mm256_set1_epi32(int(stride));
+  const __m256i in0 = _mm256_set1_epi32(f.inner[0] - 1), in1 = _mm256_set1_epi32(f.inner[1] - 1);
+  const __m256i in2 = _mm256_set1_epi32(f.inner[2] + 1), in3 = _mm256_set1_epi32(f.inner[3] + 1);
+  const auto* atlas = reinterpret_cast<const int*>(px);
+  const __m256i color16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(t.color)), _mm256_setzero_si256());
+  alignas(32) uint32_t samples[8];
+  alignas(32) int32_t levels[8];
+  const int start = x;
+  for (; x <= last; x += 8, U = _mm256_add_epi32(U, dU), V = _mm256_add_epi32(V, dV)) {
+    const int count = std::min(8, last - x + 1);
+    const bool whole = count == 8;
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), laneIndex);
+    const __m256i sx = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(U, 16), lo0), hi0);
+    const __m256i sy = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(V, 16), lo1), hi1);
+    __m256i sample = _mm256_i32gather_epi32(atlas, _mm256_add_epi32(_mm256_mullo_epi32(sy, st), sx), 4);
+    sample = _mm256_and_si256(sample, lanes);  // lanes past the row's end sample nothing
+    // Added, a clear step adds nothing: laid all the same, as a branch on
+    // the gathered texels would stall on them.
+    if (!t.plus && _mm256_testz_si256(sample, sample)) continue;
+    const __m256i inside = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(U, in0), _mm256_cmpgt_epi32(V, in1)),
+                                            _mm256_and_si256(_mm256_cmpgt_epi32(in2, U), _mm256_cmpgt_epi32(in3, V)));
+    const bool allInside = _mm256_testc_si256(inside, lanes);
+    __m256i level = _mm256_set1_epi32(255);
+    if (!allInside)
+      level = _mm256_setr_m128i(nearestLevels(_mm256_castsi256_si128(U), _mm256_castsi256_si128(V),
+                                              _mm256_castsi256_si128(inside), t, iu, iv),
+                                nearestLevels(_mm256_extracti128_si256(U, 1), _mm256_extracti128_si256(V, 1),
+                                              _mm256_extracti128_si256(inside, 1), t, iu, iv));
+    if (t.plus) {
+      // A clear sample adds nothing and a level of 255 keeps a channel, so
+      // one sum serves every lane; eight inside skip the scaling.
+      const __m256i zero = _mm256_setzero_si256();
+      __m256i lo = nearestMul255(_mm256_unpacklo_epi8(sample, zero), color16);
+      __m256i hi = nearestMul255(_mm256_unpackhi_epi8(sample, zero), color16);
+      if (!allInside) {
+        const __m256i k = _mm256_or_si256(level, _mm256_slli_epi32(level, 16));
+        lo = nearestMul255(lo, _mm256_unpacklo_epi32(k, k));
+        hi = nearestMul255(hi, _mm256_unpackhi_epi32(k, k));
+      }
+      auto* d = reinterpret_cast<int*>(row + x);
+      const __m256i dp =
+          whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)) : _mm256_maskload_epi32(d, lanes);
+      const __m256i sum = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), dp);
+      if (whole) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), sum);
+      else _mm256_maskstore_epi32(d, lanes, sum);
+      continue;
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(samples), sample);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(levels), level);
+    for (int k = 0; k < count; ++k) {
+      uint32_t s = samples[k];
+      if (s == 0) continue;
+      s = modulatePixel(t.color, s);
+      if (levels[k] < 255) s = scalePixel(s, uint32_t(levels[k]));
+      if (s != 0) row[x + k] = srcOverPixel(s, row[x + k]);
+    }
+  }
+  const int64_t done = x - start;
+  f.u = int32_t(f.u + f.du * done);
+  f.v = int32_t(f.v + f.dv * done);
   return x;
 }
 
@@ -292,6 +416,104 @@ bool detail::cellWhite(const ContentKey& k, const uint32_t* px, size_t stride) {
   return white;
 }
 
+namespace {
+
+struct TurnedRows {
+  const TurnedSprite* t;
+  const uint32_t* px;
+  size_t stride;
+};
+
+// The rows of a turned cell within `r`. Along each axis of the cell the
+// reach's edges cross a row at x = (edge - base) / slope - 0.5, base being
+// linear in the row: worked out as products of the row. Wide, the loop is
+// built for the wide registers and takes their steps.
+template <bool Wide>
+__attribute__((always_inline)) inline void turnedRows(const TurnedRows& c, const PixelView& pv, const DevRect& r) {
+  const TurnedSprite& t = *c.t;
+  const Matrix& m = t.toCell;
+  // Distances to the source rect's edges, in device pixels, at a pixel
+  // centre: the part of the pixel inside along each edge.
+  const double iu = 1 / t.sx, iv = 1 / t.sy;
+  // Pixels whose centres lie this far inside are covered whole.
+  const double inner[4] = {t.left + 0.5 * t.sx, t.top + 0.5 * t.sy, t.right - 0.5 * t.sx, t.bottom - 0.5 * t.sy};
+  const double slope[2] = {m.a, m.b}, rise[2] = {m.c, m.d}, shift[2] = {m.e, m.f};
+  const double minEdge[2] = {t.reach[0], t.reach[1]}, maxEdge[2] = {t.reach[2], t.reach[3]};
+  bool flat[2];
+  double per[2];
+  for (int k = 0; k < 2; ++k) {
+    flat[k] = std::abs(slope[k]) < 1e-12;
+    per[k] = flat[k] ? 0 : 1 / slope[k];
+  }
+  // A row's pixels lie within a step of the reach, so nearest places fit
+  // 16.16 (with room for a wide step's lanes past the end) where the reach
+  // and the steps are small enough: always, for the atlas's glow cells.
+  constexpr double kPlaces = 16000, kStep = 256, kEdge = 1 << 30;
+  bool fixed = !t.smooth && std::abs(m.a) < kStep && std::abs(m.b) < kStep;
+  for (double e : t.reach) fixed = fixed && std::abs(e) + 2 * kStep < kPlaces;
+  FixedPlaces f{0, 0, int32_t(std::ceil(m.a * 65536)), int32_t(std::ceil(m.b * 65536)), {}};
+  for (int k = 0; k < 4; ++k) {
+    const double e = std::clamp(inner[k] * 65536, -kEdge, kEdge);
+    f.inner[k] = int32_t(k < 2 ? std::ceil(e) : std::floor(e));
+  }
+  for (int y = r.y0; y < r.y1; ++y) {
+    uint32_t* row = pv.row(y, r.x0) - r.x0;
+    const double py = y + 0.5;
+    // Where the row's pixels can take something: within reach of the
+    // cell's visible pixels and half a pixel of the rect.
+    double lo = r.x0, hi = r.x1 - 1;
+    bool none = false;
+    const double base[2] = {rise[0] * py + shift[0], rise[1] * py + shift[1]};  // u, v at px = 0
+    for (int k = 0; k < 2 && !none; ++k) {
+      if (flat[k]) {
+        if (base[k] <= minEdge[k] || base[k] >= maxEdge[k]) none = true;
+        continue;
+      }
+      double a = (minEdge[k] - base[k]) * per[k] - 0.5, b = (maxEdge[k] - base[k]) * per[k] - 0.5;
+      if (a > b) std::swap(a, b);
+      lo = std::max(lo, std::floor(a));
+      hi = std::min(hi, std::ceil(b));
+    }
+    if (none || lo > hi) continue;
+    int x = int(lo);
+    const int last = int(hi);
+    double su = m.a * (lo + 0.5) + base[0], sv = m.b * (lo + 0.5) + base[1];
+    if (fixed) {
+      f.u = fixedStart(su);
+      f.v = fixedStart(sv);
+      if (Wide) x = nearestRowWide(row, x, last, t, c.px, c.stride, iu, iv, f);
+      nearestRow(row, x, last, t, c.px, c.stride, iu, iv, f);
+      continue;
+    }
+    // A smooth sample's place in the cell comes from its own x (not summed
+    // along the row), so that four lanes find it at once; a nearest one
+    // too far or too small for fixed places sums it.
+    if (Wide && t.smooth) x = smoothRowWide(row, x, last, t, c.px, c.stride, base, inner, iu, iv);
+    for (; x <= last; ++x, su += m.a, sv += m.b) {
+      const double u = t.smooth ? m.a * (x + 0.5) + base[0] : su;
+      const double vv = t.smooth ? m.b * (x + 0.5) + base[1] : sv;
+      uint32_t s;
+      if (t.smooth) {
+        s = bilinearAt(c.px, c.stride, t.cx0, t.cy0, t.cx1, t.cy1, u, vv);
+      } else {
+        const int sx = std::clamp(int(std::floor(u)), t.cx0, t.cx1 - 1);
+        const int sy = std::clamp(int(std::floor(vv)), t.cy0, t.cy1 - 1);
+        s = c.px[size_t(sy) * c.stride + size_t(sx)];
+      }
+      if (s == 0) continue;
+      const bool inside = u >= inner[0] && vv >= inner[1] && u <= inner[2] && vv <= inner[3];
+      turnedFinish(row[x], s, inside, inside ? 1 : turnedCover(t, u, vv, iu, iv), t);
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void turnedRowsWide(const TurnedRows& c, const PixelView& pv, const DevRect& r) {
+  turnedRows<true>(c, pv, r);
+}
+void turnedRowsOneByOne(const TurnedRows& c, const PixelView& pv, const DevRect& r) { turnedRows<false>(c, pv, r); }
+
+}  // namespace
+
 void detail::drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atlasStride, const TurnedSprite& t,
                               const Matrix& toDevice) {
   // Only the rows and columns within reach of the visible pixels can take
@@ -301,74 +523,11 @@ void detail::drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, siz
                            toDevice.apply({t.reach[0], t.reach[3]}), toDevice.apply({t.reach[2], t.reach[3]})};
   const DevRect box = pixelsRound(t.corners, 0).intersect(pixelsRound(reach, 1));
   if (box.empty()) return;
-  struct Ctx {
-    const TurnedSprite* t;
-    const uint32_t* px;
-    size_t stride;
-    bool wide;
-  } ctx{&t, atlasPixels, atlasStride, hasWideRegisters() && detail::turnedSpritesWide()};
-  im.withPixels(box, [c = &ctx](const PixelView& v, const DevRect& r) {
-    const TurnedSprite& t = *c->t;
-    const Matrix& m = t.toCell;
-    // Distances to the source rect's edges, in device pixels, at a pixel
-    // centre: the part of the pixel inside along each edge.
-    const double iu = 1 / t.sx, iv = 1 / t.sy;
-    // Pixels whose centres lie this far inside are covered whole.
-    const double inner[4] = {t.left + 0.5 * t.sx, t.top + 0.5 * t.sy, t.right - 0.5 * t.sx, t.bottom - 0.5 * t.sy};
-    for (int y = r.y0; y < r.y1; ++y) {
-      uint32_t* row = v.row(y, r.x0) - r.x0;
-      const double py = y + 0.5;
-      // Where the row's pixels can take something: within reach of the
-      // cell's visible pixels and half a pixel of the rect.
-      double lo = r.x0, hi = r.x1 - 1;
-      bool none = false;
-      const double base[2] = {m.c * py + m.e, m.d * py + m.f};  // u, v at px = 0
-      const double slope[2] = {m.a, m.b};
-      const double minEdge[2] = {t.reach[0], t.reach[1]};
-      const double maxEdge[2] = {t.reach[2], t.reach[3]};
-      for (int k = 0; k < 2 && !none; ++k) {
-        if (std::abs(slope[k]) < 1e-12) {
-          if (base[k] <= minEdge[k] || base[k] >= maxEdge[k]) none = true;
-          continue;
-        }
-        double a = (minEdge[k] - base[k]) / slope[k] - 0.5, b = (maxEdge[k] - base[k]) / slope[k] - 0.5;
-        if (a > b) std::swap(a, b);
-        lo = std::max(lo, std::floor(a));
-        hi = std::min(hi, std::ceil(b));
-      }
-      if (none || lo > hi) continue;
-      int x = int(lo);
-      // A smooth sample's place in the cell comes from its own x (not
-      // summed along the row), so that four lanes find it at once; a
-      // nearest one keeps the sum, whose roundings pick the library's texel
-      // where a place falls on a texel's edge.
-      double su = m.a * (lo + 0.5) + base[0], sv = m.b * (lo + 0.5) + base[1];
-      if (c->wide)
-        x = t.smooth ? turnedRowWide<true>(row, x, int(hi), t, c->px, c->stride, base, inner, iu, iv, su, sv)
-                     : turnedRowWide<false>(row, x, int(hi), t, c->px, c->stride, base, inner, iu, iv, su, sv);
-      for (; x <= int(hi); ++x, su += m.a, sv += m.b) {
-        const double u = t.smooth ? m.a * (x + 0.5) + base[0] : su;
-        const double vv = t.smooth ? m.b * (x + 0.5) + base[1] : sv;
-        uint32_t s;
-        const bool inside = u >= inner[0] && vv >= inner[1] && u <= inner[2] && vv <= inner[3];
-        if (t.smooth) {
-          s = bilinearAt(c->px, c->stride, t.cx0, t.cy0, t.cx1, t.cy1, u, vv);
-        } else {
-          const int sx = std::clamp(int(std::floor(u)), t.cx0, t.cx1 - 1);
-          const int sy = std::clamp(int(std::floor(vv)), t.cy0, t.cy1 - 1);
-          s = c->px[size_t(sy) * c->stride + size_t(sx)];
-        }
-        if (s == 0) continue;
-        if (inside) {
-          turnedFinish(row[x], s, true, 1, t);
-          continue;
-        }
-        const double cover =
-            std::clamp((u - t.left) * iu + 0.5, 0.0, 1.0) * std::clamp((t.right - u) * iu + 0.5, 0.0, 1.0) *
-            std::clamp((vv - t.top) * iv + 0.5, 0.0, 1.0) * std::clamp((t.bottom - vv) * iv + 0.5, 0.0, 1.0);
-        turnedFinish(row[x], s, inside, cover, t);
-      }
-    }
+  const TurnedRows rows{&t, atlasPixels, atlasStride};
+  const bool wide = hasWideRegisters() && detail::turnedSpritesWide();
+  im.withPixels(box, [&rows, wide](const PixelView& v, const DevRect& r) {
+    if (wide) turnedRowsWide(rows, v, r);
+    else turnedRowsOneByOne(rows, v, r);
   });
 }
 

@@ -198,8 +198,8 @@ TEST(Atlas, FadedSpritesAtTheirOwnSizeDrawAsTheirCells) {
 }
 
 // Turned, mirrored and fractionally scaled cells (streaks, sparks) are
-// sampled in our own loop (four pixels a step where it can, the same words
-// as one at a time): over a busy background, added and laid over,
+// sampled in our own loop (wide steps where it can, the same words as one
+// at a time): over a busy background, added and laid over,
 // tinted or faded by the paint, smoothed or not, they make the library's
 // pixels within 2 levels but on the crossed edges of an opaque cell (under
 // 1 % of the pixels here, within 16 levels: two roundings of coverage); a colour
