@@ -688,6 +688,27 @@ bool rowIsOpaque(const uint32_t* row, int width) {
   return hasWideRegisters() ? rowOpaqueWide(row, width) : color_matrix_detail::rowOpaque(row, width);
 }
 
+namespace {
+// inkedSpan, sixteen pixels a test from either end (the glow layer's rows
+// are clear for long runs on both sides of their glows).
+__attribute__((target("avx2"))) inline bool clearRun(const uint32_t* p) {
+  const __m256i any = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+  return _mm256_testz_si256(any, any) != 0;
+}
+
+__attribute__((target("avx2"))) std::pair<int, int> inkedSpanWide(const uint32_t* row, int w) {
+  int first = 0;
+  while (first + 16 <= w && clearRun(row + first)) first += 16;
+  while (first < w && row[first] == 0) ++first;
+  if (first == w) return {w, 0};
+  int last = w;
+  while (last - 16 >= first && clearRun(row + last - 16)) last -= 16;
+  while (last > first && row[last - 1] == 0) --last;
+  return {first, last};
+}
+}  // namespace
+
 void downsample(const uint32_t* src, int width, int height, int srcStride, int f, uint32_t* dst, int dstStride,
                 const ColorFilter* before, std::pair<int, int>* inked) {
   const int dw = (width + f - 1) / f, dh = (height + f - 1) / f;
@@ -710,7 +731,7 @@ void downsample(const uint32_t* src, int width, int height, int srcStride, int f
       int lo = width, hi = 0;
       for (int j = 0; j < f && y * f + j < height; ++j) {
         const uint32_t* in = src + size_t(y * f + j) * srcStride;
-        const std::pair<int, int> span = inkedSpan(in, width);
+        const std::pair<int, int> span = wide ? inkedSpanWide(in, width) : inkedSpan(in, width);
         inked[y * f + j] = span;
         if (span.first >= span.second) continue;
         addBytes(sums.data() + 4 * span.first, reinterpret_cast<const uint8_t*>(in + span.first),
