@@ -33,6 +33,27 @@ void boxAlong(const float* in, float* out, int n, int r, float inv) {
   }
 }
 
+// boxAlong over two runs at once, one in each half of the wide registers:
+// the same sums lane by lane, the running chain shared by both.
+__attribute__((target("avx2"))) inline __m256 pairAt(const float* in0, const float* in1, int i) {
+  return _mm256_set_m128(_mm_loadu_ps(in1 + 4 * i), _mm_loadu_ps(in0 + 4 * i));
+}
+
+__attribute__((target("avx2"))) void boxAlongPair(const float* in0, const float* in1, float* out0, float* out1, int n,
+                                                  int r, float inv) {
+  __m256 s = _mm256_setzero_ps();
+  const __m256 k = _mm256_set1_ps(inv);
+  for (int i = 0; i <= r && i < n; ++i) s = _mm256_add_ps(s, pairAt(in0, in1, i));
+  for (int i = 0; i < n; ++i) {
+    const __m256 o = _mm256_mul_ps(s, k);
+    _mm_storeu_ps(out0 + 4 * i, _mm256_castps256_ps128(o));
+    _mm_storeu_ps(out1 + 4 * i, _mm256_extractf128_ps(o, 1));
+    if (i + r + 1 < n) s = _mm256_add_ps(s, pairAt(in0, in1, i + r + 1));
+    if (i - r >= 0) s = _mm256_sub_ps(s, pairAt(in0, in1, i - r));
+  }
+  _mm256_zeroupper();
+}
+
 // The same pass down the columns, a whole row of `lanes` floats at a time:
 // plain lane-by-lane sums the compiler widens, built for the wide
 // registers too and picked at load.
@@ -111,6 +132,24 @@ __attribute__((target("avx2"))) void addMixedRowWide(uint8_t* dst, const int16_t
     _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), bytes));
   }
   addMixedRow(dst + k, a + k, b + k, lanes - k, f);
+}
+
+// The same, eight pixels a step where the processor has the widest
+// registers (the very sums; the bytes are in range, so the narrowing is
+// the pack's).
+__attribute__((target("avx512bw"))) void addMixedRowWidest(uint8_t* dst, const int16_t* a, const int16_t* b, int lanes,
+                                                           int f) {
+  const __m512i fv = _mm512_set1_epi16(short(f)), k32 = _mm512_set1_epi16(32);
+  int k = 0;
+  for (; k + 32 <= lanes; k += 32) {
+    const __m512i va = _mm512_loadu_si512(a + k), vb = _mm512_loadu_si512(b + k);
+    __m512i v = _mm512_add_epi16(va, _mm512_mulhrs_epi16(_mm512_sub_epi16(vb, va), fv));
+    v = _mm512_srli_epi16(_mm512_add_epi16(v, k32), 6);
+    __m256i* at = reinterpret_cast<__m256i*>(dst + k);
+    _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), _mm512_maskz_cvtusepi16_epi8(~__mmask32(0), v)));
+  }
+  _mm256_zeroupper();
+  addMixedRowWide(dst + k, a + k, b + k, lanes - k, f);
 }
 
 bool whole(double v, int& out) {
@@ -436,9 +475,13 @@ void BloomPass::blur(const int boxes[3], bool exact) {
     const int r = (boxes[pass] - 1) / 2;
     if (r <= 0) continue;
     if (exact) last /= float(2 * r + 1) * float(2 * r + 1);
-    for (int y = 0; y < _sh; ++y)
-      bloom_detail::boxAlong(_glow.data() + size_t(y) * size_t(lanes), _tmp.data() + size_t(y) * size_t(lanes), _sw,
-                             r, scaleOf(r));
+    const auto rowOf = [&](std::vector<float>& v, int y) { return v.data() + size_t(y) * size_t(lanes); };
+    int y = 0;
+    if (hasWideRegisters())
+      for (; y + 2 <= _sh; y += 2)
+        bloom_detail::boxAlongPair(rowOf(_glow, y), rowOf(_glow, y + 1), rowOf(_tmp, y), rowOf(_tmp, y + 1), _sw, r,
+                                   scaleOf(r));
+    for (; y < _sh; ++y) bloom_detail::boxAlong(rowOf(_glow, y), rowOf(_tmp, y), _sw, r, scaleOf(r));
     _glow.swap(_tmp);
   }
   std::vector<float>& sum = _rowSum;
@@ -512,6 +555,10 @@ void BloomPass::upscaleInto(Canvas& target, int dx, int dy, const Job& job, cons
   if (_clear.size() < size_t(w) * 4) _clear.assign(size_t(w) * 4, 0);
   const int fixedLanes = _sw * 4 + 8;
   const bool wide = hasWideRegisters();
+  static const bool widest = __builtin_cpu_supports("avx512bw");
+  const auto addMixed = widest ? bloom_detail::addMixedRowWidest
+                        : wide ? bloom_detail::addMixedRowWide
+                               : bloom_detail::addMixedRow;
   // The two small rows spread last, with the columns they were spread over.
   struct Spread {
     std::vector<int16_t>* buffer;
@@ -558,8 +605,7 @@ void BloomPass::upscaleInto(Canvas& target, int dx, int dy, const Job& job, cons
       if (c0 >= c1) return;
       const int16_t* a = lit0 ? spread(j0, x0, x1, nullptr) : _clear.data();
       const int16_t* bRow = lit1 ? spread(j1, x0, x1, lit0 ? slotOf(a) : nullptr) : _clear.data();
-      (wide ? bloom_detail::addMixedRowWide : bloom_detail::addMixedRow)(reinterpret_cast<uint8_t*>(v.row(y, dx + c0)),
-                                                                         a + 4 * c0, bRow + 4 * c0, (c1 - c0) * 4, f);
+      addMixed(reinterpret_cast<uint8_t*>(v.row(y, dx + c0)), a + 4 * c0, bRow + 4 * c0, (c1 - c0) * 4, f);
     };
     for (int y = r.y0; y < r.y1; ++y) {
       if (laid.pixels)

@@ -538,16 +538,25 @@ inline uint32_t bloomAt(const uint16_t* mix, int v, int shift) {
   return px;
 }
 
-// Eight device pixels a step from a column whose v is a multiple of f; the
-// sums of bloomAt (every sum stays below 2^16). Returns how many it laid.
+// The layer's pixels of a run of device columns: `ls` holds columns
+// [la, lb) of the run, the rest are clear.
+struct LaidSpan {
+  const uint32_t* ls;
+  int la, lb;
+  uint32_t at(int k) const { return ls && k >= la && k < lb ? ls[k - la] : 0; }
+};
+
+// Eight device pixels a step, bloomAt's sums (every one stays below 2^16)
+// with the layer's pixels added; from any column (the weights' phase is
+// that of v). Returns how many it laid.
 template <int Shift>
-__attribute__((target("avx2"))) int addBloomedWide(uint32_t* d, const uint32_t* l, const uint16_t* mix, int v, int n) {
+__attribute__((target("avx2"))) int addBloomedWide(uint32_t* d, const LaidSpan& l, const uint16_t* mix, int v, int n) {
   constexpr int f = 1 << Shift, s = 2 * Shift + 2;
-  constexpr auto w = [](int p) { return short(2 * (p & (f - 1)) + 1); };
-  const __m256i t0 =
-      _mm256_setr_epi16(w(0), w(0), w(0), w(0), w(1), w(1), w(1), w(1), w(2), w(2), w(2), w(2), w(3), w(3), w(3), w(3));
-  const __m256i t1 =
-      _mm256_setr_epi16(w(4), w(4), w(4), w(4), w(5), w(5), w(5), w(5), w(6), w(6), w(6), w(6), w(7), w(7), w(7), w(7));
+  const int phase = v & (f - 1);
+  alignas(32) short w[32];  // the lower tap's weight of pixels 0 .. 7, a lane each channel
+  for (int k = 0; k < 32; ++k) w[k] = short(2 * ((phase + k / 4) & (f - 1)) + 1);
+  const __m256i t0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+  const __m256i t1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(w + 16));
   const __m256i k2f = _mm256_set1_epi16(short(2 * f)), half = _mm256_set1_epi16(short(1 << (s - 1)));
   const __m256i u0 = _mm256_sub_epi16(k2f, t0), u1 = _mm256_sub_epi16(k2f, t1);
   const auto entry = [mix](int e) {
@@ -555,27 +564,37 @@ __attribute__((target("avx2"))) int addBloomedWide(uint32_t* d, const uint32_t* 
     std::memcpy(&q, mix + 4 * e, 8);
     return q;
   };
+  // Pixel p's first tap in the first step; a step moves every tap by 8 / f.
+  int tap[8];
+  for (int p = 0; p < 8; ++p) tap[p] = ((v + p) >> Shift) + 1;
   int c = 0;
   for (; c + 8 <= n; c += 8) {
-    const int e = ((v + c) >> Shift) + 1;  // pixel 0's first tap
+    const int k = c >> Shift;
     __m256i a0, a1, b0, b1;
-    if constexpr (Shift == 3) {
-      a0 = a1 = _mm256_set1_epi64x(entry(e));
-      b0 = b1 = _mm256_set1_epi64x(entry(e + 1));
+    if (Shift == 3 && phase == 0) {
+      a0 = a1 = _mm256_set1_epi64x(entry(tap[0] + k));
+      b0 = b1 = _mm256_set1_epi64x(entry(tap[0] + k + 1));
     } else {
-      const auto at = [&](int p) { return entry(e + (p >> Shift)); };
-      a0 = _mm256_setr_epi64x(at(0), at(1), at(2), at(3));
-      a1 = _mm256_setr_epi64x(at(4), at(5), at(6), at(7));
-      const auto next = [&](int p) { return entry(e + (p >> Shift) + 1); };
-      b0 = _mm256_setr_epi64x(next(0), next(1), next(2), next(3));
-      b1 = _mm256_setr_epi64x(next(4), next(5), next(6), next(7));
+      const auto at = [&](int p, int o) { return entry(tap[p] + k + o); };
+      a0 = _mm256_setr_epi64x(at(0, 0), at(1, 0), at(2, 0), at(3, 0));
+      a1 = _mm256_setr_epi64x(at(4, 0), at(5, 0), at(6, 0), at(7, 0));
+      b0 = _mm256_setr_epi64x(at(0, 1), at(1, 1), at(2, 1), at(3, 1));
+      b1 = _mm256_setr_epi64x(at(4, 1), at(5, 1), at(6, 1), at(7, 1));
     }
     const __m256i lo = _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a0, u0), _mm256_mullo_epi16(b0, t0)), half), s);
     const __m256i hi = _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a1, u1), _mm256_mullo_epi16(b1, t1)), half), s);
     __m256i add = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
-    if (l) add = _mm256_adds_epu8(add, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + c)));
+    if (l.ls && c < l.lb && c + 8 > l.la) {
+      if (c >= l.la && c + 8 <= l.lb) {
+        add = _mm256_adds_epu8(add, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.ls + (c - l.la))));
+      } else {  // the span's ends: its pixels of the step alone
+        alignas(32) uint32_t part[8];
+        for (int p = 0; p < 8; ++p) part[p] = l.at(c + p);
+        add = _mm256_adds_epu8(add, _mm256_load_si256(reinterpret_cast<const __m256i*>(part)));
+      }
+    }
     if (_mm256_testz_si256(add, add)) continue;  // nothing here: the pixels stay
     __m256i* at = reinterpret_cast<__m256i*>(d + c);
     _mm256_storeu_si256(at, _mm256_adds_epu8(add, _mm256_loadu_si256(at)));
@@ -584,24 +603,15 @@ __attribute__((target("avx2"))) int addBloomedWide(uint32_t* d, const uint32_t* 
   return c;
 }
 
-// Device columns [c0, c1) of row `d` (d points at column c0): the bloom at
-// v0 = c0 - x0 - f/2 onward, plus the layer's pixels `l` when there are any.
-void addBloomed(uint32_t* d, const uint32_t* l, const uint16_t* mix, int v0, int n, int shift, bool wide) {
-  const int f = 1 << shift;
+// Device columns [c0, c0 + n) of row `d` (d points at column c0): the bloom
+// at v0 = c0 - x0 - f/2 onward, plus the layer's pixels `l`.
+void addBloomed(uint32_t* d, const LaidSpan& l, const uint16_t* mix, int v0, int n, int shift, bool wide) {
   int c = 0;
-  const auto one = [&](int k) {
-    const uint32_t b = bloomAt(mix, v0 + k, shift);
-    d[k] = addPixel(l ? addPixel(b, l[k]) : b, d[k]);
-  };
-  for (; c < n && ((v0 + c) & (f - 1)) != 0; ++c) one(c);
-  if (wide && c < n) {
-    uint32_t* dc = d + c;
-    const uint32_t* lc = l ? l + c : nullptr;
-    c += shift == 3   ? addBloomedWide<3>(dc, lc, mix, v0 + c, n - c)
-         : shift == 2 ? addBloomedWide<2>(dc, lc, mix, v0 + c, n - c)
-                      : addBloomedWide<1>(dc, lc, mix, v0 + c, n - c);
-  }
-  for (; c < n; ++c) one(c);
+  if (wide)
+    c = shift == 3   ? addBloomedWide<3>(d, l, mix, v0, n)
+        : shift == 2 ? addBloomedWide<2>(d, l, mix, v0, n)
+                     : addBloomedWide<1>(d, l, mix, v0, n);
+  for (; c < n; ++c) d[c] = addPixel(addPixel(bloomAt(mix, v0 + c, shift), l.at(c)), d[c]);
 }
 
 // The block a blur of `sigma` device pixels is worked at: the total a
@@ -669,50 +679,70 @@ void BloomedLayer::end(Canvas& target) {
   _canvas.reset();  // finishes the drawing into the image
   cairo_surface_t* s = detail::surfaceOf(_image);
   cairo_surface_flush(s);
-  const uint32_t* src = detail::pixelsOf(s);
+  uint32_t* src = detail::pixelsOf(s);
   const int stride = detail::strideWordsOf(s), w = _at.width, h = _at.height;
-  int first = h, last = 0;
-  for (int j = 0; j < h; ++j) {
-    _spans[size_t(j)] = detail::inkedSpan(src + size_t(j) * size_t(stride), w);
-    if (_spans[size_t(j)].first < _spans[size_t(j)].second) first = std::min(first, j), last = j + 1;
-  }
-  if (first >= last) return;
   const int f = _block, shift = std::countr_zero(unsigned(f));
   // The bloom: the drawn rows averaged in blocks into a picture with room
-  // for the blur's reach about them, blurred there, and added back scaled
-  // up in the one pass that adds the layer's own pixels.
+  // for the blur's reach about them (each row's drawn span found in the
+  // same read), blurred there, and added back scaled up in the one pass
+  // that adds the layer's own pixels.
   int boxes[3];
   detail::boxesForGauss(_sigma / f, boxes);
   const int margin = (boxes[0] - 1) / 2 + (boxes[1] - 1) / 2 + (boxes[2] - 1) / 2 + 1;
-  const int y0 = first / f * f;
-  const int sw = (w + f - 1) / f + 2 * margin, sh = (last - y0 + f - 1) / f + 2 * margin;
-  _small.assign(size_t(sw) * size_t(sh), 0);
-  detail::downsample(src + size_t(y0) * size_t(stride), w, last - y0, stride, f,
-                     _small.data() + size_t(margin) * size_t(sw) + margin, sw);
-  detail::gaussianBlur(_small.data(), sw, sh, sw, _sigma / f, _sigma / f);
+  const int sw = (w + f - 1) / f + 2 * margin;
+  _small.assign(size_t(sw) * size_t((h + f - 1) / f + 2 * margin), 0);
+  detail::downsample(src, w, h, stride, f, _small.data() + size_t(margin) * size_t(sw) + margin, sw, nullptr,
+                     _spans.data());
+  int first = h, last = 0;
+  for (int j = 0; j < h; ++j)
+    if (_spans[size_t(j)].first < _spans[size_t(j)].second) first = std::min(first, j), last = j + 1;
+  if (first >= last) return;
+  // The blocks of the drawn rows with the margin about them; those above
+  // and below are clear.
+  const int y0 = first / f * f, sh = (last - y0 + f - 1) / f + 2 * margin;
+  uint32_t* small = _small.data() + size_t(first / f) * size_t(sw);
+  detail::gaussianBlur(small, sw, sh, sw, _sigma / f, _sigma / f);
+  // Each blurred row's lit extent: beyond it, and beyond the drawn span, a
+  // device row adds nothing.
+  _lit.resize(size_t(sh));
+  for (int j = 0; j < sh; ++j) _lit[size_t(j)] = detail::inkedSpan(small + size_t(j) * size_t(sw), sw);
   const int ox = _at.left, oy = _at.top;
-  const BloomRows rows{_small.data(), sw, sh, ox - f * margin, oy + y0 - f * margin, shift};
+  const BloomRows rows{small, sw, sh, ox - f * margin, oy + y0 - f * margin, shift};
   _mix.resize(size_t(sw + 2) * 4);
   const bool wide = detail::hasWideRegisters();
   const DevRect area{rows.x0, rows.y0, rows.x0 + f * sw, rows.y0 + f * sh};
+  const auto litOf = [&](int j) { return j >= 0 && j < sh ? _lit[size_t(j)] : std::pair{sw, 0}; };
   target.impl().withPixels(area, [&](const PixelView& v, const DevRect& r) {
     for (int y = r.y0; y < r.y1; ++y) {
-      mixBloomRow(rows, y, _mix.data());
+      // The two blurred rows the device row mixes, and the columns whose
+      // taps reach their lit pixels (small pixel i's taps span the device
+      // columns of v in [(i - 1) f, (i + 1) f)).
+      const int j = (y - rows.y0 - f / 2) >> shift;
+      const auto [u0, u1] = litOf(j);
+      const auto [d0, d1] = litOf(j + 1);
+      const int lo = std::min(u0, d0), hi = std::max(u1, d1);
+      int c0 = r.x1, c1 = r.x0;
+      if (lo < hi) c0 = rows.x0 + f / 2 + (lo - 1) * f, c1 = rows.x0 + f / 2 + hi * f;
       // The layer's drawn span of this row, within the clip's columns.
       const bool inside = y >= oy + first && y < oy + last;
       const auto [a, b] = inside ? _spans[size_t(y - oy)] : std::pair{w, 0};
       const int l0 = std::clamp(ox + a, r.x0, r.x1), l1 = std::clamp(ox + b, l0, r.x1);
-      const uint32_t* row = inside ? src + size_t(y - oy) * size_t(stride) : nullptr;
-      const auto lay = [&](int c0, int c1, bool sprites) {
-        if (c0 >= c1) return;
-        const uint32_t* l = sprites ? row + (c0 - ox) : nullptr;
-        addBloomed(v.row(y, c0), l, _mix.data(), c0 - rows.x0 - f / 2, c1 - c0, shift, wide);
-      };
-      lay(r.x0, l0, false);
-      lay(l0, l1, true);
-      lay(l1, r.x1, false);
+      if (l0 < l1) c0 = std::min(c0, l0), c1 = std::max(c1, l1);
+      c0 = std::max(c0, r.x0), c1 = std::min(c1, r.x1);
+      if (c0 >= c1) continue;
+      mixBloomRow(rows, y, _mix.data());
+      uint32_t* row = inside ? src + size_t(y - oy) * size_t(stride) : nullptr;
+      const LaidSpan laid{l0 < l1 ? row + (l0 - ox) : nullptr, l0 - c0, l1 - c0};
+      addBloomed(v.row(y, c0), laid, _mix.data(), c0 - rows.x0 - f / 2, c1 - c0, shift, wide);
+      // A span laid whole is cleared while it is in the cache; what a clip
+      // left out is cleared at the next begin.
+      if (a < b && l0 == ox + a && l1 == ox + b) {
+        std::memset(row + a, 0, size_t(b - a) * 4);
+        _spans[size_t(y - oy)] = {w, 0};
+      }
     }
   });
+  cairo_surface_mark_dirty(s);
 }
 
 }  // namespace engine::gfx

@@ -118,10 +118,12 @@ class BloomedLayer {
  private:
   Image _image;
   std::unique_ptr<Canvas> _canvas;
-  // Per image row: the columns [first, second) drawn last time, cleared at
-  // the next begin.
+  // Per image row: the columns [first, second) drawn last time and not yet
+  // cleared, cleared at the next begin.
   std::vector<std::pair<int, int>> _spans;
   std::vector<uint32_t> _small;  // the bloom's blurred blocks
+  // Per blurred row: the blocks [first, second) that hold anything.
+  std::vector<std::pair<int, int>> _lit;
   std::vector<uint16_t> _mix;    // a row of them mixed down the column
   IRect _at;                     // device rectangle of the image
   double _sigma = 0;             // device pixels

@@ -421,6 +421,47 @@ void boxDown(const uint32_t* in, int inStride, uint32_t* out, int outStride, int
 // A pass of radius 0 leaves the line as it is, so it is skipped.
 bool blursAtAll(const int boxes[3]) { return boxes[0] > 1 || boxes[1] > 1 || boxes[2] > 1; }
 
+// boxLine over two lines at once, one in each half of the wide registers:
+// the same sums and rounding lane by lane, so the same bytes, with the
+// running sums' chain of adds shared by both.
+__attribute__((target("avx2"))) void boxLinePair(const uint32_t* in0, const uint32_t* in1, uint32_t* out0,
+                                                 uint32_t* out1, int n, int r) {
+  const uint64_t inv = (uint64_t(1) << 32) / uint64_t(2 * r + 1);
+  const __m256i invv = _mm256_set1_epi64x(int64_t(inv)), half = _mm256_set1_epi64x(int64_t(1) << 31);
+  const __m256i k255 = _mm256_set1_epi32(255);
+  const auto lanes = [in0, in1](int i) {
+    return _mm_set_epi32(0, 0, int(in1[i]), int(in0[i]));  // widened by the caller
+  };
+  __m256i sums = _mm256_setzero_si256();
+  for (int i = 0; i <= r && i < n; ++i) sums = _mm256_add_epi32(sums, _mm256_cvtepu8_epi32(lanes(i)));
+  for (int i = 0; i < n; ++i) {
+    const __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(sums, invv), half), 32);
+    const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(sums, 32), invv), half);
+    __m256i avg = _mm256_min_epu32(_mm256_blend_epi32(even, odd, 0xAA), k255);
+    avg = _mm256_min_epu32(avg, _mm256_shuffle_epi32(avg, 0xFF));
+    const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(avg, avg), _mm256_setzero_si256());
+    out0[i] = uint32_t(_mm256_cvtsi256_si32(packed));
+    out1[i] = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
+    const int addIdx = i + r + 1, subIdx = i - r;
+    if (addIdx < n) sums = _mm256_add_epi32(sums, _mm256_cvtepu8_epi32(lanes(addIdx)));
+    if (subIdx >= 0) sums = _mm256_sub_epi32(sums, _mm256_cvtepu8_epi32(lanes(subIdx)));
+  }
+  _mm256_zeroupper();
+}
+
+// blurLine over lines a and b together; `tmp` holds 2n pixels.
+void blurLinePair(uint32_t* a, uint32_t* b, uint32_t* tmp, int n, const int boxes[3]) {
+  uint32_t *inA = a, *inB = b, *outA = tmp, *outB = tmp + n;
+  for (int i = 0; i < 3; ++i) {
+    const int r = (boxes[i] - 1) / 2;
+    if (r <= 0) continue;
+    boxLinePair(inA, inB, outA, outB, n, r);
+    std::swap(inA, outA);
+    std::swap(inB, outB);
+  }
+  if (inA != a) std::copy(inA, inA + n, a), std::copy(inB, inB + n, b);
+}
+
 void blurLine(uint32_t* line, uint32_t* tmp, int n, const int boxes[3]) {
   uint32_t* in = line;
   uint32_t* out = tmp;
@@ -442,12 +483,17 @@ void gaussianBlur(uint32_t* px, int width, int height, int stride, double sigmaX
   sigmaY = std::isfinite(sigmaY) ? std::min(sigmaY, 2000.0) : 0;
   // Scratch lines are reused across calls: one blur allocates nothing per pixel.
   static thread_local std::vector<uint32_t> tmp;
-  if (tmp.size() < size_t(width)) tmp.resize(size_t(width));
+  if (tmp.size() < 2 * size_t(width)) tmp.resize(2 * size_t(width));
   if (sigmaX > 0.2) {
     int boxes[3];
     boxesForGauss(sigmaX, boxes);
-    if (blursAtAll(boxes))
-      for (int y = 0; y < height; ++y) blurLine(px + size_t(y) * stride, tmp.data(), width, boxes);
+    if (blursAtAll(boxes)) {
+      int y = 0;
+      if (hasWideRegisters())
+        for (; y + 2 <= height; y += 2)
+          blurLinePair(px + size_t(y) * stride, px + size_t(y + 1) * stride, tmp.data(), width, boxes);
+      for (; y < height; ++y) blurLine(px + size_t(y) * stride, tmp.data(), width, boxes);
+    }
   }
   if (sigmaY > 0.2) {
     int boxes[3];
@@ -593,9 +639,14 @@ __attribute__((target("avx2"))) void addRampRowWide(uint16_t* sums, const uint8_
 
 // Each block's sum across its columns (16-bit lanes hold a whole block's:
 // at most 16 x 16 x 255), rounded to its average.
+// The rounded average is floor((sum + area / 2) / area), taken in floats
+// as floor((sum + area / 2 + 1/2) x (1 / area)): the quotient's distance
+// from the next whole number (at least 1 / 2area) dwarfs the product's
+// error, so it is exact for every sum below 2^16 and every block to 16.
 void averageBlocks(const uint16_t* sums, int width, int f, int dw, uint32_t* out) {
-  const uint64_t area = uint64_t(f) * uint64_t(f), half = area / 2;
-  const uint64_t inv = ((uint64_t(1) << 32) + area - 1) / area;  // exact for every sum here (below 2^16)
+  const int area = f * f;
+  const __m128 bias = _mm_set1_ps(float(area / 2) + 0.5f), scale = _mm_set1_ps(1.0f / float(area));
+  const __m128i zero = _mm_setzero_si128();
   for (int x = 0; x < dw; ++x) {
     const int end = std::min(width, (x + 1) * f);
     __m128i acc = _mm_setzero_si128();
@@ -604,11 +655,9 @@ void averageBlocks(const uint16_t* sums, int width, int f, int dw, uint32_t* out
       acc = _mm_add_epi16(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * i)));
     acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 8));
     if (i < end) acc = _mm_add_epi16(acc, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + 4 * i)));
-    alignas(16) uint16_t t[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(t), acc);
-    uint32_t p = 0;
-    for (int c = 0; c < 4; ++c) p |= uint32_t(((t[c] + half) * inv) >> 32) << (8 * c);
-    out[x] = p;
+    const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(acc, zero)), bias), scale);
+    const __m128i avg = _mm_cvttps_epi32(v);
+    out[x] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(avg, zero), zero)));
   }
 }
 }  // namespace
@@ -639,8 +688,29 @@ bool rowIsOpaque(const uint32_t* row, int width) {
   return hasWideRegisters() ? rowOpaqueWide(row, width) : color_matrix_detail::rowOpaque(row, width);
 }
 
+namespace {
+// inkedSpan, sixteen pixels a test from either end (the glow layer's rows
+// are clear for long runs on both sides of their glows).
+__attribute__((target("avx2"))) inline bool clearRun(const uint32_t* p) {
+  const __m256i any = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+  return _mm256_testz_si256(any, any) != 0;
+}
+
+__attribute__((target("avx2"))) std::pair<int, int> inkedSpanWide(const uint32_t* row, int w) {
+  int first = 0;
+  while (first + 16 <= w && clearRun(row + first)) first += 16;
+  while (first < w && row[first] == 0) ++first;
+  if (first == w) return {w, 0};
+  int last = w;
+  while (last - 16 >= first && clearRun(row + last - 16)) last -= 16;
+  while (last > first && row[last - 1] == 0) --last;
+  return {first, last};
+}
+}  // namespace
+
 void downsample(const uint32_t* src, int width, int height, int srcStride, int f, uint32_t* dst, int dstStride,
-                const ColorFilter* before) {
+                const ColorFilter* before, std::pair<int, int>* inked) {
   const int dw = (width + f - 1) / f, dh = (height + f - 1) / f;
   // A block row's columns summed first (16-bit lanes: f is at most 16),
   // then each block across; a block past the edge counts its missing
@@ -652,7 +722,31 @@ void downsample(const uint32_t* src, int width, int height, int srcStride, int f
   const std::optional<ByteRamp>* kept = before ? &rampFor(*before) : nullptr;
   const ByteRamp* ramp = kept && *kept ? &**kept : nullptr;
   const bool wide = hasWideRegisters();
+  // A sparse layer's rows sum their inked spans alone; the sums are kept
+  // clear outside what the last block row touched.
+  if (inked && before) inked = nullptr;  // a filter may ink the clear pixels
+  if (inked) std::fill(sums.begin(), sums.end(), uint16_t(0));
   for (int y = 0; y < dh; ++y) {
+    if (inked) {
+      int lo = width, hi = 0;
+      for (int j = 0; j < f && y * f + j < height; ++j) {
+        const uint32_t* in = src + size_t(y * f + j) * srcStride;
+        const std::pair<int, int> span = wide ? inkedSpanWide(in, width) : inkedSpan(in, width);
+        inked[y * f + j] = span;
+        if (span.first >= span.second) continue;
+        addBytes(sums.data() + 4 * span.first, reinterpret_cast<const uint8_t*>(in + span.first),
+                 (span.second - span.first) * 4);
+        lo = std::min(lo, span.first), hi = std::max(hi, span.second);
+      }
+      // Only the blocks the spans touch hold anything.
+      uint32_t* out = dst + size_t(y) * dstStride;
+      std::fill(out, out + dw, 0u);
+      if (lo >= hi) continue;
+      const int b0 = lo / f, b1 = (hi - 1) / f + 1;
+      averageBlocks(sums.data() + 4 * b0 * f, std::min(width, b1 * f) - b0 * f, f, b1 - b0, out + b0);
+      std::fill(sums.begin() + 4 * lo, sums.begin() + 4 * hi, uint16_t(0));
+      continue;
+    }
     std::fill(sums.begin(), sums.end(), uint16_t(0));
     for (int j = 0; j < f && y * f + j < height; ++j) {
       const uint32_t* in = src + size_t(y * f + j) * srcStride;

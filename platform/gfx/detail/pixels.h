@@ -262,8 +262,11 @@ void shimmerRows(uint32_t* px, int width, int height, int strideWords, int origi
 
 // Box-averages `factor` x `factor` blocks (factor at most 16) into dst
 // (ceil(w/f) x ceil(h/f)); each source row through `before` first, if given.
-void downsample(const uint32_t* src, int width, int height, int srcStride, int factor, uint32_t* dst,
-                int dstStride, const ColorFilter* before = nullptr);
+// With `inked` and no `before`, each source row's inkedSpan is written
+// there (one a row) and only that span is summed: the rows are read once
+// for both.
+void downsample(const uint32_t* src, int width, int height, int srcStride, int factor, uint32_t* dst, int dstStride,
+                const ColorFilter* before = nullptr, std::pair<int, int>* inked = nullptr);
 
 // Whether `downsample` takes the opaque rows under `before` in whole
 // steps a byte (a bright pass: each channel through a curve of its own,

@@ -277,6 +277,52 @@ TEST(GaussianBlur, DownTheColumnsIsAlongTheRowsTransposed) {
   }
 }
 
+// Every block size: each block the rounded average of its pixels (the
+// missing ones past the edge clear), channels at their largest sums too;
+// with the spans asked for, a sparse picture's rows give the same blocks
+// and each row its inked span.
+TEST(Downsample, AveragesEachBlockRoundedAndFindsEachRowsInkedSpan) {
+  uint32_t seed = 12345;
+  const auto rnd = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  const int w = 53, h = 37;
+  for (const bool sparse : {false, true}) {
+    std::vector<uint32_t> px(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+      // Sparse rows hold a run somewhere (or nothing); the others are full,
+      // some all white so that a block's sums reach their most.
+      const int a = sparse ? int(rnd() % w) : 0, b = sparse ? std::min(w, a + int(rnd() % 20)) : w;
+      for (int x = a; x < b && y % 7 != 3; ++x) {
+        const uint32_t alpha = y % 5 == 0 ? 255 : rnd() % 256;
+        const auto c = [&] { return y % 5 == 0 ? 255u : rnd() % (alpha + 1); };
+        px[size_t(y) * w + x] = (alpha << 24) | (c() << 16) | (c() << 8) | c();
+      }
+    }
+    for (int f = 1; f <= 16; ++f) {
+      SCOPED_TRACE(testing::Message() << (sparse ? "sparse" : "full") << ", block " << f);
+      const int dw = (w + f - 1) / f, dh = (h + f - 1) / f;
+      std::vector<uint32_t> got(size_t(dw) * dh), spanned(size_t(dw) * dh, 0xDEADBEEF);
+      std::vector<std::pair<int, int>> spans(static_cast<size_t>(h));
+      detail::downsample(px.data(), w, h, w, f, got.data(), dw);
+      detail::downsample(px.data(), w, h, w, f, spanned.data(), dw, nullptr, spans.data());
+      int wrong = 0;
+      for (int by = 0; by < dh; ++by)
+        for (int bx = 0; bx < dw; ++bx) {
+          uint32_t want = 0;
+          for (int c = 0; c < 4; ++c) {
+            uint32_t sum = 0;
+            for (int y = by * f; y < std::min(h, (by + 1) * f); ++y)
+              for (int x = bx * f; x < std::min(w, (bx + 1) * f); ++x) sum += (px[size_t(y) * w + x] >> (8 * c)) & 255;
+            want |= ((sum + uint32_t(f * f / 2)) / uint32_t(f * f)) << (8 * c);
+          }
+          wrong += got[size_t(by) * dw + bx] != want;
+          wrong += spanned[size_t(by) * dw + bx] != want;
+        }
+      EXPECT_EQ(wrong, 0);
+      for (int y = 0; y < h; ++y) ASSERT_EQ(spans[size_t(y)], detail::inkedSpan(px.data() + size_t(y) * w, w)) << y;
+    }
+  }
+}
+
 }  // namespace
 
 namespace bloom_parts_test {

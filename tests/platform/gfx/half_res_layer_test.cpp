@@ -668,6 +668,13 @@ TEST(BloomedLayer, PartsGiveTheWholeFrameAndNoSpriteOutlivesItsFrame) {
       const Image& want = inside ? whole : background;
       ASSERT_EQ(inParts.premultipliedPixel(x, y), want.premultipliedPixel(x, y)) << x << "," << y;
     }
+  // What the parts left of the layer unlaid is gone by the next frame too.
+  Image after = fill();
+  ASSERT_TRUE(paint(kept, after, many, nullptr));
+  Image freshMany = fill();
+  BloomedLayer other;
+  ASSERT_TRUE(paint(other, freshMany, many, nullptr));
+  EXPECT_TRUE(gfxtest::samePixels(after, freshMany)) << "a frame after one painted in parts";
 }
 
 TEST(BloomedLayer, LeavesToTheGeneralRouteWhatItCannotTake) {
