@@ -127,9 +127,10 @@ void lowestFirst(std::vector<Creature*>& v) {
   });
 }
 
-void renderStackedName(engine::gfx::Canvas& canvas, Creature& c, NameplateStack& plates) {
+void renderStackedName(engine::gfx::Canvas& canvas, Creature& c, NameplateStack& plates,
+                       SnappedBatch* batch = nullptr) {
   const Rect box = c.nameplateBox();
-  c.renderCreatureName(canvas, plates.place(box.shift({c.position.x, c.position.y})));
+  c.renderCreatureName(canvas, box, plates.place(box.shift({c.position.x, c.position.y})), batch);
 }
 }  // namespace
 
@@ -182,11 +183,12 @@ void MonsterHudUnderlay::render(Canvas& canvas) {
     if (!hudBoxOverlaps(*c, padded)) continue;
     canvas.save();
     canvas.translate(c->position.x, c->position.y);
-    renderStackedName(canvas, *c, _plates);
-    c->renderHealthBar(canvas);
+    renderStackedName(canvas, *c, _plates, &_batch);
+    c->renderHealthBar(canvas, &_batch);
     canvas.restore();
     ++_drawn;
   }
+  _batch.flush(canvas);
 }
 
 // ---- overlay ----------------------------------------------------------------------------

@@ -134,6 +134,7 @@ class MonsterHudUnderlay : public engine::e2d::Component {
   CreatureManager& _creatures;
   std::vector<Creature*> _scratch;
   NameplateStack _plates;
+  SnappedBatch _batch;
   int64_t _drawn = 0;
 };
 

@@ -41,7 +41,26 @@ void SnappedRaster::trimClearEdges() {
   _originY += y0;
 }
 
-void SnappedRaster::paint(Canvas& canvas, Offset offset, const Rect& bounds, const Painter& paintAt) {
+void SnappedBatch::flush(Canvas& canvas) {
+  if (_placed.empty()) return;
+  if (!canvas.drawImagesOneToOne(_placed)) {
+    // Laid one by one in device units, where the pass's transform was.
+    canvas.save();
+    canvas.setTransform(Matrix{});
+    engine::gfx::Paint copy;
+    copy.antiAlias = false;
+    copy.filterQuality = engine::gfx::FilterQuality::none;
+    for (const Canvas::PlacedImage& p : _placed) {
+      const double w = p.image->width(), h = p.image->height();
+      canvas.drawImageRect(*p.image, Rect::fromLTWH(0, 0, w, h), Rect::fromLTWH(p.x, p.y, w, h), copy);
+    }
+    canvas.restore();
+  }
+  _placed.clear();
+}
+
+void SnappedRaster::paint(Canvas& canvas, Offset offset, const Rect& bounds, const Painter& paintAt,
+                          SnappedBatch* batch) {
   const Matrix m = canvas.getTransform();
   const Offset dev = m.apply(offset);
   // Huge scales or positions would make images no blit can use.
@@ -67,9 +86,16 @@ void SnappedRaster::paint(Canvas& canvas, Offset offset, const Rect& bounds, con
     }
     ++_rasters;
     trimClearEdges();
+    _rows = engine::gfx::pixelRowsOf(_image);
   }
   // The origin lands on the nearest device pixel.
   const double left = std::round(dev.x) + _originX, top = std::round(dev.y) + _originY;
+  const Canvas::PlacedImage placed{&_image, int(left), int(top), _rows};
+  if (batch) {
+    batch->_placed.push_back(placed);
+    return;
+  }
+  if (canvas.drawImagesOneToOne({&placed, 1})) return;
   const Rect dst = Rect::fromLTWH((left - m.e) / m.a, (top - m.f) / m.d, _image.width() / m.a, _image.height() / m.d);
   engine::gfx::Paint copy;
   copy.antiAlias = false;
