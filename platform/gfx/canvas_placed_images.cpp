@@ -24,11 +24,13 @@ bool Canvas::drawImagesOneToOne(std::span<const PlacedImage> images) {
     const uint32_t* pixels;
     int stride;
     DevRect at;
+    uint32_t alpha;
   };
   static thread_local std::vector<Source> sources;
   sources.clear();
   DevRect all{0, 0, 0, 0};
   for (const PlacedImage& p : images) {
+    if (p.alpha == 0) continue;
     PixelRows rows = p.rows;
     if (!rows.data) {
       if (!p.image || !*p.image) continue;
@@ -41,7 +43,7 @@ bool Canvas::drawImagesOneToOne(std::span<const PlacedImage> images) {
     all = sources.empty() ? at
                           : DevRect{std::min(all.x0, at.x0), std::min(all.y0, at.y0), std::max(all.x1, at.x1),
                                     std::max(all.y1, at.y1)};
-    sources.push_back({rows.data, rows.stride, at});
+    sources.push_back({rows.data, rows.stride, at, p.alpha});
   }
   fastBlitsTaken() += long(sources.size());
   if (sources.empty()) return true;
@@ -53,7 +55,7 @@ bool Canvas::drawImagesOneToOne(std::span<const PlacedImage> images) {
       if (q.empty()) continue;
       for (int y = q.y0; y < q.y1; ++y)
         layRowOneToOne(v.row(y, q.x0), s.pixels + size_t(y - s.at.y0) * size_t(s.stride) + size_t(q.x0 - s.at.x0),
-                       q.width(), 255, nullptr, nullptr, wide);
+                       q.width(), s.alpha, nullptr, nullptr, wide);
     }
   });
   return true;

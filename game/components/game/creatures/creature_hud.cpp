@@ -334,15 +334,16 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     const double lift = Movable::damageHudLiftFor(c->visualWidth(), c->visualHeight());
     canvas.save();
     canvas.translate(c->position.x, c->position.y - lift);
-    renderDamageAnimations(canvas, c->damageNumbers);
+    renderDamageAnimations(canvas, c->damageNumbers, &_batch);
     canvas.restore();
   }
   for (const auto& hud : _creatures.detachedDamageHuds()) {
     canvas.save();
     canvas.translate(hud.position.x, hud.position.y - hud.lift);
-    renderDamageAnimations(canvas, hud.numbers);
+    renderDamageAnimations(canvas, hud.numbers, &_batch);
     canvas.restore();
   }
+  _batch.flush(canvas);
 }
 
 }  // namespace vorthune

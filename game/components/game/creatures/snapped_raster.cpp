@@ -41,22 +41,35 @@ void SnappedRaster::trimClearEdges() {
   _originY += y0;
 }
 
+void SnappedBatch::add(const engine::gfx::Image& image, int x, int y, uint8_t alpha) {
+  if (!image) return;
+  _held.push_back(image);
+  _placed.push_back({nullptr, x, y, engine::gfx::pixelRowsOf(image), alpha});
+}
+
 void SnappedBatch::flush(Canvas& canvas) {
   if (_placed.empty()) return;
   if (!canvas.drawImagesOneToOne(_placed)) {
-    // Laid one by one in device units, where the pass's transform was.
+    // Laid one by one in device units, where the pass's transform was, with
+    // the paints the copies are drawn with alone.
     canvas.save();
     canvas.setTransform(Matrix{});
     engine::gfx::Paint copy;
     copy.antiAlias = false;
     copy.filterQuality = engine::gfx::FilterQuality::none;
+    engine::gfx::Paint faded;
+    faded.filterQuality = engine::gfx::FilterQuality::low;
+    size_t held = 0;
     for (const Canvas::PlacedImage& p : _placed) {
-      const double w = p.image->width(), h = p.image->height();
-      canvas.drawImageRect(*p.image, Rect::fromLTWH(0, 0, w, h), Rect::fromLTWH(p.x, p.y, w, h), copy);
+      const engine::gfx::Image& image = p.image ? *p.image : _held[held++];
+      const double w = image.width(), h = image.height();
+      faded.color = engine::gfx::Color::white().withAlpha(p.alpha);
+      canvas.drawImageRect(image, Rect::fromLTWH(0, 0, w, h), Rect::fromLTWH(p.x, p.y, w, h), p.image ? copy : faded);
     }
     canvas.restore();
   }
   _placed.clear();
+  _held.clear();
 }
 
 void SnappedRaster::paint(Canvas& canvas, Offset offset, const Rect& bounds, const Painter& paintAt,

@@ -18,12 +18,17 @@ namespace vorthune {
 // painted again or dropped before the flush.
 class SnappedBatch {
  public:
+  // Another kept image (a damage number's label), its corner on device
+  // pixel (x, y), at `alpha`; held until the flush.
+  void add(const engine::gfx::Image& image, int x, int y, uint8_t alpha);
   void flush(engine::gfx::Canvas& canvas);
   bool empty() const { return _placed.empty(); }
 
  private:
   friend class SnappedRaster;
   std::vector<engine::gfx::Canvas::PlacedImage> _placed;
+  // What add was given, in order: a cache may drop its own copy meanwhile.
+  std::vector<engine::gfx::Image> _held;
 };
 
 class SnappedRaster {
