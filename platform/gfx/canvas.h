@@ -94,6 +94,21 @@ class Canvas {
   void drawImage(const Image& image, Offset topLeft, const Paint& p);
   // Samples only inside `src`, so neighbouring atlas cells never bleed in.
   void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& p);
+  // Whole images laid over in order, one image pixel to one device pixel,
+  // each with its top-left corner on device pixel (x, y) at `alpha`: a
+  // crowd's kept labels and bars in one walk of the clip, with the pixels
+  // drawImageRect of each there gives (with a smoothing paint below full
+  // opacity). False, with nothing drawn, where that walk does not apply
+  // (recording, a shaped clip): draw each then. `rows`, when set, are the
+  // image's own (pixelRowsOf), kept by the caller: the draw then reads
+  // nothing else of the image.
+  struct PlacedImage {
+    const Image* image;
+    int x, y;
+    PixelRows rows;
+    uint8_t alpha = 255;
+  };
+  bool drawImagesOneToOne(std::span<const PlacedImage> images);
   void drawPicture(const Picture& picture);
   void drawText(const TextLayout& layout, Offset offset);
   // What a digest canvas folds for a layout drawn with `foreground` in

@@ -115,6 +115,13 @@ std::vector<uint32_t> premultipliedPixels(const Image& image) {
   return out;
 }
 
+PixelRows pixelRowsOf(const Image& image) {
+  const auto& d = image.data();
+  if (!d) return {};
+  cairo_surface_flush(d->surface);
+  return {detail::pixelsOf(d->surface), detail::strideWordsOf(d->surface), d->width, d->height};
+}
+
 bool writePremultiplied(Image& image, std::span<const uint32_t> pixels) {
   const auto& d = image.data();
   if (!d) return false;

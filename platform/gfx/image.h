@@ -20,6 +20,14 @@ struct IRect {
   bool operator==(const IRect&) const = default;
 };
 
+// An image's rows for a drawer that keeps the image and lays it itself
+// many times (a kept label): premultiplied words, `stride` words apart.
+// Valid while the image lives and nothing draws into it.
+struct PixelRows {
+  const uint32_t* data = nullptr;
+  int stride = 0, width = 0, height = 0;
+};
+
 class Image {
  public:
   Image() = default;  // no image

@@ -16,5 +16,7 @@ std::vector<uint32_t> premultipliedPixels(const Image& image);
 // moves on); false, and nothing written, when the span is not width x height
 // long. Words must be valid premultiplied pixels (no channel above alpha).
 bool writePremultiplied(Image& image, std::span<const uint32_t> pixels);
+// The image's rows, its drawing finished first; none for no image.
+PixelRows pixelRowsOf(const Image& image);
 
 }  // namespace engine::gfx

@@ -78,6 +78,36 @@ TEST(FootFx, EveryNeighbourStepKicksAndJumpsDoNot) {
   EXPECT_EQ(f.layer->tracked(), 0u);  // bodies out of view are forgotten
 }
 
+// A crowd: each body is matched with its own last tile whatever the order
+// it is seen in; one that left the view and came back starts afresh, and a
+// body seen twice in a frame steps no more than once.
+TEST(FootFx, ACrowdKicksOnlyWhereABodyStepped) {
+  Field f("snow");
+  static int who[4];
+  int &a = who[0], &b = who[1], &c = who[2], &d = who[3];
+  const auto at = [](const int& body, int x, int y) { return FootBody{&body, double(x) * 16, double(y) * 16, 16, 16}; };
+  f.bodies = {at(a, 5, 5), at(b, 9, 9), at(c, 12, 12)};
+  f.layer->update(0.001);
+  EXPECT_EQ(f.layer->live(), 0u);
+  // Seen in another order: b steps right, a stands, c is out of view, d is new.
+  f.bodies = {at(d, 3, 3), at(b, 10, 9), at(a, 5, 5)};
+  f.layer->update(0.001);
+  const size_t kicked = f.layer->live();
+  ASSERT_GT(kicked, 0u);
+  for (size_t i = 0; i < kicked; ++i) {
+    SCOPED_TRACE(i);
+    // The puff rises from the tile b left.
+    EXPECT_NEAR(f.layer->particle(i).x, 9 * 16 + 8, 12);
+    EXPECT_NEAR(f.layer->particle(i).y, 9 * 16 + 8, 16);
+  }
+  EXPECT_EQ(f.layer->tracked(), 3u);
+  // c back a tile on: forgotten, so no kick; a seen twice where it stood.
+  f.bodies = {at(c, 13, 12), at(a, 5, 5), at(d, 3, 3), at(a, 5, 5), at(b, 10, 9)};
+  f.layer->update(0.001);
+  EXPECT_EQ(f.layer->live(), kicked);
+  EXPECT_EQ(f.layer->tracked(), 4u);
+}
+
 TEST(FootFx, GrassGivesLeavesThreeTimesInFiveAndWaterAlwaysSplashes) {
   Field grass("grass");
   int kicks = 0;

@@ -419,7 +419,7 @@ TEST_F(NpcFixture, SnapshotsWalkOrSnapAndStunBeatsTheTint) {
 
 }  // namespace
 
-namespace {
+namespace creature_presentation_test_detail {
 
 // A scene drawn headless for a look: monsters with plates and bars, a hit
 // with its numbers, a corpse-free death with its detached numbers, an NPC
@@ -478,6 +478,12 @@ TEST_F(HudFixture, SceneScreenshot) {
 
 // ---- cached plates, numbers and bars -----------------------------------------------------
 
+using engine::gfx::Canvas;
+using engine::gfx::Color;
+using engine::gfx::Image;
+using engine::gfx::Offset;
+using engine::gfx::Paint;
+using engine::gfx::Rect;
 using gfxtest::maxChannelDifference;
 
 bool anyInk(const engine::gfx::Image& img) {
@@ -523,12 +529,6 @@ TEST(SnappedRaster, CopiesMatchDirectPaintingAtWholeDevicePixels) {
 // what it lays puts the very pixels of painting it in place, at odd and
 // even device offsets; one that lays nothing leaves the target as it was.
 TEST(SnappedRaster, CutToItsInkLaysThePixelsOfPaintingInPlace) {
-  using engine::gfx::Canvas;
-  using engine::gfx::Color;
-  using engine::gfx::Image;
-  using engine::gfx::Offset;
-  using engine::gfx::Paint;
-  using engine::gfx::Rect;
   const Rect box = Rect::fromLTWH(-20, -10, 60, 30);
   const auto ink = [](Canvas& c, Offset o) {
     c.drawRect(Rect::fromLTWH(o.x + 3, o.y + 2, 5, 4), Paint::fill(Color(0xFF40A0E0)));
@@ -553,6 +553,61 @@ TEST(SnappedRaster, CutToItsInkLaysThePixelsOfPaintingInPlace) {
   SnappedRaster blank;
   const Image none = layOver([&](Canvas& c) { blank.paint(c, {10, 10}, box, [](Canvas&, Offset) {}); });
   EXPECT_TRUE(gfxtest::samePixels(none, layOver([](Canvas&) {})));
+}
+
+// Copies queued in a batch lay what the same copies drawn one by one lay,
+// overlapping in the order they were queued, with a direct draw between
+// them kept in its place by a flush; under a shaped clip (which the one
+// walk does not take) the flush draws them one by one.
+TEST(SnappedRaster, ABatchLaysItsCopiesInTheirOrder) {
+  const Rect box = Rect::fromLTWH(0, 0, 12, 8);
+  const auto square = [](Color c) {
+    return [c](Canvas& k, Offset o) {
+      k.drawRect(Rect::fromLTWH(o.x + 1, o.y + 1, 9, 6), Paint::fill(c));
+      k.drawRect(Rect::fromLTWH(o.x + 2.5, o.y + 2, 3, 3), Paint::fill(Color(0x80FFFFFF)));
+    };
+  };
+  SnappedRaster rasters[3];
+  const Color colours[] = {Color(0xFF40A0E0), Color(0xC0E04020), Color(0xFF30C050)};
+  const Offset at[] = {{4, 5}, {8, 7.2}, {6.4, 9}};
+  const Paint between = Paint::fill(Color(0xA0FFE000));
+  for (const bool shaped : {false, true}) {
+    SCOPED_TRACE(shaped ? "shaped clip" : "plain");
+    const auto layOver = [shaped](const std::function<void(Canvas&)>& draw) {
+      Image img = Image::create(90, 75);
+      Canvas c(img);
+      c.drawColor(Color(0xFF203040));
+      if (shaped) {
+        engine::gfx::Path round;
+        round.addCircle({40, 36}, 26);
+        c.clipPath(round);
+      }
+      c.scale(3);
+      draw(c);
+      return img;
+    };
+    const Image alone = layOver([&](Canvas& c) {
+      for (int i = 0; i < 3; ++i) {
+        rasters[i].paint(c, at[i], box, square(colours[i]));
+        if (i == 1) c.drawRect(Rect::fromLTWH(9, 8, 6, 5), between);
+      }
+    });
+    SnappedBatch batch;
+    const Image batched = layOver([&](Canvas& c) {
+      for (int i = 0; i < 3; ++i) {
+        rasters[i].paint(c, at[i], box, square(colours[i]), &batch);
+        if (i == 1) {
+          batch.flush(c);
+          c.drawRect(Rect::fromLTWH(9, 8, 6, 5), between);
+        }
+      }
+      EXPECT_FALSE(batch.empty());
+      batch.flush(c);
+    });
+    EXPECT_TRUE(batch.empty());
+    EXPECT_TRUE(gfxtest::samePixels(alone, batched));
+  }
+  for (const SnappedRaster& r : rasters) EXPECT_EQ(r.rasterCount(), 1);
 }
 
 TEST(SnappedRaster, ChangedTextOrColourPaintsAgainAndEdgesClip) {
@@ -617,4 +672,4 @@ TEST_F(HudFixture, HealthBarAndNumbersFollowTheirValues) {
   EXPECT_GT(maxChannelDifference(physical, number(numbers[0])), 100);
 }
 
-}  // namespace
+}  // namespace creature_presentation_test_detail

@@ -10,6 +10,7 @@
 #include "client/creatures/creature_fixture.h"
 #include "components/game/animation/damage_numbers.h"
 #include "components/game/animation/hit_splash.h"
+#include "components/game/creatures/snapped_raster.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;
@@ -327,6 +328,51 @@ TEST(DamageNumbers, DrawingTheInkedPartMatchesDrawingTheWholeLabel) {
     }
     EXPECT_GT(maxChannelDifference(fast, groundImage(200, 160)), 30);  // it drew
     EXPECT_LE(maxChannelDifference(fast, whole), 1);
+  }
+}
+
+// A crowd's numbers waiting in one batch lay what each list drawn at once
+// lays: overlapping and faded, in their order, with a list drawn off the
+// baked scale (which does not wait) kept in its place, and under a shaped
+// clip, where the batch draws its labels one by one.
+TEST(DamageNumbers, ACrowdsNumbersInOneBatchLayWhatEachListLays) {
+  struct Heads {
+    double x, y, scale, age;
+  };
+  const Heads heads[] = {{10, 30, 3, 0}, {14, 31, 3, 0.6}, {12.4, 27.3, 3, 1.3}, {11, 29, 2.1, 0.2}, {16, 30, 3, 0.9}};
+  std::vector<DamageAnimations> lists;
+  for (size_t i = 0; i < std::size(heads); ++i) {
+    DamageAnimations l;
+    l.emplace_back(int64_t(17 + 300 * i), 0, i % 2 ? DamageElement::ice : DamageElement::fire, std::nullopt, "",
+                   i == 2);
+    l.emplace_back(int64_t(5 + i), 1);
+    tickDamageAnimations(l, heads[i].age);
+    lists.push_back(std::move(l));
+  }
+  for (const bool shaped : {false, true}) {
+    SCOPED_TRACE(shaped ? "shaped clip" : "plain");
+    const auto draw = [&](SnappedBatch* batch) {
+      auto img = groundImage(200, 160);
+      engine::gfx::Canvas c(img);
+      if (shaped) {
+        engine::gfx::Path round;
+        round.addCircle({60, 50}, 45);
+        c.clipPath(round);
+      }
+      for (size_t i = 0; i < lists.size(); ++i) {
+        c.save();
+        c.scale(heads[i].scale);
+        c.translate(heads[i].x, heads[i].y);
+        renderDamageAnimations(c, lists[i], batch);
+        c.restore();
+      }
+      if (batch) batch->flush(c);
+      return img;
+    };
+    SnappedBatch batch;
+    const auto alone = draw(nullptr), batched = draw(&batch);
+    EXPECT_GT(maxChannelDifference(alone, groundImage(200, 160)), 30);  // it drew
+    EXPECT_TRUE(gfxtest::samePixels(alone, batched));
   }
 }
 

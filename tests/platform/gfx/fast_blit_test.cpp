@@ -228,6 +228,70 @@ TEST(FastBlit, DrawsItDeclinesStillDraw) {
   }
 }
 
+// A crowd's kept images laid in one walk: the pixels of each drawn alone
+// at full opacity, in the same order (they overlap, so an order swapped
+// shows), under each clip and layer the walk takes; a shaped clip is left
+// to the caller with nothing drawn.
+TEST(FastBlit, PlacedImagesInOneWalkLayEachDrawsPixels) {
+  const std::vector<Image> sprites = {busyImage(40, 30, 5), busyImage(23, 17, 9), busyImage(31, 12, 2)};
+  // Overlapping, one over the canvas's left edge and one past its bottom right.
+  const std::vector<Canvas::PlacedImage> placed = {{&sprites[0], 10, 12},
+                                                   {&sprites[1], 25, 20},
+                                                   {&sprites[2], -9, 30},
+                                                   {&sprites[0], 70, 80},
+                                                   {&sprites[1], 18, 24}};
+  const std::vector<std::pair<std::string, std::function<void(Canvas&)>>> states = {
+      {"plain", [](Canvas&) {}},
+      {"clip rect", [](Canvas& c) { c.clipRect(Rect::fromLTWH(20, 15, 45, 50)); }},
+      {"region clip",
+       [](Canvas& c) {
+         Path two;
+         two.addRect(Rect::fromLTWH(0, 0, 30, 96));
+         two.addRect(Rect::fromLTWH(36, 20, 30, 40));
+         c.clipPath(two);
+       }},
+      {"layer",
+       [](Canvas& c) {
+         Paint layer;
+         layer.color = Color::white().withAlpha(200);
+         c.saveLayer(Rect::fromLTWH(5, 5, 80, 80), layer);
+       }},
+      // The transform does not move device positions.
+      {"scaled view", [](Canvas& c) { c.scale(3); }},
+  };
+  for (const auto& [name, state] : states) {
+    SCOPED_TRACE(name);
+    const Drawn batched = drawWith(true, [&, &state = state](Canvas& c) {
+      const int saved = c.getSaveCount();
+      state(c);
+      EXPECT_TRUE(c.drawImagesOneToOne(placed));
+      c.restoreToCount(saved);
+    });
+    const Drawn alone = drawWith(false, [&, &state = state](Canvas& c) {
+      const int saved = c.getSaveCount();
+      state(c);
+      c.setTransform(Matrix{});
+      for (const Canvas::PlacedImage& p : placed) c.drawImage(*p.image, {double(p.x), double(p.y)}, Paint());
+      c.restoreToCount(saved);
+    });
+    int differing = 0, changed = 0;
+    const auto bg = busyPixels(kSide, kSide, 3);
+    for (size_t i = 0; i < alone.pixels.size(); ++i) {
+      differing += batched.pixels[i] != alone.pixels[i];
+      changed += alone.pixels[i] != bg[i];
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(changed, 200);
+  }
+  const Drawn shaped = drawWith(true, [&](Canvas& c) {
+    Path circle;
+    circle.addCircle({30, 30}, 18);
+    c.clipPath(circle);
+    EXPECT_FALSE(c.drawImagesOneToOne(placed));
+  });
+  EXPECT_EQ(shaped.pixels, busyPixels(kSide, kSide, 3));
+}
+
 // The game's pixel-art paint (nearest, no smoothing) drawn one to one goes
 // to the row blit: its pixels must be the very ones the nearest blit lays
 // (taken with the row blit turned off), wherever and however clipped; drawn

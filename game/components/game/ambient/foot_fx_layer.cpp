@@ -109,17 +109,38 @@ void FootFxLayer::update(double dt) {
     _last.clear();
     return;
   }
-  const uint64_t frame = ++_frame;
-  _ports.visitBodies([this, frame](const FootBody& b) {
+  _seen.clear();
+  _ports.visitBodies([this](const FootBody& b) {
     const TileXY now{int64_t(std::floor((b.x + b.w / 2) / 16)), int64_t(std::floor((b.y + b.h / 2) / 16))};
-    const auto [it, fresh] = _last.try_emplace(b.id, Track{now, frame});
-    if (fresh) return;
-    const TileXY was = it->second.tile;
-    it->second = {now, frame};
-    const int64_t dx = now.x - was.x, dy = now.y - was.y;
-    if ((dx != 0 || dy != 0) && std::abs(dx) <= 1 && std::abs(dy) <= 1) stepOff(was.x, was.y);
+    _seen.push_back({b.id, now, uint32_t(_seen.size())});
   });
-  std::erase_if(_last, [frame](const auto& e) { return e.second.frame != frame; });
+  // Where each visit stood before: last frame's tile for a body's first
+  // visit, the one before it for another visit of the same body.
+  _byId.assign(_seen.begin(), _seen.end());
+  std::sort(_byId.begin(), _byId.end(), [](const Seen& a, const Seen& b) {
+    return a.id != b.id ? std::less<const void*>()(a.id, b.id) : a.order < b.order;
+  });
+  _was.assign(_seen.size(), std::nullopt);
+  size_t j = 0;
+  for (size_t i = 0; i < _byId.size(); ++i) {
+    const Seen& s = _byId[i];
+    if (i > 0 && _byId[i - 1].id == s.id) {
+      _was[s.order] = _byId[i - 1].tile;
+      continue;
+    }
+    while (j < _last.size() && std::less<const void*>()(_last[j].first, s.id)) ++j;
+    if (j < _last.size() && _last[j].first == s.id) _was[s.order] = _last[j].second;
+  }
+  // The steps in the order the bodies were seen (each draws from the random stream).
+  for (const Seen& s : _seen) {
+    if (!_was[s.order]) continue;
+    const TileXY was = *_was[s.order];
+    const int64_t dx = s.tile.x - was.x, dy = s.tile.y - was.y;
+    if ((dx != 0 || dy != 0) && std::abs(dx) <= 1 && std::abs(dy) <= 1) stepOff(was.x, was.y);
+  }
+  _last.clear();
+  for (size_t i = 0; i < _byId.size(); ++i)
+    if (i + 1 == _byId.size() || _byId[i + 1].id != _byId[i].id) _last.emplace_back(_byId[i].id, _byId[i].tile);
 }
 
 int FootFxLayer::ringAlpha(uint32_t argb, double c) {

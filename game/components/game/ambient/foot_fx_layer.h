@@ -7,7 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "components/game/sfx/rect_batch.h"
 #include "core/rng.h"
@@ -72,12 +73,17 @@ class FootFxLayer : public engine::e2d::Component {
   Rng _random;
   std::array<Particle, kCapacity> _pool{};
   size_t _count = 0;
-  struct Track {
+  // The bodies seen, in the order seen and by address; last frame's by
+  // address, one each with the tile its last visit stood on. Flat and kept:
+  // a crowd's hundreds of bodies cost no node or lookup a frame.
+  struct Seen {
+    const void* id;
     TileXY tile;
-    uint64_t frame = 0;  // the last frame that saw the body
+    uint32_t order;
   };
-  std::unordered_map<const void*, Track> _last;
-  uint64_t _frame = 0;
+  std::vector<Seen> _seen, _byId;
+  std::vector<std::pair<const void*, TileXY>> _last;
+  std::vector<std::optional<TileXY>> _was;
   RectBatch _batch;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "components/game/creatures/snapped_raster.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image_pixels.h"
 #include "platform/gfx/paint.h"
@@ -93,12 +94,18 @@ bool removeDamageNumber(DamageAnimations& list, uint64_t id) {
   return std::erase_if(list, [id](const DamageAnimation& a) { return a.id() == id; }) > 0;
 }
 
-void renderDamageAnimations(Canvas& canvas, const DamageAnimations& list) {
+void renderDamageAnimations(Canvas& canvas, const DamageAnimations& list, SnappedBatch* batch) {
   if (list.empty()) return;
   const double s = DamageLabelCache::deviceScale(canvas);
   const engine::gfx::Matrix m = canvas.getTransform();
   const bool oneToOne = m.isScaleTranslate() && std::abs(m.a - s) < 1e-9 && std::abs(m.d - s) < 1e-9 &&
                         std::abs(m.e) < 1e7 && std::abs(m.f) < 1e7;
+  // Only labels laid one to one in pixels wait (a recording keeps its
+  // calls); what is drawn otherwise goes over those before it.
+  if (batch && (!oneToOne || canvas.isRecording())) {
+    batch->flush(canvas);
+    batch = nullptr;
+  }
   static Paint labelPaint = [] {
     Paint p;
     p.filterQuality = engine::gfx::FilterQuality::low;
@@ -121,6 +128,10 @@ void renderDamageAnimations(Canvas& canvas, const DamageAnimations& list) {
           label.ink ? label.inkBox : engine::gfx::IRect{0, 0, label.image.width(), label.image.height()};
       const double left = std::floor(m.a * dst.left + m.e + 0.5) + k.left;
       const double top = std::floor(m.d * dst.top + m.f + 0.5) + k.top;
+      if (batch) {
+        batch->add(label.ink ? label.ink : label.image, int(left), int(top), uint8_t(labelPaint.color.alpha()));
+        continue;
+      }
       canvas.drawImageRect(label.ink ? label.ink : label.image, Rect::fromLTWH(0, 0, k.width, k.height),
                            Rect::fromLTWH((left - m.e) / m.a, (top - m.f) / m.d, k.width / m.a, k.height / m.d),
                            labelPaint);

@@ -27,6 +27,8 @@ struct TextStyle;
 
 namespace vorthune {
 
+class SnappedBatch;
+
 struct DamageNumberParts {
   std::string value;   // the digits with their sign
   std::string suffix;  // "", "K" or "M"
@@ -88,7 +90,8 @@ using DamageAnimations = std::vector<DamageAnimation>;
 
 // How many numbers of a list are not done and at most 0.15 s old.
 int64_t damageStackIndex(const DamageAnimations& list);
-void renderDamageAnimations(engine::gfx::Canvas& canvas, const DamageAnimations& list);
+// With a batch the labels laid one to one wait in it (a crowd's numbers).
+void renderDamageAnimations(engine::gfx::Canvas& canvas, const DamageAnimations& list, SnappedBatch* batch = nullptr);
 // Advances every number by dt, then drops the done ones.
 void tickDamageAnimations(DamageAnimations& list, double dt);
 // Removes the number with this id, if it is still in the list.

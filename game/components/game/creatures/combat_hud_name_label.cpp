@@ -37,15 +37,18 @@ bool CombatHudNameLabel::layout(const std::string& text, engine::gfx::Color colo
   return true;
 }
 
-void CombatHudNameLabel::paint(engine::gfx::Canvas& canvas, engine::gfx::Offset offset) {
+void CombatHudNameLabel::paint(engine::gfx::Canvas& canvas, engine::gfx::Offset offset, SnappedBatch* batch) {
   if (!_fill) return;
   // The outline's stroke, its smoothing and overhanging glyphs reach past
   // the logical box.
   const auto bounds = engine::gfx::Rect::fromLTRB(0, 0, _width, _height).inflate(2.5);
-  _raster.paint(canvas, offset, bounds, [this](engine::gfx::Canvas& c, engine::gfx::Offset at) {
-    c.drawText(*_outline, at);
-    c.drawText(*_fill, at);
-  });
+  _raster.paint(
+      canvas, offset, bounds,
+      [this](engine::gfx::Canvas& c, engine::gfx::Offset at) {
+        c.drawText(*_outline, at);
+        c.drawText(*_fill, at);
+      },
+      batch);
 }
 
 }  // namespace vorthune

@@ -26,7 +26,7 @@ class CombatHudNameLabel {
   bool layout(const std::string& text, engine::gfx::Color color);
   double width() const { return _width; }
   double height() const { return _height; }
-  void paint(engine::gfx::Canvas& canvas, engine::gfx::Offset offset);
+  void paint(engine::gfx::Canvas& canvas, engine::gfx::Offset offset, SnappedBatch* batch = nullptr);
   int64_t layoutCount() const { return _layouts; }
   int64_t rasterCount() const { return _raster.rasterCount(); }
 

@@ -444,7 +444,7 @@ void Creature::renderHitSplashes(Canvas& canvas) const {
   for (const auto& s : hitSplashes) s.render(canvas);
 }
 
-void Creature::renderHealthBar(Canvas& canvas) const {
+void Creature::renderHealthBar(Canvas& canvas, SnappedBatch* batch) const {
   if (hitPoints != _barHitPoints || maxHitPoints != _barMaxHitPoints || shield != _barShield) {
     _barHitPoints = hitPoints;
     _barMaxHitPoints = maxHitPoints;
@@ -453,16 +453,19 @@ void Creature::renderHealthBar(Canvas& canvas) const {
   }
   // The bar, its frame and the shield bar above it, with the frame's stroke.
   const Rect bounds = Rect::fromLTRB(1, -6, 15, -2);
-  _healthBar.paint(canvas, {0, 0}, bounds, [this](Canvas& c, engine::gfx::Offset at) {
-    const double ratio = combatHpHudRatio(hitPoints, maxHitPoints);
-    c.drawRect(Rect::fromLTRB(2, -4, 14, -3).shift(at), creatureHpBackPaint());
-    c.drawRect(Rect::fromLTRB(2, -4, 2 + ratio * 12, -3).shift(at), Paint::fill(interpolateHpColor(ratio)));
-    c.drawRect(Rect::fromLTRB(2, -4, 14, -3).shift(at), creatureHpFramePaint());
-    c.save();
-    c.translate(at.x, at.y);
-    OverheadOverhealShieldBar::paint(c, maxHitPoints, shield, 2, 12);
-    c.restore();
-  });
+  _healthBar.paint(
+      canvas, {0, 0}, bounds,
+      [this](Canvas& c, engine::gfx::Offset at) {
+        const double ratio = combatHpHudRatio(hitPoints, maxHitPoints);
+        c.drawRect(Rect::fromLTRB(2, -4, 14, -3).shift(at), creatureHpBackPaint());
+        c.drawRect(Rect::fromLTRB(2, -4, 2 + ratio * 12, -3).shift(at), Paint::fill(interpolateHpColor(ratio)));
+        c.drawRect(Rect::fromLTRB(2, -4, 14, -3).shift(at), creatureHpFramePaint());
+        c.save();
+        c.translate(at.x, at.y);
+        OverheadOverhealShieldBar::paint(c, maxHitPoints, shield, 2, 12);
+        c.restore();
+      },
+      batch);
 }
 
 Rect Creature::nameplateBox() {
@@ -471,10 +474,13 @@ Rect Creature::nameplateBox() {
   return Rect::fromLTWH((16 - nameLabel.width()) / 2, y, nameLabel.width(), nameLabel.height());
 }
 
-void Creature::renderCreatureName(Canvas& canvas, double lift) {
-  const Rect box = nameplateBox();
-  nameLabel.paint(canvas, {box.left, box.top - lift});
-  paintNameplateBadges(canvas, badgeLabel, nameplateGuildTag(), nameplateRebirthCount(), 8, box.top - lift);
+void Creature::renderCreatureName(Canvas& canvas, double lift, SnappedBatch* batch) {
+  renderCreatureName(canvas, nameplateBox(), lift, batch);
+}
+
+void Creature::renderCreatureName(Canvas& canvas, const Rect& box, double lift, SnappedBatch* batch) {
+  nameLabel.paint(canvas, {box.left, box.top - lift}, batch);
+  paintNameplateBadges(canvas, badgeLabel, nameplateGuildTag(), nameplateRebirthCount(), 8, box.top - lift, batch);
 }
 
 void Creature::onTapDown() {

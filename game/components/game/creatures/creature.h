@@ -176,9 +176,13 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   // ---- drawing
   void render(engine::gfx::Canvas& canvas) override;
   void renderHitSplashes(engine::gfx::Canvas& canvas) const;
-  void renderHealthBar(engine::gfx::Canvas& canvas) const;
+  // The bar and the name wait in `batch` when there is one (a crowd's pass).
+  void renderHealthBar(engine::gfx::Canvas& canvas, SnappedBatch* batch = nullptr) const;
   // The name over the head, `lift` pixels higher than its own place.
-  void renderCreatureName(engine::gfx::Canvas& canvas, double lift = 0);
+  void renderCreatureName(engine::gfx::Canvas& canvas, double lift = 0, SnappedBatch* batch = nullptr);
+  // The same at `box`, what nameplateBox gave this frame (a stack placing
+  // the plate asked for it already).
+  void renderCreatureName(engine::gfx::Canvas& canvas, const engine::gfx::Rect& box, double lift, SnappedBatch* batch);
   // Where that name is drawn, relative to the creature's position.
   engine::gfx::Rect nameplateBox();
 

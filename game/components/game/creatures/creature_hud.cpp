@@ -127,9 +127,10 @@ void lowestFirst(std::vector<Creature*>& v) {
   });
 }
 
-void renderStackedName(engine::gfx::Canvas& canvas, Creature& c, NameplateStack& plates) {
+void renderStackedName(engine::gfx::Canvas& canvas, Creature& c, NameplateStack& plates,
+                       SnappedBatch* batch = nullptr) {
   const Rect box = c.nameplateBox();
-  c.renderCreatureName(canvas, plates.place(box.shift({c.position.x, c.position.y})));
+  c.renderCreatureName(canvas, box, plates.place(box.shift({c.position.x, c.position.y})), batch);
 }
 }  // namespace
 
@@ -182,11 +183,12 @@ void MonsterHudUnderlay::render(Canvas& canvas) {
     if (!hudBoxOverlaps(*c, padded)) continue;
     canvas.save();
     canvas.translate(c->position.x, c->position.y);
-    renderStackedName(canvas, *c, _plates);
-    c->renderHealthBar(canvas);
+    renderStackedName(canvas, *c, _plates, &_batch);
+    c->renderHealthBar(canvas, &_batch);
     canvas.restore();
     ++_drawn;
   }
+  _batch.flush(canvas);
 }
 
 // ---- overlay ----------------------------------------------------------------------------
@@ -332,15 +334,16 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     const double lift = Movable::damageHudLiftFor(c->visualWidth(), c->visualHeight());
     canvas.save();
     canvas.translate(c->position.x, c->position.y - lift);
-    renderDamageAnimations(canvas, c->damageNumbers);
+    renderDamageAnimations(canvas, c->damageNumbers, &_batch);
     canvas.restore();
   }
   for (const auto& hud : _creatures.detachedDamageHuds()) {
     canvas.save();
     canvas.translate(hud.position.x, hud.position.y - hud.lift);
-    renderDamageAnimations(canvas, hud.numbers);
+    renderDamageAnimations(canvas, hud.numbers, &_batch);
     canvas.restore();
   }
+  _batch.flush(canvas);
 }
 
 }  // namespace vorthune

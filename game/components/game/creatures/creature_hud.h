@@ -134,6 +134,7 @@ class MonsterHudUnderlay : public engine::e2d::Component {
   CreatureManager& _creatures;
   std::vector<Creature*> _scratch;
   NameplateStack _plates;
+  SnappedBatch _batch;
   int64_t _drawn = 0;
 };
 
@@ -197,6 +198,7 @@ class CreatureHudOverlay : public engine::e2d::Component {
   bool _forgePending = false;
   int64_t _refreshes = 0;
   std::vector<Creature*> _scratch;
+  SnappedBatch _batch;
 };
 
 // The view grown by 64 pixels on each side.

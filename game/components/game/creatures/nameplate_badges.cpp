@@ -257,11 +257,13 @@ void RebirthEmblemPainter::paint(engine::gfx::Canvas& canvas, RebirthEmblemTier 
 }
 
 void paintNameplateBadges(engine::gfx::Canvas& canvas, CombatHudNameLabel& label,
-                          const std::optional<std::string>& guildTag, int64_t rebirths, double centreX,
-                          double nameTop) {
+                          const std::optional<std::string>& guildTag, int64_t rebirths, double centreX, double nameTop,
+                          SnappedBatch* batch) {
   const std::optional<RebirthEmblemTier> tier = rebirth_emblem_tier::forRebirths(rebirths);
   const bool hasTag = guildTag && !guildTag->empty();
   if (!tier && !hasTag) return;
+  // Drawn straight over what the batch holds: the order stays.
+  if (batch) batch->flush(canvas);
   double tagW = 0, tagH = 0;
   if (hasTag) {
     label.layout("[" + *guildTag + "]", Color(0xFF8EDB7A));

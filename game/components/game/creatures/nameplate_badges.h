@@ -16,13 +16,13 @@ class Canvas;
 namespace vorthune {
 
 class CombatHudNameLabel;
-
+class SnappedBatch;
 
 // The guild tag ("[tag]") and the rebirth emblem in one row centred on
 // centreX, its bottom 0.3 above the name label's top.
 void paintNameplateBadges(engine::gfx::Canvas& canvas, CombatHudNameLabel& label,
-                          const std::optional<std::string>& guildTag, int64_t rebirths, double centreX,
-                          double nameTop);
+                          const std::optional<std::string>& guildTag, int64_t rebirths, double centreX, double nameTop,
+                          SnappedBatch* batch = nullptr);
 
 // The rebirth emblem's tiers in order; each earns more of the badge: a gem,
 // spikes, a flame (and the animation), wings and sparks.

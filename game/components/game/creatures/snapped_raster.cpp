@@ -41,7 +41,39 @@ void SnappedRaster::trimClearEdges() {
   _originY += y0;
 }
 
-void SnappedRaster::paint(Canvas& canvas, Offset offset, const Rect& bounds, const Painter& paintAt) {
+void SnappedBatch::add(const engine::gfx::Image& image, int x, int y, uint8_t alpha) {
+  if (!image) return;
+  _held.push_back(image);
+  _placed.push_back({nullptr, x, y, engine::gfx::pixelRowsOf(image), alpha});
+}
+
+void SnappedBatch::flush(Canvas& canvas) {
+  if (_placed.empty()) return;
+  if (!canvas.drawImagesOneToOne(_placed)) {
+    // Laid one by one in device units, where the pass's transform was, with
+    // the paints the copies are drawn with alone.
+    canvas.save();
+    canvas.setTransform(Matrix{});
+    engine::gfx::Paint copy;
+    copy.antiAlias = false;
+    copy.filterQuality = engine::gfx::FilterQuality::none;
+    engine::gfx::Paint faded;
+    faded.filterQuality = engine::gfx::FilterQuality::low;
+    size_t held = 0;
+    for (const Canvas::PlacedImage& p : _placed) {
+      const engine::gfx::Image& image = p.image ? *p.image : _held[held++];
+      const double w = image.width(), h = image.height();
+      faded.color = engine::gfx::Color::white().withAlpha(p.alpha);
+      canvas.drawImageRect(image, Rect::fromLTWH(0, 0, w, h), Rect::fromLTWH(p.x, p.y, w, h), p.image ? copy : faded);
+    }
+    canvas.restore();
+  }
+  _placed.clear();
+  _held.clear();
+}
+
+void SnappedRaster::paint(Canvas& canvas, Offset offset, const Rect& bounds, const Painter& paintAt,
+                          SnappedBatch* batch) {
   const Matrix m = canvas.getTransform();
   const Offset dev = m.apply(offset);
   // Huge scales or positions would make images no blit can use.
@@ -67,9 +99,16 @@ void SnappedRaster::paint(Canvas& canvas, Offset offset, const Rect& bounds, con
     }
     ++_rasters;
     trimClearEdges();
+    _rows = engine::gfx::pixelRowsOf(_image);
   }
   // The origin lands on the nearest device pixel.
   const double left = std::round(dev.x) + _originX, top = std::round(dev.y) + _originY;
+  const Canvas::PlacedImage placed{&_image, int(left), int(top), _rows};
+  if (batch) {
+    batch->_placed.push_back(placed);
+    return;
+  }
+  if (canvas.drawImagesOneToOne({&placed, 1})) return;
   const Rect dst = Rect::fromLTWH((left - m.e) / m.a, (top - m.f) / m.d, _image.width() / m.a, _image.height() / m.d);
   engine::gfx::Paint copy;
   copy.antiAlias = false;

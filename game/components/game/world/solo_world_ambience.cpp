@@ -148,8 +148,12 @@ engine::Future<void> SoloWorld::buildAmbientLife(MyWorld& world) {
   feet.visitBodies = [stage = _stage.get(), camera](const std::function<void(const FootBody&)>& visit) {
     if (!camera) return;
     const auto each = [&](StageActor& a) {
-      if (const auto* c = dynamic_cast<const Creature*>(&a); c && !c->showsBody()) return;
-      if (const auto* p = dynamic_cast<const NetPlayerProxy*>(&a); p && !p->showsBody()) return;
+      // A creature is never a player's proxy: one cast for the crowd's bodies.
+      if (const auto* c = dynamic_cast<const Creature*>(&a)) {
+        if (!c->showsBody()) return;
+      } else if (const auto* p = dynamic_cast<const NetPlayerProxy*>(&a); p && !p->showsBody()) {
+        return;
+      }
       const engine::gfx::Rect box = a.stageBox();
       visit({&a, box.left, box.top, box.width(), box.height()});
     };
