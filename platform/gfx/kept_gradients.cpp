@@ -19,6 +19,7 @@
 
 #include "platform/gfx/detail/cairo_grid.h"
 #include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/kept_shapes.h"
 #include "platform/gfx/detail/pixels.h"
 #include "platform/runtime/lru_cache.h"
