@@ -229,7 +229,8 @@ struct SpriteRowBlit {
       case BlendMode::multiply:
         // The dark glows: tinted sprites multiplied in.
         if (hasColor && colorMode == BlendMode::modulate) {
-          if (wide) multipliedSpriteRowWide(d, sp, n, color, white);
+          if (ap && wider) multipliedAlphaRowWider(d, ap, sp, n, color);
+          else if (wide) multipliedSpriteRowWide(d, sp, n, color, white);
           else multipliedSpriteRow(d, sp, n, color, white);
         } else {
           blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, MultiplyOp{});

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/detail/pixels.h"
@@ -298,12 +299,20 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i mul255
   return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
 }
 
-// Sixteen alphas spread to their white pixels, modulated by the colour's
-// lanes and added to `dp`.
+// Sixteen alphas to their white pixels: each byte into its four channels.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i whitePixels16(__m128i bytes) {
+  const __m512i spread = _mm512_set_epi8(12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12, 12, 12, 12, 8, 8, 8, 8,
+                                         4, 4, 4, 4, 0, 0, 0, 0, 12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12,
+                                         12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0);
+  return _mm512_shuffle_epi8(_mm512_maskz_cvtepu8_epi32(__mmask16(0xFFFF), bytes), spread);
+}
+
+// Sixteen alphas' white pixels modulated by the colour's lanes and added to
+// `dp`.
 __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i addAlphasStep(__m128i bytes, __m512i dp,
-                                                                                        __m512i c16, __m512i spread) {
+                                                                                        __m512i c16) {
   const __m512i zero = _mm512_setzero_si512();
-  const __m512i sp = _mm512_shuffle_epi8(_mm512_maskz_cvtepu8_epi32(__mmask16(0xFFFF), bytes), spread);
+  const __m512i sp = whitePixels16(bytes);
   const __m512i lo = mul255x32(_mm512_unpacklo_epi8(sp, zero), c16);
   const __m512i hi = mul255x32(_mm512_unpackhi_epi8(sp, zero), c16);
   return _mm512_adds_epu8(_mm512_packus_epi16(lo, hi), dp);
@@ -317,17 +326,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void detail::modulatePlusAl
                                                                                             uint32_t color) {
   const __m512i zero = _mm512_setzero_si512();
   const __m512i c16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(color)), zero);
-  // Each pixel's alpha byte into its four channels.
-  const __m512i spread = _mm512_set_epi8(12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12, 12, 12, 12, 8, 8, 8, 8,
-                                         4, 4, 4, 4, 0, 0, 0, 0, 12, 12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0, 12,
-                                         12, 12, 12, 8, 8, 8, 8, 4, 4, 4, 4, 0, 0, 0, 0);
   // The whole steps unmasked: a masked store costs this host several plain
   // ones, and most of a glow's rows are whole steps.
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     if (_mm_testz_si128(bytes, bytes)) continue;  // clear: the pixels stay
-    _mm512_storeu_si512(d + i, addAlphasStep(bytes, _mm512_loadu_si512(d + i), c16, spread));
+    _mm512_storeu_si512(d + i, addAlphasStep(bytes, _mm512_loadu_si512(d + i), c16));
   }
   if (n - i >= 8) {
     // Half a step, unmasked too (a small glow's rows end so).
@@ -348,7 +353,68 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void detail::modulatePlusAl
     const __mmask16 mask = __mmask16((1u << (n - i)) - 1);
     const __m128i bytes = _mm_maskz_loadu_epi8(mask, a + i);
     if (_mm_testz_si128(bytes, bytes)) return;
-    _mm512_mask_storeu_epi32(d + i, mask, addAlphasStep(bytes, _mm512_maskz_loadu_epi32(mask, d + i), c16, spread));
+    _mm512_mask_storeu_epi32(d + i, mask, addAlphasStep(bytes, _mm512_maskz_loadu_epi32(mask, d + i), c16));
+  }
+}
+
+// Whether every pixel of a destination row is opaque.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) static bool opaqueRow(const uint32_t* d, int n) {
+  const __m512i alphaBits = _mm512_set1_epi32(int(0xFF000000u));
+  __m512i all = alphaBits;
+  int i = 0;
+  for (; i + 16 <= n; i += 16) all = _mm512_and_si512(all, _mm512_loadu_si512(d + i));
+  if (i < n) all = _mm512_and_si512(all, _mm512_mask_loadu_epi32(alphaBits, __mmask16((1u << (n - i)) - 1), d + i));
+  return _mm512_cmpeq_epi32_mask(_mm512_and_si512(all, alphaBits), alphaBits) == 0xFFFF;
+}
+
+// Sixteen a step over opaque destinations (a dark glow on the scene): the
+// tint of a white pixel (the colour times its alpha in 256ths), then the
+// rounded d·(t + 255 - ta) / 255 a channel multiplyWide takes there. Parts
+// of a row over other destinations, and the last few pixels, go through
+// the eight-pixel row on the cell's pixels (a chunk at a time: a call a
+// step cost more than the steps).
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void detail::multipliedAlphaRowWider(uint32_t* d, const uint8_t* a,
+                                                                                          const uint32_t* s, int n,
+                                                                                          uint32_t color) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i c16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(color)), zero);
+  const __m512i alphaOf = _mm512_set_epi8(15, 15, 15, 15, 11, 11, 11, 11, 7, 7, 7, 7, 3, 3, 3, 3, 15, 15, 15, 15, 11,
+                                          11, 11, 11, 7, 7, 7, 7, 3, 3, 3, 3, 15, 15, 15, 15, 11, 11, 11, 11, 7, 7, 7,
+                                          7, 3, 3, 3, 3, 15, 15, 15, 15, 11, 11, 11, 11, 7, 7, 7, 7, 3, 3, 3, 3);
+  const __m512i k255 = _mm512_set1_epi8(char(255));
+  constexpr int kChunk = 256;
+  for (int c = 0; c < n; c += kChunk) {
+    const int m = std::min(kChunk, n - c);
+    uint32_t* dc = d + c;
+    const uint8_t* ac = a + c;
+    if (!opaqueRow(dc, m)) {
+      multipliedSpriteRowWide(dc, s + c, m, color, true);
+      continue;
+    }
+    int i = 0;
+    for (; i + 16 <= m; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ac + i));
+      if (_mm_testz_si128(bytes, bytes)) continue;  // clear: the pixels stay
+      const __m512i sp = whitePixels16(bytes);
+      const __m512i slo = _mm512_unpacklo_epi8(sp, zero), shi = _mm512_unpackhi_epi8(sp, zero);
+      const __m512i tlo =
+          _mm512_srli_epi16(_mm512_mullo_epi16(c16, _mm512_add_epi16(slo, _mm512_srli_epi16(slo, 7))), 8);
+      const __m512i thi =
+          _mm512_srli_epi16(_mm512_mullo_epi16(c16, _mm512_add_epi16(shi, _mm512_srli_epi16(shi, 7))), 8);
+      const __m512i px = _mm512_packus_epi16(tlo, thi);
+      const __m512i pa = _mm512_shuffle_epi8(px, alphaOf);
+      if (_mm512_cmpgt_epu8_mask(px, pa) != 0) {  // a channel past its alpha: the general sums
+        multipliedSpriteRowWide(dc + i, s + c + i, 16, color, true);
+        continue;
+      }
+      const __m512i dp = _mm512_loadu_si512(dc + i);
+      const __m512i k = _mm512_add_epi8(px, _mm512_sub_epi8(k255, pa));
+      const __m512i out = _mm512_packus_epi16(mul255x32(_mm512_unpacklo_epi8(dp, zero), _mm512_unpacklo_epi8(k, zero)),
+                                              mul255x32(_mm512_unpackhi_epi8(dp, zero), _mm512_unpackhi_epi8(k, zero)));
+      // Clear sprite pixels leave theirs (k is 255 there too).
+      _mm512_storeu_si512(dc + i, _mm512_mask_blend_epi32(_mm512_test_epi32_mask(sp, sp), dp, out));
+    }
+    if (i < m) multipliedSpriteRowWide(dc + i, s + c + i, m - i, color, true);
   }
 }
 

@@ -24,6 +24,10 @@ void multipliedSpriteRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, 
 // The same eight pixels a step, in the same float steps; only where the
 // processor has the wide registers.
 void multipliedSpriteRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white);
+// The same for a white cell read from its alphas `a` (its pixels `s` where
+// the destination is not opaque), sixteen a step; only where
+// hasWiderRegisters().
+void multipliedAlphaRowWider(uint32_t* d, const uint8_t* a, const uint32_t* s, int n, uint32_t color);
 
 // One row of a sprite modulated by `color` and added to the layer
 // (saturating per channel): the glows' pass. The wide one gives the same

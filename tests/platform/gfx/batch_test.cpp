@@ -364,6 +364,13 @@ TEST(Atlas, WideTintedSpriteRowsMatchTheOnePixelLoop) {
          d::modulatePlusAlphaRowWide(dp, alphasOf(sp, n).data(), n, c);
        },
        true},
+      {"multiplied from alphas, sixteen a step",
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) { d::multipliedSpriteRow(dp, sp, n, c, true); },
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) {
+         if (d::hasWiderRegisters()) d::multipliedAlphaRowWider(dp, alphasOf(sp, n).data(), sp, n, c);
+         else d::multipliedSpriteRowWide(dp, sp, n, c, true);
+       },
+       true},
       {"added from alphas, sixteen a step",
        [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) { d::modulatePlusRow(dp, sp, n, c); },
        [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) {
@@ -391,6 +398,10 @@ TEST(Atlas, WideTintedSpriteRowsMatchTheOnePixelLoop) {
           // Clear destinations and clear tints too (a multiply divides by
           // both alphas).
           if (round % 11 == 0 && n > 0) dst[0] = 0;
+          // Opaque rows (a dark glow over the scene), now and then with one
+          // translucent pixel among them.
+          if (round % 4 == 3)
+            for (int x = 0; x <= n; ++x) dst[size_t(x)] |= x == n / 2 && round % 8 == 7 ? 0 : 0xFF000000u;
           const uint32_t color = round % 7 == 0 ? 0xFFFFFFFFu : round % 13 == 0 ? 0u : pixel(false);
           std::vector<uint32_t> one = dst, wide = dst;
           kind.one(one.data(), src.data(), n, color, white);
