@@ -68,25 +68,25 @@ class SpriteCache {
   // scaled anew each step, is drawn once and never walked for its ink.
   // A draw that tints by whether the cell is white has it surveyed at once
   // (`asksWhite`): the tint of a white cell is not the general one.
-  // Shared: a batch holds the cells of all its sprites while it draws them
-  // band by band, and a later sprite's new cell may push an earlier one out.
-  std::shared_ptr<const Cell> get(const SpriteKey& k, cairo_surface_t* src, bool asksWhite) {
-    if (std::shared_ptr<Cell>* kept = _kept.find(k)) {
-      if (!(*kept)->ink) survey(**kept, k.dw, k.dh);
+  const Cell& get(const SpriteKey& k, cairo_surface_t* src, bool asksWhite) {
+    if (Cell* kept = _kept.find(k)) {
+      if (!kept->ink) survey(*kept, k.dw, k.dh);
       return *kept;
     }
-    const size_t n = size_t(k.dw) * size_t(k.dh);
-    auto cell = std::make_shared<Cell>();
-    cell->pixels = scale(k, src);
-    cell->count = n;
-    if (asksWhite) survey(*cell, k.dw, k.dh);
-    // Counted with the alphas and runs a survey keeps.
-    return _kept.insert(k, std::move(cell), n * 5 + size_t(k.dh) * sizeof(RowInk));
+    Cell cell;
+    cell.pixels = scale(k, src);
+    cell.count = size_t(k.dw) * size_t(k.dh);
+    if (asksWhite) survey(cell, k.dw, k.dh);
+    return _kept.insert(k, std::move(cell), bytesOf(k));
   }
+  // A cell's bytes, with the alphas and runs a survey keeps. The cells a
+  // draw has asked for since it began stay kept while their bytes together
+  // stay within kMaxBytes: only the least recently used go.
+  static size_t bytesOf(const SpriteKey& k) { return size_t(k.dw) * size_t(k.dh) * 5 + size_t(k.dh) * sizeof(RowInk); }
+  static constexpr size_t kMaxBytes = 32u << 20;
 
  private:
-  static constexpr size_t kMaxBytes = 32u << 20;
-  engine::LruCache<SpriteKey, std::shared_ptr<Cell>, SpriteKeyHash> _kept{kMaxBytes};
+  engine::LruCache<SpriteKey, Cell, SpriteKeyHash> _kept{kMaxBytes};
   // Scaled straight into the cell's own pixels, left unset first: the paint
   // replaces every one of them (a glow that swells comes at a new size each
   // step, so this runs every frame for the fields and blasts, and clearing
@@ -190,11 +190,17 @@ struct SpriteRowBlit {
   BlendMode pass, colorMode;
   bool hasColor, white, grey, wide, wider;
   uint32_t color, alpha;
+  // Whether a white cell's rows are added from its alphas sixteen a step,
+  // modulated by addedBy().
+  bool addsAlphasWider() const {
+    return pass == BlendMode::plus && (!hasColor || colorMode == BlendMode::modulate) && wider;
+  }
+  uint32_t addedBy() const { return hasColor ? color : pack(alpha, alpha, alpha, alpha); }
   void operator()(uint32_t* d, const uint32_t* sp, const uint8_t* ap, int n) const {
     switch (pass) {
       case BlendMode::plus:
         if (!hasColor || colorMode == BlendMode::modulate) {
-          const uint32_t by = hasColor ? color : pack(alpha, alpha, alpha, alpha);
+          const uint32_t by = addedBy();
           if (ap && wider) modulatePlusAlphaRowWider(d, ap, n, by);
           else if (ap && wide) modulatePlusAlphaRowWide(d, ap, n, by);
           else if (wide) modulatePlusRowWide(d, sp, n, by);
@@ -265,7 +271,7 @@ struct SpriteRun {
 struct PlacedSprite {
   int x0, y0, dw;
   DevRect sr;  // what is drawn of it
-  std::shared_ptr<const SpriteCache::Cell> kept;
+  const SpriteCache::Cell* kept;
   const uint32_t* pixels;
   size_t stride;
   const RowInk* ink;
@@ -291,8 +297,8 @@ bool placeSprite(const SpriteRun& b, const FastSprite& s, const DevRect& r, Plac
   // modulating colour that the rows below tint by.
   const bool asksWhite =
       hasColor && colorMode == BlendMode::modulate && pass != BlendMode::plus && !(pass == BlendMode::srcOver && grey);
-  if (!direct) p.kept = spriteCache().get(s.key, b.src, asksWhite);
-  const SpriteCache::Cell* kept = p.kept.get();
+  p.kept = direct ? nullptr : &spriteCache().get(s.key, b.src, asksWhite);
+  const SpriteCache::Cell* kept = p.kept;
   p.pixels = direct ? b.atlasPixels + size_t(s.key.sy) * b.atlasStride + size_t(s.key.sx) : kept->pixels.get();
   p.stride = direct ? b.atlasStride : size_t(s.key.dw);
   bool white = false;
@@ -323,6 +329,15 @@ void blitPlacedRows(const PixelView& v, const PlacedSprite& p, int ya, int yb) {
     p.rowBlit(v.row(y, p.x0 + x0), p.pixels + cy * p.stride + size_t(x0), ap, x1 - x0);
   };
   if (!p.ink) {
+    // The glows' own case called straight: a small glow's rows are a step
+    // each, and the kernel's choice cost as much.
+    if (p.alphas && p.rowBlit.addsAlphasWider()) {
+      const uint32_t by = p.rowBlit.addedBy();
+      for (int y = ya; y < yb; ++y)
+        modulatePlusAlphaRowWider(v.row(y, p.x0 + cx0), p.alphas + size_t(y - p.y0) * size_t(p.dw) + size_t(cx0),
+                                  cx1 - cx0, by);
+      return;
+    }
     for (int y = ya; y < yb; ++y) run(y, size_t(y - p.y0), cx0, cx1);
     return;
   }
@@ -335,6 +350,33 @@ void blitPlacedRows(const PixelView& v, const PlacedSprite& p, int ya, int yb) {
     x0 = std::max(cx0, int(row.x2));
     x1 = std::min(cx1, int(row.x3));
     if (x0 < x1) run(y, cy, x0, x1);
+  }
+}
+
+// The placed sprites' rows band by band: a band of the layer stays in the
+// nearer caches while the sprites over it (seven deep in a fight) are
+// added, and each pixel still takes its sprites in the batch's order.
+// Each band's sprites are listed once: most sprites lie in one band, and a
+// walk of them all for every band cost more than a small sprite's rows.
+void blitPlacedInBands(const PixelView& v, const DevRect& r, const std::vector<PlacedSprite>& placed) {
+  static thread_local std::vector<uint32_t> starts, order;
+  constexpr int kBand = 32;
+  const size_t bands = size_t((r.height() + kBand - 1) / kBand);
+  const auto bandOf = [&](int y) { return size_t((y - r.y0) / kBand); };
+  starts.assign(bands + 1, 0);
+  for (const PlacedSprite& p : placed)
+    for (size_t k = bandOf(p.sr.y0); k <= bandOf(p.sr.y1 - 1); ++k) ++starts[k + 1];
+  for (size_t k = 0; k < bands; ++k) starts[k + 1] += starts[k];
+  order.resize(starts[bands]);
+  for (uint32_t i = 0; i < uint32_t(placed.size()); ++i)
+    for (size_t k = bandOf(placed[i].sr.y0); k <= bandOf(placed[i].sr.y1 - 1); ++k) order[starts[k]++] = i;
+  // starts[k] now ends band k: its sprites are order[starts[k - 1], starts[k]).
+  for (size_t k = 0; k < bands; ++k) {
+    const int y0 = r.y0 + int(k) * kBand, y1 = std::min(r.y1, y0 + kBand);
+    for (uint32_t j = k ? starts[k - 1] : 0; j < starts[k]; ++j) {
+      const PlacedSprite& p = placed[order[j]];
+      blitPlacedRows(v, p, std::max(y0, p.sr.y0), std::min(y1, p.sr.y1));
+    }
   }
 }
 
@@ -353,22 +395,25 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
   const SpriteRun batch{&run, src, pixelsOf(src), size_t(strideWordsOf(src)), hasColor, colorMode, pass, alpha};
   const SpriteRun* b = &batch;
   im.withPixels(area, [b](const PixelView& v, const DevRect& r) {
-    // Every sprite's cell and kernel first, then the rows band by band: a
-    // band of the layer stays in the nearer caches while the sprites over
-    // it (seven deep in a fight) are added, and each pixel still takes its
-    // sprites in the batch's order.
+    // Every sprite's cell and kernel first, then the rows band by band.
     static thread_local std::vector<PlacedSprite> placed;
     placed.clear();
+    // The cells asked for are held by pointer: past the cache's bound in
+    // bytes a later cell could push an earlier one out, so the sprites
+    // placed so far are drawn first.
+    size_t held = 0;
     for (auto& s : *b->run) {
+      const size_t bytes = s.key.dw == s.key.sw && s.key.dh == s.key.sh ? 0 : SpriteCache::bytesOf(s.key);
+      if (held + bytes > SpriteCache::kMaxBytes && !placed.empty()) {
+        blitPlacedInBands(v, r, placed);
+        placed.clear();
+        held = 0;
+      }
+      held += bytes;
       PlacedSprite p;
-      if (placeSprite(*b, s, r, p)) placed.push_back(std::move(p));
+      if (placeSprite(*b, s, r, p)) placed.push_back(p);
     }
-    constexpr int kBand = 32;
-    for (int y0 = r.y0; y0 < r.y1; y0 += kBand) {
-      const int y1 = std::min(r.y1, y0 + kBand);
-      for (const PlacedSprite& p : placed)
-        if (p.sr.y0 < y1 && p.sr.y1 > y0) blitPlacedRows(v, p, std::max(y0, p.sr.y0), std::min(y1, p.sr.y1));
-    }
+    blitPlacedInBands(v, r, placed);
     placed.clear();
   });
 }

@@ -569,6 +569,40 @@ TEST(Atlas, ScaledCellsWalkedByTheirInkGiveTheWholeRowsWords) {
   }
 }
 
+// A batch whose scaled cells pass the kept cells' bound in bytes (three of
+// 2,000 pixels a side) draws what it has placed before it asks for more, so
+// that no cell it still holds is dropped: the pixels of each sprite drawn
+// in a batch of its own, in order.
+TEST(Atlas, ABatchPastTheKeptCellsBoundDrawsInOrder) {
+  const Image atlas = gfxtest::whiteAtlas();
+  std::vector<RSTransform> places;
+  std::vector<Rect> sources;
+  std::vector<Color> tints;
+  const double scales[] = {125.1, 0.9, 126.3, 2.2, 127.6, 1.4};
+  for (int i = 0; i < 6; ++i) {
+    places.push_back(RSTransform::fromComponents(0, scales[i], 8, 8, 20 + 3 * i, 24 - 2 * i));
+    sources.push_back(Rect::fromLTWH(16, 0, 16, 16));
+    tints.push_back(Color(i % 2 ? 0xC040A0FF : 0x90FFC060));
+  }
+  const auto canvasOf = [&](auto draw) {
+    Image img = Image::create(48, 48);
+    EXPECT_TRUE(writePremultiplied(img, gfxtest::busyBackground(48)));
+    Canvas cv(img);
+    Paint p;
+    p.filterQuality = FilterQuality::low;
+    draw(cv, p);
+    return img;
+  };
+  const Image batched = canvasOf([&](Canvas& cv, const Paint& p) {
+    cv.drawAtlas(atlas, places, sources, tints, BlendMode::modulate, nullptr, p);
+  });
+  const Image oneByOne = canvasOf([&](Canvas& cv, const Paint& p) {
+    for (size_t i = 0; i < places.size(); ++i)
+      cv.drawAtlas(atlas, {&places[i], 1}, {&sources[i], 1}, {&tints[i], 1}, BlendMode::modulate, nullptr, p);
+  });
+  EXPECT_EQ(gfxtest::maxDiff(batched, oneByOne), 0);
+}
+
 TEST(Vertices, GridHasNoSeamsAndCutsHoles) {
   // Two triangles of one flat additive colour: the shared diagonal must not
   // be counted twice.
