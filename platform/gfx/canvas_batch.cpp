@@ -235,7 +235,8 @@ struct SpriteRowBlit {
       case BlendMode::multiply:
         // The dark glows: tinted sprites multiplied in.
         if (hasColor && colorMode == BlendMode::modulate) {
-          if (ap && wider) multipliedAlphaRowWider(d, ap, sp, n, color);
+          // Rows shorter than a wide step gain nothing from the alphas.
+          if (ap && wider && n >= 16) multipliedAlphaRowWider(d, ap, sp, n, color);
           else if (wide) multipliedSpriteRowWide(d, sp, n, color, white);
           else multipliedSpriteRow(d, sp, n, color, white);
         } else {
