@@ -40,36 +40,52 @@ struct SpriteKeyHash {
   }
 };
 
+// The columns of one row of a kept cell that hold anything, in at most two
+// runs [x0, x1) and [x2, x3) (a ring's hollow middle between them); a clear
+// row is all zeros.
+struct RowInk {
+  uint16_t x0, x1, x2, x3;
+};
+
 // Pre-scaled sprite cells, least recently used first out, bounded in bytes.
 class SpriteCache {
  public:
   struct Cell {
     std::unique_ptr<uint32_t[]> pixels;  // dw x dh, rows side by side
     size_t count = 0;
-    // Whether every pixel is white at some alpha, looked at when a draw
-    // first asks: the added glows never do, and a swelling glow's cell is
-    // scaled anew each step (the look took most of a blit's own time).
-    mutable signed char white = -1;
-    bool isWhite() const {
-      if (white < 0)
-        white = std::all_of(pixels.get(), pixels.get() + count, [](uint32_t p) {
-          uint32_t a = p >> 24;
-          return ((p >> 16) & 255) == a && ((p >> 8) & 255) == a && (p & 255) == a;
-        });
-      return white > 0;
-    }
+    // Every row's inked runs: a soft cell's corners and a ring's middle are
+    // clear, and a modulated or uncoloured pass leaves the layer there as
+    // it is, so the rows walk only these.
+    std::unique_ptr<RowInk[]> ink;
+    // A white cell (every pixel white at some alpha, as the glows' cells
+    // are) also keeps its alphas, a byte a pixel: the added glows read
+    // these, a quarter of the words, where the large cells' rows come from
+    // far caches. None for other cells.
+    std::unique_ptr<uint8_t[]> alphas;
+    bool isWhite() const { return alphas != nullptr; }
   };
-  const Cell& get(const SpriteKey& k, cairo_surface_t* src) {
-    if (const Cell* kept = _kept.find(k)) return *kept;
-    const size_t n = size_t(k.dw) * size_t(k.dh);
+  // A cell is surveyed when it is asked for again: a swelling glow's cell,
+  // scaled anew each step, is drawn once and never walked for its ink.
+  // A draw that tints by whether the cell is white has it surveyed at once
+  // (`asksWhite`): the tint of a white cell is not the general one.
+  const Cell& get(const SpriteKey& k, cairo_surface_t* src, bool asksWhite) {
+    if (Cell* kept = _kept.find(k)) {
+      if (!kept->ink) survey(*kept, k.dw, k.dh);
+      return *kept;
+    }
     Cell cell;
     cell.pixels = scale(k, src);
-    cell.count = n;
-    return _kept.insert(k, std::move(cell), n * 4);
+    cell.count = size_t(k.dw) * size_t(k.dh);
+    if (asksWhite) survey(cell, k.dw, k.dh);
+    return _kept.insert(k, std::move(cell), bytesOf(k));
   }
+  // A cell's bytes, with the alphas and runs a survey keeps. The cells a
+  // draw has asked for since it began stay kept while their bytes together
+  // stay within kMaxBytes: only the least recently used go.
+  static size_t bytesOf(const SpriteKey& k) { return size_t(k.dw) * size_t(k.dh) * 5 + size_t(k.dh) * sizeof(RowInk); }
+  static constexpr size_t kMaxBytes = 32u << 20;
 
  private:
-  static constexpr size_t kMaxBytes = 32u << 20;
   engine::LruCache<SpriteKey, Cell, SpriteKeyHash> _kept{kMaxBytes};
   // Scaled straight into the cell's own pixels, left unset first: the paint
   // replaces every one of them (a glow that swells comes at a new size each
@@ -92,6 +108,32 @@ class SpriteCache {
     cairo_surface_flush(dst);
     cairo_surface_destroy(dst);
     return out;
+  }
+  // One walk of a kept cell for its rows' inked runs, whether it is white
+  // and, if so, its alphas. A row's ink is split round a clear run through
+  // its middle of at least a wide step (a ring's hollow).
+  static void survey(Cell& cell, int w, int h) {
+    cell.ink.reset(new RowInk[size_t(h)]);
+    std::unique_ptr<uint8_t[]> alphas(new uint8_t[cell.count]);
+    bool white = true;
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = cell.pixels.get() + size_t(y) * size_t(w);
+      uint8_t* a = alphas.get() + size_t(y) * size_t(w);
+      const auto [first, last] = inkedSpan(row, w);
+      if (first >= last) {
+        cell.ink[size_t(y)] = {0, 0, 0, 0};
+        std::memset(a, 0, size_t(w));
+        continue;
+      }
+      if (white) white = whiteAlphas(row, a, w);
+      int gap0 = w / 2, gap1 = w / 2;
+      while (gap0 > first && row[gap0 - 1] == 0) --gap0;
+      while (gap1 < last && row[gap1] == 0) ++gap1;
+      const bool split = gap1 - gap0 >= 16;
+      cell.ink[size_t(y)] = {uint16_t(first), uint16_t(split ? gap0 : last), uint16_t(split ? gap1 : last),
+                             uint16_t(last)};
+    }
+    if (white) cell.alphas = std::move(alphas);
   }
 };
 
@@ -143,6 +185,202 @@ struct FastSprite {
   uint32_t color;
 };
 
+// One run of a sprite's row through the kernel its pass and colour take.
+struct SpriteRowBlit {
+  BlendMode pass, colorMode;
+  bool hasColor, white, grey, wide, wider;
+  uint32_t color, alpha;
+  // Whether a white cell's rows are added from its alphas sixteen a step,
+  // modulated by addedBy().
+  bool addsAlphasWider() const {
+    return pass == BlendMode::plus && (!hasColor || colorMode == BlendMode::modulate) && wider;
+  }
+  uint32_t addedBy() const { return hasColor ? color : pack(alpha, alpha, alpha, alpha); }
+  void operator()(uint32_t* d, const uint32_t* sp, const uint8_t* ap, int n) const {
+    switch (pass) {
+      case BlendMode::plus:
+        if (!hasColor || colorMode == BlendMode::modulate) {
+          const uint32_t by = addedBy();
+          if (ap && wider) modulatePlusAlphaRowWider(d, ap, n, by);
+          else if (ap && wide) modulatePlusAlphaRowWide(d, ap, n, by);
+          else if (wide) modulatePlusRowWide(d, sp, n, by);
+          else modulatePlusRow(d, sp, n, by);
+        } else {
+          blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, PlusOp{});
+        }
+        break;
+      case BlendMode::srcOver:
+        // No colour, or a grey one modulating (white at some alpha: a
+        // sprite faded on its own), is the sprite times one level over.
+        if (!hasColor || (colorMode == BlendMode::modulate && grey)) {
+          const uint32_t level = hasColor ? chA(color) : alpha;
+          if (wide) overRowAlphaWide(d, sp, n, level);
+          else overRowAlpha(d, sp, n, level);
+        } else if (colorMode == BlendMode::modulate) {
+          if (wide) tintedSpriteRowWide(pass, d, sp, n, color, white);
+          else tintedSpriteRow(pass, d, sp, n, color, white);
+        } else {
+          blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, SrcOverOp{});
+        }
+        break;
+      case BlendMode::dstOut:
+        // Light cut out of a dark layer by tinted sprites.
+        if (hasColor && colorMode == BlendMode::modulate) {
+          if (wide) tintedSpriteRowWide(pass, d, sp, n, color, white);
+          else tintedSpriteRow(pass, d, sp, n, color, white);
+        } else {
+          blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, AnyOp{pass});
+        }
+        break;
+      case BlendMode::multiply:
+        // The dark glows: tinted sprites multiplied in.
+        if (hasColor && colorMode == BlendMode::modulate) {
+          // Rows shorter than a wide step gain nothing from the alphas.
+          if (ap && wider && n >= 16) multipliedAlphaRowWider(d, ap, sp, n, color);
+          else if (wide) multipliedSpriteRowWide(d, sp, n, color, white);
+          else multipliedSpriteRow(d, sp, n, color, white);
+        } else {
+          blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, MultiplyOp{});
+        }
+        break;
+      default: blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, AnyOp{pass});
+    }
+  }
+};
+
+}  // namespace
+
+bool& detail::spriteInkKept() {
+  static thread_local bool kept = true;
+  return kept;
+}
+
+namespace {
+
+// What every sprite of one blitted run is drawn with.
+struct SpriteRun {
+  const std::vector<FastSprite>* run;
+  cairo_surface_t* src;
+  const uint32_t* atlasPixels;
+  size_t atlasStride;
+  bool hasColor;
+  BlendMode colorMode, pass;
+  uint32_t alpha;
+};
+
+// A sprite of the run within the part drawn, its cell and kernel found.
+struct PlacedSprite {
+  int x0, y0, dw;
+  DevRect sr;  // what is drawn of it
+  const SpriteCache::Cell* kept;
+  const uint32_t* pixels;
+  size_t stride;
+  const RowInk* ink;
+  const uint8_t* alphas;
+  SpriteRowBlit rowBlit;
+};
+
+constexpr int kInkedRunsFrom = 64;
+
+bool placeSprite(const SpriteRun& b, const FastSprite& s, const DevRect& r, PlacedSprite& p) {
+  p.sr = DevRect{s.x0, s.y0, s.x0 + s.key.dw, s.y0 + s.key.dh}.intersect(r);
+  if (p.sr.empty()) return false;
+  const bool hasColor = b.hasColor;
+  const BlendMode colorMode = b.colorMode, pass = b.pass;
+  const bool wide = hasWideRegisters(), wider = wide && hasWiderRegisters();
+  // A sprite at its own size is read from the atlas as it is: no copy
+  // to keep, and none to make again when the atlas changes.
+  const bool direct = s.key.dw == s.key.sw && s.key.dh == s.key.sh;
+  // The paint's alpha folds into the colour once per sprite.
+  const uint32_t color = hasColor ? scalePixel(s.color, b.alpha) : 0;
+  const bool grey = color == pack(chA(color), chA(color), chA(color), chA(color));
+  // Whether the sprite is white at every pixel matters only to a
+  // modulating colour that the rows below tint by.
+  const bool asksWhite =
+      hasColor && colorMode == BlendMode::modulate && pass != BlendMode::plus && !(pass == BlendMode::srcOver && grey);
+  p.kept = direct ? nullptr : &spriteCache().get(s.key, b.src, asksWhite);
+  const SpriteCache::Cell* kept = p.kept;
+  p.pixels = direct ? b.atlasPixels + size_t(s.key.sy) * b.atlasStride + size_t(s.key.sx) : kept->pixels.get();
+  p.stride = direct ? b.atlasStride : size_t(s.key.dw);
+  bool white = false;
+  if (asksWhite)
+    white = direct ? cellWhite(
+                         {s.key.image, s.key.generation, s.key.sx, s.key.sy, s.key.sx + s.key.sw, s.key.sy + s.key.sh},
+                         b.atlasPixels, b.atlasStride)
+                   : kept->isWhite();
+  // A kept cell's rows walk only their inked runs where a clear pixel
+  // leaves the layer as it is: with no colour, or a modulating one.
+  // Only large cells: a small one's rows are a step or two, and its corners
+  // save less than the runs cost.
+  const bool inkKept = kept && spriteInkKept();
+  p.ink = inkKept && s.key.dw >= kInkedRunsFrom && (!hasColor || colorMode == BlendMode::modulate) ? kept->ink.get()
+                                                                                                   : nullptr;
+  p.alphas = inkKept ? kept->alphas.get() : nullptr;
+  p.rowBlit = {pass, colorMode, hasColor, white, grey, wide, wider, color, b.alpha};
+  p.x0 = s.x0;
+  p.y0 = s.y0;
+  p.dw = s.key.dw;
+  return true;
+}
+
+void blitPlacedRows(const PixelView& v, const PlacedSprite& p, int ya, int yb) {
+  const int cx0 = p.sr.x0 - p.x0, cx1 = p.sr.x1 - p.x0;
+  const auto run = [&](int y, size_t cy, int x0, int x1) {
+    const uint8_t* ap = p.alphas ? p.alphas + cy * size_t(p.dw) + size_t(x0) : nullptr;
+    p.rowBlit(v.row(y, p.x0 + x0), p.pixels + cy * p.stride + size_t(x0), ap, x1 - x0);
+  };
+  if (!p.ink) {
+    // The glows' own case called straight: a small glow's rows are a step
+    // each, and the kernel's choice cost as much.
+    if (p.alphas && p.rowBlit.addsAlphasWider()) {
+      const uint32_t by = p.rowBlit.addedBy();
+      for (int y = ya; y < yb; ++y)
+        modulatePlusAlphaRowWider(v.row(y, p.x0 + cx0), p.alphas + size_t(y - p.y0) * size_t(p.dw) + size_t(cx0),
+                                  cx1 - cx0, by);
+      return;
+    }
+    for (int y = ya; y < yb; ++y) run(y, size_t(y - p.y0), cx0, cx1);
+    return;
+  }
+  for (int y = ya; y < yb; ++y) {
+    const size_t cy = size_t(y - p.y0);
+    const RowInk& row = p.ink[cy];
+    int x0 = std::max(cx0, int(row.x0)), x1 = std::min(cx1, int(row.x1));
+    if (x0 < x1) run(y, cy, x0, x1);
+    if (row.x2 == row.x3) continue;
+    x0 = std::max(cx0, int(row.x2));
+    x1 = std::min(cx1, int(row.x3));
+    if (x0 < x1) run(y, cy, x0, x1);
+  }
+}
+
+// The placed sprites' rows band by band: a band of the layer stays in the
+// nearer caches while the sprites over it (seven deep in a fight) are
+// added, and each pixel still takes its sprites in the batch's order.
+// Each band's sprites are listed once: most sprites lie in one band, and a
+// walk of them all for every band cost more than a small sprite's rows.
+void blitPlacedInBands(const PixelView& v, const DevRect& r, const std::vector<PlacedSprite>& placed) {
+  static thread_local std::vector<uint32_t> starts, order;
+  constexpr int kBand = 32;
+  const size_t bands = size_t((r.height() + kBand - 1) / kBand);
+  const auto bandOf = [&](int y) { return size_t((y - r.y0) / kBand); };
+  starts.assign(bands + 1, 0);
+  for (const PlacedSprite& p : placed)
+    for (size_t k = bandOf(p.sr.y0); k <= bandOf(p.sr.y1 - 1); ++k) ++starts[k + 1];
+  for (size_t k = 0; k < bands; ++k) starts[k + 1] += starts[k];
+  order.resize(starts[bands]);
+  for (uint32_t i = 0; i < uint32_t(placed.size()); ++i)
+    for (size_t k = bandOf(placed[i].sr.y0); k <= bandOf(placed[i].sr.y1 - 1); ++k) order[starts[k]++] = i;
+  // starts[k] now ends band k: its sprites are order[starts[k - 1], starts[k]).
+  for (size_t k = 0; k < bands; ++k) {
+    const int y0 = r.y0 + int(k) * kBand, y1 = std::min(r.y1, y0 + kBand);
+    for (uint32_t j = k ? starts[k - 1] : 0; j < starts[k]; ++j) {
+      const PlacedSprite& p = placed[order[j]];
+      blitPlacedRows(v, p, std::max(y0, p.sr.y0), std::min(y1, p.sr.y1));
+    }
+  }
+}
+
 }  // namespace
 
 static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vector<FastSprite>& run, bool hasColor,
@@ -155,97 +393,29 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
   }
   // One pointer of captures keeps the callable in std::function's own
   // storage: a batch allocates nothing.
-  struct Batch {
-    const std::vector<FastSprite>* run;
-    cairo_surface_t* src;
-    const uint32_t* atlasPixels;
-    size_t atlasStride;
-    bool hasColor;
-    BlendMode colorMode, pass;
-    uint32_t alpha;
-  } batch{&run, src, pixelsOf(src), size_t(strideWordsOf(src)), hasColor, colorMode, pass, alpha};
-  const Batch* b = &batch;
+  const SpriteRun batch{&run, src, pixelsOf(src), size_t(strideWordsOf(src)), hasColor, colorMode, pass, alpha};
+  const SpriteRun* b = &batch;
   im.withPixels(area, [b](const PixelView& v, const DevRect& r) {
-    const std::vector<FastSprite>& run = *b->run;
-    cairo_surface_t* src = b->src;
-    const uint32_t* atlasPixels = b->atlasPixels;
-    const size_t atlasStride = b->atlasStride;
-    const bool hasColor = b->hasColor;
-    const BlendMode colorMode = b->colorMode, pass = b->pass;
-    const uint32_t alpha = b->alpha;
-    const bool wide = hasWideRegisters();
-    for (auto& s : run) {
-      DevRect sr = DevRect{s.x0, s.y0, s.x0 + s.key.dw, s.y0 + s.key.dh}.intersect(r);
-      if (sr.empty()) continue;
-      // A sprite at its own size is read from the atlas as it is: no copy
-      // to keep, and none to make again when the atlas changes.
-      const bool direct = s.key.dw == s.key.sw && s.key.dh == s.key.sh;
-      const SpriteCache::Cell* kept = direct ? nullptr : &spriteCache().get(s.key, src);
-      const uint32_t* pixels =
-          direct ? atlasPixels + size_t(s.key.sy) * atlasStride + size_t(s.key.sx) : kept->pixels.get();
-      const size_t stride = direct ? atlasStride : size_t(s.key.dw);
-      // The paint's alpha folds into the colour once per sprite.
-      const uint32_t color = hasColor ? scalePixel(s.color, alpha) : 0;
-      const bool grey = color == pack(chA(color), chA(color), chA(color), chA(color));
-      // Whether the sprite is white at every pixel matters only to a
-      // modulating colour that the rows below tint by.
-      bool white = false;
-      if (hasColor && colorMode == BlendMode::modulate && pass != BlendMode::plus &&
-          !(pass == BlendMode::srcOver && grey))
-        white = direct ? cellWhite({s.key.image, s.key.generation, s.key.sx, s.key.sy, s.key.sx + s.key.sw,
-                                    s.key.sy + s.key.sh},
-                                   atlasPixels, atlasStride)
-                       : kept->isWhite();
-      for (int y = sr.y0; y < sr.y1; ++y) {
-        uint32_t* d = v.row(y, sr.x0);
-        const uint32_t* sp = pixels + size_t(y - s.y0) * stride + size_t(sr.x0 - s.x0);
-        int n = sr.width();
-        switch (pass) {
-          case BlendMode::plus:
-            if (!hasColor || colorMode == BlendMode::modulate) {
-              const uint32_t by = hasColor ? color : pack(alpha, alpha, alpha, alpha);
-              if (wide) modulatePlusRowWide(d, sp, n, by);
-              else modulatePlusRow(d, sp, n, by);
-            } else {
-              blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, PlusOp{});
-            }
-            break;
-          case BlendMode::srcOver:
-            // No colour, or a grey one modulating (white at some alpha: a
-            // sprite faded on its own), is the sprite times one level over.
-            if (!hasColor || (colorMode == BlendMode::modulate && grey)) {
-              const uint32_t level = hasColor ? chA(color) : alpha;
-              if (wide) overRowAlphaWide(d, sp, n, level);
-              else overRowAlpha(d, sp, n, level);
-            } else if (colorMode == BlendMode::modulate) {
-              if (wide) tintedSpriteRowWide(pass, d, sp, n, color, white);
-              else tintedSpriteRow(pass, d, sp, n, color, white);
-            } else {
-              blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, SrcOverOp{});
-            }
-            break;
-          case BlendMode::dstOut:
-            // Light cut out of a dark layer by tinted sprites.
-            if (hasColor && colorMode == BlendMode::modulate) {
-              if (wide) tintedSpriteRowWide(pass, d, sp, n, color, white);
-              else tintedSpriteRow(pass, d, sp, n, color, white);
-            } else {
-              blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, AnyOp{pass});
-            }
-            break;
-          case BlendMode::multiply:
-            // The dark glows: tinted sprites multiplied in.
-            if (hasColor && colorMode == BlendMode::modulate) {
-              if (wide) multipliedSpriteRowWide(d, sp, n, color, white);
-              else multipliedSpriteRow(d, sp, n, color, white);
-            } else {
-              blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, MultiplyOp{});
-            }
-            break;
-          default: blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, AnyOp{pass});
-        }
+    // Every sprite's cell and kernel first, then the rows band by band.
+    static thread_local std::vector<PlacedSprite> placed;
+    placed.clear();
+    // The cells asked for are held by pointer: past the cache's bound in
+    // bytes a later cell could push an earlier one out, so the sprites
+    // placed so far are drawn first.
+    size_t held = 0;
+    for (auto& s : *b->run) {
+      const size_t bytes = s.key.dw == s.key.sw && s.key.dh == s.key.sh ? 0 : SpriteCache::bytesOf(s.key);
+      if (held + bytes > SpriteCache::kMaxBytes && !placed.empty()) {
+        blitPlacedInBands(v, r, placed);
+        placed.clear();
+        held = 0;
       }
+      held += bytes;
+      PlacedSprite p;
+      if (placeSprite(*b, s, r, p)) placed.push_back(p);
     }
+    blitPlacedInBands(v, r, placed);
+    placed.clear();
   });
 }
 

@@ -71,6 +71,13 @@ inline bool hasWideRegisters() {
   static const bool wide = __builtin_cpu_supports("avx2");
   return wide;
 }
+// Whether it has the AVX-512 registers with byte and word lanes too: the
+// rows built for them take sixteen pixels a step and mask their last one.
+inline bool hasWiderRegisters() {
+  static const bool wider =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+  return wider;
+}
 
 // The columns [first, second) of a row of `w` pixels that hold anything
 // (not clear); none is {w, 0}.

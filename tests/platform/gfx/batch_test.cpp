@@ -321,6 +321,13 @@ TEST(Atlas, MultiplyBlendMatchesTheGeneralOne) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// A white row's alphas, a byte a pixel, as a kept white cell holds them.
+std::vector<uint8_t> alphasOf(const uint32_t* row, int n) {
+  std::vector<uint8_t> a(size_t(n) + 1);
+  for (int x = 0; x < n; ++x) a[size_t(x)] = uint8_t(row[x] >> 24);
+  return a;
+}
+
 // Tinted sprites laid over, cut out of, multiplied into or added to a layer eight
 // pixels a step give the words of the one-pixel loop: rows of every length
 // about the step (the tail), clear runs and lone clear pixels among others,
@@ -332,6 +339,7 @@ TEST(Atlas, WideTintedSpriteRowsMatchTheOnePixelLoop) {
   struct Kind {
     const char* name;
     Row one, wide;
+    bool whiteOnly = false;
   };
   const Kind kinds[] = {
       {"over", [](auto... a) { d::tintedSpriteRow(BlendMode::srcOver, a...); },
@@ -342,6 +350,34 @@ TEST(Atlas, WideTintedSpriteRowsMatchTheOnePixelLoop) {
        [](auto... a) { d::multipliedSpriteRowWide(a...); }},
       {"added", [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) { d::modulatePlusRow(dp, sp, n, c); },
        [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) { d::modulatePlusRowWide(dp, sp, n, c); }},
+      // A white cell added from its alphas alone, one at a time, eight and
+      // sixteen a step, against its white pixels.
+      {"added from alphas, one at a time",
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) { d::modulatePlusRow(dp, sp, n, c); },
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) {
+         d::modulatePlusAlphaRow(dp, alphasOf(sp, n).data(), n, c);
+       },
+       true},
+      {"added from alphas, eight a step",
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) { d::modulatePlusRow(dp, sp, n, c); },
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) {
+         d::modulatePlusAlphaRowWide(dp, alphasOf(sp, n).data(), n, c);
+       },
+       true},
+      {"multiplied from alphas, sixteen a step",
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) { d::multipliedSpriteRow(dp, sp, n, c, true); },
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) {
+         if (d::hasWiderRegisters()) d::multipliedAlphaRowWider(dp, alphasOf(sp, n).data(), sp, n, c);
+         else d::multipliedSpriteRowWide(dp, sp, n, c, true);
+       },
+       true},
+      {"added from alphas, sixteen a step",
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) { d::modulatePlusRow(dp, sp, n, c); },
+       [](uint32_t* dp, const uint32_t* sp, int n, uint32_t c, bool) {
+         if (d::hasWiderRegisters()) d::modulatePlusAlphaRowWider(dp, alphasOf(sp, n).data(), n, c);
+         else d::modulatePlusRow(dp, sp, n, c);
+       },
+       true},
   };
   RandomPixels dice{0x9E3779B97F4A7C15ull};
   auto pixel = [&](bool white) {
@@ -351,16 +387,21 @@ TEST(Atlas, WideTintedSpriteRowsMatchTheOnePixelLoop) {
   int mismatches = 0, cases = 0;
   for (const Kind& kind : kinds)
     for (bool white : {true, false})
-      for (int n = 0; n <= 19; ++n)
+      for (int n = 0; n <= 37; ++n)
         for (int round = 0; round < 200; ++round) {
+          if (kind.whiteOnly && !white) continue;
           std::vector<uint32_t> src(size_t(n) + 1), dst(size_t(n) + 1);
-          // Some rows clear for a whole step of eight.
-          const bool gap = round % 5 == 0;
-          for (int x = 0; x < n; ++x) src[size_t(x)] = gap && x < 8 ? 0 : pixel(white);
+          // Some rows clear for a whole step of eight or sixteen.
+          const int gap = round % 5 == 0 ? 8 : round % 5 == 1 ? 16 : 0;
+          for (int x = 0; x < n; ++x) src[size_t(x)] = x >= n % 3 && x < n % 3 + gap ? 0 : pixel(white);
           for (int x = 0; x <= n; ++x) dst[size_t(x)] = pixel(false);
           // Clear destinations and clear tints too (a multiply divides by
           // both alphas).
           if (round % 11 == 0 && n > 0) dst[0] = 0;
+          // Opaque rows (a dark glow over the scene), now and then with one
+          // translucent pixel among them.
+          if (round % 4 == 3)
+            for (int x = 0; x <= n; ++x) dst[size_t(x)] |= x == n / 2 && round % 8 == 7 ? 0 : 0xFF000000u;
           const uint32_t color = round % 7 == 0 ? 0xFFFFFFFFu : round % 13 == 0 ? 0u : pixel(false);
           std::vector<uint32_t> one = dst, wide = dst;
           kind.one(one.data(), src.data(), n, color, white);
@@ -452,6 +493,114 @@ TEST(Atlas, ARepaintedCellIsTintedAsItsNewPixels) {
   }
   const Image green = draw();
   EXPECT_TRUE(near(px(green, 10, 10), {255, 0, 0x60, 0}, 1));
+}
+
+// Scaled cells are walked by their rows' inked runs, and white ones added
+// from their alphas: soft cells and rings large and small (a ring's hollow
+// middle splits its rows in two), a cell that is not white, cut by the
+// image's edges and by a clip through the runs, added, laid over, cut out,
+// multiplied or faded by the paint, give the very words of every row
+// walked whole through its pixels.
+TEST(Atlas, ScaledCellsWalkedByTheirInkGiveTheWholeRowsWords) {
+  constexpr int kW = 220, kH = 220;
+  Image atlas = Image::create(96, 32);
+  {
+    Canvas cv(atlas);
+    Paint soft, ring, tinted;
+    soft.shader = Shader::radialGradient({16, 16}, 16, {0xFFFFFFFF, 0x30FFFFFF, 0x00FFFFFF}, {0, 0.65, 1});
+    cv.drawRect(Rect::fromLTWH(0, 0, 32, 32), soft);
+    ring.shader =
+        Shader::radialGradient({48, 16}, 16, {0x00FFFFFF, 0x00FFFFFF, 0xFFFFFFFF, 0x00FFFFFF}, {0, 0.5, 0.78, 1});
+    cv.drawRect(Rect::fromLTWH(32, 0, 32, 32), ring);
+    tinted.shader = Shader::radialGradient({80, 16}, 14, {0xFFFFC060, 0x8040A0FF, 0x00000000}, {0, 0.6, 1});
+    cv.drawRect(Rect::fromLTWH(64, 0, 32, 32), tinted);
+  }
+  const Rect cells[] = {Rect::fromLTWH(0, 0, 32, 32), Rect::fromLTWH(32, 0, 32, 32), Rect::fromLTWH(64, 0, 32, 32)};
+  std::vector<RSTransform> places;
+  std::vector<Rect> sources;
+  std::vector<Color> tints;
+  double scales[] = {0.7, 1.9, 3.1, 4.55, 6.4, 2.35};
+  for (int i = 0; i < 18; ++i) {
+    const double scale = scales[i % 6];
+    places.push_back(
+        RSTransform::fromComponents(0, scale, 16, 16, -30 + (i * 53) % (kW + 40), -25 + (i * 37) % (kH + 30)));
+    sources.push_back(cells[i % 3]);
+    tints.push_back(Color(i % 4 == 0 ? 0xFFFFFFFF : i % 4 == 1 ? 0xC0FF8040 : i % 4 == 2 ? 0x6040C0FF : 0xFF203040));
+  }
+  auto draw = [&](bool ink, BlendMode pass, bool tinted, bool clipped) {
+    Image img = Image::create(kW, kH);
+    EXPECT_TRUE(writePremultiplied(img, gfxtest::busyBackground(kW)));
+    engine::gfx::detail::spriteInkKept() = ink;
+    {
+      Canvas cv(img);
+      if (clipped) cv.clipRect(Rect::fromLTRB(37, 21, 181, 133));
+      Paint p;
+      p.blendMode = pass;
+      p.filterQuality = FilterQuality::low;
+      if (!tinted) p.color = Color::white().withAlpha(150);
+      cv.drawAtlas(atlas, places, sources, tinted ? std::span<const Color>(tints) : std::span<const Color>(),
+                   BlendMode::modulate, nullptr, p);
+    }
+    engine::gfx::detail::spriteInkKept() = true;
+    return img;
+  };
+  for (BlendMode pass : {BlendMode::plus, BlendMode::srcOver, BlendMode::dstOut, BlendMode::multiply})
+    for (bool tinted : {true, false})
+      for (bool clipped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "pass " << int(pass) << (tinted ? " tinted" : "")
+                                        << (clipped ? " clipped" : ""));
+        const Image byInk = draw(true, pass, tinted, clipped);
+        EXPECT_EQ(gfxtest::maxDiff(byInk, draw(false, pass, tinted, clipped)), 0);
+        Image background = Image::create(kW, kH);
+        EXPECT_TRUE(writePremultiplied(background, gfxtest::busyBackground(kW)));
+        EXPECT_GT(gfxtest::maxDiff(byInk, background), 40);  // the sprites show
+      }
+  // A cell's first draw (scaled afresh, not yet walked for its ink) and its
+  // next give the same words, at a size no draw above has kept.
+  for (BlendMode pass : {BlendMode::plus, BlendMode::srcOver, BlendMode::dstOut, BlendMode::multiply}) {
+    SCOPED_TRACE(testing::Message() << "fresh cells, pass " << int(pass));
+    for (double& scale : scales) scale += 0.21;
+    places.clear();
+    for (int i = 0; i < 18; ++i)
+      places.push_back(RSTransform::fromComponents(0, scales[i % 6], 16, 16, -30 + (i * 53) % (kW + 40),
+                                                   -25 + (i * 37) % (kH + 30)));
+    const Image first = draw(true, pass, true, false);
+    EXPECT_EQ(gfxtest::maxDiff(first, draw(true, pass, true, false)), 0);
+  }
+}
+
+// A batch whose scaled cells pass the kept cells' bound in bytes (three of
+// 2,000 pixels a side) draws what it has placed before it asks for more, so
+// that no cell it still holds is dropped: the pixels of each sprite drawn
+// in a batch of its own, in order.
+TEST(Atlas, ABatchPastTheKeptCellsBoundDrawsInOrder) {
+  const Image atlas = gfxtest::whiteAtlas();
+  std::vector<RSTransform> places;
+  std::vector<Rect> sources;
+  std::vector<Color> tints;
+  const double scales[] = {125.1, 0.9, 126.3, 2.2, 127.6, 1.4};
+  for (int i = 0; i < 6; ++i) {
+    places.push_back(RSTransform::fromComponents(0, scales[i], 8, 8, 20 + 3 * i, 24 - 2 * i));
+    sources.push_back(Rect::fromLTWH(16, 0, 16, 16));
+    tints.push_back(Color(i % 2 ? 0xC040A0FF : 0x90FFC060));
+  }
+  const auto canvasOf = [&](auto draw) {
+    Image img = Image::create(48, 48);
+    EXPECT_TRUE(writePremultiplied(img, gfxtest::busyBackground(48)));
+    Canvas cv(img);
+    Paint p;
+    p.filterQuality = FilterQuality::low;
+    draw(cv, p);
+    return img;
+  };
+  const Image batched = canvasOf([&](Canvas& cv, const Paint& p) {
+    cv.drawAtlas(atlas, places, sources, tints, BlendMode::modulate, nullptr, p);
+  });
+  const Image oneByOne = canvasOf([&](Canvas& cv, const Paint& p) {
+    for (size_t i = 0; i < places.size(); ++i)
+      cv.drawAtlas(atlas, {&places[i], 1}, {&sources[i], 1}, {&tints[i], 1}, BlendMode::modulate, nullptr, p);
+  });
+  EXPECT_EQ(gfxtest::maxDiff(batched, oneByOne), 0);
 }
 
 TEST(Vertices, GridHasNoSeamsAndCutsHoles) {
