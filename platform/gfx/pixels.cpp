@@ -689,8 +689,8 @@ bool rowIsOpaque(const uint32_t* row, int width) {
 }
 
 namespace {
-// inkedSpan, sixteen pixels a test from either end (the glow layer's rows
-// are clear for long runs on both sides of their glows).
+// The glow layer's rows are clear for long runs on both sides of their
+// glows: sixteen pixels a test from either end.
 __attribute__((target("avx2"))) inline bool clearRun(const uint32_t* p) {
   const __m256i any = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
@@ -707,7 +707,24 @@ __attribute__((target("avx2"))) std::pair<int, int> inkedSpanWide(const uint32_t
   while (last > first && row[last - 1] == 0) --last;
   return {first, last};
 }
+
+std::pair<int, int> inkedSpanNarrow(const uint32_t* row, int w) {
+  int first = 0;
+  for (; first + 4 <= w; first += 4) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, _mm_setzero_si128())) != 0xFFFF) break;
+  }
+  while (first < w && row[first] == 0) ++first;
+  if (first == w) return {w, 0};
+  int last = w;
+  while (last > first && row[last - 1] == 0) --last;
+  return {first, last};
+}
 }  // namespace
+
+std::pair<int, int> inkedSpan(const uint32_t* row, int w) {
+  return hasWideRegisters() ? inkedSpanWide(row, w) : inkedSpanNarrow(row, w);
+}
 
 void downsample(const uint32_t* src, int width, int height, int srcStride, int f, uint32_t* dst, int dstStride,
                 const ColorFilter* before, std::pair<int, int>* inked) {
@@ -731,7 +748,7 @@ void downsample(const uint32_t* src, int width, int height, int srcStride, int f
       int lo = width, hi = 0;
       for (int j = 0; j < f && y * f + j < height; ++j) {
         const uint32_t* in = src + size_t(y * f + j) * srcStride;
-        const std::pair<int, int> span = wide ? inkedSpanWide(in, width) : inkedSpan(in, width);
+        const std::pair<int, int> span = inkedSpan(in, width);
         inked[y * f + j] = span;
         if (span.first >= span.second) continue;
         addBytes(sums.data() + 4 * span.first, reinterpret_cast<const uint8_t*>(in + span.first),

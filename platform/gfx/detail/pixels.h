@@ -80,19 +80,9 @@ inline bool hasWiderRegisters() {
 }
 
 // The columns [first, second) of a row of `w` pixels that hold anything
-// (not clear); none is {w, 0}.
-inline std::pair<int, int> inkedSpan(const uint32_t* row, int w) {
-  int first = 0;
-  for (; first + 4 <= w; first += 4) {
-    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, _mm_setzero_si128())) != 0xFFFF) break;
-  }
-  while (first < w && row[first] == 0) ++first;
-  if (first == w) return {w, 0};
-  int last = w;
-  while (last > first && row[last - 1] == 0) --last;
-  return {first, last};
-}
+// (not clear); none is {w, 0}. Sixteen pixels a test from either end
+// where the processor has the wide registers (pixels.cpp).
+std::pair<int, int> inkedSpan(const uint32_t* row, int w);
 
 // ---- four pixels a step (SSE2), each channel a 16-bit lane.
 
