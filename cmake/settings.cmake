@@ -77,3 +77,29 @@ endif()
 
 # Our shared libraries export only what they mark.
 set(CMAKE_CXX_VISIBILITY_PRESET default)
+
+# The reach check (tools/check-reach): the test build puts every function and
+# every datum (vtables among them) in a section of its own, and links the two
+# programs a user runs, the game library and the world server, keeping only
+# what their roots reach. What the linker drops is what no program calls.
+# The objects are position-independent with default visibility, so GCC does
+# not inline one exported function into another: a function the linker drops
+# has no caller, not a caller that swallowed it.
+include(CMakeDependentOption)
+cmake_dependent_option(VORTHUNE_REACH "Link the game library and the world server keeping only what they reach"
+  ON "VORTHUNE_TESTS;NOT VORTHUNE_FUZZ;CMAKE_BUILD_TYPE STREQUAL Debug" OFF)
+if(VORTHUNE_REACH)
+  add_compile_options(-ffunction-sections -fdata-sections)
+endif()
+
+# vorthune_reach_link(<target>): links the target dropping unreached sections
+# and writes the linker's list of them to reach/<target>.gc in the build.
+function(vorthune_reach_link target)
+  if(NOT VORTHUNE_REACH)
+    return()
+  endif()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/reach)
+  target_link_options(${target} PRIVATE "LINKER:--gc-sections,--print-gc-sections")
+  set_target_properties(${target} PROPERTIES RULE_LAUNCH_LINK
+    "${CMAKE_SOURCE_DIR}/tools/reach-link ${CMAKE_BINARY_DIR}/reach/${target}.gc")
+endfunction()
