@@ -109,13 +109,6 @@ std::optional<WebAddress> WebAddress::origin(std::string_view text) {
   return a;
 }
 
-int WebAddress::effectivePort() const {
-  if (port > 0) return port;
-  if (scheme == "https") return 443;
-  if (scheme == "http") return 80;
-  return -1;
-}
-
 std::string WebAddress::target() const {
   std::string t = path.empty() ? "/" : path;
   if (!query.empty()) {

@@ -24,7 +24,6 @@ struct WebAddress {
   // scheme, host and port of an http or https address; path and query dropped.
   static std::optional<WebAddress> origin(std::string_view text);
 
-  int effectivePort() const;
   bool isHttp() const { return scheme == "http" || scheme == "https"; }
   WebAddress withPath(std::string p) const {
     WebAddress a = *this;

@@ -2,31 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <boost/json.hpp>
 
 #include "core/numbers.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/crystal_sockets.h"
 #include "sim/shops/stash_authority.h"
-#include "sim/sheet/server_sheet_codec.h"
 
 namespace vorthune {
-
-std::optional<std::string> _canonicalCombatSkillKey(std::string_view key) {
-  static constexpr std::string_view kSkills[] = {"bareHanded", "physicalDefense", "dagger", "sword",    "axe",
-                                                 "club",       "staff",           "distance", "blood", "fire",
-                                                 "ice",        "lightning",       "earth",    "death", "sword2h",
-                                                 "axe2h"};
-  if (key == "physicalDamage") return "bareHanded";
-  if (key == "energy") return "lightning";
-  if (std::find(std::begin(kSkills), std::end(kSkills), key) != std::end(kSkills)) return std::string(key);
-  return std::nullopt;
-}
-
-// The world's sheet codec owns the rule; saves and sheets upgrade alike.
-boost::json::object migrateLegacyCombatSkills(const boost::json::object& skills) {
-  return ServerSheetCodec::migrateLegacyCombatSkills(skills);
-}
 
 StoryFlags storyFlagsFromJson(const boost::json::object& flags) {
   StoryFlags out;

@@ -1,7 +1,8 @@
 #pragma once
-// Upgrades of data written by older versions: legacy combat skill maps, and
-// crystals sitting in sockets an item no longer has (moved to the bag, else
-// to the solo stash, else left on the item: a crystal is never lost).
+// Upgrades of saves written by older versions: crystals sitting in sockets an
+// item no longer has (moved to the bag, else to the solo stash, else left on
+// the item: a crystal is never lost). Legacy combat skill maps are upgraded
+// by the sheet codec (ServerSheetCodec::migrateLegacyCombatSkills).
 #include <boost/json/object.hpp>
 #include <optional>
 #include <string>
@@ -11,11 +12,6 @@
 #include "sim/protocol/story_flags.h"
 
 namespace vorthune {
-
-// The stored key's present name; none for a key that is no combat skill.
-std::optional<std::string> _canonicalCombatSkillKey(std::string_view key);
-// A new canonical map; the input is not changed.
-boost::json::object migrateLegacyCombatSkills(const boost::json::object& skills);
 
 // True when a crystal list of the save changed; the save is changed in place
 // and the caller stores it.

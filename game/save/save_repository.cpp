@@ -81,11 +81,6 @@ engine::Future<crypto::Bytes> SaveRepository::_loadKeyNow() {
   co_return key;
 }
 
-std::string SaveRepository::_encodeSave(const CharacterSave& save, const crypto::Bytes& key,
-                                        std::optional<crypto::Bytes> nonce) {
-  return sealSaveEnvelope(save.id, vorthune::json::serialize(save.toJson()), key, std::move(nonce));
-}
-
 engine::Future<void> SaveRepository::upsertSave(const CharacterSave& save) {
   if (isServerCharacterId(save.id)) co_return;
   // The caller's save may change (or go) while the key loads: what is stored

@@ -70,9 +70,6 @@ class SaveRepository {
   engine::Future<void> ensureKey();
 
   static std::string _saveKey(const std::string& id) { return kRecordPrefix + id; }
-  // The envelope text of a save sealed with `key` (and `nonce`, fresh when none).
-  static std::string _encodeSave(const CharacterSave& save, const engine::crypto::Bytes& key,
-                                 std::optional<engine::crypto::Bytes> nonce = std::nullopt);
 
  private:
   engine::Future<engine::crypto::Bytes> _loadOrCreateKey();

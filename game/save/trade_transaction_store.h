@@ -57,28 +57,6 @@ class TradeTransactionStore {
   std::map<std::string, Remembered> _committed;
 };
 
-// Over sheets held in memory (or the maps of a sheet store it shares).
-class MemoryTradeTransactionStore : public TradeTransactionStore {
- public:
-  using Sheets = std::map<std::string, boost::json::object>;      // character id -> sheet
-  using Accounts = std::map<std::string, std::string>;            // character id -> account id
-  MemoryTradeTransactionStore(Sheets* sheets = nullptr, Accounts* accounts = nullptr);
-
-  engine::Future<TradeCommitResult> commitTransaction(const Side& initiator, const Side& partner,
-                                                      const std::string& transactionId) override;
-  // Synchronous form; throws TradeStoreException.
-  TradeCommitResult commitNow(const Side& initiator, const Side& partner, const std::string& transactionId);
-
-  Sheets& sheets() { return *_sheets; }
-  Accounts& accounts() { return *_accounts; }
-
- private:
-  Sheets _ownSheets;
-  Accounts _ownAccounts;
-  Sheets* _sheets;
-  Accounts* _accounts;
-};
-
 // Where committed trade transactions are kept beside the sheets: read once
 // at start, each written inside the transaction of its two sheets.
 class TradeTransactionLedger {

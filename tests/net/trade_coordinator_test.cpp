@@ -23,20 +23,21 @@ namespace trade_coordinator_test {
 
 constexpr int64_t kPotion = 1004, kSword = 8700, kFloor = 100;
 
-// The sheet store whose maps the trade store writes, as in a co-op world.
+// The sheet store the trades are written into, as in a co-op world.
 struct SharedSheets : MemoryCharacterSheetStore {
   std::map<std::string, Sheet>& sheets() { return _sheets; }
   std::map<std::string, std::string>& owners() { return _owners; }
 };
 
-// Notes the key of every commit it is asked for.
-struct KeyedTrades : MemoryTradeTransactionStore {
-  using MemoryTradeTransactionStore::MemoryTradeTransactionStore;
+// The co-op world's trade store, noting the key of every commit it is asked for.
+struct KeyedTrades : TradeTransactionStore {
+  explicit KeyedTrades(CharacterSheetStore& sheets) : live(sheets) {}
+  SheetTradeTransactionStore live;
   std::vector<std::string> keys;
   engine::Future<TradeCommitResult> commitTransaction(const Side& initiator, const Side& partner,
                                                       const std::string& transactionId) override {
     keys.push_back(transactionId);
-    return MemoryTradeTransactionStore::commitTransaction(initiator, partner, transactionId);
+    return live.commitTransaction(initiator, partner, transactionId);
   }
 };
 
@@ -46,7 +47,7 @@ struct TradeCoordinatorTest : items::test::ItemCatalogueTest {
   ActorLockTable locks;
   SharedSheets sheetStore;
   MemoryAccountStashStore stashes;
-  KeyedTrades store{&sheetStore.sheets(), &sheetStore.owners()};
+  KeyedTrades store{sheetStore};
   int64_t nowUs = 1'800'000'000'000'000;
   std::map<std::string, bool> connected{{"a", true}, {"b", true}};
   std::set<std::string> withoutToken;

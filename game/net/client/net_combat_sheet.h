@@ -1,9 +1,6 @@
 #pragma once
 // A player's combat numbers as the authority reported them, for the
-// character panel, with the JSON form they travel and are kept in. Writers
-// leave out what is at its default; readers give every absent key its
-// default and refuse a number key that holds another kind of value.
-#include <boost/json/fwd.hpp>
+// character panel.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -42,9 +39,6 @@ struct NetCombatSheet {
   static NetCombatSheet fromCombatState(const CombatStateEvent& event);
   // The simulation's sheet of these numbers (what the offense card reads).
   CombatSheetSnapshot snapshot() const;
-  boost::json::object toJson() const;
-  // Throws codec::WireError for a number key of the wrong JSON kind.
-  static NetCombatSheet fromJson(const boost::json::object& o);
 };
 
 }  // namespace vorthune

@@ -23,11 +23,6 @@ bool isNullOrAbsent(const boost::json::object& o, const char* key) {
   return !v || v->is_null();
 }
 
-std::optional<double> readOptionalReal(const boost::json::object& o, const char* key) {
-  if (isNullOrAbsent(o, key)) return std::nullopt;
-  return readReal(at(o, key), 0, key);
-}
-
 // A required key: absence is an error like a wrong kind.
 const boost::json::value* required(const boost::json::object& o, const char* key) {
   if (isNullOrAbsent(o, key)) throw codec::WireError(key, "a value (required)");
@@ -163,16 +158,6 @@ NetPose NetPose::fromJson(const boost::json::object& o) {
   return p;
 }
 
-NetPose NetPose::withStealth(bool dash, bool stalking) const {
-  NetPose p = *this;
-  p.nightDash = dash;
-  p.stalk = stalking;
-  p.uniqueArmorCarriedOmitted = false;
-  p.nightDashOmitted = false;
-  p.stalkOmitted = false;
-  return p;
-}
-
 bool netPoseJsonIncludesWeaponLoadout(const boost::json::object& o) {
   return o.contains("weaponItemId") || o.contains("secondaryWeaponItemId");
 }
@@ -187,97 +172,7 @@ std::string retainRemotePlayerName(const std::string& newName, bool nameOmitted,
   return known.empty() ? "Adventurer" : known;
 }
 
-// ---- NetEntityPose
-
-boost::json::object NetEntityPose::toJson() const {
-  boost::json::object o;
-  o["id"] = id;
-  o["spriteId"] = spriteId;
-  o["name"] = name;
-  o["floorId"] = floorId;
-  o["x"] = x;
-  o["y"] = y;
-  o["hp"] = hp;
-  o["maxHp"] = maxHp;
-  if (fromX) o["fromX"] = *fromX;
-  if (fromY) o["fromY"] = *fromY;
-  if (speed > 0) o["speed"] = speed;
-  putPositive(o, "motionSequence", motionSequence);
-  putPositive(o, "simulationTick", simulationTick);
-  o["facingX"] = facingX;
-  o["facingY"] = facingY;
-  o["vx"] = vx;
-  o["vy"] = vy;
-  o["moving"] = moving;
-  o["alive"] = alive;
-  putIf(o, "ownerActorId", ownerActorId);
-  putIf(o, "summonId", summonId);
-  putIf(o, "talkNpcId", talkNpcId);
-  return o;
-}
-
-NetEntityPose NetEntityPose::fromJson(const boost::json::object& o) {
-  NetEntityPose e;
-  e.id = readInt(required(o, "id"), 0, "id");
-  e.spriteId = readInt(at(o, "spriteId"), 280, "spriteId");
-  e.name = readString(at(o, "name"), "Monster", "name");
-  e.floorId = readInt(at(o, "floorId"), 0, "floorId");
-  e.x = readReal(at(o, "x"), 0, "x");
-  e.y = readReal(at(o, "y"), 0, "y");
-  e.hp = readInt(at(o, "hp"), 0, "hp");
-  e.maxHp = readInt(at(o, "maxHp"), 1, "maxHp");
-  e.fromX = readOptionalReal(o, "fromX");
-  e.fromY = readOptionalReal(o, "fromY");
-  e.speed = readReal(at(o, "speed"), 0, "speed");
-  e.motionSequence = readInt(at(o, "motionSequence"), 0, "motionSequence");
-  e.simulationTick = readInt(at(o, "simulationTick"), 0, "simulationTick");
-  e.facingX = readInt(at(o, "facingX"), 0, "facingX");
-  e.facingY = readInt(at(o, "facingY"), 0, "facingY");
-  e.vx = readReal(at(o, "vx"), 0, "vx");
-  e.vy = readReal(at(o, "vy"), 0, "vy");
-  e.moving = readTrueFlag(at(o, "moving"));
-  e.alive = codec::readFalseFlag(at(o, "alive"));  // only an explicit false is dead
-  e.ownerActorId = readOptionalString(at(o, "ownerActorId"), "ownerActorId");
-  e.summonId = readOptionalString(at(o, "summonId"), "summonId");
-  e.talkNpcId = readOptionalString(at(o, "talkNpcId"), "talkNpcId");
-  return e;
-}
-
-// ---- NetLootSpawn
-
-boost::json::object NetLootSpawn::toJson() const {
-  boost::json::object o;
-  o["lootId"] = lootId;
-  o["itemId"] = itemId;
-  o["x"] = x;
-  o["y"] = y;
-  o["floorId"] = floorId;
-  o["count"] = count;
-  o["gold"] = gold;
-  putIf(o, "attackElement", attackElement);
-  if (enhanceLevel != 0) o["enhanceLevel"] = enhanceLevel;
-  if (materialTier != 0) o["materialTier"] = materialTier;
-  return o;
-}
-
-NetLootSpawn NetLootSpawn::fromJson(const boost::json::object& o) {
-  NetLootSpawn l;
-  l.lootId = readString(required(o, "lootId"), "", "lootId");
-  l.itemId = readInt(at(o, "itemId"), 0, "itemId");
-  l.x = readReal(at(o, "x"), 0, "x");
-  l.y = readReal(at(o, "y"), 0, "y");
-  l.floorId = readInt(at(o, "floorId"), 0, "floorId");
-  l.count = readInt(at(o, "count"), 1, "count");
-  l.gold = readInt(at(o, "gold"), 0, "gold");
-  l.attackElement = readOptionalString(at(o, "attackElement"), "attackElement");
-  l.enhanceLevel = readInt(at(o, "enhanceLevel"), 0, "enhanceLevel");
-  l.materialTier = readInt(at(o, "materialTier"), 0, "materialTier");
-  return l;
-}
-
 // ---- NetPeerInfo
-
-boost::json::object NetPeerInfo::toJson() const { return {{"peerId", peerId}, {"name", name}, {"role", role}}; }
 
 NetPeerInfo NetPeerInfo::fromJson(const boost::json::object& o) {
   NetPeerInfo p;

@@ -1,6 +1,6 @@
 #pragma once
 // The room wire records shared by the sessions, the replication and the
-// saves: a player's pose, a monster's pose, ground loot and a room member.
+// saves: a player's pose, a monster's pose and a room member.
 // Readers take absent and null keys as their defaults and truncate numbers
 // toward zero; a key of the wrong JSON kind fails with WireError. Writers
 // leave out what carries no information.
@@ -55,9 +55,6 @@ struct NetPose {
   // Every key of the full form but "name", "appearance" and "reputation".
   boost::json::object toMovementJson() const;
   static NetPose fromJson(const boost::json::object& o);
-  // The stealth flags replaced and their omissions (and the unique armour's)
-  // cleared; everything else copied.
-  NetPose withStealth(bool nightDash, bool stalk) const;
 };
 
 // True when the object carries "weaponItemId" or "secondaryWeaponItemId" (null counts).
@@ -83,25 +80,6 @@ struct NetEntityPose {
   bool moving = false;
   bool alive = true;
   std::optional<std::string> ownerActorId, summonId, talkNpcId;
-
-  boost::json::object toJson() const;
-  // "id" is required.
-  static NetEntityPose fromJson(const boost::json::object& o);
-};
-
-struct NetLootSpawn {
-  std::string lootId;
-  int64_t itemId = 0;
-  double x = 0, y = 0;
-  int64_t floorId = 0;
-  int64_t count = 1;
-  int64_t gold = 0;
-  std::optional<std::string> attackElement;
-  int64_t enhanceLevel = 0, materialTier = 0;
-
-  boost::json::object toJson() const;
-  // "lootId" is required.
-  static NetLootSpawn fromJson(const boost::json::object& o);
 };
 
 struct NetPeerInfo {
@@ -110,7 +88,6 @@ struct NetPeerInfo {
   std::string role = "guest";
   bool operator==(const NetPeerInfo&) const = default;
 
-  boost::json::object toJson() const;
   // "peerId" is required.
   static NetPeerInfo fromJson(const boost::json::object& o);
 };

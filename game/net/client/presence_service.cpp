@@ -165,12 +165,6 @@ engine::Future<std::optional<std::string>> PresenceService::respondRelayRequest(
   return engine::Future<std::optional<std::string>>::value(std::nullopt);
 }
 
-void PresenceService::clearLastError() {
-  if (!lastError) return;
-  lastError.reset();
-  notifyListeners();
-}
-
 PresenceService& presenceService() {
   static PresenceService service;
   return service;

@@ -46,7 +46,6 @@ class PresenceService : public engine::ui::ChangeNotifier {
   engine::Future<void> stop();
   // Nothing, or "Relay not connected"; no answer is awaited.
   engine::Future<std::optional<std::string>> respondRelayRequest(bool accept, std::string requestId);
-  void clearLastError();
   bool isConnected() const { return _transport != nullptr; }
 
   std::optional<std::string> lastError;

@@ -81,8 +81,6 @@ bool isPrivateLanHost(std::string_view host) { return engine::isPrivateOrLoopbac
 
 bool isDevelopmentHost(std::string_view host) { return isLoopbackHost(host) || isPrivateLanHost(host); }
 
-std::string secureHttpScheme(std::string_view host) { return isDevelopmentHost(host) ? "http" : "https"; }
-std::string secureWebSocketScheme(std::string_view host) { return isDevelopmentHost(host) ? "ws" : "wss"; }
 
 // ---- sim host and candidates
 

@@ -30,9 +30,6 @@ bool isLoopbackHost(std::string_view host);
 bool isPrivateLanHost(std::string_view host);
 // Loopback or private LAN: the hosts spoken to in clear.
 bool isDevelopmentHost(std::string_view host);
-// "http" / "ws" for a development host, else "https" / "wss".
-std::string secureHttpScheme(std::string_view host);
-std::string secureWebSocketScheme(std::string_view host);
 
 // ---- sim host and candidates
 

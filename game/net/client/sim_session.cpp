@@ -129,12 +129,6 @@ void SimSession::send(const bj::object& message) {
   if (_transport) _transport->send(message);
 }
 
-void SimSession::receiveNonFatal(const std::string& text) {
-  message = text;
-  if (nonFatalHandler) nonFatalHandler(text);
-  notify();
-}
-
 engine::Future<void> SimSession::setSimHost(std::string host) {
   auto alive = _alive;
   auto ready = _simHostReady;

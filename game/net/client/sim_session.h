@@ -174,7 +174,6 @@ class SimSession {
   // the session notifies. Who installed it: only its owner removes it.
   std::function<void(const std::string&)> nonFatalHandler;
   const void* nonFatalHandlerOwner = nullptr;
-  void receiveNonFatal(const std::string& text);
 
   engine::ui::ChangeNotifier& changes() { return _changes; }
   // The client fills the ports it owns (routes, world list, release rank)

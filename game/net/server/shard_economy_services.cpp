@@ -3,6 +3,7 @@
 #include "save/account_stash_store.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intent_shop.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 

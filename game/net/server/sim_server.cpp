@@ -21,13 +21,6 @@ void sendErrorFrame(const SimSend& send, const std::string& message) {
   }
 }
 
-std::string typeText(const bj::object& message) {
-  const auto* t = message.if_contains("t");
-  if (!t) return "null";
-  if (t->is_string()) return std::string(t->get_string());
-  return vorthune::json::serialize(*t);
-}
-
 }  // namespace sim_server_detail
 
 using namespace sim_server_detail;

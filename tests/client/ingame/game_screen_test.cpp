@@ -354,21 +354,23 @@ TEST(GameScreen, ServerNoticesReachTheBannerForTheirTime) {
   ScreenHost h({1280, 720});
   h.enterWorld();
   auto& s = simSession();
-  s.receiveNonFatal("You will be kicked for inactivity in 1 minute unless you move.");
+  // A notice comes as a server error that does not end the session.
+  auto notice = [&](const std::string& text) { s.handleMessage({{"t", "sim_error"}, {"message", text}}); };
+  notice("You will be kicked for inactivity in 1 minute unless you move.");
   EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(10000));
-  s.receiveNonFatal("Cannot log out while fight status is active.");
+  notice("Cannot log out while fight status is active.");
   EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(5000));
   // Every logout refusal of the combat rules is the third kind, shown as
   // the plain text it came as.
   for (const char* refusal : {"Cannot log out while a monster is targeting you.", "Cannot log out yet. <b>4</b>s"}) {
-    s.receiveNonFatal(refusal);
+    notice(refusal);
     h.t.pump();
     EXPECT_EQ(gameBannerState().lastDuration(), engine::milliseconds(5000)) << refusal;
     EXPECT_TRUE(h.t.exists(find::text(refusal))) << refusal;
   }
   gameBannerState().show("", engine::milliseconds(1));
   h.t.pump(engine::milliseconds(5));
-  s.receiveNonFatal("[b]some other server text[/b]");
+  notice("[b]some other server text[/b]");
   EXPECT_FALSE(gameBannerState().message());
 }
 

@@ -105,15 +105,6 @@ TEST(NetPose, ReadingSetsTheOmissionFlagsAndTheDefaults) {
   EXPECT_THROW(NetPose::fromJson(parse(R"({"hp":"5"})")), codec::WireError);
 }
 
-TEST(NetPose, WithStealthClearsOnlyTheStealthOmissions) {
-  NetPose p = NetPose::fromJson(parse(R"({"peerId":"p"})"));
-  const NetPose s = p.withStealth(true, false);
-  EXPECT_TRUE(s.nightDash);
-  EXPECT_FALSE(s.stalk);
-  EXPECT_FALSE(s.nightDashOmitted || s.stalkOmitted || s.uniqueArmorCarriedOmitted);
-  EXPECT_TRUE(s.nameOmitted && s.appearanceOmitted && s.levelOmitted && s.weaponLoadoutOmitted);
-}
-
 TEST(NetPose, RemotePlayerNamesKeepARealNameOverThePlaceholder) {
   struct Case {
     std::string sent;
@@ -135,35 +126,8 @@ TEST(NetPose, RemotePlayerNamesKeepARealNameOverThePlaceholder) {
   for (const Case& c : cases) EXPECT_EQ(retainRemotePlayerName(c.sent, c.omitted, c.current), c.kept) << c.sent;
 }
 
-TEST(NetRecords, EntitiesLootAndPeersReadTheirDefaultsAndWriteOnlyWhatCarries) {
-  const NetEntityPose e = NetEntityPose::fromJson(parse(R"({"id":7.8,"alive":null,"speed":0})"));
-  EXPECT_EQ(e.id, 7);
-  EXPECT_TRUE(e.alive);
-  EXPECT_EQ(e.spriteId, 280);
-  EXPECT_EQ(e.name, "Monster");
-  EXPECT_FALSE(e.toJson().contains("speed"));
-  EXPECT_FALSE(e.toJson().contains("fromX"));
-  EXPECT_FALSE(NetEntityPose::fromJson(parse(R"({"id":1,"alive":false})")).alive);
-  EXPECT_TRUE(NetEntityPose::fromJson(parse(R"({"id":1,"alive":"no"})")).alive);
-  EXPECT_THROW(NetEntityPose::fromJson(parse(R"({"name":"x"})")), codec::WireError);
-  NetEntityPose moving = e;
-  moving.fromX = 1.5;
-  moving.speed = 2;
-  moving.talkNpcId = "npc";
-  EXPECT_EQ(NetEntityPose::fromJson(moving.toJson()).toJson(), moving.toJson());
-
-  NetLootSpawn l;
-  l.lootId = "l1";
-  l.enhanceLevel = -1;
-  EXPECT_EQ(l.toJson().at("enhanceLevel"), -1);
-  EXPECT_FALSE(l.toJson().contains("materialTier"));
-  const NetLootSpawn back = NetLootSpawn::fromJson(l.toJson());
-  EXPECT_EQ(back.enhanceLevel, -1);
-  EXPECT_EQ(back.count, 1);
-  EXPECT_THROW(NetLootSpawn::fromJson(parse(R"({"itemId":1})")), codec::WireError);
-
+TEST(NetRecords, APeerReadsItsDefaultsAndNeedsItsId) {
   EXPECT_EQ(NetPeerInfo::fromJson(parse(R"({"peerId":"a"})")), (NetPeerInfo{"a", "Adventurer", "guest"}));
-  EXPECT_EQ(keysOf(NetPeerInfo{"a", "b", "host"}.toJson()), (std::vector<std::string>{"peerId", "name", "role"}));
   EXPECT_THROW(NetPeerInfo::fromJson(parse(R"({"name":"a"})")), codec::WireError);
 }
 

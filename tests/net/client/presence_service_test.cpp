@@ -92,8 +92,6 @@ TEST_F(PresenceTest, StartAnnouncesTheCodeAndPingsOnceAccepted) {
   relay.deliver({{"t", "error"}, {"message", "Busy"}});
   EXPECT_EQ(presence.lastError, "Busy");
   EXPECT_TRUE(presence.isConnected());
-  presence.clearLastError();
-  EXPECT_FALSE(presence.lastError);
 
   auto yes = presence.respondRelayRequest(true, "r1");
   EXPECT_EQ(yes.get(), std::nullopt);

@@ -113,8 +113,6 @@ TEST_F(SimRoutes, ClearTextOnlyForLoopbackNamesAndPrivateAddressLiterals) {
     EXPECT_EQ(isPrivateLanHost(c.host), c.privateLan) << c.host;
     const bool dev = c.loopback || c.privateLan;
     EXPECT_EQ(isDevelopmentHost(c.host), dev) << c.host;
-    EXPECT_EQ(secureHttpScheme(c.host), dev ? "http" : "https") << c.host;
-    EXPECT_EQ(secureWebSocketScheme(c.host), dev ? "ws" : "wss") << c.host;
   }
 }
 

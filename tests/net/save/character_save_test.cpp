@@ -182,19 +182,6 @@ TEST(CharacterSaveRecord, MalformedRecordsAreRefusedWhole) {
   }
 }
 
-TEST(SaveMigrations, LegacyCombatSkills) {
-  auto migrate = [](const char* json) {
-    return boost::json::serialize(migrateLegacyCombatSkills(boost::json::parse(json).as_object()));
-  };
-  EXPECT_EQ(migrate(R"({"energy":4})"), "{}");
-  EXPECT_EQ(migrate(R"({"energy":5})"), R"({"lightning":{"xp":175000}})");
-  EXPECT_EQ(migrate(R"({"physicalDamage":105})"), R"({"bareHanded":{"xp":3675000}})");
-  EXPECT_EQ(migrate(R"({"sword2h":{"xp":10}})"), R"({"sword2h":{"xp":10}})");
-  EXPECT_EQ(migrate(R"({"juggling":50,"sword":"lots"})"), "{}");
-  EXPECT_EQ(_canonicalCombatSkillKey("energy"), "lightning");
-  EXPECT_FALSE(_canonicalCombatSkillKey("juggling"));
-}
-
 class CrystalMigrationTest : public items::test::ItemCatalogueTest {
  protected:
   // A two-handed weapon (two sockets) holding three crystals.

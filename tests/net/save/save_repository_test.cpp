@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/json.h"
 #include "platform/runtime/executor.h"
 #include "save/save_repository.h"
 
@@ -34,6 +35,11 @@ class AbsentKeyring final : public engine::SecureStorageBackend {
   }
   engine::Future<void> removeAll() override { return fail<void>(); }
 };
+
+// A save's record as the repository stores it, sealed under `key`.
+std::string sealedUnder(const CharacterSave& save, const crypto::Bytes& key) {
+  return sealSaveEnvelope(save.id, vorthune::json::serialize(save.toJson()), key);
+}
 
 std::string fileText(const fs::path& p) {
   std::ifstream f(p);
@@ -144,7 +150,7 @@ TEST_F(SaveRepositoryTest, UnreadableRecordsStayOnDiskAndAreReported) {
   // preferences file carried over without its keyring).
   CharacterSave stranger = save("Bob", 2);
   stranger.id = "stranger";
-  const std::string foreign = SaveRepository::_encodeSave(stranger, crypto::secureRandomBytes(32));
+  const std::string foreign = sealedUnder(stranger, crypto::secureRandomBytes(32));
   const std::vector<std::pair<std::string, std::string>> planted = {
       {"copied", envelope},  // another id's record: its associated data fails
       {"stranger", foreign},
@@ -229,7 +235,7 @@ TEST_F(SaveRepositoryTest, LegacyKeyMovesToTheKeyringOnce) {
   crypto::Bytes key = crypto::secureRandomBytes(32);
   const std::string text = crypto::base64UrlEncode(key);
   auto a = save("Ann", 1);
-  await(prefs->setString(SaveRepository::_saveKey(a.id), SaveRepository::_encodeSave(a, key)));
+  await(prefs->setString(SaveRepository::_saveKey(a.id), sealedUnder(a, key)));
   await(prefs->setStringList(SaveRepository::kIndexKey, {a.id}));
   await(prefs->setString(SaveRepository::kKeyName, text));
   auto saves = await(repo->listSaves());

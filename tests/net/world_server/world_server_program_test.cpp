@@ -366,6 +366,68 @@ TEST_F(WorldServerPlayTest, OnlyTheAccountsOfTheOperatorsAdminListRunAdminComman
   EXPECT_EQ(waitForExit(), 0) << err();
 }
 
+// "/grantvyre" on a world server goes to the account service with the
+// typing admin's own session: the service's admin grants and the player
+// online sees the coins at once; the service refuses a world admin it does
+// not know as one, and names no player it does not have.
+TEST_F(WorldServerPlayTest, AVyreGrantGoesToTheAccountServiceWithTheAdminsOwnSession) {
+  const std::string overseer = service.addAccount("overseer", "pw-secret-7a1b", "", "admin");
+  service.addCharacter(overseer, "Overseer", {});
+  service.addCharacter(accountId, "Annabel", {});
+  vorthune::SqliteSheetFile(sheets()).put(
+      overseer, "chr-9",
+      boost::json::object{
+          {"sheetRevision", 1}, {"name", "Overseer"}, {"floorId", 101}, {"gridX", 101}, {"gridY", 109}});
+  const fs::path admins = dir / "admins";
+  std::ofstream(admins) << overseer << "\n" << accountId << "\n";  // Annabel: a world admin only
+  fs::permissions(admins, fs::perms(0600));
+  extraFlags = {"--account-service", service.origin(), "--admins", admins.string()};
+  startServing();
+  LineClient admin(tcpPort), player(tcpPort);
+  boost::json::object overseerHello = hello(service.issueToken(overseer), "chr-9");
+  overseerHello["name"] = "Overseer";
+  admin.sendLine(overseerHello);
+  player.sendLine(hello(token));
+  for (LineClient* c : {&admin, &player}) {
+    ASSERT_TRUE(c->until("sim_welcome")) << err();
+    c->sendLine({{"t", "sim_ready"}});
+  }
+  auto say = [](LineClient& c, const std::string& text) {
+    c.sendLine({{"t", "sim_intent"}, {"intent", boost::json::object{{"type", "chat"}, {"text", text}}}});
+  };
+  auto firstEvent = [](LineClient& c, std::initializer_list<const char*> types) -> std::optional<boost::json::object> {
+    while (auto m = c.until("sim_events"))
+      for (const auto& e : m->at("events").as_array())
+        for (const char* type : types)
+          if (e.as_object().at("type").as_string() == type) return e.as_object();
+    return std::nullopt;
+  };
+  say(admin, "/grantvyre Annabel 50");
+  auto applied = firstEvent(admin, {"admin_command_applied", "chat_rejected"});
+  ASSERT_TRUE(applied) << err();
+  EXPECT_EQ(applied->at("message").as_string(), "Granted 50 Vyre Coins to Annabel. Their balance is now 50.")
+      << boost::json::serialize(*applied);
+  EXPECT_EQ(service.vyreCoins(accountId), 50);
+  auto granted = firstEvent(player, {"vyre_coins_granted"});
+  ASSERT_TRUE(granted) << err();
+  EXPECT_EQ(granted->at("amount").as_int64(), 50);
+  EXPECT_EQ(granted->at("vyreCoinsAfter").as_int64(), 50);
+
+  say(admin, "/grantvyre Nobody 5");
+  auto unknown = firstEvent(admin, {"admin_command_applied", "chat_rejected"});
+  ASSERT_TRUE(unknown) << err();
+  EXPECT_EQ(unknown->at("reason").as_string(), "admin_grantvyre_unknown_player");
+  say(player, "/grantvyre Overseer 5");
+  auto refused = firstEvent(player, {"admin_command_applied", "chat_rejected"});
+  ASSERT_TRUE(refused) << err();
+  EXPECT_EQ(refused->at("reason").as_string(), "admin_only");
+  EXPECT_EQ(service.vyreCoins(overseer), 0);
+  EXPECT_NE(err().find("admin grantvyre accountId=" + overseer), std::string::npos) << err();
+  EXPECT_NE(err().find("outcome=granted to " + accountId), std::string::npos) << err();
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitForExit(), 0) << err();
+}
+
 // A hero made on the account service plays on the world server, reaches
 // level 30 there and logs out: the account service's character list then
 // shows level 30, read as the game's character list reads it, and the hero

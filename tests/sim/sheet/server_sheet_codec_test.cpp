@@ -148,6 +148,19 @@ TEST(ServerSheetCodecTest, LegacyCombatSkillsTakeTheirPresentNames) {
   EXPECT_EQ(a.combatSkills.xpOf(CombatSkill::bareHanded), 350000);
 }
 
+TEST(ServerSheetCodecTest, LegacyCombatSkillMapsUpgradeEntryByEntry) {
+  auto migrate = [](const char* json) {
+    return boost::json::serialize(ServerSheetCodec::migrateLegacyCombatSkills(parse(json)));
+  };
+  EXPECT_EQ(migrate(R"({"energy":4})"), "{}");
+  EXPECT_EQ(migrate(R"({"energy":5})"), R"({"lightning":{"xp":175000}})");
+  EXPECT_EQ(migrate(R"({"physicalDamage":105})"), R"({"bareHanded":{"xp":3675000}})");
+  EXPECT_EQ(migrate(R"({"sword2h":{"xp":10}})"), R"({"sword2h":{"xp":10}})");
+  EXPECT_EQ(migrate(R"({"juggling":50,"sword":"lots"})"), "{}");
+  EXPECT_EQ(migrate(R"({"energy":{"xp":7},"lightning":{"xp":9}})"), R"({"lightning":{"xp":9}})")
+      << "a later entry of the same present name replaces an earlier one";
+}
+
 TEST(PassiveCooldownSaveTest, DecodeSkipsJunkAndMergeKeepsTheLater) {
   EXPECT_TRUE(PassiveCooldownSave::decode(nullptr).empty());
   const boost::json::value junk = boost::json::parse(R"({"a": "soon", "b": "  ", "c": 5})");
