@@ -41,6 +41,12 @@ boost::json::object storedObject(const std::string& text, const std::string& wha
 
 using namespace postgres_market_detail;
 
+PostgresMarketplaceStore::PostgresMarketplaceStore(const std::string& conninfo, CharacterSheetStore& sheets,
+                                                   AccountStashStore& stashes, std::function<int64_t()> nowMicros)
+    : MarketplaceStoreBase(sheets, stashes), _nowMicros(std::move(nowMicros)) {
+  open(conninfo);
+}
+
 PostgresMarketplaceStore::PostgresMarketplaceStore(const std::string& conninfo, PostgresCharacterSheetStore& sheets,
                                                    PostgresAccountStashStore& stashes,
                                                    std::function<int64_t()> nowMicros)

@@ -29,6 +29,8 @@ class PostgresMarketplaceStore final : public MarketplaceStoreBase {
   static constexpr int64_t kKeepFinishedMicros = int64_t(604800) * 1000000;
   // `conninfo` is a libpq connection string. A database that cannot be
   // reached or holds an unreadable row is a MarketplaceStoreException (500).
+  PostgresMarketplaceStore(const std::string& conninfo, CharacterSheetStore& sheets, AccountStashStore& stashes,
+                           std::function<int64_t()> nowMicros = {});
   // Beside `sheets` and `stashes` (kept in the same database): every commit
   // is one transaction on the sheets' connection.
   PostgresMarketplaceStore(const std::string& conninfo, PostgresCharacterSheetStore& sheets,

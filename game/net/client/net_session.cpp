@@ -1,6 +1,5 @@
 #include "net/client/net_session.h"
 
-
 #include "core/ascii_text.h"
 #include "net/client/relay_client.h"
 

@@ -81,7 +81,6 @@ bool isPrivateLanHost(std::string_view host) { return engine::isPrivateOrLoopbac
 
 bool isDevelopmentHost(std::string_view host) { return isLoopbackHost(host) || isPrivateLanHost(host); }
 
-
 // ---- sim host and candidates
 
 std::string parseSimHost(std::string_view text) {

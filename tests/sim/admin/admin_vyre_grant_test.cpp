@@ -35,8 +35,8 @@ TEST(AdminVyreGrantTest, ParsingAndReceipts) {
   EXPECT_EQ(AdminVyreGrant::parse("/grantvyre \"Pat Two\" 50"), (AdminVyreGrant::Command{50, "Pat Two"}));
   EXPECT_EQ(AdminVyreGrant::parse("/GRANTVYRE Pat Two 100000"), (AdminVyreGrant::Command{100000, "Pat Two"}));
   EXPECT_TRUE(AdminVyreGrant::parse("/grantvyre " + std::string(24, 'n') + " 5"));
-  for (const std::string bad : {"/grantvyre Pat 100001", "/grantvyre Pat 12a", "/grantvyre 50", "/grantvyre \"\" 5",
-                                "/grantvyre Pat 0"}) {
+  for (const std::string bad :
+       {"/grantvyre Pat 100001", "/grantvyre Pat 12a", "/grantvyre 50", "/grantvyre \"\" 5", "/grantvyre Pat 0"}) {
     EXPECT_FALSE(AdminVyreGrant::parse(bad)) << bad;
   }
   // 24 code points of two-byte letters still fit.
@@ -57,11 +57,11 @@ TEST(AdminVyreGrantTest, RefusalsOfTheServiceBecomeReasonCodes) {
     const char* body;
     const char* reason;
   };
-  for (const Case& c : {Case{404, "{}", "admin_grantvyre_unknown_player"}, Case{403, "{}", "admin_only"},
-                        Case{401, "{}", "admin_only"}, Case{400, "{}", "admin_grantvyre_usage"},
-                        Case{500, "<html>", "admin_grantvyre_failed"},
-                        Case{200, R"({"amount": 5})", "admin_grantvyre_failed"},
-                        Case{200, R"({"targetAccountId": "", "amount": 5})", "admin_grantvyre_failed"}}) {
+  for (const Case& c :
+       {Case{404, "{}", "admin_grantvyre_unknown_player"}, Case{403, "{}", "admin_only"}, Case{401, "{}", "admin_only"},
+        Case{400, "{}", "admin_grantvyre_usage"}, Case{500, "<html>", "admin_grantvyre_failed"},
+        Case{200, R"({"amount": 5})", "admin_grantvyre_failed"},
+        Case{200, R"({"targetAccountId": "", "amount": 5})", "admin_grantvyre_failed"}}) {
     try {
       (void)AdminVyreGrantReceipt::fromResponse(c.status, c.body);
       ADD_FAILURE() << c.status << " " << c.body << " gave a receipt";
