@@ -4,10 +4,6 @@
 // What it does do: hold the relay host setting that presence, friend
 // requests and co-op rooms use.
 #include <boost/json/object.hpp>
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <optional>
 #include <string>
 
 #include "platform/runtime/future.h"
