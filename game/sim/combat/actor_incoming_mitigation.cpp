@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/numbers.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/combat/combat_math.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/world/headless_actor.h"
@@ -10,7 +10,7 @@
 namespace vorthune {
 
 int64_t mitigateIncomingOnHeadlessActor(int64_t damage, DamageElement element, const HeadlessActor& a, double ax,
-                                        double ay, int64_t armorPenetration, const DamageReceivedScale& received) {
+                                        double ay, int64_t armorPenetration) {
   if (damage < 1) return 0;
   const int64_t distance = combat_math::chebTiles(ax, ay, a.worldX, a.worldY);
   const auto defence = hunter_class::incomingDefense(a.hp, a.hunterClassId, a.maxHp, a.skillPoints,
@@ -20,11 +20,7 @@ int64_t mitigateIncomingOnHeadlessActor(int64_t damage, DamageElement element, c
       {a.armor, armorPenetration, a.elementalResistanceArmor, defence.physicalDefensePercent});
   d = combat_math::applyDefenderDamageReduction(
       d, {defence.classDamageReductionPercent, false, defence.distanceNegationPercent});
-  if (d > 0 && (received.uniquePercent != 0 || received.wingReductionPercent != 0)) {
-    d = std::max<int64_t>(1, roundHalfAway(double(d) * (1 + received.uniquePercent / 100) *
-                                           (1 - std::clamp(received.wingReductionPercent, 0.0, 90.0) / 100)));
-  }
-  return d;
+  return UniqueItemRules::scaleDamageReceivedForActor(d, a);
 }
 
 }  // namespace vorthune

@@ -10,14 +10,7 @@ namespace vorthune {
 
 class HeadlessActor;
 
-// The unique and wing damage-received percents (none: 0 and 0).
-struct DamageReceivedScale {
-  double uniquePercent = 0;
-  double wingReductionPercent = 0;
-};
-
 int64_t mitigateIncomingOnHeadlessActor(int64_t damage, DamageElement element, const HeadlessActor& actor,
-                                        double attackerWorldX, double attackerWorldY, int64_t armorPenetration = 0,
-                                        const DamageReceivedScale& received = {});
+                                        double attackerWorldX, double attackerWorldY, int64_t armorPenetration = 0);
 
 }  // namespace vorthune

@@ -126,13 +126,6 @@ bool procEligibleGiven(HeadlessDungeonState& w, const HeadlessActor& attacker, c
 
 }  // namespace
 
-bool CombatAuthority::_actorProcEligible(HeadlessDungeonState& w, const HeadlessActor& attacker,
-                                         const HeadlessActor& c) {
-  std::optional<std::vector<std::string>> party;
-  if (w.partyMembersOf) party = w.partyMembersOf(attacker.id);
-  return procEligibleGiven(w, attacker, c, party ? &*party : nullptr);
-}
-
 std::vector<UniqueProcTarget> CombatAuthority::_procCandidates(HeadlessDungeonState* world,
                                                                CombatAuthorityPortsBase& ports,
                                                                const HeadlessActor& attacker, int64_t floorId) {

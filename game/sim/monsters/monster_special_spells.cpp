@@ -126,14 +126,6 @@ std::optional<int64_t> MonsterSpellRotation::castFirstSuccessful(const std::vect
   return std::nullopt;
 }
 
-std::vector<const MonsterSpellDefinition*> MonsterSpecialSpellAuthority::spellsFor(const HeadlessMonsterSnapshot& m) {
-  if (!m.specialSpellIds.empty()) return MonsterSpellCatalog::resolve(m.specialSpellIds);
-  if (const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(m.spriteId)) {
-    if (!row->specialSpellIds.empty()) return MonsterSpellCatalog::resolve(row->specialSpellIds);
-  }
-  return {};
-}
-
 int64_t MonsterSpecialSpellAuthority::summonBudget(HeadlessDungeonState& s, int64_t casterId,
                                                    const MonsterSpellSummon& summon) {
   const int64_t active = s.monsterSpellSummons.activeCount(casterId, [&](int64_t id) {
