@@ -143,7 +143,7 @@ BENCHMARK(BM_ShardTickWithDelivery)
 void BM_ShardTickWildFloors(benchmark::State& state) {
   BusyShard busy(0, kPlayers, true);
   int64_t monsters = 0;
-  for (int64_t f = 0; f < kPlayerFloors; ++f) monsters += int64_t(busy.shard->world().wildSpawns.slotEntityIds(200 + f).size());
+  for (int64_t f = 0; f < kPlayerFloors; ++f) monsters += int64_t(busy.shard->world().monstersOnFloor(200 + f).size());
   if (monsters != kMonsters) state.SkipWithError("the players' floors did not fill");
   for (auto _ : state) busy.runTick();
   state.counters["monsters"] = double(monsters);

@@ -30,7 +30,8 @@ void BM_WildSpawnsStep(benchmark::State& state) {
   (void)w.wildSpawns.tick(w, watched, 0.05);
   int64_t slots = 0;
   for (int64_t f = 0; f < kFloors; ++f) {
-    const auto ids = w.wildSpawns.slotEntityIds(100 + f);
+    std::vector<int64_t> ids;
+    for (const auto* m : w.monstersOnFloor(100 + f)) ids.push_back(m->entityId);
     slots += int64_t(ids.size());
     for (size_t i = 0; i < ids.size(); i += 10) w.applyMonsterDamage(ids[i], 1'000'000);
   }

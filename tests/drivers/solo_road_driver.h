@@ -222,6 +222,7 @@ class Driver {
     _firstRest = _lastRest = Rest{};
     _cards = 0;
     _questCards = 0;
+    _dungeonCards = 0;
     _wid.clear();
     const auto until = Clock::now() + std::chrono::seconds(240);
     while (_wid.empty()) {
@@ -372,16 +373,19 @@ class Driver {
   }
   // The class card holds the screen (the world runs on behind it) until its
   // Continue is pressed, as a player does once it shows.
-  // A handed-in quest's reward card the same, by Enter.
+  // A handed-in quest's reward card and a cleared dungeon's the same, by Enter.
   void tend() {
     if (!_program) return;
-    if (countLines("[play] card quest") > _questCards) {
-      ++_questCards;
+    auto byEnter = [this](const std::string& kind, size_t& shown) {
+      if (countLines("[play] card " + kind) <= shown) return;
+      ++shown;
       frames(framesOf(1));
-      shot("quest_card_" + std::to_string(_questCards));
+      shot(kind + "_card_" + std::to_string(shown));
       key("Return");
       frames(framesOf(0.5));
-    }
+    };
+    byEnter("dungeon", _dungeonCards);
+    byEnter("quest", _questCards);
     if (countLines("[play] card class") <= _cards) return;
     ++_cards;
     frames(framesOf(1));
@@ -704,6 +708,7 @@ class Driver {
   int _stuckShots = 0;
   size_t _cards = 0;
   size_t _questCards = 0;
+  size_t _dungeonCards = 0;
   Clock::time_point _began = Clock::now();
   engine::VirtualExecutor _ex;
   std::shared_ptr<TileSet> _tiles;

@@ -260,6 +260,10 @@ void infuseLeg(Driver& d) {
     d.waitFor("Vyre Watch through the den's exit", framesOf(300), [&] { return d.rest().floor == 100; });
     d.frames(framesOf(1.5));
   }
+  // The cleared den grants its reward as the hero leaves it; the card is
+  // claimed as it shows (Driver::tend).
+  d.waitFor("the Rat Warrens' reward card", framesOf(30),
+            [&] { return d.countLines("[play] card dungeon rat_warrens") > 0; });
   openNpcCard(d, cityNpc("occultist_vyre_watch"));
   d.shot("morwen_infuse");
   d.click(shotSpot("INFUSE_ITEM", 435, 200));

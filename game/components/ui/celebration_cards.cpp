@@ -512,80 +512,97 @@ V rebirthRewardOverlay() {
 }
 
 V dungeonCompletionOverlay() {
-  return listenableBuilder(&dungeonCompletionDialogs(), [](BuildContext&) -> V {
-    auto& d = dungeonCompletionDialogs();
-    if (d.open.empty()) return emptyBox();
-    return layoutBuilder([](BuildContext&, const Constraints& k) -> V {
-      auto& dialogs = dungeonCompletionDialogs();
-      const Size screen = k.biggest();
-      const auto l = dungeonCompletionCardLayout(screen.width);
-      std::vector<V> layers;
-      for (size_t i = 0; i < dialogs.open.size(); ++i) {
-        const auto& r = dialogs.open[i];
-        std::vector<V> rows{icon("trophy", 40, kOverlayGold), sizedBox(0, 8),
-                            overlayText("Dungeon Complete!", 26, 800, kOverlayGold), sizedBox(0, 6),
-                            overlayText("You cleared " + r.dungeonName + ".", 15, 500), sizedBox(0, 12)};
-        BoxDecoration badge;
-        badge.color = Color(0xFF1A140F);
-        badge.border = {kOverlayGold, 1};
-        badge.borderRadius = 8;
-        rows.push_back(keyed("dungeon-bonus-badge",
-                             decoratedBox(badge, padding(EdgeInsets::symmetric(12, 6),
-                                                         overlayText("Bonus experience: +" + std::to_string(r.gainedExperience),
-                                                                     14, 700, Color(0xFFEDE3D0), false)))));
-        if (!r.itemClassIds.empty()) {
-          rows.push_back(sizedBox(0, 14));
-          rows.push_back(overlayText("Your reward", 16, 700, kOverlayGold));
-          rows.push_back(sizedBox(0, 8));
-          std::vector<V> cards;
-          for (int64_t id : r.itemClassIds) {
-            std::vector<V> cardRows{sizedBox(72, 72, center(sizedBox(56, 56, ItemSprites::icon(id)))),
-                                    keyed("dungeon-reward-name-" + std::to_string(id),
-                                          overlayText(dungeonRewardCardName(id), 13, 600, Color(0xFFEDE3D0), false))};
-            if (auto sub = dungeonRewardItemSubtitle(ItemImport::byId(id)))
-              cardRows.push_back(keyed("dungeon-reward-subtitle-" + std::to_string(id),
-                                       overlayText(*sub, 11, 500, kOverlayMuted, false)));
-            cards.push_back(sizedBox(l.cardWidth, NAN,
-                                     column(cardRows, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})));
+  // Enter claims the topmost card, as it closes the other celebration cards.
+  auto onKey = [](const engine::KeyEvent& e) {
+    if (e.phase != engine::KeyPhase::Down || dungeonCompletionDialogs().open.empty() || !celebrationIsEnter(e))
+      return false;
+    dungeonCompletionDialogs().claimTop();
+    return true;
+  };
+  return celebrationKeys(
+      onKey, listenableBuilder(&dungeonCompletionDialogs(), [](BuildContext&) -> V {
+        auto& d = dungeonCompletionDialogs();
+        if (d.open.empty()) return emptyBox();
+        return layoutBuilder([](BuildContext&, const Constraints& k) -> V {
+          auto& dialogs = dungeonCompletionDialogs();
+          const Size screen = k.biggest();
+          const auto l = dungeonCompletionCardLayout(screen.width);
+          std::vector<V> layers;
+          for (size_t i = 0; i < dialogs.open.size(); ++i) {
+            const auto& r = dialogs.open[i];
+            std::vector<V> rows{icon("trophy", 40, kOverlayGold),
+                                sizedBox(0, 8),
+                                overlayText("Dungeon Complete!", 26, 800, kOverlayGold),
+                                sizedBox(0, 6),
+                                overlayText("You cleared " + r.dungeonName + ".", 15, 500),
+                                sizedBox(0, 12)};
+            BoxDecoration badge;
+            badge.color = Color(0xFF1A140F);
+            badge.border = {kOverlayGold, 1};
+            badge.borderRadius = 8;
+            rows.push_back(keyed(
+                "dungeon-bonus-badge",
+                decoratedBox(badge, padding(EdgeInsets::symmetric(12, 6),
+                                            overlayText("Bonus experience: +" + std::to_string(r.gainedExperience), 14,
+                                                        700, Color(0xFFEDE3D0), false)))));
+            if (!r.itemClassIds.empty()) {
+              rows.push_back(sizedBox(0, 14));
+              rows.push_back(overlayText("Your reward", 16, 700, kOverlayGold));
+              rows.push_back(sizedBox(0, 8));
+              std::vector<V> cards;
+              for (int64_t id : r.itemClassIds) {
+                std::vector<V> cardRows{
+                    sizedBox(72, 72, center(sizedBox(56, 56, ItemSprites::icon(id)))),
+                    keyed("dungeon-reward-name-" + std::to_string(id),
+                          overlayText(dungeonRewardCardName(id), 13, 600, Color(0xFFEDE3D0), false))};
+                if (auto sub = dungeonRewardItemSubtitle(ItemImport::byId(id)))
+                  cardRows.push_back(keyed("dungeon-reward-subtitle-" + std::to_string(id),
+                                           overlayText(*sub, 11, 500, kOverlayMuted, false)));
+                cards.push_back(sizedBox(
+                    l.cardWidth, NAN,
+                    column(cardRows, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})));
+              }
+              WrapOptions wo;
+              wo.spacing = 12;
+              wo.runSpacing = 10;
+              wo.alignment = WrapAlignment::center;
+              rows.push_back(wrap(cards, wo));
+            }
+            rows.push_back(sizedBox(0, 18));
+            ButtonOptions bo;
+            bo.label = L10n::render("Claim");
+            bo.color = kOverlayGold;
+            bo.onPressed = GameSfx::withClick([] { dungeonCompletionDialogs().claimTop(); });
+            rows.push_back(keyed("dungeon-claim", button(bo)));
+            // Centred and at most the screen less 48 tall; a taller card scrolls
+            // inside that box rather than running off the screen.
+            ScrollOptions so;
+            so.shrinkWrap = true;
+            // The scroll view clips the card's own glow, so the glow goes outside it.
+            BoxDecoration halo;
+            halo.borderRadius = 14;
+            halo.shadows = {BoxShadow{Color(0x66D4A84B), {0, 0}, 24, 1}};
+            auto card = keyed(
+                "dungeon-complete-dialog",
+                celebrationCardRaster(decoratedBox(
+                    halo,
+                    constrainedBox(Constraints{l.dialogWidth, l.dialogWidth, 0, std::max(0.0, screen.height - 48)},
+                                   scrollView(overlayCard(rows, "dungeon-complete-card"), nullptr, so)))));
+            // Each dialog fades in and grows from 0.96 over 180 ms.
+            auto shown = make<TweenAnimationBuilder>(
+                1.0, engine::milliseconds(180),
+                [card](BuildContext&, double t) {
+                  return opacity(std::clamp(t, 0.0, 1.0), scale(0.96 + 0.04 * t, card));
+                },
+                curves::easeOutCubic);
+            shown->initial = 0.0;
+            layers.push_back(positionedFill(
+                overlayScrim(celebrationConfettiLayer(center(keyed("dungeon-dialog-" + std::to_string(i), shown))),
+                             0.54, "Dungeon complete")));
           }
-          WrapOptions wo;
-          wo.spacing = 12;
-          wo.runSpacing = 10;
-          wo.alignment = WrapAlignment::center;
-          rows.push_back(wrap(cards, wo));
-        }
-        rows.push_back(sizedBox(0, 18));
-        ButtonOptions bo;
-        bo.label = L10n::render("Claim");
-        bo.color = kOverlayGold;
-        bo.onPressed = GameSfx::withClick([] { dungeonCompletionDialogs().claimTop(); });
-        rows.push_back(keyed("dungeon-claim", button(bo)));
-        // Centred and at most the screen less 48 tall; a taller card scrolls
-        // inside that box rather than running off the screen.
-        ScrollOptions so;
-        so.shrinkWrap = true;
-        // The scroll view clips the card's own glow, so the glow goes outside it.
-        BoxDecoration halo;
-        halo.borderRadius = 14;
-        halo.shadows = {BoxShadow{Color(0x66D4A84B), {0, 0}, 24, 1}};
-        auto card = keyed("dungeon-complete-dialog",
-                          celebrationCardRaster(decoratedBox(
-                              halo, constrainedBox(Constraints{l.dialogWidth, l.dialogWidth, 0,
-                                                               std::max(0.0, screen.height - 48)},
-                                                   scrollView(overlayCard(rows, "dungeon-complete-card"), nullptr, so)))));
-        // Each dialog fades in and grows from 0.96 over 180 ms.
-        auto shown = make<TweenAnimationBuilder>(
-            1.0, engine::milliseconds(180),
-            [card](BuildContext&, double t) { return opacity(std::clamp(t, 0.0, 1.0), scale(0.96 + 0.04 * t, card)); },
-            curves::easeOutCubic);
-        shown->initial = 0.0;
-        layers.push_back(positionedFill(overlayScrim(
-            celebrationConfettiLayer(center(keyed("dungeon-dialog-" + std::to_string(i), shown))), 0.54,
-            "Dungeon complete")));
-      }
-      return keyed("dungeon-complete-overlay", stack(layers, {Alignment::topLeft(), StackFit::expand}));
-    });
-  });
+          return keyed("dungeon-complete-overlay", stack(layers, {Alignment::topLeft(), StackFit::expand}));
+        });
+      }));
 }
 
 }  // namespace vorthune

@@ -1,5 +1,6 @@
 // The solo world's panel ports, defined by the composition over the panels:
 // the world tells them what happened and includes none.
+#include <iostream>
 #include <utility>
 
 #include "components/game/world/solo_world_panels.h"
@@ -86,6 +87,10 @@ void fillSoloWorldPanels(SoloWorldPanelPorts& p) {
     const auto& e = static_cast<const DungeonRewardGrantedEvent&>(ev);
     const DungeonClassDef* def = DungeonClasses::byId(e.classId);
     DungeonCompletionReward r{def ? def->name : e.classId, e.gainedExperience, e.itemClassIds};
+    // The card holds the screen until it is claimed: a driver of the real
+    // window waits on this line to claim it.
+    std::cerr << "[play] card dungeon " << e.classId << " xp " << e.gainedExperience << " items "
+              << e.itemClassIds.size() << "\n";
     // One turn later, as the world shows it.
     engine::Executor::current().post([r] { showDungeonCompletionReward(r); });
   };

@@ -73,11 +73,6 @@ int64_t riteCutAmountFor(int64_t amount, double percent) {
 
 // ---------------------------------------------------------------- defensive rites
 
-int64_t ForgeRiteProcs::blockEveryHitsForActor(const HeadlessActor& a) {
-  const auto* s = U::worn(a).strongestAbility(PF::block);
-  return s ? s->blockEveryHits : 0;
-}
-
 bool ForgeRiteProcs::countBlockHit(const std::string& actorId, int64_t n) {
   if (n <= 0) return false;
   int64_t& c = _blockCounts[actorId];

@@ -81,8 +81,6 @@ class ForgeRiteProcs {
   // the Well and the drought on mana regeneration; the drought on monster heals.
   void installHealingCuts(HeadlessRulePorts& rules);
 
-  // --- Defensive rites.
-  static int64_t blockEveryHitsForActor(const HeadlessActor& a);
   bool countBlockHit(const std::string& actorId, int64_t n);
   bool blocksHit(HeadlessDungeonState& world, HeadlessActor& a);
   void raiseBulwark(HeadlessDungeonState& world, HeadlessActor& a);

@@ -486,8 +486,6 @@ std::optional<std::string> UniqueItemRules::cleaveInactiveNotice(
 
 std::string UniqueItemRules::accountKey(const HeadlessActor& a) { return items::accountKey(a.accountId, a.name); }
 
-bool UniqueItemRules::isForgeRecipeClass(int64_t classId) { return items::isRecipeItem(classId); }
-
 bool UniqueItemRules::isBoundClass(int64_t classId) { return items::isBoundClass(classId); }
 
 std::optional<std::string> UniqueItemRules::bindingFromAuthoritativeSource(const std::optional<std::string>& key,

@@ -234,7 +234,6 @@ struct UniqueItemRules {
   // --- Account binding ---------------------------------------------------------
   // The trimmed account id; without one, the name.
   static std::string accountKey(const HeadlessActor& a);
-  static bool isForgeRecipeClass(int64_t classId);
   static bool isBoundClass(int64_t classId);
   static bool isBoundEntry(const HeadlessInventoryEntry& e) { return isBoundClass(e.itemClassId); }
   static std::optional<std::string> bindingFromAuthoritativeSource(const std::optional<std::string>& key,

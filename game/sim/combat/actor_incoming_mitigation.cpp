@@ -2,29 +2,25 @@
 
 #include <algorithm>
 
-#include "core/numbers.h"
 #include "sim/combat/combat_math.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_rule_ports.h"
 
 namespace vorthune {
 
 int64_t mitigateIncomingOnHeadlessActor(int64_t damage, DamageElement element, const HeadlessActor& a, double ax,
-                                        double ay, int64_t armorPenetration, const DamageReceivedScale& received) {
+                                        double ay, int64_t armorPenetration, const HeadlessRulePorts* rules) {
   if (damage < 1) return 0;
   const int64_t distance = combat_math::chebTiles(ax, ay, a.worldX, a.worldY);
-  const auto defence = hunter_class::incomingDefense(a.hp, a.hunterClassId, a.maxHp, a.skillPoints,
-                                                     double(distance), a.physicalResistancePercent);
+  const auto defence = hunter_class::incomingDefense(a.hp, a.hunterClassId, a.maxHp, a.skillPoints, double(distance),
+                                                     a.physicalResistancePercent);
   int64_t d = combat_math::applyIncomingDamage(
       damage, element, [&a](DamageElement e) { return a.resistances.percentFor(e); },
       {a.armor, armorPenetration, a.elementalResistanceArmor, defence.physicalDefensePercent});
   d = combat_math::applyDefenderDamageReduction(
       d, {defence.classDamageReductionPercent, false, defence.distanceNegationPercent});
-  if (d > 0 && (received.uniquePercent != 0 || received.wingReductionPercent != 0)) {
-    d = std::max<int64_t>(1, roundHalfAway(double(d) * (1 + received.uniquePercent / 100) *
-                                           (1 - std::clamp(received.wingReductionPercent, 0.0, 90.0) / 100)));
-  }
-  return d;
+  return rules && rules->scaleDamageReceived ? rules->scaleDamageReceived(a, d) : d;
 }
 
 }  // namespace vorthune

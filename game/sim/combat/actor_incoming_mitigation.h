@@ -9,15 +9,12 @@
 namespace vorthune {
 
 class HeadlessActor;
+struct HeadlessRulePorts;
 
-// The unique and wing damage-received percents (none: 0 and 0).
-struct DamageReceivedScale {
-  double uniquePercent = 0;
-  double wingReductionPercent = 0;
-};
-
+// `rules` carries the worn uniques' and wings' damage-received scale; none
+// leaves the mitigated amount as it is.
 int64_t mitigateIncomingOnHeadlessActor(int64_t damage, DamageElement element, const HeadlessActor& actor,
-                                        double attackerWorldX, double attackerWorldY, int64_t armorPenetration = 0,
-                                        const DamageReceivedScale& received = {});
+                                        double attackerWorldX, double attackerWorldY, int64_t armorPenetration,
+                                        const HeadlessRulePorts* rules);
 
 }  // namespace vorthune

@@ -99,8 +99,8 @@ bool PvpCombatAuthority::pvpAllowed(const std::string& attackerId, bool pvpEnabl
   return w->actorVsActorHostileAllowed(attackerId, pvpEnabled, targetId);
 }
 
-SimEvents PvpCombatAuthority::applyAttack(bool pvpEnabled, const AttackActorIntent& in,
-                                          CombatAuthorityPortsBase& ports, HeadlessDungeonState* worldIn) {
+SimEvents PvpCombatAuthority::applyAttack(bool pvpEnabled, const AttackActorIntent& in, CombatAuthorityPortsBase& ports,
+                                          HeadlessDungeonState* worldIn) {
   HeadlessDungeonState* world = worldIn ? worldIn : ports.worldState();
   const auto a = ports.actor(in.actorId);
   const auto t = ports.actor(in.targetActorId);
@@ -117,8 +117,8 @@ SimEvents PvpCombatAuthority::applyAttack(bool pvpEnabled, const AttackActorInte
   if (pvpAllowed(intent.actorId, pvpEnabled, intent.targetActorId, world, uniques)) {
     return CombatAuthority::applyAttackActor(intent, ports, world);
   }
-  if (world && world->actorVsActorHostileAllowed(intent.actorId, pvpEnabled, intent.targetActorId, true) &&
-      uniques && uniques->creditOpenWorldAttackAttempt) {
+  if (world && world->actorVsActorHostileAllowed(intent.actorId, pvpEnabled, intent.targetActorId, true) && uniques &&
+      uniques->creditOpenWorldAttackAttempt) {
     return uniques->creditOpenWorldAttackAttempt(*world, intent.actorId, intent.targetActorId);
   }
   return {};
@@ -235,7 +235,8 @@ void lookAgain(ActorHit& h) {
 // The victim's mitigation of `amount`: its record's, else its view's armour.
 int64_t mitigate(const ActorHit& h, int64_t amount, DamageElement e, int64_t pen) {
   if (h.target) {
-    return mitigateIncomingOnHeadlessActor(amount, e, *h.target, h.c.view->worldX, h.c.view->worldY, pen);
+    return mitigateIncomingOnHeadlessActor(amount, e, *h.target, h.c.view->worldX, h.c.view->worldY, pen,
+                                           h.world ? &h.world->rules : nullptr);
   }
   const ActorSnapshot& t = *h.targetView;
   return combat_math::applyIncomingDamage(amount, e, [](DamageElement) { return 0.0; },

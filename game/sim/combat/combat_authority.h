@@ -241,10 +241,7 @@ struct CombatAuthority {
   static void startBurningActor(HeadlessActor& a, int64_t perTick, const std::string& sourceActorId, int64_t ticks,
                                 double seconds, double interval);
 
-  // The spell's crowd control, drawn against its chance (none: nothing).
-  static std::optional<SpellCrowdControl> _rolledCrowdControlForSpell(std::optional<int64_t> spellId, Rng& rng,
-                                                                      bool targetBurning = false);
-  // The same in two halves: the catalogue's crowd control of the spell (its
+  // The spell's crowd control in two halves: the catalogue's (its
   // chance not yet drawn), then the draw (none at a chance of 0 or below).
   // `targetBurning`: the victim burns as the hit lands (Fire Pillar's stun).
   static std::optional<SpellCrowdControl> _catalogueCrowdControlForSpell(std::optional<int64_t> spellId,
@@ -280,12 +277,9 @@ struct CombatAuthority {
                                                        const HeadlessActor& attacker, int64_t floorId);
   // The candidates whose tile lies in the box: every proc of one hit reaches
   // only a bounded area, so the list never holds the whole floor.
-  static std::vector<UniqueProcTarget> _procCandidatesIn(HeadlessDungeonState* world,
-                                                         CombatAuthorityPortsBase& ports,
+  static std::vector<UniqueProcTarget> _procCandidatesIn(HeadlessDungeonState* world, CombatAuthorityPortsBase& ports,
                                                          const HeadlessActor& attacker, int64_t floorId,
                                                          const ProcTileBox& box);
-  static bool _actorProcEligible(HeadlessDungeonState& world, const HeadlessActor& attacker,
-                                 const HeadlessActor& candidate);
   using LineTest = std::function<bool(int64_t hopX, int64_t hopY, const UniqueProcTarget& candidate)>;
   static std::vector<UniqueProcTarget> _chainFrom(const std::vector<UniqueProcTarget>& candidates, int64_t count,
                                                   int64_t maxHop, const UniqueProcTarget& start,

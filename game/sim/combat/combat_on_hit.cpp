@@ -199,11 +199,6 @@ std::optional<SpellCrowdControl> CombatAuthority::_drawCatalogueCrowdControl(con
   return std::nullopt;
 }
 
-std::optional<SpellCrowdControl> CombatAuthority::_rolledCrowdControlForSpell(std::optional<int64_t> spellId, Rng& rng,
-                                                                              bool targetBurning) {
-  return _drawCatalogueCrowdControl(_catalogueCrowdControlForSpell(spellId, targetBurning), rng);
-}
-
 // ---------------------------------------------------------------------------
 // Stealth and the shadow step
 

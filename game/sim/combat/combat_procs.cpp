@@ -24,9 +24,6 @@ using combat_detail::scaleToPercent;
 
 namespace {
 
-
-
-
 int64_t cheb(const UniqueProcTarget& a, int64_t x, int64_t y) {
   return std::max(std::llabs(a.tileX - x), std::llabs(a.tileY - y));
 }
@@ -36,15 +33,15 @@ struct ProcHits {
   SimEvents events;
 };
 
-ProcHits hitMonster(const std::string& attackerId, int64_t damage, int64_t pen, DamageElement element,
-                    int64_t entityId, CombatAuthorityPortsBase& ports) {
+ProcHits hitMonster(const std::string& attackerId, int64_t damage, int64_t pen, DamageElement element, int64_t entityId,
+                    CombatAuthorityPortsBase& ports) {
   ProcHits r;
   HeadlessMonsterSnapshot* m = ports.monster(entityId);
   if (!m || !m->alive || m->hp <= 0) return r;
   const HeadlessMonsterSnapshot before = *m;
-  const int64_t mitigated = combat_math::applyIncomingDamage(
-      damage, element, [&before](DamageElement e) { return before.percentFor(e); },
-      {before.armor, pen, 0, before.resistances.physicalDefensePercent});
+  const int64_t mitigated =
+      combat_math::applyIncomingDamage(damage, element, [&before](DamageElement e) { return before.percentFor(e); },
+                                       {before.armor, pen, 0, before.resistances.physicalDefensePercent});
   const int64_t dealt = ports.applyMonsterDamage(entityId, std::max<int64_t>(mitigated, 1));
   if (dealt == 0) return r;
   ports.recordMonsterHit(entityId, attackerId, dealt);
@@ -74,7 +71,8 @@ ProcHits hitActor(int64_t damage, int64_t pen, const HeadlessActor& attacker, Da
   ProcHits r;
   const HeadlessActor* v = world ? world->actorState(victimId) : nullptr;
   if (!v || v->hp <= 0) return r;
-  const int64_t mitigated = mitigateIncomingOnHeadlessActor(damage, element, *v, attacker.worldX, attacker.worldY, pen);
+  const int64_t mitigated =
+      mitigateIncomingOnHeadlessActor(damage, element, *v, attacker.worldX, attacker.worldY, pen, &world->rules);
   const int64_t amount = combat_math::applyPvpDamageReduction(
       std::max<int64_t>(mitigated, 1), CharacterProgress::levelFromExperience(attacker.experience));
   const auto hit = ports.applyActorHit(victimId, amount, {false, true, attacker.id, 0});
@@ -126,13 +124,6 @@ bool procEligibleGiven(HeadlessDungeonState& w, const HeadlessActor& attacker, c
 
 }  // namespace
 
-bool CombatAuthority::_actorProcEligible(HeadlessDungeonState& w, const HeadlessActor& attacker,
-                                         const HeadlessActor& c) {
-  std::optional<std::vector<std::string>> party;
-  if (w.partyMembersOf) party = w.partyMembersOf(attacker.id);
-  return procEligibleGiven(w, attacker, c, party ? &*party : nullptr);
-}
-
 std::vector<UniqueProcTarget> CombatAuthority::_procCandidates(HeadlessDungeonState* world,
                                                                CombatAuthorityPortsBase& ports,
                                                                const HeadlessActor& attacker, int64_t floorId) {
@@ -159,8 +150,8 @@ std::vector<UniqueProcTarget> CombatAuthority::_procCandidatesIn(HeadlessDungeon
 }
 
 std::vector<UniqueProcTarget> CombatAuthority::_chainFrom(const std::vector<UniqueProcTarget>& candidates,
-                                                          int64_t count, int64_t maxHop,
-                                                          const UniqueProcTarget& start, const LineTest& lineClear) {
+                                                          int64_t count, int64_t maxHop, const UniqueProcTarget& start,
+                                                          const LineTest& lineClear) {
   std::vector<UniqueProcTarget> chain;
   std::vector<bool> visited(candidates.size(), false);
   for (size_t i = 0; i < candidates.size(); ++i) visited[i] = candidates[i].sameAs(start);
@@ -199,11 +190,10 @@ const std::vector<UniqueProcTarget>& UniqueProcPool::get() {
   return *_list;
 }
 
-SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_view kind,
-                                                      const HeadlessActor& attacker, DamageElement element,
-                                                      int64_t floorId, CombatAuthorityPortsBase& ports,
-                                                      const UniqueProcTarget& primary, int64_t dealt,
-                                                      int64_t outgoing, HeadlessDungeonState* world) {
+SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_view kind, const HeadlessActor& attacker,
+                                                      DamageElement element, int64_t floorId,
+                                                      CombatAuthorityPortsBase& ports, const UniqueProcTarget& primary,
+                                                      int64_t dealt, int64_t outgoing, HeadlessDungeonState* world) {
   CombatWorldState* state = ports.combatState();
   if (!state) return {};
   const CombatUniqueRules& u = state->uniques;
@@ -366,8 +356,8 @@ SimEvents CombatAuthority::_applySkillBowSplit(int64_t pen, const HeadlessActor&
                              percent);
 }
 
-bool CombatAuthority::_countProcHit(HeadlessDungeonState* world, CombatWorldState* state,
-                                    const HeadlessActor& attacker, std::string_view stack, int64_t n) {
+bool CombatAuthority::_countProcHit(HeadlessDungeonState* world, CombatWorldState* state, const HeadlessActor& attacker,
+                                    std::string_view stack, int64_t n) {
   // Without the ability and without a counter left to drop: nothing to do
   // (and no key to build on every plain hit).
   if (!state || (n <= 0 && state->everyNth.empty())) return false;

@@ -48,11 +48,6 @@ double warriorHealBonusPercentForClassIds(int64_t hp, std::optional<std::string_
   return missing_hp_curve::missingHpBonusPercent(hp, maxHp, loadout->warriorHealMaxBonusPercent());
 }
 
-double axeRageBonusPercentForClassIds(int64_t hp, std::optional<std::string_view> classId, int64_t maxHp,
-                                      const SkillPointMap& points) {
-  return SkillTrees::loadout(classId, points)->axeRageBonusPercent(hp, maxHp);
-}
-
 int64_t scaleIncomingHealForClassIds(int64_t heal, int64_t hp, std::optional<std::string_view> classId,
                                      int64_t maxHp, const SkillPointMap& points) {
   if (heal <= 0) return 0;

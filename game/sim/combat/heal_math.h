@@ -23,8 +23,6 @@ double overhealShieldFraction(int64_t maxHp, int64_t shield);
 
 double warriorHealBonusPercentForClassIds(int64_t hp, std::optional<std::string_view> hunterClassId, int64_t maxHp,
                                           const SkillPointMap& skillPoints);
-double axeRageBonusPercentForClassIds(int64_t hp, std::optional<std::string_view> hunterClassId, int64_t maxHp,
-                                      const SkillPointMap& skillPoints);
 int64_t scaleIncomingHealForClassIds(int64_t heal, int64_t hp, std::optional<std::string_view> hunterClassId,
                                      int64_t maxHp, const SkillPointMap& skillPoints);
 

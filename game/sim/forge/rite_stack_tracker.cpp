@@ -35,7 +35,6 @@ std::string stackCounted(int64_t a, int64_t b) { return std::to_string(a) + "/" 
 
 std::string_view RiteStacksText::key(RiteStack r) { return kStackRows[size_t(r)].key; }
 std::string_view RiteStacksText::name(RiteStack r) { return kStackRows[size_t(r)].name; }
-std::string_view RiteStacksText::label(RiteStack r) { return kStackRows[size_t(r)].label; }
 
 std::optional<RiteStack> RiteStacksText::tryParse(std::string_view key) {
   for (int i = 0; i < kRiteStackCount; ++i)

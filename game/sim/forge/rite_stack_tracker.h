@@ -29,7 +29,6 @@ inline constexpr int kRiteStackCount = 11;
 struct RiteStacksText {
   static std::string_view key(RiteStack r);   // the wire key ("void_mark")
   static std::string_view name(RiteStack r);  // the value's name ("voidMark")
-  static std::string_view label(RiteStack r);
   static std::optional<RiteStack> tryParse(std::string_view key);
   static std::optional<RiteStack> byName(std::string_view name);
 };

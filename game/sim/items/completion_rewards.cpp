@@ -49,11 +49,13 @@ std::vector<CompletionOutcome> DungeonCompletionRewardAuthority::grant(const std
     std::vector<int64_t> rolled;
     if (pool.size() == 1) {
       rolled.push_back(pool[0]);
-    } else if (pool.size() > 1 && std::all_of(pool.begin(), pool.end(), isWeapon)) {
-      auto pick = item_groups::pickWeightedWeapon(nextReal, nextInt, ports.progression(id), pool);
-      if (pick.itemClassId > 0) rolled.push_back(pick.itemClassId);
-    } else if (!pool.empty()) {
-      rolled.push_back(pool[size_t(boundedDraw(nextInt, int64_t(pool.size())))]);
+    } else if (pool.size() > 1) {
+      int64_t pick = 0;
+      if (std::all_of(pool.begin(), pool.end(), isWeapon))
+        pick = item_groups::pickWeightedWeapon(nextReal, nextInt, ports.progression(id), pool).itemClassId;
+      // Weapons without a family give the weighted pick nothing; a uniform
+      // draw still rewards the member.
+      rolled.push_back(pick > 0 ? pick : pool[size_t(boundedDraw(nextInt, int64_t(pool.size())))]);
     }
     if (!cls->completionGemPool.empty() && cls->completionGemChance > 0 && nextReal() < cls->completionGemChance) {
       const auto& gems = cls->completionGemPool;

@@ -33,18 +33,6 @@ bool ElementalShardCatalog::targetKindAcceptsShards(ItemKind kind) {
   return kind == ItemKind::weapon || itemKindIsArmourPiece(kind);
 }
 
-int64_t ElementalShardCatalog::emptySocketCount(const std::vector<int64_t>& sockets) {
-  return std::count(sockets.begin(), sockets.end(), kEmptySocketId);
-}
-
-std::vector<int64_t> ElementalShardCatalog::filledShards(const std::vector<int64_t>& sockets) {
-  std::vector<int64_t> out;
-  for (int64_t id : sockets) {
-    if (id != kEmptySocketId) out.push_back(id);
-  }
-  return out;
-}
-
 std::vector<int64_t> ElementalShardCatalog::withShardSocketed(const std::vector<int64_t>& sockets, int64_t shardId) {
   std::vector<int64_t> out = sockets;
   auto it = std::find(out.begin(), out.end(), kEmptySocketId);

@@ -21,8 +21,6 @@ struct ElementalShardCatalog {
   static bool isSalvageableShardId(int64_t id) { return id >= kFirstRegularId && id <= kLastRegularId; }
   static bool targetKindAcceptsShards(ItemKind kind);
   static bool isEmptySocket(int64_t id) { return id == kEmptySocketId; }
-  static int64_t emptySocketCount(const std::vector<int64_t>& sockets);
-  static std::vector<int64_t> filledShards(const std::vector<int64_t>& sockets);
   static std::vector<int64_t> withShardSocketed(const std::vector<int64_t>& sockets, int64_t shardId);
   static std::optional<int64_t> socketCostCapForGroup(int64_t group);
   static int64_t applyGoldCostForGroupAndShardTier(int64_t group, int64_t tier);

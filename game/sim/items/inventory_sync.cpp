@@ -54,8 +54,6 @@ InventoryEntrySnapshot inventoryEntryToSnapshot(const HeadlessInventoryEntry& e)
   return s;
 }
 
-HeadlessInventoryEntry inventoryEntryFromSnapshot(const InventoryEntrySnapshot& s) { return s; }
-
 bj::array inventoryToSheet(const std::vector<HeadlessInventoryEntry>& bag) {
   bj::array rows;
   for (const HeadlessInventoryEntry& e : bag) rows.push_back(inventoryEntryToSheet(e));

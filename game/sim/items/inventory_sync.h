@@ -13,7 +13,6 @@
 namespace vorthune::items {
 
 InventoryEntrySnapshot inventoryEntryToSnapshot(const HeadlessInventoryEntry& e);
-HeadlessInventoryEntry inventoryEntryFromSnapshot(const InventoryEntrySnapshot& s);
 boost::json::array inventoryToSheet(const std::vector<HeadlessInventoryEntry>& bag);
 
 struct LegacyBagFields {

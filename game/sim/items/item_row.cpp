@@ -282,11 +282,6 @@ object inventoryEntryToEscrow(const HeadlessInventoryEntry& e) {
   return o;
 }
 
-object equipmentToWire(const EquipmentMap& eq) {
-  object o;
-  for (const auto& [slot, e] : eq) o[std::to_string(slot)] = inventoryEntryToWire(e);
-  return o;
-}
 object equipmentToSheet(const EquipmentMap& eq) {
   object o;
   for (const auto& [slot, e] : eq) o[std::to_string(slot)] = inventoryEntryToSheet(e);
@@ -314,18 +309,6 @@ std::vector<HeadlessInventoryEntry> inventoryEntriesFromWire(const value& list) 
     for (const auto& el : *a) {
       if (const auto* o = el.if_object()) out.push_back(inventoryEntryFromWire(*o));
     }
-  }
-  return out;
-}
-
-EquipmentMap equipmentEntriesFromWire(const value& obj) {
-  EquipmentMap out;
-  const auto* o = obj.if_object();
-  if (!o) return out;
-  for (const auto& kv : *o) {
-    auto slot = slotKey(kv.key());
-    const auto* row = kv.value().if_object();
-    if (slot && row) out[*slot] = inventoryEntryFromWire(*row);
   }
   return out;
 }

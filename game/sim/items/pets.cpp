@@ -69,10 +69,6 @@ const PetSpec* PetCatalog::eatenBy(int64_t classId) {
   auto it = byFood().find(classId);
   return it == byFood().end() ? nullptr : it->second;
 }
-const PetSpec* PetCatalog::wornBy(const EquipmentMap& equipment) {
-  auto it = equipment.find(kPetSlot);
-  return it == equipment.end() ? nullptr : forItem(it->second.itemClassId);
-}
 double PetCatalog::fedSeconds(std::optional<double> fed) {
   if (!fed) return kPetFullSeconds;
   if (!(*fed > 0)) return 0;  // NaN reads as used up

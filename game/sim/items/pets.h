@@ -34,7 +34,6 @@ struct PetCatalog {
   static const std::vector<PetSpec>& all();
   static const PetSpec* forItem(std::optional<int64_t> classId);
   static const PetSpec* eatenBy(int64_t classId);
-  static const PetSpec* wornBy(const EquipmentMap& equipment);
   static double fedSeconds(std::optional<double> fed);
   static double fedFraction(std::optional<double> fed) { return fedSeconds(fed) / kPetFullSeconds; }
   static bool isHungry(std::optional<double> fed) { return fedSeconds(fed) <= 0; }

@@ -38,7 +38,7 @@ bool meleeAttack(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a) {
     if (!o || !s.actorVsActorHostileAllowed(*owner, o->pvpEnabled, a.id)) return false;
   }
   int64_t damage = std::max<int64_t>(1, combat_math::rollDamage(m.damage, c.rng));
-  damage = mitigateIncomingOnHeadlessActor(damage, DamageElement::physical, a, m.worldX, m.worldY);
+  damage = mitigateIncomingOnHeadlessActor(damage, DamageElement::physical, a, m.worldX, m.worldY, 0, &s.rules);
   if (owner) damage = combat_math::applyPvpDamageReduction(damage);
   damage = std::max<int64_t>(1, damage);
   HeadlessDungeonState::HitOptions options;

@@ -260,7 +260,7 @@ SimEvents resolvePendingRangedImpacts(HeadlessDungeonState& s, CombatAuthorityPo
     if (!s.actorCanInitiateHostileAction(a->id)) continue;
     if (!seam.hostileSpellLineClear(s, a->floorId, shot.fromTileX, shot.fromTileY, a->tileX(), a->tileY())) continue;
     int64_t damage = mitigateIncomingOnHeadlessActor(
-        shot.damage, damage_element::fromName(std::string_view(shot.element)), *a, m->worldX, m->worldY);
+        shot.damage, damage_element::fromName(std::string_view(shot.element)), *a, m->worldX, m->worldY, 0, &s.rules);
     const std::optional<std::string> owner = m->ownerActorId();
     if (owner) damage = damage <= 0 ? 0 : std::max<int64_t>(1, int64_t(std::round(double(damage) * 0.67)));
     if (damage < 1 && shot.damage > 0) damage = 1;

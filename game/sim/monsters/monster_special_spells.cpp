@@ -51,7 +51,7 @@ SimEvents applyImpactDamage(HeadlessDungeonState& s, CombatAuthorityPortsBase& p
   HeadlessActor* a = s.actors.find(actorId);
   if (!a) return out;
   const int64_t damage = std::max<int64_t>(
-      1, mitigateIncomingOnHeadlessActor(rolled, spell.element, *a, caster.worldX, caster.worldY));
+      1, mitigateIncomingOnHeadlessActor(rolled, spell.element, *a, caster.worldX, caster.worldY, 0, &s.rules));
   HeadlessDungeonState::HitOptions options;
   options.sourceEntityId = caster.entityId;
   const std::optional<ActorHitApply> hit = s.applyActorHit(actorId, damage, options);
@@ -82,7 +82,8 @@ std::optional<SimEventPtr> deliverDotTick(HeadlessDungeonState& s, HeadlessActor
     sx = caster->worldX;
     sy = caster->worldY;
   }
-  const int64_t damage = std::max<int64_t>(1, mitigateIncomingOnHeadlessActor(rolled, dot.element, a, sx, sy));
+  const int64_t damage =
+      std::max<int64_t>(1, mitigateIncomingOnHeadlessActor(rolled, dot.element, a, sx, sy, 0, &s.rules));
   HeadlessDungeonState::HitOptions options;
   options.sourceEntityId = dot.monsterId;
   const std::string actorId = a.id;
@@ -126,14 +127,6 @@ std::optional<int64_t> MonsterSpellRotation::castFirstSuccessful(const std::vect
   return std::nullopt;
 }
 
-std::vector<const MonsterSpellDefinition*> MonsterSpecialSpellAuthority::spellsFor(const HeadlessMonsterSnapshot& m) {
-  if (!m.specialSpellIds.empty()) return MonsterSpellCatalog::resolve(m.specialSpellIds);
-  if (const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(m.spriteId)) {
-    if (!row->specialSpellIds.empty()) return MonsterSpellCatalog::resolve(row->specialSpellIds);
-  }
-  return {};
-}
-
 int64_t MonsterSpecialSpellAuthority::summonBudget(HeadlessDungeonState& s, int64_t casterId,
                                                    const MonsterSpellSummon& summon) {
   const int64_t active = s.monsterSpellSummons.activeCount(casterId, [&](int64_t id) {
@@ -159,8 +152,8 @@ bool MonsterSpecialSpellAuthority::canCast(HeadlessDungeonState& s, MonsterSpell
 }
 
 std::vector<std::pair<int64_t, int64_t>> MonsterSpecialSpellAuthority::summonTiles(const HeadlessDungeonState& s,
-                                                                                 int64_t n, int64_t floorId,
-                                                                                 int64_t x, int64_t y) {
+                                                                                   int64_t n, int64_t floorId,
+                                                                                   int64_t x, int64_t y) {
   std::vector<std::pair<int64_t, int64_t>> out;
   HeadlessDungeonState::WalkExceptions except;
   except.allowStairs = false;
@@ -230,9 +223,9 @@ SimEvents MonsterSpecialSpellAuthority::despawnOrphanedMinions(HeadlessDungeonSt
 }
 
 std::vector<std::string> MonsterSpecialSpellAuthority::victimsFor(HeadlessDungeonState& s, MonsterSpellSeam& seam,
-                                                                 const HeadlessMonsterSnapshot& caster,
-                                                                 const MonsterSpellDefinition& spell, int64_t tx,
-                                                                 int64_t ty, const std::string& targetId) {
+                                                                  const HeadlessMonsterSnapshot& caster,
+                                                                  const MonsterSpellDefinition& spell, int64_t tx,
+                                                                  int64_t ty, const std::string& targetId) {
   std::vector<std::string> out;
   auto hittable = [&](const HeadlessActor& a) {
     return a.hp > 0 && a.floorId == caster.floorId && s.monsterVsActorHostileAllowed(a);
@@ -251,9 +244,8 @@ std::vector<std::string> MonsterSpecialSpellAuthority::victimsFor(HeadlessDungeo
 }
 
 SimEvents MonsterSpecialSpellAuthority::applyToActor(HeadlessDungeonState& s, CombatAuthorityPortsBase& ports,
-                                                     const HeadlessMonsterSnapshot& caster,
-                                                     const std::string& actorId, const MonsterSpellDefinition& spell,
-                                                     Rng& rng) {
+                                                     const HeadlessMonsterSnapshot& caster, const std::string& actorId,
+                                                     const MonsterSpellDefinition& spell, Rng& rng) {
   SimEvents out;
   if (spell.impactDamageMax > 0) out = applyImpactDamage(s, ports, caster, actorId, spell, rng);
   HeadlessActor* a = s.actors.find(actorId);
@@ -372,8 +364,8 @@ SimEvents resolvePendingImpacts(HeadlessDungeonState& s, CombatAuthorityPortsBas
       auto blocks = [&](int64_t x, int64_t y) { return s.blocksProjectileTile(floorId, x, y); };
       const projectile_los::TileXY at =
           projectile_los::resolveProjectileImpactTile(blocks, p.fromTileX, p.fromTileY, p.toTileX, p.toTileY);
-      SimEvents ev = MonsterSpecialSpellAuthority::land(s, ports, seam, *caster, *p.spell, at.x, at.y,
-                                                        p.targetActorId, rng);
+      SimEvents ev =
+          MonsterSpecialSpellAuthority::land(s, ports, seam, *caster, *p.spell, at.x, at.y, p.targetActorId, rng);
       out.insert(out.end(), ev.begin(), ev.end());
       continue;
     }
@@ -407,12 +399,13 @@ SimEvents MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& s, CombatAuth
     __builtin_prefetch(&m.entityId);
     __builtin_prefetch(&m.specialSpellIds);
   };
-  if (mayHaveCasters) s.monsters.forEachWarmed(warm, [&](const int64_t& id, HeadlessMonsterSnapshot& m) {
-    if (m.alive && m.hp > 0 && watchedFloor(watched, m.floorId) && specialSpellIdsOf(m) && !m.isOwnedSummon()) {
-      casters.push_back(id);
-      casterRecords.push_back(&m);
-    }
-  });
+  if (mayHaveCasters)
+    s.monsters.forEachWarmed(warm, [&](const int64_t& id, HeadlessMonsterSnapshot& m) {
+      if (m.alive && m.hp > 0 && watchedFloor(watched, m.floorId) && specialSpellIdsOf(m) && !m.isOwnedSummon()) {
+        casters.push_back(id);
+        casterRecords.push_back(&m);
+      }
+    });
   for (size_t ci = 0; ci < casters.size(); ++ci) {
     const int64_t id = casters[ci];
     const HeadlessMonsterSnapshot* m = s.monsters.layoutStamp() == layout ? casterRecords[ci] : s.monsters.find(id);

@@ -41,7 +41,6 @@ struct MonsterSpecialSpellAuthority {
   // the spells already cast land.
   static SimEvents tick(HeadlessDungeonState& s, CombatAuthorityPortsBase& ports, MonsterSpellSeam& seam,
                         const std::vector<int64_t>& watchedFloors, Rng& rng, double dt, bool mayHaveCasters = true);
-  static std::vector<const MonsterSpellDefinition*> spellsFor(const HeadlessMonsterSnapshot& m);
   static bool canCast(HeadlessDungeonState& s, MonsterSpellSeam& seam, const HeadlessMonsterSnapshot& m,
                       const HeadlessActor& target, const MonsterSpellDefinition& spell);
   static SimEvents cast(HeadlessDungeonState& s, CombatAuthorityPortsBase& ports, MonsterSpellSeam& seam,

@@ -16,13 +16,6 @@ void WildSpawns::setFloor(WildSpawnFloor floor) {
   _floors[id] = Floor{.spec = std::move(floor)};
 }
 
-std::vector<int64_t> WildSpawns::slotEntityIds(int64_t floorId) const {
-  std::vector<int64_t> ids;
-  if (auto it = _floors.find(floorId); it != _floors.end())
-    for (const Slot& s : it->second.slots) ids.push_back(s.entityId);
-  return ids;
-}
-
 const SpawnZones* WildSpawns::zonesOf(int64_t floorId) const {
   auto it = _floors.find(floorId);
   return it == _floors.end() ? nullptr : &it->second.spec.zones;

@@ -38,8 +38,6 @@ class WildSpawns {
   // with the tile of the first player on each): fills the new ones and
   // counts down and respawns the dead. Linear in the slots of those floors.
   SimEvents tick(HeadlessDungeonState& world, const std::map<int64_t, TileXY>& watched, double dt);
-  // The entity ids of a floor's live wild monsters' slots (tests, tools).
-  std::vector<int64_t> slotEntityIds(int64_t floorId) const;
   // The zones of a floor filled from them; none for any other floor.
   const SpawnZones* zonesOf(int64_t floorId) const;
 

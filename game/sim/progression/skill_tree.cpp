@@ -71,23 +71,10 @@ const SkillNode* SkillTree::node(const std::string& id) const {
   return it == _nodesById.end() ? nullptr : &_nodes[it->second];
 }
 
-const SkillBranch* SkillTree::branch(const std::string& id) const {
-  auto it = _branchesById.find(id);
-  return it == _branchesById.end() ? nullptr : &_branches[it->second];
-}
-
 std::optional<size_t> SkillTree::indexOf(const std::string& id) const {
   auto it = _nodesById.find(id);
   if (it == _nodesById.end()) return std::nullopt;
   return it->second;
-}
-
-std::vector<const SkillNode*> SkillTree::trunk() const {
-  std::vector<const SkillNode*> out;
-  for (const SkillNode& n : _nodes) {
-    if (!n.branchId) out.push_back(&n);
-  }
-  return out;
 }
 
 const SkillNode& SkillTree::root() const {

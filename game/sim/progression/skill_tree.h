@@ -70,9 +70,6 @@ class SkillTree {
   const std::vector<SkillNode>& nodes() const { return _nodes; }
 
   const SkillNode* node(const std::string& id) const;
-  const SkillBranch* branch(const std::string& id) const;
-  // The nodes without a branch, in node order.
-  std::vector<const SkillNode*> trunk() const;
   // The first node without a branch.
   const SkillNode& root() const;
   const SkillBranch* branchOf(const SkillNode& node) const;

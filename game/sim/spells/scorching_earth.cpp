@@ -231,11 +231,6 @@ int64_t ScorchingEarth::manaDrainRestoreForTick(int64_t largestHit, int64_t maxM
                   std::max<int64_t>(1, roundHalfAway(double(maxMana) * 0.04)));
 }
 
-bool ScorchingEarth::shouldDamageActor(const std::string& attackerId, bool attackerPvpEnabled,
-                                       const std::string& victimId) {
-  return attackerId != victimId && attackerPvpEnabled;
-}
-
 SimEvents ScorchingEarth::tickZones(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, double dt) {
   auto& zones = state.spells.groundZones;
   if (zones.empty()) return {};

@@ -24,7 +24,6 @@ struct ScorchingEarth {
   static double slowFactorForSpell(int64_t spellId);
   static bool slowsTargets(int64_t spellId);
   static int64_t manaDrainRestoreForTick(int64_t largestHit, int64_t maxMana);
-  static bool shouldDamageActor(const std::string& attackerId, bool attackerPvpEnabled, const std::string& victimId);
   // The zones' step: every due tick of every zone, then the spent zones go.
   static SimEvents tickZones(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, double dt);
 };

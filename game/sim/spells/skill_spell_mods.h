@@ -40,11 +40,8 @@ struct SkillSpellMods {
   // --- Single hits -------------------------------------------------------------
   // Execute below 30 % hp, preying on an impaired target, and for basic hits
   // one draw for a critical strike (150 % plus the tree's crit damage).
-  static int64_t hitBonuses(const HeadlessActor& attacker, bool basicHit, int64_t damage, Rng& rng,
-                            bool targetImpaired, int64_t targetHp, int64_t targetMaxHp,
-                            const std::function<void()>& onCrit = {});
-  // The tree's penetration added to the base, at most 100.
-  static int64_t armorPenetration(int64_t base, const HeadlessActor* actor);
+  static int64_t hitBonuses(const HeadlessActor& attacker, bool basicHit, int64_t damage, Rng& rng, bool targetImpaired,
+                            int64_t targetHp, int64_t targetMaxHp, const std::function<void()>& onCrit = {});
   // A hit between players: the attacker's PvP bonus (and execute for paid
   // spells below 40 % hp), cut by the victim's PvP resistance up to 90 %.
   static int64_t pvpDamage(const HeadlessActor* attacker, int64_t damage, bool fromPaidSpell,

@@ -35,11 +35,6 @@ int64_t SkillSpellMods::hitBonuses(const HeadlessActor& attacker, bool basicHit,
   return roundHalfAway(std::min(d, 9.0e18));
 }
 
-int64_t SkillSpellMods::armorPenetration(int64_t base, const HeadlessActor* a) {
-  const int64_t tree = a ? roundHalfAway(a->skills()->value(SkillStat::armorPenetrationPercent)) : 0;
-  return tree > 0 ? std::min<int64_t>(base + tree, 100) : base;
-}
-
 int64_t SkillSpellMods::pvpDamage(const HeadlessActor* attacker, int64_t damage, bool fromPaidSpell,
                                   const HeadlessActor* victim) {
   if (damage <= 0) return damage;

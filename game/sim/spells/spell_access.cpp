@@ -119,10 +119,6 @@ bool SpellAccess::startsCooldownAfterEffectEnds(int64_t spellId) {
   return spellId == spell_ids::kNightDash || spellId == spell_ids::kStalk || spellId == spell_ids::kFinalTrap;
 }
 
-double SpellAccess::cooldownMultiplierFor(std::optional<std::string_view> classId, const SkillPointMap& points) {
-  return spell_access_detail::cut(SkillTrees::loadout(classId, points)->passiveSpellCooldownReductionPercent());
-}
-
 double SpellAccess::spellCooldownMultiplier(std::optional<std::string_view> classId, bool offensive,
                                             const SkillPointMap& points, double uniqueReductionPercent) {
   using spell_access_detail::cut;

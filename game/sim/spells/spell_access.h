@@ -20,7 +20,6 @@ struct SpellAccess {
   static bool isHeavyMissileSpell(int64_t spellId);
   // Night Dash, Stalk and Final Trap start their cooldown when the effect ends.
   static bool startsCooldownAfterEffectEnds(int64_t spellId);
-  static double cooldownMultiplierFor(std::optional<std::string_view> classId, const SkillPointMap& points);
   // Tree cut x unique cut (x the tree's offensive cut), never below 0.2.
   static double spellCooldownMultiplier(std::optional<std::string_view> classId, bool offensive,
                                         const SkillPointMap& points, double uniqueReductionPercent);

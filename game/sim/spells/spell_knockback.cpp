@@ -162,14 +162,10 @@ std::vector<Target> targetsInReach(HeadlessDungeonState& w, CombatAuthorityPorts
 // What a moved target suffers besides the move: the push's stun or slow
 // from the caster's tree, the pull's from its spell row; none without time.
 std::optional<SpellCrowdControl> knockbackControl(int64_t spellId, const SpellBalanceEntry* e,
-                                                  const SkillLoadout* loadout) {
+                                                  const HeadlessActor& caster) {
   std::optional<SpellCrowdControl> cc;
   if (spellId == spell_ids::kEnemyPush) {
-    if (const double s = loadout->value(SkillStat::enemyPushStunSeconds); s > 0) {
-      cc = SpellCrowdControl{"stun", s};
-    } else if (const double p = loadout->value(SkillStat::enemyPushSlowPercent); p > 0) {
-      cc = SpellCrowdControl{"slow", 2.0, 1 - std::clamp(p, 0.0, 95.0) / 100};
-    }
+    cc = SkillSpellMods::enemyPushCrowdControl(caster);
   } else if (spellId == spell_ids::kEnemyPull && e && e->ccKind && !e->ccKind->empty()) {
     const double s = e->ccDurationSeconds > 0 ? e->ccDurationSeconds : e->buffDurationSeconds;
     cc = SpellCrowdControl{*e->ccKind, s, *e->ccKind == "slow" ? e->ccSlowFactor : 0.0};
@@ -289,7 +285,7 @@ SimEvents knockback(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
     return w->canWalkTile(floorId, x, y, except);
   };
   const std::vector<Move> plan = push ? planPush(stand, cx, cy, r, targets) : planPull(stand, cx, cy, targets);
-  const std::optional<SpellCrowdControl> cc = knockbackControl(intent.spellId, e, loadout.get());
+  const std::optional<SpellCrowdControl> cc = knockbackControl(intent.spellId, e, caster);
   const std::string element = SpellAuthority::authoritativeElement(intent);
   SimEvents out;
   bool knockedPlayer = false;

@@ -85,18 +85,6 @@ int64_t SpellPowerMana::scale(int64_t spellId, int64_t cost, const Abilities& ab
   return roundHalfAway(double(cost) * (p / 100 + 1));
 }
 
-int64_t SpellPowerMana::castCostForItemClassIds(
-    int64_t spellId, int64_t fallbackCost, int64_t level, const std::vector<int64_t>& itemClassIds,
-    const std::function<Abilities(const std::vector<int64_t>&)>& abilitiesFor) {
-  constexpr int64_t kFirstSkillAbilityId = -700000;
-  std::vector<int64_t> ids;
-  for (int64_t id : itemClassIds) {
-    if (id > kFirstSkillAbilityId) ids.push_back(id);
-  }
-  const Abilities abilities = abilitiesFor ? abilitiesFor(ids) : Abilities{};
-  return scale(spellId, castBaseForLevel(spellId, fallbackCost, level), abilities);
-}
-
 std::vector<std::string> SpellPowerMana::surchargeLines(const UniqueWeaponAbility& ability) {
   const Abilities one{std::make_shared<const UniqueWeaponAbility>(ability)};
   std::vector<std::pair<std::string, double>> totals;

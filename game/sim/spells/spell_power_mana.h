@@ -17,11 +17,6 @@ struct SpellPowerMana {
   static int64_t castBaseForLevel(int64_t spellId, int64_t fallbackCost, int64_t level);
   static double surchargePercent(int64_t spellId, const Abilities& abilities);
   static int64_t scale(int64_t spellId, int64_t cost, const Abilities& abilities);
-  // The client's form: the ids of its equipped abilities (skill-tree ids,
-  // -700000 and below, never add a surcharge).
-  static int64_t castCostForItemClassIds(int64_t spellId, int64_t fallbackCost, int64_t level,
-                                         const std::vector<int64_t>& itemClassIds,
-                                         const std::function<Abilities(const std::vector<int64_t>&)>& abilitiesFor);
   // "+20% mana cost of all spells", one line per label.
   static std::vector<std::string> surchargeLines(const UniqueWeaponAbility& ability);
   // Every tooltip line of an ability: its own lines, its surcharges, then the

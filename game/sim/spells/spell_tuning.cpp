@@ -64,9 +64,6 @@ int64_t frostShatterDamage(int64_t damage, bool iceSpellHit, int64_t maxHp) {
 }  // namespace frost_math
 
 namespace spell_crowd_control {
-bool isStunCrowdControlKind(std::optional<std::string_view> kind) {
-  return kind && (*kind == "stun" || *kind == "confusion");
-}
 double reducedStunDuration(double seconds, double percent) {
   if (!(seconds > 0)) return 0;
   const double p = std::clamp(percent, 0.0, 100.0);

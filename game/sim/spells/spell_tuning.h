@@ -25,7 +25,6 @@ int64_t frostShatterDamage(int64_t damage, bool iceSpellHit, int64_t maxHp);
 }  // namespace frost_math
 
 namespace spell_crowd_control {
-bool isStunCrowdControlKind(std::optional<std::string_view> kind);
 // Seconds cut by a reduction percent clamped to 0..100.
 double reducedStunDuration(double seconds, double reductionPercent);
 }  // namespace spell_crowd_control

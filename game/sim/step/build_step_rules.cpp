@@ -147,6 +147,10 @@ void BuildRuleHooks::install(HeadlessRulePorts& r) {
   r.lastStand = [](const HeadlessActor& a) { return U::lastStandForActor(a); };
   r.hpRegenSpeedPercent = [](const HeadlessActor& a) { return U::hpRegenSpeedPercentForActor(a); };
   r.manaRegenSpeedPercent = [](const HeadlessActor& a) { return U::manaRegenSpeedPercentForActor(a); };
+  r.scaleDamageReceived = [](const HeadlessActor& a, int64_t amount) {
+    return U::scaleDamageReceivedForActor(amount, a);
+  };
+  r.necklaceRegenPercent = [](const HeadlessActor& a) { return NecklaceRegen::percentForActor(a); };
   r.scaleHealingReceived = [](const HeadlessActor& a, int64_t amount) {
     return U::scaleHealingReceivedForActor(amount, a, 0);
   };

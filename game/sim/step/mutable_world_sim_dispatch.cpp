@@ -319,9 +319,13 @@ bool MutableWorldSim::dispatchCombatAndPresence(const SimIntent& intent) {
     case SimIntentKind::attackEntity:
       queueWithKills(CombatAuthority::applyAttackEntity(AS(AttackEntityIntent), _combat, &w));
       return true;
-    case SimIntentKind::attackActor:
-      queue(CombatAuthority::applyAttackActor(AS(AttackActorIntent), _combat, &w));
+    case SimIntentKind::attackActor: {
+      // Reach, the arena's teams and the PvP switch are asked before the hit.
+      const auto& attack = AS(AttackActorIntent);
+      const HeadlessActor* attacker = w.actorState(attack.actorId);
+      queue(PvpCombatAuthority::applyAttack(!attacker || attacker->pvpEnabled, attack, _combat, &w));
       return true;
+    }
     case SimIntentKind::pullLoot:
     case SimIntentKind::pickupNearbyLoot:
     case SimIntentKind::pickupLoot:

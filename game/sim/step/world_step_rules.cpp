@@ -18,11 +18,13 @@
 #include "sim/world/world_ports.h"
 
 #include "sim/character_build/build_rule_hooks.h"
+#include "sim/character_build/combat_sheet_authority.h"
 #include "sim/character_build/forge_authority.h"
 #include "sim/combat/combat_state.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/death_marker.h"
 #include "sim/combat/reputation_authority.h"
+#include "sim/items/completion_rewards.h"
 #include "sim/items/equipped_wear.h"
 #include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
@@ -110,6 +112,36 @@ items::LootAuthorityPorts lootPortsWithForge(HeadlessDungeonState& state) {
   return p;
 }
 }  // namespace
+
+SimEvents StepItemRulesFromItems::grantCompletionRewards(
+    const InstanceCompletedEvent& completion, HeadlessDungeonState& state,
+    const std::function<int64_t(const std::string&, int64_t)>& grant) {
+  items::CompletionRewardPorts ports;
+  ports.actor = [&state](const std::string& id) -> std::optional<items::ItemActorRef> {
+    HeadlessActor* a = state.actorState(id);
+    if (!a) return std::nullopt;
+    return itemRefOf(*a);
+  };
+  ports.progression = [&state](const std::string& id) {
+    const HeadlessActor* a = state.actorState(id);
+    return a ? a->combatSkills : ElementProgression{};
+  };
+  ports.grantExperience = grant;
+  SimEvents out;
+  for (auto& outcome : items::DungeonCompletionRewardAuthority::grant(completion.classId, completion.actorIds, ports)) {
+    if (auto* granted = std::get_if<items::DungeonRewardGranted>(&outcome)) {
+      DungeonRewardGrantedEvent e;
+      e.actorId = std::move(granted->actorId);
+      e.classId = std::move(granted->classId);
+      e.gainedExperience = granted->gainedExperience;
+      e.itemClassIds = std::move(granted->itemClassIds);
+      out.push_back(makeEvent(std::move(e)));
+    } else {
+      out.push_back(makeEvent(std::move(std::get<EquipmentChangedEvent>(outcome))));
+    }
+  }
+  return out;
+}
 
 SimEvents StepItemRulesFromItems::apply(const SimIntent& intent, HeadlessDungeonState& state) {
   using items::lootEvents;
@@ -247,6 +279,14 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   death.shouldDropHostileEquipment = [inArena](const HeadlessDungeonState& w, const std::optional<std::string>& killer,
                                                const HeadlessActor& victim) {
     return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w, inArena);
+  };
+  // Levels lost on death shrink the sheet at once; the player's client is
+  // told the new one.
+  death.afterExperienceLost = [](HeadlessDungeonState& w, HeadlessActor& a) {
+    CombatSheetAuthority::applyToDungeon(w, a.id);
+    SimEvents out;
+    out.push_back(makeEvent(CombatSheetAuthority::combatStateEventFor(a, &w)));
+    return out;
   };
   installDeathRules(world, std::move(death));
   // Seasonal spawn nodes hold their monster only while their event runs.

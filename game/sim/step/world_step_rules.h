@@ -61,12 +61,15 @@ class StepMonsterRulesFromMonsters final : public StepMonsterRules {
   MonsterSpellSeamFromSpells _spells;
 };
 
-// Ground loot pickup, boss chests, summon altars and pet feeding. The loot
-// rules are built over the world handed to each call (their ports only hold
-// the world's address), so one family serves any number of worlds.
+// Ground loot pickup, boss chests, summon altars, pet feeding and the rewards
+// of a completed dungeon. The loot rules are built over the world handed to
+// each call (their ports only hold the world's address), so one family
+// serves any number of worlds.
 class StepItemRulesFromItems final : public StepItemRules {
  public:
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& state) override;
+  SimEvents grantCompletionRewards(const InstanceCompletedEvent& completion, HeadlessDungeonState& state,
+                                   const std::function<int64_t(const std::string&, int64_t)>& grant) override;
   SimEvents tickBossChests(HeadlessDungeonState& state) override;
   SimEvents tickEquippedWear(HeadlessDungeonState& state, double dt) override;
 };

@@ -10,6 +10,7 @@
 #include "core/spell_ids.h"
 #include "imports/item_balance.h"
 #include "imports/spell_balance.h"
+#include "sim/combat/combat_authority.h"
 #include "sim/combat/heal_math.h"
 #include "sim/combat/regen_math.h"
 #include "sim/progression/character_progress.h"
@@ -70,6 +71,7 @@ SimEvents HeadlessDungeonState::tickSpellBuffs(double dt, CombatAuthorityPortsBa
     spell_placed::tickStalkFocus(a, *this, dt);
     if (a.spawnProtectionSeconds > 0) a.spawnProtectionSeconds = std::max(a.spawnProtectionSeconds - dt, 0.0);
     a.shadowStepRemaining = std::max(a.shadowStepRemaining - dt, 0.0);
+    CombatAuthority::tickDoubleHitProcGrace(a, dt);
     if (SimEventPtr ended = tickNightDash(a, dt)) out.push_back(std::move(ended));
     tickBreathOfForest(a, dt);
     tickEot(a, dt);
@@ -109,6 +111,10 @@ SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
   const double rateUsed = rate >= 0 ? rate : 0;
   const int64_t hpBefore = a.hp, manaBefore = a.mana;
   const auto skills = a.skills();
+  // The necklace's share is flat: it heals even where the world's rate stops
+  // base regeneration.
+  const double necklace = rules.necklaceRegenPercent ? rules.necklaceRegenPercent(a) : 0;
+  auto flatOf = [necklace](int64_t max) { return max > 0 && necklace > 0 ? double(max) * necklace / 100 : 0.0; };
   if (a.hp < a.maxHp) {
     const double u = rules.hpRegenSpeedPercent ? rules.hpRegenSpeedPercent(a) : 0;
     const double interval =
@@ -118,7 +124,7 @@ SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
       a.hpRegenAccumulator -= interval;
       const double base =
           a.maxHp > 0 ? double(a.maxHp) * (skills->passiveRegenHpPercentPerTick() + kBaseRegenPercentPerTick) / 100 : 0;
-      const double value = base * 0.25 * rateUsed + a.hpRegenFraction;
+      const double value = base * 0.25 * rateUsed + flatOf(a.maxHp) + a.hpRegenFraction;
       const int64_t gain = std::max<int64_t>(truncateToInt(std::floor(value + 0.5)), 0);
       a.hpRegenFraction = value - double(gain);
       healActor(a.id, gain);
@@ -142,7 +148,7 @@ SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
           a.maxMana > 0
               ? double(a.maxMana) * (skills->passiveRegenManaPercentPerTick() + kBaseRegenPercentPerTick) / 100
               : 0;
-      double value = base * 0.25 * rateUsed;
+      double value = base * 0.25 * rateUsed + flatOf(a.maxMana);
       const double h = skills->healingEffectivenessPercent();
       if (value > 0 && h > 0) value *= h / 100 + 1;
       value += a.manaRegenFraction;

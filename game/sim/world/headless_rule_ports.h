@@ -34,6 +34,11 @@ struct HeadlessRulePorts {
   ActorPercent manaRegenSpeedPercent;       // none: 0
   // Healing received after the unique and rite cuts (none: unchanged).
   std::function<int64_t(const HeadlessActor&, int64_t)> scaleHealingReceived;
+  // A mitigated hit after the worn uniques and wings (none: unchanged).
+  std::function<int64_t(const HeadlessActor&, int64_t)> scaleDamageReceived;
+  // The worn necklace's flat regeneration share of max HP and mana a tick
+  // (none: 0).
+  ActorPercent necklaceRegenPercent;
   // The mana of one regeneration tick after the rites (a Well adds, a
   // drought cuts), and a monster's heal after a drought (none: unchanged).
   std::function<int64_t(const HeadlessActor&, int64_t gain)> manaRegenTick;

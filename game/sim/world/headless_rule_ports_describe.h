@@ -8,11 +8,12 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(HeadlessRulePorts, (), (
-    sharedFateRedirectPercent, sharedFateTakenPercent, damageToManaBonusPercent, rebirthCooldownSeconds,
-    rebirthHealPercent, rebirthImmunitySeconds, hpRegenSpeedPercent, manaRegenSpeedPercent, scaleHealingReceived,
-    manaRegenTick, cutMonsterHeal, lastStand, blocksHit, absorbWithWard, raiseBulwark, manaRebound, storeVengeance,
-    temperOnHitTaken, recordDeathMarker, applyNormalPlayerDeath, applyLethalHitActivities, notePlayerStrike,
-    creditOutfitStat, spawnEventInSeason))
+BOOST_DESCRIBE_STRUCT(HeadlessRulePorts, (),
+                      (sharedFateRedirectPercent, sharedFateTakenPercent, damageToManaBonusPercent,
+                       rebirthCooldownSeconds, rebirthHealPercent, rebirthImmunitySeconds, hpRegenSpeedPercent,
+                       manaRegenSpeedPercent, scaleHealingReceived, scaleDamageReceived, necklaceRegenPercent,
+                       manaRegenTick, cutMonsterHeal, lastStand, blocksHit, absorbWithWard, raiseBulwark, manaRebound,
+                       storeVengeance, temperOnHitTaken, recordDeathMarker, applyNormalPlayerDeath,
+                       applyLethalHitActivities, notePlayerStrike, creditOutfitStat, spawnEventInSeason))
 
 }  // namespace vorthune

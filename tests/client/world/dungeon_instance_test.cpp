@@ -2,11 +2,9 @@
 
 #include <limits>
 #include <map>
-#include <set>
 
 #include "dungeon/dungeon_depth.h"
 #include "components/game/world/dungeon_instance.h"
-#include "dungeon/dungeon_rewards.h"
 #include "sim/dungeon/dungeon_test_support.h"
 #include "sim/obstacle_layer.h"
 #include "sim/protocol/event_instance.h"
@@ -299,72 +297,4 @@ TEST(InstanceOccupants, LivingOccupant) {
   EXPECT_FALSE(instanceHasLivingOccupant(ids, -1000, false, {{-1000, 0}}));
 }
 
-namespace {
-class FakeItems final : public RewardItemCatalog {
- public:
-  std::map<int64_t, std::vector<int64_t>> groups;
-  std::set<int64_t> unique, weapons;
-  std::vector<int64_t> idsInGroup(int64_t g) const override {
-    auto it = groups.find(g);
-    return it == groups.end() ? std::vector<int64_t>{} : it->second;
-  }
-  bool isUnique(int64_t id) const override { return unique.count(id) > 0; }
-  bool isWeapon(int64_t id) const override { return weapons.count(id) > 0; }
-};
-}  // namespace
-
-TEST(DungeonRewardsTest, PoolExpansion) {
-  FakeItems items;
-  items.groups[3] = {8, 9, 10, 5};
-  items.unique = {10};
-  EXPECT_EQ(expandedCompletionRewardPool(DungeonCompletionRewards{{5, 5, 0}, {3}, {3}}, items),
-            (std::vector<int64_t>{5, 8, 9, 10}));
-  EXPECT_EQ(expandedCompletionRewardPool(DungeonCompletionRewards{{}, {0, -2}, {}}, items), std::vector<int64_t>{});
-}
-
-TEST(DungeonRewardsTest, ItemChoicesAndGems) {
-  FakeItems items;
-  items.weapons = {1, 2, 3, 4};
-  CountingRandom random(5);
-  std::map<int64_t, int> seen;
-  for (int i = 0; i < 400; ++i) {
-    const auto pick = DungeonRewards::rollItemChoices({11, 12, 13, 14}, nullptr, items, random);
-    ASSERT_EQ(pick.size(), 1u);
-    ++seen[pick[0]];
-  }
-  EXPECT_EQ(seen.size(), 4u);
-  for (const auto& [id, n] : seen) EXPECT_GT(n, 60) << id;
-
-  int64_t calls = 0;
-  const WeightedWeaponPick weighted = [&](DungeonRandom&, const std::vector<int64_t>& c) {
-    ++calls;
-    return c.back();
-  };
-  EXPECT_EQ(DungeonRewards::rollItemChoices({1, 2}, &weighted, items, random), std::vector<int64_t>{2});
-  EXPECT_EQ(calls, 1);
-  const int64_t before = random.draws();
-  EXPECT_EQ(DungeonRewards::rollItemChoices({3}, &weighted, items, random), std::vector<int64_t>{3});
-  EXPECT_EQ(random.draws(), before);
-  EXPECT_EQ(calls, 1);
-  // Weapons without a family give the weighted pick nothing; the member still gets one.
-  const WeightedWeaponPick familyless = [](DungeonRandom&, const std::vector<int64_t>&) { return int64_t{0}; };
-  const auto fallback = DungeonRewards::rollItemChoices({1, 2, 3}, &familyless, items, random);
-  ASSERT_EQ(fallback.size(), 1u);
-  EXPECT_GE(fallback[0], 1);
-  EXPECT_TRUE(DungeonRewards::rollItemChoices({}, nullptr, items, random).empty());
-
-  const int64_t beforeGem = random.draws();
-  EXPECT_EQ(DungeonRewards::rollBonusGem({40, 41}, 0, random), std::nullopt);
-  EXPECT_EQ(DungeonRewards::rollBonusGem({}, 1, random), std::nullopt);
-  EXPECT_EQ(random.draws(), beforeGem);
-  std::map<int64_t, int> gems;
-  for (int i = 0; i < 200; ++i) ++gems[*DungeonRewards::rollBonusGem({40, 41}, 1, random)];
-  EXPECT_GT(gems[40], 60);
-  EXPECT_GT(gems[41], 60);
-  // The default source is unseeded: two runs of rolls do not repeat.
-  std::vector<int64_t> a, b;
-  for (int i = 0; i < 16; ++i) a.push_back(DungeonRewards::rollItemChoices({1, 2, 3, 4, 5, 6, 7, 8}, nullptr, items)[0]);
-  for (int i = 0; i < 16; ++i) b.push_back(DungeonRewards::rollItemChoices({1, 2, 3, 4, 5, 6, 7, 8}, nullptr, items)[0]);
-  EXPECT_NE(a, b);
-}
 }  // namespace dungeon_instance_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "dungeon/dungeon_classes.h"
 #include "item_catalogue_fixture.h"
 #include "test_player.h"
@@ -27,6 +29,7 @@ class CompletionTest : public test::ItemCatalogueTest, protected test::TestPlaye
   std::vector<int64_t> xpAsked;
   int64_t xpGain = 0;
   double real = 0.5;
+  int64_t realDraws = 0, intDraws = 0;
   CompletionRewardPorts ports() {
     CompletionRewardPorts p;
     p.actor = [this](const std::string& id) -> std::optional<ItemActorRef> {
@@ -42,8 +45,14 @@ class CompletionTest : public test::ItemCatalogueTest, protected test::TestPlaye
       xpAsked.push_back(xp);
       return xpGain;
     };
-    p.nextReal = [this] { return real; };
-    p.nextInt = [](int64_t bound) { return bound - 1; };
+    p.nextReal = [this] {
+      ++realDraws;
+      return real;
+    };
+    p.nextInt = [this](int64_t bound) {
+      ++intDraws;
+      return bound - 1;
+    };
     return p;
   }
 };
@@ -87,6 +96,65 @@ TEST_F(CompletionTest, ItemsThatDoNotFitAreNotReportedAsGranted) {
   EXPECT_EQ(bag.size(), 25u);
   xpGain = 0;
   EXPECT_TRUE(DungeonCompletionRewardAuthority::grant("crypt", {"a"}, ports()).empty());
+}
+
+// What each pool and gem setting grants, and how many draws it takes: a
+// draw where none is needed would shift every later roll.
+TEST_F(CompletionTest, PoolAndGemDrawsByCase) {
+  ItemBalanceEntry bow = *ItemBalanceData::entryFor(1011);
+  bow.id = 1012;  // a second weapon without a family
+  ItemBalanceData::byId().set(bow.id, bow);
+  struct Case {
+    const char* name;
+    std::vector<int64_t> pool;
+    double gemChance;
+    std::vector<int64_t> gems;
+    std::vector<int64_t> granted;
+    int64_t reals, ints;
+  };
+  const Case cases[] = {
+      {"one id needs no draw, whatever the skills", {8700}, 0, {8504}, {8700}, 0, 0},
+      {"familyless weapons still give one", {1011, 1012}, 0, {}, {1012}, 0, 1},
+      {"no pool, chance 0: no gem and no draw", {}, 0, {8504, 8505}, {}, 0, 0},
+      {"no gem pool: no draw", {}, 1, {}, {}, 0, 0},
+      {"chance 1 always gives a gem", {}, 1, {8504, 8505}, {8505}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bag.clear();
+    realDraws = intDraws = 0;
+    bindClass(100, c.pool, c.gemChance, c.gems);
+    xpGain = 100;
+    auto out = DungeonCompletionRewardAuthority::grant("crypt", {"a"}, ports());
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(std::get<DungeonRewardGranted>(out[0]).itemClassIds, c.granted);
+    EXPECT_EQ(realDraws, c.reals);
+    EXPECT_EQ(intDraws, c.ints);
+  }
+}
+
+// Unscripted rolls come from an unseeded source: every item of a uniform
+// pool comes up, and two runs of rolls differ.
+TEST_F(CompletionTest, UnscriptedRollsCoverThePoolAndDoNotRepeat) {
+  const std::vector<int64_t> pool{1001, 1006, 1020, 1021, 1022, 1023, 1024, 1025};
+  bindClass(0, pool, 0, {});
+  auto ports = this->ports();
+  ports.nextReal = nullptr;
+  ports.nextInt = nullptr;
+  auto run = [&](int n) {
+    std::vector<int64_t> rolled;
+    for (int i = 0; i < n; ++i) {
+      bag.clear();
+      auto out = DungeonCompletionRewardAuthority::grant("crypt", {"a"}, ports);
+      rolled.push_back(std::get<DungeonRewardGranted>(out.at(0)).itemClassIds.at(0));
+    }
+    return rolled;
+  };
+  std::map<int64_t, int> seen;
+  for (int64_t id : run(800)) ++seen[id];
+  EXPECT_EQ(seen.size(), pool.size());
+  for (const auto& [id, n] : seen) EXPECT_GT(n, 50) << id;
+  EXPECT_NE(run(16), run(16));
 }
 
 }  // namespace

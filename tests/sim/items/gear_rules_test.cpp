@@ -148,6 +148,8 @@ TEST_F(ItemCatalogueTest, PoolSplittingAndExpansion) {
   // Explicit ids first, even when also a member of a listed group.
   auto ids = item_groups::expandItemIdPool({3}, {}, {1011}, {3});
   EXPECT_EQ(ids, (std::vector<int64_t>{1011, 8700, 1023, 1010}));
+  // Repeats come once; ids and groups below 1 are nothing.
+  EXPECT_EQ(item_groups::expandItemIdPool({0, -2}, {}, {5, 5, 0}, {-1}), std::vector<int64_t>{5});
 }
 
 TEST_F(ItemCatalogueTest, WeightedWeaponPicks) {

@@ -63,7 +63,6 @@ TEST(SkillTree, ChosenExclusiveBranchSkipsEmptyAndUnknownEntries) {
                         make("o1", "open", {"root"}), make("ghost", "nowhere")},
                        "Test");
   EXPECT_EQ(tree.root().id, "root");
-  EXPECT_EQ(tree.trunk().size(), 1u);
   EXPECT_EQ(tree.chosenExclusiveBranch(SkillPointMap{{"l1", 0}, {"unknown", 4}, {"o1", 2}, {"r1", 1}, {"l1x", 1}})->id,
             "right");
   EXPECT_EQ(tree.chosenExclusiveBranch(SkillPointMap{{"root", 1}, {"o1", 1}}), nullptr);

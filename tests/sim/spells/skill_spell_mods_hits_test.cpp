@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/rng.h"
+#include "core/numbers.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_hit_chain.h"
 #include "sim/combat/combat_math.h"
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/world/headless_actor.h"
@@ -85,9 +87,13 @@ TEST(SkillSpellModsHits, OnlyBasicHitsCritAndABareCritIsHalfAgainAsMuch) {
 
 TEST(SkillSpellModsHits, PenetrationAndPvpNumbers) {
   const HeadlessActor archer = ssmActor("archer", {{"piercing_shot_1", 1}});  // +10 penetration
-  EXPECT_EQ(SkillSpellMods::armorPenetration(95, &archer), 100);
-  EXPECT_EQ(SkillSpellMods::armorPenetration(40, &archer), 50);
-  EXPECT_EQ(SkillSpellMods::armorPenetration(40, nullptr), 40);
+  const int64_t tree = roundHalfAway(archer.skills()->value(SkillStat::armorPenetrationPercent));
+  CombatSheetSnapshot sheet;
+  sheet.armorPenetration = 95;
+  EXPECT_EQ(combat_hits::penetrationOf(sheet, tree), 100);
+  sheet.armorPenetration = 40;
+  EXPECT_EQ(combat_hits::penetrationOf(sheet, tree), 50);
+  EXPECT_EQ(combat_hits::penetrationOf(sheet, 0), 40);
 
   // Grim Resolve: 5 % PvP resistance a node.
   const HeadlessActor tough =

@@ -3,6 +3,7 @@
 // world a shard keeps matches what its clients were told.
 #include <gtest/gtest.h>
 
+#include "dungeon/dungeon_classes.h"
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
 #include "sim/dungeon_state/world_fixture.h"
@@ -177,6 +178,56 @@ TEST_F(HarnessStepTest, MonsterBlowsComeOutOfTheTickAndTheStateMatchesThem) {
   EXPECT_EQ(world.actor("p").hp, last->hp);
   EXPECT_LT(world.actor("p").hp, world.actor("p").maxHp);
   EXPECT_EQ(world.w->worldTick, 40);
+}
+
+// The exit of a cleared instance pays every member through the step: the
+// bonus experience lands on the sheet and the pool's item in the bag.
+TEST_F(HarnessStepTest, LeavingAClearedDungeonGrantsItsCompletionRewards) {
+  DungeonClassDef crypt;
+  crypt.id = "crypt";
+  crypt.completionBonusXp = 40;
+  crypt.completionRewardPool = {kIdol};
+  DungeonClasses::bind({crypt});
+  struct Unbind {
+    ~Unbind() { DungeonClasses::bind({}); }
+  } unbind;
+  HeadlessInstanceShard s;
+  s.shard.instanceId = InstanceMiniShard::idFor("crypt", 1);
+  s.shard.floorIds = {-1000};
+  s.shard.state.classId = "crypt";
+  s.shard.state.cityFloorId = kFloor;
+  s.shard.state.bossKilled = true;
+  DungeonStair exit;
+  exit.x = exit.y = 3;
+  exit.toFloor = kFloor;
+  exit.toX = exit.toY = 9;
+  exit.kind = "teleport";
+  s.stairsByFloor[-1000] = {exit};
+  TravelGeneratedInstance g;
+  g.floorIds = s.shard.floorIds;
+  s.generated = g;
+  world.w->activateShard(s);
+  world.add("a", -1000, 3, 3);
+  world.add("b", -1000, 3, 3);
+  HeadlessWorldSimHarness harness(*world.w, rules.families());
+
+  TravelIntent out;
+  out.actorId = "a";
+  out.floorId = kFloor;
+  out.toX = out.toY = 9;
+  const SimEvents events = harness.submit(makeIntent(out));
+  ASSERT_EQ(countOf<DungeonRewardGrantedEvent>(events), 2u);
+  for (const SimEventPtr& e : events) {
+    const auto reward = eventAs<DungeonRewardGrantedEvent>(e);
+    if (!reward) continue;
+    SCOPED_TRACE(reward->actorId);
+    EXPECT_EQ(reward->classId, "crypt");
+    EXPECT_EQ(reward->itemClassIds, std::vector<int64_t>{kIdol});
+    EXPECT_GT(reward->gainedExperience, 0);
+    EXPECT_EQ(world.actor(reward->actorId).experience, reward->gainedExperience);
+    EXPECT_EQ(held(reward->actorId, kIdol), 1);
+  }
+  EXPECT_EQ(countOf<EquipmentChangedEvent>(events), 2u) << "clients see the reward in the bag";
 }
 
 }  // namespace world_step_items_test

@@ -1,0 +1,192 @@
+// Rules a player meets in a world composed as the solo host composes it: the
+// built families, the world's neighbours and the rule hooks, stepped by the
+// world step.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../monsters/monster_fixture.h"
+#include "imports/item_balance.h"
+#include "imports/spell_balance.h"
+#include "sim/character_build/wing_catalog.h"
+#include "sim/protocol/event_build.h"
+#include "sim/quests/arena_match.h"
+#include "sim/step/mutable_world_sim.h"
+#include "sim/step/world_step_rules.h"
+
+namespace vorthune::world_step_player_rules_test {
+
+using monster_test::all;
+using monster_test::kFloor;
+
+class ComposedWorldTest : public ::testing::Test {
+ protected:
+  ComposedWorldTest() {
+    LayerMatrix ground(12, 8), obstacles(12, 8);
+    for (int64_t y = 0; y < 8; ++y)
+      for (int64_t x = 0; x < 12; ++x) ground.set(x, y, 1);
+    w.ensureFloorMap(kFloor, CachedFloorMap(12, 8, {{"ground", ground}, {"obstacles", obstacles}}), {}, &table);
+    rules.installRuleHooks(w, ports);
+  }
+  HeadlessDungeonState::Options options() {
+    HeadlessDungeonState::Options o;
+    o.randomSeed = 7;
+    o.combatRandomSeed = 11;
+    o.neighbours = &rules.worldNeighbours();
+    return o;
+  }
+  HeadlessActor& player(const std::string& id, int64_t x, int64_t y) {
+    w.addActor(HeadlessActor(id, kFloor, double(x * 16), double(y * 16)));
+    w.syncActorOccupancy(id);
+    return *w.actorState(id);
+  }
+  int64_t monster(int64_t x, int64_t y, int64_t damage) {
+    HeadlessDungeonState::MonsterSpawn s;
+    s.floorId = kFloor;
+    s.tileX = x;
+    s.tileY = y;
+    s.hp = 100000;
+    s.damage = damage;
+    s.speed = 32;
+    s.ai = MonsterAiType::melee;
+    s.attackRangeTiles = 1;
+    return w.spawnMonster(s);
+  }
+  SimEvents run(double seconds, double dt = 0.05) {
+    SimEvents out;
+    for (double t = 0; t + 1e-9 < seconds; t += dt) {
+      sim._tick(dt);
+      SimEvents e = sim._takeEvents();
+      out.insert(out.end(), e.begin(), e.end());
+    }
+    return out;
+  }
+  SimEvents submit(SimIntentPtr intent) {
+    sim.submitIntent(intent);
+    return sim._takeEvents();
+  }
+  SimEvents attack(const std::string& attacker, const std::string& target) {
+    AttackActorIntent i;
+    i.actorId = attacker;
+    i.targetActorId = target;
+    i.attackKind = "melee";
+    return submit(makeIntent(i));
+  }
+
+  BuiltWorldStepRules rules;
+  TileCollision table;
+  HeadlessDungeonState w{options()};
+  HeadlessWorldCombatPorts ports{w};
+  MutableWorldSim sim{w, ports, rules.families()};
+};
+
+// The double hit's grace window closes and its lock opens with world time,
+// not with the next swing.
+TEST_F(ComposedWorldTest, DoubleHitGraceRunsDownWithTheStep) {
+  SpellBalanceData::loadFromJsonString(R"({"spells": [{"id": 9054, "cooldownSeconds": 5}]})");
+  struct Reset {
+    ~Reset() { SpellBalanceData::reset(); }
+  } reset;
+  HeadlessActor& a = player("p", 2, 2);
+  a.doubleHitActive = true;
+  a.mana = a.maxMana = 100;
+  const int64_t m = monster(3, 2, 1);
+  AttackEntityIntent hit;
+  hit.actorId = "p";
+  hit.entityId = m;
+  hit.attackKind = "melee";
+  EXPECT_EQ(all<EntityDamagedEvent>(submit(makeIntent(hit))).size(), 2u) << "the stance doubles the swing";
+  run(0.1);
+  EXPECT_GT(w.actorState("p")->doubleHitGraceLockRemaining, 0);
+  run(0.15);
+  EXPECT_EQ(w.actorState("p")->doubleHitGraceLockRemaining, 0);
+  run(0.1);
+  EXPECT_EQ(w.actorState("p")->doubleHitGraceRemaining, 0);
+}
+
+// A regeneration necklace adds its flat share of the maxima to every
+// regeneration tick.
+TEST_F(ComposedWorldTest, ARegenerationNecklaceHealsThroughTheStep) {
+  constexpr int64_t kNecklace = 7101;
+  ItemBalanceEntry row;
+  row.id = kNecklace;
+  row.kind = ItemKind::necklace;
+  row.unique = true;
+  row.group = 5;
+  ItemBalanceData::byId().set(kNecklace, row);
+  struct Reset {
+    ~Reset() { ItemBalanceData::byId().clear(); }
+  } reset;
+  int64_t hpGain[2] = {}, manaGain[2] = {};
+  for (int worn = 0; worn < 2; ++worn) {
+    const std::string id = worn ? "worn" : "bare";
+    HeadlessActor& a = player(id, 2 + 3 * worn, 5);
+    a.maxHp = a.maxMana = 1000;
+    a.hp = a.mana = 100;
+    if (worn) a.equipment[0] = HeadlessInventoryEntry{.itemClassId = kNecklace};
+  }
+  run(4.1);
+  for (int worn = 0; worn < 2; ++worn) {
+    const HeadlessActor& a = *w.actorState(worn ? "worn" : "bare");
+    hpGain[worn] = a.hp - 100;
+    manaGain[worn] = a.mana - 100;
+  }
+  EXPECT_GT(hpGain[0], 0);
+  EXPECT_GT(hpGain[1], hpGain[0]);
+  EXPECT_GT(manaGain[1], manaGain[0]);
+}
+
+// Wings absorb a share of what a monster deals.
+TEST_F(ComposedWorldTest, WingsAbsorbPartOfAMonstersBlow) {
+  int64_t taken[2] = {};
+  for (int winged = 0; winged < 2; ++winged) {
+    const std::string id = winged ? "winged" : "bare";
+    HeadlessActor& a = player(id, 2, 1 + 4 * winged);
+    a.maxHp = a.hp = 100000;
+    if (winged) a.equipment[WingCatalog::kSlot] = HeadlessInventoryEntry{.itemClassId = 12360};
+    monster(3, 1 + 4 * winged, 200);
+  }
+  for (const auto& d : all<ActorDamagedEvent>(run(2))) {
+    int64_t& t = taken[d->actorId == "winged" ? 1 : 0];
+    if (t == 0) t = d->damageDealt;
+  }
+  ASSERT_GT(taken[0], 0);
+  ASSERT_GT(taken[1], 0);
+  EXPECT_LT(taken[1], taken[0]);
+}
+
+// Levels lost on death shrink the sheet at once, and the player is told.
+TEST_F(ComposedWorldTest, ExperienceLostOnDeathIsFollowedByTheNewSheet) {
+  HeadlessActor& a = player("p", 2, 2);
+  a.rebirths = 1;
+  a.experience = 5000000;
+  a.hp = 1;
+  monster(3, 2, 50);
+  const SimEvents events = run(3);
+  size_t lost = events.size();
+  for (size_t i = 0; i < events.size() && lost == events.size(); ++i)
+    if (eventAs<ExperienceLostEvent>(events[i])) lost = i;
+  ASSERT_LT(lost + 1, events.size()) << "the player died and lost experience";
+  const auto sheet = eventAs<CombatStateEvent>(events[lost + 1]);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->actorId, "p");
+  EXPECT_EQ(sheet->level, w.levelOf(*w.actorState("p")));
+}
+
+// Players of one arena team cannot hurt each other; the other side they can.
+TEST_F(ComposedWorldTest, ArenaTeammatesCannotHitEachOther) {
+  for (const char* id : {"a", "b"}) player(id, id[0] == 'a' ? 2 : 3, 2).pvpEnabled = true;
+  w.actorState("b")->maxHp = w.actorState("b")->hp = 10000;
+  auto match = std::make_shared<ArenaMatchRecord>();
+  match->playerIds = {"a", "b"};
+  w.arenaMatches.set("a", match);
+  w.arenaMatches.set("b", match);
+  EXPECT_TRUE(all<ActorDamagedEvent>(attack("a", "b")).empty());
+  EXPECT_EQ(w.actorState("b")->hp, 10000);
+  match->playerIds = {"a"};
+  match->botIds = {"b"};
+  EXPECT_FALSE(all<ActorDamagedEvent>(attack("a", "b")).empty());
+  EXPECT_LT(w.actorState("b")->hp, 10000);
+}
+
+}  // namespace vorthune::world_step_player_rules_test
