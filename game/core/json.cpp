@@ -51,25 +51,9 @@ std::optional<std::string> asString(const value* v) {
   return std::nullopt;
 }
 
-int64_t intIn(const value* v, int64_t lo, int64_t hi, int64_t def) {
-  auto n = asInt(v);
-  if (!n) return def;
-  return *n < lo ? lo : *n > hi ? hi : *n;
-}
-
 const array* arrayOf(const value* v) { return v ? v->if_array() : nullptr; }
 
 const object* objectOf(const value* v) { return v ? v->if_object() : nullptr; }
-
-std::vector<std::string> stringListOf(const value* v) {
-  std::vector<std::string> out;
-  if (const array* a = arrayOf(v)) {
-    for (const auto& e : *a) {
-      if (e.is_string()) out.emplace_back(e.get_string());
-    }
-  }
-  return out;
-}
 
 value number(double d) { return std::isfinite(d) ? value(d) : value(0.0); }
 

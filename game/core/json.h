@@ -44,25 +44,12 @@ inline std::string getString(const value& o, std::string_view k, std::string def
 inline std::string getString(const object& o, std::string_view k, std::string def = {}) {
   return asString(field(o, k)).value_or(std::move(def));
 }
-// Clamped into [lo, hi].
-int64_t intIn(const value* v, int64_t lo, int64_t hi, int64_t def);
 const array* arrayOf(const value* v);
 const object* objectOf(const value* v);
-std::vector<std::string> stringListOf(const value* v);
-inline int64_t getIntIn(const value& o, std::string_view k, int64_t lo, int64_t hi, int64_t def) {
-  return intIn(field(o, k), lo, hi, def);
-}
-inline int64_t getIntIn(const object& o, std::string_view k, int64_t lo, int64_t hi, int64_t def) {
-  return intIn(field(o, k), lo, hi, def);
-}
 inline const array* getArray(const value& o, std::string_view k) { return arrayOf(field(o, k)); }
 inline const array* getArray(const object& o, std::string_view k) { return arrayOf(field(o, k)); }
 inline const object* getObject(const value& o, std::string_view k) { return objectOf(field(o, k)); }
 inline const object* getObject(const object& o, std::string_view k) { return objectOf(field(o, k)); }
-inline std::vector<std::string> getStringList(const value& o, std::string_view k) { return stringListOf(field(o, k)); }
-inline std::vector<std::string> getStringList(const object& o, std::string_view k) {
-  return stringListOf(field(o, k));
-}
 
 // A JSON number for a double: non-finite values become 0 (JSON has no NaN).
 value number(double d);

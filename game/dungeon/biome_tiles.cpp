@@ -141,7 +141,6 @@ constexpr size_t kBiomeGidBound = 8192;
 
 struct ProceduralSets {
   std::bitset<kBiomeGidBound> walk, blocking;
-  size_t walkCount = 0, blockingCount = 0;
 };
 
 const ProceduralSets& proceduralSets() {
@@ -163,8 +162,6 @@ const ProceduralSets& proceduralSets() {
       for (int64_t g : t.blockingDecorGids) add(s.blocking, g);
       for (int64_t g : t.groundAdditionGids) add(s.blocking, g);
     }
-    s.walkCount = s.walk.count();
-    s.blockingCount = s.blocking.count();
     return s;
   }();
   return sets;
@@ -205,7 +202,5 @@ std::vector<std::pair<int64_t, std::string>> BiomeTiles::allAssetPaths() {
 
 bool isProceduralWalkGid(int64_t gid) { return inSet(proceduralSets().walk, gid); }
 bool isProceduralBlockingDecorGid(int64_t gid) { return inSet(proceduralSets().blocking, gid); }
-size_t proceduralWalkGidCount() { return proceduralSets().walkCount; }
-size_t proceduralBlockingDecorGidCount() { return proceduralSets().blockingCount; }
 
 }  // namespace vorthune

@@ -36,7 +36,5 @@ struct BiomeTiles {
 bool isProceduralWalkGid(int64_t gid);
 bool isProceduralBlockingDecorGid(int64_t gid);
 // Sizes of the two sets (159 and 31 with the themes above).
-size_t proceduralWalkGidCount();
-size_t proceduralBlockingDecorGidCount();
 
 }  // namespace vorthune

@@ -165,7 +165,6 @@ constexpr size_t kGidBound = 16384;
 
 struct OwnedGids {
   std::bitset<kGidBound> bits;
-  size_t count = 0;
 };
 
 const OwnedGids& owned() {
@@ -180,7 +179,6 @@ const OwnedGids& owned() {
       for (int64_t i = 0; i < LandBlobSheet::kGidCount; ++i) add(b.baseGid + i);
     for (const LandBuildingWall& w : LandTileSets::buildingWalls())
       for (int64_t i = 0; i < LandBuildingWall::kGidCount; ++i) add(w.baseGid + i);
-    s.count = s.bits.count();
     return s;
   }();
   return o;
@@ -295,8 +293,6 @@ const std::vector<LandBuildingWall>& LandTileSets::buildingWalls() {
 bool LandTileSets::ownsGid(int64_t gid) {
   return gid >= 0 && static_cast<size_t>(gid) < kGidBound && owned().bits.test(static_cast<size_t>(gid));
 }
-
-size_t LandTileSets::ownedGidCount() { return owned().count; }
 
 const LandAnimatedTile* LandTileSets::animatedTileFor(int64_t gid) {
   // Eighteen rows: a scan is cheaper than a map.

@@ -49,7 +49,6 @@ struct LandTileSets {
   static const std::vector<LandBuildingWall>& buildingWalls();
 
   static bool ownsGid(int64_t gid);
-  static size_t ownedGidCount();
   static const LandAnimatedTile* animatedTileFor(int64_t gid);
 };
 

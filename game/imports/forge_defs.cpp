@@ -7,17 +7,6 @@
 
 namespace vorthune {
 
-std::string forgeRecipeTypeText(ForgeRecipeType t) {
-  return t == ForgeRecipeType::base ? "ForgeRecipeType.base" : "ForgeRecipeType.passive";
-}
-std::string forgeLandText(ForgeLand l) {
-  switch (l) {
-    case ForgeLand::mainland: return "ForgeLand.mainland";
-    case ForgeLand::kemet: return "ForgeLand.kemet";
-    default: return "ForgeLand.niflheim";
-  }
-}
-
 std::optional<ForgeRecipeDef> ForgeRecipeDef::fromJson(const boost::json::value& v) {
   const auto* o = v.if_object();
   if (!o) return std::nullopt;

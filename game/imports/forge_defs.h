@@ -13,8 +13,6 @@ namespace vorthune {
 
 enum class ForgeRecipeType { base, passive };
 enum class ForgeLand { mainland, kemet, niflheim };
-std::string forgeRecipeTypeText(ForgeRecipeType t);  // "ForgeRecipeType.<name>"
-std::string forgeLandText(ForgeLand l);              // "ForgeLand.<name>"
 
 struct ForgeRecipeDef {
   ForgeRecipeType type;

@@ -187,11 +187,6 @@ std::string_view canonicalView(std::string_view id) {
 
 std::string canonicalId(std::string_view id) { return std::string(canonicalView(id)); }
 
-std::optional<std::string> canonicalIdOrNull(std::optional<std::string_view> id) {
-  if (!id) return std::nullopt;
-  return canonicalId(*id);
-}
-
 std::optional<HunterClass> fromId(std::optional<std::string_view> id) {
   if (!id || id->empty()) return std::nullopt;
   // Every hit asks this: no canonical id is an alias, so try them first.

@@ -75,7 +75,6 @@ namespace hunter_class {
 std::string_view id(HunterClass c);
 // The alias, else the element-prefixed warrior translation, else the id itself.
 std::string canonicalId(std::string_view id);
-std::optional<std::string> canonicalIdOrNull(std::optional<std::string_view> id);
 // The class whose id is the canonical id; none for a missing, empty or unknown id.
 std::optional<HunterClass> fromId(std::optional<std::string_view> id);
 // "Fire Mage" for the class id "fireMage" (legacy ids read as their class);

@@ -164,11 +164,6 @@ int64_t SpellBalanceEntry::manaCostAtLevel(int64_t level) const {
   return manaCost;
 }
 
-std::string headlessSpellKindText(HeadlessSpellKind k) {
-  static constexpr std::string_view names[] = {"attackSingle", "attackArea", "attackChain", "channel"};
-  return "HeadlessSpellKind." + std::string(names[int(k)]);
-}
-
 // ---- catalogue
 
 SpellGlobalBalance& SpellBalanceData::_global() {

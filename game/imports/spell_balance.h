@@ -94,7 +94,6 @@ struct SpellBalanceEntry {
 };
 
 enum class HeadlessSpellKind { attackSingle, attackArea, attackChain, channel };
-std::string headlessSpellKindText(HeadlessSpellKind k);
 
 class SpellBalanceData {
  public:

@@ -24,36 +24,6 @@ bool contains(const std::vector<int64_t>& v, int64_t x) { return std::find(v.beg
 
 bool LowerFloors::isSeeThroughObstacle(int64_t gid) { return gid < 1 || inSeeThroughSet(gid); }
 
-std::vector<int64_t> LowerFloors::floorCompositeOrder(int64_t obstacleGid, const std::vector<int64_t>& groundStack,
-                                                      int64_t count, const std::vector<int64_t>& obstacleStack) {
-  if (!isSeeThroughObstacle(obstacleGid)) return {0};
-  int64_t i = 0;
-  const int64_t bound = static_cast<int64_t>(groundStack.size()) - 1;
-  while (i < bound && i < count) {
-    const int64_t ground = groundStack[static_cast<size_t>(i)];
-    const bool groundOpen = ground < 1 || isBridgeGround(ground);
-    bool obstacleOpen;
-    if (i == 0) {
-      // An empty obstacle alone does not reveal: only markers and see-through gids.
-      obstacleOpen = obstacleGid < 0 || inSeeThroughSet(obstacleGid);
-    } else {
-      obstacleOpen =
-          i < static_cast<int64_t>(obstacleStack.size()) && inSeeThroughSet(obstacleStack[static_cast<size_t>(i)]);
-    }
-    if (!groundOpen && !obstacleOpen) break;
-    ++i;
-  }
-  std::vector<int64_t> out;
-  for (int64_t k = i; k >= 0; --k) out.push_back(k);
-  return out;
-}
-
-bool LowerFloors::revealsLowerFloorIndex(int64_t obstacleGid, const std::vector<int64_t>& groundStack,
-                                         const std::vector<int64_t>& obstacleStack, int64_t index) {
-  if (index < 1) return false;
-  return contains(floorCompositeOrder(obstacleGid, groundStack, kMaxLowerFloors, obstacleStack), index);
-}
-
 std::vector<int64_t> LowerFloors::floorIdsBelow(int64_t floorId, const std::vector<int64_t>& stack) {
   auto it = std::find(stack.begin(), stack.end(), floorId);
   if (it == stack.end()) return {};
@@ -105,28 +75,6 @@ std::vector<int64_t> LowerFloors::persistentStackIdsFromRegistry(const std::vect
   return sortPersistentStackDescending(std::move(ids), 100);
 }
 
-bool LowerFloors::isLowerFloorGhostFloor(const std::vector<int64_t>& ghostFloorIds, int64_t floorId,
-                                         int64_t viewedFloorId) {
-  return floorId != viewedFloorId && contains(ghostFloorIds, floorId);
-}
-
-bool LowerFloors::shouldPresentFloorVisual(const std::vector<int64_t>& ghostFloorIds, int64_t viewedFloorId,
-                                           int64_t floorId) {
-  return floorId == viewedFloorId || contains(ghostFloorIds, floorId);
-}
-
-bool LowerFloors::shouldSpawnGhostTransientFx(int64_t floorId, const std::vector<int64_t>& ghostFloorIds,
-                                              bool allowOnGhosts, int64_t viewedFloorId) {
-  if (floorId == viewedFloorId) return true;
-  return contains(ghostFloorIds, floorId) ? allowOnGhosts : false;
-}
-
-std::optional<int64_t> LowerFloors::ghostFloorStackIndex(const std::vector<int64_t>& ghostFloorIds, int64_t floorId) {
-  auto it = std::find(ghostFloorIds.begin(), ghostFloorIds.end(), floorId);
-  if (it == ghostFloorIds.end()) return std::nullopt;
-  return static_cast<int64_t>(it - ghostFloorIds.begin()) + 1;
-}
-
 bool LowerFloors::seeThroughTilesOverlapRect(const std::set<std::pair<int64_t, int64_t>>& tiles, double bottom,
                                              double left, double right, double top) {
   if (tiles.empty() || !(left < right) || !(bottom > top)) return false;
@@ -153,20 +101,6 @@ bool WorldYSort::overlayDrawsBehindActors(int64_t gid, const TileCollision& tabl
   if (OutdoorTiles::isHolyForgeGid(gid)) return true;
   if (auto order = table.drawForGid(gid)) return *order == TileDrawOrder::behind;
   return OutdoorTiles::isWalkableDecor(gid);
-}
-
-int64_t TileMetrics::tileChebyshev(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
-  return chebyshevDistance(ax, ay, bx, by);
-}
-
-double TileMetrics::chebyshevTiles(double ax, double ay, double bx, double by) {
-  return std::max(std::fabs(bx - ax), std::fabs(by - ay)) / static_cast<double>(kTileSize);
-}
-
-bool TileMetrics::inChebyshevRange(double tiles, std::optional<double> otherX, std::optional<double> otherY, double ax,
-                                   double ay) {
-  if (!otherX || !otherY) return false;
-  return chebyshevTiles(ax, ay, *otherX, *otherY) <= tiles;
 }
 
 }  // namespace vorthune

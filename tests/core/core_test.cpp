@@ -260,7 +260,6 @@ TEST(Json, NumbersClampTruncateAndRejectWrongKinds) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(json::asInt(json::field(doc, c.key)), c.want);
   }
-  EXPECT_EQ(json::getIntIn(doc, "a", 0, 100, 5), 100);
   EXPECT_EQ(json::getString(doc, "h", "x"), "x");
   EXPECT_EQ(json::serialize(json::number(std::numeric_limits<double>::quiet_NaN())), "0E0");
   std::string err;
@@ -296,9 +295,7 @@ TEST(Json, ReadersOfAnObjectPointIntoIt) {
   EXPECT_EQ(inner, &obj.at("o").as_object());
   EXPECT_EQ(json::getArray(obj, "a"), &obj.at("a").as_array());
   EXPECT_EQ(json::getInt(*inner, "n"), 3);
-  EXPECT_EQ(json::getStringList(obj, "a"), (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(json::getString(obj, "s"), "t");
-  EXPECT_EQ(json::getIntIn(obj, "i", 0, 5, 1), 5);
   EXPECT_EQ(json::getObject(obj, "a"), nullptr);
 }
 

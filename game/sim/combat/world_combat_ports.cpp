@@ -51,12 +51,7 @@ int64_t HeadlessWorldCombatPorts::applyMonsterDamage(int64_t entityId, int64_t d
   return dealt;
 }
 
-bool HeadlessWorldCombatPorts::setActorHp(const std::string& actorId, int64_t hp) {
-  HeadlessActor* a = _w.actorState(actorId);
-  if (!a) return false;
-  a->hp = std::clamp<int64_t>(hp, 0, a->maxHp);
-  return true;
-}
+bool HeadlessWorldCombatPorts::setActorHp(const std::string& actorId, int64_t hp) { return _w.setActorHp(actorId, hp); }
 
 bool HeadlessWorldCombatPorts::projectileLineClear(int64_t floorId, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   if (x0 == x1 && y0 == y1) return true;

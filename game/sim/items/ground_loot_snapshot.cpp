@@ -49,8 +49,10 @@ GroundLootSnapshot fromSpawnedEvent(const GroundLootSpawnedEvent& e, std::option
   return p;
 }
 
-GroundLootSpawnedEvent toSpawnedEvent(const GroundLootSnapshot& p) {
-  GroundLootSpawnedEvent e;
+namespace {
+// The fields every pile event carries, as the pile holds them.
+template <class Event>
+void putPileFields(const GroundLootSnapshot& p, Event& e) {
   e.lootKey = p.lootKey;
   e.floorId = p.floorId;
   e.tileX = p.tileX;
@@ -63,6 +65,22 @@ GroundLootSpawnedEvent toSpawnedEvent(const GroundLootSnapshot& p) {
   e.attackElement = p.attackElement;
   e.enhanceLevel = p.enhanceLevel;
   e.materialTier = p.materialTier;
+}
+}  // namespace
+
+GroundLootRelocatedEvent toRelocatedEvent(const RelocatedPile& m) {
+  GroundLootRelocatedEvent e;
+  putPileFields(m.pile, e);
+  e.fromFloorId = m.fromFloorId;
+  e.fromTileX = m.fromTileX;
+  e.fromTileY = m.fromTileY;
+  e.placedAtSimSeconds = m.pile.placedAtSimSeconds;
+  return e;
+}
+
+GroundLootSpawnedEvent toSpawnedEvent(const GroundLootSnapshot& p) {
+  GroundLootSpawnedEvent e;
+  putPileFields(p, e);
   e.boundPlayerName = p.boundPlayerName;
   e.itemInstanceId = p.itemInstanceId;
   if (p.wearRemainingSeconds) e.wearRemainingSeconds = double(*p.wearRemainingSeconds);

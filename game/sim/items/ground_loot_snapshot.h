@@ -23,6 +23,8 @@ GroundLootSnapshot copyWith(const GroundLootSnapshot& pile, const GroundLootCopy
 GroundLootSnapshot fromSpawnedEvent(const GroundLootSpawnedEvent& e, std::optional<double> ownedUntilSimSeconds,
                                     std::optional<double> placedAtSimSeconds);
 GroundLootSpawnedEvent toSpawnedEvent(const GroundLootSnapshot& pile);
+// The event that tells where a pile moved (a closed instance's, to the city).
+GroundLootRelocatedEvent toRelocatedEvent(const RelocatedPile& moved);
 // An item pile of `count` pieces of the entry (its instance id, wear and shards kept).
 GroundLootSnapshot fromInventoryEntry(const HeadlessInventoryEntry& entry, int64_t count, int64_t floorId,
                                       const std::string& lootKey, int64_t tileX, int64_t tileY);

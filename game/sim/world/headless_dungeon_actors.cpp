@@ -194,14 +194,6 @@ SimEvents HeadlessDungeonState::relocateActor(HeadlessActor& actorRef, int64_t f
   return out;
 }
 
-std::vector<ActorSnapshot> HeadlessDungeonState::actorsOnFloor(int64_t floorId) const {
-  std::vector<ActorSnapshot> out;
-  for (const auto& [id, a] : actors) {
-    if (a.floorId == floorId && a.ready) out.push_back(*actor(id));
-  }
-  return out;
-}
-
 std::vector<int64_t> HeadlessDungeonState::deriveFloorInterestScopeFor(const std::string& actorId) {
   const HeadlessActor* a = actors.find(actorId);
   if (!a) return {};

@@ -145,10 +145,6 @@ void HeadlessDungeonState::replaceActorInventory(HeadlessActor& a, const std::ve
   a.inventory.assign(bag.begin(), bag.end());
 }
 
-boost::json::object HeadlessDungeonState::snapshotActorInventoryPayload(const HeadlessActor& a) {
-  return items::snapshotInventoryPayload(a.inventory, a.equipment);
-}
-
 bool HeadlessDungeonState::readActorInventoryFromSheet(HeadlessActor& a, const boost::json::object& sheet) {
   try {
     std::vector<HeadlessInventoryEntry> bag = items::inventoryFromSheet(sheet);

@@ -139,12 +139,4 @@ void HeadlessDungeonState::applyLoginSpawnIfInstanceGone(const std::string& acto
   }
 }
 
-std::vector<int64_t> HeadlessDungeonState::rosterForFloor(int64_t floorId) const {
-  for (const auto& [id, shard] : instanceShards) {
-    auto it = shard.shard.creatureIdsByFloor.find(floorId);
-    if (it != shard.shard.creatureIdsByFloor.end()) return it->second;
-  }
-  return {};
-}
-
 }  // namespace vorthune

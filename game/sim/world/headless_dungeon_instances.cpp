@@ -74,12 +74,10 @@ SimEvents HeadlessDungeonState::closeShard(const std::string& shardId) {
   // Claims after every move: an earlier claim must not be displaced by a body
   // still lying on the old floor.
   for (const std::string& id : moved) reconcileActorOccupancy(id, ActorOccupancySync::teleport);
-  if (relocateInstanceLoot) {
-    const RespawnDestination lootTo =
-        storyNpcs ? RespawnDestinationAuthority::instanceLootReturn(st.classId, st.cityFloorId, *storyNpcs)
-                  : RespawnDestination{st.cityFloorId, st.cityX, st.cityY};
-    append(out, relocateInstanceLoot(*this, lootTo, floors));
-  }
+  const RespawnDestination lootTo =
+      storyNpcs ? RespawnDestinationAuthority::instanceLootReturn(st.classId, st.cityFloorId, *storyNpcs)
+                : RespawnDestination{st.cityFloorId, st.cityX, st.cityY};
+  append(out, relocateClosedInstanceLoot(lootTo, floors));
   evictInstanceFloorRuntime(floors);
   instanceShards.erase(shardId);
   if (focusedShardId && *focusedShardId == shardId) {
@@ -190,22 +188,10 @@ SimEvents HeadlessDungeonState::tickDungeonTimers(double seconds) {
   return out;
 }
 
-std::optional<double> HeadlessDungeonState::dungeonTimerRemainingForActor(const std::string& actorId) {
-  const HeadlessActor* a = actors.find(actorId);
-  return a ? dungeonTimerRemainingFor(*a) : std::nullopt;
-}
-
 std::optional<double> HeadlessDungeonState::dungeonTimerRemainingFor(const HeadlessActor& a) {
   const HeadlessInstanceShard* s = shardForFloor(a.floorId);
   if (!s || s->state().timeLimitSeconds < 1 || !(s->state().remainingSeconds > 0)) return std::nullopt;
   return s->state().remainingSeconds;
-}
-
-SimEvents HeadlessDungeonState::syncDungeonTimerVisibility() {
-  std::vector<HeadlessActor*> everyone;
-  everyone.reserve(actors.size());
-  for (auto&& [id, a] : actors) everyone.push_back(&a);
-  return syncDungeonTimerVisibility(everyone, true);
 }
 
 SimEvents HeadlessDungeonState::syncDungeonTimerVisibility(const std::vector<HeadlessActor*>& some, bool everyone) {

@@ -215,6 +215,21 @@ std::vector<std::string> HeadlessDungeonState::lootOwnersFor(const InsertionOrde
   return keys;
 }
 
+SimEvents HeadlessDungeonState::relocateClosedInstanceLoot(const RespawnDestination& to,
+                                                           const std::vector<int64_t>& floorIds) {
+  SimEvents out;
+  if (floorIds.empty()) return out;
+  const std::set<int64_t> closed(floorIds.begin(), floorIds.end());
+  const auto place = [this](int64_t floorId, int64_t x, int64_t y) {
+    const TileXY t = lootTile(floorId, x, y);
+    return std::pair<int64_t, int64_t>{t.x, t.y};
+  };
+  for (const items::RelocatedPile& m :
+       items::relocateEphemeralInstanceLootToCity(groundLoot, place, {to.floorId, to.x, to.y}, closed))
+    out.push_back(makeEvent(items::toRelocatedEvent(m)));
+  return out;
+}
+
 SimEvents HeadlessDungeonState::tickGroundLootExpiry(double dt) {
   if (dt > 0) {
     simClockSeconds += dt;
@@ -353,10 +368,6 @@ std::vector<items::GroundLootSnapshot> HeadlessDungeonState::nearbyLoot(const st
     if (std::abs(p->tileX - tx) <= 1 && std::abs(p->tileY - ty) <= 1) out.push_back(*p);
   }
   return out;
-}
-
-const items::GroundLootSnapshot* HeadlessDungeonState::lootAt(int64_t floorId, int64_t x, int64_t y) const {
-  return groundLoot.firstAt(floorId, x, y);
 }
 
 LootFilterConfig HeadlessDungeonState::lootFilterFor(const std::string& actorId) const {

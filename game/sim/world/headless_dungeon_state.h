@@ -203,7 +203,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   SimEvents relocateActor(HeadlessActor& actor, int64_t floorId, int64_t tileX, int64_t tileY,
                           const Arrival& arrival = nullptr);
 
-  std::vector<ActorSnapshot> actorsOnFloor(int64_t floorId) const;
   std::vector<int64_t> deriveFloorInterestScopeFor(const std::string& actorId);
   SimEvents interestSnapshotsFor(const std::string& actorId);
   static SimEventPtr entitySnapshotEvent(const HeadlessMonsterSnapshot& monster);
@@ -337,18 +336,13 @@ class HeadlessDungeonState : public WorldMonsterPart,
   double completionCooldownRemaining(const std::string& classId) const;
   bool isCompletionCooldownActive(const std::string& classId) const { return completionCooldownRemaining(classId) > 0; }
   // The timer each actor in a timed instance sees, in whole seconds: an event
-  // when the shown second changes or the timer goes away. The first form
-  // looks at every actor; the second at the given ones (in `actors` order),
-  // forgetting actors that left only when `everyone` is set.
-  SimEvents syncDungeonTimerVisibility();
+  // when the shown second changes or the timer goes away. It looks at the
+  // given actors (in `actors` order), forgetting actors that left only when
+  // `everyone` is set.
   SimEvents syncDungeonTimerVisibility(const std::vector<HeadlessActor*>& some, bool everyone);
-  std::optional<double> dungeonTimerRemainingForActor(const std::string& actorId);
   std::optional<double> dungeonTimerRemainingFor(const HeadlessActor& actor);
   // Where the activity rules send the players of a closing instance.
   const StoryNpcDirectory* storyNpcs = nullptr;
-  // The ground-loot rules move the loot of closing floors to the city.
-  std::function<SimEvents(HeadlessDungeonState&, const RespawnDestination& to, const std::vector<int64_t>& floorIds)>
-      relocateInstanceLoot;
 
   // --- Neighbouring rule families -------------------------------------------
   WorldNeighbours& neighbours() const { return *_neighbours; }
@@ -412,7 +406,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   std::optional<int64_t> lockedTeleportLevelAt(const HeadlessActor& actor, int64_t floorId, int64_t x, int64_t y);
   void applyLoginSpawnIfInstanceGone(const std::string& actorId);
   bool stepOffLockedTeleport(HeadlessActor& actor);
-  std::vector<int64_t> rosterForFloor(int64_t floorId) const;
 
   // --- Offer altars and hidden pockets ---------------------------------------
   SimEvents applyOfferAltair(const OfferAltairIntent& intent);
@@ -621,6 +614,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
   // True when the pile merged into a coin pile already on its tile.
   bool placeLoot(items::GroundLootSnapshot pile);
   TileXY lootTile(int64_t floorId, int64_t tileX, int64_t tileY) const;
+  // Moves every pile left on the given instance floors to free tiles around
+  // `to`, so what a closing instance held is not lost with its floors.
+  SimEvents relocateClosedInstanceLoot(const RespawnDestination& to, const std::vector<int64_t>& floorIds);
   bool tileFreeForLoot(int64_t floorId, int64_t tileX, int64_t tileY) const;
   std::vector<std::string> lootOwnersFor(const InsertionOrderedMap<std::string, int64_t>& damageByActor,
                                          const std::string& killerId) const;
@@ -632,7 +628,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   SimEvents spawnGroundCurrencyPile(const items::CurrencyDrop& drop, int64_t floorId, int64_t tileX, int64_t tileY,
                                     const CurrencyPileOptions& options);
   std::vector<items::GroundLootSnapshot> nearbyLoot(const std::string& actorId) const;
-  const items::GroundLootSnapshot* lootAt(int64_t floorId, int64_t tileX, int64_t tileY) const;
   const items::GroundLootSnapshot* lootByKey(const std::string& key) const { return groundLoot.find(key); }
   std::vector<const items::GroundLootSnapshot*> lootOnFloor(int64_t floorId) const {
     return groundLoot.onFloor(floorId);
@@ -685,7 +680,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   int64_t gold(const std::string& actorId) const;
   int64_t vyreCoins(const std::string& actorId) const;
   static void replaceActorInventory(HeadlessActor& actor, const std::vector<HeadlessInventoryEntry>& bag);
-  static boost::json::object snapshotActorInventoryPayload(const HeadlessActor& actor);
   // False (and the bag kept, marked unreadable) when the sheet's rows fail to read.
   static bool readActorInventoryFromSheet(HeadlessActor& actor, const boost::json::object& sheet);
 

@@ -62,13 +62,6 @@ void MonsterTable::setTarget(int64_t id, std::optional<std::string> actorId) {
   reindex(id);
 }
 
-void MonsterTable::moveToFloor(int64_t id, int64_t floorId) {
-  HeadlessMonsterSnapshot* m = _records.find(id);
-  if (!m) return;
-  m->floorId = floorId;
-  reindex(id);
-}
-
 namespace {
 // Moves `id` from the list under `from` to the one under `to` (none or
 // empty: no list).

@@ -4,8 +4,7 @@
 // monsters of each floor and the monsters that target each player.
 //
 // Records are changed in place through find(); a change of floor or target
-// (or spawn node key) goes through moveToFloor() / setTarget() (or
-// reindex()) so the indexes
+// (or spawn node key) goes through setTarget() or reindex() so the indexes
 // follow. Queries check each indexed record again, so a stale index entry
 // never answers for a monster that moved on.
 //
@@ -53,7 +52,6 @@ class MonsterTable {
   void clear();
 
   void setTarget(int64_t id, std::optional<std::string> actorId);
-  void moveToFloor(int64_t id, int64_t floorId);
   // After a record's floor or target was written directly.
   void reindex(int64_t id);
   // After a record's position (or floor) was written directly: refiles it

@@ -230,8 +230,11 @@ TEST_F(ShippedCatalogues, LootShopsQuestsAndRewardsNameExistingItems) {
     if (const auto* stacks = json::getArray(q, "rewardStacks")) {
       for (const auto& s : *stacks) EXPECT_TRUE(itemExists(json::getInt(s, "itemClassId"))) << id;
     }
-    for (const auto& name : json::getStringList(q, "targetClassNames"))
-      EXPECT_NE(CreatureImport::creatureForClassName(name), nullptr) << id << " hunts " << name;
+    if (const auto* names = json::getArray(q, "targetClassNames")) {
+      for (const auto& name : *names)
+        EXPECT_NE(CreatureImport::creatureForClassName(std::string(name.as_string())), nullptr)
+            << id << " hunts " << name;
+    }
     std::string before = json::getString(q, "requiresCompletedQuestId");
     if (!before.empty()) {
       EXPECT_TRUE(questIds.count(before)) << id;

@@ -249,6 +249,11 @@ TEST_F(ManagerFixture, FloorChecksOfTheViewedAndGhostFloors) {
   EXPECT_TRUE(f.creatures->_isGhostPresentationFloor(3));
   EXPECT_FALSE(f.creatures->_isGhostPresentationFloor(2));
   EXPECT_FALSE(f.creatures->shouldPresentGhostTransientFxAt(3, 0, 0));  // no area test
+  EXPECT_TRUE(f.creatures->shouldPresentGhostTransientFxAt(2, 0, 0));   // the viewed floor always
+  f.creatures->ghostAreaTest = [](int64_t, double x, double) { return std::optional<bool>(x < 8); };
+  EXPECT_TRUE(f.creatures->shouldPresentGhostTransientFxAt(3, 0, 0));
+  EXPECT_FALSE(f.creatures->shouldPresentGhostTransientFxAt(3, 9, 0)) << "outside the see-through area";
+  EXPECT_FALSE(f.creatures->shouldPresentGhostTransientFxAt(9, 0, 0)) << "neither viewed nor a ghost floor";
   f.creatures->reconcileAuthoritativeDynamicTiles(4, {{1, 1}});
   EXPECT_FALSE(f.creatures->_isDynamicallyOccupied(1, 1));  // another floor
   f.creatures->reconcileAuthoritativeDynamicTiles(2, {{1, 1}});

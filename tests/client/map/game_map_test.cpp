@@ -189,6 +189,53 @@ TEST(GameMapFrame, SolidObstacleRevealsNothingAndDepthTwoNeedsDepthOne) {
   EXPECT_EQ(frame->holesAt(2).size(), 1u);
 }
 
+// How deep the view reaches through one cell: open ground (none, or a
+// bridge) or a see-through obstacle lets it down a floor; the viewed floor's
+// own map marker opens it too; the floors below bound it.
+TEST(GameMapFrame, TheViewReachesDownThroughOpenGroundAndSeeThroughObstacles) {
+  struct Case {
+    const char* what;
+    std::vector<int64_t> ground;  // the viewed floor first, then the floors below
+    std::vector<int64_t> obstacles;
+    int64_t reach;
+  } cases[] = {
+      {"solid obstacle", {0, 0, 0}, {5, 0, 0}, 0},
+      {"no obstacle, normal ground", {12, 0}, {0, 0}, 0},
+      {"no ground, floor below solid", {0, 12}, {0, 0}, 1},
+      {"bridge over see-through, solid third", {6921, 0, 12}, {0, 228, 0}, 2},
+      {"bounded by the floors below", {0, 0}, {0, 0}, 1},
+      {"marker on the viewed floor", {12, 12}, {obstacle_value::kMarkerA, 0}, 1},
+  };
+  engine::VirtualExecutor ex;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto layersOf = [&](size_t i) {
+      LayerMap l;
+      l.emplace("ground", LayerMatrix(1, 1));
+      l.emplace("obstacles", LayerMatrix(1, 1));
+      l["ground"].cell(0, 0) = c.ground[i];
+      l["obstacles"].cell(0, 0) = c.obstacles[i];
+      return l;
+    };
+    GameMap map(emptyTiles());
+    ClientFloorRuntime rt({1, "a"});
+    rt.materializeFromCached(CachedFloorMap(1, 1, layersOf(0)), nullptr, map.tileSet(),
+                             std::make_shared<const TileCollision>());
+    map.bindRuntime(rt);
+    std::vector<std::shared_ptr<const CachedFloorMap>> below;
+    std::vector<int64_t> ids;
+    for (size_t i = 1; i < c.ground.size(); ++i) {
+      below.push_back(std::make_shared<const CachedFloorMap>(1, 1, layersOf(i)));
+      ids.push_back(int64_t(i) + 1);
+    }
+    map.setLowerFloorMaps(below);
+    map.setLowerFloorIds(ids);
+    EXPECT_FALSE(map.revealsLowerFloorIndexAt(0, 0, 0)) << "the viewed floor is no floor below";
+    for (int64_t depth = 1; depth <= int64_t(below.size()); ++depth)
+      EXPECT_EQ(map.revealsLowerFloorIndexAt(0, 0, depth), depth <= c.reach) << "depth " << depth;
+  }
+}
+
 // The bake marks a cell that its ground makes unwalkable (water here) with a
 // blocking marker; that cell has ground and shows nothing below, while a
 // marker of the map itself still opens the floor.

@@ -280,7 +280,8 @@ TEST_F(UniqueHitProcsTest, CandidatesInABoxMatchTheFloorAfterSpawnsMovesAndRemov
   // Changes of the table between hits: the index follows each one.
   w.unregisterMonster(ids[2]);                 // (6, 2) leaves
   ASSERT_TRUE(w.tryMoveMonsterToTile(ids[3], 5, 2));  // (8, 2) walks to (5, 2)
-  w.monsters.moveToFloor(ids[1], kFloor + 1);  // (4, 2) changes floor
+  w.monsters.find(ids[1])->floorId = kFloor + 1;      // (4, 2) changes floor
+  w.monsters.reindex(ids[1]);
   const int64_t fresh = monster(7, 3);
   EXPECT_EQ(keysIn(box), expected(box));
   EXPECT_EQ(keysIn(box), (std::vector<std::string>{"m:" + std::to_string(ids[3]), "m:" + std::to_string(fresh)}));

@@ -12,11 +12,16 @@
 using namespace vorthune;
 
 TEST(TileTables, DerivedSetSizesAndDisjointness) {
-  EXPECT_EQ(proceduralWalkGidCount(), 159u);
-  EXPECT_EQ(proceduralBlockingDecorGidCount(), 31u);
-  EXPECT_EQ(LandTileSets::ownedGidCount(), 1787u);
-  for (int64_t g = 0; g < 8192; ++g)
+  size_t walk = 0, blocking = 0, land = 0;
+  for (int64_t g = 0; g < 16384; ++g) {
+    walk += isProceduralWalkGid(g);
+    blocking += isProceduralBlockingDecorGid(g);
+    land += LandTileSets::ownsGid(g);
     EXPECT_FALSE(isProceduralWalkGid(g) && isProceduralBlockingDecorGid(g)) << g;
+  }
+  EXPECT_EQ(walk, 159u);
+  EXPECT_EQ(blocking, 31u);
+  EXPECT_EQ(land, 1787u);
   for (int64_t g : {3392, 3201, 35}) EXPECT_FALSE(isProceduralWalkGid(g)) << g;  // walls
   EXPECT_TRUE(isProceduralWalkGid(3895));
   EXPECT_FALSE(isProceduralWalkGid(3896));

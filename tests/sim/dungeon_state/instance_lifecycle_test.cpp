@@ -171,23 +171,31 @@ TEST_F(InstanceLifecycleTest, TimersCountDownShowWholeSecondsAndClose) {
   open("plain", 1, {-1016}, 0);
   add("p", -1000);
   add("q", -1016);
-  auto shown = w.syncDungeonTimerVisibility();
+  struct {
+    HeadlessDungeonState& w;
+    SimEvents syncDungeonTimerVisibility() {
+      std::vector<HeadlessActor*> everyone;
+      for (auto&& [id, a] : w.actors) everyone.push_back(&a);
+      return w.syncDungeonTimerVisibility(everyone, true);
+    }
+  } timers{w};
+  auto shown = timers.syncDungeonTimerVisibility();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(eventAs<DungeonTimerEvent>(shown[0])->remainingSeconds, 12);
   EXPECT_TRUE(w.tickDungeonTimers(0.8).empty());
-  EXPECT_TRUE(w.syncDungeonTimerVisibility().empty());  // 11.2 still shows as 12
+  EXPECT_TRUE(timers.syncDungeonTimerVisibility().empty());  // 11.2 still shows as 12
   w.tickDungeonTimers(1.0);
-  shown = w.syncDungeonTimerVisibility();
+  shown = timers.syncDungeonTimerVisibility();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NEAR(eventAs<DungeonTimerEvent>(shown[0])->remainingSeconds, 10.2, 1e-9);  // exact, shown as 11
   auto closing = w.tickDungeonTimers(20);
   EXPECT_EQ(all<InstanceClosedEvent>(closing).size(), 1u);
-  shown = w.syncDungeonTimerVisibility();
+  shown = timers.syncDungeonTimerVisibility();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(eventAs<DungeonTimerEvent>(shown[0])->actorId, "p");
   EXPECT_EQ(eventAs<DungeonTimerEvent>(shown[0])->remainingSeconds, 0);
-  EXPECT_FALSE(w.dungeonTimerRemainingForActor("q"));
-  EXPECT_TRUE(w.syncDungeonTimerVisibility().empty());
+  EXPECT_FALSE(w.dungeonTimerRemainingFor(*w.actorState("q")));
+  EXPECT_TRUE(timers.syncDungeonTimerVisibility().empty());
 }
 
 }  // namespace instance_lifecycle_test

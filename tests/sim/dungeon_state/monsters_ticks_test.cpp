@@ -69,7 +69,8 @@ TEST(MonsterRecordsTest, PocketBonusAndFloorAndTargetIndexes) {
   const int64_t other = w.spawnMonster(spawnAt(1, 1, 200));
   EXPECT_EQ(w.monstersOnFloor(kFloor).size(), 2u);
   EXPECT_EQ(w.monstersOnFloor(200).size(), 1u);
-  w.monsters.moveToFloor(other, kFloor);
+  w.monsters.find(other)->floorId = kFloor;
+  w.monsters.reindex(other);
   EXPECT_EQ(w.monstersOnFloor(kFloor).size(), 3u);
   EXPECT_TRUE(w.monstersOnFloor(200).empty());
 
@@ -107,7 +108,8 @@ TEST(MonsterRecordsTest, CombatStatusCountsEachPlayersOwnShotsInListOrder) {
   w.addActor(HeadlessActor("c", kFloor, 96, 96));
   w.setMonsterTarget(1004, std::string("b"));
   w.monster(1005)->alive = false;
-  w.monsters.moveToFloor(1003, 200);
+  w.monsters.find(1003)->floorId = 200;
+  w.monsters.reindex(1003);
   w.pendingMonsterRangedImpacts = {{1002, "b", 1}, {1001, "a", 1}, {1000, "b", 1}, {1004, "b", 1},
                                    {1005, "a", 1}, {1003, "a", 1}, {1000, "", 1},  {1001, "gone", 1},
                                    {1000, "a", 1}, {1001, "a", 1}};
@@ -130,7 +132,8 @@ TEST(MonsterRecordsTest, CombatStatusLooksPastTargetersThatDoNotCount) {
   w.addActor(HeadlessActor("a", kFloor, 32, 32));
   for (int64_t id : {1000, 1001, 1002}) w.setMonsterTarget(id, std::string("a"));
   w.monster(1000)->alive = false;
-  w.monsters.moveToFloor(1001, 200);
+  w.monsters.find(1001)->floorId = 200;
+  w.monsters.reindex(1001);
   auto reports = [&w] {
     std::vector<CombatStatusEvent> out;
     for (const auto& e : w.tickCombatStatus(0.05))

@@ -162,19 +162,6 @@ TEST(ActorsOnFloorsTest, PoseUpsertCreatesOrSnapsBackWhenBlocked) {
   EXPECT_FALSE(w.occupancy.occupantAt(kFloor, 2, 3));
 }
 
-TEST(ActorsOnFloorsTest, FloorListingSkipsUnreadyActorsAndOtherFloors) {
-  HeadlessDungeonState w;
-  w.addActor(at("a", kFloor, 1, 1));
-  HeadlessActor b = at("b", kFloor, 2, 1);
-  b.ready = false;
-  w.addActor(b);
-  w.addActor(at("c", 200, 1, 1));
-  w.addActor(at("d", kFloor, 3, 1));
-  std::vector<std::string> ids;
-  for (const auto& s : w.actorsOnFloor(kFloor)) ids.push_back(s.actorId);
-  EXPECT_EQ(ids, (std::vector<std::string>{"a", "d"}));
-}
-
 TEST(ActorsOnFloorsTest, InterestSnapshotsByDistanceAndVisibleFloors) {
   DungeonFloor f;
   f.id = kFloor;

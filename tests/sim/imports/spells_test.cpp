@@ -103,7 +103,6 @@ TEST_F(SpellsFixture, ManaAtLevelOffensiveKindsAndLockout) {
   EXPECT_EQ(SpellBalanceData::offensiveKindFor(9105), HeadlessSpellKind::channel);
   EXPECT_EQ(SpellBalanceData::offensiveKindFor(9032), std::nullopt);
   EXPECT_EQ(SpellBalanceData::offensiveKindFor(9048), HeadlessSpellKind::attackSingle);
-  EXPECT_EQ(headlessSpellKindText(HeadlessSpellKind::attackChain), "HeadlessSpellKind.attackChain");
 
   EXPECT_DOUBLE_EQ(SpellBalanceData::offensiveGroupLockoutSeconds(0.5), 1.0);
   EXPECT_FALSE(SpellBalanceData::offensiveGroupBlocksSpell(9103, 9103, 1.0));

@@ -203,7 +203,8 @@ TEST_F(MonsterHealTest, AHealListHealsEachListedWoundedMonsterInItsOrder) {
     // glance ahead would cover.
     for (size_t i = 2; i < 9; ++i) m(floors[0][i]).alive = false;
     const int64_t away = healer(3, 10, spell(9001));
-    w.monsters.moveToFloor(away, kUnwatched);
+    w.monsters.find(away)->floorId = kUnwatched;
+    w.monsters.reindex(away);
     m(away).floorId = kUnwatched;
 
     std::vector<int64_t> list;

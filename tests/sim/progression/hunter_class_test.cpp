@@ -39,7 +39,6 @@ TEST(HunterClassIds, AliasesAndElementPrefixedWarriors) {
   EXPECT_FALSE(hunter_class::fromId(std::nullopt));
   EXPECT_EQ(hunter_class::canonicalId("berserker"), "axeman");
   EXPECT_EQ(hunter_class::canonicalId("knight"), "knight");
-  EXPECT_FALSE(hunter_class::canonicalIdOrNull(std::nullopt));
   EXPECT_EQ(hunter_class::id(H::energyMage), "energyMage");
 }
 

@@ -3,6 +3,9 @@
 // world a shard keeps matches what its clients were told.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include "dungeon/dungeon_classes.h"
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
@@ -93,6 +96,60 @@ TEST_F(HarnessStepTest, APickedUpPileIsInTheBagAndOffTheGroundAndCannotBeTakenTw
 
   EXPECT_TRUE(harness.submit(makeIntent(pick)).empty());
   EXPECT_EQ(held("a", kBlade), 1);
+}
+
+// Closing an instance takes its floors away: every pile left on them moves
+// to free ground around the instance's way back to the city, told to the
+// clients as a relocation; loot elsewhere stays.
+TEST_F(HarnessStepTest, ClosingAnInstanceMovesItsPilesToFreeTilesAtTheCityReturn) {
+  constexpr int64_t kCity = 11, kCrypt = -1000, kCryptDeep = -1001;
+  world.floor(kCity, 30, {{12, 12}});  // the return tile itself is blocked
+  HeadlessInstanceShard s;
+  s.shard.instanceId = "inst_crypt_1";
+  s.shard.floorIds = {kCrypt, kCryptDeep};
+  s.shard.state.classId = "crypt";
+  s.shard.state.cityFloorId = kCity;
+  s.shard.state.cityX = 12;
+  s.shard.state.cityY = 12;
+  s.shard.openedByActorId = "opener";
+  world.w->activateShard(std::move(s));
+  world.add("opener", kCrypt, 4, 4);
+  std::vector<std::string> keys;
+  for (auto [floor, classId] : {std::pair{kCrypt, kBlade}, {kCrypt, kIdol}, {kCryptDeep, kBlade}, {kFloor, kIdol}}) {
+    items::GroundLootSnapshot p = pile(classId, 4, 4);
+    p.floorId = floor;
+    p.lootKey = world.w->nextLootKey();
+    keys.push_back(p.lootKey);
+    EXPECT_FALSE(world.w->placeLoot(p));
+  }
+  HeadlessWorldSimHarness harness(*world.w, rules.families());
+  CloseInstanceIntent close;
+  close.actorId = "opener";
+
+  const SimEvents out = harness.submit(makeIntent(close));
+  std::set<std::string> moved;
+  std::set<std::pair<int64_t, int64_t>> tiles;
+  for (const SimEventPtr& e : out) {
+    const auto r = eventAs<GroundLootRelocatedEvent>(e);
+    if (!r) continue;
+    moved.insert(r->lootKey);
+    EXPECT_LE(r->fromFloorId, kCrypt);
+    EXPECT_EQ(r->floorId, kCity);
+    EXPECT_LE(std::max(std::abs(r->tileX - 12), std::abs(r->tileY - 12)), 2) << "near the return";
+    EXPECT_FALSE(r->tileX == 12 && r->tileY == 12) << "never on the blocked return tile";
+    tiles.insert({r->tileX, r->tileY});
+    const items::GroundLootSnapshot* now = world.w->lootByKey(r->lootKey);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(std::tuple(now->floorId, now->tileX, now->tileY), std::tuple(kCity, r->tileX, r->tileY));
+  }
+  EXPECT_EQ(moved, (std::set<std::string>{keys[0], keys[1], keys[2]}));
+  EXPECT_EQ(tiles.size(), 3u) << "each pile on its own tile";
+  ASSERT_TRUE(first<InstanceClosedEvent>(out));
+  EXPECT_TRUE(world.w->lootOnFloor(kCrypt).empty());
+  EXPECT_TRUE(world.w->lootOnFloor(kCryptDeep).empty());
+  EXPECT_EQ(world.w->lootByKey(keys[3])->tileX, 4) << "loot outside the instance stays";
+  EXPECT_EQ(world.w->lootOnFloor(kCity).size(), 3u);
+  EXPECT_EQ(world.w->lootOnFloor(kFloor).size(), 1u);
 }
 
 TEST_F(HarnessStepTest, NeutralItemRulesLeaveThePileWhereItLies) {

@@ -43,30 +43,7 @@ TEST(HuntingGroundCatalog, ReadsGroundsAndFindsTheNearest) {
                std::invalid_argument);
 }
 
-TEST(LowerFloors, CompositeOrderAtOneCell) {
-  struct Case {
-    const char* what;
-    int64_t obstacle;
-    std::vector<int64_t> ground;
-    int64_t count;
-    std::vector<int64_t> obstacles;
-    std::vector<int64_t> order;
-  } cases[] = {
-      {"solid obstacle", 5, {0, 0, 0}, 2, {5, 0, 0}, {0}},
-      {"no obstacle, normal ground", 0, {12, 0}, 1, {0, 0}, {0}},
-      {"no ground, floor below solid", 0, {0, 12}, 1, {0, 0}, {1, 0}},
-      {"bridge over see-through, solid third", 0, {6921, 0, 12}, 2, {0, 228, 0}, {2, 1, 0}},
-      {"bounded by count", 0, {0, 0, 0, 0}, 1, {0, 0, 0, 0}, {1, 0}},
-      {"bounded by the stack", 0, {0, 0}, 6, {0, 0}, {1, 0}},
-      {"marker on the viewed floor", -1, {12, 12}, 1, {0, 0}, {1, 0}},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(LowerFloors::floorCompositeOrder(c.obstacle, c.ground, c.count, c.obstacles), c.order) << c.what;
-  EXPECT_TRUE(LowerFloors::revealsLowerFloorIndex(0, {6921, 0, 12}, {0, 228, 0}, 2));
-  EXPECT_FALSE(LowerFloors::revealsLowerFloorIndex(0, {6921, 0, 12}, {0, 228, 0}, 0));
-}
-
-TEST(LowerFloors, StacksAltitudesAndGhosts) {
+TEST(LowerFloors, StacksAltitudesAndSeeThroughRects) {
   const std::vector<int64_t> stack{110, 109, 108, 107, 106, 105, 104, 103, 102};
   EXPECT_EQ(LowerFloors::seeThroughLowerFloorIds(110, stack, {}), (std::vector<int64_t>{109, 108, 107, 106, 105, 104}));
   EXPECT_TRUE(LowerFloors::seeThroughLowerFloorIds(102, stack, {}).empty());
@@ -75,21 +52,12 @@ TEST(LowerFloors, StacksAltitudesAndGhosts) {
   EXPECT_EQ(LowerFloors::persistentFloorAltitude(42, 100), 142);
   EXPECT_EQ(LowerFloors::persistentStackIdsFromRegistry({-1, -1003, 100, 101, 200}),
             (std::vector<int64_t>{200, 101, 100, -1}));
-  EXPECT_EQ(LowerFloors::ghostFloorStackIndex({203, 202}, 202), 2);
-  EXPECT_EQ(LowerFloors::ghostFloorStackIndex({203, 202}, 9), std::nullopt);
-  EXPECT_FALSE(LowerFloors::isLowerFloorGhostFloor({202}, 202, 202));
-  EXPECT_TRUE(LowerFloors::shouldSpawnGhostTransientFx(5, {}, false, 5));
-  EXPECT_FALSE(LowerFloors::shouldSpawnGhostTransientFx(6, {6}, false, 5));
   EXPECT_TRUE(LowerFloors::seeThroughTilesOverlapRect({{2, 0}}, 16, 20, 40, 0));
   EXPECT_FALSE(LowerFloors::seeThroughTilesOverlapRect({{2, 0}}, 16, 20, 32, 0));  // right edge is exclusive
   EXPECT_TRUE(LowerFloors::seeThroughTilesOverlapRect({{5, 5}}, 1e300, -1e300, 1e300, -1e300));
 }
 
-TEST(TileMetrics, ChebyshevInPixelsAndTiles) {
-  EXPECT_DOUBLE_EQ(TileMetrics::chebyshevTiles(0, 0, 40, 8), 2.5);
-  EXPECT_FALSE(TileMetrics::inChebyshevRange(2, 40.0, 8.0, 0, 0));
-  EXPECT_TRUE(TileMetrics::inChebyshevRange(3, 40.0, 8.0, 0, 0));
-  EXPECT_FALSE(TileMetrics::inChebyshevRange(3, std::nullopt, 8.0, 0, 0));
+TEST(WorldYSort, OverlaysDrawBehindActorsByTableThenByKind) {
   TileCollision table;
   table.setDraw(500, TileDrawOrder::behind);
   table.setDraw(4131, TileDrawOrder::front);

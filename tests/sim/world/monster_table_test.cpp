@@ -39,8 +39,10 @@ TEST(MonsterTable, ATargetOrNodeChangeKeepsTheFloorOrderTheBoxSearchSees) {
   EXPECT_EQ(onB, std::vector<int64_t>{3});
   EXPECT_FALSE(t.anyTargeting("chr-a"));
   // Another floor still moves the record to the end of that floor's order.
-  t.moveToFloor(2, 301);
-  t.moveToFloor(2, 300);
+  t.find(2)->floorId = 301;
+  t.reindex(2);
+  t.find(2)->floorId = 300;
+  t.reindex(2);
   EXPECT_EQ(idsOf(t.floorRecords(300)), (std::vector<int64_t>{1, 3, 4, 2}));
   t.recordsInTiles(300, 100, 100, 140, 120, found);
   EXPECT_EQ(idsOf(found), (std::vector<int64_t>{1, 3, 4, 2}));

@@ -49,8 +49,6 @@ TEST(BiomeThemes, TableAndDerivedSets) {
     EXPECT_TRUE(has(t.floorGid) && has(t.wallGid)) << t.id;
   }
 
-  EXPECT_EQ(proceduralWalkGidCount(), 159u);
-  EXPECT_EQ(proceduralBlockingDecorGidCount(), 31u);
   for (int64_t g : {130, 131, 3200, 3227, 3895, 6521, 6673}) EXPECT_TRUE(isProceduralWalkGid(g)) << g;
   for (int64_t g : {3304, 3896, 35, 3220, -1, 100000}) EXPECT_FALSE(isProceduralWalkGid(g)) << g;
   for (int64_t g : {3220, 3226, 3830, 3899, 6678}) EXPECT_TRUE(isProceduralBlockingDecorGid(g)) << g;
