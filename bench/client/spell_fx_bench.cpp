@@ -130,7 +130,9 @@ void BM_SpellFx(benchmark::State& state) {
       if (ec) continue;
       const auto fx = NetSpellFx::fromJson(v);
       if (!fx) continue;
-      const auto clean = gate.accept(*fx, now);
+      // As the online sync takes a record: cleaned first, then the peer's budget.
+      auto clean = gate.sanitize(*fx);
+      if (clean && !gate.admit(clean->peerId.value_or(""), now)) clean.reset();
       if (clean) playRelayedSpellFx(*clean, NullSpellFx::instance());
       benchmark::DoNotOptimize(clean);
     }

@@ -2,6 +2,7 @@
 // routing and floating numbers.
 #include <gtest/gtest.h>
 
+#include "support/plain_fx.h"
 #include "creature_fixture.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -214,10 +215,7 @@ TEST_F(ManagerFixture, EffectsFollowTheirFloor) {
   f.creatures->viewFloorId = [&] { return viewed; };
   bool hidden = false;
   f.creatures->appHidden = [&] { return hidden; };
-  auto fx = [] {
-    return std::make_shared<CreatureFx>(CreatureFxKind::iceShatter, engine::gfx::Rect::fromLTWH(0, 0, 16, 16), 1,
-                                        engine::gfx::Color(0xFFFFFFFF));
-  };
+  auto fx = [] { return std::make_shared<PlainFx>(); };
   auto onView = fx(), elsewhere = fx(), inBackground = fx();
   f.creatures->addFx(onView, 2);
   f.creatures->addFx(elsewhere, 3);

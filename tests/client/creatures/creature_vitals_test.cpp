@@ -131,7 +131,6 @@ TEST(CreatureStatus, BleedingLastsAtMostFiveTicks) {
 TEST(CreatureElements, NamesAreExactAndCaseMatters) {
   EXPECT_EQ(damage_element::fromName("Fire"), DamageElement::physical);
   EXPECT_EQ(damage_element::fromName("fire"), DamageElement::fire);
-  EXPECT_EQ(damageElementText(DamageElement::ice), "DamageElement.ice");
 }
 
 TEST(CreatureHp, BarColoursAndRatio) {

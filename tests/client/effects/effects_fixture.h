@@ -74,7 +74,7 @@ struct CountingGlows : GlowSpawners {
   }
   GlowPtr impactBurst(ImpactBurstStyle, double, double, std::optional<int64_t>) override { return make(); }
   void lightningHop(engine::gfx::Color, engine::e2d::Vector2) override { ++hops; }
-  int iceShatters = 0, uniqueNotes = 0;
+  int iceShatters = 0;
   std::vector<RuneFieldStyle> runeFields;
   std::vector<BloomKind> blooms;
   std::vector<GlowPalette> bloomPalettes;
@@ -91,10 +91,6 @@ struct CountingGlows : GlowSpawners {
   GlowPtr holyPillar(bool, engine::e2d::Vector2) override { return make(); }
   GlowPtr footstepRipple(engine::e2d::Vector2) override { return make(); }
   GlowPtr afterimage(GlowAlive, std::weak_ptr<engine::e2d::PositionComponent>) override { return make(); }
-  bool uniqueGearNote(UniqueGearKind, const void*, engine::e2d::Vector2, int, std::optional<int>) override {
-    ++uniqueNotes;
-    return on;
-  }
 };
 
 struct FxStage {

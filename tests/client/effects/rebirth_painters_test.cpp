@@ -158,7 +158,7 @@ TEST(GreatLight, VioletOnTheCanvasGoldUnderTheGlow) {
   s.glows.on = true;
   auto glowing = std::make_shared<GreatLightEffect>(body);
   s.add(glowing);
-  EXPECT_EQ(s.glows.bloomPalettes.back(), buff_palette::gold());
+  EXPECT_EQ(s.glows.bloomPalettes.back(), GlowPalette::gold());
   EXPECT_EQ(s.glows.blooms.back(), BloomKind::radiant);
 }
 
@@ -189,19 +189,6 @@ TEST(Painters, RageBurnsByItsShareOfTheMaximum) {
   EXPECT_FALSE(fxAnyInk(img));
   RageAuraEffect::paint(c, {16, 16}, 10, 1, 5);
   EXPECT_TRUE(fxAnyInk(img));
-}
-
-TEST(Painters, AGearGlowTakesTheLookThroughThePort) {
-  CountingGlows glows;
-  auto img = engine::gfx::Image::create(32, 48);
-  engine::gfx::Canvas c(img);
-  UniqueArmorAuraEffect::noteOrPaint(c, &glows, &glows, {8, 16}, 2, {16, 32}, 0.2);
-  EXPECT_EQ(glows.uniqueNotes, 1);
-  EXPECT_FALSE(fxAnyInk(img));
-  glows.on = false;
-  UniqueArmorAuraEffect::noteOrPaint(c, &glows, &glows, {8, 16}, 2, {16, 32}, 0.2);
-  EXPECT_TRUE(fxAnyInk(img));
-  UniqueArmorAuraEffect::noteOrPaint(c, nullptr, &glows, {8, 16}, 2, {16, 32}, 0.2);
 }
 
 // ---- stomp ------------------------------------------------------------------------------

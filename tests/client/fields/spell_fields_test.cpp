@@ -188,7 +188,7 @@ TEST(WildGrowthField, ItsLightsFadeOverTheLastEighthAndAreAllGoneAfter) {
   // The thorns rise from nothing, overshoot, hold and sink to 0.58.
   EXPECT_NEAR(WildGrowthField::heightFactor(0), 0, 1e-9);
   EXPECT_GT(WildGrowthField::heightFactor(0.36), 1);
-  EXPECT_TRUE(WildGrowthField::inHoldPhase(0.6));
+  EXPECT_DOUBLE_EQ(WildGrowthField::heightFactor(0.6), 1) << "the hold";
   EXPECT_NEAR(WildGrowthField::heightFactor(1.2499), 0.58, 1e-3);
 }
 

@@ -12,6 +12,7 @@
 #include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/skill_burst_glow.h"
 #include "components/game/sfx/skill_burst_plan.h"
+#include "support/enum_names.h"
 
 namespace vorthune {
 namespace {

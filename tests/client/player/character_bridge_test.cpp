@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <limits>
 
+#include "support/named_spells.h"
 #include "client/glow/glow_fixture.h"
 #include "client/items/item_catalogue_fixture.h"
 #include "client/player/hero_rig.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "components/game/creatures/monster_visual_sync.h"
+#include "support/enum_names.h"
 
 namespace vorthune {
 namespace {

@@ -245,6 +245,39 @@ TEST_F(SyncTest, AWorldsBotIsDrawnWalksAndIsTargetedOnAnotherPlayersScreen) {
   hero->setTarget(nullptr);
 }
 
+// A snapshot that speaks for some floors only hides the players it leaves
+// out, on the screen and in the presence sync, until a row names them again.
+TEST_F(SyncTest, ASnapshotsFloorsHideThePlayersOutsideThem) {
+  addHero();
+  wire();
+  ASSERT_TRUE(connect());
+  SimWorldSnapshot s;
+  s.snapshotReason = "ready";
+  auto row = [](const char* id, int64_t floor) {
+    return boost::json::object{{"actorId", id}, {"name", id}, {"floorId", floor}, {"worldX", 80},
+                               {"worldY", 48},  {"hp", 90},   {"maxHp", 100}};
+  };
+  s.players = {row("p-near", 1), row("p-kept", 1)};
+  session->onSnapshot(s);
+  NetPlayerProxy* near = sync->proxyForActor("p-near");
+  NetPlayerProxy* kept = sync->proxyForActor("p-kept");
+  ASSERT_TRUE(near && kept);
+  ASSERT_TRUE(near->onLocalFloor && kept->onLocalFloor);
+
+  s.players = {row("p-kept", 2)};
+  s.scopeFloorIds = {2, 3};
+  session->onSnapshot(s);
+  EXPECT_FALSE(near->onLocalFloor) << "floor 1 is outside the snapshot's floors";
+  ASSERT_NE(sync->presence().view("p-near"), nullptr);
+  EXPECT_FALSE(sync->presence().view("p-near")->visible);
+  ASSERT_NE(sync->presence().view("p-kept"), nullptr);
+  EXPECT_EQ(sync->presence().view("p-kept")->floorId, 2) << "a row inside them is applied as before";
+
+  s.players = {row("p-near", 1)};
+  s.scopeFloorIds = {};
+  session->onSnapshot(s);
+  EXPECT_TRUE(sync->proxyForActor("p-near")->onLocalFloor) << "named again, it shows again";
+}
 
 // The ground loot filter goes to a world with the ready message of each
 // welcome: never with a snapshot, again after a new welcome, not at all when

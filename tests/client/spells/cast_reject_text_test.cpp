@@ -1,6 +1,7 @@
 // The banner texts of refused casts and the diagnostics line.
 #include <gtest/gtest.h>
 
+#include "support/named_spells.h"
 #include "components/game/spells/cast_reject_text.h"
 #include "spell_fixture.h"
 

@@ -173,15 +173,11 @@ TEST(RemoteSpellFxGate, AHugeRadiusOrTenThousandPointsIsClampedWithALogLine) {
 
 TEST(RemoteSpellFxGate, EachPeerHasABoundedShareOfPlaybackPerSecond) {
   RemoteSpellFxGate gate;
-  NetSpellFx fx;
-  fx.peerId = "loud";
   int loud = 0;
-  for (int i = 0; i < 100; ++i) loud += gate.accept(fx, 1000 + i).has_value();
+  for (int i = 0; i < 100; ++i) loud += gate.admit("loud", 1000 + i);
   EXPECT_EQ(loud, RemoteSpellFxGate::kPerPeerPerSecond);
-  fx.peerId = "quiet";
-  EXPECT_TRUE(gate.accept(fx, 2000));
-  fx.peerId = "loud";
-  EXPECT_TRUE(gate.accept(fx, 1'001'000));  // a new second
+  EXPECT_TRUE(gate.admit("quiet", 2000));
+  EXPECT_TRUE(gate.admit("loud", 1'001'000));  // a new second
 }
 
 TEST(RemoteFollowFx, KindsAreExactlyTheFollowFamilies) {

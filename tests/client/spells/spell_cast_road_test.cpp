@@ -301,7 +301,7 @@ TEST_F(SpellFixture, ARuneMissileWithoutAWorldHitsWithItsElementsRoll) {
   for (int64_t level : {40, 300}) {
     SCOPED_TRACE(level);
     EXPECT_GE(Spells::hmmDamage(level), 1);
-    EXPECT_GE(Spells::rockThrowDamage(level), 1);
+    EXPECT_GE(SpellDamageAuthority::baseDamageForSpell(9013, level), 1);  // rock throw
     for (auto wave : {Spells::infernoRippleDamage, Spells::flashWaveDamage, Spells::iceWaveDamage}) {
       const int64_t d = wave(level);
       EXPECT_GE(d, 1);

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "support/named_spells.h"
 #include "components/game/spells/spell_casts.h"
 #include <boost/json.hpp>
 
 #include "sim/content/bundle_support.h"
 #include "spell_fixture.h"
+#include "support/enum_names.h"
 
 using namespace vorthune;
 using namespace vorthune::spell_test;

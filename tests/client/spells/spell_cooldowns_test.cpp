@@ -3,6 +3,7 @@
 // refresh throttle.
 #include <gtest/gtest.h>
 
+#include "support/named_spells.h"
 #include "spell_fixture.h"
 
 using namespace vorthune;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "support/named_spells.h"
 #include "components/game/items/item.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/creatures/pvp_policy.h"

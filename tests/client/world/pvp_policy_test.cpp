@@ -110,7 +110,8 @@ TEST(PvpPolicy, BindingsNestAndUndoInOrder) {
   {
     auto inner = PvpPolicy::bind({.enabled = [] { return false; }});
     EXPECT_FALSE(PvpPolicy::enabled());
-    auto moved = std::move(inner);
+    PvpPolicy::Binding moved;
+    moved = std::move(inner);
     EXPECT_FALSE(PvpPolicy::enabled());
   }
   EXPECT_TRUE(PvpPolicy::enabled());

@@ -5,6 +5,7 @@
 // the monsters of a floor filled off view, another player's hit points and
 // counterpart, and what the world's events put on the screen).
 
+#include "support/plain_fx.h"
 #include "solo_run.h"
 
 #include "components/game/sfx/creature_effects.h"
@@ -93,10 +94,7 @@ TEST(SoloWorldPorts, ATalkingCreatureTappedFromAfarWalksTheHeroOverThenTalks) {
 TEST(SoloWorldPorts, EffectsWaitForTheWindowToShow) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  auto fx = [] {
-    return std::make_shared<CreatureFx>(CreatureFxKind::iceShatter, engine::gfx::Rect::fromLTWH(0, 0, 16, 16), 1,
-                                        engine::gfx::Color(0xFFFFFFFF));
-  };
+  auto fx = [] { return std::make_shared<PlainFx>(); };
   const int64_t floor = r.solo().floorId();
   appVisibility().setHidden(true);
   auto hidden = fx();

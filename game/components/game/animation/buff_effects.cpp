@@ -26,42 +26,6 @@ bool buffLocalCharacterDead(const PositionComponent* target) {
 }
 }  // namespace
 
-namespace buff_palette {
-const GlowPalette& gold() {
-  static const GlowPalette p{{0xFFFFFCE8, 0xFFFFE680, 0xFFFFC83C, 0xFFC8841C, 0xFF30240C}, 1.0};
-  return p;
-}
-const GlowPalette& iceBlue() {
-  static const GlowPalette p{{0xFFF0FAFF, 0xFF5CE8FF, 0xFF3B82F6, 0xFF7C3AED, 0xFF14143A}, 1.0};
-  return p;
-}
-const GlowPalette& leafGreen() {
-  static const GlowPalette p{{0xFFF6FFE0, 0xFFD8FF80, 0xFF70FF90, 0xFF30C070, 0xFF1E2A14}, 1.0};
-  return p;
-}
-const GlowPalette& lilac() {
-  static const GlowPalette p{{0xFFFFFFFF, 0xFFE4DAFF, 0xFF9C7CFF, 0xFF4630B4, 0xFF2E2620}, 1.0};
-  return p;
-}
-const GlowPalette& skyBlue() {
-  static const GlowPalette p{{0xFFF0F8FF, 0xFFA8D8FF, 0xFF4C94FF, 0xFF2450C8, 0xFF101C3A}, 1.0};
-  return p;
-}
-const GlowPalette& fireOrange() {
-  static const GlowPalette p{{0xFFFFF0D0, 0xFFFFC060, 0xFFFF7A3C, 0xFFB0301C, 0xFF3A1A08}, 1.0};
-  return p;
-}
-const GlowPalette& violet() {
-  static const GlowPalette p{{0xFFD8C0FF, 0xFFB074FF, 0xFF6A4CE0, 0xFF2A1060, 0xFF160A28}, 0.6};
-  return p;
-}
-const GlowPalette& shieldBlue() {
-  static const GlowPalette p{{0xFFD0E4FF, 0xFF7CB0FF, 0xFF3C78F0, 0xFF3030B8, 0xFF10243E}, 1.0};
-  return p;
-}
-const GlowPalette& perseverance() { return GlowPalette::heal(); }
-}  // namespace buff_palette
-
 bool fxFollowedTargetGone(const PositionComponent* target) {
   return !target || !target->parent() || buffLocalCharacterDead(target);
 }
@@ -106,13 +70,11 @@ PotionEffect::PotionEffect(std::shared_ptr<PositionComponent> target, const Glow
 }
 
 std::shared_ptr<PotionEffect> PotionEffect::health(std::shared_ptr<PositionComponent> target) {
-  static const GlowPalette p{{0xFFFFF0F2, 0xFFFFB0BC, 0xFFFF4C66, 0xFFB01E3C, 0xFF301018}, 1.0};
-  return std::make_shared<PotionEffect>(std::move(target), p, Color(0xFFFF6A7A), Color(0xFFFFE0E6));
+  return std::make_shared<PotionEffect>(std::move(target), GlowPalette::health(), Color(0xFFFF6A7A), Color(0xFFFFE0E6));
 }
 
 std::shared_ptr<PotionEffect> PotionEffect::mana(std::shared_ptr<PositionComponent> target) {
-  static const GlowPalette p{{0xFFF0F8FF, 0xFFA8D8FF, 0xFF4C94FF, 0xFF2450C8, 0xFF101C3A}, 1.0};
-  return std::make_shared<PotionEffect>(std::move(target), p, Color(0xFF6AA8FF), Color(0xFFE0F0FF));
+  return std::make_shared<PotionEffect>(std::move(target), GlowPalette::mana(), Color(0xFF6AA8FF), Color(0xFFE0F0FF));
 }
 
 std::shared_ptr<PotionEffect> PotionEffect::rune(DamageElement element, std::shared_ptr<PositionComponent> target) {
@@ -126,12 +88,12 @@ std::shared_ptr<PotionEffect> PotionEffect::enhanceGem(std::shared_ptr<PositionC
     return std::make_shared<PotionEffect>(std::move(target), GlowPalette::forElement(DamageElement::death),
                                           Color(0xFF8A5CB0), Color(0xFFD8C8E8));
   if (gemKind == "god")
-    return std::make_shared<PotionEffect>(std::move(target), buff_palette::gold(), Color(0xFFFFE680),
-                                          Color(0xFFFFFCE8), BloomKind::radiant, true);
+    return std::make_shared<PotionEffect>(std::move(target), GlowPalette::gold(), Color(0xFFFFE680), Color(0xFFFFFCE8),
+                                          BloomKind::radiant, true);
   if (gemKind == "soul")
-    return std::make_shared<PotionEffect>(std::move(target), buff_palette::iceBlue(), Color(0xFF6AA8FF),
-                                          Color(0xFFE0F0FF), BloomKind::radiant);
-  return std::make_shared<PotionEffect>(std::move(target), buff_palette::gold(), Color(0xFFFFC83C), Color(0xFFFFFCE8),
+    return std::make_shared<PotionEffect>(std::move(target), GlowPalette::azure(), Color(0xFF6AA8FF), Color(0xFFE0F0FF),
+                                          BloomKind::radiant);
+  return std::make_shared<PotionEffect>(std::move(target), GlowPalette::gold(), Color(0xFFFFC83C), Color(0xFFFFFCE8),
                                         BloomKind::radiant);
 }
 
@@ -229,10 +191,7 @@ HasteEffect::HasteEffect(std::shared_ptr<PositionComponent> target, bool strong)
   }
 }
 
-const GlowPalette& HasteEffect::palette() {
-  static const GlowPalette p{{0xFFF2FFFF, 0xFF9CF4FF, 0xFF38C8F0, 0xFF6A4CE0, 0xFF102030}, 1.0};
-  return p;
-}
+const GlowPalette& HasteEffect::palette() { return GlowPalette::cyan(); }
 
 int HasteEffect::sparkAlpha(double t) { return fxByte(210 * (1 - t)); }
 int HasteEffect::discAlpha(double t) { return fxByte(70 * (1 - t)); }
@@ -302,7 +261,7 @@ GreatLightEffect::GreatLightEffect(std::shared_ptr<PositionComponent> target)
 void GreatLightEffect::onMount() {
   _glowEndsItself = true;
   if (GlowSpawners* g = enhanced())
-    _glow = g->buffBloom(fxAnchorCentreOf(_target), BloomKind::radiant, buff_palette::gold(), kDuration, true);
+    _glow = g->buffBloom(fxAnchorCentreOf(_target), BloomKind::radiant, GlowPalette::gold(), kDuration, true);
 }
 
 void GreatLightEffect::update(double dt) {
@@ -354,15 +313,15 @@ std::shared_ptr<CastFlourishEffect> CastFlourishEffect::look(std::shared_ptr<Pos
                                                              CastFlourishLook look) {
   switch (look) {
     case CastFlourishLook::conjureArrows:
-      return std::make_shared<CastFlourishEffect>(std::move(target), BloomKind::arrows, buff_palette::leafGreen(), 0.8);
+      return std::make_shared<CastFlourishEffect>(std::move(target), BloomKind::arrows, GlowPalette::nature(), 0.8);
     case CastFlourishLook::sharpArrow:
-      return std::make_shared<CastFlourishEffect>(std::move(target), BloomKind::arrows, buff_palette::lilac(), 0.8);
+      return std::make_shared<CastFlourishEffect>(std::move(target), BloomKind::arrows, GlowPalette::lavender(), 0.8);
     case CastFlourishLook::conjureMagicWall:
-      return std::make_shared<CastFlourishEffect>(std::move(target), BloomKind::gather, buff_palette::iceBlue());
+      return std::make_shared<CastFlourishEffect>(std::move(target), BloomKind::gather, GlowPalette::azure());
     case CastFlourishLook::levelUp:
       break;
   }
-  return std::make_shared<CastFlourishEffect>(std::move(target), BloomKind::radiant, buff_palette::gold(), 1.3);
+  return std::make_shared<CastFlourishEffect>(std::move(target), BloomKind::radiant, GlowPalette::gold(), 1.3);
 }
 
 void CastFlourishEffect::onMount() {
@@ -405,7 +364,7 @@ PerseverancePulseEffect::PerseverancePulseEffect(std::shared_ptr<PositionCompone
 void PerseverancePulseEffect::onMount() {
   _glowEndsItself = true;
   if (GlowSpawners* g = enhanced())
-    _glow = g->buffBloom(fxAnchorCentreOf(_target), BloomKind::rise, buff_palette::perseverance(), kDuration, false);
+    _glow = g->buffBloom(fxAnchorCentreOf(_target), BloomKind::rise, GlowPalette::heal(), kDuration, false);
 }
 
 void PerseverancePulseEffect::update(double dt) {

@@ -15,19 +15,6 @@
 
 namespace vorthune {
 
-// Palettes of the buff blooms (core to smoke).
-namespace buff_palette {
-const GlowPalette& gold();
-const GlowPalette& iceBlue();
-const GlowPalette& leafGreen();
-const GlowPalette& lilac();
-const GlowPalette& skyBlue();
-const GlowPalette& fireOrange();
-const GlowPalette& violet();
-const GlowPalette& shieldBlue();
-const GlowPalette& perseverance();
-}  // namespace buff_palette
-
 // Ends a followed burst: the target is gone, unparented, or a dead Creature.
 bool fxFollowedTargetGone(const engine::e2d::PositionComponent* target);
 

@@ -95,7 +95,7 @@ void DenyDeathActivateEffect::onMount() {
   _glowEndsItself = true;
   mountGated([&] {
     if (GlowSpawners* g = enhanced())
-      _glow = g->buffBloom(fxAnchorCentreOf(_target), BloomKind::rise, buff_palette::gold(), kDuration, false);
+      _glow = g->buffBloom(fxAnchorCentreOf(_target), BloomKind::rise, GlowPalette::gold(), kDuration, false);
   });
 }
 
@@ -150,7 +150,7 @@ void DenyDeathProcEffect::onMount() {
   _glowEndsItself = true;
   mountGated([&] {
     if (GlowSpawners* g = enhanced())
-      _glow = g->buffBloom(fxAnchorCentreOf(_target), BloomKind::radiant, buff_palette::gold(), kDuration, false);
+      _glow = g->buffBloom(fxAnchorCentreOf(_target), BloomKind::radiant, GlowPalette::gold(), kDuration, false);
   });
 }
 

@@ -84,15 +84,16 @@ void AfterimageEffect::clearTableEntry() { stanceAfterimages().eraseIf(_key, 0, 
 std::shared_ptr<CastFlourishEffect> StanceVisuals::_flourish(Stance s, const std::shared_ptr<PositionComponent>& t) {
   switch (s) {
     case Stance::magicShield:
-      return std::make_shared<CastFlourishEffect>(t, BloomKind::gather, buff_palette::shieldBlue(), 0.9);
+      return std::make_shared<CastFlourishEffect>(t, BloomKind::gather, GlowPalette::cobalt(), 0.9);
     case Stance::haste: return nullptr;
-    case Stance::stalk: return std::make_shared<CastFlourishEffect>(t, BloomKind::gather, buff_palette::violet(), 0.9);
-    case Stance::nightDash: return std::make_shared<CastFlourishEffect>(t, BloomKind::speed, buff_palette::violet(), 0.7);
-    case Stance::doubleHit:
-      return std::make_shared<CastFlourishEffect>(t, BloomKind::cross, buff_palette::fireOrange(), 0.7);
+    case Stance::stalk: return std::make_shared<CastFlourishEffect>(t, BloomKind::gather, GlowPalette::violet(), 0.9);
+    case Stance::nightDash:
+      return std::make_shared<CastFlourishEffect>(t, BloomKind::speed, GlowPalette::violet(), 0.7);
+    case Stance::doubleHit: return std::make_shared<CastFlourishEffect>(t, BloomKind::cross, GlowPalette::blaze(), 0.7);
     case Stance::extraction:
-      return std::make_shared<CastFlourishEffect>(t, BloomKind::gather, buff_palette::skyBlue(), 0.9);
-    case Stance::perseverance: return std::make_shared<CastFlourishEffect>(t, BloomKind::rise, buff_palette::gold(), 0.9);
+      return std::make_shared<CastFlourishEffect>(t, BloomKind::gather, GlowPalette::mana(), 0.9);
+    case Stance::perseverance:
+      return std::make_shared<CastFlourishEffect>(t, BloomKind::rise, GlowPalette::gold(), 0.9);
   }
   return nullptr;
 }

@@ -53,27 +53,6 @@ Offset HeldWeaponTransform::centerAt(const HeldWeaponPose& pose, int64_t frame) 
   return {hand.x + vx * std::cos(a) - vy * std::sin(a), hand.y + vx * std::sin(a) + vy * std::cos(a)};
 }
 
-void HeldWeaponPainter::paintTransformed(Canvas& canvas, int64_t frame,
-                                         const std::function<void(Canvas&, const Rect&)>& draw,
-                                         const HeldWeaponPose& pose, double scale) {
-  canvas.save();
-  const Rect dst = HeldWeaponTransform::apply(canvas, pose, frame, scale);
-  draw(canvas, dst);
-  canvas.restore();
-}
-
-void HeldWeaponPainter::paintSprite(Canvas& canvas, std::optional<DamageElement> element, int64_t enhanceLevel,
-                                    int64_t frame, const Draw& draw, const HeldWeaponPose& pose, double glowPhase,
-                                    double scale) {
-  paintTransformed(
-      canvas, frame,
-      [&](Canvas& c, const Rect& r) {
-        if (element) WandInfusion::paintGlow(c, r, *element);
-        WeaponUpgradeGlow::paintWeaponWithGlow(c, r, enhanceLevel, draw, glowPhase);
-      },
-      pose, scale);
-}
-
 void HeldWeaponPainter::paintImage(Canvas& canvas, std::optional<DamageElement> element, int64_t frame,
                                    const HeldWeaponPose& pose, const engine::gfx::Image& image, double scale,
                                    int64_t enhanceLevel, double glowPhase) {

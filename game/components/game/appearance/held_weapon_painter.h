@@ -27,11 +27,6 @@ struct HeldWeaponTransform {
 
 struct HeldWeaponPainter {
   using Draw = WeaponUpgradeGlow::SpriteCallback;
-  static void paintTransformed(engine::gfx::Canvas& canvas, int64_t frame,
-                               const std::function<void(engine::gfx::Canvas&, const engine::gfx::Rect&)>& draw,
-                               const HeldWeaponPose& pose, double scale);
-  static void paintSprite(engine::gfx::Canvas& canvas, std::optional<DamageElement> element, int64_t enhanceLevel,
-                          int64_t frame, const Draw& draw, const HeldWeaponPose& pose, double glowPhase, double scale);
   static void paintImage(engine::gfx::Canvas& canvas, std::optional<DamageElement> element, int64_t frame,
                          const HeldWeaponPose& pose, const engine::gfx::Image& image, double scale,
                          int64_t enhanceLevel = 0, double glowPhase = 0);

@@ -59,7 +59,6 @@ std::string LayeredCharacterSheets::_key(const CharacterPieceAppearance& look,
   return OutfitColorizer::cacheKey(look) + "|" + (armor ? armor->wireId() : std::string("-"));
 }
 
-size_t LayeredCharacterSheets::cacheSize() { return sheetMemo().size(); }
 int64_t LayeredCharacterSheets::composeCount() { return g_composes; }
 
 LayeredCharacterSheets::Ptr LayeredCharacterSheets::load(const CharacterPieceAppearance& look,

@@ -64,7 +64,6 @@ class LayeredCharacterSheets {
   int64_t frameCount = 1;
   std::map<ArmorLayerSlot, LayeredArmorPiece> pieces;
 
-  static size_t cacheSize();
   // How many times sheets were composed (one per distinct look and armour).
   static int64_t composeCount();
 };

@@ -55,13 +55,6 @@ void UniqueWeaponCracklingEffect::paint(Canvas& canvas, int64_t facing, const He
   canvas.restore();
 }
 
-void UniqueWeaponCracklingEffect::noteOrPaint(Canvas& canvas, GlowSpawners* glows, const void* wearer,
-                                              Vector2 weaponCentre, int slot, int64_t facing,
-                                              const HeldWeaponPose& pose, double t) {
-  if (glows && glows->uniqueGearNote(UniqueGearKind::weapon, wearer, weaponCentre, slot, std::nullopt)) return;
-  paint(canvas, facing, pose, t);
-}
-
 // ---- unique armour ----------------------------------------------------------------------
 
 std::optional<UniqueArmorAuraEffect::Ring> UniqueArmorAuraEffect::ringAt(Vector2 body, double t) {
@@ -97,12 +90,6 @@ void UniqueArmorAuraEffect::paint(Canvas& canvas, Vector2 body, double t) {
   arc.strokeCap = StrokeCap::round;
   arc.color = Color::fromARGB(ring->alpha, 191, 142, 255);
   for (int k = 0; k < 2; ++k) canvas.drawArc(oval.deflate(1.5 * k), k * M_PI + 5.5 * t, 0.82 * M_PI, false, arc);
-}
-
-void UniqueArmorAuraEffect::noteOrPaint(Canvas& canvas, GlowSpawners* glows, const void* wearer, Vector2 bodyCentre,
-                                        int uniques, Vector2 body, double t) {
-  if (glows && glows->uniqueGearNote(UniqueGearKind::armor, wearer, bodyCentre, 0, uniques)) return;
-  paint(canvas, body, t);
 }
 
 }  // namespace vorthune

@@ -16,10 +16,6 @@ struct UniqueWeaponCracklingEffect {
   // The opacity byte of the crackle at a clock (0 outside its window).
   static int alphaAt(double t);
   static void paint(engine::gfx::Canvas& canvas, int64_t facing, const HeldWeaponPose& pose, double t);
-  // Asks the glow first (through the port); paints only when it answers no.
-  static void noteOrPaint(engine::gfx::Canvas& canvas, GlowSpawners* glows, const void* wearer,
-                          engine::e2d::Vector2 weaponCentre, int slot, int64_t facing, const HeldWeaponPose& pose,
-                          double t);
 };
 
 struct UniqueArmorAuraEffect {
@@ -31,8 +27,6 @@ struct UniqueArmorAuraEffect {
   // The ring at a clock, none outside its window.
   static std::optional<Ring> ringAt(engine::e2d::Vector2 body, double t);
   static void paint(engine::gfx::Canvas& canvas, engine::e2d::Vector2 body, double t);
-  static void noteOrPaint(engine::gfx::Canvas& canvas, GlowSpawners* glows, const void* wearer,
-                          engine::e2d::Vector2 bodyCentre, int uniques, engine::e2d::Vector2 body, double t);
 };
 
 // Hands every figure the two plain looks above for the unique gear that no

@@ -10,8 +10,6 @@ using engine::gfx::TextStyle;
 
 CombatHudNameLabel::CombatHudNameLabel() = default;
 CombatHudNameLabel::~CombatHudNameLabel() = default;
-CombatHudNameLabel::CombatHudNameLabel(CombatHudNameLabel&&) noexcept = default;
-CombatHudNameLabel& CombatHudNameLabel::operator=(CombatHudNameLabel&&) noexcept = default;
 
 bool CombatHudNameLabel::layout(const std::string& text, engine::gfx::Color color) {
   if (_fill && text == _text && color == _color) return false;

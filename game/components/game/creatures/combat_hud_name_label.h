@@ -19,8 +19,6 @@ class CombatHudNameLabel {
  public:
   CombatHudNameLabel();
   ~CombatHudNameLabel();
-  CombatHudNameLabel(CombatHudNameLabel&&) noexcept;
-  CombatHudNameLabel& operator=(CombatHudNameLabel&&) noexcept;
 
   // True when it had to lay the text out again.
   bool layout(const std::string& text, engine::gfx::Color color);

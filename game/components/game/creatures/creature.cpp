@@ -24,8 +24,6 @@ using engine::gfx::Color;
 using engine::gfx::Paint;
 using engine::gfx::Rect;
 
-std::string damageElementText(DamageElement e) { return "DamageElement." + std::string(damage_element::name(e)); }
-
 double combatHpHudRatio(int64_t hp, int64_t maxHp) {
   if (maxHp < 1) return 0;
   return std::clamp(double(std::max<int64_t>(hp, 0)) / double(maxHp), 0.0, 1.0);
@@ -472,10 +470,6 @@ Rect Creature::nameplateBox() {
   nameLabel.layout(nameplateText(), combatHpHudColor(hitPoints, maxHitPoints));
   const double y = -4.35 - nameLabel.height() - (shield >= 1 ? 1 : 0);
   return Rect::fromLTWH((16 - nameLabel.width()) / 2, y, nameLabel.width(), nameLabel.height());
-}
-
-void Creature::renderCreatureName(Canvas& canvas, double lift, SnappedBatch* batch) {
-  renderCreatureName(canvas, nameplateBox(), lift, batch);
 }
 
 void Creature::renderCreatureName(Canvas& canvas, const Rect& box, double lift, SnappedBatch* batch) {

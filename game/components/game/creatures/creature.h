@@ -45,7 +45,6 @@ inline constexpr std::array<DamageElement, 7> kDamageElements = {
     DamageElement::lightning, DamageElement::earth, DamageElement::death};
 
 // "DamageElement." and the name.
-std::string damageElementText(DamageElement e);
 
 // HP fraction for the bars: 0 below a maximum of 1.
 double combatHpHudRatio(int64_t hp, int64_t maxHp);
@@ -178,10 +177,8 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   void renderHitSplashes(engine::gfx::Canvas& canvas) const;
   // The bar and the name wait in `batch` when there is one (a crowd's pass).
   void renderHealthBar(engine::gfx::Canvas& canvas, SnappedBatch* batch = nullptr) const;
-  // The name over the head, `lift` pixels higher than its own place.
-  void renderCreatureName(engine::gfx::Canvas& canvas, double lift = 0, SnappedBatch* batch = nullptr);
-  // The same at `box`, what nameplateBox gave this frame (a stack placing
-  // the plate asked for it already).
+  // The name over the head at `box`, what nameplateBox gave this frame (a
+  // stack placing the plate asked for it already), `lift` pixels higher.
   void renderCreatureName(engine::gfx::Canvas& canvas, const engine::gfx::Rect& box, double lift, SnappedBatch* batch);
   // Where that name is drawn, relative to the creature's position.
   engine::gfx::Rect nameplateBox();

@@ -91,23 +91,6 @@ void CreatureManager::removeCreature(Creature& creature) {
   if (creature.parent()) creature.removeFromParent();
 }
 
-void CreatureManager::detachVisual(Creature& proxy) {
-  if (proxy.kind() != CreatureKind::npcProxy) return;
-  proxy.clearMovementState();
-  if (proxy.parent()) proxy.removeFromParent();
-}
-
-void CreatureManager::clearMonstersKeepCharacter() {
-  std::vector<Creature*> doomed;
-  for (auto& c : _members)
-    if (c->kind() == CreatureKind::monster || c->kind() == CreatureKind::netMonsterProxy) doomed.push_back(c.get());
-  for (Creature* c : doomed) removeCreature(*c);
-  std::vector<std::shared_ptr<engine::e2d::Component>> effects;
-  for (const auto& child : children())
-    if (!dynamic_cast<Creature*>(child.get()) && !dynamic_cast<GroundLootLayer*>(child.get())) effects.push_back(child);
-  for (auto& e : effects) remove(e);
-}
-
 void CreatureManager::setCharacter(Creature* character, CharacterCombat* combat) {
   if (_character) throw std::logic_error("CreatureManager: the character is set already");
   _character = character;

@@ -85,8 +85,6 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   // ---- registry
   void addCreature(const CreaturePtr& creature);
   void removeCreature(Creature& creature);
-  void detachVisual(Creature& proxy);
-  void clearMonstersKeepCharacter();
   // Once only: a second call throws.
   void setCharacter(Creature* character, CharacterCombat* combat);
   Creature* character() const { return _character; }

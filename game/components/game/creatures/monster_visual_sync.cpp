@@ -9,36 +9,6 @@ namespace {
 constexpr double kTile = 16;
 }
 
-std::string toString(SnapshotPoseVisualKind k) {
-  switch (k) {
-    case SnapshotPoseVisualKind::vitalsOnly: return "SnapshotPoseVisualKind.vitalsOnly";
-    case SnapshotPoseVisualKind::snap: return "SnapshotPoseVisualKind.snap";
-    case SnapshotPoseVisualKind::gridStep: return "SnapshotPoseVisualKind.gridStep";
-    case SnapshotPoseVisualKind::longSlide: return "SnapshotPoseVisualKind.longSlide";
-  }
-  return "SnapshotPoseVisualKind.vitalsOnly";
-}
-
-std::string toString(MonsterVisualReconcileAction a) {
-  switch (a) {
-    case MonsterVisualReconcileAction::create: return "MonsterVisualReconcileAction.create";
-    case MonsterVisualReconcileAction::reuse: return "MonsterVisualReconcileAction.reuse";
-    case MonsterVisualReconcileAction::skip: return "MonsterVisualReconcileAction.skip";
-    case MonsterVisualReconcileAction::removeAndSkip: return "MonsterVisualReconcileAction.removeAndSkip";
-    case MonsterVisualReconcileAction::replace: return "MonsterVisualReconcileAction.replace";
-  }
-  return "MonsterVisualReconcileAction.skip";
-}
-
-std::string toString(LethalMonsterDeathAction a) {
-  switch (a) {
-    case LethalMonsterDeathAction::beginDeath: return "LethalMonsterDeathAction.beginDeath";
-    case LethalMonsterDeathAction::retryFinishDeath: return "LethalMonsterDeathAction.retryFinishDeath";
-    case LethalMonsterDeathAction::ignore: return "LethalMonsterDeathAction.ignore";
-  }
-  return "LethalMonsterDeathAction.ignore";
-}
-
 SnapshotPoseVisualKind snapshotPoseVisualKind(int64_t previousFloorId, bool ownedSummon, std::optional<double> fromX,
                                               std::optional<double> fromY, bool moving, int64_t poseFloorId,
                                               double shownX, double shownY, double poseX, double poseY,

@@ -16,10 +16,6 @@ enum class SnapshotPoseVisualKind { vitalsOnly, snap, gridStep, longSlide };
 enum class MonsterVisualReconcileAction { create, reuse, skip, removeAndSkip, replace };
 enum class LethalMonsterDeathAction { beginDeath, retryFinishDeath, ignore };
 
-std::string toString(SnapshotPoseVisualKind k);
-std::string toString(MonsterVisualReconcileAction a);
-std::string toString(LethalMonsterDeathAction a);
-
 // `shown` is where the visual is drawn now, `pose` the new authoritative
 // place, `from` the start of the step the pose reports (when it does).
 SnapshotPoseVisualKind snapshotPoseVisualKind(int64_t previousFloorId, bool ownedSummon, std::optional<double> fromX,

@@ -281,24 +281,8 @@ bool Movable::faceLeft() const {
   return _direction.x() < 0 || (_direction.x() == 0 && _lastHorizontalFacing.x() < 0);
 }
 
-void Movable::addGridPositionListener(int64_t id, TileCallback cb) {
-  for (const auto& l : _listeners)
-    if (l.first == id) return;
-  _listeners.emplace_back(id, std::move(cb));
-}
-
-void Movable::removeGridPositionListener(int64_t id) {
-  std::erase_if(_listeners, [&](const auto& l) { return l.first == id; });
-}
-
 void Movable::notifyGridPositionChanged() {
   if (onGridPositionChanged) onGridPositionChanged(gridPosition);
-  if (!_listeners.empty()) {
-    // A listener may remove itself; walk a copy (kept for its capacity).
-    _listenerScratch = _listeners;
-    for (auto& l : _listenerScratch) l.second(gridPosition);
-    _listenerScratch.clear();
-  }
   notifySpatialPositionChanged();
 }
 

@@ -114,9 +114,6 @@ class Movable : public engine::e2d::PositionComponent {
 
   // ---- notifications
   using TileCallback = std::function<void(GridPosition)>;
-  // Listeners are told by id; an id already present is ignored.
-  void addGridPositionListener(int64_t id, TileCallback cb);
-  void removeGridPositionListener(int64_t id);
   void notifyGridPositionChanged();
   void notifySpatialPositionChanged() {
     if (spatialHook) spatialHook();
@@ -194,8 +191,6 @@ class Movable : public engine::e2d::PositionComponent {
   bool _moving = false;
   double _walkLinger = 0;
   std::unique_ptr<AuthoritativeMotionBuffer> _motionBuffer;
-  std::vector<std::pair<int64_t, TileCallback>> _listeners;
-  std::vector<std::pair<int64_t, TileCallback>> _listenerScratch;
   static constexpr int64_t kStopWaitPollMs = 50;
   void finishStopWait();
   engine::Timer _stopWaitTimer;

@@ -326,6 +326,12 @@ void NetWorldSync::applySnapshotWorldProjection(const SimWorldSnapshot& snapshot
   }
   std::optional<std::set<int64_t>> scope;
   if (!snapshot.scopeFloorIds.empty()) scope.emplace(snapshot.scopeFloorIds.begin(), snapshot.scopeFloorIds.end());
+  // Players the snapshot's floors leave out are out of view, not gone: hide
+  // them (their poses go out again) until a pose brings them back.
+  if (scope) {
+    if (_presence) _presence->hideActorsOutsideFloors(*scope);
+    if (_layer) _layer->hideRemotesOutsideFloors(*scope);
+  }
   // A full replace names all the ground loot; otherwise only a scope says
   // which floors the rows cover, and without one loot is only added.
   if (_ports.syncGroundLoot) {

@@ -63,9 +63,6 @@ PvpPolicy::Binding::Binding(PvpPolicyPorts ports) : _active(true), _previous(std
 
 PvpPolicy::Binding::~Binding() { release(); }
 
-PvpPolicy::Binding::Binding(Binding&& other) noexcept
-    : _active(std::exchange(other._active, false)), _previous(std::move(other._previous)) {}
-
 PvpPolicy::Binding& PvpPolicy::Binding::operator=(Binding&& other) noexcept {
   if (this != &other) {
     release();

@@ -62,7 +62,6 @@ class PvpPolicy {
     Binding() = default;
     explicit Binding(PvpPolicyPorts ports);
     ~Binding();
-    Binding(Binding&& other) noexcept;
     Binding& operator=(Binding&& other) noexcept;
     Binding(const Binding&) = delete;
     Binding& operator=(const Binding&) = delete;

@@ -58,7 +58,6 @@ void ZoneCache::put(const std::string& path, int64_t height, int64_t width, cons
   zoneEntries()[path] = std::move(z);
 }
 
-void ZoneCache::evict(const std::string& path) { zoneEntries().erase(path); }
 void ZoneCache::reset() { zoneEntries().clear(); }
 
 // ---- spawner ----------------------------------------------------------------------------

@@ -37,7 +37,6 @@ class ZoneCache {
   static const CachedZones& load(const std::string& path);
   static const CachedZones* find(const std::string& path);
   static void put(const std::string& path, int64_t height, int64_t width, const std::vector<int64_t>& zones);
-  static void evict(const std::string& path);
   static void reset();
   static CachedZones parse(const std::string& text);
 };

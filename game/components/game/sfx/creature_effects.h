@@ -1,7 +1,7 @@
 #pragma once
-// The small effects a creature shows on the map: ice shatters, heal sparkles, status marks and bleeding auras. Plain shapes in
-// their colours with a lifetime; each knows the floor it belongs to and
-// whether it is a ground mark that the stage draws among the actors.
+// What every effect the creature manager places on a floor is: it knows the
+// floor it belongs to and whether it is a ground mark that the stage draws
+// among the actors, and finds the glow engine through its host.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,25 +34,6 @@ class FxComponent : public engine::e2d::PositionComponent {
   // Marks on the ground that the stage draws among the creatures.
   virtual bool isGroundMark() const { return false; }
   virtual bool isTransientLight() const { return false; }
-};
-
-enum class CreatureFxKind { iceShatter, heal, statusMark, bleedingAura };
-
-class CreatureFx : public FxComponent {
- public:
-  CreatureFx(CreatureFxKind kind, engine::gfx::Rect area, double lifetime, engine::gfx::Color color);
-  CreatureFxKind kind() const { return _kind; }
-  void update(double dt) override;
-  void render(engine::gfx::Canvas& canvas) override;
-  double age() const { return _age; }
-  // While it answers true the effect stays (status marks and auras).
-  std::function<bool()> alive;
-
- private:
-  CreatureFxKind _kind;
-  double _lifetime;
-  engine::gfx::Color _color;
-  double _age = 0;
 };
 
 }  // namespace vorthune

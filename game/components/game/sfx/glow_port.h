@@ -151,12 +151,6 @@ class GlowSpawners {
   virtual GlowPtr revive(GlowAlive, GlowAnchor /*source*/, GlowAnchor /*target*/) { return nullptr; }
   virtual GlowPtr holyPillar(bool /*arrival*/, engine::e2d::Vector2 /*foot*/) { return nullptr; }
   virtual GlowPtr footstepRipple(engine::e2d::Vector2 /*point*/) { return nullptr; }
-  // Keeps one unique-gear glow per wearer, kind and slot running at a point;
-  // false when there is no layer (the caller paints the canvas look then).
-  virtual bool uniqueGearNote(UniqueGearKind, const void* /*wearer*/, engine::e2d::Vector2 /*point*/, int /*slot*/,
-                              std::optional<int> /*uniques*/) {
-    return false;
-  }
   // The afterimage trail of a component; drawn only by the lighting layer.
   virtual GlowPtr afterimage(GlowAlive, std::weak_ptr<engine::e2d::PositionComponent>) { return nullptr; }
 };

@@ -39,7 +39,6 @@ AuraLook auraLookOf(OrbitAuraStyle s) {
 double auraFraction(double v) { return v - std::floor(v); }
 }  // namespace
 
-int64_t OrbitAuraPlan::defaultOrbs(OrbitAuraStyle style) { return auraLookOf(style).orbs; }
 int64_t OrbitAuraPlan::runesFor(OrbitAuraStyle style, int64_t level) {
   const AuraLook l = auraLookOf(style);
   return level >= 2 ? l.runesHigh : l.runesLow;

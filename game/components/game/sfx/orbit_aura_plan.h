@@ -26,7 +26,6 @@ class OrbitAuraPlan {
   // Orb i at trail step `step` (0 the head; later steps lag behind) at time t.
   void sample(int64_t i, int64_t step, OrbSample& out, double t) const;
 
-  static int64_t defaultOrbs(OrbitAuraStyle style);
   static const std::vector<uint32_t>& hues(OrbitAuraStyle style);
   // The runes the glow lays under the creature at a quality level.
   static int64_t runesFor(OrbitAuraStyle style, int64_t level);

@@ -157,23 +157,6 @@ void Sfx::drawSteadyDark(Canvas& dark, const Rect& view, DarkKind kind, bool hal
   });
 }
 
-void Sfx::compositePierceableNight(const ViewPainter& afterLights, Canvas& canvas, uint32_t color,
-                                   const std::vector<std::shared_ptr<LightEffect>>& lights, double alpha,
-                                   const Rect& view) {
-  if (!(alpha > 0.001)) return;
-  canvas.saveLayer(view, Paint{});
-  pierceNight(afterLights, canvas, color, lights, alpha, view);
-  canvas.restore();
-}
-
-void Sfx::pierceNight(const ViewPainter& afterLights, Canvas& canvas, uint32_t color,
-                      const std::vector<std::shared_ptr<LightEffect>>& lights, double alpha, const Rect& view) {
-  nightFill(canvas, view, color, alpha);
-  for (size_t i = 0; i < lights.size(); ++i)
-    if (lights[i] && lights[i]->affectsRect(view)) lights[i]->render(canvas);
-  if (afterLights) afterLights(canvas, view);
-}
-
 void Sfx::renderForView(Canvas& canvas, const Rect& view) {
   _layers = 0;
   snapshotLights(_frameLights);

@@ -62,12 +62,6 @@ class Sfx : public engine::e2d::Component, public LightSources {
   void render(engine::gfx::Canvas& canvas) override;
   void renderForView(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
 
-  // A night fill of `color` at `alpha` in its own layer, the lights cut into
-  // it, then `afterLights`; nothing at alpha 0.001 or below.
-  static void compositePierceableNight(const ViewPainter& afterLights, engine::gfx::Canvas& canvas, uint32_t color,
-                                       const std::vector<std::shared_ptr<LightEffect>>& lights, double alpha,
-                                       const engine::gfx::Rect& view);
-
   double nightAlpha() const { return _nightAlpha; }
   double nightTarget() const { return _nightTarget; }
   bool floorShadowed() const { return _floorShadowed; }
@@ -96,9 +90,6 @@ class Sfx : public engine::e2d::Component, public LightSources {
   uint32_t nightColor = kNavy;
 
  private:
-  static void pierceNight(const ViewPainter& afterLights, engine::gfx::Canvas& canvas, uint32_t color,
-                          const std::vector<std::shared_ptr<LightEffect>>& lights, double alpha,
-                          const engine::gfx::Rect& view);
   void lightPass(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
   // The hole-piercing painter and the darkness masks, drawn after the discs.
   void paintAfterDiscs(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);

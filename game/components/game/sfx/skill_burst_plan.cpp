@@ -24,17 +24,6 @@ double frac(double v) { return v - std::floor(v); }
 double window(double t, double start, double end) { return end > start ? clamp01((t - start) / (end - start)) : 0; }
 }  // namespace
 
-const char* toString(SkillBurstKind kind) {
-  switch (kind) {
-    case SkillBurstKind::challenge: return "SkillBurstKind.challenge";
-    case SkillBurstKind::pull: return "SkillBurstKind.pull";
-    case SkillBurstKind::push: return "SkillBurstKind.push";
-    case SkillBurstKind::slam: return "SkillBurstKind.slam";
-    case SkillBurstKind::slamWindup: return "SkillBurstKind.slamWindup";
-  }
-  return "SkillBurstKind.challenge";
-}
-
 double SkillBurstPlan::duration() const {
   switch (_kind) {
     case SkillBurstKind::challenge: return 0.85;

@@ -12,8 +12,6 @@
 
 namespace vorthune {
 
-const char* toString(SkillBurstKind kind);  // "SkillBurstKind.challenge"
-
 // Sample records the caller owns and reuses every frame; alpha 0 is hidden.
 struct SkillPart {
   double x = 0, y = 0, size = 0, alpha = 0, tone = 0, angle = 0, trail = 0;

@@ -356,7 +356,7 @@ void EffectSpellFx::groundField(GroundFieldLook look, Vector2 at, double radiusP
   // size and life are held to the spell's own.
   switch (look) {
     case GroundFieldLook::wildGrowth: {
-      const double most = Spells::def(9036) ? Spells::def(9036)->buffDurationSeconds : 15;
+      const double most = Spells::wildGrowth().buffDurationSeconds;
       wildGrowth(at, std::clamp<int64_t>(std::llround((radiusPixels - 8) / 16), 0, 12), std::min(seconds, most), false);
       return;
     }

@@ -76,8 +76,8 @@ void presentRelayedWaveHit(SpellFxPort& port, RadialWaveLook look, const WaveHit
   }
   if (look != RadialWaveLook::inferno && look != RadialWaveLook::flash) return;
   const bool inferno = look == RadialWaveLook::inferno;
-  const SpellDef* spell = Spells::def(inferno ? 9030 : 9029);
-  const double interval = spell && spell->buffDurationSeconds > 0 ? spell->buffDurationSeconds : inferno ? 1 : 2;
+  const SpellDef& spell = inferno ? Spells::infernoWave() : Spells::flashWave();
+  const double interval = spell.buffDurationSeconds > 0 ? spell.buffDurationSeconds : inferno ? 1 : 2;
   std::weak_ptr<engine::e2d::Component> ref = h.creature->weak_from_this();
   port.followUpStrikes(*h.creature, interval, 3, [&port, ref, inferno] {
     auto c = std::dynamic_pointer_cast<Creature>(ref.lock());
@@ -158,10 +158,10 @@ void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port, const RelayedP
     else place(to);
   } else if (k == "wild_growth") {
     const int64_t tiles = std::clamp<int64_t>(std::llround(fx.radius / 16), 0, 12);
-    const SpellDef* growth = Spells::def(9036);
+    const SpellDef& growth = Spells::wildGrowth();
     const Vector2 tile((std::floor(to.x / 16) + 0.5) * 16, (std::floor(to.y / 16) + 0.5) * 16);
     port.burst(to, 0xFF5D4037, 0xFF8BC34A, 0.5, (double(tiles) + 1.2) * 16, 16);
-    port.wildGrowth(tile, tiles, growth && growth->buffDurationSeconds > 0 ? growth->buffDurationSeconds : 15, false);
+    port.wildGrowth(tile, tiles, growth.buffDurationSeconds > 0 ? growth.buffDurationSeconds : 15, false);
   } else if (k == "magic_wall") {
     const Vector2 tile((std::floor(to.x / 16) + 0.5) * 16, (std::floor(to.y / 16) + 0.5) * 16);
     port.magicWall(tile, Spells::magicWall().buffDurationSeconds, false);
@@ -353,13 +353,6 @@ bool RemoteSpellFxGate::admit(const std::string& peerId, int64_t nowMicros) {
   }
   ++w.count;
   return true;
-}
-
-std::optional<NetSpellFx> RemoteSpellFxGate::accept(const NetSpellFx& fx, int64_t nowMicros) {
-  auto clean = sanitize(fx);
-  if (!clean) return std::nullopt;
-  if (!admit(clean->peerId.value_or(""), nowMicros)) return std::nullopt;
-  return clean;
 }
 
 void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port, const RelayedPlayback& playback) {

@@ -65,8 +65,6 @@ class RemoteSpellFxGate {
   std::optional<NetSpellFx> sanitize(const NetSpellFx& fx) const;
   // The per-peer budget; `nowMicros` of a steady clock.
   bool admit(const std::string& peerId, int64_t nowMicros);
-  // Both, in that order.
-  std::optional<NetSpellFx> accept(const NetSpellFx& fx, int64_t nowMicros);
 
  private:
   struct Window {

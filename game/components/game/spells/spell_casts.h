@@ -81,7 +81,6 @@ double _singleTargetStatusSeconds(const SpellDef* spell);
 // The local damage values of the missiles (heavy magic missile's by default,
 // the rock's, the shuriken's), the simulation's base rolls at the level.
 int64_t hmmDamage(int64_t level, int64_t spellId = 9002);
-int64_t rockThrowDamage(int64_t level);
 int64_t shurikenThrowDamage(const SpellCaster& character);
 // An elemental rune's missile: refused while the shared rune cooldown runs;
 // each one fired starts it.

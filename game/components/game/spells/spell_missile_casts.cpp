@@ -204,8 +204,6 @@ std::string heavyMissileNetKind(const std::string& element) {
 
 int64_t hmmDamage(int64_t level, int64_t spellId) { return SpellDamageAuthority::baseDamageForSpell(spellId, level); }
 
-int64_t rockThrowDamage(int64_t level) { return SpellDamageAuthority::baseDamageForSpell(9013, level); }
-
 int64_t shurikenThrowDamage(const SpellCaster& character) { return hmmDamage(character.level()); }
 
 double _singleTargetStatusSeconds(const SpellDef* spell) {

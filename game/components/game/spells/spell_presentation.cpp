@@ -97,16 +97,6 @@ const MissileLook& areaBallLookFor(std::string_view element) {
 
 const MissileLook& shurikenLook() { return kShurikenLook; }
 
-uint32_t coneColorFor(const std::string& element) {
-  if (element == "blood") return 0xFFE02050;
-  if (element == "fire") return 0xFFE53935;
-  if (element == "ice") return 0xFF50B4FF;
-  if (element == "lightning") return 0xFFFFD740;
-  if (element == "earth") return 0xFF7CB342;
-  if (element == "death") return 0xFF9A4AE8;
-  return 0xFFD0D0D0;
-}
-
 }  // namespace Spells
 
 bool stealthEndedCastPlaysVfx(const SpellCastEvent& e) {

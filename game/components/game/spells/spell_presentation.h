@@ -24,8 +24,6 @@ enum class MonsterRangedFxKind { arrow, areaBall, heavyMissile, chainLightning, 
 namespace Spells {
 std::optional<std::string> authoritativeSpellVfxKind(int64_t spellId);
 MonsterRangedFxKind monsterRangedFxKindFor(const MonsterRangedCastEvent& e);
-// The ARGB colour of a monster's breath cone of an element.
-uint32_t coneColorFor(const std::string& element);
 // A missile's five colours: its body, its classic impact's burst and
 // sparks, its bright core and the light where it lands.
 struct MissileLook {

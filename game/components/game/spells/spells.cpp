@@ -201,12 +201,6 @@ std::string catalogNoDecimals(double v) {
 
 }  // namespace
 
-std::string toString(SpellKind k) {
-  static constexpr const char* names[] = {"heal", "attackSingle", "attackArea", "attackChain",
-                                          "channel", "buff", "eot"};
-  return std::string("SpellKind.") + names[static_cast<int>(k)];
-}
-
 std::string_view spellKindLabel(SpellKind k) {
   static constexpr std::string_view labels[] = {"Healing", "Attack", "Area attack", "Chain attack",
                                                 "Channel", "Support", "Effect over time"};
@@ -301,32 +295,19 @@ bool isOffensiveKind(SpellKind k) {
 }
 bool isOffensive(const SpellDef& spell) { return isOffensiveKind(spell.kind); }
 
-const SpellDef& lightHealing() { return _spell(9001); }
 const SpellDef& heavyMagicMissile() { return _spell(9002); }
 const SpellDef& greatFireball() { return _spell(9003); }
 const SpellDef& chainLightning() { return _spell(9008); }
 const SpellDef& lifeDrain() { return _spell(9010); }
-const SpellDef& forceOfNature() { return _spell(9011); }
-const SpellDef& hailstorm() { return _spell(9012); }
 const SpellDef& flashWave() { return _spell(9029); }
 const SpellDef& infernoWave() { return _spell(9030); }
-const SpellDef& magicShield() { return _spell(9031); }
-const SpellDef& nightDash() { return _spell(9032); }
-const SpellDef& stalk() { return _spell(9033); }
-const SpellDef& friendHealing() { return _spell(9034); }
-const SpellDef& breathOfForest() { return _spell(9035); }
 const SpellDef& wildGrowth() { return _spell(9036); }
 const SpellDef& revive() { return _spell(9037); }
-const SpellDef& denyDeath() { return _spell(9038); }
 const SpellDef& challenge() { return _spell(9039); }
-const SpellDef& perseverance() { return _spell(9040); }
-const SpellDef& stoneSkin() { return _spell(9041); }
-const SpellDef& extraction() { return _spell(9042); }
 const SpellDef& bloodAura() { return _spell(9045); }
 const SpellDef& groundSlam() { return _spell(9050); }
 const SpellDef& enemyPull() { return _spell(9051); }
 const SpellDef& enemyPush() { return _spell(9052); }
-const SpellDef& doubleHit() { return _spell(9054); }
 const SpellDef& rainOfArrows() { return _spell(9058); }
 const SpellDef& consumeSoul() { return _spell(9060); }
 const SpellDef& magicWall() { return _spell(9062); }

@@ -18,7 +18,6 @@ class SpellCaster;
 enum class SpellKind { heal, attackSingle, attackArea, attackChain, channel, buff, eot };
 
 // "SpellKind." and the value name.
-std::string toString(SpellKind k);
 std::string_view spellKindLabel(SpellKind k);
 std::string_view spellKindFallbackDescription(SpellKind k);
 
@@ -82,32 +81,19 @@ bool isOffensive(const SpellDef& spell);
 bool isOffensiveKind(SpellKind k);
 
 // ---- named spells
-const SpellDef& lightHealing();
 const SpellDef& heavyMagicMissile();
 const SpellDef& greatFireball();
 const SpellDef& chainLightning();
 const SpellDef& lifeDrain();
-const SpellDef& forceOfNature();
-const SpellDef& hailstorm();
 const SpellDef& flashWave();
 const SpellDef& infernoWave();
-const SpellDef& magicShield();
-const SpellDef& nightDash();
-const SpellDef& stalk();
-const SpellDef& friendHealing();
-const SpellDef& breathOfForest();
 const SpellDef& wildGrowth();
 const SpellDef& revive();
-const SpellDef& denyDeath();
 const SpellDef& challenge();
-const SpellDef& perseverance();
-const SpellDef& stoneSkin();
-const SpellDef& extraction();
 const SpellDef& bloodAura();
 const SpellDef& groundSlam();
 const SpellDef& enemyPull();
 const SpellDef& enemyPush();
-const SpellDef& doubleHit();
 const SpellDef& rainOfArrows();
 const SpellDef& consumeSoul();
 const SpellDef& magicWall();

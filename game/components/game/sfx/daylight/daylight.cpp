@@ -27,9 +27,6 @@ double Daylight::elevationAt(double h) {
   return std::sin((h - 5) * std::numbers::pi / 15);
 }
 double Daylight::sunSlopeAt(double h) { return (clampFinite((h - 5) / 15, 0, 1) * 2 - 1) * 0.55; }
-double Daylight::strength() { return strengthAt(DayNightCycle::inWorldHour()); }
-double Daylight::elevation() { return elevationAt(DayNightCycle::inWorldHour()); }
-double Daylight::sunSlope() { return sunSlopeAt(DayNightCycle::inWorldHour()); }
 
 double Wind::gust(double t) {
   t = finiteOr(t, 0);

@@ -47,9 +47,6 @@ struct Daylight {
   static double strengthAt(double hour);
   static double elevationAt(double hour);
   static double sunSlopeAt(double hour);
-  static double strength();
-  static double elevation();
-  static double sunSlope();
   static uint32_t lerpArgb(uint32_t a, uint32_t b, double t);
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include "components/game/sfx/light_math.h"
@@ -17,7 +16,6 @@ using engine::gfx::Paint;
 using engine::gfx::Rect;
 
 namespace {
-constexpr double kTau = 2 * std::numbers::pi;
 constexpr uint32_t kPollen = 0xFFFFEBB0;
 constexpr uint32_t kLeafColours[] = {0xFF4E8A2E, 0xFF6EA83A, 0xFF8A7A2A, 0xFF5C6B22, 0xFF9A6A30};
 
@@ -96,8 +94,7 @@ void DaylightLayer::update(double dt) {
   const double gust = Wind::gust(time);
   for (size_t i = 0; i < _shafts.size(); ++i) {
     const SunShaft& s = _shafts[i];
-    _sway[i] = std::sin(kTau * ((s.x * 0.8 + s.y * 0.6) / 160 - (0.7 * s.phase + time) * 2.6 / 10)) *
-               (0.65 * gust + 0.35) * 1.5;
+    _sway[i] = Wind::wave(s.x, s.y, 0.7 * s.phase + time) * (0.65 * gust + 0.35) * 1.5;
   }
   const int level = std::clamp(_ports.level ? _ports.level() : 3, 0, 3);
   const double strength = Daylight::strengthAt(hour());
@@ -233,9 +230,9 @@ void DaylightGroundLayer::collectGrass(const DaylightTileWindow& w) {
 
 double DaylightGroundLayer::grassBandAt(double x, double y, double gust) const {
   const double t = time;
-  const double s1 = std::sin(kTau * ((0.8 * x + 0.6 * y) / 160 - 0.26 * t));
+  const double s1 = Wind::wave(x, y, t);
   if (s1 <= 0) return 0;
-  const double s2 = std::sin(kTau * ((0.8 * (0.78 * x + 40) + 0.6 * (-1.04 * y)) / 160 - 0.26 * (0.45 * t + 11)));
+  const double s2 = Wind::wave(0.78 * x + 40, -1.04 * y, 0.45 * t + 11);
   const double k = 0.5 * s2 + 0.5;
   return s1 * s1 * s1 * k * k * (0.75 * gust + 0.25);
 }
@@ -334,8 +331,7 @@ void DaylightGroundLayer::renderDapples(engine::gfx::Canvas& canvas, double stre
   for (const Dapple& d : _dapples) {
     const double px = 16.0 * double(d.tileX), py = 16.0 * double(d.tileY);
     if (px + 16 < view.left - 16 || px > view.right + 16 || py + 16 < view.top || py > view.bottom) continue;
-    const double w = std::sin(kTau * ((0.8 * px + 0.6 * py) / 160 - (0.25 * 0.7 * d.variant + t) * 0.26)) *
-                     (0.65 * gust + 0.35);
+    const double w = Wind::wave(px, py, 0.25 * 0.7 * d.variant + t) * (0.65 * gust + 0.35);
     const double ox = nearest(d.depth * slope * 16 * 0.5 + 2 * w), oy = nearest(0.8 * w);
     _transforms.push_back({1, 0, px + ox, py + oy});
     _sources.push_back(Rect::fromLTWH(16.0 * d.variant, 0, 16, 16));

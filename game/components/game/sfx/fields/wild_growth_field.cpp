@@ -25,11 +25,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-const GlowPalette& wildGrowthPalette() {
-  static const GlowPalette p{{0xFFFFEFA0, 0xFF9CF060, 0xFF44C860, 0xFF2A8A48, 0xFF1E2A10}, 0.6};
-  return p;
-}
-
 Paint strokePaint(Color c, double width, StrokeCap cap) {
   Paint p = Paint::stroke(c, width);
   p.strokeCap = cap;
@@ -96,12 +91,6 @@ double WildGrowthField::heightFactor(double elapsed) {
   if (u < 0.68) return 1;
   const double x = (u - 0.68) / 0.32;
   return 1 - 0.42 * x * x * x;
-}
-
-bool WildGrowthField::inHoldPhase(double elapsed) {
-  const double e = std::clamp(std::isfinite(elapsed) ? elapsed : 0, 0.0, 100.0);
-  const double u = std::fmod(e, 1.25) / 1.25;
-  return u >= 0.32 && u < 0.68;
 }
 
 // ---- the baked pictures
@@ -250,7 +239,7 @@ void WildGrowthField::spawnGlow() {
   for (const WildGrowthTile& t : _tiles)
     spots->push_back({double(t.x) * 16 + 8, double(t.y) * 16 + 11.52, t.phase, t.delay, 0});
   NatureFieldGlowFx::Look look;
-  look.palette = &wildGrowthPalette();
+  look.palette = &GlowPalette::wildGrowth();
   look.heightScale = 0.6;
   look.intensity = 0.65;
   _glow = std::make_shared<NatureFieldGlowFx>(_size, spots, double(_cx) * 16 + 8, double(_cy) * 16 + 8, _duration,

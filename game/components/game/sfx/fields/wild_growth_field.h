@@ -47,7 +47,6 @@ class WildGrowthField final : public FxComponent {
   // The thorns' height over a tile's elapsed time (a rise with a small
   // overshoot, a hold, a sink), repeating every 1.25 s.
   static double heightFactor(double elapsed);
-  static bool inHoldPhase(double elapsed);
 
  private:
   void load();

@@ -59,7 +59,7 @@ const ScreenGrade& ScreenGrade::neutral() { return kNeutralGrade; }
 const ScreenGrade& ScreenGrade::forMood(std::string_view moodId, bool underground) {
   const auto& table = gradeTable();
   if (auto it = table.find(moodId); it != table.end()) return *it->second;
-  return underground ? kUndergroundGrade : kSurfaceGrade;
+  return underground ? ScreenGrade::underground() : kSurfaceGrade;
 }
 
 ScreenGrade ScreenGrade::lerp(const ScreenGrade& a, const ScreenGrade& b, double t) {
