@@ -16,7 +16,9 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/game/items/client_bag.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/weather_view.h"
 #include "components/ui/ingame/world_game_view.h"
 #include "components/ui/language_button.h"
 #include "components/ui/language_picker.h"
@@ -37,6 +39,7 @@
 #include "save/local_stores.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "sim/day_night_cycle.h"
 #include "sim/social/content_filter.h"
 
 namespace vorthune {
@@ -102,6 +105,16 @@ WorldEntryServices* deviceWorldEntryServices() {
   auto* session = new SaveSession(*repository, *hotbars, *marker);
   session->setActionBar(&actionBarSavePort());
   session->setAutoHunts(new AutoHuntLocalStore(prefs));
+  // Slots of a save written before the equipment slots were renumbered.
+  session->resolveSavedSlot = [](const std::string& key, int64_t schema) {
+    return Equipment::resolveSavedSlot(key, schema);
+  };
+  // The next character starts at the day's first hour under a dry sky, not
+  // in the last one's.
+  session->onCleared = [] {
+    DayNightCycle::setOriginMs(0);
+    WeatherView::instance().clear();
+  };
   // A hosted co-op world starts from the bundle and saves into this repository.
   wireCoopSessionToClient(coopSession(), *repository);
   auto* s = new WorldEntryServices();

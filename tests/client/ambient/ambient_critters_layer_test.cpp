@@ -90,7 +90,7 @@ TEST(AmbientCrittersLayer, TheCensusFollowsTheCamerasTiles) {
 
 TEST(AmbientCrittersLayer, CallsAreCuedOnTheirFloorInTiles) {
   Meadow m;
-  const auto& fox = critterKind(CritterKindId::fox);
+  const auto& fox = critterKinds()[size_t(CritterKindId::fox)];
   EXPECT_TRUE(m.layer->swarm().voice->call(fox, CritterCall::steps, 168, 88, 0));
   EXPECT_TRUE(m.cues.empty());  // before the first floor
   m.layer->setFloor(true, 100, true, false);

@@ -22,7 +22,7 @@ inline int64_t gidWith(std::string_view surface) {
   throw std::logic_error("no gid of that surface");
 }
 
-inline const CritterKind& K(CritterKindId id) { return critterKind(id); }
+inline const CritterKind& K(CritterKindId id) { return critterKinds()[size_t(id)]; }
 
 inline LayerMatrix filled(int64_t w, int64_t h, int64_t gid) {
   LayerMatrix m(w, h);

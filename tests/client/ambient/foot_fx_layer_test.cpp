@@ -9,6 +9,15 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 
+namespace vorthune {
+// A failed case names the kick.
+void PrintTo(FootKick k, std::ostream* os) {
+  static constexpr const char* names[] = {"dust", "sand", "snow", "leaves", "splash"};
+  *os << "FootKick." << names[size_t(k)];
+}
+
+}  // namespace vorthune
+
 namespace vorthune::foot_fx_layer_test {
 namespace {
 
@@ -62,7 +71,6 @@ TEST(FootFx, KicksByTheTileLeft) {
   for (const Case& c : cases)
     EXPECT_EQ(FootFxLayer::kickFor(gidWith(c.surface), 0, c.water), c.kick) << c.surface;
   EXPECT_FALSE(FootFxLayer::kickFor(0, 0, false));
-  EXPECT_EQ(toString(FootKick::splash), "FootKick.splash");
 }
 
 TEST(FootFx, EveryNeighbourStepKicksAndJumpsDoNot) {

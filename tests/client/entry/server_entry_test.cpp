@@ -11,10 +11,13 @@
 #include "components/ui/character_select/character_select_page.h"
 #include "components/ui/character_select/online_entry_pages.h"
 #include "components/ui/character_select/selection_list.h"
+#include "components/game/weather_view.h"
 #include "components/ui/game_composition.h"
 #include "legal/play_legal.h"
 #include "../tools/fakes/connect_answering_port.h"
 #include "net/client/world_ping.h"
+#include "save/save_session.h"
+#include "sim/day_night_cycle.h"
 #include "online_entry_support.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/keys.h"
@@ -441,4 +444,19 @@ TEST(OnlineEntry, TheEntrysWorldPlayMarkerIsTheProgramsOne) {
   own.begin("chr-8");
   EXPECT_FALSE(playingOnline());
   EXPECT_EQ(own.characterId(), std::optional<std::string>("chr-8"));
+}
+
+// Leaving a character clears what its world left: the day's origin and the
+// rain; a save of the first slot numbering finds its gear where it was worn.
+TEST(OnlineEntry, TheProgramsSaveSessionForgetsTheWorldLeft) {
+  static WorldEntryServices* device = deviceWorldEntryServices();
+  SaveSession& session = *device->saveSession;
+  DayNightCycle::setOriginMs(1767225600000);
+  WeatherView::instance().useRaining({"mainland"});
+  session.clear();
+  EXPECT_EQ(DayNightCycle::originMs(), 0);
+  EXPECT_FALSE(WeatherView::instance().isRaining("mainland"));
+  ASSERT_TRUE(session.resolveSavedSlot);
+  EXPECT_EQ(session.resolveSavedSlot("6", 0), std::optional<int64_t>(4)) << "the old body slot";
+  EXPECT_EQ(session.resolveSavedSlot("6", 1), std::optional<int64_t>(6));
 }

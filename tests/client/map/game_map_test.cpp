@@ -263,6 +263,20 @@ TEST(GameMapFrame, BakedBlockingMarkerRevealsNothing) {
   EXPECT_EQ(map.prepareRenderFrame(std::nullopt, 1)->holesAt(1).size(), 1u);
 }
 
+namespace {
+// The glints and sparkles of one tile, collected as the painter walks them.
+std::vector<WaterShimmer::Glint> glintsFor(int64_t gid, int64_t x, int64_t y, double t) {
+  std::vector<WaterShimmer::Glint> out;
+  WaterShimmer::forEachGlint(gid, x, y, t, [&](const WaterShimmer::Glint& g) { out.push_back(g); });
+  return out;
+}
+std::vector<WaterShimmer::Sparkle> sparklesFor(int64_t gid, int64_t x, int64_t y, double intensity, double t) {
+  std::vector<WaterShimmer::Sparkle> out;
+  WaterShimmer::forEachSparkle(gid, x, y, intensity, t, [&](const WaterShimmer::Sparkle& s) { out.push_back(s); });
+  return out;
+}
+}  // namespace
+
 TEST(WaterEffects, SeaGidShimmerAndReflections) {
   // 40 x 30: 136 border cells, half 5813 and half 5801; the tie goes to 5801.
   LayerMatrix w(40, 30);
@@ -276,10 +290,10 @@ TEST(WaterEffects, SeaGidShimmerAndReflections) {
   EXPECT_EQ(OffMapWater::seaGid(&red, 3, 3), 6972);
   EXPECT_EQ(OffMapWater::seaGid(nullptr, 3, 3), std::nullopt);
   for (double t : {0.0, 1.3, 77.7}) {
-    EXPECT_EQ(WaterShimmer::glintsFor(5812, 4, 9, t), WaterShimmer::glintsFor(5812, 4, 9, t));
-    EXPECT_TRUE(WaterShimmer::sparklesFor(6972, 4, 9, 1, t).empty());
-    EXPECT_TRUE(WaterShimmer::sparklesFor(13197, 4, 9, 1, t).empty());
-    EXPECT_TRUE(WaterShimmer::sparklesFor(5812, 4, 9, 0.02, t).empty());
+    EXPECT_EQ(glintsFor(5812, 4, 9, t), glintsFor(5812, 4, 9, t));
+    EXPECT_TRUE(sparklesFor(6972, 4, 9, 1, t).empty());
+    EXPECT_TRUE(sparklesFor(13197, 4, 9, 1, t).empty());
+    EXPECT_TRUE(sparklesFor(5812, 4, 9, 0.02, t).empty());
   }
   for (int64_t b = 0; b < 8; ++b) EXPECT_EQ(WaterWobble::shiftAt(0, 0, b, 0), 0);
   struct Body : ReflectableBody {

@@ -509,10 +509,10 @@ TEST(SoloWorld, TheStartAreaAtDuskHasBirdsAndAWisp) {
   size_t birds = 0, lights = 0;
   for (int i = 0; i < 600; ++i) {
     r.frames(1, 0.05);
-    birds = std::max<size_t>(birds, size_t(critters.swarm().aliveOf(critterKind(CritterKindId::bird))));
+    birds = std::max<size_t>(birds, size_t(critters.swarm().aliveOf(critterKinds()[size_t(CritterKindId::bird)])));
     lights = std::max(lights, wisps.swarm().wisps.size());
   }
-  EXPECT_TRUE(critters.swarm().census.has(critterKind(CritterKindId::bird)));
+  EXPECT_TRUE(critters.swarm().census.has(critterKinds()[size_t(CritterKindId::bird)]));
   EXPECT_GT(birds, 0u);
   EXPECT_EQ(lights, 1u) << "the mainland's grass is sparse for wisps: one at a time";
 }
@@ -569,8 +569,8 @@ TEST(SoloWorld, TheCitysLawnByDayHasACatAndButterflies) {
   ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
   AmbientCrittersLayer& critters = *r.solo().critters();
   ASSERT_TRUE(critters.isActive());
-  const CritterKind& cat = critterKind(CritterKindId::cat);
-  const CritterKind& fly = critterKind(CritterKindId::butterfly);
+  const CritterKind& cat = critterKinds()[size_t(CritterKindId::cat)];
+  const CritterKind& fly = critterKinds()[size_t(CritterKindId::butterfly)];
   size_t cats = 0, flies = 0;
   for (int i = 0; i < 600; ++i) {
     r.frames(1, 0.05);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "components/game/map/map_layer.h"
+#include "components/ui/game_boot_state.h"
 
 using namespace vorthune;
 
@@ -101,9 +102,10 @@ TEST(WorldBoot, AnUnwalkableSavedTileFallsBackToTheFloorStart) {
 }
 
 TEST(WorldBoot, StagesAndGreetingDependOnTheSession) {
-  EXPECT_EQ(worldBootStagePlan(false),
-            (std::vector<std::string>{"catalogs", "sprites", "map", "lighting", "creatures", "joining"}));
-  EXPECT_EQ(worldBootStagePlan(true)[1], "connecting");
+  using S = GameBootStage;
+  EXPECT_EQ(defaultGameBootPlan(),
+            (GameBootPlan{S::catalogs, S::sprites, S::map, S::lighting, S::creatures, S::joining}));
+  EXPECT_EQ(sessionGameBootPlan().at(1), S::connecting);
   EXPECT_EQ(worldChatGreeting(false), "Chat ready (solo). Enter to talk.");
   EXPECT_EQ(worldChatGreeting(true), "Chat ready. Enter to talk. /y yell, /w Name whisper.");
 }

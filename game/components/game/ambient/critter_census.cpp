@@ -99,8 +99,6 @@ const std::array<CritterKind, kCritterKindCount>& critterKinds() {
   return kinds;
 }
 
-const CritterKind& critterKind(CritterKindId id) { return critterKinds()[size_t(id)]; }
-
 bool CritterHabitat::isCampGround(int64_t g) {
   return g == 14200 || g == 14201 || g == 14216 || g == 14217 || g == 14234;
 }

@@ -81,8 +81,8 @@ struct CritterKind {
 inline constexpr size_t kCritterKindCount = 7;
 // In the order the swarm visits them each frame.
 const std::array<CritterKind, kCritterKindCount>& critterKinds();
+// Indexes into critterKinds().
 enum class CritterKindId { snake, frog, bird, fox, salamander, butterfly, cat };
-const CritterKind& critterKind(CritterKindId id);
 
 // One monster spawn node of the floor, in tiles.
 struct AmbientSpawnNode {

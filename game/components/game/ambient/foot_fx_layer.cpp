@@ -14,11 +14,6 @@ using engine::gfx::Color;
 using engine::gfx::Paint;
 using engine::gfx::Rect;
 
-std::string toString(FootKick k) {
-  static constexpr const char* names[] = {"dust", "sand", "snow", "leaves", "splash"};
-  return std::string("FootKick.") + names[size_t(k)];
-}
-
 FootFxLayer::FootFxLayer(FootFxPorts ports) : Component(kPriority), _ports(std::move(ports)), _random(_ports.seed) {}
 
 std::optional<FootKick> FootFxLayer::kickFor(int64_t ground, int64_t decor, bool water) {

@@ -19,7 +19,6 @@
 namespace vorthune {
 
 enum class FootKick { dust, sand, snow, leaves, splash };
-std::string toString(FootKick k);  // "FootKick.dust"
 
 // One actor body in view: who it is (any stable address) and its box in px.
 struct FootBody {

@@ -375,18 +375,9 @@ void NetPlayerProxy::updateWalkAnim(bool animating, double dt) {
 }
 
 bool NetPlayerProxy::stompShieldStep(double dt) {
-  stompTimer += dt;
-  const TileXY tile{int64_t(std::llround(position.x / 16)), int64_t(std::llround(position.y / 16))};
-  const std::optional<TileXY> previous = std::exchange(lastStompTile, tile);
-  if (!previous || (previous->x == tile.x && previous->y == tile.y)) return false;
-  // A warp or a snap is no step.
-  if (std::abs(tile.x - previous->x) > 2 || std::abs(tile.y - previous->y) > 2) return false;
-  if (hp <= 0 || !onLocalFloor || stompTimer < 0.15 || !RemoteFollowFx::stanceActive(*this)) return false;
-  stompTimer = 0;
-  if (ports.addFx)
-    ports.addFx(std::make_shared<MagicShieldFootStompEffect>(
-                    Vector2{(double(tile.x) + 0.5) * 16, (double(tile.y) + 0.5) * 16}),
-                floorId);
+  const auto at = stomps.step(dt, position, hp > 0, onLocalFloor, RemoteFollowFx::stanceActive(*this));
+  if (!at) return false;
+  if (ports.addFx) ports.addFx(std::make_shared<MagicShieldFootStompEffect>(*at), floorId);
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "components/game/appearance/layered_character_sheets.h"
 #include "components/game/appearance/worn_gear_paint.h"
+#include "components/game/animation/character_auras.h"
 #include "components/game/authoritative_motion_buffer.h"
 #include "components/game/creatures/combat_hud_name_label.h"
 #include "components/game/creatures/creature_hud.h"
@@ -219,8 +220,7 @@ class NetPlayerProxy : public engine::e2d::PositionComponent,
   double pullElapsed = 0;
   double pullDuration = 0.35;
   double visualWalkSpeedHint = 0;
-  std::optional<TileXY> lastStompTile;
-  double stompTimer = 99;
+  RemoteStompTracker stomps;
   // The worn pet, circling while the body shows.
   std::shared_ptr<LootBat> pet;
   CombatHudNameLabel nameLabel, badgeLabel;

@@ -41,11 +41,6 @@ std::optional<GroundLootLayer::Tile> GroundLootLayer::tileOf(const ClientItem& i
   return it->second;
 }
 
-const ClientItem* GroundLootLayer::topItemAt(int64_t tileX, int64_t tileY) const {
-  const auto* list = _byTile.find({tileX, tileY});
-  return list && !list->empty() ? list->back().get() : nullptr;
-}
-
 void GroundLootLayer::render(engine::gfx::Canvas& canvas) {
   const double dt = _pendingDt;
   _pendingDt = 0;

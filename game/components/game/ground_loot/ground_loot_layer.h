@@ -34,8 +34,6 @@ class GroundLootLayer : public engine::e2d::Component {
   bool detach(const ClientItem& item);
   size_t attachedCount() const { return _tileOf.size(); }
   std::optional<Tile> tileOf(const ClientItem& item) const;
-  // The item drawn on a tile (the last filed), none for an empty tile.
-  const ClientItem* topItemAt(int64_t tileX, int64_t tileY) const;
 
   void update(double dt) override { _pendingDt += dt; }
   void render(engine::gfx::Canvas& canvas) override;

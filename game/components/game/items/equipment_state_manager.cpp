@@ -147,10 +147,6 @@ ItemPtr EquipmentStateManager::getInventoryItem(int64_t position) const {
   return character().inventory().at(position);
 }
 
-ItemPtr EquipmentStateManager::removeFromInventoryAt(int64_t position) {
-  return character().inventory().removeItemAt(position);
-}
-
 void EquipmentStateManager::dropInventoryItem(int64_t position, std::optional<int64_t> count) {
   Inventory& bag = character().inventory();
   ItemPtr item = bag.at(position);

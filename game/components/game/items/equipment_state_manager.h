@@ -114,7 +114,6 @@ class EquipmentStateManager {
   void notifyStatus();
 
   ItemPtr getInventoryItem(int64_t position) const;
-  ItemPtr removeFromInventoryAt(int64_t position);
   void dropInventoryItem(int64_t position, std::optional<int64_t> count = std::nullopt);
   bool equipInventoryItem(int64_t position);
   void moveFromInventoryToEquipment(int64_t position, int64_t slot);

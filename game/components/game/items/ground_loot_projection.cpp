@@ -253,11 +253,6 @@ void GroundLootProjection::syncFromSnapshot(const boost::json::array& rows, bool
   }
 }
 
-void GroundLootProjection::clearDynamic() {
-  for (const auto& key : _entries.keys()) removeKey(key);
-  _vault.clear();
-}
-
 void GroundLootProjection::stashVisibleFloor(int64_t floorId) {
   for (auto it = _entries.begin(); it != _entries.end(); ++it) {
     Entry& e = it.value();
@@ -312,26 +307,6 @@ std::vector<ItemPtr> GroundLootProjection::trackedItems() const {
   out.reserve(_entries.size());
   for (auto it = _entries.begin(); it != _entries.end(); ++it) out.push_back(it.value().item);
   return out;
-}
-
-ItemPtr GroundLootProjection::itemOnFloor(int64_t floorId, int64_t x, int64_t y) const {
-  const int64_t local = _localFloorId ? _localFloorId() : 0;
-  if (floorId == local) {
-    for (auto it = _entries.begin(); it != _entries.end(); ++it) {
-      const Entry& e = it.value();
-      if (e.attached && e.floorId == floorId && e.tileX == x && e.tileY == y) return e.item;
-    }
-    return _ground.itemAt(x, y);
-  }
-  const auto* keys = _vault.find(floorId);
-  if (!keys) return nullptr;
-  ItemPtr found;
-  keys->forEach([&](const std::string& key) {
-    if (found) return;
-    const Entry* e = _entries.find(key);
-    if (e && e->floorId == floorId && e->tileX == x && e->tileY == y) found = e->item;
-  });
-  return found;
 }
 
 std::string GroundLootProjection::lootKeyFor(const Item& item) const {

@@ -61,14 +61,12 @@ class GroundLootProjection {
   void applyRemoved(const LootRemovedFromGroundEvent& e);
   // `floors`: the floors a snapshot covers (none: all).
   void syncFromSnapshot(const boost::json::array& rows, bool full, const std::optional<std::set<int64_t>>& floors);
-  void clearDynamic();
   void stashVisibleFloor(int64_t floorId);
   std::vector<ItemPtr> takeVaultForFloor(int64_t floorId);
   void dropVaultFloors(const std::vector<int64_t>& floorIds);
   void pruneFloors(const std::set<int64_t>& keepFloorIds, bool enabled);
 
   std::vector<ItemPtr> trackedItems() const;
-  ItemPtr itemOnFloor(int64_t floorId, int64_t tileX, int64_t tileY) const;
   std::string lootKeyFor(const Item& item) const;
   int64_t floorFor(const Item& item) const;
   ItemPtr itemForKey(const std::string& lootKey) const;

@@ -205,7 +205,11 @@ void FloorRuntimePool::evictExcept(const std::vector<FloorRuntimeKey>& retained)
 }
 
 void FloorRuntimePool::evict(const FloorRuntimeKey& key) {
-  if (_active && _active->key == key) return;
+  // The floor the hero stands on stays until the hero has left it.
+  if (_active && _active->key == key) {
+    if (std::find(_evictOnLeave.begin(), _evictOnLeave.end(), key) == _evictOnLeave.end()) _evictOnLeave.push_back(key);
+    return;
+  }
   auto it = std::find_if(_runtimes.begin(), _runtimes.end(), [&](const auto& e) { return e.first == key; });
   if (it == _runtimes.end()) return;
   RuntimePtr r = it->second;
@@ -260,6 +264,11 @@ engine::Future<FloorRuntimePool::RuntimePtr> FloorRuntimePool::prefetch(const Du
 engine::Future<void> FloorRuntimePool::activate(RuntimePtr runtime, bool hydrateItems) {
   _active = runtime;
   touch(runtime->key);
+  std::vector<FloorRuntimeKey> left;
+  left.swap(_evictOnLeave);
+  for (const auto& k : left)
+    if (k == runtime->key) _evictOnLeave.push_back(k);
+    else evict(k);
   if (_host.bindMap) _host.bindMap(*runtime);
   if (runtime->mapItemsHydrated) {
     if (_host.restoreItemsFrom) _host.restoreItemsFrom(*runtime);

@@ -124,6 +124,8 @@ class FloorRuntimePool {
   std::unordered_map<FloorRuntimeKey, engine::Future<RuntimePtr>> _pending;
   std::vector<FloorRuntimeKey> _touch;
   RuntimePtr _active;
+  // Evicted while active: dropped as soon as another floor is.
+  std::vector<FloorRuntimeKey> _evictOnLeave;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "assets/tile_set.h"
 #include "components/game/map/map_tile_painter.h"
@@ -55,9 +56,17 @@ Future<CachedFloorMapPtr> GameMap::loadCacheEntry(const std::string& pathIn) {
   co_return map;
 }
 
-Future<void> GameMap::preloadAssets(std::vector<std::string> paths) {
-  for (const auto& p : paths)
-    if (!assetCache().count(p)) co_await loadCacheEntry(p);
+Future<void> GameMap::preloadAssets(std::vector<std::string> paths, std::function<bool()> keepGoing) {
+  for (const auto& p : paths) {
+    if (keepGoing && !keepGoing()) co_return;
+    if (assetCache().count(p) || isProceduralKey(p)) continue;
+    try {
+      co_await loadCacheEntry(p);
+    } catch (const std::exception& e) {
+      // One broken map leaves it to the floor change to report.
+      std::cerr << "map preload " << p << ": " << e.what() << "\n";
+    }
+  }
 }
 
 void GameMap::patchCachedItemsTile(const std::string& path, int64_t x, int64_t y, int64_t gid) {

@@ -48,7 +48,9 @@ class GameMap : public engine::e2d::Component {
   // ---- the process-wide cache
   static std::unordered_map<std::string, CachedFloorMapPtr>& assetCache();
   static engine::Future<CachedFloorMapPtr> loadCacheEntry(const std::string& path);
-  static engine::Future<void> preloadAssets(std::vector<std::string> paths);
+  // Parses each map not yet cached, one after another; stops once
+  // `keepGoing` answers false (the world that asked is gone).
+  static engine::Future<void> preloadAssets(std::vector<std::string> paths, std::function<bool()> keepGoing = {});
   static void patchCachedItemsTile(const std::string& path, int64_t x, int64_t y, int64_t gid);
   static bool cachedMapTileIsNonPvp(const std::string& path, int64_t x, int64_t y);
   // Where map text comes from and how it is parsed (the worker by default);

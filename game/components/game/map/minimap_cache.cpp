@@ -153,14 +153,24 @@ Future<void> MinimapCache::loadHuntingGrounds() {
   }
 }
 
-Future<void> MinimapCache::preloadStaticFloors() {
+Future<void> MinimapCache::preloadStaticFloors(std::function<bool()> keepGoing) {
   co_await loadHuntingGrounds();
-  for (const DungeonFloor& floor : DungeonFloors::floors()) {
-    if (!snapshotFor(floor.id)) {
-      CachedFloorMapPtr map = co_await GameMap::loadCacheEntry(floor.map);
-      registerFloor(floor.id, *map, floor.name);
+  // A copy: an instance opened meanwhile changes the catalogue.
+  const std::vector<DungeonFloor> floors = DungeonFloors::floors();
+  for (const DungeonFloor& floor : floors) {
+    if (keepGoing && !keepGoing()) co_return;
+    // A generated floor registers its own picture when its instance opens.
+    if (GameMap::isProceduralKey(floor.map)) continue;
+    try {
+      if (!snapshotFor(floor.id)) {
+        CachedFloorMapPtr map = co_await GameMap::loadCacheEntry(floor.map);
+        if (keepGoing && !keepGoing()) co_return;
+        registerFloor(floor.id, *map, floor.name);
+      }
+      co_await waitForFloor(floor.id);  // one floor rasterises at a time
+    } catch (const std::exception& e) {
+      std::cerr << "MinimapCache: floor " << floor.id << " not preloaded: " << e.what() << "\n";
     }
-    co_await waitForFloor(floor.id);  // one floor rasterises at a time
   }
 }
 

@@ -3,6 +3,7 @@
 // per floor registration with the same door normalising and collision baking
 // the client walks by, and rasterised on a later turn of the event loop.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,7 +50,8 @@ class MinimapCache : public engine::ui::ChangeNotifier {
   engine::Future<void> waitForFloor(int64_t floorId) const;
   // Drops a generated floor's snapshot; clears the current floor when it was one.
   void removeFloors(const std::vector<int64_t>& floorIds);
-  engine::Future<void> preloadStaticFloors();
+  // One floor at a time; stops once `keepGoing` answers false.
+  engine::Future<void> preloadStaticFloors(std::function<bool()> keepGoing = {});
   engine::Future<void> loadHuntingGrounds();
   void reset();
 

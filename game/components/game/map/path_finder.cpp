@@ -1,6 +1,7 @@
 #include "components/game/map/path_finder.h"
 
 #include <cmath>
+#include <iostream>
 
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
@@ -144,9 +145,16 @@ void FloorNav::bindFromRuntime(const ClientFloorRuntime& runtime) {
   _keyOf()[runtime.key.floorId] = runtime.key;
 }
 
-Future<void> FloorNav::preloadAll() {
-  for (const DungeonFloor& f : DungeonFloors::floors()) {
-    co_await ensureLoaded(f.id);
+Future<void> FloorNav::preloadAll(std::function<bool()> keepGoing) {
+  const std::vector<DungeonFloor> floors = DungeonFloors::floors();
+  for (const DungeonFloor& f : floors) {
+    if (keepGoing && !keepGoing()) co_return;
+    if (GameMap::isProceduralKey(f.map)) continue;  // built with its runtime
+    try {
+      co_await ensureLoaded(f.id);
+    } catch (const std::exception& e) {
+      std::cerr << "path finder preload of floor " << f.id << ": " << e.what() << "\n";
+    }
     // Let frames through between floors.
     if (auto* ex = engine::Executor::currentOrNull()) {
       engine::Completer<void> next;

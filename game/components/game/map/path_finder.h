@@ -68,7 +68,9 @@ class FloorNav {
  public:
   static engine::Future<void> ensureLoaded(int64_t floorId, ClientFloorRuntime* runtime = nullptr);
   static void bindFromRuntime(const ClientFloorRuntime& runtime);
-  static engine::Future<void> preloadAll();
+  // Every catalogue floor's path finder, one floor per turn of the loop;
+  // stops once `keepGoing` answers false.
+  static engine::Future<void> preloadAll(std::function<bool()> keepGoing = {});
   static std::shared_ptr<PathFinder> pathfinder(int64_t floorId);
   static std::shared_ptr<MapLayer> obstacles(int64_t floorId);
   static void bind(NavigationBinding& creatures, WorldManager& world, int64_t floorId);

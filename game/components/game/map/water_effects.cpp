@@ -180,8 +180,6 @@ int64_t WaterWobble::shiftAt(int64_t x, int64_t y, int64_t band, double t) {
   return 0;
 }
 
-size_t WaterWobble::bandCount() { return water_effects_detail::wobble().count; }
-
 std::optional<Rect> WaterWobble::collect(const TileBounds& b, const LayerMatrix* water, double t) {
   water_effects_detail::WobbleScratch& s = water_effects_detail::wobble();
   s.count = 0;
@@ -250,19 +248,6 @@ const std::vector<int64_t>& WaterShimmer::cellPixels(int64_t cell) {
   }();
   static const std::vector<int64_t> empty;
   return cell >= 0 && cell < 55 ? lists[size_t(cell)] : empty;
-}
-
-std::vector<WaterShimmer::Glint> WaterShimmer::glintsFor(int64_t gid, int64_t x, int64_t y, double t) {
-  std::vector<Glint> out;
-  forEachGlint(gid, x, y, t, [&](const Glint& g) { out.push_back(g); });
-  return out;
-}
-
-std::vector<WaterShimmer::Sparkle> WaterShimmer::sparklesFor(int64_t gid, int64_t x, int64_t y, double intensity,
-                                                             double t) {
-  std::vector<Sparkle> out;
-  forEachSparkle(gid, x, y, intensity, t, [&](const Sparkle& s) { out.push_back(s); });
-  return out;
 }
 
 int64_t WaterShimmer::render(Canvas& canvas, const TileBounds& b, const LayerMatrix* water, double daylight,

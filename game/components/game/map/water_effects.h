@@ -49,7 +49,6 @@ struct WaterWobble {
   static std::optional<engine::gfx::Rect> collect(const TileBounds& b, const LayerMatrix* water, double t);
   static int64_t draw(engine::gfx::Canvas& canvas, const engine::gfx::Image& image, const engine::gfx::Rect& r,
                       double scale);
-  static size_t bandCount();
 };
 
 struct WaterShimmer {
@@ -81,8 +80,6 @@ struct WaterShimmer {
   template <class F>
   static void forEachSparkle(int64_t gid, int64_t x, int64_t y, double intensity, double t, F&& fn);
 
-  static std::vector<Glint> glintsFor(int64_t gid, int64_t x, int64_t y, double t);
-  static std::vector<Sparkle> sparklesFor(int64_t gid, int64_t x, int64_t y, double intensity, double t);
   static int64_t render(engine::gfx::Canvas& canvas, const TileBounds& b, const LayerMatrix* water, double daylight,
                         double t);
 };

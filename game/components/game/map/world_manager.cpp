@@ -219,7 +219,6 @@ void WorldManager::detachAll(bool clearGids) {
 }
 
 void WorldManager::clearGroundItems() { detachAll(false); }
-void WorldManager::clearGroundLootForNet() { detachAll(true); }
 
 void WorldManager::detachGroundItemsTo(ClientFloorRuntime& runtime) {
   runtime.detachedItems.clear();

@@ -146,7 +146,6 @@ class WorldManager : public engine::e2d::Component {
   void putNetworkItemOnGround(const std::string& lootId, const ItemPtr& item, engine::e2d::Vector2 position);
   bool removeNetworkItemFromGround(const std::string& lootId);
   void clearGroundItems();
-  void clearGroundLootForNet();
   void reloadItemsFromMap();
   void detachGroundItemsTo(ClientFloorRuntime& runtime);
   void restoreDetachedGroundItems(ClientFloorRuntime& runtime);

@@ -370,15 +370,6 @@ void Character::lootPull() {
   _submit(i);
 }
 
-void Character::onTapDownLocal(engine::e2d::TapDownEvent& event) {
-  CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
-  if (spells.isPointTargetLaunch() && spells.tryGroundCast(*this, position + event.localPosition)) {
-    event.stopPropagation();
-    return;
-  }
-  Creature::onTapDown();
-}
-
 bool Character::_tapHitsWorldCreature(Vector2 p) const {
   auto inside = [&](const Creature& c) {
     return p.x >= c.position.x && p.x < c.position.x + c.size.x && p.y >= c.position.y &&

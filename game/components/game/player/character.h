@@ -91,7 +91,6 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   bool onKeyEvent(const engine::e2d::KeyboardEvent& event, const engine::e2d::KeySet& keysPressed) override;
   void onTap(engine::e2d::Vector2 worldPoint);
   // A tap on the hero's own figure, local to it.
-  void onTapDownLocal(engine::e2d::TapDownEvent& event);
   void setJoystickDirection(double dx, double dy);
   void stopHeldWalk();
   void lootNearby();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/game/animation/rock_impact.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
@@ -66,7 +67,7 @@ void _playChallengeVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
 
 void playGroundSlamBurst(SpellFxPort& fx, Vector2 at, double radiusPixels) {
   // The rock chips fly whether or not the slam glows.
-  fx.rockImpact(at, 28, 0.55, std::max(1.0, radiusPixels / 18));
+  fx.rockImpact(at, 28, 0.55, RockImpactEffect::slamSpread(radiusPixels));
   if (!fx.skillBurst(GroundFieldLook::groundSlam, at, radiusPixels))
     fx.groundField(GroundFieldLook::groundSlam, at, radiusPixels, 0.45);
   fx.illuminate(at, 0x82786048, 0.45, radiusPixels / 16);

@@ -170,11 +170,6 @@ std::shared_ptr<const CachedFloorMap> DefaultDungeonInstanceRegistries::cachedMa
   auto it = procCaches().maps.find(path);
   return it == procCaches().maps.end() ? nullptr : it->second;
 }
-const std::vector<int64_t>* DefaultDungeonInstanceRegistries::cachedZones(const std::string& path) {
-  auto it = procCaches().zones.find(path);
-  return it == procCaches().zones.end() ? nullptr : &it->second;
-}
-
 // --- free functions ---------------------------------------------------------
 
 bool instanceHasLivingOccupant(const std::vector<int64_t>& floorIds, int64_t localFloorId, bool localAlive,

@@ -95,7 +95,6 @@ class DefaultDungeonInstanceRegistries : public DungeonInstanceRegistries {
 
   // The process-wide generated-floor caches behind these registries.
   static std::shared_ptr<const CachedFloorMap> cachedMap(const std::string& path);
-  static const std::vector<int64_t>* cachedZones(const std::string& path);
 };
 
 struct InstanceOccupant {

@@ -78,6 +78,7 @@
 #include "core/cached_floor_map.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
+#include "components/game/weather_view.h"
 #include "sim/protocol/event_presence.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "sim/protocol/event_items.h"
@@ -208,6 +209,9 @@ engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
 engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) {
   _world = &world;
   playerDeath().clear();
+  // A world of this program rains as its own simulation says; a joined
+  // world's welcome has told where it already rains.
+  if (!simSession().isConnected()) WeatherView::instance().clear();
   auto alive = _alive;
   bootEnter(boot, GameBootStage::catalogs, 4);
   if (_options.sources.loadFloors) co_await _options.sources.loadFloors();
@@ -312,9 +316,14 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   _chat.push_back(worldChatGreeting(_netSync && simSession().isConnected()));
   tellPanel(soloWorldPanelPorts().chatSystemLine, _chat.back());
   syncCityNpcs();
-  if (const auto land = seamRainLand(); land && _bridge && _bridge->world().startRain(*land, 900))
-    _rainingLands.insert(*land);
+  if (const auto land = seamRainLand(); land && _bridge && _bridge->world().startRain(*land, 900)) {
+    LandWeatherEvent turn;
+    turn.landId = *land;
+    turn.raining = true;
+    WeatherView::instance().apply(turn);
+  }
   _bootstrapped = true;
+  preloadFloorsInBackground();
   // Only now does the world server count the hero in: it sends the floor's
   // snapshot, tells the others that it came, and relays its poses.
   if (_netSync) _netSync->markGameplayReady();
@@ -333,6 +342,24 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   } else if (_runtime) {
     _runtime->submitIntent(makeIntent(RequestNightReignStatusIntent{.actorId = "local"}));
   }
+}
+
+engine::Future<void> SoloWorld::preloadFloorsInBackground() {
+  // One map at a time between frames, so that a later floor change finds its
+  // map, picture, zones and paths cached; a world gone stops it.
+  auto alive = _alive;
+  auto keepGoing = [alive, this] { return *alive && _bootstrapped; };
+  co_await MinimapCache::instance().preloadStaticFloors(keepGoing);
+  if (!keepGoing()) co_return;
+  std::vector<std::string> maps, zones;
+  for (const DungeonFloor& f : DungeonFloors::floors()) {
+    maps.push_back(f.map);
+    if (!f.zones.empty() && !GameMap::isProceduralKey(f.zones)) zones.push_back(f.zones);
+  }
+  co_await GameMap::preloadAssets(maps, keepGoing);
+  if (!keepGoing()) co_return;
+  WildMonsterSpawner::preloadZones(zones);
+  co_await FloorNav::preloadAll(keepGoing);
 }
 
 void SoloWorld::syncCityNpcs() {
@@ -398,7 +425,7 @@ std::optional<double> SoloWorld::nextDrawStep() const {
 bool SoloWorld::rainShownHere() const {
   if (!gameUiSettings().lightingEffect(LightingEffect::weather)) return false;
   const auto land = rainLand();
-  return land && _rainingLands.count(*land) != 0;
+  return land && WeatherView::instance().isRaining(*land);
 }
 
 void SoloWorld::syncNight(int64_t floorId) {

@@ -234,6 +234,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool rainShownHere() const;
   Character* hero() const { return _hero.get(); }
   GameMap* gameMap() const { return _map.get(); }
+  FloorRuntimePool* floorPool() const { return _pool.get(); }
   // Ground items parked for a floor that is not on view (the world's and the projection's).
   size_t parkedLootCount(int64_t floorId) const;
   WorldManager* worldManager() const { return _worldManager.get(); }
@@ -366,6 +367,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void buildBridge();
   void wireWorldManagerToBridge();
   void syncCityNpcs();
+  // Warms every floor's caches once the world plays; not awaited.
+  engine::Future<void> preloadFloorsInBackground();
   // ---- the NPCs on view and their card (solo_world_npcs.cpp)
   void mountCityNpcs(const std::vector<CityNpcEntry>& npcs);
   // True when the tap fell on an NPC, which then walks the hero over and talks.
@@ -572,7 +575,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   ShopPurchaseRequestCorrelator _shopRequests;
   std::string _lastShopAnswer;
   int64_t _shopRequestSeq = 0;
-  std::set<std::string> _rainingLands;  // as the simulation last said
   // ---- screen feedback
   std::shared_ptr<ScreenFx> _screenFx;
   StormLightning _storm;

@@ -11,6 +11,7 @@
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "sim/protocol/event_build.h"
+#include "components/game/weather_view.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/account_play_cooldown.h"
@@ -224,11 +225,12 @@ class SoloWorld::SoloUi : public BridgeUi {
   }
   void noteOffscreenThreat(int64_t entityId, double x, double y) override { offscreenThreats().note(entityId, x, y); }
   void removeOffscreenThreat(int64_t entityId) override { offscreenThreats().remove(entityId); }
+  // The one record of the rain, which a joined world's welcome seeds.
   void setLandRaining(const std::string& landId, bool raining) override {
-    if (raining)
-      _w._rainingLands.insert(landId);
-    else
-      _w._rainingLands.erase(landId);
+    LandWeatherEvent turn;
+    turn.landId = landId;
+    turn.raining = raining;
+    WeatherView::instance().apply(turn);
   }
   // The world's part of the states: the stash, the voyage's and the altars'
   // answers, the hero's passive cooldowns and rite stacks (the panels'

@@ -371,7 +371,7 @@ LowerFloorVisualStyle SoloWorld::lowerFloorStyleOf(int64_t lowerFloorId, int64_t
   // A cellar or a sea floor is seen as its own world: what lies under it
   // only darkens.
   const bool currentKnown = DungeonFloors::byId(floorId()) != nullptr;
-  const bool isolated = currentKnown && (floorId() < 0 || _floorKind.underwater);
+  const bool isolated = lowerFloorsIsolated(currentKnown, floorId(), _floorKind.underwater);
   return lowerFloorVisualStyleFor(depth, lower->id < 0 && !isolated, lower->underwaterLighting && !isolated,
                                   currentKnown && !isolated);
 }

@@ -11,7 +11,10 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/map_layer.h"
+#include "components/game/map/minimap_cache.h"
+#include "components/game/map/path_finder.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
 #include "components/game/items/ground_loot_projection.h"
@@ -42,6 +45,17 @@ namespace {
 // a generated floor is loaded by the floor pool like any other map.
 class SoloWorldInstanceRegistries final : public DefaultDungeonInstanceRegistries {
  public:
+  // The world's floor pool, asked for at each close: the pool is built after these.
+  explicit SoloWorldInstanceRegistries(std::function<FloorRuntimePool*()> pool) : _pool(std::move(pool)) {}
+  void registerMinimapFloor(int64_t floorId, const CachedFloorMap& map, const std::string& name) override {
+    MinimapCache::instance().registerFloor(floorId, map, name);
+  }
+  void removeMinimapFloor(int64_t floorId) override { MinimapCache::instance().removeFloors({floorId}); }
+  // A closed instance's floors keep no path finder and no materialised copy.
+  void evictFloorNav(int64_t floorId) override {
+    FloorNav::evict(floorId);
+    if (FloorRuntimePool* pool = _pool ? _pool() : nullptr) pool->evictFloors({floorId});
+  }
   void putMap(const std::string& path, const CachedFloorMap& map) override {
     DefaultDungeonInstanceRegistries::putMap(path, map);
     GameMap::assetCache()[path] = DefaultDungeonInstanceRegistries::cachedMap(path);
@@ -68,6 +82,7 @@ class SoloWorldInstanceRegistries final : public DefaultDungeonInstanceRegistrie
   }
 
  private:
+  std::function<FloorRuntimePool*()> _pool;
   int64_t _opened = 0;
 };
 
@@ -75,7 +90,7 @@ class SoloWorldInstanceRegistries final : public DefaultDungeonInstanceRegistrie
 
 void SoloWorld::installInstanceRegistries() {
   DungeonInstanceService::reset();
-  DungeonInstanceService::setRegistries(std::make_shared<SoloWorldInstanceRegistries>());
+  DungeonInstanceService::setRegistries(std::make_shared<SoloWorldInstanceRegistries>([this] { return _pool.get(); }));
 }
 
 void SoloWorld::dropInstances() {

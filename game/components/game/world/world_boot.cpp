@@ -15,11 +15,6 @@ LoginWorldPose resolveLoginWorldPose(bool liveInstanceFloor, int64_t floorId, in
   return {floorId, x, y};
 }
 
-std::vector<std::string> worldBootStagePlan(bool connected) {
-  if (connected) return {"catalogs", "connecting", "sprites", "map", "lighting", "creatures", "joining"};
-  return {"catalogs", "sprites", "map", "lighting", "creatures", "joining"};
-}
-
 WorldStartFloor resolveWorldStartFloor(const std::optional<WorldSaveStart>& save, const WorldFloorRegistry& floors) {
   auto registered = [&](int64_t id) { return floors.isRegistered && floors.isRegistered(id); };
   WorldStartFloor out;

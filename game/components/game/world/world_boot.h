@@ -35,10 +35,6 @@ bool insideArenaBounds(int64_t floorId, int64_t x, int64_t y);
 LoginWorldPose resolveLoginWorldPose(bool liveInstanceFloor, int64_t floorId, int64_t x, int64_t y,
                                      bool hasActiveArenaMatch = false, LoginWorldPose home = kLoginHomePose);
 
-
-// The stage names the boot progress shows, in order.
-std::vector<std::string> worldBootStagePlan(bool simSessionConnected);
-
 // What the load step reads of the loaded save (nothing without one).
 struct WorldSaveStart {
   int64_t floorId = 101;
