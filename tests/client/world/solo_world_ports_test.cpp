@@ -88,24 +88,31 @@ TEST(SoloWorldPorts, ATalkingCreatureTappedFromAfarWalksTheHeroOverThenTalks) {
   EXPECT_NE(r.hero().target(), voice.get()) << "a voice is no target";
 }
 
-// No effect is added while the window is in the background; once it shows
-// again, effects are added as before.
+// No effect is added while the window is off screen; once it shows again,
+// effects are added as before. Losing the keyboard focus hides nothing:
+// a window beside the focused one is still watched.
 TEST(SoloWorldPorts, EffectsWaitForTheWindowToShow) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  appVisibility().attach();
+  LifecycleUiRoot window;  // the game's root, over the process's lifecycle
   auto fx = [] {
     return std::make_shared<CreatureFx>(CreatureFxKind::iceShatter, engine::gfx::Rect::fromLTWH(0, 0, 16, 16), 1,
                                         engine::gfx::Color(0xFFFFFFFF));
   };
   const int64_t floor = r.solo().floorId();
-  appVisibility().setHidden(true);
-  auto hidden = fx();
-  r.solo().creatureManager()->addFx(hidden, floor);
-  appVisibility().setHidden(false);
-  auto shown = fx();
-  r.solo().creatureManager()->addFx(shown, floor);
-  EXPECT_EQ(hidden->parent(), nullptr);
-  EXPECT_NE(shown->parent(), nullptr);
+  auto addedAfter = [&](const std::function<void()>& change) {
+    change();
+    auto one = fx();
+    r.solo().creatureManager()->addFx(one, floor);
+    return one->parent() != nullptr;
+  };
+  EXPECT_TRUE(addedAfter([&] { window.focusChanged(false); }));
+  EXPECT_FALSE(appVisibility().hidden());
+  EXPECT_FALSE(addedAfter([&] { window.visibilityChanged(false); }));
+  EXPECT_FALSE(addedAfter([&] { window.focusChanged(true); })) << "focus does not bring an iconified window back";
+  EXPECT_TRUE(addedAfter([&] { window.visibilityChanged(true); }));
+  EXPECT_FALSE(appVisibility().hidden());
 }
 
 // A respawn sends the hero to the town of the land the character lives in,
