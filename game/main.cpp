@@ -45,7 +45,7 @@ std::shared_ptr<engine::ui::UiRoot>& uiRoot() {
 
 engine::Future<void> main() {
   // 1. The UI binding: the root that the engine view draws.
-  // The root reports the view's focus as the app's lifecycle.
+  // The root reports the window going off and on screen as the app's lifecycle.
   uiRoot() = std::make_shared<LifecycleUiRoot>();
   // Under a test run's fixed frame step the hour of day follows the frames.
   if (engine::FramePacing::fixed()) DayNightCycle::setClock([] { return engine::FramePacing::epochMillis(); });

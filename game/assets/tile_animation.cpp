@@ -4,8 +4,6 @@
 #include "dungeon/land_tiles.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <set>
 
 namespace vorthune {
 
@@ -37,30 +35,8 @@ Future<std::shared_ptr<TileAnimation>> TileAnimation::fromPng(const std::string&
 }
 
 namespace {
-std::shared_ptr<SpriteAnimation> tilesetStripOf(const engine::gfx::Image& sheet, const std::vector<engine::e2d::Rect>& src) {
-  std::vector<engine::e2d::SpriteAnimationFrame> frames;
-  frames.reserve(src.size());
-  for (const auto& r : src) frames.push_back({engine::e2d::Sprite(sheet, r), TileAnimation::kDefaultStep});
-  return std::make_shared<SpriteAnimation>(std::move(frames), true);
-}
 int64_t tileAnimCount(int64_t n) { return std::clamp<int64_t>(n, 0, 256); }
 }  // namespace
-
-Future<std::shared_ptr<TileAnimation>> TileAnimation::fromTilesetStrip(int64_t row, int64_t rowsAbove, int64_t frameCount,
-                                                                       int64_t firstColumn, int64_t frameHeight,
-                                                                       int64_t frameWidth) {
-  using R = std::shared_ptr<TileAnimation>;
-  try {
-    auto sheet = ImageAssets::loadImage(kTilesetPath);
-    std::vector<engine::e2d::Rect> src;
-    for (int64_t i = 0; i < tileAnimCount(frameCount); ++i)
-      src.push_back(engine::e2d::Rect::fromLTWH(double((firstColumn + i) * 16), double((row - rowsAbove) * 16),
-                                                double(frameWidth), double(frameHeight)));
-    return Future<R>::value(std::make_shared<TileAnimation>(tilesetStripOf(sheet, src), nullptr, true));
-  } catch (...) {
-    return Future<R>::error(std::current_exception());
-  }
-}
 
 std::vector<engine::e2d::Rect> TileAnimation::anchoredStripSources(int64_t footColumn, int64_t footRow,
                                                                    int64_t columnStride, int64_t rowStride,
@@ -73,47 +49,6 @@ std::vector<engine::e2d::Rect> TileAnimation::anchoredStripSources(int64_t footC
                                               double(tileColumns * 16), double(tileRows * 16)));
   }
   return src;
-}
-
-Future<std::shared_ptr<TileAnimation>> TileAnimation::fromTilesetAnchoredStrip(int64_t footColumn, int64_t footRow,
-                                                                               int64_t columnStride, int64_t rowStride,
-                                                                               int64_t frameCount, int64_t tileColumns,
-                                                                               int64_t tileRows) {
-  using R = std::shared_ptr<TileAnimation>;
-  try {
-    auto sheet = ImageAssets::loadImage(kTilesetPath);
-    const auto src =
-        anchoredStripSources(footColumn, footRow, columnStride, rowStride, frameCount, tileColumns, tileRows);
-    return Future<R>::value(std::make_shared<TileAnimation>(tilesetStripOf(sheet, src), nullptr, true));
-  } catch (...) {
-    return Future<R>::error(std::current_exception());
-  }
-}
-
-std::optional<std::string> TileAnimation::creatureStripPath(const std::string& name) {
-  if (name.empty() || name.size() > 64) return std::nullopt;
-  for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return std::nullopt;
-  return "animations/" + name + "_animation.png";
-}
-
-Future<std::shared_ptr<TileAnimation>> TileAnimation::loadCreatureStrip(const std::string& creatureName, int frameWidth,
-                                                                        int frameHeight) {
-  static std::set<std::string> reported;
-  const auto path = creatureStripPath(creatureName);
-  if (!path) {
-    if (reported.insert("name:" + creatureName).second)
-      std::fprintf(stderr, "creature strip: refused the name of kind '%s'\n", creatureName.substr(0, 64).c_str());
-    co_return nullptr;
-  }
-  std::shared_ptr<TileAnimation> anim;
-  try {
-    anim = co_await fromPng(*path, frameWidth, frameHeight);
-  } catch (const std::exception& e) {
-    if (reported.insert(*path).second) std::fprintf(stderr, "creature strip %s: %s\n", path->c_str(), e.what());
-    anim = nullptr;
-  }
-  co_return anim;
 }
 
 void TileAnimation::createVerticalTransform() {

@@ -31,27 +31,10 @@ class TileAnimation {
   // passes on.
   static engine::Future<std::shared_ptr<TileAnimation>> fromPng(const std::string& path, int frameWidth,
                                                                 int frameHeight, double stepTime = kDefaultStep);
-  // A row of the dungeon tileset: frame i at ((firstColumn + i) × 16,
-  // (row − rowsAbove) × 16); no twin, mirrored when drawn.
-  static engine::Future<std::shared_ptr<TileAnimation>> fromTilesetStrip(int64_t row, int64_t rowsAbove,
-                                                                         int64_t frameCount, int64_t firstColumn,
-                                                                         int64_t frameHeight, int64_t frameWidth);
-  // A walk along the tileset whose frames are anchored at their bottom-right
-  // tile: frame i's foot at (footColumn + columnStride × i, footRow + rowStride × i).
-  static engine::Future<std::shared_ptr<TileAnimation>> fromTilesetAnchoredStrip(
-      int64_t footColumn, int64_t footRow, int64_t columnStride, int64_t rowStride, int64_t frameCount,
-      int64_t tileColumns, int64_t tileRows);
   // The source rectangles of an anchored strip, in tileset pixels.
   static std::vector<engine::e2d::Rect> anchoredStripSources(int64_t footColumn, int64_t footRow, int64_t columnStride,
-                                                             int64_t rowStride, int64_t frameCount,
-                                                             int64_t tileColumns, int64_t tileRows);
-  // "animations/<name>_animation.png" for a creature name made only of
-  // [a-z0-9_]; none for any other name (it never becomes a path).
-  static std::optional<std::string> creatureStripPath(const std::string& creatureName);
-  // Loads a creature kind's PNG strip; a missing or broken strip is logged
-  // once per path and leaves the kind without animation (none).
-  static engine::Future<std::shared_ptr<TileAnimation>> loadCreatureStrip(const std::string& creatureName,
-                                                                          int frameWidth, int frameHeight);
+                                                             int64_t rowStride, int64_t frameCount, int64_t tileColumns,
+                                                             int64_t tileRows);
 
   // Builds the mirrored twin of the base strip (each frame's pixel rows reversed).
   void createVerticalTransform();

@@ -294,27 +294,4 @@ std::optional<Sprite> TileSet::waterSprite(int64_t tileId, int64_t frame) const 
   return std::nullopt;
 }
 
-// ---------------------------------------------------------------- preview sheet
-
-namespace {
-std::optional<Future<Image>>& previewLoad() {
-  static std::optional<Future<Image>> f;
-  return f;
-}
-}  // namespace
-
-Future<Image> TilesetPreviewSheet::load() {
-  auto& f = previewLoad();
-  if (!f) {
-    try {
-      f = Future<Image>::value(ImageAssets::loadImage(SpriteUtil::kDungeonSheet));
-    } catch (...) {
-      f = Future<Image>::error(std::current_exception());
-    }
-  }
-  return *f;
-}
-
-void TilesetPreviewSheet::reset() { previewLoad().reset(); }
-
 }  // namespace vorthune

@@ -122,11 +122,4 @@ std::optional<T> TileSet::preferHeldItemArt(int64_t classId, const std::unordere
   return std::nullopt;
 }
 
-// The dungeon sheet as one decoded image for UI previews, loaded once.
-class TilesetPreviewSheet {
- public:
-  static engine::Future<engine::gfx::Image> load();
-  static void reset();
-};
-
 }  // namespace vorthune

@@ -130,24 +130,6 @@ std::vector<TileSourceStep> TileSetSources::outdoorSteps() {
   return s;
 }
 
-std::vector<std::string> TileSetSources::allImagePaths() {
-  std::vector<std::string> out;
-  std::set<std::string> seen;
-  auto add = [&](const std::string& p) {
-    if (seen.insert(p).second) out.push_back(p);
-  };
-  for (auto* steps : {&stairSteps, &underwaterSteps, &biomeSteps, &editorAutotileSteps, &outdoorSteps}) {
-    for (const auto& s : (*steps)()) {
-      if (s.kind == Kind::waterFrames) {
-        for (int f = 1; f <= 3; ++f) add(waterFramePath(f));
-      } else {
-        add(s.path);
-      }
-    }
-  }
-  return out;
-}
-
 Future<void> TileSetSources::registerSteps(std::shared_ptr<TileSet> set, std::vector<TileSourceStep> steps) {
   for (const auto& s : steps) {
     switch (s.kind) {

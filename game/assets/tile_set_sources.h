@@ -32,8 +32,6 @@ struct TileSetSources {
   static std::vector<TileSourceStep> outdoorSteps();
   // "tileset/outdoors/water/WaterTile_f" + frame + ".png".
   static std::string waterFramePath(int frame);
-  // Every image any of the five sources reads, without repeats, in order.
-  static std::vector<std::string> allImagePaths();
 
   static engine::Future<void> registerStairSprites(std::shared_ptr<TileSet> set);
   static engine::Future<void> registerUnderwaterDecor(std::shared_ptr<TileSet> set);

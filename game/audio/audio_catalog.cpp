@@ -92,8 +92,6 @@ std::vector<AudioEntryPtr> withContext(AudioCategory c, const MusicContext& ctx)
 
 }  // namespace
 
-std::string toString(AudioCategory c) { return std::string("AudioCategory.") + categoryName(c); }
-
 std::optional<MusicContext> MusicContext::parse(std::string_view text) {
   size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;

@@ -15,7 +15,6 @@
 namespace vorthune {
 
 enum class AudioCategory { music, sfx, voice, ambience };
-std::string toString(AudioCategory c);  // "AudioCategory.music"
 
 struct MusicContext {
   enum class Kind { screen, floor, ground, place, instance, boss };

@@ -4,18 +4,6 @@
 
 namespace vorthune {
 
-std::string toString(GameScript s) {
-  switch (s) {
-    case GameScript::latin: return "GameScript.latin";
-    case GameScript::chineseSimplified: return "GameScript.chineseSimplified";
-    case GameScript::japanese: return "GameScript.japanese";
-    case GameScript::korean: return "GameScript.korean";
-    case GameScript::thai: return "GameScript.thai";
-    case GameScript::devanagari: return "GameScript.devanagari";
-  }
-  return "GameScript.latin";
-}
-
 const std::array<GameLanguage, 16>& GameLanguages::all() {
   // Russian counts as latin: only the CJK scripts load a font of their own.
   static const std::array<GameLanguage, 16> kAll = {{

@@ -8,9 +8,6 @@ namespace vorthune {
 
 enum class GameScript { latin, chineseSimplified, japanese, korean, thai, devanagari };
 
-// "GameScript.latin", ...
-std::string toString(GameScript s);
-
 struct GameLanguage {
   std::string_view code;
   std::string_view nativeName;

@@ -231,7 +231,6 @@ void L10n::install(std::string_view code, const L10nTable& table) {
 const std::string& L10n::languageCode() { return state().languageCode; }
 int64_t L10n::revision() { return state().revision; }
 size_t L10n::renderCacheSize() { return state().renderCache.size(); }
-size_t L10n::templateCount() { return state().templates.size(); }
 
 namespace l10n {
 std::string msg(std::string_view text, const L10nValues& values) { return L10nTemplate::fill(text, values); }

@@ -74,7 +74,6 @@ class L10n {
   // Hears every text that was asked for in a language other than English and
   // came back untranslated (no entry, no template).
   static void setMissObserver(std::function<void(const std::string&)> observer);
-  static size_t templateCount();
 };
 
 namespace l10n {

@@ -24,9 +24,8 @@ void AppLifecycle::report(AppLifecycleEvent e) {
     if (fn) fn(e);
 }
 
-void LifecycleUiRoot::focusChanged(bool focused) {
-  engine::ui::UiRoot::focusChanged(focused);
-  _lifecycle.report(focused ? AppLifecycleEvent::show : AppLifecycleEvent::hide);
+void LifecycleUiRoot::visibilityChanged(bool shown) {
+  _lifecycle.report(shown ? AppLifecycleEvent::show : AppLifecycleEvent::hide);
 }
 
 void AppVisibility::attach(AppLifecycle& lifecycle) {

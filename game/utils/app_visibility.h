@@ -32,12 +32,13 @@ class AppLifecycle {
   std::optional<AppLifecycleEvent> _last;
 };
 
-// The game's UI root: the engine view tells it when the window gains and
-// loses the focus, which is what the view knows of the window being shown.
+// The game's UI root: the engine view tells it when the window goes off
+// screen (iconified or unmapped) and comes back; losing the keyboard focus
+// hides nothing.
 class LifecycleUiRoot : public engine::ui::UiRoot {
  public:
   explicit LifecycleUiRoot(AppLifecycle& lifecycle = AppLifecycle::instance()) : _lifecycle(lifecycle) {}
-  void focusChanged(bool focused) override;
+  void visibilityChanged(bool shown) override;
 
  private:
   AppLifecycle& _lifecycle;

@@ -2,15 +2,6 @@
 
 namespace vorthune {
 
-namespace {
-
-std::shared_ptr<HttpClient>& zoneSlot() {
-  static std::shared_ptr<HttpClient> client;
-  return client;
-}
-
-}  // namespace
-
 engine::Future<HttpResponse> httpGet(HttpClient& client, const WebAddress& address, const HttpHeaders& headers,
                                      engine::Duration timeout) {
   engine::HttpRequest request;
@@ -22,8 +13,5 @@ engine::Future<HttpResponse> httpGet(HttpClient& client, const WebAddress& addre
   request.timeout = timeout;
   return client.send(std::move(request));
 }
-
-std::shared_ptr<HttpClient> zoneHttpClient() { return zoneSlot(); }
-void setZoneHttpClient(std::shared_ptr<HttpClient> client) { zoneSlot() = std::move(client); }
 
 }  // namespace vorthune

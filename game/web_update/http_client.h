@@ -20,8 +20,4 @@ using engine::HttpResponse;
 engine::Future<HttpResponse> httpGet(HttpClient& client, const WebAddress& address, const HttpHeaders& headers,
                                      engine::Duration timeout);
 
-// The client installed for the current run, if any (tests install fakes).
-std::shared_ptr<HttpClient> zoneHttpClient();
-void setZoneHttpClient(std::shared_ptr<HttpClient> client);
-
 }  // namespace vorthune

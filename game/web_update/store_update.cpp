@@ -168,7 +168,6 @@ engine::Future<std::optional<WebAddress>> lookupAppleStoreListing(std::optional<
   if (auto c = appStoreCountry(*countryCode)) candidates.push_back(*c);
   candidates.push_back(std::nullopt);
   bool own = false;
-  if (!client) client = zoneHttpClient();
   if (!client) {
     client = createHttpClient();
     own = true;

@@ -100,7 +100,6 @@ void setWebUpdateClock(std::function<int64_t()> clock) { clockSlot() = std::move
 engine::Future<std::optional<int64_t>> fetchDeployedBuildFromOrigin(std::shared_ptr<HttpClient> client,
                                                                     std::optional<WebAddress> origin) {
   bool own = false;
-  if (!client) client = zoneHttpClient();
   if (!client) {
     client = createHttpClient();
     own = true;

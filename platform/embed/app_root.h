@@ -72,6 +72,9 @@ class AppRoot {
   virtual bool key(const KeyEvent&) { return false; }
   virtual void text(const std::string& /*utf8*/) {}
   virtual void focusChanged(bool /*focused*/) {}
+  // The window came on screen (mapped, not iconified) or left it; keyboard
+  // focus says nothing of this: a window beside the focused one is seen.
+  virtual void visibilityChanged(bool /*shown*/) {}
   // False lets the view stop ticking until something asks for a frame.
   virtual bool wantsFrames() const { return true; }
   // Seconds the view may let pass before the next frame, when the last one

@@ -611,6 +611,19 @@ gboolean onFocus(GtkWidget* widget, GdkEventFocus* ev) {
   return FALSE;
 }
 
+// An iconified or withdrawn window is off screen whatever its focus.
+gboolean onWindowState(GtkWidget*, GdkEventWindowState* ev, gpointer) {
+  constexpr int kOffScreen = GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN;
+  if ((ev->changed_mask & kOffScreen) && rootSlot())
+    rootSlot()->visibilityChanged(!(ev->new_window_state & kOffScreen));
+  return FALSE;
+}
+
+gboolean onWindowMapped(GtkWidget*, GdkEvent* ev, gpointer) {
+  if (rootSlot()) rootSlot()->visibilityChanged(ev->type == GDK_MAP);
+  return FALSE;
+}
+
 }  // namespace
 
 namespace {
@@ -645,6 +658,9 @@ static void engine_view_realize(GtkWidget* widget) {
   if (GTK_IS_WINDOW(top) && !g_object_get_data(G_OBJECT(top), kCloseHooked)) {
     g_object_set_data(G_OBJECT(top), kCloseHooked, GINT_TO_POINTER(1));
     g_signal_connect(top, "delete-event", G_CALLBACK(onWindowDelete), nullptr);
+    g_signal_connect(top, "window-state-event", G_CALLBACK(onWindowState), nullptr);
+    g_signal_connect(top, "map-event", G_CALLBACK(onWindowMapped), nullptr);
+    g_signal_connect(top, "unmap-event", G_CALLBACK(onWindowMapped), nullptr);
   }
 }
 

@@ -124,11 +124,6 @@ const CreatureData* CreatureImport::creatureForClassName(std::string_view name) 
   return it == _byClassName().end() ? nullptr : byId(it->second);
 }
 
-std::vector<CreatureBalanceLootEntry> CreatureImport::lootFor(int64_t id) {
-  const auto* c = byId(id);
-  return c ? c->row.loot : std::vector<CreatureBalanceLootEntry>{};
-}
-
 Async<void> CreatureImport::load() {
   return _guard().load([] { return _loadFromBundle(); });
 }

@@ -69,7 +69,6 @@ class CreatureImport {
   static bool isLoaded() { return _guard().loaded(); }
   static const CreatureData* byId(int64_t id);
   static const CreatureData* creatureForClassName(std::string_view name);
-  static std::vector<CreatureBalanceLootEntry> lootFor(int64_t id);
   static const std::map<int64_t, CreatureData>& creatures() { return _creatures(); }
   static void setImageLoader(std::shared_ptr<CreatureImageLoader> loader);
   static CreatureImageLoader* imageLoader();

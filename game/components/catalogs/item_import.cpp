@@ -71,10 +71,6 @@ std::optional<GearSprite> ItemData::armorSpriteAt(int64_t tier) const {
                                      row.unused, ItemImport::gearVariantIndex(row.id));
 }
 
-std::string ItemData::toString() const {
-  return "ItemData{id: " + std::to_string(row.id) + ", name: " + row.name + ", kind: " + itemKindText(row.kind) + "}";
-}
-
 std::vector<std::string> potionRestoreLabels(const ItemData& item) {
   std::vector<std::string> out;
   const ItemBalanceEntry& r = item.row;

@@ -52,7 +52,6 @@ struct ItemData {
   bool supportsEnhanceOnly() const;
   std::optional<GearSprite> armorSpriteAt(int64_t tier) const;
   bool usesArmorSheet() const { return armorSpriteAt(0).has_value(); }
-  std::string toString() const;
 };
 
 class ItemImport {

@@ -113,18 +113,6 @@ const std::array<LightingEffectInfo, kLightingEffectCount>& lightingEffects() {
 
 const LightingEffectInfo& infoOf(LightingEffect e) { return lightingEffects()[size_t(e)]; }
 
-std::string toString(ControlScheme v) {
-  return v == ControlScheme::keyboard ? "ControlScheme.keyboard" : "ControlScheme.mobile";
-}
-std::string toString(MobileWalkControl v) {
-  return v == MobileWalkControl::joystick ? "MobileWalkControl.joystick" : "MobileWalkControl.arrows";
-}
-std::string toString(LightingEffect v) {
-  static constexpr const char* kNames[] = {"daylight", "weather", "fog",    "caveLight", "haunts",   "wildlife",
-                                           "colorGrade", "impact", "lowHealth", "water", "heatHaze", "footsteps"};
-  return std::string("LightingEffect.") + kNames[size_t(v)];
-}
-
 GameUiSettings::Hooks& GameUiSettings::hooks() {
   static Hooks h;
   return h;

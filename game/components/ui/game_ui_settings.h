@@ -36,10 +36,6 @@ struct LightingEffectInfo {
 const std::array<LightingEffectInfo, kLightingEffectCount>& lightingEffects();
 const LightingEffectInfo& infoOf(LightingEffect e);
 
-std::string toString(ControlScheme v);      // "ControlScheme.mobile"
-std::string toString(MobileWalkControl v);  // "MobileWalkControl.arrows"
-std::string toString(LightingEffect v);     // "LightingEffect.caveLight"
-
 class GameUiSettings {
  public:
   using PreferencesSource = std::function<engine::Future<engine::Preferences*>()>;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/ui/game_ui_settings.h"
+#include "l10n/l10n.h"
 #include "sim/progression/character_progress.h"
 #include "utils/compact_number.h"
 
@@ -47,7 +48,7 @@ int64_t ExpPerHourMeter::sample(int64_t experience, double seconds) {
   return _rate;
 }
 
-std::string expPerHourText(int64_t rate) { return formatKmbNumber(rate) + " exp/h"; }
+std::string expPerHourText(int64_t rate) { return formatKmbNumber(rate) + " " + L10n::tr("exp/h"); }
 
 ExperienceBarReadout experienceBarReadout(int64_t level, int64_t experience) {
   int64_t current = CharacterProgress::experienceForLevel(level);

@@ -10,6 +10,7 @@
 #include "components/ui/hud_chat_port.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/welcome_background.h"
+#include "components/ui/hud_widget_rules.h"
 #include "l10n/l10n.h"
 #include "sim/combat/heal_math.h"
 #include "utils/compact_number.h"
@@ -300,8 +301,7 @@ V expPerHourIndicator() {
     if (!src.meter || !src.showing || !src.showing()) return emptyBox();
     TextStyle s = hudStyle(13, 700, kHudLight);
     s.shadows = std::vector<engine::gfx::TextShadow>{{Color(0xFF000000), {0, 0}, 3}, {Color(0xFF000000), {1, 1}, 0}};
-    return ignorePointer(keyed("exp-per-hour-text", text(formatKmbNumber(src.meter->rate()) + " " +
-                                                               L10n::tr("exp/h"), s)));
+    return ignorePointer(keyed("exp-per-hour-text", text(expPerHourText(src.meter->rate()), s)));
   });
 }
 

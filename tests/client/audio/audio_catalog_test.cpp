@@ -110,7 +110,6 @@ TEST_F(AudioCatalogTest, ReadsFieldsDefaultsAndRepeatsInPlace) {
   EXPECT_FALSE(sfx[1]->loop) << "only true is true";
   EXPECT_EQ(AudioCatalog::entries(AudioCategory::voice)[0]->npcId, "ulf");
   EXPECT_TRUE(AudioCatalog::entries(AudioCategory::ambience).empty());
-  EXPECT_EQ(toString(AudioCategory::ambience), "AudioCategory.ambience");
 
   AudioCatalog::loadFromJsonString(R"({"sfx": [{"id": "a", "file": "a.wav", "durationMs": 120.9, "preload": true}]})");
   EXPECT_EQ(AudioCatalog::entries(AudioCategory::sfx)[0]->durationMs, 120);

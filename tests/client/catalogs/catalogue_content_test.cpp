@@ -162,9 +162,9 @@ TEST_F(ShippedCatalogues, ItemRowsKeepTheirIdsOutOfTheTileSpace) {
     bool flask = id >= 288 && id <= 291;
     bool ownArt = item.row.spriteAsset && !item.row.spriteAsset->empty();
     bool drawnElsewhere = item.usesWeaponSheet() || item.usesArmorSheet() || item.row.kind == ItemKind::gold;
-    EXPECT_TRUE(flask || ownArt || drawnElsewhere) << item.toString();
+    EXPECT_TRUE(flask || ownArt || drawnElsewhere) << "item " << id;
     if (!flask && !ownArt) {
-      EXPECT_FALSE(tileSourceFor(id).has_value()) << item.toString() << " hides behind a tile";
+      EXPECT_FALSE(tileSourceFor(id).has_value()) << "item " << id << " hides behind a tile";
     }
   }
   // Every armour piece finds its cell through the gear sprite table at every
@@ -173,7 +173,7 @@ TEST_F(ShippedCatalogues, ItemRowsKeepTheirIdsOutOfTheTileSpace) {
   for (const auto& [id, item] : ItemImport::importedItems()) {
     if (!itemKindIsArmourPiece(item.row.kind)) continue;
     ++(item.row.unused ? looks : armour);
-    for (int64_t tier : {0, 3, 7}) EXPECT_TRUE(item.armorSpriteAt(tier).has_value()) << item.toString() << " " << tier;
+    for (int64_t tier : {0, 3, 7}) EXPECT_TRUE(item.armorSpriteAt(tier).has_value()) << "item " << id << " " << tier;
   }
   EXPECT_EQ(armour, 24);
   EXPECT_EQ(looks, 141);

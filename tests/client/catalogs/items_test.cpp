@@ -205,7 +205,6 @@ TEST_F(ItemsFixture, WeaponSheetCellsFamiliesGroupsAndElements) {
   EXPECT_EQ(ItemBalanceData::kindFor(55), ItemKind::generic);
   EXPECT_EQ(ItemBalanceData::kindFor(999), std::nullopt);
   EXPECT_EQ(ItemImport::gearVariantIndex(52), 0);
-  EXPECT_EQ(ItemImport::byId(51)->toString(), "ItemData{id: 51, name: Cap, kind: ItemKind.helmet}");
   EXPECT_EQ(potionRestoreLabels(*ItemImport::byId(52)), (std::vector<std::string>{"+30 HP +5% max", "+10 mana"}));
 
   // Display texts.

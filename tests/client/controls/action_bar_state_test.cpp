@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "components/game/player/character_input_rules.h"
 #include "imports/item_balance.h"
 #include "platform/runtime/executor.h"
 #include "sim/protocol/intent_items.h"
@@ -114,7 +115,7 @@ TEST(ActionBarKeys, DigitsAndKeypadMapToSlotsAndLabels) {
   EXPECT_EQ(ActionBarState::hotkeyLabel(-1), "");
   EXPECT_EQ(ActionBarState::potionKindForKey(LogicalKey::character('r')), PotionCarryKind::health);
   EXPECT_EQ(ActionBarState::potionKindForKey(LogicalKey::character('e')), PotionCarryKind::mana);
-  EXPECT_TRUE(ActionBarState::isPullLootKey(LogicalKey::character('q')));
+  EXPECT_TRUE(character_rules::isPullLootKey(LogicalKey::character('q')));
 }
 
 TEST(ActionBarKeys, LegacyLayoutsAreExactlyTen) {

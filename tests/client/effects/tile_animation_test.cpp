@@ -52,10 +52,4 @@ TEST(TileAnimation, AnchoredStridesWalkARowOrAColumn) {
   EXPECT_TRUE(TileAnimation::anchoredStripSources(0, 0, 1, 0, -4, 1, 1).empty());
 }
 
-TEST(TileAnimation, OnlyPlainCreatureNamesBecomeAssetPaths) {
-  EXPECT_EQ(TileAnimation::creatureStripPath("cave_rat2"), "animations/cave_rat2_animation.png");
-  for (const char* bad : {"", "../etc/passwd", "Rat", "rat king", "rat/../x", "ra\xC3\xA9t"})
-    EXPECT_EQ(TileAnimation::creatureStripPath(bad), std::nullopt) << bad;
-}
-
 }  // namespace tile_animation_test

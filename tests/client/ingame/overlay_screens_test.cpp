@@ -3,6 +3,7 @@
 // under it. Screenshots go to build/screenshots (overlay_*.png).
 #include <gtest/gtest.h>
 
+#include "utils/app_visibility.h"
 #include "net/client/net_combat_sheet.h"
 
 #include <filesystem>
@@ -227,6 +228,30 @@ TEST(OverlayScreens, ReconnectShowsAfterTheGraceAndFatalAtOnce) {
   s.wanted = false;
   s.message.reset();
   s.reconnectAttempt = 0;
+  serverPlaySession().reset();
+  s.changes().notifyListeners();
+  h.t.pump();
+}
+
+// Coming back to the window gives a reconnect still running a fresh grace,
+// so the screen does not flash up the moment the player returns.
+TEST(OverlayScreens, ReturningToTheWindowRestartsTheReconnectGrace) {
+  OverlayHost h(connectionLostOverlay());
+  serverPlaySession() = "chr-1";
+  auto& s = simSession();
+  s.wanted = true;
+  s.recovering = true;
+  s.changes().notifyListeners();
+  h.t.pumpFor(engine::milliseconds(5000));
+  LifecycleUiRoot window;
+  window.visibilityChanged(false);
+  window.visibilityChanged(true);
+  h.t.pumpFor(engine::milliseconds(4000));
+  EXPECT_FALSE(h.t.exists(find::byKey("connection-lost-overlay"))) << "9 s in, 4 s after the return";
+  h.t.pumpFor(engine::milliseconds(2500));
+  EXPECT_TRUE(h.t.exists(find::byKey("connection-lost-overlay")));
+  s.recovering = false;
+  s.wanted = false;
   serverPlaySession().reset();
   s.changes().notifyListeners();
   h.t.pump();

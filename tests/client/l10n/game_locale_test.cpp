@@ -252,7 +252,7 @@ TEST(GameLanguages, TableLookups) {
   EXPECT_EQ(GameLanguages::forDeviceLocale("zh-Hant-TW").code, "zh");
   EXPECT_EQ(GameLanguages::forDeviceLocale("PT_pt").code, "pt");
   EXPECT_EQ(GameLanguages::byCode("ru").script, GameScript::latin);
-  EXPECT_EQ(toString(GameLanguages::byCode("th").script), "GameScript.thai");
+  EXPECT_EQ(GameLanguages::byCode("th").script, GameScript::thai);
   EXPECT_EQ(GameLocale::scriptFontFamily(GameScript::chineseSimplified), "NotoSansSC");
   EXPECT_EQ(GameLocale::scriptFontFamily(GameScript::thai), "");
 }

@@ -360,8 +360,6 @@ TEST_F(SettingsTest, ViewZoomPvpLightingAndDerivedValues) {
   EXPECT_TRUE(s->lightingEffectChoice(LightingEffect::fog));
   EXPECT_FALSE(s->lightingEffectChoice(LightingEffect::water));
   EXPECT_EQ(lightingEffects().size(), 12u);
-  EXPECT_EQ(toString(LightingEffect::caveLight), "LightingEffect.caveLight");
-  EXPECT_EQ(toString(ControlScheme::mobile), "ControlScheme.mobile");
 
   EXPECT_FALSE(s->compactTopBarFor());
   s->spellsFitRightPane = false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "components/ui/social/friends_repository.h"
+#include "legal/community_links.h"
 #include "platform/runtime/executor.h"
 #include "platform/store/preferences.h"
 
@@ -113,10 +114,8 @@ TEST(FriendEntryTest, ReadsItsSourceAndRefusesBadMembers) {
 }
 
 TEST(CommunityLinksTest, TheWikiSitsOnTheGivenOrigin) {
-  EXPECT_EQ(community_links::playWikiUri("https://play.example:8443/some/page"), "https://play.example:8443/wiki/");
-  community_links::setCommunityInviteUri("https://chat.example/invite/x");
-  EXPECT_EQ(community_links::communityInviteUri(), "https://chat.example/invite/x");
-  community_links::setCommunityInviteUri(std::nullopt);
+  EXPECT_EQ(playWikiUri(WebAddress::origin("https://play.example:8443/some/page")).toString(),
+            "https://play.example:8443/wiki/");
 }
 
 }  // namespace friends_repository_test

@@ -239,6 +239,39 @@ TEST(SocialTabsTest, TheIsleCardShowsTheWeekAndSendsAConfirmedBid) {
   EXPECT_EQ(h.sentOf<BidGuildIsleIntent>().size(), 1u);
 }
 
+// Only the leader changes the tag: typed as capitals, sent by the button or
+// the enter key in its canonical form, refused here when it is no tag.
+TEST(SocialTabsTest, TheLeaderChangesTheTagAndABadTagIsRefusedBeforeSending) {
+  GuildTabHost h;
+  h.guildWith({member("me", GuildRole::officer), member("boss", GuildRole::leader)});
+  h.t.mount(guildTab(true));
+  h.t.pump();
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-new-tag-field"))) << "an officer changes no tag";
+
+  h.guildWith({member("me", GuildRole::leader)});
+  h.g.notifyListeners();
+  h.t.pump();
+  h.t.enterText(find::byKey("guild-new-tag-field"), "x?");
+  h.t.tap(find::byKey("guild-change-tag"));
+  h.t.pump();
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-tag-error")), "Guild tags use 2 to 4 letters or digits.");
+  EXPECT_TRUE(h.sentOf<SetGuildTagIntent>().empty());
+
+  h.t.enterText(find::byKey("guild-new-tag-field"), "wo1f");
+  EXPECT_TRUE(h.t.exists(find::text("WO1F")));
+  h.t.tap(find::byKey("guild-change-tag"));
+  h.t.pump();
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-tag-error")));
+  EXPECT_FALSE(h.t.exists(find::text("WO1F"))) << "the field empties once sent";
+  h.t.enterText(find::byKey("guild-new-tag-field"), "ox");
+  h.t.pressKey(engine::ui::keys::enter.keyval);
+  h.t.pump();
+  const auto tags = h.sentOf<SetGuildTagIntent>();
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_EQ(tags[0]->tag, "WO1F");
+  EXPECT_EQ(tags[1]->tag, "OX");
+}
+
 TEST(SocialTabsTest, TheGuildListPutsTheHolderFirstAndOpensRostersThatRefresh) {
   GuildTabHost h;
   h.t.mount(guildTab(true));

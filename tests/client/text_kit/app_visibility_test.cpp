@@ -30,16 +30,20 @@ TEST(AppVisibility, FollowsHideAndShowOnceAttached) {
   EXPECT_EQ(notified, 2);
 }
 
-TEST(AppVisibility, TheGameRootReportsTheViewFocus) {
+TEST(AppVisibility, TheGameRootReportsTheWindowLeavingTheScreenNotItsFocus) {
   AppLifecycle lifecycle;
   AppVisibility v;
   v.attach(lifecycle);
   engine::VirtualExecutor ex;
   LifecycleUiRoot root(lifecycle);
   root.focusChanged(false);
+  EXPECT_FALSE(v.hidden());
+  root.visibilityChanged(false);
   EXPECT_TRUE(v.hidden());
-  root.focusChanged(false);
+  root.visibilityChanged(false);
   EXPECT_TRUE(v.hidden());
   root.focusChanged(true);
+  EXPECT_TRUE(v.hidden());
+  root.visibilityChanged(true);
   EXPECT_FALSE(v.hidden());
 }

@@ -351,18 +351,6 @@ TEST_F(TileSetTest, StairImagesFollowTheConfiguredStairIds) {
   EXPECT_EQ(markIn(set->tileSprites, 2005), fx::mark("world/stairs_up_east.png", 0));
 }
 
-TEST_F(TileSetTest, PreviewSheetLoadsOnceAndAFailureSticks) {
-  auto a = TilesetPreviewSheet::load();
-  auto b = TilesetPreviewSheet::load();
-  ASSERT_TRUE(a.isReady() && !a.hasError());
-  EXPECT_TRUE(a.get().sameAs(b.get()));
-  TilesetPreviewSheet::reset();
-  ImageAssets::useBundle(bundle / "nowhere");
-  EXPECT_TRUE(TilesetPreviewSheet::load().hasError());
-  ImageAssets::useBundle(bundle);
-  EXPECT_TRUE(TilesetPreviewSheet::load().hasError());
-}
-
 TEST(TileSetSourcesTable, LandTablesAndCounts) {
   auto steps = TileSetSources::outdoorSteps();
   // 31 fixed steps, 334 land tiles, 25 land blobs, 6 walls, then 22 more.

@@ -176,7 +176,6 @@ void forgetDecodedImages() {
   vorthune::WorldTileAnimations::reset();
   vorthune::CurrencyAnimations::reset();
   vorthune::VyreCoinAnimationCache::reset();
-  vorthune::TilesetPreviewSheet::reset();
   vorthune::resetStaticSpriteRawImages();
   vorthune::ItemSprites::resetCache();
   vorthune::IconImages::clear();

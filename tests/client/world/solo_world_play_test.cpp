@@ -3,6 +3,8 @@
 
 #include "solo_run.h"
 
+#include "assets/coin_animations.h"
+
 #include "sim/quests/story_graph.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/hud_info_popup.h"
@@ -100,6 +102,38 @@ TEST(SoloWorld, TheLoadStepWalksTheBootScreenThroughEveryStageInOrder) {
   EXPECT_TRUE(std::any_of(watch.seen.begin(), watch.seen.end(), [&](const auto& s) {
     return s.stage == GameBootStage::map && s.detail == building;
   })) << building;
+}
+
+// Prices, balances and coin items show the coins' first frames from the
+// world load on, before any gold pile has dropped.
+TEST(SoloWorld, TheLoadBringsTheCoinIconsBeforeAnyGoldPile) {
+  CurrencyAnimations::reset();
+  ASSERT_FALSE(CurrencyAnimations::isLoaded());
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  for (auto [classId, metal] : {std::pair{2148, CurrencyMetal::gold}, std::pair{2151, CurrencyMetal::gold},
+                                std::pair{2152, CurrencyMetal::platinum}, std::pair{2159, CurrencyMetal::crystal}}) {
+    const ImageBytes icon = ItemSprites::bytesFor(classId);
+    ASSERT_TRUE(icon) << classId;
+    EXPECT_EQ(*icon, *currencyFirstFramePng(CurrencyAnimations::stripPath(metal))) << classId;
+  }
+}
+
+// A load that starts the boot screen itself plans the stages of the way the
+// world is played: with a world session connected, connecting is one of them.
+TEST(SoloWorld, ALoadOverAWorldSessionPlansTheSessionsStages) {
+  for (bool connected : {false, true}) {
+    if (connected) setSimSession(std::make_shared<solo_world_test::HeldOpenSession>());
+    struct Restore {
+      ~Restore() { setSimSession(nullptr); }
+    } restore;
+    solo_world_test::BootWatch watch;
+    SoloRun r(std::nullopt, connected, {1280, 720}, [&](SoloWorldOptions& o) { o.boot = &watch.boot; });
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    ASSERT_TRUE(r.solo().bootstrapped()) << connected;
+    EXPECT_EQ(watch.boot.progress().plan(), connected ? sessionGameBootPlan() : defaultGameBootPlan()) << connected;
+  }
 }
 
 TEST(SoloWorld, ABootAlreadyRunningKeepsItsTitleAndAFailedLoadEndsIt) {

@@ -15,9 +15,6 @@
 #include "components/game/animation/buff_effects.h"
 #include "components/game/animation/rebirth_effect.h"
 #include "components/ui/action_bar/action_bar_state.h"
-#include "components/game/animation/buff_effects.h"
-#include "components/game/animation/rebirth_effect.h"
-#include "components/ui/action_bar/action_bar_state.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/floor_sim.h"
@@ -26,11 +23,7 @@
 #include "components/game/world/travel_fixtures.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_combat.h"
-#include "sim/protocol/event_build.h"
-#include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
-#include "sim/protocol/event_items.h"
-#include "sim/protocol/event_social.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_social.h"
 #include "net/client/sim_session.h"
@@ -89,21 +82,28 @@ TEST(SoloWorldPorts, ATalkingCreatureTappedFromAfarWalksTheHeroOverThenTalks) {
   EXPECT_NE(r.hero().target(), voice.get()) << "a voice is no target";
 }
 
-// No effect is added while the window is in the background; once it shows
-// again, effects are added as before.
+// No effect is added while the window is off screen; once it shows again,
+// effects are added as before. Losing the keyboard focus hides nothing:
+// a window beside the focused one is still watched.
 TEST(SoloWorldPorts, EffectsWaitForTheWindowToShow) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  appVisibility().attach();
+  LifecycleUiRoot window;  // the game's root, over the process's lifecycle
   auto fx = [] { return std::make_shared<PlainFx>(); };
   const int64_t floor = r.solo().floorId();
-  appVisibility().setHidden(true);
-  auto hidden = fx();
-  r.solo().creatureManager()->addFx(hidden, floor);
-  appVisibility().setHidden(false);
-  auto shown = fx();
-  r.solo().creatureManager()->addFx(shown, floor);
-  EXPECT_EQ(hidden->parent(), nullptr);
-  EXPECT_NE(shown->parent(), nullptr);
+  auto addedAfter = [&](const std::function<void()>& change) {
+    change();
+    auto one = fx();
+    r.solo().creatureManager()->addFx(one, floor);
+    return one->parent() != nullptr;
+  };
+  EXPECT_TRUE(addedAfter([&] { window.focusChanged(false); }));
+  EXPECT_FALSE(appVisibility().hidden());
+  EXPECT_FALSE(addedAfter([&] { window.visibilityChanged(false); }));
+  EXPECT_FALSE(addedAfter([&] { window.focusChanged(true); })) << "focus does not bring an iconified window back";
+  EXPECT_TRUE(addedAfter([&] { window.visibilityChanged(true); }));
+  EXPECT_FALSE(appVisibility().hidden());
 }
 
 // A respawn sends the hero to the town of the land the character lives in,

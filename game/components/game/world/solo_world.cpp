@@ -20,6 +20,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "assets/coin_animations.h"
 #include "assets/sprites.h"
 #include "assets/tile_animation.h"
 #include "assets/tile_set.h"
@@ -153,6 +154,9 @@ SoloWorldSources SoloWorldSources::bundle() {
   };
   s.loadSprites = []() -> engine::Future<void> {
     co_await SpriteUtil::load();
+    // Coin icons (prices, balances, coin items) read the strips' first
+    // frames, so they load with the sheets, not with the first gold pile.
+    co_await CurrencyAnimations::loadAll();
     co_await WorldTileAnimations::loadAll();
   };
   s.loadTileSet = [] { return TileSet::initAsync(ItemImport::art()); };
@@ -193,7 +197,8 @@ engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
       name = _options.save->name;
     else if (_options.saveSession && _options.saveSession->save())
       name = _options.saveSession->save()->name;
-    boot->begin(name, defaultGameBootPlan());
+    // Joined through a world session, the bar keeps room for connecting.
+    boot->begin(name, simSession().isConnected() ? sessionGameBootPlan() : defaultGameBootPlan());
   }
   // Every way out of the load, a failed one too, ends the boot screen.
   std::exception_ptr failed;

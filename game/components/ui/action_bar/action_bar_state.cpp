@@ -127,13 +127,6 @@ void ActionBarState::applyDefaultSpells() {
   _syncToSim();
 }
 
-void ActionBarState::clearAll() {
-  slots.fill(std::nullopt);
-  selectedSlot.reset();
-  notify();
-  _syncToSim();
-}
-
 void ActionBarState::clearForCharacterSession() {
   slots.fill(std::nullopt);
   healthPotionItemId.reset();
@@ -200,8 +193,6 @@ std::optional<PotionCarryKind> ActionBarState::potionKindForKey(engine::e2d::Log
   if (!k) return std::nullopt;
   return *k == character_rules::PotionKey::mana ? PotionCarryKind::mana : PotionCarryKind::health;
 }
-
-bool ActionBarState::isPullLootKey(engine::e2d::LogicalKey key) { return character_rules::isPullLootKey(key); }
 
 std::string ActionBarState::hotkeyLabel(int64_t slot) {
   if (slot >= 0 && slot <= 8) return std::to_string(slot + 1);

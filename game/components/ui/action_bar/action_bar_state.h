@@ -105,7 +105,6 @@ class ActionBarState {
   void selectSlot(int64_t slot);
   void selectPotionBind(PotionCarryKind kind);
   void applyDefaultSpells();
-  void clearAll();
   void clearForCharacterSession();
   void applyAuthoritativeHotbar(std::optional<int64_t> healthId, std::optional<int64_t> manaId,
                                 const std::optional<std::vector<std::optional<int64_t>>>& slotList);
@@ -114,7 +113,6 @@ class ActionBarState {
   static bool isLegacyDefaultHotbar(const std::vector<std::optional<int64_t>>& list);
   static std::optional<int64_t> slotIndexForKey(engine::e2d::LogicalKey key);
   static std::optional<PotionCarryKind> potionKindForKey(engine::e2d::LogicalKey key);
-  static bool isPullLootKey(engine::e2d::LogicalKey key);
   static std::string hotkeyLabel(int64_t slot);
 
   // ---- use

@@ -375,10 +375,6 @@ double hotbarIconSide(const cui::Constraints& c) {
   return 32;
 }
 
-V hotbarSlotIcon(V image, int64_t sourcePixels, double padding, double opacity) {
-  return slotIconFrame(std::move(image), sourcePixels, padding, opacity);
-}
-
 void paintCooldownSweep(gfx::Canvas& canvas, cui::Size size, double fraction, double radius) {
   if (!(fraction > 0)) return;
   fraction = std::min(fraction, 1.0);

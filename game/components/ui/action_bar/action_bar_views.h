@@ -23,9 +23,6 @@ namespace cui = engine::ui;
 
 // ---------------------------------------------------------------- slot pictures
 
-// The picture inside a square slot: a 16-pixel source is laid out at half
-// size and drawn scaled by 2, so pixel art stays sharp.
-cui::V hotbarSlotIcon(cui::V image, int64_t sourcePixels, double padding, double opacity);
 // The side an icon takes: the finite width, else the finite height, else 32.
 double hotbarIconSide(const cui::Constraints& c);
 // The slots draw their icons from pixels prepared once per picture, device

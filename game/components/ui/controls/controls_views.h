@@ -97,7 +97,6 @@ struct TouchPort {
 cui::ValueNotifier<bool>& hudLayoutEditing();
 cui::V virtualJoystick(TouchPort port, double size);
 cui::V mobileArrowPad(TouchPort port, double size);
-cui::V mobileActionArc(TouchPort port, bool portrait, HudOffset offset);
 cui::V mobileHudControls(TouchPort port);
 cui::V hudLayoutEditorOverlay(HudLayoutGeometry geometry, bool portrait, HudLayoutOffsets offsets,
                               std::function<void(const HudLayoutOffsets&)> onChanged, std::function<void()> onDone,

@@ -517,14 +517,6 @@ V mobileArrowPad(TouchPort port, double size) {
   return v;
 }
 
-V mobileActionArc(TouchPort port, bool portrait, HudOffset offset) {
-  auto v = cui::make<ActionArcView>();
-  v->port = std::move(port);
-  v->portrait = portrait;
-  v->offset = offset;
-  return v;
-}
-
 V mobileHudControls(TouchPort port) {
   auto v = cui::make<MobileHudView>();
   v->port = std::move(port);

@@ -155,11 +155,6 @@ bool HighForgeDraft::takeAnswer(const HighForgeOverlayState& state) {
   return true;
 }
 
-double HighForgeDraft::forgingProgress() const {
-  const double t = double((engine::Executor::current().now() - kindledAt).count()) / double(kForging.count());
-  return std::clamp(t, 0.0, 1.0);
-}
-
 void HighForgeDraft::startForging(int64_t art) {
   forgingArt = art;
   GameSfx::ui("forge/forging");

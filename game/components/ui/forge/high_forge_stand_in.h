@@ -115,7 +115,6 @@ struct HighForgeDraft {
   // Repeats the forging's sound while a forging waits for its answer.
   engine::Timer chimeTimer;
   static constexpr engine::Duration kChime = engine::milliseconds(2400);
-  double forgingProgress() const;
   // A forging starts in the flame: its sound now and every chime after.
   void startForging(int64_t art);
   void stopForging();

@@ -5,6 +5,7 @@
 #include "components/ui/shell_services.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/notifier.h"
+#include "utils/app_visibility.h"
 
 namespace vorthune {
 
@@ -92,8 +93,13 @@ class ConnectionLostOverlayState : public ViewState<ConnectionLostOverlayView> {
     _noticeSub = Subscription(&_notice, [this] {
       if (mounted()) setState();
     });
+    // Back at the window, a reconnect still running gets its grace again.
+    _resumed = AppLifecycle::instance().addListener([this](AppLifecycleEvent e) {
+      if (e == AppLifecycleEvent::show) _notice.appResumed();
+    });
   }
   void dispose() override {
+    AppLifecycle::instance().removeListener(_resumed);
     _sessionSub.cancel();
     _bootSub.cancel();
     _noticeSub.cancel();
@@ -128,6 +134,7 @@ class ConnectionLostOverlayState : public ViewState<ConnectionLostOverlayView> {
   }
   ConnectionLostNotice _notice;
   Subscription _sessionSub, _bootSub, _noticeSub;
+  uint64_t _resumed = 0;
 };
 
 std::unique_ptr<ViewStateBase> ConnectionLostOverlayView::createState() const {

@@ -17,54 +17,10 @@ namespace vorthune::inventory_ui {
 
 using namespace engine::ui;
 
-bool openChestOverlay(std::shared_ptr<vorthune::Inventory> container) {
-  if (!containerTransferStateManager().open(std::move(container))) return false;
-  inventoryTransferStateManager().open();
-  return true;
-}
-
 bool openGivingChestOverlay(std::shared_ptr<vorthune::Inventory> container, std::function<bool(int64_t)> take) {
   if (!containerTransferStateManager().openGiving(std::move(container), std::move(take))) return false;
   inventoryTransferStateManager().open();
   return true;
-}
-
-namespace {
-
-// The bag of each map chest of the loaded floor, made from its class ids on
-// the first open, so that what was taken stays taken while the floor lives.
-struct MapChestBag {
-  std::weak_ptr<ClientItem> chest;
-  std::shared_ptr<vorthune::Inventory> bag;
-};
-std::map<const ClientItem*, MapChestBag>& mapChestBags() {
-  static const WorldStateSlot<std::map<const ClientItem*, MapChestBag>> slot;
-  return slot.get();
-}
-
-}  // namespace
-
-bool openMapChest(const std::shared_ptr<ClientItem>& chest) {
-  if (!chest) return false;
-  auto& bags = mapChestBags();
-  std::erase_if(bags, [](const auto& e) { return e.second.chest.expired(); });
-  MapChestBag& entry = bags[chest.get()];
-  if (!entry.bag || entry.chest.lock() != chest) {
-    auto bag = std::make_shared<vorthune::Inventory>(std::max<int64_t>(10, int64_t(chest->inventory.size())));
-    bag->id = "Chest";
-    for (int64_t classId : chest->inventory)
-      if (ItemPtr item = ItemFactory::create(classId, false)) bag->addItem(item);
-    entry = MapChestBag{chest, std::move(bag)};
-  }
-  return openChestOverlay(entry.bag);
-}
-
-void bindChestTaps(WorldManager& world) {
-  for (auto& [tile, item] : world.groundItems) {
-    if (!item || !item->isChest) continue;
-    std::weak_ptr<ClientItem> weak = item;
-    item->onTapped = [weak] { openMapChest(weak.lock()); };
-  }
 }
 
 namespace {

@@ -17,15 +17,9 @@ class WorldManager;
 
 namespace vorthune::inventory_ui {
 
-// False, and nothing opens, while a session owns the bag (see the manager).
-bool openChestOverlay(std::shared_ptr<vorthune::Inventory> container);
 // A chest the simulation holds: `take` asks for the item at a position.
+// False, and nothing opens, while a session owns the bag (see the manager).
 bool openGivingChestOverlay(std::shared_ptr<vorthune::Inventory> container, std::function<bool(int64_t)> take);
-// A map chest: its bag is made from its class ids on the first open.
-bool openMapChest(const std::shared_ptr<ClientItem>& chest);
-// The chests of the loaded floor open the chest view when tapped; call it
-// after each load of the floor's items (`WorldManager::onLoad`).
-void bindChestTaps(WorldManager& world);
 
 // The panels over the game; null while their state is closed or no world
 // character is bound.

@@ -148,29 +148,4 @@ void FriendsRepository::removeLocalEntry(const std::string& id) {
   notifyListeners();
 }
 
-namespace community_links {
-
-namespace {
-std::optional<std::string>& inviteSetting() {
-  static std::optional<std::string> setting;
-  return setting;
-}
-}  // namespace
-
-void setCommunityInviteUri(std::optional<std::string> uri) { inviteSetting() = std::move(uri); }
-
-std::string communityInviteUri() {
-  // Unset: the community page of the public game origin.
-  if (inviteSetting()) return *inviteSetting();
-  return productionGameOrigin().withPath("/community/").toString();
-}
-
-std::string playWikiUri(const std::optional<std::string>& origin) {
-  std::optional<WebAddress> base = origin ? WebAddress::origin(*origin) : configuredPublicGameOrigin();
-  if (!base) base = productionGameOrigin();
-  return base->withPath("/wiki/").toString();
-}
-
-}  // namespace community_links
-
 }  // namespace vorthune

@@ -59,13 +59,4 @@ class FriendsRepository : public ChangeNotifier {
   std::vector<FriendEntry> _friends;
 };
 
-namespace community_links {
-// The invitation address of the game's chat community (a setting; unset:
-// the community page of the public game origin).
-std::string communityInviteUri();
-void setCommunityInviteUri(std::optional<std::string> uri);
-// The origin given, else the public game origin, with the path "/wiki/".
-std::string playWikiUri(const std::optional<std::string>& origin = std::nullopt);
-}  // namespace community_links
-
 }  // namespace vorthune

@@ -98,6 +98,14 @@ std::vector<std::string> guildChatLines(const std::deque<ChatMessage>& log) {
 
 namespace {
 
+// Tags are capitals: letters show so as they are typed.
+TextEditingValue capitalsTyped(const TextEditingValue&, const TextEditingValue& typed) {
+  TextEditingValue out = typed;
+  for (char& c : out.text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
 class GuildTabView : public StatefulView {
  public:
   explicit GuildTabView(bool available) : available(available) {}
@@ -185,6 +193,7 @@ class GuildTabState : public ViewState<GuildTabView> {
       name.maxLength = 20;
       tag.label = L10n::render("Tag (2 to 4 letters or digits)");
       tag.maxLength = 4;
+      tag.formatters = {&capitalsTyped};
       rows.push_back(keyed("guild-name-field", textField(&_name, name)));
       rows.push_back(keyed("guild-tag-field", textField(&_tag, tag)));
       if (_foundError) rows.push_back(tabLine("guild-found-error", *_foundError, kTabError));
@@ -214,6 +223,7 @@ class GuildTabState : public ViewState<GuildTabView> {
     if (m.slotButton)
       rows.push_back(tabButton("guild-buy-slot", L10n::render(*m.slotButton),
                                m.slotButtonEnabled ? std::function<void()>([] { guildState().buySlot(); }) : nullptr));
+    if (m.canChangeTag) tagRow(rows);
     if (m.canInvite) {
       TextFieldOptions o;
       o.label = L10n::render("Player name");
@@ -275,6 +285,26 @@ class GuildTabState : public ViewState<GuildTabView> {
           }));
     }
     rows.push_back(row(std::move(actions)));
+  }
+
+  // The leader's new tag: sent in its canonical form, or refused here.
+  void tagRow(std::vector<V>& rows) {
+    TextFieldOptions o;
+    o.label = L10n::render("New tag");
+    o.maxLength = 4;
+    o.formatters = {&capitalsTyped};
+    o.onSubmitted = [this](const std::string&) { changeTag(); };
+    rows.push_back(row({expanded(keyed("guild-new-tag-field", textField(&_newTag, o))), sizedBox(6, 0),
+                        tabButton("guild-change-tag", L10n::render("Change tag"), [this] { changeTag(); })},
+                       {MainAxisAlignment::start, CrossAxisAlignment::end}));
+    if (_tagError) rows.push_back(tabLine("guild-tag-error", *_tagError, kTabError));
+  }
+  void changeTag() {
+    const std::optional<std::string> tag = GuildRules::canonicalTag(_newTag.text());
+    setState([&] { _tagError = tag ? std::nullopt : std::optional(GuildState::rejectMessage("invalid_tag")); });
+    if (!tag) return;
+    guildState().setTag(*tag);
+    _newTag.clear();
   }
 
   void askToLeave(const std::string& guildName) {
@@ -505,8 +535,8 @@ class GuildTabState : public ViewState<GuildTabView> {
   }
 
   ListenerId _listener = 0, _chatListener = 0;
-  TextEditingController _name, _tag, _invite, _chat, _bid;
-  std::optional<std::string> _foundError, _bidError;
+  TextEditingController _name, _tag, _newTag, _invite, _chat, _bid;
+  std::optional<std::string> _foundError, _tagError, _bidError;
   std::optional<int64_t> _armedBid;
   std::set<std::string> _openRosters;
   ScrollController _membersScroll, _listScroll;
