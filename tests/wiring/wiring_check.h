@@ -65,8 +65,14 @@ Verdict check(const Walk& walk, std::string_view way);
 // One line per port of the verdict, for the test's output.
 std::string describe(const Verdict& v, std::string_view way);
 
+// The record members the walk went through, one "vorthune::Record::member" a
+// line, written to the way's file under VORTHUNE_WIRING_WALKED: the check of
+// every port record (tools/check-port-records) reads the files of all ways.
+void writeWalkedMembers(const Walk& walk, std::string_view way);
+
 // The check of one way as a test assertion: every port of the verdict goes
-// to the output, and the failure names the ports on no list.
+// to the output, and the failure names the ports on no list. The walk's
+// members go to the way's file first.
 ::testing::AssertionResult everyPortWired(const Walk& walk, std::string_view way);
 
 }  // namespace wiring
