@@ -28,7 +28,6 @@ inline void addWorld(Walk& w, vorthune::HeadlessDungeonState& world, vorthune::M
   w.add(static_cast<const WorldLootPart&>(world), "WorldLootPart");
   w.add(static_cast<const WorldMonsterPart&>(world), "WorldMonsterPart");
   w.add(static_cast<const WorldTeleportPart&>(world), "WorldTeleportPart");
-  w.add(world.spells, "SpellWorldState");
   if (WorldRuleSets* sets = step.ruleSets()) w.add(*sets, "WorldRuleSets");
   if (auto* combat = dynamic_cast<HeadlessWorldCombatPorts*>(&step.combatPorts()))
     w.add(combat->combat.uniques, "CombatUniqueRules");

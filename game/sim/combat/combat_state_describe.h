@@ -8,15 +8,17 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(CombatUniqueRules, (), (
-    attackSpeedPercent, damageDealtPercent, executeDamagePercent, voidMarkDetonationPercent, voidMarkMarks,
-    cleaveDamagePercent, wandChainTargets, ricochet, thunderclap, frostbite, shockwave, kindleEveryHits,
-    kindleBurnPercent, momentumDamagePercentPerStack, deadeyeDamagePercent, wandShotDamagePercent, staticChainTargets,
-    staticDamagePercent, staticRechargeSeconds, groundSlamBonusDamagePercent, groundSlamBonusElement,
-    echoChancePercent, echoDamagePercent, killHealPercent, summonKillHealPercent, thornsPercent, negateChancePercent,
-    lifeStealPercent, manaLeechPercent, capLifeGain, allowMana, creditOpenWorldAttackAttempt, creditOpenWorldHit,
-    notifyRiteStacks, notePassiveCooldown, pvpPairAllowed, scaleDamageDealt, spellDamagePercent, damageBleedPercent,
-    scaleOutgoingForShards, shardProcOnAutoAttack, applyDuelistsOath, releaseVengeance, applyScalingRites, burnMana,
-    spellMirrorSplit, reflectSpell, applyWither, applyDrought, applyDroughtToMonster, spellHitHooksInert))
+BOOST_DESCRIBE_STRUCT(CombatUniqueRules, (),
+                      (attackSpeedPercent, damageDealtPercent, executeDamagePercent, voidMarkDetonationPercent,
+                       voidMarkMarks, cleaveDamagePercent, wandChainTargets, ricochet, thunderclap, frostbite,
+                       shockwave, kindleEveryHits, kindleBurnPercent, momentumDamagePercentPerStack,
+                       deadeyeDamagePercent, wandShotDamagePercent, staticChainTargets, staticDamagePercent,
+                       staticRechargeSeconds, groundSlamBonusDamagePercent, groundSlamBonusElement, echoChancePercent,
+                       echoDamagePercent, killHealPercent, summonKillHealPercent, thornsPercent, negateChancePercent,
+                       lifeStealPercent, manaLeechPercent, capLifeGain, allowMana, creditOpenWorldAttackAttempt,
+                       creditOpenWorldHit, notifyRiteStacks, notePassiveCooldown, pvpPairAllowed, scaleDamageDealt,
+                       spellDamagePercent, damageBleedPercent, scaleOutgoingForShards, shardProcOnAutoAttack,
+                       applyDuelistsOath, releaseVengeance, applyScalingRites, burnMana, spellMirrorSplit, reflectSpell,
+                       applyWither, applyDrought, applyDroughtToMonster, spellHitHooksInert))
 
 }  // namespace vorthune

@@ -9,7 +9,7 @@
 namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(SpellUniqueRules, (), (equippedAbilities, cooldownReductionPercent))
-BOOST_DESCRIBE_STRUCT(SpellWorldState, (), (
-    impacts, taunts, finalTraps, groundZones, thorns, thornsTickTimer, uniques, summonPowerPercent))
+BOOST_DESCRIBE_STRUCT(SpellWorldState, (),
+                      (impacts, taunts, finalTraps, groundZones, thorns, thornsTickTimer, uniques, summonPowerPercent))
 
 }  // namespace vorthune

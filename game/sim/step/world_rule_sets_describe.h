@@ -11,11 +11,12 @@ namespace vorthune {
 namespace items {
 BOOST_DESCRIBE_STRUCT(ItemPorts, (), (isChartItem, rollElement, ringAbilities))
 }  // namespace items
-BOOST_DESCRIBE_STRUCT(BuildForgePort, (), (
-    weaponAbility, accessoryAbility, passiveAbility, wingBonuses, colossusPercent, highForgeSupports, onSheetRebuilt,
-    blocksHit, absorbWithWard, applyDuelistsOath, releaseVengeance, applyOutgoing, burnMana, raiseBulwark,
-    manaRebound, restoreManaReboundCooldown, storeVengeance, temperOnHitTaken, spellMirrorSplit, reflectSpell,
-    applyWither, applyDrought, applyDroughtToMonster, ringAbilityRecords))
+BOOST_DESCRIBE_STRUCT(BuildForgePort, (),
+                      (weaponAbility, accessoryAbility, passiveAbility, wingBonuses, colossusPercent, highForgeSupports,
+                       onSheetRebuilt, blocksHit, absorbWithWard, applyDuelistsOath, releaseVengeance, applyOutgoing,
+                       burnMana, raiseBulwark, manaRebound, restoreManaReboundCooldown, storeVengeance,
+                       temperOnHitTaken, spellMirrorSplit, reflectSpell, applyWither, applyDrought,
+                       applyDroughtToMonster, ringAbilityRecords))
 BOOST_DESCRIBE_STRUCT(BuildQuestPort, (), (respecRejection, mainGiverOf, inArenaMatch))
 BOOST_DESCRIBE_STRUCT(ForgeCraftQuestPort, (), (recipeFacts, patternRecipeFor))
 BOOST_DESCRIBE_STRUCT(WorldRuleSets, (), (items, forge, quest, craftQuests))

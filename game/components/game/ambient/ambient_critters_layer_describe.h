@@ -8,6 +8,8 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(AmbientCrittersPorts, (), (view, enabled, quality, ground, items, overlay, water, obstacles, player, nightFactor, play, seed))
+BOOST_DESCRIBE_STRUCT(AmbientCrittersPorts, (),
+                      (view, enabled, quality, ground, items, overlay, water, obstacles, player, nightFactor, play,
+                       sfx, seed))
 
 }  // namespace vorthune

@@ -8,6 +8,8 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(HallowmerePorts, (), (view, enabled, ground, items, overlay, water, level, player, thunder, rainShown, nightFactor, drift, seed))
+BOOST_DESCRIBE_STRUCT(HallowmerePorts, (),
+                      (view, enabled, ground, items, overlay, water, level, player, thunder, rainShown, nightFactor,
+                       drift, sfx, seed))
 
 }  // namespace vorthune

@@ -8,6 +8,7 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(NightWispsPorts, (), (view, enabled, quality, ground, water, player, nightFactor, seed, onLightSteps))
+BOOST_DESCRIBE_STRUCT(NightWispsPorts, (),
+                      (view, enabled, quality, ground, water, player, nightFactor, sfx, seed, onLightSteps))
 
 }  // namespace vorthune

@@ -8,6 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(WardGlyphPorts, (), (view, enhanced, water, obstacles, level, nightFactor, seed))
+BOOST_DESCRIBE_STRUCT(WardGlyphPorts, (), (view, enhanced, water, obstacles, level, nightFactor, sfx, seed))
 
 }  // namespace vorthune

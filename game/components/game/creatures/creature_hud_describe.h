@@ -9,7 +9,7 @@
 namespace vorthune {
 
 // Its lookups only: the overlay is no aggregate, so a new one is added here by hand.
-BOOST_DESCRIBE_STRUCT(CreatureHudOverlay, (), (
-    viewRect, questNpcIdsLookup, forgeQuestPendingLookup, forgeNpcIdsLookup, otherFigures))
+BOOST_DESCRIBE_STRUCT(CreatureHudOverlay, (),
+                      (viewRect, questNpcIdsLookup, forgeQuestPendingLookup, forgeNpcIdsLookup, otherFigures))
 
 }  // namespace vorthune

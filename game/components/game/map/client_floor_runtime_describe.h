@@ -8,8 +8,8 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(FloorRuntimeHost, (), (
-    loadMap, bindMap, obstacleChangeHandler, tileSet, detachItemsTo, restoreItemsFrom, reloadItemsFromMap, ensureNav,
-    bindNav, evictNav))
+BOOST_DESCRIBE_STRUCT(FloorRuntimeHost, (),
+                      (loadMap, bindMap, obstacleChangeHandler, tileSet, detachItemsTo, restoreItemsFrom,
+                       reloadItemsFromMap, ensureNav, bindNav, evictNav))
 
 }  // namespace vorthune

@@ -9,7 +9,8 @@
 namespace vorthune {
 
 // Its hooks only: the map is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(GameMap, (), (
-    lowerFloorStyle, paintLowerFloorGhosts, hasItemObjectAt, reflectedBodies, cameraView, heatHazeFilter))
+BOOST_DESCRIBE_STRUCT(GameMap, (),
+                      (lowerFloorStyle, paintLowerFloorGhosts, hasItemObjectAt, reflectedBodies, cameraView,
+                       heatHazeFilter))
 
 }  // namespace vorthune
