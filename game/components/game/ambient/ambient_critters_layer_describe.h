@@ -9,7 +9,7 @@
 namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(AmbientCrittersPorts, (),
-                      (view, enabled, quality, ground, items, overlay, water, obstacles, player, nightFactor, play,
-                       sfx, seed))
+                      (view, enabled, quality, ground, items, overlay, water, obstacles, player, nightFactor, play, sfx,
+                       seed))
 
 }  // namespace vorthune
