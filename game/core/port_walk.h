@@ -24,10 +24,13 @@
 
 namespace vorthune::ports {
 
-// One port of a walk: its path ("Prefix.member.inner") and whether it is set.
+// One port of a walk: its path ("Prefix.member.inner"), whether it is set,
+// and the member as C++ names it ("vorthune::Record::member"), which the
+// check of every port record matches against the headers.
 struct PortState {
   std::string path;
   bool set = false;
+  std::string member;
 };
 
 template <class T>
@@ -45,6 +48,24 @@ template <class P, class D>
 struct IsPortValue<std::unique_ptr<P, D>> : std::true_type {};
 template <class P>
 struct IsPortValue<P*> : std::true_type {};
+
+// The record's name as the compiler spells it, without template arguments
+// (one name for every instance of a record template).
+template <class T>
+std::string recordName() {
+  std::string_view f = __PRETTY_FUNCTION__;
+  const auto at = f.find("T = ");
+  f = f.substr(at + 4);
+  f = f.substr(0, f.find_first_of(";]"));
+  std::string out;
+  int depth = 0;
+  for (char c : f) {
+    if (c == '<') ++depth;
+    if (depth == 0) out += c;
+    if (c == '>') --depth;
+  }
+  return out;
+}
 
 template <class T>
 using AllMembers = boost::describe::describe_members<T, boost::describe::mod_any_access>;
@@ -73,7 +94,7 @@ void walk(const T& record, std::string_view prefix, std::vector<PortState>& out)
     if constexpr (Described<M>) {
       walk(member, path, out);
     } else if constexpr (detail::IsPortValue<M>::value) {
-      out.push_back({std::move(path), member != nullptr});
+      out.push_back({std::move(path), member != nullptr, detail::recordName<T>() + "::" + d.name});
     }
     // Anything else (a flag, a number, a value) is no port.
   });

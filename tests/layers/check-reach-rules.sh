@@ -44,15 +44,7 @@ build_and_check() {
   echo $? >"$scratch/rc"
 }
 
-expect() {
-  want="$1"; what="$2"; pattern="$3"
-  rc=$(cat "$scratch/rc")
-  if [ "$want" = pass ] && [ "$rc" -ne 0 ]; then
-    echo "failed, but should pass: $what"; cat "$scratch/out"; status=1
-  elif [ "$want" = fail ] && { [ "$rc" -eq 0 ] || ! grep -q "$pattern" "$scratch/out"; }; then
-    echo "passed or said the wrong thing, but should fail: $what (exit $rc)"; cat "$scratch/out"; status=1
-  fi
-}
+. "$(dirname "$0")/rules-expect.sh"
 
 printf '%s\n' '# the scratch allowlist' 'sim  vorthune::unusedAid(int)  # a debugging aid kept for the operator' \
   >"$scratch/allow"

@@ -23,7 +23,6 @@
 #include "save/save_session.h"
 #include "net/public_origin.h"
 #include "net/server/coop_world_host.h"
-#include "net/server/sim_shard_describe.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/progression/character_progress.h"
 #include "sim/lands.h"
@@ -35,9 +34,9 @@
 #include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intent_social.h"
 #include "sim/world/headless_dungeon_state.h"
-#include "sim/world/headless_rule_ports_describe.h"
 #include "wiring/coop_loopback.h"
 #include "wiring/coop_partner.h"
+#include "wiring/shard_walk.h"
 #include "wiring/world_composition.h"
 
 using namespace vorthune;
@@ -98,8 +97,7 @@ TEST_F(WiringCoopHost, EveryPortIsSetOrListed) {
   wiring::Walk w = hostWorld->walk();
   auto shard = coopSession().hostedWorld->server().shard();
   ASSERT_TRUE(shard);
-  w.add(shard->config(), "SimShardConfig");
-  w.add(shard->world().rules, "HeadlessRulePorts");
+  wiring::addShard(w, *shard);
   EXPECT_TRUE(wiring::everyPortWired(w, "coop-host"));
 }
 

@@ -3,10 +3,13 @@
 // world is walked: one left empty that is on neither list fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "components/ui/account_service_session.h"
 #include "components/ui/shell_services.h"
 #include "net/account/account_session.h"
 #include "net/public_origin.h"
+#include "wiring/shard_walk.h"
 #include "wiring/world_composition.h"
 
 using namespace vorthune;
@@ -31,8 +34,30 @@ class WiringSolo : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(soloWorld->ready()) << "the soloWorld solo world never bound its hero"; }
 };
 
-TEST_F(WiringSolo, EveryPortIsSetOrListed) {
-  EXPECT_TRUE(wiring::everyPortWired(soloWorld->walk(), "solo"));
+// The solo world's walk with its own world model, which runs in process.
+wiring::Walk soloWalk() {
+  wiring::Walk w = soloWorld->walk();
+  SoloWorldHost& host = soloWorld->session->solo->bridge()->world();
+  wiring::addWorld(w, host.state(), host.worldStep());
+  return w;
+}
+
+TEST_F(WiringSolo, EveryPortIsSetOrListed) { EXPECT_TRUE(wiring::everyPortWired(soloWalk(), "solo")); }
+
+// Each port of the stage's actors the world sets, emptied alone, fails the
+// check; the one nobody sets yet (the remote players' proxies) is accepted
+// only as pending.
+TEST_F(WiringSolo, EachStageActorPortEmptiedFails) {
+  const wiring::Walk w = soloWalk();
+  ASSERT_TRUE(soloWorld->session->solo->stage()) << "the world builds no stage";
+  const StageActors& actors = soloWorld->session->solo->stage()->actors();
+  int tried = 0;
+  EXPECT_EQ(wiring::emptiedAndUnreported(w, actors, "StageActors", "solo", tried), std::vector<std::string>{});
+  EXPECT_GE(tried, 4) << "the world no longer sets the stage's actors";
+  const wiring::Verdict v = wiring::check(w, "solo");
+  const auto pending = std::find_if(v.accepted.begin(), v.accepted.end(),
+                                    [](const std::string& s) { return s.starts_with("StageActors.proxies "); });
+  EXPECT_EQ(actors.proxies == nullptr, pending != v.accepted.end());
 }
 
 // A wire taken out of the soloWorld world is found: the hero's banner, which

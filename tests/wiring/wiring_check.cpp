@@ -1,7 +1,9 @@
 #include "wiring/wiring_check.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -59,7 +61,18 @@ std::string describe(const Verdict& v, std::string_view way) {
   return out;
 }
 
+void writeWalkedMembers(const Walk& walk, std::string_view way) {
+  const std::filesystem::path dir(VORTHUNE_WIRING_WALKED);
+  std::filesystem::create_directories(dir);
+  std::set<std::string> members;
+  for (const auto& s : walk.states())
+    if (!s.member.empty()) members.insert(s.member);
+  std::ofstream out(dir / (std::string(way) + ".txt"));
+  for (const auto& m : members) out << m << "\n";
+}
+
 ::testing::AssertionResult everyPortWired(const Walk& walk, std::string_view way) {
+  writeWalkedMembers(walk, way);
   const Verdict v = check(walk, way);
   std::cout << describe(v, way);
   if (v.unlisted.empty()) return ::testing::AssertionSuccess();

@@ -62,11 +62,45 @@ struct Verdict {
 };
 Verdict check(const Walk& walk, std::string_view way);
 
+// The members of `record` (walked under `name`) that are set in it and whose
+// emptying the check of `way` would not report: each is copied out of the
+// record, emptied alone and walked in place of the record. `tried` counts
+// the members emptied.
+template <class T>
+std::vector<std::string> emptiedAndUnreported(const Walk& walk, const T& record, std::string_view name,
+                                              std::string_view way, int& tried);
+
 // One line per port of the verdict, for the test's output.
 std::string describe(const Verdict& v, std::string_view way);
 
+// The record members the walk went through, one "vorthune::Record::member" a
+// line, written to the way's file under VORTHUNE_WIRING_WALKED: the check of
+// every port record (tools/check-port-records) reads the files of all ways.
+void writeWalkedMembers(const Walk& walk, std::string_view way);
+
 // The check of one way as a test assertion: every port of the verdict goes
-// to the output, and the failure names the ports on no list.
+// to the output, and the failure names the ports on no list. The walk's
+// members go to the way's file first.
 ::testing::AssertionResult everyPortWired(const Walk& walk, std::string_view way);
+
+template <class T>
+std::vector<std::string> emptiedAndUnreported(const Walk& walk, const T& record, std::string_view name,
+                                              std::string_view way, int& tried) {
+  std::vector<std::string> missed;
+  using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
+  boost::mp11::mp_for_each<Members>([&](auto d) {
+    if constexpr (vorthune::ports::detail::IsPortValue<std::remove_cvref_t<decltype(record.*d.pointer)>>::value) {
+      if (!(record.*d.pointer)) return;
+      ++tried;
+      T without = record;
+      without.*d.pointer = nullptr;
+      Walk w = walk;
+      w.replace(without, name);
+      const std::string path = std::string(name) + "." + d.name;
+      if (check(w, way).unlisted != std::vector<std::string>{path}) missed.push_back(path);
+    }
+  });
+  return missed;
+}
 
 }  // namespace wiring

@@ -21,9 +21,17 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_panels.h"
+#include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/y_sorted_stage.h"
 #include "components/game/creatures/net_world_sync.h"
+#include "components/ui/account_service_session.h"
 #include "components/ui/action_bar/action_bar_state.h"
+#include "components/ui/character/combat_display_state.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/shop/shop_states.h"
 #include "components/ui/character_select/world_entry_services.h"
 #include "components/ui/game_composition.h"
 #include "components/ui/chat/chat_state.h"
@@ -33,6 +41,7 @@
 #include "components/ui/shell_services.h"
 #include "net/client/coop_session.h"
 #include "net/client/relay_client.h"
+#include "net/account/account_session.h"
 #include "net/client/sim_session.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
@@ -148,6 +157,22 @@ class WorldComposition {
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");
+    if (world.critters()) w.add(world.critters()->ports(), "AmbientCrittersPorts");
+    if (world.nightWisps()) w.add(world.nightWisps()->ports(), "NightWispsPorts");
+    if (world.footFx()) w.add(world.footFx()->ports(), "FootFxPorts");
+    if (world.hallowmereFog()) w.add(world.hallowmereFog()->ports(), "HallowmereFogPorts");
+    if (world.hallowmereHaunts()) w.add(world.hallowmereHaunts()->ports(), "HallowmerePorts");
+    if (world.wardGlyphs()) w.add(world.wardGlyphs()->ports(), "WardGlyphPorts");
+    w.add(*world.gameMap(), "GameMap");
+    if (world.stage()) w.add(world.stage()->actors(), "StageActors");
+    if (world.floorPool()) w.add(world.floorPool()->host(), "FloorRuntimeHost");
+    if (world.creatureHud()) w.add(*world.creatureHud(), "CreatureHudOverlay");
+    if (auto shell = std::dynamic_pointer_cast<AccountServiceShellSession>(accountSession()))
+      w.add(shell->service(), "AccountSession");
+    w.add(dialogueOverlayStateManager(), "DialogueOverlayStateManager");
+    w.add(shopOverlayStateManager(), "ShopOverlayStateManager");
+    w.add(salvageOverlayStateManager(), "SalvageOverlayStateManager");
+    w.add(authoritativeCombatDisplay(), "AuthoritativeCombatDisplayState");
     return w;
   }
 

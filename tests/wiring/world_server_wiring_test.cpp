@@ -1,6 +1,6 @@
 // The world server composed as its program composes it: the bundle's world
-// content and the server over one SQLite sheet file. The shard of each world
-// and the rules of its world model are walked.
+// content and the server over one SQLite sheet file. The shard of its world,
+// the world model's rules and hooks and its step's rule sets are walked.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,11 +8,8 @@
 #include <filesystem>
 
 #include "../tools/world_server.h"
-#include "net/server/sim_shard_describe.h"
 #include "platform/runtime/executor.h"
-#include "sim/world/headless_dungeon_state.h"
-#include "sim/world/headless_rule_ports_describe.h"
-#include "wiring/wiring_check.h"
+#include "wiring/shard_walk.h"
 
 using namespace vorthune;
 namespace fs = std::filesystem;
@@ -36,8 +33,7 @@ TEST(WiringWorldServer, EveryPortIsSetOrListed) {
   auto shard = server->sim().shard();
   ASSERT_TRUE(shard) << "the server holds no world";
   wiring::Walk w;
-  w.add(shard->config(), "SimShardConfig");
-  w.add(shard->world().rules, "HeadlessRulePorts");
+  wiring::addShard(w, *shard);
   EXPECT_TRUE(wiring::everyPortWired(w, "world-server"));
   auto stopped = server->stop();
   while (!stopped.isReady()) ex.runUntilIdle();

@@ -6,6 +6,7 @@
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/combat/combat_state.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_rule_ports.h"
 
 #include <algorithm>
@@ -57,6 +58,11 @@ void BuildRuleHooks::installHitHooks(CombatUniqueRules& u) {
   u.staticChainTargets = [](const HeadlessActor& a) { return double(U::hitValuesForActor(a).staticChainTargets); };
   u.staticDamagePercent = [](const HeadlessActor& a) { return U::hitValuesForActor(a).staticDamagePercent; };
   u.staticRechargeSeconds = [](const HeadlessActor& a) { return U::staticRechargeSecondsForActor(a); };
+  // The Static charge's recharge shows on the attacker's passive bar; it
+  // lasts seconds, so a logout does not keep it.
+  u.notePassiveCooldown = [](HeadlessDungeonState& w, const HeadlessActor& a, std::string_view family, double seconds) {
+    if (HeadlessActor* record = w.actorState(a.id)) w.notePassiveCooldown(*record, std::string(family), false, seconds);
+  };
   u.groundSlamBonusDamagePercent = [](const HeadlessActor& a) { return U::worn(a).strongest(BchF::groundSlamDamage); };
   u.groundSlamBonusElement = [](const HeadlessActor& a) -> std::string {
     const WornAbilities w = U::worn(a);

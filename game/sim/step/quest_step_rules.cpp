@@ -35,7 +35,7 @@ SimEvents signEventsAfterStep(HeadlessDungeonState& w, const HeadlessActor& a) {
 // quest rules run.
 void registerNpcs(HeadlessDungeonState& w) {
   if (w.npcs.empty()) NpcAuthority::ensureCatalogRegistered(w);
-  if (!w.signEventsAfterStep) w.signEventsAfterStep = signEventsAfterStep;
+  StepQuestRulesFromQuests::installSignRule(w);
 }
 
 double activityCooldownLeft(const HeadlessDungeonState& w, const HeadlessActor& a, const std::string& giver) {
@@ -44,6 +44,10 @@ double activityCooldownLeft(const HeadlessDungeonState& w, const HeadlessActor& 
 }
 
 }  // namespace
+
+void StepQuestRulesFromQuests::installSignRule(HeadlessDungeonState& w) {
+  if (!w.signEventsAfterStep) w.signEventsAfterStep = signEventsAfterStep;
+}
 
 SimEvents StepQuestRulesFromQuests::apply(const SimIntent& intent, HeadlessDungeonState& w) {
   registerNpcs(w);

@@ -313,6 +313,8 @@ class SoloWorldHost {
   SimEvents interestSnapshotsForLocal();
 
   HeadlessDungeonState& state() { return *_state; }
+  // The step over the state (its rule sets and combat ports), for the checks.
+  MutableWorldSim& worldStep() const { return *_sim; }
   // A living monster's hit points and maximum as the world holds them.
   std::optional<std::pair<int64_t, int64_t>> monsterHitPoints(int64_t entityId) const;
   int64_t stepsRun() const { return _stepsRun; }

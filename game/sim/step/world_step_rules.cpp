@@ -20,6 +20,8 @@
 #include "sim/character_build/build_rule_hooks.h"
 #include "sim/character_build/combat_sheet_authority.h"
 #include "sim/character_build/forge_authority.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "core/rng.h"
 #include "sim/combat/combat_state.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/death_marker.h"
@@ -28,6 +30,7 @@
 #include "sim/items/equipped_wear.h"
 #include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
+#include "sim/items/wand_infusion.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/spells/monster_spell_hooks.h"
 #include "sim/spells/spell_authority.h"
@@ -214,6 +217,11 @@ bool BuiltWorldNeighbours::actorMayUseShipCaptain(const HeadlessDungeonState& wo
 
 BuiltWorldStepRules::BuiltWorldStepRules() {
   _ruleSets.items.isChartItem = HeartbornCatalog::isChartItem;
+  // A wand that drops or is made without an element of its own rolls one.
+  _ruleSets.items.rollElement = [](int64_t classId) -> std::optional<std::string> {
+    if (!items::SimWandInfusion::rollsOnCreate(classId)) return std::nullopt;
+    return items::SimWandInfusion::rollElement(Rng::unseeded());
+  };
   // Craft quests count this forge's crafts and hand out its patterns.
   _ruleSets.craftQuests = ForgeCraftingAuthority::craftQuestPort();
   // A god jewel raises what the high forge takes.
@@ -246,6 +254,7 @@ BuiltWorldStepRules::BuiltWorldStepRules() {
 
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
+  StepQuestRulesFromQuests::installSignRule(world);
   world.rollForgeRecipeDrops = ForgeCraftingAuthority::rollRecipeDrops;
   world.rollForgeSkinUnlocks = ForgeCraftingAuthority::rollSkinUnlocks;
   // Open-world standing: peaceful players are shielded, attackers stamped;
@@ -256,6 +265,15 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   };
   world.protectsFromOpenWorldPvp = [&world, inArena](const std::string& id) {
     return ReputationAuthority::protectsFromOpenWorldPvp(world, id, inArena);
+  };
+  // The spell rules see the worn uniques: their abilities (the tree's are
+  // read apart), the cooldown cut on every cast and the pack leader's power.
+  world.spells.uniques.equippedAbilities = [](const HeadlessActor& a) {
+    return UniqueItemRules::equippedAbilities(a, false);
+  };
+  world.spells.uniques.cooldownReductionPercent = UniqueItemRules::cooldownReductionPercentForActor;
+  world.spells.summonPowerPercent = [](const HeadlessActor& a) {
+    return UniqueItemRules::worn(a, false).strongest(PassiveFamily::packLeader);
   };
   if (CombatWorldState* combat = ports.combatState()) {
     BuildRuleHooks::install(combat->uniques);

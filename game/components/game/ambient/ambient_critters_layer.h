@@ -47,6 +47,8 @@ class AmbientCrittersLayer : public engine::e2d::Component {
 
   explicit AmbientCrittersLayer(AmbientCrittersPorts ports);
 
+  const AmbientCrittersPorts& ports() const { return _ports; }
+
   // Loads every kind's sheet; a sheet that fails leaves its kind unseen.
   engine::Future<void> onLoad() override;
   void update(double dt) override;

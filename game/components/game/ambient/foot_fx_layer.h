@@ -42,6 +42,8 @@ class FootFxLayer : public engine::e2d::Component {
 
   explicit FootFxLayer(FootFxPorts ports);
 
+  const FootFxPorts& ports() const { return _ports; }
+
   static std::optional<FootKick> kickFor(int64_t ground, int64_t decor, bool water);
 
   void update(double dt) override;

@@ -34,6 +34,8 @@ class HallowmereFogLayer : public engine::e2d::Component {
 
   explicit HallowmereFogLayer(HallowmereFogPorts ports) : Component(kPriority), _ports(std::move(ports)) {}
 
+  const HallowmereFogPorts& ports() const { return _ports; }
+
   void setFloor(bool haunted, bool instance);
   bool isActive() const { return _haunted && _ports.enabled && _ports.enabled(); }
   double darkness() const;

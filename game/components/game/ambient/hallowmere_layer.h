@@ -103,6 +103,8 @@ class HallowmereLayer : public engine::e2d::Component {
 
   explicit HallowmereLayer(HallowmerePorts ports);
 
+  const HallowmerePorts& ports() const { return _ports; }
+
   void setFloor(bool haunted, bool instance);
   bool isActive() const;
   double darkness() const;

@@ -117,6 +117,8 @@ class NightWispsLayer : public engine::e2d::Component {
 
   explicit NightWispsLayer(NightWispsPorts ports);
 
+  const NightWispsPorts& ports() const { return _ports; }
+
   // The land whose wisps a floor shows: open sky, a land, not haunted.
   static std::optional<std::string> landFor(int64_t floorId, bool openSky);
 

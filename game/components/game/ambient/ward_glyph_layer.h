@@ -108,6 +108,8 @@ class WardGlyphLayer : public engine::e2d::Component {
 
   explicit WardGlyphLayer(WardGlyphPorts ports);
 
+  const WardGlyphPorts& ports() const { return _ports; }
+
   void setFloor(int64_t floorId);
   bool hasWards() const { return !_rings.empty(); }
   bool fxActive() const { return hasWards() && enhanced(); }

@@ -88,6 +88,7 @@ class FloorRuntimePool {
   using RuntimePtr = std::shared_ptr<ClientFloorRuntime>;
 
   explicit FloorRuntimePool(FloorRuntimeHost host) : _host(std::move(host)) {}
+  const FloorRuntimeHost& host() const { return _host; }
   // A load still waiting on its map ends without touching the pool.
   ~FloorRuntimePool() { *_alive = false; }
   FloorRuntimePool(const FloorRuntimePool&) = delete;

@@ -81,6 +81,7 @@ class YSortedStage : public engine::e2d::Component {
   YSortedStage(GameMap& map, std::shared_ptr<MapObstaclesLayer> obstacles, MapOverlayLayer* overlay,
                StageActors actors)
       : Component(0), _map(map), _obstacles(std::move(obstacles)), _overlay(overlay), _actors(std::move(actors)) {}
+  const StageActors& actors() const { return _actors; }
 
   // The camera's visible world rectangle and zoom; none outside a game.
   MapCameraView cameraView;

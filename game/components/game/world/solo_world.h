@@ -234,6 +234,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool rainShownHere() const;
   Character* hero() const { return _hero.get(); }
   GameMap* gameMap() const { return _map.get(); }
+  YSortedStage* stage() const { return _stage.get(); }
   FloorRuntimePool* floorPool() const { return _pool.get(); }
   // Ground items parked for a floor that is not on view (the world's and the projection's).
   size_t parkedLootCount(int64_t floorId) const;

@@ -1,0 +1,15 @@
+#pragma once
+// The port members of ambient_critters_layer.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/game/ambient/ambient_critters_layer.h"
+
+namespace vorthune {
+
+BOOST_DESCRIBE_STRUCT(AmbientCrittersPorts, (),
+                      (view, enabled, quality, ground, items, overlay, water, obstacles, player, nightFactor, play, sfx,
+                       seed))
+
+}  // namespace vorthune

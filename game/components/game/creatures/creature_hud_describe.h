@@ -1,0 +1,15 @@
+#pragma once
+// The port members of creature_hud.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/game/creatures/creature_hud.h"
+
+namespace vorthune {
+
+// Its lookups only: the overlay is no aggregate, so a new one is added here by hand.
+BOOST_DESCRIBE_STRUCT(CreatureHudOverlay, (),
+                      (viewRect, questNpcIdsLookup, forgeQuestPendingLookup, forgeNpcIdsLookup, otherFigures))
+
+}  // namespace vorthune

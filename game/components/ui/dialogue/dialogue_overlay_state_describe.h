@@ -1,0 +1,16 @@
+#pragma once
+// The port members of dialogue_overlay_state.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+
+namespace vorthune {
+
+// Its hooks only: the manager is no aggregate, so a new hook is added here by hand.
+BOOST_DESCRIBE_STRUCT(DialogueOverlayStateManager, (),
+                      (contextProvider, nameProvider, choiceSubmitter, chronicleOpener, utilityHandler, waygateHandler,
+                       nodeShown))
+
+}  // namespace vorthune

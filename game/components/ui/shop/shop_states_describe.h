@@ -1,0 +1,16 @@
+#pragma once
+// The port members of shop_states.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/ui/shop/shop_states.h"
+
+namespace vorthune {
+
+BOOST_DESCRIBE_STRUCT(ShopOverlayStateManager::Ports, (), (submit, vyreCoins, buyLocally, sell, refreshWallet, owner))
+// Their ports only: the managers are no aggregates, so a new port is added here by hand.
+BOOST_DESCRIBE_STRUCT(ShopOverlayStateManager, (), (ports, shopResultListener, saleListener))
+BOOST_DESCRIBE_STRUCT(SalvageOverlayStateManager, (), (submit, salvageLocally))
+
+}  // namespace vorthune
