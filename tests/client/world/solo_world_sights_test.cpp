@@ -3,6 +3,7 @@
 // in the hand and Ulf's shop through the world.
 
 #include "solo_run.h"
+#include "components/game/world/solo_world_panels.h"
 
 #include "sim/quests/story_graph.h"
 #include "components/game/ambient/ambient_critters_layer.h"
@@ -323,6 +324,37 @@ TEST(SoloWorld, OtherPlayersPlatesBesideTheHerosKeepApart) {
     for (size_t j = i + 1; j < near.size(); ++j)
       EXPECT_FALSE(near[i].overlaps(near[j])) << "plates " << i << " and " << j << " run into each other";
   for (int i = 1; i <= 2; ++i) r.solo().netPresence()->removeSimActor("vp-plate-" + std::to_string(i));
+}
+
+// Another player's "say" line floats over that player as a bubble on this
+// screen too, not only on the speaker's: the HUD draws it with the plate.
+TEST(SoloWorld, AnotherPlayersChatLineShowsItsBubbleOverThem) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const TileXY at = r.tile();
+  NetPose pose;
+  pose.peerId = "vp-talk";
+  pose.name = "Sigrun";
+  pose.floorId = r.solo().floorId();
+  pose.x = double((at.x + 2) * 16);
+  pose.y = double(at.y * 16);
+  pose.hp = pose.maxHp = 100;
+  r.solo().netPresence()->applySimActorPose(pose, true);
+  // The chat state keeps a line's bubble under its speaker's actor id.
+  SpeechBubbles& bubbles = soloWorldPanelPorts().speechBubbles();
+  bubbles.speak("vp-talk", "Meet me at the well", 4);
+  r.frames(3);
+  r.shot("solo_other_player_bubble");
+  NetPlayerProxy* talker = r.solo().netPresence()->proxyForPeer("vp-talk");
+  ASSERT_TRUE(talker && talker->showsPlate());
+  const auto& hits = bubbles.hits();
+  const auto it =
+      std::find_if(hits.begin(), hits.end(), [](const SpeechBubbles::Hit& h) { return h.key == "vp-talk"; });
+  ASSERT_NE(it, hits.end()) << "the bubble is drawn this frame";
+  EXPECT_LT(it->worldRect.bottom, pose.y + 1) << "above the player";
+  EXPECT_GT(it->worldRect.right, pose.x);
+  EXPECT_LT(it->worldRect.left, pose.x + 16);
+  r.solo().netPresence()->removeSimActor("vp-talk");
 }
 
 // The hero is drawn whole: with the bow put away, its tile (the lower half

@@ -312,6 +312,9 @@ void CreatureHudOverlay::render(Canvas& canvas) {
       canvas.save();
       canvas.translate(p.at.x, p.at.y);
       p.figure->renderPlate(canvas, _plates.place(p.figure->plateBox().shift({p.at.x, p.at.y})));
+      // Another player's chat line floats over them as the hero's does.
+      if (const auto key = _bubbles ? p.figure->bubbleKey() : std::nullopt)
+        _renderSpeechBubble(canvas, *key, _bubbles->aliveBubble(*key), p.at);
       canvas.restore();
       continue;
     }

@@ -99,6 +99,9 @@ class PlatedFigure {
   virtual bool showsPlate() const = 0;
   virtual engine::gfx::Rect plateBox() = 0;
   virtual void renderPlate(engine::gfx::Canvas& canvas, double lift) = 0;
+  // The key of the chat bubble over the figure (a player's actor id); none
+  // for a figure that never speaks.
+  virtual std::optional<std::string> bubbleKey() const { return std::nullopt; }
 };
 
 // The name plates of one frame, in world space: a plate that would cover

@@ -128,6 +128,7 @@ class NetPlayerProxy : public engine::e2d::PositionComponent,
   bool showsPlate() const override;
   engine::gfx::Rect plateBox() override;
   void renderPlate(engine::gfx::Canvas& canvas, double lift) override;
+  std::optional<std::string> bubbleKey() const override { return peerId; }
   // The guild tag its name plate shows, from the client's guild state.
   std::optional<std::string> nameplateGuildTag() const;
   // The name plate's top: -4.35 less the text height, one more with a shield.
