@@ -24,6 +24,7 @@
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
+#include "components/game/map/y_sorted_stage.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/spells/effect_spell_fx.h"
 #include "sim/protocol/intent_items.h"
@@ -355,6 +356,34 @@ TEST(SoloWorld, AnotherPlayersChatLineShowsItsBubbleOverThem) {
   EXPECT_GT(it->worldRect.right, pose.x);
   EXPECT_LT(it->worldRect.left, pose.x + 16);
   r.solo().netPresence()->removeSimActor("vp-talk");
+}
+
+// Another player stands in the y-sorted stage among the creatures, so the
+// rows in front of them (walls, trees) cover them as they cover the hero;
+// the presence layer no longer draws them over everything.
+TEST(SoloWorld, AnotherPlayerIsDrawnInTheStagesRows) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const TileXY at = r.tile();
+  NetPose pose;
+  pose.peerId = "vp-row";
+  pose.name = "Halvard";
+  pose.floorId = r.solo().floorId();
+  pose.x = double((at.x + 1) * 16);
+  pose.y = double((at.y + 1) * 16);
+  pose.hp = pose.maxHp = 100;
+  r.solo().netPresence()->applySimActorPose(pose, true);
+  r.frames(3);
+  NetPlayerProxy* other = r.solo().netPresence()->proxyForPeer("vp-row");
+  ASSERT_NE(other, nullptr);
+  std::vector<StageActor*> proxies;
+  r.solo().stage()->forEachVisibleActor(
+      std::nullopt, [](StageActor&) {}, [&](StageActor& a) { proxies.push_back(&a); });
+  ASSERT_EQ(proxies.size(), 1u);
+  EXPECT_EQ(proxies[0], static_cast<StageActor*>(other));
+  EXPECT_EQ(other->stageRow(), at.y + 1) << "the row of the tile it stands on";
+  EXPECT_TRUE(r.solo().netPresence()->stageDrawsProxies);
+  r.solo().netPresence()->removeSimActor("vp-row");
 }
 
 // The hero is drawn whole: with the bow put away, its tile (the lower half

@@ -6,6 +6,7 @@
 //
 // Peer sprite, piece, layer and item ids only select catalogue entries; an
 // id the catalogues do not know draws the default look.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/mmo_client_presence.h"
 #include "components/game/map/ghost_actor.h"
+#include "components/game/map/y_sorted_stage.h"
 #include "components/game/creatures/followable_peer.h"
 #include "net/client/net_records.h"
 #include "platform/engine2d/position_component.h"
@@ -62,7 +64,8 @@ PlayerActionMenuState& playerActionMenuState();
 class NetPlayerProxy : public engine::e2d::PositionComponent,
                        public FollowablePeer,
                        public GhostActor,
-                       public PlatedFigure {
+                       public PlatedFigure,
+                       public StageActor {
  public:
   static constexpr double kHoldSeconds = 0.45;
   static constexpr double kMaxPoseAgeSeconds = 0.25;
@@ -162,6 +165,12 @@ class NetPlayerProxy : public engine::e2d::PositionComponent,
   std::optional<int64_t> ghostFloorId() const override { return floorId; }
   engine::gfx::Rect ghostBox() const override { return toRect(); }
   void renderGhost(engine::gfx::Canvas& canvas) override { renderTree(canvas); }
+  // ---- the stage: drawn in the row of its tile, between the obstacle rows,
+  // so walls and trees in front of it cover it as they cover the hero
+  engine::gfx::Rect stageBox() const override { return toRect(); }
+  int64_t stageRow() const override { return int64_t(std::floor((toRect().top + 8) / 16)); }
+  bool stageShown(std::optional<int64_t>) const override { return isMounted() && onLocalFloor; }
+  void renderStage(engine::gfx::Canvas& canvas) override { renderTree(canvas); }
 
   // What a loadout draws: the held weapons (right hand first) with their
   // shown element and unique flag, wings, enhance levels and unique armour.

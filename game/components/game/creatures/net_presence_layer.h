@@ -46,6 +46,13 @@ class NetPresenceLayer : public engine::e2d::Component {
                    std::function<void(const std::string&)> onPeerRemoved, WorldManager* worldManager);
 
   PresencePublisher publisher;
+  // Set where a y-sorted stage draws the proxies in their rows: the layer
+  // then draws none itself (a fallen player's, under the corpse layer, still
+  // draws there).
+  bool stageDrawsProxies = false;
+  void renderTree(engine::gfx::Canvas& canvas) override {
+    if (!stageDrawsProxies) Component::renderTree(canvas);
+  }
   // The ports every new proxy gets (its counterpart lookup, targeting, following).
   NetPlayerProxy::Ports proxyPorts;
   std::function<bool(const std::string&)> isInActiveMatch;

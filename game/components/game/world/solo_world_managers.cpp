@@ -509,6 +509,14 @@ void SoloWorld::buildStage(GameCamera* camera, const MapCameraView& view) {
   actors.creatures = [c = _creatures.get()](const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) {
     for (const auto& m : c->members()) out.push_back(m.get());
   };
+  // The other players stand among them, in presence order; a fallen one lies
+  // on the corpse layer instead, under everyone.
+  actors.proxies = [this](std::vector<StageActor*>& out) {
+    if (!_presence) return;
+    _presence->forEachProxy([&](const std::shared_ptr<NetPlayerProxy>& p) {
+      if (p->parent() == _presence.get()) out.push_back(p.get());
+    });
+  };
   // The rings under the hero's target and the player it follows, each drawn
   // with the row it stands in.
   actors.reticles = [h = _hero.get()](std::vector<StageActors::Reticle>& out) {

@@ -253,6 +253,8 @@ void SoloWorld::buildPresence(MyWorld& world) {
         if (_netSync) _netSync->removeRemotePeer(id);
       },
       _worldManager.get());
+  // The stage draws the players in their rows, behind what stands in front.
+  _presence->stageDrawsProxies = true;
   PresencePublisher& pub = _presence->publisher;
   pub.connected = [] { return simSession().isConnected(); };
   pub.actorId = [] { return simSession().actorId; };
