@@ -44,6 +44,9 @@ struct ForwardTarget {
 struct LoopbackServerOptions {
   bool tls = true;
   int port = 0;  // 0: any free port
+  // An IPv4 address of this machine; another than the loopback serves the
+  // LAN (plain http only: the certificate names 127.0.0.1).
+  std::string address = "127.0.0.1";
   // Where the certificate (PEM) is written for clients to trust; empty: a
   // temporary file removed with the server.
   std::filesystem::path certFile;
