@@ -82,8 +82,8 @@ static const char kUsage[] =
     "                             LAN address of the machine that runs tools/lan-world\n"
     "  -h, --help                 print these options and exit\n"
     "Without --account-service the game signs in to its built-in account service, and to the\n"
-    "one on this machine (127.0.0.1:8780) when the built-in one does not answer; the sign-in\n"
-    "page says which one it uses. Settings live in $XDG_CONFIG_HOME/vorthune/.\n";
+    "one on this machine (127.0.0.1:8780) when the built-in one does not answer; it says on\n"
+    "standard error which one it uses. Settings live in $XDG_CONFIG_HOME/vorthune/.\n";
 
 gboolean my_application_options_end_run(gchar** arguments, int* exit_status) {
   for (gchar** a = arguments; a != nullptr && *a != nullptr; ++a) {

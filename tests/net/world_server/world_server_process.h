@@ -81,14 +81,14 @@ inline std::vector<std::string> childEnvironment(const std::filesystem::path& ho
   return env;
 }
 
-// Starts the build's program `name` (with `wrapper`, a program and its
+// Starts the build's program `name` (or the program at that absolute path; with `wrapper`, a program and its
 // arguments it runs under, such as prlimit) with `args`, only `home` as its
 // home and XDG folders (it never sees the user's), its output in `out` and
 // `err`; the child's pid, or -1 when it could not be started.
 inline pid_t spawnBuildProgram(const std::string& name, std::vector<std::string> args,
                                const std::filesystem::path& home, const std::filesystem::path& out,
                                const std::filesystem::path& err, std::vector<std::string> wrapper = {}) {
-  std::string program = std::string(VORTHUNE_BUILD_DIR) + "/" + name;
+  std::string program = name.front() == '/' ? name : std::string(VORTHUNE_BUILD_DIR) + "/" + name;
   args.insert(args.begin(), program);
   if (!wrapper.empty()) {
     program = wrapper.front();
