@@ -105,10 +105,15 @@ engine::Future<AccountResponse> AccountSession::sendOnce(const AccountRequest& r
   return sendReaching(base(), request);
 }
 
-std::optional<AccountBase> AccountSession::localServiceInstead(const AccountBase& target) const {
+std::optional<AccountBase> AccountSession::localServiceInstead(const AccountBase& target,
+                                                               const AccountRequest& request) const {
   const std::optional<std::string> builtIn = defaultClusterOrigin ? defaultClusterOrigin() : std::nullopt;
   if (!builtIn || !publicOrigin || publicOrigin() != builtIn) return std::nullopt;  // none, or a chosen cluster's
   if (!(target == accountApiBase(apiHost, builtIn))) return std::nullopt;
+  // A token the built-in service issued is for it alone; a sign-in or the
+  // cluster list finds the local service first.
+  for (const auto& [name, value] : request.headers)
+    if (name == "Authorization") return std::nullopt;
   // Only this machine's: a password meant for the built-in service never
   // goes to another host because that one did not answer.
   AccountBase local = accountApiBase(apiHost, std::nullopt);
@@ -123,7 +128,7 @@ engine::Future<AccountResponse> AccountSession::sendReaching(AccountBase target,
   }
   // The transport's own text may name the request; the player gets ours.
   const std::string unreachable = accountServerUnreachableMessage(target.host);
-  const std::optional<AccountBase> local = localServiceInstead(target);
+  const std::optional<AccountBase> local = localServiceInstead(target, request);
   if (!local) throw AccountClientException(unreachable);
   // Asked first with a request that carries nothing of the player's.
   AccountRequest probe;

@@ -157,7 +157,7 @@ class AccountSession {
   // `onLocalServiceChosen`). An unreachable service fails with the
   // player's text.
   engine::Future<AccountResponse> sendReaching(AccountBase target, AccountRequest request);
-  std::optional<AccountBase> localServiceInstead(const AccountBase& target) const;
+  std::optional<AccountBase> localServiceInstead(const AccountBase& target, const AccountRequest& request) const;
   engine::Future<AccountSessionCheck> _checkSession(int64_t delayMs);
   engine::Future<void> _persistAuth();
   // Remembers a fresh sign-in; a failure only fills `rememberProblem`.

@@ -403,6 +403,18 @@ TEST_F(AccountSessionTest, TheBuiltInOriginDownSignsInAtThisMachinesService) {
       EXPECT_EQ(service.bases.back(), c.chosen.front());
     }
   }
+  // A request with a token of the built-in service goes nowhere else.
+  TearDown();
+  await(store.clear());
+  service = FakeService();
+  SetUp();
+  session->defaultClusterOrigin = [&] { return std::optional<std::string>(builtIn); };
+  session->publicOrigin = [&] { return std::optional<std::string>(builtIn); };
+  signIn();
+  service.bases.clear();
+  service.replies.push_back(std::nullopt);
+  EXPECT_NE(failure(worlds()).find("Can't reach the account server (play.example)"), std::string::npos);
+  EXPECT_EQ(service.bases, std::vector<std::string>{builtIn});
 }
 
 // The account host named for the run (the game's --account-service) is the
