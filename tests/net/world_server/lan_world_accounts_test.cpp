@@ -210,4 +210,19 @@ TEST_F(LanWorldAccounts, ACharacterWhoseSheetIsAnotherAccountsIsRefusedByName) {
   EXPECT_TRUE(refused.at("fatal").as_bool());
 }
 
+// A damaged accounts file stops the service with a clear error, and stays
+// as it was for the operator to look at.
+TEST_F(LanWorldAccounts, ADamagedAccountsFileStopsTheStartAndIsLeftAsItWas) {
+  const std::string damaged = std::string("SQLite format 3") + std::string(1, '\0') + std::string(4000, 'Z');
+  std::ofstream(accountsFile(), std::ios::binary) << damaged;
+  accounts = vorthune::test::spawnBuildProgram(
+      "vorthune-account-fake", {"--accounts", accountsFile(), "--port", "0", "--ping-port", "0", "--no-relay"},
+      dir / "home", dir / "accounts.out", dir / "accounts.err");
+  ASSERT_GT(accounts, 0);
+  EXPECT_EQ(vorthune::test::waitForExit(accounts), 1);
+  const std::string err = slurp(dir / "accounts.err");
+  EXPECT_NE(err.find("account store"), std::string::npos) << err;
+  EXPECT_EQ(slurp(accountsFile()), damaged);
+}
+
 }  // namespace
