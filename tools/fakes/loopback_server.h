@@ -44,9 +44,6 @@ struct ForwardTarget {
 struct LoopbackServerOptions {
   bool tls = true;
   int port = 0;  // 0: any free port
-  // An IPv4 address of this machine; another than the loopback serves the
-  // LAN (plain http only: the certificate names 127.0.0.1).
-  std::string address = "127.0.0.1";
   // Where the certificate (PEM) is written for clients to trust; empty: a
   // temporary file removed with the server.
   std::filesystem::path certFile;
@@ -54,6 +51,9 @@ struct LoopbackServerOptions {
   // connection, that request first, is joined to the target byte for byte
   // (a WebSocket upgrade meant for another server) until either end closes.
   std::function<std::optional<ForwardTarget>(const ServedRequest&)> forward;
+  // An IPv4 address of this machine; another than the loopback serves the
+  // LAN (plain http only: the certificate names 127.0.0.1).
+  std::string address = "127.0.0.1";
 };
 
 class LoopbackServer {
