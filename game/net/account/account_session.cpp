@@ -122,12 +122,14 @@ std::optional<AccountBase> AccountSession::localServiceInstead(const AccountBase
 }
 
 engine::Future<AccountResponse> AccountSession::sendReaching(AccountBase target, AccountRequest request) {
+  const std::weak_ptr<bool> alive = _alive;
   try {
     co_return co_await _transport.send(target, request);
   } catch (const AccountUnreachable&) {
   }
   // The transport's own text may name the request; the player gets ours.
   const std::string unreachable = accountServerUnreachableMessage(target.host);
+  if (alive.expired()) throw AccountClientException(unreachable);
   const std::optional<AccountBase> local = localServiceInstead(target, request);
   if (!local) throw AccountClientException(unreachable);
   // Asked first with a request that carries nothing of the player's.
@@ -139,7 +141,7 @@ engine::Future<AccountResponse> AccountSession::sendReaching(AccountBase target,
   } catch (const AccountUnreachable&) {
     answers = false;
   }
-  if (!answers) throw AccountClientException(unreachable);
+  if (!answers || alive.expired()) throw AccountClientException(unreachable);
   if (onLocalServiceChosen) onLocalServiceChosen(*local);
   try {
     co_return co_await _transport.send(*local, request);

@@ -64,6 +64,8 @@ class AccountSession {
   static constexpr const char* kSelectedClusterKey = "selected_cluster_v1";
 
   AccountSession(engine::Preferences& prefs, AuthCredentialStorage& credentials, AccountHttpTransport& transport);
+  AccountSession(const AccountSession&) = delete;
+  AccountSession& operator=(const AccountSession&) = delete;
 
   // The public origin in use (selected cluster, else built in), if any.
   std::function<std::optional<std::string>()> publicOrigin;
@@ -179,6 +181,9 @@ class AccountSession {
   AuthCredentialStorage& _credentials;
   AccountHttpTransport& _transport;
   std::optional<engine::Future<void>> _ready;
+  // Goes with the session: a request that fails after that (its transport
+  // closed under it) looks for no other service.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace vorthune
