@@ -21,10 +21,12 @@ run: build
 	build/release/vorthune
 
 # A world game on this machine: the world server and the local account
-# service, built Release and started together (tools/lan-world).
+# service, built Release and started together (tools/lan-world); with
+# ADDRESS=<this machine's LAN address> they serve the LAN's games too.
+ADDRESS ?=
 world-server: deps build/release/build.ninja
 	cmake --build build/release --target vorthune-world-server vorthune-account-fake bundle -j $(JOBS)
-	tools/lan-world build/release
+	tools/lan-world build/release $(if $(ADDRESS),--address $(ADDRESS))
 
 build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTHUNE_SANITIZE=ON -DVORTHUNE_BENCH=ON $(CMAKE_FLAGS)

@@ -1,5 +1,7 @@
 #include "my_application.h"
 
+#include <stdio.h>
+
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -70,11 +72,46 @@ static void my_application_activate(GApplication* application) {
   gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
+// The options of the game's entry point (it reads --account-service's value
+// itself, components/ui/game_composition.cpp).
+static const char kUsage[] =
+    "usage: vorthune [--account-service ADDRESS]\n"
+    "Vorthune, the game, in a window.\n"
+    "  --account-service ADDRESS  sign in to the account service at ADDRESS for this run: a host,\n"
+    "                             host:port or http(s) URL (port 8780 unless named), e.g. the\n"
+    "                             LAN address of the machine that runs tools/lan-world\n"
+    "  -h, --help                 print these options and exit\n"
+    "Without --account-service the game signs in to its built-in account service, and to the\n"
+    "one on this machine (127.0.0.1:8780) when the built-in one does not answer; it says on\n"
+    "standard error which one it uses. Settings live in $XDG_CONFIG_HOME/vorthune/.\n";
+
+gboolean my_application_options_end_run(gchar** arguments, int* exit_status) {
+  for (gchar** a = arguments; a != nullptr && *a != nullptr; ++a) {
+    if (g_strcmp0(*a, "--help") == 0 || g_strcmp0(*a, "-h") == 0) {
+      fputs(kUsage, stdout);
+      fflush(stdout);
+      *exit_status = 0;
+      return TRUE;
+    }
+    if (g_strcmp0(*a, "--account-service") == 0 && a[1] != nullptr) {
+      ++a;
+      continue;
+    }
+    if (g_str_has_prefix(*a, "--account-service=") || (*a)[0] != '-') continue;
+    fprintf(stderr, "vorthune: %s %s\n%s", *a,
+            g_strcmp0(*a, "--account-service") == 0 ? "needs an address" : "is no option of the game", kUsage);
+    *exit_status = 2;
+    return TRUE;
+  }
+  return FALSE;
+}
+
 static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
   MyApplication* self = MY_APPLICATION(application);
   // An empty argument vector (argc 0) has no program name to skip.
   gchar** args = *arguments;
   gchar** rest = (args != nullptr && args[0] != nullptr) ? args + 1 : args;
+  if (my_application_options_end_run(rest, exit_status)) return TRUE;
   g_strfreev(self->entrypoint_arguments);
   if (rest != nullptr) {
     self->entrypoint_arguments = g_strdupv(rest);

@@ -171,8 +171,7 @@ bool replaceFile(const fs::path& file, const std::string& text, std::string& why
 bool writeMerged(const fs::path& file, const prefs::Changes& changes) {
   std::string why;
   bool ok = [&] {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
+    Preferences::makePrivateFolder(file.parent_path());
     FileLock lock(file);
     if (!lock.held()) {
       why = "cannot lock: " + errnoText(lock.error());
@@ -319,6 +318,14 @@ fs::path Preferences::defaultFolder() {
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return fs::path(x) / "vorthune";
   if (const char* h = std::getenv("HOME"); h && *h) return fs::path(h) / ".config" / "vorthune";
   return fs::temp_directory_path() / "vorthune";
+}
+
+bool Preferences::makePrivateFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return true;
+  const fs::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder && !makePrivateFolder(parent)) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 Preferences::Preferences(fs::path file) : _file(std::move(file)), _io(WriteQueue::forFile(_file)) { reload(); }

@@ -39,6 +39,10 @@ class Preferences {
   // Tests: forget the process-wide store (the next use reloads from disk).
   static void resetInstance();
   static std::filesystem::path defaultFolder();
+  // Makes the folder and every missing folder above it, each owner-only
+  // (0700): the settings keep the account host and the co-op worlds. A
+  // folder that is there already keeps its mode. False when it cannot be made.
+  static bool makePrivateFolder(const std::filesystem::path& folder);
 
   std::optional<std::string> getString(const std::string& key) const;
   std::optional<int64_t> getInt(const std::string& key) const;

@@ -125,6 +125,64 @@ TEST(Launcher, WindowTitleSizeTitleBarAndFocus) {
   EXPECT_TRUE(seen.viewHasFocus);
 }
 
+// The game's options are read before a window opens: --help prints them and
+// ends the run, so does a wrong option (with the options on standard error);
+// the account service's address and other words go on to the game.
+TEST(Launcher, OptionsAreCheckedBeforeAnyWindow) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ends;
+    int status;
+    const char* out;  // on standard output
+    const char* err;  // on standard error
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, true, 0, "--account-service ADDRESS", ""},
+      {{"a", "-h"}, true, 0, "usage: vorthune", ""},
+      {{"--account-service", "192.168.0.9"}, false, -1, "", ""},
+      {{"--account-service=127.0.0.1:18780", "a"}, false, -1, "", ""},
+      {{"--account-service"}, true, 2, "", "--account-service needs an address"},
+      {{"--fullscreen"}, true, 2, "", "--fullscreen is no option of the game"},
+      {{}, false, -1, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> args;
+    for (const char* a : c.args) args.push_back(const_cast<char*>(a));
+    args.push_back(nullptr);
+    int status = -1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const gboolean ends = my_application_options_end_run(args.data(), &status);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string what = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(bool(ends), c.ends) << what;
+    EXPECT_EQ(status, c.status) << what;
+    EXPECT_NE(out.find(c.out), std::string::npos) << what << ": " << out;
+    EXPECT_NE(err.find(c.err), std::string::npos) << what << ": " << err;
+    if (c.status == 2) {
+      EXPECT_NE(err.find("usage: vorthune"), std::string::npos) << what;
+    }
+    if (!c.ends) {
+      EXPECT_TRUE(out.empty() && err.empty()) << what;
+    }
+  }
+  EXPECT_FALSE(my_application_options_end_run(nullptr, nullptr));
+}
+
+TEST(Launcher, HelpOpensNoWindow) {
+  MyApplication* app = my_application_new();
+  char prog[] = "vorthune", help[] = "--help";
+  char* argv[] = {prog, help, nullptr};
+  testing::internal::CaptureStdout();
+  const int status = g_application_run(G_APPLICATION(app), 2, argv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app)), nullptr);
+  EXPECT_NE(out.find("--account-service"), std::string::npos) << out;
+  g_object_unref(app);
+}
+
 TEST(Launcher, PluginsAreRegisteredOnceEachInOrder) {
   Seen seen;
   EXPECT_EQ(runWith({"vorthune"}, seen), 0);

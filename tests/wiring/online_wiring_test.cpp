@@ -85,11 +85,7 @@ class WiringOnline : public ::testing::Test {
       summary.id = "chr-w";
       summary.name = "Wira";
       summary.sheet = onlineServer->sheet;
-      auto save = std::make_shared<CharacterSave>(characterSaveFromServer(summary, codec::WireTime{0}));
-      entry.serverPlay->begin(summary.id);
-      entry.saveSession->startRemote(save);
-      c.await(entry.saveSession->loadLocalHotbar());
-      return save;
+      return c.playServerCharacter(entry, summary);
     });
   }
   static void TearDownTestSuite() {

@@ -48,6 +48,8 @@
 #include "save/character_save.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "save/server_character_mapper.h"
+#include "save/server_character_summary.h"
 #include "wiring/described_ports.h"
 #include "wiring/wiring_check.h"
 
@@ -96,6 +98,18 @@ class WorldComposition {
     // entry services are never freed); so does this process.
     static auto* kept = new std::vector<std::shared_ptr<vorthune::ShellServices>>();
     kept->push_back(std::move(services));
+  }
+
+  // The save a server character plays from once its world welcomed it, as
+  // the character list starts it.
+  std::shared_ptr<vorthune::CharacterSave> playServerCharacter(vorthune::WorldEntryServices& entry,
+                                                               const vorthune::ServerCharacterSummary& summary) {
+    auto save = std::make_shared<vorthune::CharacterSave>(
+        vorthune::characterSaveFromServer(summary, vorthune::codec::WireTime{0}));
+    entry.serverPlay->begin(summary.id);
+    entry.saveSession->startRemote(save);
+    await(entry.saveSession->loadLocalHotbar());
+    return save;
   }
 
   template <class T>

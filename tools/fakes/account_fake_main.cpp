@@ -1,5 +1,6 @@
 // vorthune-account-fake: the local account service for playing the online
-// pages against this machine. It listens on 127.0.0.1 only; the game's
+// pages against this machine. It listens on 127.0.0.1 (--address names a
+// LAN address of this machine instead, for the LAN's games); the game's
 // default account host (127.0.0.1, port 8780) reaches it over plain http, or
 // over https with --tls, the certificate written where --cert names. Its
 // first world has an endpoint of its own on 127.0.0.1:8792 (--ping-port) that
@@ -20,7 +21,9 @@
 // --no-relay leaves it out.
 //
 // With --gamble-ledger FILE the daily gamble rolls are kept in that SQLite
-// file, so a service started again on it still counts the day's claims.
+// file, so a service started again on it still counts the day's claims; with
+// --accounts FILE the accounts, their characters and the issued sessions
+// are, so that it signs the same players in to the same characters.
 #include <glib.h>
 
 #include <csignal>
@@ -62,7 +65,7 @@ std::vector<std::string> splitComma(const std::string& text) {
 struct FakeFlags {
   fakes::LoopbackServerOptions options;
   int pingPort = 8792;
-  std::string gambleLedger;
+  std::string gambleLedger, accounts;
   std::string secretFile, worldIds = "world-1,world-2", pin, statusFile;
   std::optional<fakes::WorldServerAddress> worldServer;
   fakes::RelayFakeOptions relayOptions;
@@ -70,8 +73,8 @@ struct FakeFlags {
 };
 
 constexpr const char* kUsage =
-    "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
-    "  [--secret-file FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS]"
+    "usage: vorthune-account-fake [--address A] [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
+    "  [--secret-file FILE] [--accounts FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS]"
     " [--world-server-worlds a=4,b]\n"
     "  [--world-server-pin SHA256] [--world-server-status FILE]]\n"
     "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
@@ -101,10 +104,14 @@ std::optional<int> readFlags(int argc, char** argv, FakeFlags& flags) {
       options.tls = true;
     } else if (arg == "--cert" && i + 1 < argc) {
       options.certFile = argv[++i];
+    } else if (arg == "--address" && i + 1 < argc) {
+      options.address = argv[++i];
     } else if (arg == "--port" && i + 1 < argc) {
       options.port = std::atoi(argv[++i]);
     } else if (arg == "--ping-port" && i + 1 < argc) {
       flags.pingPort = std::atoi(argv[++i]);
+    } else if (arg == "--accounts" && i + 1 < argc) {
+      flags.accounts = argv[++i];
     } else if (arg == "--gamble-ledger" && i + 1 < argc) {
       flags.gambleLedger = argv[++i];
     } else if (arg == "--secret-file" && i + 1 < argc) {
@@ -283,6 +290,7 @@ int main(int argc, char** argv) {
   try {
     fakes::AccountServiceFake service(flags.options);
     if (!flags.gambleLedger.empty()) service.keepGambleLedgerIn(flags.gambleLedger);
+    if (!flags.accounts.empty()) service.keepAccountsIn(flags.accounts);
     if (!secret.empty()) service.signTokensWith(std::exchange(secret, std::string()));
     if (flags.worldServer) {
       serveWorldServer(flags, service, executor, *relayWsPort);

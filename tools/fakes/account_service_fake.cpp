@@ -92,7 +92,7 @@ std::string AccountServiceFake::addAccount(const std::string& username, const st
                                            const std::string& email, const std::string& role, int64_t vyreCoins) {
   std::lock_guard lock(_m);
   Account a;
-  a.id = "acc-" + std::to_string(_nextId++);
+  a.id = newId("acc-");
   a.username = username;
   a.email = email;
   a.role = role;
@@ -101,6 +101,7 @@ std::string AccountServiceFake::addAccount(const std::string& username, const st
   a.vyreCoins = vyreCoins;
   const std::string id = a.id;
   _accounts[id] = std::move(a);
+  keep();
   return id;
 }
 
@@ -119,12 +120,14 @@ std::string AccountServiceFake::issueToken(const std::string& accountId) {
   std::lock_guard lock(_m);
   const std::string token = newToken(accountId);
   _tokenHashes.emplace_back(sha256Hex(token), accountId);
+  keep();
   return token;
 }
 
 void AccountServiceFake::revokeAllTokens() {
   std::lock_guard lock(_m);
   _tokenHashes.clear();
+  keep();
 }
 
 void AccountServiceFake::setClusters(json::array clusters) {
@@ -172,10 +175,7 @@ int64_t AccountServiceFake::vyreCoins(const std::string& accountId) {
 }
 
 json::object AccountServiceFake::newCharacter(Account& a, const std::string& name, const json::object& sheet) {
-  json::object c{{"id", "chr-" + std::to_string(_nextId++)},
-                 {"name", name},
-                 {"createdAt", "2026-01-02T03:04:05Z"},
-                 {"sheet", sheet}};
+  json::object c{{"id", newId("chr-")}, {"name", name}, {"createdAt", "2026-01-02T03:04:05Z"}, {"sheet", sheet}};
   a.characters.push_back(c);
   return c;
 }
@@ -185,7 +185,9 @@ std::string AccountServiceFake::addCharacter(const std::string& accountId, const
   std::lock_guard lock(_m);
   auto it = _accounts.find(accountId);
   if (it == _accounts.end()) throw std::invalid_argument("no account " + accountId);
-  return std::string(newCharacter(it->second, name, sheet).at("id").as_string());
+  std::string id(newCharacter(it->second, name, sheet).at("id").as_string());
+  keep();
+  return id;
 }
 
 json::array AccountServiceFake::characters(const std::string& accountId) {
@@ -248,7 +250,14 @@ ServedResponse AccountServiceFake::handle(const ServedRequest& request) {
     if (ec || !v.is_object()) return error(400, "invalid request");
     body = v.as_object();
   }
-  return route(request, body);
+  ServedResponse r = route(request, body);
+  if (request.method == "GET") return r;
+  try {
+    keep();
+  } catch (const AccountStoreError&) {
+    return error(503, "account store unavailable");
+  }
+  return r;
 }
 
 // The leaderboard's rows for a query, the caller's own marked.
@@ -304,7 +313,7 @@ std::optional<ServedResponse> AccountServiceFake::routeOpen(const ServedRequest&
     if (password.size() < 7 || password.size() > 128) return error(400, "invalid password");
     if (byName(user)) return error(409, "username taken");
     Account a;
-    a.id = "acc-" + std::to_string(_nextId++);
+    a.id = newId("acc-");
     a.username = user;
     a.email = text(body, "email");
     a.salt = randomHex(16);

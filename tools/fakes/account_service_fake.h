@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "account_store_file.h"
 #include "gamble_ledger_file.h"
 #include "loopback_server.h"
 #include "sim/server/account_auth.h"
@@ -60,6 +61,11 @@ class AccountServiceFake {
   // in memory): a service started again on the same file keeps the day's
   // claims. The day is the service's UTC day unless a test sets its own.
   void keepGambleLedgerIn(const std::string& path);
+  // The accounts, their characters and the issued tokens live in this
+  // SQLite file from now on (at first in memory only): what it holds is
+  // loaded, in place of what the service had, and every change that a
+  // request or a call makes is written before the reply goes out.
+  void keepAccountsIn(const std::string& path);
   void setUtcDay(std::function<int64_t()> day);
   int64_t gambleRolls(const std::string& accountId, int64_t day);
 
@@ -94,6 +100,12 @@ class AccountServiceFake {
   Account* byCharacterName(const std::string& name);
   std::string hashPassword(const std::string& salt, const std::string& password) const;
   std::string newToken(const std::string& accountId) const;
+  // "acc-", "chr-": the next id of that kind, never one given before.
+  std::string newId(const char* kind);
+  // Writes the changes to the store, if there is one.
+  void keep();
+  static boost::json::object accountRecord(const Account& a);
+  static Account accountFromRecord(const std::string& id, const boost::json::object& record);
 
   std::mutex _m;
   std::map<std::string, Account> _accounts;  // by id
@@ -102,6 +114,8 @@ class AccountServiceFake {
   std::deque<CannedReply> _canned;
   std::vector<ServedRequest> _seen;
   int64_t _nextId = 1;
+  std::string _idTag;  // the store's; none in memory
+  std::unique_ptr<AccountStoreFile> _store;
   std::unique_ptr<vorthune::AccountAuth> _signer;
   std::unique_ptr<GambleLedgerFile> _gambleLedger;
   std::function<int64_t()> _utcDay;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "fake_sqlite_file.h"
 #include "save/sqlite_statement.h"
 
 namespace fakes {
@@ -15,26 +16,8 @@ struct LedgerRefusal {
 };
 using Statement = vorthune::SqliteStatement<LedgerRefusal>;
 
-// Begins at once; rolls back unless committed.
-class Transaction {
- public:
-  explicit Transaction(sqlite3* db) : _db(db) { run("BEGIN IMMEDIATE"); }
-  ~Transaction() {
-    if (!_done) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  void commit() {
-    run("COMMIT");
-    _done = true;
-  }
-
- private:
-  void run(const char* sql) {
-    if (sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw GambleLedgerError(std::string("gamble ledger: ") + sqlite3_errmsg(_db));
-  }
-  sqlite3* _db;
-  bool _done = false;
-};
+using Transaction = FakeStoreTransaction<GambleLedgerError>;
+constexpr const char* kLedger = "gamble ledger";
 
 int64_t countOn(sqlite3* db, const std::string& accountId, int64_t day) {
   Statement q(db, "SELECT COUNT(*) FROM gamble_rolls WHERE account_id = ?1 AND day = ?2");
@@ -44,42 +27,18 @@ int64_t countOn(sqlite3* db, const std::string& accountId, int64_t day) {
 
 }  // namespace
 
-GambleLedgerFile::GambleLedgerFile(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    const std::string why = _db ? sqlite3_errmsg(_db) : "out of memory";
-    sqlite3_close(_db);
-    _db = nullptr;
-    throw GambleLedgerError("gamble ledger cannot open " + path + ": " + why);
-  }
-  sqlite3_busy_timeout(_db, 5000);
-  try {
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
-    exec(
-        "CREATE TABLE IF NOT EXISTS gamble_rolls (account_id TEXT NOT NULL, request_id TEXT NOT NULL,"
-        " day INTEGER NOT NULL, PRIMARY KEY (account_id, request_id))");
-    exec("CREATE INDEX IF NOT EXISTS gamble_rolls_day ON gamble_rolls (account_id, day)");
-  } catch (...) {
-    sqlite3_close(_db);
-    _db = nullptr;
-    throw;
-  }
-}
+GambleLedgerFile::GambleLedgerFile(const std::string& path)
+    : _db(openFakeStore<GambleLedgerError>(
+          path, kLedger,
+          "CREATE TABLE IF NOT EXISTS gamble_rolls (account_id TEXT NOT NULL,"
+          " request_id TEXT NOT NULL, day INTEGER NOT NULL,"
+          " PRIMARY KEY (account_id, request_id));"
+          "CREATE INDEX IF NOT EXISTS gamble_rolls_day ON gamble_rolls (account_id, day)")) {}
 
 GambleLedgerFile::~GambleLedgerFile() { sqlite3_close(_db); }
 
-void GambleLedgerFile::exec(const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string why = error ? error : sqlite3_errmsg(_db);
-    sqlite3_free(error);
-    throw GambleLedgerError("gamble ledger: " + why);
-  }
-}
-
 GambleLedgerClaim GambleLedgerFile::claim(const std::string& accountId, const std::string& requestId, int64_t day) {
-  Transaction t(_db);
+  Transaction t(_db, kLedger);
   Statement(_db, "DELETE FROM gamble_rolls WHERE account_id = ?1 AND day < ?2")
       .bind(1, accountId)
       .bind(2, day - 1)
@@ -105,7 +64,7 @@ GambleLedgerClaim GambleLedgerFile::claim(const std::string& accountId, const st
 }
 
 void GambleLedgerFile::release(const std::string& accountId, const std::string& requestId) {
-  Transaction t(_db);
+  Transaction t(_db, kLedger);
   Statement(_db, "DELETE FROM gamble_rolls WHERE account_id = ?1 AND request_id = ?2")
       .bind(1, accountId)
       .bind(2, requestId)

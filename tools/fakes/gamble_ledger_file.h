@@ -40,7 +40,6 @@ class GambleLedgerFile {
   int64_t rollsOn(const std::string& accountId, int64_t day);
 
  private:
-  void exec(const char* sql);
   sqlite3* _db = nullptr;
 };
 

@@ -155,7 +155,7 @@ LoopbackServer::LoopbackServer(Handler handler, LoopbackServerOptions options)
     _impl->ssl.use_certificate_chain(asio::buffer(pem.cert));
     _impl->ssl.use_private_key(asio::buffer(pem.key), asio::ssl::context::pem);
   }
-  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(_options.port));
+  tcp::endpoint ep(asio::ip::make_address(_options.address), static_cast<unsigned short>(_options.port));
   _impl->acceptor.open(ep.protocol());
   _impl->acceptor.set_option(tcp::acceptor::reuse_address(true));
   _impl->acceptor.bind(ep);
@@ -178,7 +178,7 @@ LoopbackServer::~LoopbackServer() {
 }
 
 std::string LoopbackServer::origin() const {
-  return std::string(_options.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(_port);
+  return std::string(_options.tls ? "https" : "http") + "://" + _options.address + ":" + std::to_string(_port);
 }
 
 namespace {

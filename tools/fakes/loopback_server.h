@@ -51,6 +51,9 @@ struct LoopbackServerOptions {
   // connection, that request first, is joined to the target byte for byte
   // (a WebSocket upgrade meant for another server) until either end closes.
   std::function<std::optional<ForwardTarget>(const ServedRequest&)> forward;
+  // An IPv4 address of this machine; another than the loopback serves the
+  // LAN (plain http only: the certificate names 127.0.0.1).
+  std::string address = "127.0.0.1";
 };
 
 class LoopbackServer {

@@ -1,5 +1,7 @@
 #include "components/ui/game_composition.h"
 
+#include <iostream>
+
 #include "assets/bundle_asset_source.h"
 #include "components/catalogs/catalog_bootstrap.h"
 #include "components/game/creatures/creature_sheet_loader.h"
@@ -31,6 +33,7 @@
 #include "net/client/relay_client.h"
 #include "net/client/world_ping.h"
 #include "net/public_origin.h"
+#include "platform/embed/app_root.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/store/preferences.h"
@@ -75,6 +78,29 @@ engine::Future<void> signOutStep(std::function<engine::Future<void>()> step) {
 
 std::optional<std::string> originText(const std::optional<WebAddress>& origin) {
   return origin ? std::optional<std::string>(origin->toString()) : std::nullopt;
+}
+
+// Which account service the run signs in to, said on standard error at the
+// start (the terminal of `make run`) and again when it changes.
+void chooseAccountService(AccountSession& service) {
+  if (auto named = accountServiceArgument(engine::entrypointArguments())) {
+    // Named for the run: no built-in origin, for the sign-in nor the worlds.
+    WebOrigins::setDefaultClusterOriginSetting("");
+    service.runApiHost = *named;
+    std::cerr << "Account service: " << accountApiBase(*named, std::nullopt).toString() << " (--account-service)\n";
+  } else if (auto builtIn = defaultClusterPublicOrigin()) {
+    std::cerr << "Account service: " << builtIn->toString() << " (built in), or this machine's at "
+              << accountApiBase(kDefaultAccountApiHost, std::nullopt).toString() << " when it does not answer\n";
+  } else {
+    std::cerr << "Account service: the account host setting ("
+              << accountApiBase(kDefaultAccountApiHost, std::nullopt).toString() << " by default"
+              << ")\n";
+  }
+  service.onLocalServiceChosen = [](const AccountBase& local) {
+    const std::string builtIn = WebOrigins::defaultClusterOriginSetting();
+    WebOrigins::setDefaultClusterOriginSetting("");
+    std::cerr << "Account service: " << local.toString() << " (this machine's; " << builtIn << " did not answer)\n";
+  };
 }
 
 }  // namespace
@@ -168,6 +194,7 @@ void composeAccountSession(const std::shared_ptr<ShellServices>& services) {
     setSelectedClusterOrigin(std::move(origin));
   };
   account->service().onSignedOut = [] { setSelectedClusterOrigin(std::nullopt); };
+  chooseAccountService(account->service());
   // The chat hides blocked players' lines and refuses whispers to them.
   account->service().onBlockedNamesChanged = [](const std::vector<std::string>& names) {
     chatSafety().replaceBlocked(names);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "core/ascii_text.h"
 
@@ -14,6 +15,33 @@ bool isInteger(std::string_view s) {
   int64_t n = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
   return ec == std::errc() && end == s.data() + s.size();
+}
+
+// A port that a setting may name: a whole number from 1 to 65535.
+std::optional<int64_t> portOf(std::string_view text) {
+  if (!isInteger(text)) return std::nullopt;
+  int64_t n = 0;
+  std::from_chars(text.data(), text.data() + text.size(), n);
+  if (n < 1 || n > 65535) return std::nullopt;
+  return n;
+}
+
+// The setting's host and the port it names, if it names one.
+std::pair<std::string, std::optional<int64_t>> hostAndPort(std::string_view setting) {
+  const size_t colon = setting.rfind(':');
+  // A colon of an IPv6 literal is no port's; a port there comes bracketed.
+  if (!setting.empty() && setting.front() == '[') {
+    const size_t close = setting.find(']');
+    if (close == std::string_view::npos) return {std::string(setting), std::nullopt};
+    std::string inner(setting.substr(1, close - 1));
+    if (close + 1 == setting.size()) return {inner, std::nullopt};
+    if (setting[close + 1] == ':')
+      if (auto port = portOf(setting.substr(close + 2))) return {inner, port};
+    return {std::string(setting), std::nullopt};
+  }
+  if (colon == std::string_view::npos || colon == 0 || setting.find(':') != colon) return {std::string(setting), {}};
+  if (auto port = portOf(setting.substr(colon + 1))) return {std::string(setting.substr(0, colon)), port};
+  return {std::string(setting), std::nullopt};
 }
 
 }  // namespace
@@ -61,14 +89,33 @@ std::optional<AccountBase> parseOrigin(std::string_view origin) {
 std::string parseAccountApiHost(std::string_view setting) {
   std::string_view t = ascii_text::trimBlanks(setting);
   if (t.empty()) return kDefaultAccountApiHost;
+  // A service on another port than the usual one is named with it, and the
+  // port is kept: "127.0.0.1:18780" stays so.
   if (t.find("://") != std::string_view::npos) {
-    if (auto o = parseOrigin(t)) return o->host;
+    if (auto o = parseOrigin(t)) {
+      const bool v6 = o->host.find(':') != std::string::npos;
+      const std::string host = v6 ? "[" + o->host + "]" : o->host;
+      return o->port ? host + ":" + std::to_string(*o->port) : host;
+    }
   }
   const size_t colon = t.rfind(':');
-  if (colon != std::string_view::npos && colon > 0 && isInteger(t.substr(colon + 1))) {
-    return std::string(t.substr(0, colon));
-  }
+  if (colon != std::string_view::npos && colon > 0 && isInteger(t.substr(colon + 1)) && !portOf(t.substr(colon + 1)))
+    return std::string(t.substr(0, colon));  // a number that is no port
   return std::string(t);
+}
+
+std::optional<std::string> accountServiceArgument(const std::vector<std::string>& arguments) {
+  constexpr std::string_view kOption = "--account-service";
+  std::optional<std::string> named;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == kOption && i + 1 < arguments.size()) {
+      named = arguments[++i];
+    } else if (a.size() > kOption.size() && a.compare(0, kOption.size(), kOption) == 0 && a[kOption.size()] == '=') {
+      named = a.substr(kOption.size() + 1);
+    }
+  }
+  return named;
 }
 
 AccountBase accountApiBase(std::string_view hostSetting, const std::optional<std::string>& origin) {
@@ -80,9 +127,10 @@ AccountBase accountApiBase(std::string_view hostSetting, const std::optional<std
     }
   }
   AccountBase b;
-  b.host = parseAccountApiHost(hostSetting);
+  auto [host, port] = hostAndPort(parseAccountApiHost(hostSetting));
+  b.host = std::move(host);
   b.scheme = isPrivateOrLoopbackIpLiteral(b.host) ? "http" : "https";
-  b.port = kAccountApiPort;
+  b.port = port.value_or(kAccountApiPort);
   return b;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // Where account requests go. With a public origin (the selected cluster's,
 // else the built-in one) the base is that origin; without one, the host
-// setting on port 8780, over https unless the host is a loopback or private
-// IP literal (a development host). Names never get plain http: a name such
-// as "10.x.example" could resolve anywhere.
+// setting on the port it names (else 8780), over https unless the host is a
+// loopback or private IP literal (a development host). Names never get
+// plain http: a name such as "10.x.example" could resolve anywhere.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/net/http_client.h"
 
@@ -24,7 +25,12 @@ struct AccountBase {
 inline constexpr int64_t kAccountApiPort = 8780;
 inline constexpr const char* kDefaultAccountApiHost = "127.0.0.1";
 
+// The setting trimmed, its port kept when it names one ("127.0.0.1:18780"),
+// the bare host of a URL with its port; blank gives the default host.
 std::string parseAccountApiHost(std::string_view setting);
+// The value of "--account-service ADDRESS" (or "--account-service=ADDRESS")
+// among the game's arguments, the last one named; none without it.
+std::optional<std::string> accountServiceArgument(const std::vector<std::string>& arguments);
 using engine::isPrivateOrLoopbackIpLiteral;
 // None when the origin text is not an http or https origin with a host.
 std::optional<AccountBase> parseOrigin(std::string_view origin);

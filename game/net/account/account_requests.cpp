@@ -182,12 +182,7 @@ engine::Future<std::vector<ClusterSummary>> AccountSession::listClusters() {
   // The cluster list lives on the built-in origin, whichever cluster is selected.
   const std::optional<std::string> origin = defaultClusterOrigin ? defaultClusterOrigin() : std::nullopt;
   const AccountBase target = accountApiBase(apiHost, origin);
-  AccountResponse r;
-  try {
-    r = co_await _transport.send(target, accountCall("GET", "/clusters"));
-  } catch (const AccountUnreachable&) {
-    throw AccountClientException(accountServerUnreachableMessage(target.host));
-  }
+  AccountResponse r = co_await sendReaching(target, accountCall("GET", "/clusters"));
   if (r.status == 404) co_return std::vector<ClusterSummary>{};
   const bj::object body = decodeAccountBody(r.body);
   if (r.status != 200) throw accountClientError(r.status, r.headers, body, "Could not load clusters.");

@@ -74,7 +74,8 @@ engine::Future<void> AccountSession::ready() {
 }
 
 engine::Future<void> AccountSession::_load() {
-  apiHost = _prefs.getString(kApiHostKey).value_or(kDefaultAccountApiHost);
+  apiHost =
+      runApiHost ? parseAccountApiHost(*runApiHost) : _prefs.getString(kApiHostKey).value_or(kDefaultAccountApiHost);
   rememberLogin = _prefs.getBool(kRememberLoginKey).value_or(true);
   rememberedUsername = rememberLogin ? _prefs.getString(kRememberedUsernameKey) : std::nullopt;
   co_await migrateLegacyAuthFromSharedPreferences(_prefs, _credentials);
@@ -101,13 +102,52 @@ engine::Future<void> AccountSession::_load() {
 }
 
 engine::Future<AccountResponse> AccountSession::sendOnce(const AccountRequest& request) {
-  const AccountBase target = base();
+  return sendReaching(base(), request);
+}
+
+std::optional<AccountBase> AccountSession::localServiceInstead(const AccountBase& target,
+                                                               const AccountRequest& request) const {
+  const std::optional<std::string> builtIn = defaultClusterOrigin ? defaultClusterOrigin() : std::nullopt;
+  if (!builtIn || !publicOrigin || publicOrigin() != builtIn) return std::nullopt;  // none, or a chosen cluster's
+  if (!(target == accountApiBase(apiHost, builtIn))) return std::nullopt;
+  // A token the built-in service issued is for it alone; a sign-in or the
+  // cluster list finds the local service first.
+  for (const auto& [name, value] : request.headers)
+    if (name == "Authorization") return std::nullopt;
+  // Only this machine's: a password meant for the built-in service never
+  // goes to another host because that one did not answer.
+  AccountBase local = accountApiBase(apiHost, std::nullopt);
+  if (local.host != "127.0.0.1" && local.host != "::1") return std::nullopt;
+  return local;
+}
+
+engine::Future<AccountResponse> AccountSession::sendReaching(AccountBase target, AccountRequest request) {
+  const std::weak_ptr<bool> alive = _alive;
   try {
     co_return co_await _transport.send(target, request);
   } catch (const AccountUnreachable&) {
-    // The transport's own text may name the request; the player gets ours.
-    throw AccountClientException(accountServerUnreachableMessage(target.host));
   }
+  // The transport's own text may name the request; the player gets ours.
+  const std::string unreachable = accountServerUnreachableMessage(target.host);
+  if (alive.expired()) throw AccountClientException(unreachable);
+  const std::optional<AccountBase> local = localServiceInstead(target, request);
+  if (!local) throw AccountClientException(unreachable);
+  // Asked first with a request that carries nothing of the player's.
+  AccountRequest probe;
+  probe.path = "/clusters";
+  bool answers = true;
+  try {
+    (void)co_await _transport.send(*local, probe);
+  } catch (const AccountUnreachable&) {
+    answers = false;
+  }
+  if (!answers || alive.expired()) throw AccountClientException(unreachable);
+  if (onLocalServiceChosen) onLocalServiceChosen(*local);
+  try {
+    co_return co_await _transport.send(*local, request);
+  } catch (const AccountUnreachable&) {
+  }
+  throw AccountClientException(accountServerUnreachableMessage(local->host));
 }
 
 engine::Future<AccountSessionCheck> AccountSession::_checkSession(int64_t delay) {
@@ -328,7 +368,7 @@ engine::Future<void> AccountSession::setRememberLogin(bool remember) {
 
 engine::Future<void> AccountSession::setApiHost() {
   co_await ready();
-  apiHost = parseAccountApiHost(kDefaultAccountApiHost);
+  apiHost = parseAccountApiHost(runApiHost.value_or(kDefaultAccountApiHost));
   co_await requireWritten(_prefs.setString(kApiHostKey, apiHost), "the account host");
 }
 

@@ -64,6 +64,8 @@ class AccountSession {
   static constexpr const char* kSelectedClusterKey = "selected_cluster_v1";
 
   AccountSession(engine::Preferences& prefs, AuthCredentialStorage& credentials, AccountHttpTransport& transport);
+  AccountSession(const AccountSession&) = delete;
+  AccountSession& operator=(const AccountSession&) = delete;
 
   // The public origin in use (selected cluster, else built in), if any.
   std::function<std::optional<std::string>()> publicOrigin;
@@ -82,6 +84,13 @@ class AccountSession {
   std::function<void(const std::vector<std::string>&)> onBlockedNamesChanged;
   // The wall clock (tests pin it).
   std::function<codec::WireTime()> clock;
+  // The account host named for this run (the game's --account-service):
+  // the host setting starts as it and `setApiHost` puts it back to it.
+  std::optional<std::string> runApiHost;
+  // The built-in origin did not answer and the account service on this
+  // machine (the host setting on the loopback) did: it serves the run from
+  // now on, and the composition stops using the built-in origin.
+  std::function<void(const AccountBase&)> onLocalServiceChosen;
 
   engine::Future<void> ready();
   engine::Future<void> login(std::string username, std::string password);
@@ -145,6 +154,12 @@ class AccountSession {
  private:
   engine::Future<void> _load();
   engine::Future<AccountResponse> sendOnce(const AccountRequest& request);
+  // One request to `target`; when that is the built-in origin and it does
+  // not answer, to the local service instead if it answers (see
+  // `onLocalServiceChosen`). An unreachable service fails with the
+  // player's text.
+  engine::Future<AccountResponse> sendReaching(AccountBase target, AccountRequest request);
+  std::optional<AccountBase> localServiceInstead(const AccountBase& target, const AccountRequest& request) const;
   engine::Future<AccountSessionCheck> _checkSession(int64_t delayMs);
   engine::Future<void> _persistAuth();
   // Remembers a fresh sign-in; a failure only fills `rememberProblem`.
@@ -166,6 +181,9 @@ class AccountSession {
   AuthCredentialStorage& _credentials;
   AccountHttpTransport& _transport;
   std::optional<engine::Future<void>> _ready;
+  // Goes with the session: a request that fails after that (its transport
+  // closed under it) looks for no other service.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace vorthune

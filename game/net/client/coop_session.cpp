@@ -6,6 +6,7 @@
 
 #include "core/error_text.h"
 #include "core/json.h"
+#include "platform/store/preferences.h"
 #include "save/save_migrations.h"
 #include "save/server_character_mapper.h"
 #include "sim/items/item_row.h"
@@ -490,7 +491,7 @@ CoopSession& coopSession() {
 std::string coopWorldFileIn(const std::string& folder, const std::string& saveId) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  engine::Preferences::makePrivateFolder(folder);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
   const bool plain = !saveId.empty() && saveId.size() <= 64 &&
                      saveId.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") ==

@@ -41,13 +41,6 @@ std::pair<std::string, int64_t> uriHostPort(const std::string& uri) {
   return {host, port};
 }
 
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 SimSessionPorts withDefaults(SimSessionPorts p) {
   if (!p.openRoute) {
     p.openRoute = [](const SimRouteRequest&) {
@@ -77,10 +70,9 @@ SimSessionPorts withDefaults(SimSessionPorts p) {
     };
   }
   if (!p.parseHost) {
-    p.parseHost = [](const std::string& text) {
-      auto t = trimmed(text);
-      return t.empty() ? std::string(kDefaultSimHost) : t;
-    };
+    // The bare host: a world list or an account host setting may carry a
+    // scheme or a port, which the world's own ports replace.
+    p.parseHost = [](const std::string& text) { return parseSimHost(text); };
   }
   if (!p.log) p.log = [](const std::string& line) { std::cerr << line << "\n"; };
   return p;

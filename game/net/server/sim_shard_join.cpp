@@ -140,6 +140,17 @@ bool migrateJoiningSheet(bj::object& sheet, const std::string& actorId, const st
   return changed;
 }
 
+// What the player is told when the character's sheet could not be read: a
+// sheet this server keeps for another account is a refusal that no retry
+// mends, named with the character; anything else is the store being away.
+bj::object sheetLoadRefusal(const std::string& characterId, const std::exception& e) {
+  if (const auto* refused = dynamic_cast<const SheetStoreException*>(&e); refused && refused->statusCode() == 403)
+    return {{"message",
+             "Character " + characterId + " cannot be played: this world server keeps its sheet for another account."},
+            {"fatal", true}};
+  return {{"message", "account service unavailable"}};
+}
+
 }  // namespace shard_join
 
 using namespace shard_join;
@@ -372,7 +383,7 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
     sheet = co_await _config.sheets->load(accountId, characterId, token);
   } catch (const std::exception& e) {
     WorldSimLog::error("sheet load failed characterId=" + characterId, e.what());
-    sendErrorTo(send, {{"message", "account service unavailable"}});
+    sendErrorTo(send, sheetLoadRefusal(characterId, e));
     co_return nullptr;
   }
   if (!sheet) {
@@ -438,7 +449,7 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
   } catch (const std::exception& e) {
     WorldSimLog::error("sheet load after lease failed characterId=" + characterId, e.what());
     releaseLease(characterId, lease, "login lease release failed");
-    sendErrorTo(send, {{"message", "account service unavailable"}});
+    sendErrorTo(send, sheetLoadRefusal(characterId, e));
     co_return nullptr;
   }
   if (!sheet) {

@@ -28,11 +28,18 @@ TEST(AccountBaseRule, OriginElseHttpOnlyForDevelopmentLiterals) {
       {"127.0.0.1", std::nullopt, "http://127.0.0.1:8780"},
       {"", std::nullopt, "http://127.0.0.1:8780"},
       {"192.168.1.20", std::nullopt, "http://192.168.1.20:8780"},
-      {"10.0.0.3:9000", std::nullopt, "http://10.0.0.3:8780"},
+      // A port named with the host is the service's.
+      {"10.0.0.3:9000", std::nullopt, "http://10.0.0.3:9000"},
+      {"127.0.0.1:18780", std::nullopt, "http://127.0.0.1:18780"},
+      {"10.0.0.3:0", std::nullopt, "http://10.0.0.3:8780"},
+      {"10.0.0.3:70000", std::nullopt, "http://10.0.0.3:8780"},
+      {"[::1]:18780", std::nullopt, "http://[::1]:18780"},
+      {"http://192.168.0.9:18780/", std::nullopt, "http://192.168.0.9:18780"},
       {"10.x.example", std::nullopt, "https://10.x.example:8780"},
       {"localhost", std::nullopt, "https://localhost:8780"},
       {"api.example.com", std::nullopt, "https://api.example.com:8780"},
-      {"https://acct.example:444/path", std::nullopt, "https://acct.example:8780"},
+      {"https://acct.example:444/path", std::nullopt, "https://acct.example:444"},
+      {"http://api.example.com", std::nullopt, "https://api.example.com:8780"},
       {"127.0.0.1", std::string("https://play.example"), "https://play.example"},
       {"127.0.0.1", std::string("https://play.example:8443/x"), "https://play.example:8443"},
       {"127.0.0.1", std::string("http://cluster.example"), "https://cluster.example"},
@@ -43,6 +50,9 @@ TEST(AccountBaseRule, OriginElseHttpOnlyForDevelopmentLiterals) {
     EXPECT_EQ(accountApiBase(c.host, c.origin).toString(), c.base);
   }
   EXPECT_EQ(parseAccountApiHost("   "), "127.0.0.1");
+  EXPECT_EQ(parseAccountApiHost(" 127.0.0.1:18780 "), "127.0.0.1:18780");
+  EXPECT_EQ(parseAccountApiHost("http://[::1]:18780/x"), "[::1]:18780");
+  EXPECT_EQ(parseAccountApiHost("https://acct.example/path"), "acct.example");
   EXPECT_EQ(parseAccountApiHost(":8780"), ":8780");
   EXPECT_EQ(parseAccountApiHost("host:abc"), "host:abc");
   EXPECT_EQ(encodePathSegment("chr-1/../x y"), "chr-1%2F..%2Fx%20y");
@@ -52,8 +62,10 @@ class FakeService final : public AccountHttpTransport {
  public:
   std::deque<std::optional<AccountResponse>> replies;  // none: unreachable
   std::vector<AccountRequest> sent;
-  engine::Future<AccountResponse> send(const AccountBase&, const AccountRequest& request) override {
+  std::vector<std::string> bases;  // where each request went
+  engine::Future<AccountResponse> send(const AccountBase& base, const AccountRequest& request) override {
     sent.push_back(request);
+    bases.push_back(base.toString());
     if (replies.empty() || !replies.front()) {
       if (!replies.empty()) replies.pop_front();
       return engine::Future<AccountResponse>::error(
@@ -302,6 +314,130 @@ TEST_F(AccountSessionTest, WalletAndLedgerCallsWaitTenSecondsAtMost) {
   EXPECT_EQ(service.sent[1].timeout, kAccountPlayCallLimit);
   EXPECT_EQ(kAccountPlayCallLimit, engine::milliseconds(10000));
   EXPECT_FALSE(service.sent[2].timeout);
+}
+
+// A game built with the public origin plays on this machine's world with
+// no rebuild: when the built-in origin does not answer, the service on the
+// loopback is asked, with nothing of the player's, and serves the run once
+// it answers. A chosen cluster, a LAN host setting or a silent loopback
+// never get the request.
+TEST_F(AccountSessionTest, TheBuiltInOriginDownSignsInAtThisMachinesService) {
+  struct Case {
+    const char* what;
+    const char* hostSetting;
+    bool clusterChosen;
+    std::vector<std::optional<AccountResponse>> replies;
+    std::vector<std::string> bases;  // of every request sent
+    std::vector<std::string> chosen;
+    bool signedIn;
+  };
+  const std::string builtIn = "https://play.example", local = "http://127.0.0.1:8780";
+  const auto login = reply(200, std::string(R"({"token":")") + kToken + R"(","accountId":"acc-1","username":"ann"})");
+  const std::vector<Case> cases = {
+      {"the local service answers",
+       "127.0.0.1",
+       false,
+       {std::nullopt, reply(200, "{}"), login},
+       {builtIn, local, local},
+       {local},
+       true},
+      {"a local service on a port of its own",
+       "127.0.0.1:18780",
+       false,
+       {std::nullopt, reply(404), login},
+       {builtIn, "http://127.0.0.1:18780", "http://127.0.0.1:18780"},
+       {"http://127.0.0.1:18780"},
+       true},
+      {"nothing answers on this machine",
+       "127.0.0.1",
+       false,
+       {std::nullopt, std::nullopt},
+       {builtIn, local},
+       {},
+       false},
+      {"a cluster's origin is no built-in one", "127.0.0.1", true, {std::nullopt}, {"https://far.example"}, {}, false},
+      {"a LAN host setting is no local service", "192.168.0.9", false, {std::nullopt}, {builtIn}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != &cases.front()) {  // a fresh device and service for each
+      TearDown();
+      await(store.clear());
+      service = FakeService();
+      SetUp();
+    }
+    bool builtInInUse = true;
+    std::vector<std::string> chosen;
+    session->defaultClusterOrigin = [&] { return std::optional<std::string>(builtIn); };
+    session->publicOrigin = [&]() -> std::optional<std::string> {
+      if (c.clusterChosen) return std::string("https://far.example");
+      return builtInInUse ? std::optional<std::string>(builtIn) : std::nullopt;
+    };
+    session->onLocalServiceChosen = [&](const AccountBase& b) {
+      chosen.push_back(b.toString());
+      builtInInUse = false;
+    };
+    await(session->ready());
+    session->apiHost = c.hostSetting;
+    for (const auto& r : c.replies) service.replies.push_back(r);
+    const std::string failed = failure(session->login("ann", "pw-secret"));
+    EXPECT_EQ(session->isSignedIn(), c.signedIn) << failed;
+    // After a sign-in, the account's settings are asked for as well.
+    ASSERT_GE(service.bases.size(), c.bases.size());
+    EXPECT_EQ(std::vector<std::string>(service.bases.begin(), service.bases.begin() + long(c.bases.size())), c.bases);
+    if (!c.signedIn) {
+      EXPECT_EQ(service.bases.size(), c.bases.size());
+    }
+    EXPECT_EQ(chosen, c.chosen);
+    if (!c.signedIn) {
+      EXPECT_NE(failed.find("Can't reach the account server"), std::string::npos) << failed;
+    }
+    if (!c.chosen.empty()) {
+      EXPECT_EQ(service.sent[1].path, "/clusters");
+      EXPECT_FALSE(service.sent[1].body) << "the probe carries nothing of the player's";
+    }
+    // Once chosen, the next request goes there first.
+    if (c.signedIn) {
+      service.replies.push_back(reply(200, R"({"worlds":[]})"));
+      (void)await(worlds());
+      EXPECT_EQ(service.bases.back(), c.chosen.front());
+    }
+  }
+  // A request with a token of the built-in service goes nowhere else.
+  TearDown();
+  await(store.clear());
+  service = FakeService();
+  SetUp();
+  session->defaultClusterOrigin = [&] { return std::optional<std::string>(builtIn); };
+  session->publicOrigin = [&] { return std::optional<std::string>(builtIn); };
+  signIn();
+  service.bases.clear();
+  service.replies.push_back(std::nullopt);
+  EXPECT_NE(failure(worlds()).find("Can't reach the account server (play.example)"), std::string::npos);
+  EXPECT_EQ(service.bases, std::vector<std::string>{builtIn});
+}
+
+// The account host named for the run (the game's --account-service) is the
+// host setting from the start, and what the sign-in page puts it back to.
+TEST_F(AccountSessionTest, TheRunsAccountHostIsTheSettingAndItsDefault) {
+  prefs->setString(AccountSession::kApiHostKey, "10.0.0.4");
+  session->runApiHost = " http://192.168.0.9:18780/ ";
+  await(session->ready());
+  EXPECT_EQ(session->apiHost, "192.168.0.9:18780");
+  session->apiHost = "10.0.0.4";
+  await(session->setApiHost());
+  EXPECT_EQ(session->apiHost, "192.168.0.9:18780");
+  EXPECT_EQ(session->base().toString(), "http://192.168.0.9:18780");
+  EXPECT_NE(prefsFile().find("192.168.0.9:18780"), std::string::npos);
+  const std::vector<std::pair<std::vector<std::string>, std::optional<std::string>>> arguments = {
+      {{}, std::nullopt},
+      {{"--account-service", "192.168.0.9"}, "192.168.0.9"},
+      {{"--account-service=127.0.0.1:18780"}, "127.0.0.1:18780"},
+      {{"--account-service", "a", "--account-service", "b"}, "b"},
+      {{"--account-service"}, std::nullopt},
+      {{"--account-services=x"}, std::nullopt},
+  };
+  for (const auto& [args, named] : arguments) EXPECT_EQ(accountServiceArgument(args), named) << args.size();
 }
 
 }  // namespace account_session_test

@@ -177,8 +177,12 @@ TEST_F(SimConnect, TheHostIsStoredBareAndABlankOneIsTheLoopback) {
   EXPECT_EQ(session->simHost, "127.0.0.1");
   session->setSimHost("  10.0.0.7 ");
   session->setSimHost("   ");
+  // An account host setting with its port, as the world list's fallback gives it.
+  session->setSimHost("192.168.0.9:8770");
+  session->setSimHost("http://192.168.0.9:18780/");
   ex.runReady();
-  EXPECT_EQ(storedHosts, (std::vector<std::string>{"10.0.0.7", "127.0.0.1"}));
+  EXPECT_EQ(storedHosts, (std::vector<std::string>{"10.0.0.7", "127.0.0.1", "192.168.0.9", "192.168.0.9"}));
+  EXPECT_EQ(session->simHost, "192.168.0.9");
 }
 
 TEST(SimRouteLabel, NamesHowTheTransportReachesTheWorld) {

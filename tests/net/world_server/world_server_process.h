@@ -81,13 +81,14 @@ inline std::vector<std::string> childEnvironment(const std::filesystem::path& ho
   return env;
 }
 
-// Starts the build's world server with `args`, only `home` as its home and
-// XDG folders (it never sees the user's), its output in `dir`/stdout and
-// `dir`/stderr; the child's pid, or -1 when it could not be started.
-// `wrapper`: a program and its arguments the server runs under (prlimit).
-inline pid_t spawnWorldServer(std::vector<std::string> args, const std::filesystem::path& home,
-                              const std::filesystem::path& dir, std::vector<std::string> wrapper = {}) {
-  std::string program = std::string(VORTHUNE_BUILD_DIR) + "/vorthune-world-server";
+// Starts the build's program `name` (or the program at that absolute path; with `wrapper`, a program and its
+// arguments it runs under, such as prlimit) with `args`, only `home` as its
+// home and XDG folders (it never sees the user's), its output in `out` and
+// `err`; the child's pid, or -1 when it could not be started.
+inline pid_t spawnBuildProgram(const std::string& name, std::vector<std::string> args,
+                               const std::filesystem::path& home, const std::filesystem::path& out,
+                               const std::filesystem::path& err, std::vector<std::string> wrapper = {}) {
+  std::string program = name.front() == '/' ? name : std::string(VORTHUNE_BUILD_DIR) + "/" + name;
   args.insert(args.begin(), program);
   if (!wrapper.empty()) {
     program = wrapper.front();
@@ -102,12 +103,19 @@ inline pid_t spawnWorldServer(std::vector<std::string> args, const std::filesyst
   envp.push_back(nullptr);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&files, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
   if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&files);
   return pid;
+}
+
+// The world server, its output in `dir`/stdout and `dir`/stderr.
+inline pid_t spawnWorldServer(std::vector<std::string> args, const std::filesystem::path& home,
+                              const std::filesystem::path& dir, std::vector<std::string> wrapper = {}) {
+  return spawnBuildProgram("vorthune-world-server", std::move(args), home, dir / "stdout", dir / "stderr",
+                           std::move(wrapper));
 }
 
 // What a program started by `spawnWorldServer` printed once it said

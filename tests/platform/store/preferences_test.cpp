@@ -69,6 +69,23 @@ TEST_F(PreferencesTest, UnreadableFileIsMovedAsideNotOverwritten) {
   EXPECT_EQ(Preferences(dir / "preferences.json").getBool("x_v1"), true);
 }
 
+// The settings keep the account host and the co-op worlds: the folders
+// the first write makes are the owner's alone; one already there keeps
+// its mode (it may be the user's own).
+TEST_F(PreferencesTest, TheFoldersAWriteMakesAreOwnerOnly) {
+  fs::create_directories(dir / "kept");
+  fs::permissions(dir / "kept", fs::perms(0755));
+  const fs::path file = dir / "kept" / "config" / "vorthune" / "preferences.json";
+  Preferences p(file);
+  EXPECT_TRUE(p.setString("account_api_host_v1", "127.0.0.1:18780").get());
+  for (const fs::path& made : {dir / "kept" / "config", dir / "kept" / "config" / "vorthune"})
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+  EXPECT_EQ(fs::status(dir / "kept").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(Preferences(file).getString("account_api_host_v1"), "127.0.0.1:18780");
+  EXPECT_TRUE(Preferences::makePrivateFolder(dir / "kept"));
+  EXPECT_FALSE(Preferences::makePrivateFolder("/proc/vorthune-nowhere/x"));
+}
+
 TEST_F(PreferencesTest, UnwritableFolderReportsFailure) {
   Preferences p("/proc/vorthune-nowhere/preferences.json");
   EXPECT_FALSE(p.setInt("k_v1", 1).get());
