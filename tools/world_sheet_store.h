@@ -10,6 +10,12 @@
 // what the player reached. A sheet still on its way is replaced by a newer
 // one, never sent twice at once; a failed hand-over is logged and the next
 // save sends the whole sheet again.
+//
+// A player can send the account service a sheet of his own making, so each
+// hand-over carries a seal of the shared secret ("seal"; the service keeps it
+// as "sheetSeal"). A first sheet is taken whole, with its revision, only
+// under a seal that passes; any other is a new character with the look the
+// player chose.
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +26,7 @@
 #include "save/character_sheet_store.h"
 
 namespace vorthune {
+class AccountAuth;
 class SqliteCharacterSheetStore;
 }
 
@@ -27,7 +34,7 @@ namespace vorthune::world_server {
 
 class WorldSheetStore final : public CharacterSheetStore {
  public:
-  WorldSheetStore(CharacterSheetStore& file, std::string accountOrigin);
+  WorldSheetStore(CharacterSheetStore& file, std::string accountOrigin, const AccountAuth& auth);
   engine::Future<std::optional<Sheet>> loadAsService(const std::string& accountId,
                                                      const std::string& characterId) override;
   engine::Future<std::optional<Sheet>> load(const std::string& accountId, const std::string& characterId,
@@ -42,6 +49,7 @@ class WorldSheetStore final : public CharacterSheetStore {
   // the hand-overs in flight, which may outlive the store.
   struct Outgoing {
     std::string token;  // the player's session token, from its load
+    std::string accountId;
     std::optional<Sheet> next;
     bool sending = false;
   };
@@ -58,6 +66,7 @@ class WorldSheetStore final : public CharacterSheetStore {
   void tellService(const std::string& characterId, const Sheet& sheet);
 
   CharacterSheetStore& _file;
+  const AccountAuth& _auth;
   SqliteCharacterSheetStore* _sqlite;  // `_file` when it is the SQLite file
   std::string _accountOrigin;
   std::shared_ptr<engine::HttpClient> _http;

@@ -64,6 +64,11 @@ struct SimShardConfig {
   // world to see its login queue); a restart keeps them.
   int64_t heldPlaces = 0;
   bool validateSessions = false;  // revalidate tokens over `auth` every minute
+  // The account service's word on a token its signature admits, at the
+  // hello and at each revalidation: false for a session it ended (a logout).
+  // Throws when it cannot answer: a hello is then refused, a player already
+  // in stays. None: the signature alone.
+  std::function<engine::Future<bool>(const std::string& token)> sessionOpen;
   std::string shardId = "world-1";
   CharacterSheetStore* sheets = nullptr;
   ShardAccountServices* services = nullptr;
@@ -290,6 +295,11 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void expireSilentClients();
   void markLostConnections();
   void startSessionRevalidation();
+  engine::Future<void> endSessionIfClosed(SimConnectionPtr conn);
+  void endSession(const SimConnectionPtr& conn);
+  // The hello's token against the service's sessions; false when refused
+  // (the refusal sent).
+  engine::Future<bool> sessionStillOpen(std::string token, SimSend send);
   void serveCoalescedCombatStateRequests();
   void serveCoalescedSnapshotRequests();
   void rebaselineMovedClients();

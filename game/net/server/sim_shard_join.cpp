@@ -329,6 +329,21 @@ engine::Future<void> SimShard::waitForCharacterCleanup(const std::string& charac
   }
 }
 
+engine::Future<bool> SimShard::sessionStillOpen(std::string token, SimSend send) {
+  auto self = shared_from_this();
+  bool open = false;
+  try {
+    open = co_await _config.sessionOpen(token);
+  } catch (const std::exception& e) {
+    WorldSimLog::error("session check failed", e.what());
+    sendErrorTo(send, {{"message", "account service unavailable"}});
+    co_return false;
+  }
+  // A signed token whose session the service ended (a logout).
+  if (!open) sendErrorTo(send, {{"message", "invalid token"}, {"fatal", true}});
+  co_return open;
+}
+
 engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello, Reject reject, SimSend send) {
   auto self = shared_from_this();
   // 1. Version.
@@ -355,6 +370,7 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
     sendErrorTo(send, {{"message", "invalid token"}, {"fatal", true}});
     co_return nullptr;
   }
+  if (_config.sessionOpen && !co_await sessionStillOpen(token, send)) co_return nullptr;
   const std::string accountId = claims->accountId;
   const std::optional<std::string> sid = claims->sessionId;
   // 4. Leaving the queue.

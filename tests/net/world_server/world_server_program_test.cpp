@@ -47,7 +47,7 @@ class WorldServerProgramTest : public ::testing::Test {
   void SetUp() override {
     dir = fs::path(::testing::TempDir()) / ("world-server-program-" + std::to_string(std::random_device()()));
     fs::create_directories(dir / "home");
-    std::ofstream(dir / "secret") << "program-secret-5e1f\n";
+    std::ofstream(dir / "secret") << "program-secret-5e1f-long-enough-to-sign\n";
     fs::permissions(dir / "secret", fs::perms::owner_read | fs::perms::owner_write);
   }
   void TearDown() override {
@@ -76,7 +76,7 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
   };
   const std::string secret = (dir / "secret").string();
   const std::string open = (dir / "open-secret").string();
-  std::ofstream(open) << "program-secret-5e1f\n";
+  std::ofstream(open) << "program-secret-5e1f-long-enough-to-sign\n";
   fs::permissions(open, fs::perms(0644));
   const std::string damaged = (dir / "damaged.sqlite").string();
   // The game's bundle with one file of its assets changed: the rest linked.
@@ -183,7 +183,7 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
     EXPECT_EQ(waitForExit(), k.code) << k.what;
     const std::string text = err();
     EXPECT_NE(text.find(k.says), std::string::npos) << k.what << ": " << text;
-    EXPECT_EQ(text.find("program-secret-5e1f"), std::string::npos) << k.what;
+    EXPECT_EQ(text.find("program-secret-5e1f-long-enough-to-sign"), std::string::npos) << k.what;
   }
   // The damaged file is still what it was.
   EXPECT_EQ(fs::file_size(damaged), 15u + 1u + 4000u);
@@ -204,7 +204,7 @@ class WorldServerPlayTest : public WorldServerProgramTest {
 
   void SetUp() override {
     WorldServerProgramTest::SetUp();
-    service.signTokensWith("program-secret-5e1f");
+    service.signTokensWith("program-secret-5e1f-long-enough-to-sign");
     accountId = service.addAccount("annabel", "pw-secret-8d2e");
     token = service.issueToken(accountId);
     vorthune::SqliteSheetFile(sheets()).put(
@@ -474,35 +474,62 @@ TEST_F(WorldServerPlayTest, TheLevelReachedOnlineIsWhatTheCharacterListShowsAndW
   while (listedLevel() != 30 && std::chrono::steady_clock::now() < handedBack)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(listedLevel(), 30) << boost::json::serialize(service.characters(accountId)) << err();
-  {
+  // The level the hero enters with, saved again before it leaves.
+  auto levelOnEntry = [&]() -> int64_t {
     LineClient c(tcpPort);
     c.sendLine(hello(token, characterId));
-    ASSERT_TRUE(c.until("sim_welcome")) << err();
+    if (!c.until("sim_welcome")) return -1;
     c.sendLine({{"t", "sim_ready"}});
     std::optional<boost::json::object> snapshot;
     while ((snapshot = c.until("sim_snapshot")) && !snapshot->contains("actor")) {
     }
-    ASSERT_TRUE(snapshot) << err();
-    EXPECT_EQ(snapshot->at("actor").at("level").as_int64(), 30) << boost::json::serialize(*snapshot);
-  }
+    if (!snapshot) return -1;
+    c.sendLine({{"t", "sim_checkpoint"}});
+    return c.until("sim_checkpoint_ack") ? snapshot->at("actor").at("level").as_int64() : -1;
+  };
+  EXPECT_EQ(levelOnEntry(), 30) << err();
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(waitForExit(), 0) << err();
+  // A world server on an empty store takes the sheet a world server sealed,
+  // with its revision, so the service takes its next hand-over too.
+  for (const char* side : {"", "-wal", "-shm"}) fs::remove(sheets() + side);
+  startServing();
+  EXPECT_EQ(levelOnEntry(), 30) << err();
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitForExit(), 0) << err();
+  EXPECT_EQ(err().find("account service kept no sheet"), std::string::npos) << err();
 }
 
-// A sheet older than the one the account service keeps never replaces it,
-// and a character of another account is not found.
-TEST_F(WorldServerPlayTest, TheAccountFakeKeepsOnlyTheNewestSheetOfItsOwnCharacters) {
-  const std::string characterId = service.addCharacter(accountId, "Mira", boost::json::object{{"sheetRevision", 4}});
+// Only a world server, by the seal of the shared secret, hands the account
+// service a sheet: the player's own token never writes one. A sheet older
+// than the one kept never replaces it, and a character of another account
+// is not found.
+TEST_F(WorldServerPlayTest, TheAccountFakeKeepsOnlyTheNewestSealedSheetOfItsOwnCharacters) {
+  const std::string characterId = service.addCharacter(accountId, "Mira", boost::json::object{});
   const std::string other = service.addAccount("bertrand", "pw-secret-3c9a");
   const std::string path = "/characters/" + characterId + "/sheet";
+  vorthune::AccountAuth worldServer("program-secret-5e1f-long-enough-to-sign");
+  auto sealed = [&](const std::string& account, const std::string& character) {
+    return [&worldServer, account, character](const boost::json::object& sheet) {
+      return worldServer.sheetSeal(account, character, sheet);
+    };
+  };
+  auto unsealed = [](const boost::json::object&) { return std::string(); };
   struct Case {
     std::string token;
     int revision;
+    std::function<std::string(const boost::json::object&)> seal;
     int status;
-  } cases[] = {{token, 3, 409}, {token, 4, 200}, {token, 6, 200}, {token, 5, 409}, {service.issueToken(other), 9, 404}};
+  } cases[] = {
+      {token, 4, sealed(accountId, characterId), 200}, {token, 3, sealed(accountId, characterId), 409},
+      {token, 4, sealed(accountId, characterId), 200}, {token, 6, sealed(accountId, characterId), 200},
+      {token, 5, sealed(accountId, characterId), 409}, {token, 9, unsealed, 403},
+      {token, 9, sealed(accountId, "chr-other"), 403}, {service.issueToken(other), 9, sealed(other, characterId), 404}};
   for (const Case& k : cases) {
-    const std::string body =
-        boost::json::serialize(boost::json::object{{"sheet", boost::json::object{{"sheetRevision", k.revision}}}});
+    const boost::json::object sheet{{"sheetRevision", k.revision}, {"gold", 999999}};
+    boost::json::object put{{"sheet", sheet}};
+    if (const std::string seal = k.seal(sheet); !seal.empty()) put["seal"] = seal;
+    const std::string body = boost::json::serialize(put);
     const std::string answer = vorthune::test::httpExchange(
         service.port(), "PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + k.token +
                             "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -535,7 +562,7 @@ TEST_F(WorldServerPlayTest, ABadTokenIsRefusedAndAnOversizeLineClosesOnlyItsConn
   player.sendLine({{"t", "sim_ready"}});
   player.sendLine({{"t", "sim_intent"}, {"intent", boost::json::object{{"type", "heartbeat"}}}});
   EXPECT_TRUE(player.until("sim_events"));
-  EXPECT_EQ(err().find("program-secret-5e1f"), std::string::npos);
+  EXPECT_EQ(err().find("program-secret-5e1f-long-enough-to-sign"), std::string::npos);
   EXPECT_EQ(err().find(token), std::string::npos);
 }
 
