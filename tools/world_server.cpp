@@ -120,6 +120,16 @@ std::string help() {
          "  --hello-deadline-ms N   time a new connection has for its hello (default 10000)\n"
          "  --admins FILE           the account ids whose characters may run admin commands, one a\n"
          "                          line (\"#\" starts a comment; only the server's user may write it)\n"
+         "Limits on every connection: before its hello, " +
+         std::to_string(Options::kHelloMessages) + " lines of at most " + std::to_string(Options::kHelloBytes / 1024) +
+         " KiB (one more closes it);\n" + "after it, lines of at most " +
+         std::to_string(Options::kPlayerMessageBytes / 1024) + " KiB, each finished within " +
+         std::to_string(Options::kUnfinishedLineMs / 1000) + " s (else it is closed),\n" +
+         std::to_string(SimServer::kMaxOversizeMessages) + " messages over " +
+         std::to_string(SimServer::kMaxMessageBytes / 1024) + " KiB (dropped; the next closes it), " +
+         std::to_string(SimShard::kMaxChatLines) + " chat lines in " + std::to_string(SimShard::kChatWindowMs / 1000) +
+         " s (more are refused);\na player who leaves " + std::to_string(Options::kMaxQueuedBytes >> 20) +
+         " MiB unread is dropped.\n"
          "Standard output: \"tcp port N\", \"ws port N\", \"tls port N\", \"tls sha256 HEX\", the store,\n"
          "one line per world, then \"ready\". SIGTERM or SIGINT saves every character and exits 0.\n"
          "On --postgres, a server whose claim on a world was lost (the database restarted) claims it\n"

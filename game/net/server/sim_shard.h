@@ -121,6 +121,9 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   static constexpr size_t kMaxPoseBytes = 4096, kMaxEffectBytes = 4096;
   static constexpr int64_t kMaxEffectsPerSecond = 20;
   static constexpr int64_t kMaxPosesPerSecond = 20;
+  // A player's chat lines (commands included) in any window of 10 s; more
+  // are refused with "too_fast", so that one player cannot flood the others.
+  static constexpr int64_t kMaxChatLines = 10, kChatWindowMs = 10000;
   static constexpr size_t kMaxPendingSnapshotKinds = 8;
 
   static std::shared_ptr<SimShard> create(SimShardConfig config);

@@ -125,6 +125,31 @@ TEST_F(ShardLifecycleTest, ASessionTheServiceEndedIsRefusedAndEndsItsPlayer) {
   EXPECT_FALSE(actor("a"));
 }
 
+// One player's chat flood reaches the others only up to the window's lines;
+// the rest come back to him as "too_fast", and the next window speaks again.
+TEST_F(ShardLifecycleTest, AChatFloodIsCutAtTheWindowsLines) {
+  Client a = join("a");
+  Client b = join("b");
+  shard->world().upsertActorPose("chr-a", 101, 800, 800);
+  shard->world().upsertActorPose("chr-b", 101, 816, 800);
+  a.inbox->clear();
+  b.inbox->clear();
+  auto say = [&](int n) {
+    for (int i = 0; i < n; ++i) a.send(intent({{"type", "chat"}, {"channel", "say"}, {"text", "spam"}}));
+    tick();
+  };
+  auto count = [](const Client& c, const std::string& type) {
+    const auto types = c.inbox->eventTypes();
+    return std::count(types.begin(), types.end(), type);
+  };
+  say(SimShard::kMaxChatLines + 25);
+  EXPECT_EQ(count(b, "chat"), SimShard::kMaxChatLines);
+  EXPECT_EQ(count(a, "chat_rejected"), 25);
+  nowMs += SimShard::kChatWindowMs;
+  say(1);
+  EXPECT_EQ(count(b, "chat"), SimShard::kMaxChatLines + 1) << "the next window speaks again";
+}
+
 TEST_F(ShardLifecycleTest, IdlePlayersAreWarnedThenKicked) {
   Client a = join("a");
   auto stayAlive = [&](int64_t ms) {

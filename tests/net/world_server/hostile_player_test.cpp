@@ -166,6 +166,56 @@ TEST_F(HostilePlayerTest, ALoggedOutTokenNoLongerEntersAWorld) {
   EXPECT_TRUE(enter(player, std::string(kept.body.at("token").as_string()), characterId)) << err();
 }
 
+// After the hello as before it, a connection is bounded: a stranger's lines
+// in number, a player's in length and in oversize messages. Each flooder is
+// closed; the honest player beside them plays on.
+TEST_F(HostilePlayerTest, FloodsCloseTheFlooderAndTheHonestPlayerPlaysOn) {
+  auto player = [&](const std::string& name) {
+    const std::string account = service.addAccount(name, "pw-" + name);
+    return std::pair{service.issueToken(account), service.addCharacter(account, name, {})};
+  };
+  const auto [honestToken, honest] = player("honest_w");
+  startServing();
+  LineClient w(tcpPort);
+  ASSERT_TRUE(enter(w, honestToken, honest)) << err();
+  auto heartbeat = [&] {
+    w.sendLine({{"t", "sim_intent"}, {"intent", bj::object{{"type", "heartbeat"}}}});
+    return w.until("sim_events").has_value();
+  };
+  ASSERT_TRUE(heartbeat());
+  // Forged hellos on one connection: a few answers, then the end.
+  {
+    LineClient stranger(tcpPort);
+    int answers = 0;
+    for (int i = 0; i < 20; ++i) stranger.sendLine(hello("not.a-token", "chr-x"));
+    while (stranger.next()) ++answers;
+    EXPECT_LE(answers, 8) << "every forged hello was answered";
+  }
+  EXPECT_TRUE(heartbeat());
+  // A player's line longer than any message the game sends.
+  {
+    const auto [token, character] = player("longline");
+    LineClient flooder(tcpPort);
+    ASSERT_TRUE(enter(flooder, token, character)) << err();
+    flooder.send(std::string(300 * 1024, 'x') + "\n");
+    while (flooder.next()) {
+    }
+    EXPECT_NE(err().find("closed: a line over the longest it may send"), std::string::npos) << err();
+  }
+  EXPECT_TRUE(heartbeat());
+  // Oversize messages under that: dropped, and the fourth closes.
+  {
+    const auto [token, character] = player("oversize");
+    LineClient flooder(tcpPort);
+    ASSERT_TRUE(enter(flooder, token, character)) << err();
+    for (int i = 0; i < 4; ++i) flooder.send(std::string(100 * 1024, 'x') + "\n");
+    while (flooder.next()) {
+    }
+    EXPECT_NE(err().find("oversize message: link closed"), std::string::npos) << err();
+  }
+  EXPECT_TRUE(heartbeat());
+}
+
 // A reset asked with the user name and e-mail alone changes nothing until
 // the link mailed to the account's address is opened; then the new password
 // signs in, the old one and the sessions before it do not, and the link is

@@ -663,16 +663,21 @@ TEST_F(WorldServerProgramTest, HelpSaysWhatEachFlagDoes) {
   const std::string out = slurp(dir / "stdout");
   for (const char* flag : {"--secret-file", "--worlds", "--max-connections", "--hello-deadline-ms", "--postgres"})
     EXPECT_NE(out.find(flag), std::string::npos) << flag;
+  // The limits a connection lives under, before its hello and after it.
+  for (const char* limit : {"before its hello, 8 lines of at most 16 KiB", "lines of at most 256 KiB",
+                            "each finished within 30 s", "3 messages over 64 KiB", "10 chat lines in 10 s"})
+    EXPECT_NE(out.find(limit), std::string::npos) << limit << "\n" << out;
 }
 
 // Near the descriptor limit the server stops accepting before the process
-// runs out: it says so, does not spin, and answers the waiting player once
-// connections close.
+// runs out, a --max-connections above that limit included: it says so, does
+// not spin, and answers the waiting player once connections close.
 TEST_F(WorldServerPlayTest, AtTheDescriptorLimitANewPlayerIsAnsweredOnceConnectionsClose) {
-  pid = vorthune::test::spawnWorldServer({"--secret-file", (dir / "secret").string(), "--sheets", sheets(),
-                                          "--empty-worlds", "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0",
-                                          "--max-per-address", "1000", "--hello-deadline-ms", "600000"},
-                                         dir / "home", dir, {"/usr/bin/prlimit", "--nofile=128:128", "--"});
+  pid = vorthune::test::spawnWorldServer(
+      {"--secret-file", (dir / "secret").string(), "--sheets", sheets(), "--empty-worlds", "--tcp-port", "0",
+       "--ws-port", "0", "--tls-port", "0", "--max-per-address", "1000", "--hello-deadline-ms", "600000",
+       "--max-connections", "2000"},
+      dir / "home", dir, {"/usr/bin/prlimit", "--nofile=128:128", "--"});
   ASSERT_GT(pid, 0);
   int port = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -682,6 +687,11 @@ TEST_F(WorldServerPlayTest, AtTheDescriptorLimitANewPlayerIsAnsweredOnceConnecti
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_GT(port, 0) << err();
+  // More connections than descriptors would leave the server none of its own.
+  EXPECT_NE(err().find("--max-connections 2000 is more than the descriptor limit allows (128 descriptors, 64 kept "
+                       "for the server's files); taking 64"),
+            std::string::npos)
+      << err();
   std::vector<std::unique_ptr<LineClient>> silent;
   for (int i = 0; i < 100; ++i) silent.push_back(std::make_unique<LineClient>(port));
   const auto paused = std::chrono::steady_clock::now() + std::chrono::seconds(30);
