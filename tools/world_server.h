@@ -70,7 +70,8 @@ struct Options {
   // per address; a player that stops reading is dropped once this much
   // waits for it. 0 connections in all: as many as the descriptors allow.
   static constexpr size_t kHelloBytes = 16 * 1024;
-  static constexpr size_t kHelloMessages = 8;
+  // The game's route probe sends 8 heartbeats before its hello.
+  static constexpr size_t kHelloMessages = 32;
   static constexpr size_t kPlayerMessageBytes = 256 * 1024;
   static constexpr int64_t kUnfinishedLineMs = 30000;
   static constexpr size_t kMaxQueuedBytes = size_t(4) << 20;

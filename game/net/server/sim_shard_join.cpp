@@ -329,6 +329,19 @@ engine::Future<void> SimShard::waitForCharacterCleanup(const std::string& charac
   }
 }
 
+namespace {
+
+// What a player whose sheet did not load is told: a stored sheet that does
+// not read is no service away, and trying again will not mend it.
+bj::object sheetLoadRefusal(const std::exception& e) {
+  const auto* store = dynamic_cast<const SheetStoreException*>(&e);
+  if (store && store->statusCode() == SheetStoreException::kUnreadableStatus)
+    return {{"message", "character sheet unreadable"}, {"fatal", true}};
+  return {{"message", "account service unavailable"}};
+}
+
+}  // namespace
+
 engine::Future<bool> SimShard::sessionStillOpen(std::string token, SimSend send) {
   auto self = shared_from_this();
   bool open = false;
@@ -388,7 +401,7 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
     sheet = co_await _config.sheets->load(accountId, characterId, token);
   } catch (const std::exception& e) {
     WorldSimLog::error("sheet load failed characterId=" + characterId, e.what());
-    sendErrorTo(send, {{"message", "account service unavailable"}});
+    sendErrorTo(send, sheetLoadRefusal(e));
     co_return nullptr;
   }
   if (!sheet) {
@@ -454,7 +467,7 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
   } catch (const std::exception& e) {
     WorldSimLog::error("sheet load after lease failed characterId=" + characterId, e.what());
     releaseLease(characterId, lease, "login lease release failed");
-    sendErrorTo(send, {{"message", "account service unavailable"}});
+    sendErrorTo(send, sheetLoadRefusal(e));
     co_return nullptr;
   }
   if (!sheet) {

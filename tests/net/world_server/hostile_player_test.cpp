@@ -187,9 +187,9 @@ TEST_F(HostilePlayerTest, FloodsCloseTheFlooderAndTheHonestPlayerPlaysOn) {
   {
     LineClient stranger(tcpPort);
     int answers = 0;
-    for (int i = 0; i < 20; ++i) stranger.sendLine(hello("not.a-token", "chr-x"));
+    for (int i = 0; i < 200; ++i) stranger.sendLine(hello("not.a-token", "chr-x"));
     while (stranger.next()) ++answers;
-    EXPECT_LE(answers, 8) << "every forged hello was answered";
+    EXPECT_LE(answers, 32) << "every forged hello was answered";
   }
   EXPECT_TRUE(heartbeat());
   // A player's line longer than any message the game sends.

@@ -67,6 +67,17 @@ class WorldServerProgramTest : public ::testing::Test {
   std::string err() const { return slurp(dir / "stderr"); }
 };
 
+// A sheet file left empty by a damaged disk, and a database of another kind.
+std::pair<std::string, std::string> badSheetFiles(const fs::path& dir) {
+  const std::string empty = (dir / "empty.sqlite").string(), foreign = (dir / "foreign.sqlite").string();
+  std::ofstream(empty).flush();
+  sqlite3* db = nullptr;
+  sqlite3_open(foreign.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE recipes (name TEXT)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return {empty, foreign};
+}
+
 TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret) {
   struct Case {
     const char* what;
@@ -108,6 +119,20 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
     }
     map["layers"] = std::move(kept);
   });
+  // Its start area without its ground, and a floor's zone file cut short.
+  const std::string groundless = bundleWith("bundle-ground", "maps", "start_area.json", [](boost::json::object& map) {
+    boost::json::array kept;
+    for (const auto& l : map.at("layers").as_array())
+      if (l.as_object().at("name") != "ground") kept.push_back(l);
+    map["layers"] = std::move(kept);
+  });
+  const std::string cutZone = bundleWith("bundle-cut-zone", "zones", "city_square.json", [](auto&) {});
+  {
+    const fs::path zone = fs::path(cutZone) / "assets" / "zones" / "city_square.json";
+    const std::string whole = slurp(zone);
+    std::ofstream(zone, std::ios::trunc) << whole.substr(0, whole.size() / 2);
+  }
+  const auto [empty, foreign] = badSheetFiles(dir);
   // A spawn node of the heights that names a creature no catalogue has.
   const std::string unknownCreature =
       bundleWith("bundle-creature", "zones", "start_area.json", [](boost::json::object& zones) {
@@ -136,11 +161,24 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
   std::ofstream(twoWords) << "# admins\nacc-1 acc-2\n";
   fs::permissions(twoWords, fs::perms(0600));
   std::ofstream(damaged, std::ios::binary) << "SQLite format 3" << std::string(1, '\0') << std::string(4000, 'Z');
+  // A start on a bundle, on free ports.
+  auto bundled = [&](const std::string& bundle) {
+    return std::vector<std::string>{"--secret-file", secret, "--bundle",   bundle, "--tcp-port", "0",
+                                    "--ws-port",     "0",    "--tls-port", "0"};
+  };
   const std::vector<Case> cases = {
       {"no secret file", {"--tcp-port", "0"}, 2, "--secret-file is required"},
       {"a missing secret file", {"--secret-file", (dir / "nothing").string()}, 2, "cannot read the secret file"},
       {"an unknown flag", {"--secret-file", secret, "--fast"}, 2, "unknown flag: --fast"},
       {"a damaged sheet file", {"--secret-file", secret, "--sheets", damaged, "--empty-worlds"}, 1, damaged},
+      {"an empty sheet file",
+       {"--secret-file", secret, "--sheets", empty, "--empty-worlds"},
+       1,
+       "sheet store " + empty + " is an empty file (0 bytes)"},
+      {"a database that holds no sheets",
+       {"--secret-file", secret, "--sheets", foreign, "--empty-worlds"},
+       1,
+       "sheet store " + foreign + " is a database without character sheets"},
       {"a bundle without the game",
        {"--secret-file", secret, "--bundle", dir.string()},
        1,
@@ -161,22 +199,14 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
        {"--secret-file", secret, "--admins", twoWords},
        2,
        "the admin list " + twoWords + " line 2 is no account id"},
-      {"a map without its walls",
-       {"--secret-file", secret, "--bundle", wallless, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
-       1,
-       "start_area.json for floor 101 has no obstacles layer"},
-      {"a spawn zone naming a missing creature",
-       {"--secret-file", secret, "--bundle", unknownCreature, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
-       1,
+      {"a map without its walls", bundled(wallless), 1, "start_area.json for floor 101 has no obstacles layer"},
+      {"a map without its ground", bundled(groundless), 1, "start_area.json for floor 101 has no ground layer"},
+      {"a zone file cut short", bundled(cutZone), 1, "assets/zones/city_square.json is not valid JSON"},
+      {"a spawn zone naming a missing creature", bundled(unknownCreature), 1,
        "Spawn zones of floor 101 (assets/zones/start_area.json) name a missing creature: 987654"},
-      {"a quest naming a missing creature",
-       {"--secret-file", secret, "--bundle", questCreature, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
-       1,
+      {"a quest naming a missing creature", bundled(questCreature), 1,
        "quest hunt_the_nothing names creature no_such_beast, which the bundle lacks"},
-      {"a stair to a missing floor",
-       {"--secret-file", secret, "--bundle", stairFloor, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
-       1,
-       "floor -2 stair names floor -9, which the bundle lacks"},
+      {"a stair to a missing floor", bundled(stairFloor), 1, "floor -2 stair names floor -9, which the bundle lacks"},
   };
   for (const auto& k : cases) {
     start(k.args);
@@ -185,8 +215,11 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
     EXPECT_NE(text.find(k.says), std::string::npos) << k.what << ": " << text;
     EXPECT_EQ(text.find("program-secret-5e1f-long-enough-to-sign"), std::string::npos) << k.what;
   }
-  // The damaged file is still what it was.
+  // The damaged files are still what they were.
   EXPECT_EQ(fs::file_size(damaged), 15u + 1u + 4000u);
+  EXPECT_EQ(fs::file_size(empty), 0u);
+  EXPECT_EQ(vorthune::test::sqliteRows(foreign, "SELECT name FROM sqlite_master WHERE type = 'table'"),
+            std::vector<std::string>{"recipes"});
 }
 
 class WorldServerPlayTest : public WorldServerProgramTest {
@@ -664,7 +697,7 @@ TEST_F(WorldServerProgramTest, HelpSaysWhatEachFlagDoes) {
   for (const char* flag : {"--secret-file", "--worlds", "--max-connections", "--hello-deadline-ms", "--postgres"})
     EXPECT_NE(out.find(flag), std::string::npos) << flag;
   // The limits a connection lives under, before its hello and after it.
-  for (const char* limit : {"before its hello, 8 lines of at most 16 KiB", "lines of at most 256 KiB",
+  for (const char* limit : {"before its hello, 32 lines of at most 16 KiB", "lines of at most 256 KiB",
                             "each finished within 30 s", "3 messages over 64 KiB", "10 chat lines in 10 s"})
     EXPECT_NE(out.find(limit), std::string::npos) << limit << "\n" << out;
 }

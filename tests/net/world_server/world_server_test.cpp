@@ -3,6 +3,8 @@
 // on a virtual clock.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "../tools/fakes/account_service_fake.h"
 #include "../tools/world_server.h"
 #include "net/server/shard_fixture.h"
+#include "net/world_server/world_server_process.h"
 #include "save/character_save.h"
 #include "save/sqlite_sheet_store.h"
 #include "sim/items/item_row.h"
@@ -423,6 +426,31 @@ TEST_F(WorldServerTest, AFirstSheetFromTheServiceIsANewCharacterUnlessAWorldServ
       EXPECT_EQ(onFile.get()->at("appearance"), bj::value(look)) << k.what;  // the look the player chose
     }
   }
+}
+
+// A stored sheet that does not read is the character's fault, told as such
+// (not as an account service away), and the row stays as it was.
+TEST_F(WorldServerTest, AnUnreadableSheetRowIsToldAsSuchAndKept) {
+  storeSheet("c1");
+  storeSheet("c2");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(options.sheetFile.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE character_sheets SET sheet = '{\"gold\": 1' WHERE character_id = 'c1'", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+  }
+  startServer();
+  auto broken = connect();
+  broken->line(hello("c1"));
+  ex.runUntilIdle();
+  EXPECT_EQ(broken->inbox.errors(), std::vector<std::string>{"character sheet unreadable"});
+  EXPECT_TRUE(broken->inbox.fatal("character sheet unreadable"));
+  EXPECT_EQ(join("c2")->inbox.ofType("sim_welcome").size(), 1u) << "one bad row closes no world";
+  stopServer();
+  EXPECT_EQ(
+      vorthune::test::sqliteRows(options.sheetFile, "SELECT sheet FROM character_sheets WHERE character_id = 'c1'"),
+      std::vector<std::string>{"{\"gold\": 1"});
 }
 
 TEST_F(WorldServerTest, ADamagedSheetFileStopsTheStartAndIsLeftAsItWas) {
