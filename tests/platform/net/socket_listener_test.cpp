@@ -232,7 +232,14 @@ TEST(SocketListener, TlsWebSocketPresentsItsCertificateToPinnedAndTrustingClient
   // pinned to another digest it is refused all the same.
   const std::string ca = writeTemp("vorthune-listener-ca", identity.certificatePem);
   EXPECT_FALSE(open({"", ca})->ready().hasError());
-  EXPECT_TRUE(open({std::string(64, 'a'), ca})->ready().hasError());
+  auto otherPin = open({std::string(64, 'a'), ca});
+  ASSERT_TRUE(otherPin->ready().hasError());
+  try {
+    otherPin->ready().get();
+  } catch (const std::exception& e) {
+    // Told as a pin refused, so that no plain route stands in for it.
+    EXPECT_NE(std::string(e.what()).find(engine::kPinMismatch), std::string::npos) << e.what();
+  }
   // Without the CA and without a pin, the system's roots do not know it.
   EXPECT_TRUE(open({"", ""})->ready().hasError());
   std::filesystem::remove(ca);
