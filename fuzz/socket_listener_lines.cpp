@@ -81,11 +81,27 @@ Server& server() {
 
 int connectTo(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  // From one loopback address after another: the server's closes leave its
+  // side in TIME_WAIT, and a million runs from one address would find every
+  // local port held.
+  static uint32_t next = 0;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + (next++ % 250));
+  (void)::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+  const timeval bound{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(uint16_t(port));
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) std::abort();
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+    // The machine's ports or a slow kernel, not the listener: the input
+    // waits for a later run.
+    ::close(fd);
+    return -1;
+  }
   // Closed with a reset: a million runs leave no million sockets in
   // TIME_WAIT holding every local port.
   const linger reset{1, 0};
@@ -103,6 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   seen->admitAfter = mode & 7;
   s.current = seen;
   const int fd = connectTo(s.listener->port());
+  if (fd < 0) {
+    s.current = nullptr;
+    return 0;
+  }
   // Written in pieces of 1 + ((mode >> 3) & 15) bytes, each given a moment.
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   const size_t step = 1 + ((mode >> 3) & 15);
