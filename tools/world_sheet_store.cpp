@@ -43,8 +43,9 @@ engine::Future<void> handOver(std::shared_ptr<engine::HttpClient> http, std::str
     engine::HttpRequest request =
         serviceRequest(origin, "PUT", "/characters/" + engine::percentEncode(characterId) + "/sheet", o.token);
     request.headers.emplace_back("Content-Type", "application/json");
-    const std::string seal = auth.sheetSeal(o.accountId, characterId, *o.next);
-    request.body = json::serialize(bj::object{{"sheet", std::move(*o.next)}, {"seal", seal}});
+    const std::string sheetText = json::serialize(*o.next);
+    request.body = json::serialize(
+        bj::object{{"sealedSheet", sheetText}, {"seal", auth.sheetSeal(o.accountId, characterId, sheetText)}});
     o.next.reset();
     std::string failure;
     try {
@@ -158,6 +159,19 @@ engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::load(
   return firstSheet(accountId, characterId, sessionToken);
 }
 
+// The sheet a world server sealed for the character, with its revision, so
+// that the service takes the next one; empty when no seal passes.
+CharacterSheetStore::Sheet WorldSheetStore::sealedSheet(const bj::object& entry, const std::string& accountId,
+                                                        const std::string& characterId) const {
+  const auto* text = entry.if_contains("sealedSheet");
+  const auto* seal = entry.if_contains("sheetSeal");
+  if (!text || !text->is_string() || !seal || !seal->is_string()) return {};
+  if (!_auth.sheetSealed(accountId, characterId, text->get_string(), seal->get_string())) return {};
+  boost::system::error_code ec;
+  bj::value sheet = bj::parse(text->get_string(), ec);
+  return !ec && sheet.is_object() ? std::move(sheet.as_object()) : Sheet();
+}
+
 engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::firstSheet(std::string accountId,
                                                                                       std::string characterId,
                                                                                       std::string sessionToken) {
@@ -182,12 +196,10 @@ engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::first
     const auto& c = entry.as_object();
     const auto* id = c.if_contains("id");
     if (!id || !id->is_string() || id->get_string() != characterId) continue;
-    Sheet sheet;
-    if (const auto* s = c.if_contains("sheet"); s && s->is_object()) sheet = s->as_object();
-    const auto* seal = c.if_contains("sheetSeal");
-    // A sealed sheet keeps its revision, so the service takes the next one.
-    if (!seal || !seal->is_string() || !_auth.sheetSealed(accountId, characterId, sheet, seal->get_string())) {
-      sheet = ServerSheetCodec::newCharacterSheet(sheet);
+    Sheet sheet = sealedSheet(c, accountId, characterId);
+    if (sheet.empty()) {
+      if (const auto* s = c.if_contains("sheet"); s && s->is_object())
+        sheet = ServerSheetCodec::newCharacterSheet(s->as_object());
     }
     if (const auto* name = c.if_contains("name"); name && name->is_string()) sheet["name"] = name->get_string();
     // Revision 0 compare-and-set: never over a sheet already on file.

@@ -12,10 +12,11 @@
 // save sends the whole sheet again.
 //
 // A player can send the account service a sheet of his own making, so each
-// hand-over carries a seal of the shared secret ("seal"; the service keeps it
-// as "sheetSeal"). A first sheet is taken whole, with its revision, only
-// under a seal that passes; any other is a new character with the look the
-// player chose.
+// hand-over is the sheet's text with a seal of the shared secret over it
+// ("sealedSheet", "seal"; the service keeps them as "sealedSheet" and
+// "sheetSeal"). A first sheet is taken whole, with its revision, only under
+// a seal that passes; any other is a new character with the look the player
+// chose.
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,8 @@ class WorldSheetStore final : public CharacterSheetStore {
  private:
   engine::Future<std::optional<Sheet>> firstSheet(std::string accountId, std::string characterId,
                                                   std::string sessionToken);
+  Sheet sealedSheet(const boost::json::object& entry, const std::string& accountId,
+                    const std::string& characterId) const;
   engine::Future<void> saveThenTell(std::string accountId, std::string characterId, int64_t expectedRevision,
                                     Sheet sheet);
   engine::Future<void> saveBothThenTell(Write first, Write second);

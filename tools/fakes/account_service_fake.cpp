@@ -470,22 +470,26 @@ std::optional<ServedResponse> AccountServiceFake::routeAccount(Account& a, const
 }
 
 ServedResponse AccountServiceFake::handedBackSheet(Account& a, const std::string& id, const json::object& body) {
-  const json::value* sheet = body.if_contains("sheet");
-  if (!sheet || !sheet->is_object()) return error(400, "invalid request");
+  const std::string sheetText = text(body, "sealedSheet");
   const std::string seal = text(body, "seal");
-  if (!_signer || !_signer->sheetSealed(a.id, id, sheet->as_object(), seal)) return error(403, "world server only");
+  if (!_signer || sheetText.empty() || !_signer->sheetSealed(a.id, id, sheetText, seal))
+    return error(403, "world server only");
+  boost::system::error_code ec;
+  json::value sheet = json::parse(sheetText, ec);
+  if (ec || !sheet.is_object()) return error(400, "invalid request");
   for (auto& c : a.characters) {
     if (!c.is_object() || text(c.as_object(), "id") != id) continue;
     json::object& kept = c.as_object();
     const json::value* old = kept.if_contains("sheet");
     try {
       if (old && old->is_object() &&
-          vorthune::items::sheetRevisionFrom(old->as_object()) > vorthune::items::sheetRevisionFrom(sheet->as_object()))
+          vorthune::items::sheetRevisionFrom(old->as_object()) > vorthune::items::sheetRevisionFrom(sheet.as_object()))
         return error(409, "sheet revision conflict");
     } catch (const std::exception&) {
       return error(400, "invalid request");  // a revision that is no number
     }
-    kept["sheet"] = *sheet;
+    kept["sheet"] = std::move(sheet);
+    kept["sealedSheet"] = sheetText;
     kept["sheetSeal"] = seal;
     return reply(200, kept);
   }

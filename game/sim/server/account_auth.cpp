@@ -139,22 +139,23 @@ namespace {
 
 // The text a sheet's seal covers. Its line feeds keep it apart from a token's
 // payload (base64url), so no seal ever passes as a token's signature.
-std::string sealedText(std::string_view accountId, std::string_view characterId, const bj::object& sheet) {
+std::string sealedText(std::string_view accountId, std::string_view characterId, std::string_view sheetText) {
   std::string text = "world-sheet\n";
-  text.append(accountId).append("\n").append(characterId).append("\n");
-  return text + vorthune::json::serialize(sheet);
+  text.append(accountId).append("\n").append(characterId).append("\n").append(sheetText);
+  return text;
 }
 
 }  // namespace
 
 std::string AccountAuth::sheetSeal(std::string_view accountId, std::string_view characterId,
-                                   const bj::object& sheet) const {
-  return signatureOf(sealedText(accountId, characterId, sheet));
+                                   std::string_view sheetText) const {
+  return signatureOf(sealedText(accountId, characterId, sheetText));
 }
 
-bool AccountAuth::sheetSealed(std::string_view accountId, std::string_view characterId, const bj::object& sheet,
+bool AccountAuth::sheetSealed(std::string_view accountId, std::string_view characterId, std::string_view sheetText,
                               std::string_view seal) const {
-  return crypto::constantTimeEquals(crypto::toBytes(sheetSeal(accountId, characterId, sheet)), crypto::toBytes(seal));
+  return crypto::constantTimeEquals(crypto::toBytes(sheetSeal(accountId, characterId, sheetText)),
+                                    crypto::toBytes(seal));
 }
 
 std::string AccountAuth::issueToken(const std::string& accountId, const std::string& sessionId) const {

@@ -56,12 +56,12 @@ class AccountAuth {
   std::optional<AccountTokenClaims> validateClaims(std::string_view token) const;
   int64_t nowSeconds() const;
 
-  // The seal a world server puts on a sheet it hands to the account service,
-  // and the check of one: only a holder of the secret makes a seal that
-  // passes, and a seal binds the sheet to its account and character.
-  std::string sheetSeal(std::string_view accountId, std::string_view characterId,
-                        const boost::json::object& sheet) const;
-  bool sheetSealed(std::string_view accountId, std::string_view characterId, const boost::json::object& sheet,
+  // The seal a world server puts on a sheet it hands to the account service
+  // (the sheet's JSON text exactly as sent, since a JSON reader may round a
+  // real number), and the check of one: only a holder of the secret makes a
+  // seal that passes, and a seal binds the text to its account and character.
+  std::string sheetSeal(std::string_view accountId, std::string_view characterId, std::string_view sheetText) const;
+  bool sheetSealed(std::string_view accountId, std::string_view characterId, std::string_view sheetText,
                    std::string_view seal) const;
 
   // The claims' checks alone (expiry, account, subject, issuer, audience,

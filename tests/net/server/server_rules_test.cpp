@@ -110,19 +110,18 @@ TEST(AccountAuthTest, TamperedOrUnacceptableTokensAreRefused) {
 // made for, under the secret that made it; it never passes as a token.
 TEST(AccountAuthTest, ASheetSealBindsItsSheetAccountAndCharacter) {
   AccountAuth auth("secret-1", [] { return kNow; });
-  const bj::object sheet{{"gold", 10}, {"sheetRevision", 3}};
+  const std::string sheet = R"({"gold":10,"sheetRevision":3})";
   const std::string seal = auth.sheetSeal("acc-1", "chr-1", sheet);
   EXPECT_TRUE(auth.sheetSealed("acc-1", "chr-1", sheet, seal));
-  bj::object richer = sheet;
-  richer["gold"] = 999999;
   const struct {
     const char* what;
     const char* account;
     const char* character;
-    const bj::object& sheet;
+    std::string sheet;
     std::string seal;
   } refused[] = {
-      {"another sheet", "acc-1", "chr-1", richer, seal},
+      {"another sheet", "acc-1", "chr-1", R"({"gold":999999,"sheetRevision":3})", seal},
+      {"the same sheet written otherwise", "acc-1", "chr-1", R"({"gold": 10, "sheetRevision": 3})", seal},
       {"another character", "acc-1", "chr-2", sheet, seal},
       {"another account", "acc-2", "chr-1", sheet, seal},
       {"another secret", "acc-1", "chr-1", sheet, AccountAuth("secret-2").sheetSeal("acc-1", "chr-1", sheet)},

@@ -543,15 +543,15 @@ TEST_F(WorldServerPlayTest, TheAccountFakeKeepsOnlyTheNewestSealedSheetOfItsOwnC
   const std::string path = "/characters/" + characterId + "/sheet";
   vorthune::AccountAuth worldServer("program-secret-5e1f-long-enough-to-sign");
   auto sealed = [&](const std::string& account, const std::string& character) {
-    return [&worldServer, account, character](const boost::json::object& sheet) {
+    return [&worldServer, account, character](const std::string& sheet) {
       return worldServer.sheetSeal(account, character, sheet);
     };
   };
-  auto unsealed = [](const boost::json::object&) { return std::string(); };
+  auto unsealed = [](const std::string&) { return std::string(); };
   struct Case {
     std::string token;
     int revision;
-    std::function<std::string(const boost::json::object&)> seal;
+    std::function<std::string(const std::string&)> seal;
     int status;
   } cases[] = {
       {token, 4, sealed(accountId, characterId), 200}, {token, 3, sealed(accountId, characterId), 409},
@@ -560,8 +560,9 @@ TEST_F(WorldServerPlayTest, TheAccountFakeKeepsOnlyTheNewestSealedSheetOfItsOwnC
       {token, 9, sealed(accountId, "chr-other"), 403}, {service.issueToken(other), 9, sealed(other, characterId), 404}};
   for (const Case& k : cases) {
     const boost::json::object sheet{{"sheetRevision", k.revision}, {"gold", 999999}};
-    boost::json::object put{{"sheet", sheet}};
-    if (const std::string seal = k.seal(sheet); !seal.empty()) put["seal"] = seal;
+    const std::string text = boost::json::serialize(sheet);
+    boost::json::object put{{"sheet", sheet}};  // what a player's own client might send
+    if (const std::string seal = k.seal(text); !seal.empty()) put = {{"sealedSheet", text}, {"seal", seal}};
     const std::string body = boost::json::serialize(put);
     const std::string answer = vorthune::test::httpExchange(
         service.port(), "PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + k.token +

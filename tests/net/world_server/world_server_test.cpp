@@ -366,6 +366,7 @@ TEST_F(WorldServerTest, AFirstSheetFromTheServiceIsANewCharacterUnlessAWorldServ
       {"gridY", 5},          {"appearance", look},
       {"sheetRevision", 40}, {"inventory", bj::array{bj::object{{"itemClassId", 8505}, {"count", 500}}}}};
   AccountAuth sealer(kSecret), stranger("a-secret-of-someone-else-0123456789");
+  const std::string forgedText = bj::serialize(forged);
   struct Case {
     const char* what;
     std::function<std::string(const std::string& account, const std::string& character)> seal;
@@ -374,17 +375,18 @@ TEST_F(WorldServerTest, AFirstSheetFromTheServiceIsANewCharacterUnlessAWorldServ
   const Case cases[] = {
       {"no seal", [](auto&, auto&) { return std::string(); }, false},
       {"a seal of another character",
-       [&](const std::string& account, auto&) { return sealer.sheetSeal(account, "chr-other", forged); }, false},
+       [&](const std::string& account, auto&) { return sealer.sheetSeal(account, "chr-other", forgedText); }, false},
       {"a seal of another account",
-       [&](auto&, const std::string& character) { return sealer.sheetSeal("acc-other", character, forged); }, false},
+       [&](auto&, const std::string& character) { return sealer.sheetSeal("acc-other", character, forgedText); },
+       false},
       {"a seal of another secret",
        [&](const std::string& account, const std::string& character) {
-         return stranger.sheetSeal(account, character, forged);
+         return stranger.sheetSeal(account, character, forgedText);
        },
        false},
       {"the world server's seal",
        [&](const std::string& account, const std::string& character) {
-         return sealer.sheetSeal(account, character, forged);
+         return sealer.sheetSeal(account, character, forgedText);
        },
        true},
   };
@@ -393,7 +395,10 @@ TEST_F(WorldServerTest, AFirstSheetFromTheServiceIsANewCharacterUnlessAWorldServ
     const std::string accountId = service.addAccount("player" + std::to_string(++n), "pw-secret-8d2e");
     const std::string characterId = "chr-f" + std::to_string(n);
     bj::object entry{{"id", characterId}, {"name", "Forger"}, {"sheet", forged}};
-    if (const std::string seal = k.seal(accountId, characterId); !seal.empty()) entry["sheetSeal"] = seal;
+    if (const std::string seal = k.seal(accountId, characterId); !seal.empty()) {
+      entry["sealedSheet"] = bj::serialize(forged);
+      entry["sheetSeal"] = seal;
+    }
     service.queue({"GET", "/characters", {200, {}, bj::serialize(bj::object{{"characters", bj::array{entry}}})}});
     auto p = connect();
     p->line(hello(characterId, service.issueToken(accountId)));
