@@ -120,6 +120,16 @@ std::string help() {
          "  --hello-deadline-ms N   time a new connection has for its hello (default 10000)\n"
          "  --admins FILE           the account ids whose characters may run admin commands, one a\n"
          "                          line (\"#\" starts a comment; only the server's user may write it)\n"
+         "Limits on every connection: before its hello, " +
+         std::to_string(Options::kHelloMessages) + " lines of at most " + std::to_string(Options::kHelloBytes / 1024) +
+         " KiB (one more closes it);\n" + "after it, lines of at most " +
+         std::to_string(Options::kPlayerMessageBytes / 1024) + " KiB, each finished within " +
+         std::to_string(Options::kUnfinishedLineMs / 1000) + " s (else it is closed),\n" +
+         std::to_string(SimServer::kMaxOversizeMessages) + " messages over " +
+         std::to_string(SimServer::kMaxMessageBytes / 1024) + " KiB (dropped; the next closes it), " +
+         std::to_string(SimShard::kMaxChatLines) + " chat lines in " + std::to_string(SimShard::kChatWindowMs / 1000) +
+         " s (more are refused);\na player who leaves " + std::to_string(Options::kMaxQueuedBytes >> 20) +
+         " MiB unread is dropped.\n"
          "Standard output: \"tcp port N\", \"ws port N\", \"tls port N\", \"tls sha256 HEX\", the store,\n"
          "one line per world, then \"ready\". SIGTERM or SIGINT saves every character and exits 0.\n"
          "On --postgres, a server whose claim on a world was lost (the database restarted) claims it\n"
@@ -249,17 +259,23 @@ namespace {
 
 // "/grantvyre": one POST to the account service with the admin's own
 // session; the service decides who may grant and to whom.
-engine::Future<void> grantVyreCoins(std::shared_ptr<engine::HttpClient> http, AccountBase base,
-                                    AdminVyreGrant::Request grant, AdminVyreGrant::Done done) {
+// A request to the account service on behalf of the player whose token it is.
+engine::HttpRequest accountRequest(const AccountBase& base, std::string method, std::string target,
+                                   const std::string& token) {
   engine::HttpRequest request;
-  request.method = "POST";
+  request.method = std::move(method);
   request.scheme = base.scheme;
   request.host = base.host;
   request.port = base.port ? int(*base.port) : -1;
-  request.target = "/admin/vyre-grant";
-  request.headers = {{"Authorization", "Bearer " + grant.sessionToken},
-                     {"Content-Type", "application/json"},
-                     {"Accept", "application/json"}};
+  request.target = std::move(target);
+  request.headers = {{"Authorization", "Bearer " + token}, {"Accept", "application/json"}};
+  return request;
+}
+
+engine::Future<void> grantVyreCoins(std::shared_ptr<engine::HttpClient> http, AccountBase base,
+                                    AdminVyreGrant::Request grant, AdminVyreGrant::Done done) {
+  engine::HttpRequest request = accountRequest(base, "POST", "/admin/vyre-grant", grant.sessionToken);
+  request.headers.emplace_back("Content-Type", "application/json");
   request.body = vorthune::json::serialize(bj::object{
       {"characterName", grant.characterName}, {"amount", grant.amount}, {"requestId", grant.requestId}});
   std::optional<AdminVyreGrantReceipt> receipt;
@@ -271,6 +287,15 @@ engine::Future<void> grantVyreCoins(std::shared_ptr<engine::HttpClient> http, Ac
     failure = std::current_exception();
   }
   done(std::move(receipt), failure);
+}
+
+// The account service's word on a session: a logged-out token is refused
+// there though its signature still holds.
+engine::Future<bool> sessionOpenAt(std::shared_ptr<engine::HttpClient> http, AccountBase base, std::string token) {
+  const engine::HttpResponse response = co_await http->send(accountRequest(base, "GET", "/auth/validate", token));
+  if (response.status == 200) co_return true;
+  if (response.status == 401 || response.status == 403) co_return false;
+  throw std::runtime_error("account service answered " + std::to_string(response.status));
 }
 
 }  // namespace
@@ -347,7 +372,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
                                     " (give this one its own --sheets)",
                                 e.statusCode());
     }
-    _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
+    _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin, *_auth);
     _ground = GroundLootLedger::besideSheets(*_sheets);
     _parties = KeptPartyLedger::besideSheets(*_sheets);
     // Stashes and market in the sheets' own file: a commit touching sheets,
@@ -383,7 +408,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     _parties = std::make_unique<PostgresKeptPartyLedger>(*sheets);
     _file = std::move(sheets);
     _stashes = std::move(stashes);
-    _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
+    _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin, *_auth);
 #endif
   }
   // Friendships stay in a file beside the server (and the parties an
@@ -439,6 +464,9 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
       c.vyreGrant = [http = _accountHttp, base = *parseOrigin(_options.accountOrigin)](
                         const AdminVyreGrant::Request& request, AdminVyreGrant::Done done) {
         (void)grantVyreCoins(http, base, request, std::move(done));
+      };
+      c.sessionOpen = [http = _accountHttp, base = *parseOrigin(_options.accountOrigin)](const std::string& token) {
+        return sessionOpenAt(http, base, token);
       };
     }
     shards.push_back(SimShard::create(std::move(c)));

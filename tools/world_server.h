@@ -65,10 +65,15 @@ struct Options {
   bool emptyWorlds = false;
 
   // What a connection may cost before and after its hello: a stranger sends
-  // one hello-sized line within the deadline; open connections are capped in
-  // all and per address; a player that stops reading is dropped once this
-  // much waits for it. 0 connections in all: as many as the descriptors allow.
+  // a few hello-sized lines within the deadline; a player lines of a bounded
+  // length, each finished in time; open connections are capped in all and
+  // per address; a player that stops reading is dropped once this much
+  // waits for it. 0 connections in all: as many as the descriptors allow.
   static constexpr size_t kHelloBytes = 16 * 1024;
+  // The game's route probe sends 8 heartbeats before its hello.
+  static constexpr size_t kHelloMessages = 32;
+  static constexpr size_t kPlayerMessageBytes = 256 * 1024;
+  static constexpr int64_t kUnfinishedLineMs = 30000;
   static constexpr size_t kMaxQueuedBytes = size_t(4) << 20;
   int64_t maxConnections = 0;
   int64_t maxPerAddress = 64;

@@ -76,6 +76,9 @@ class SocketListeners final : public Listeners {
     limits.maxPerAddress = size_t(o.maxPerAddress);
     limits.strangerMessageBytes = Options::kHelloBytes;
     limits.strangerDeadline = engine::milliseconds(o.helloDeadlineMs);
+    limits.strangerMessages = Options::kHelloMessages;
+    limits.playerMessageBytes = Options::kPlayerMessageBytes;
+    limits.unfinishedLineDeadline = engine::milliseconds(Options::kUnfinishedLineMs);
     limits.maxQueuedBytes = Options::kMaxQueuedBytes;
     limits.log = [](const std::string& line) { WorldSimLog::warn(line); };
     auto budget = std::make_shared<engine::ConnectionBudget>(std::move(limits));

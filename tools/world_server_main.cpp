@@ -86,10 +86,18 @@ int main(int argc, char** argv) {
       files.rlim_cur = files.rlim_max;
       if (setrlimit(RLIMIT_NOFILE, &files) != 0) getrlimit(RLIMIT_NOFILE, &files);
     }
+    const int64_t room = files.rlim_cur == RLIM_INFINITY ? 100000 : int64_t(files.rlim_cur);
+    const int64_t reserve = room < 256 ? room / 2 : 64;  // the files, the listeners, the libraries
+    const int64_t most = std::clamp<int64_t>(room - reserve, 8, 100000);
     if (options.maxConnections == 0) {
-      const int64_t room = files.rlim_cur == RLIM_INFINITY ? 100000 : int64_t(files.rlim_cur);
-      const int64_t reserve = room < 256 ? room / 2 : 64;  // the files, the listeners, the libraries
-      options.maxConnections = std::clamp<int64_t>(room - reserve, 8, 100000);
+      options.maxConnections = most;
+    } else if (options.maxConnections > most) {
+      // Past this the accepts and the server's own files would run out of
+      // descriptors; the budget keeps the connections below it.
+      std::cerr << "vorthune-world-server: --max-connections " << options.maxConnections
+                << " is more than the descriptor limit allows (" << room << " descriptors, " << reserve
+                << " kept for the server's files); taking " << most << "\n";
+      options.maxConnections = most;
     }
   }
 

@@ -6,6 +6,8 @@
 #include "core/world_sim_log.h"
 #include "net/account/account_api_base.h"
 #include "save/sqlite_sheet_store.h"
+#include "sim/server/account_auth.h"
+#include "sim/sheet/server_sheet_codec.h"
 
 namespace vorthune::world_server {
 
@@ -28,7 +30,7 @@ engine::HttpRequest serviceRequest(const std::string& origin, std::string method
 
 // Sends the character's newest sheet until none is left; one request at a
 // time, so the service never sees an older sheet after a newer one.
-engine::Future<void> handOver(std::shared_ptr<engine::HttpClient> http, std::string origin,
+engine::Future<void> handOver(std::shared_ptr<engine::HttpClient> http, std::string origin, const AccountAuth& auth,
                               std::shared_ptr<WorldSheetStore::Outbox> outbox, std::string characterId) {
   while (true) {
     auto it = outbox->find(characterId);
@@ -41,7 +43,9 @@ engine::Future<void> handOver(std::shared_ptr<engine::HttpClient> http, std::str
     engine::HttpRequest request =
         serviceRequest(origin, "PUT", "/characters/" + engine::percentEncode(characterId) + "/sheet", o.token);
     request.headers.emplace_back("Content-Type", "application/json");
-    request.body = json::serialize(bj::object{{"sheet", std::move(*o.next)}});
+    const std::string sheetText = json::serialize(*o.next);
+    request.body = json::serialize(
+        bj::object{{"sealedSheet", sheetText}, {"seal", auth.sheetSeal(o.accountId, characterId, sheetText)}});
     o.next.reset();
     std::string failure;
     try {
@@ -60,8 +64,11 @@ engine::Future<void> handOver(std::shared_ptr<engine::HttpClient> http, std::str
 
 }  // namespace
 
-WorldSheetStore::WorldSheetStore(CharacterSheetStore& file, std::string accountOrigin)
-    : _file(file), _sqlite(dynamic_cast<SqliteCharacterSheetStore*>(&file)), _accountOrigin(std::move(accountOrigin)) {
+WorldSheetStore::WorldSheetStore(CharacterSheetStore& file, std::string accountOrigin, const AccountAuth& auth)
+    : _file(file),
+      _auth(auth),
+      _sqlite(dynamic_cast<SqliteCharacterSheetStore*>(&file)),
+      _accountOrigin(std::move(accountOrigin)) {
   if (!_accountOrigin.empty()) {
     engine::HttpClientOptions o;
     o.plainHttpToPrivateLiterals = true;  // still only to loopback and private literals
@@ -75,7 +82,7 @@ void WorldSheetStore::tellService(const std::string& characterId, const Sheet& s
   it->second.next = sheet;
   if (it->second.sending) return;
   it->second.sending = true;
-  (void)handOver(_http, _accountOrigin, _outbox, characterId);
+  (void)handOver(_http, _accountOrigin, _auth, _outbox, characterId);
 }
 
 engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::loadAsService(
@@ -144,8 +151,25 @@ engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::load(
                                                                                 const std::string& sessionToken) {
   if (!_http) return _file.loadAsService(accountId, characterId);
   // The player's own token, for the sheets handed back while it plays.
-  if (!sessionToken.empty()) (*_outbox)[characterId].token = sessionToken;
+  if (!sessionToken.empty()) {
+    Outgoing& o = (*_outbox)[characterId];
+    o.token = sessionToken;
+    o.accountId = accountId;
+  }
   return firstSheet(accountId, characterId, sessionToken);
+}
+
+// The sheet a world server sealed for the character, with its revision, so
+// that the service takes the next one; empty when no seal passes.
+CharacterSheetStore::Sheet WorldSheetStore::sealedSheet(const bj::object& entry, const std::string& accountId,
+                                                        const std::string& characterId) const {
+  const auto* text = entry.if_contains("sealedSheet");
+  const auto* seal = entry.if_contains("sheetSeal");
+  if (!text || !text->is_string() || !seal || !seal->is_string()) return {};
+  if (!_auth.sheetSealed(accountId, characterId, text->get_string(), seal->get_string())) return {};
+  boost::system::error_code ec;
+  bj::value sheet = bj::parse(text->get_string(), ec);
+  return !ec && sheet.is_object() ? std::move(sheet.as_object()) : Sheet();
 }
 
 engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::firstSheet(std::string accountId,
@@ -172,10 +196,12 @@ engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::first
     const auto& c = entry.as_object();
     const auto* id = c.if_contains("id");
     if (!id || !id->is_string() || id->get_string() != characterId) continue;
-    Sheet sheet;
-    if (const auto* s = c.if_contains("sheet"); s && s->is_object()) sheet = s->as_object();
+    Sheet sheet = sealedSheet(c, accountId, characterId);
+    if (sheet.empty()) {
+      if (const auto* s = c.if_contains("sheet"); s && s->is_object())
+        sheet = ServerSheetCodec::newCharacterSheet(s->as_object());
+    }
     if (const auto* name = c.if_contains("name"); name && name->is_string()) sheet["name"] = name->get_string();
-    sheet.erase("sheetRevision");
     // Revision 0 compare-and-set: never over a sheet already on file.
     co_await _file.save(accountId, characterId, 0, sheet);
     co_return co_await _file.loadAsService(accountId, characterId);

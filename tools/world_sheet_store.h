@@ -10,6 +10,13 @@
 // what the player reached. A sheet still on its way is replaced by a newer
 // one, never sent twice at once; a failed hand-over is logged and the next
 // save sends the whole sheet again.
+//
+// A player can send the account service a sheet of his own making, so each
+// hand-over is the sheet's text with a seal of the shared secret over it
+// ("sealedSheet", "seal"; the service keeps them as "sealedSheet" and
+// "sheetSeal"). A first sheet is taken whole, with its revision, only under
+// a seal that passes; any other is a new character with the look the player
+// chose.
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +27,7 @@
 #include "save/character_sheet_store.h"
 
 namespace vorthune {
+class AccountAuth;
 class SqliteCharacterSheetStore;
 }
 
@@ -27,7 +35,7 @@ namespace vorthune::world_server {
 
 class WorldSheetStore final : public CharacterSheetStore {
  public:
-  WorldSheetStore(CharacterSheetStore& file, std::string accountOrigin);
+  WorldSheetStore(CharacterSheetStore& file, std::string accountOrigin, const AccountAuth& auth);
   engine::Future<std::optional<Sheet>> loadAsService(const std::string& accountId,
                                                      const std::string& characterId) override;
   engine::Future<std::optional<Sheet>> load(const std::string& accountId, const std::string& characterId,
@@ -42,6 +50,7 @@ class WorldSheetStore final : public CharacterSheetStore {
   // the hand-overs in flight, which may outlive the store.
   struct Outgoing {
     std::string token;  // the player's session token, from its load
+    std::string accountId;
     std::optional<Sheet> next;
     bool sending = false;
   };
@@ -50,6 +59,8 @@ class WorldSheetStore final : public CharacterSheetStore {
  private:
   engine::Future<std::optional<Sheet>> firstSheet(std::string accountId, std::string characterId,
                                                   std::string sessionToken);
+  Sheet sealedSheet(const boost::json::object& entry, const std::string& accountId,
+                    const std::string& characterId) const;
   engine::Future<void> saveThenTell(std::string accountId, std::string characterId, int64_t expectedRevision,
                                     Sheet sheet);
   engine::Future<void> saveBothThenTell(Write first, Write second);
@@ -58,6 +69,7 @@ class WorldSheetStore final : public CharacterSheetStore {
   void tellService(const std::string& characterId, const Sheet& sheet);
 
   CharacterSheetStore& _file;
+  const AccountAuth& _auth;
   SqliteCharacterSheetStore* _sqlite;  // `_file` when it is the SQLite file
   std::string _accountOrigin;
   std::shared_ptr<engine::HttpClient> _http;

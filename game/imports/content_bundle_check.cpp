@@ -48,6 +48,14 @@ struct Known {
   std::set<std::string> classes, creatureNames;
 };
 
+// A catalogue file's document; one that does not read names its file.
+bj::value parsedFile(const std::string& path, const std::string& text) {
+  boost::system::error_code ec;
+  bj::value v = bj::parse(text, ec);
+  if (ec) throw std::runtime_error(path + " is not valid JSON: " + ec.message());
+  return v;
+}
+
 }  // namespace
 
 std::vector<std::string> ContentBundleCheck::paths() {
@@ -57,7 +65,7 @@ std::vector<std::string> ContentBundleCheck::paths() {
 std::vector<std::string> ContentBundleCheck::problems(const std::map<std::string, std::string>& files) {
   std::map<std::string, bj::value> docs;
   for (const std::string& p : paths())
-    if (auto it = files.find(p); it != files.end()) docs[p] = bj::parse(it->second);
+    if (auto it = files.find(p); it != files.end()) docs[p] = parsedFile(p, it->second);
   const auto doc = [&](const char* p) -> const bj::value& {
     static const bj::value none;
     auto it = docs.find(p);
@@ -102,7 +110,7 @@ std::vector<std::string> ContentBundleCheck::problems(const std::map<std::string
     const std::string zones = textOf(f, "zones");
     std::vector<int64_t> spawned = intsOf(f, "creatures");
     if (auto z = files.find(zones); !zones.empty() && z != files.end()) {
-      const bj::value zoneDoc = bj::parse(z->second);
+      const bj::value zoneDoc = parsedFile(zones, z->second);
       for (const auto& s : listOf(zoneDoc, "spawns"))
         if (auto c = intOf(s, "creatureId")) spawned.push_back(*c);
     }

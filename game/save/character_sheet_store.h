@@ -35,6 +35,12 @@ class SheetStoreException : public std::runtime_error {
 
   static SheetStoreException revisionConflict() { return SheetStoreException("sheet revision conflict", 409); }
   static SheetStoreException foreignSheet() { return SheetStoreException("sheet belongs to another account", 403); }
+  // A stored sheet that does not read: the row is at fault, not the store,
+  // and asking again will not mend it.
+  static constexpr int kUnreadableStatus = 422;
+  static SheetStoreException unreadableSheet(std::string message) {
+    return SheetStoreException(std::move(message), kUnreadableStatus);
+  }
 
  private:
   std::string _message;

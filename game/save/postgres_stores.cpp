@@ -42,7 +42,9 @@ std::optional<boost::json::object> loadSheet(pg_conn* db, const std::string& acc
                          {characterId});
   if (!r.rows() || r.text(0, 0) != accountId) return std::nullopt;
   auto v = json::parseStored(r.text(0, 1));
-  if (!v || !v->is_object()) throw SheetStoreException("stored sheet of " + characterId + " is unreadable", 500);
+  if (!v || !v->is_object())
+    throw SheetStoreException::unreadableSheet("stored sheet of " + characterId +
+                                               " in the database is not readable JSON");
   return std::move(v->as_object());
 }
 

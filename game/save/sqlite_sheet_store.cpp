@@ -1,6 +1,7 @@
 #include "save/sqlite_sheet_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -56,9 +57,20 @@ int lockWorldFile(const std::string& path) {
 
 using namespace sqlite_sheet_detail;
 
-SqliteSheetFile::SqliteSheetFile(const std::string& path) : _lockFd(lockWorldFile(path)) {
-  // No CREATE for an existing file is not needed: a missing file is new and
-  // empty, an existing one is checked before anything is written to it.
+SqliteSheetFile::SqliteSheetFile(const std::string& path) : _lockFd(lockWorldFile(path)), _path(path) {
+  // A missing file is a new world; an existing one is checked before
+  // anything is written to it. An empty one is what a damaged disk or a cut
+  // copy leaves, never a world: opening it as new would write over what an
+  // operator might still recover.
+  struct stat existing {};
+  const bool existed = ::stat(path.c_str(), &existing) == 0;
+  if (existed && existing.st_size == 0) {
+    ::close(_lockFd);
+    throw SheetStoreException("sheet store " + path +
+                                  " is an empty file (0 bytes): restore it from a copy, or remove it to start a "
+                                  "new world",
+                              500);
+  }
   if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string why = _db ? sqlite3_errmsg(_db) : "out of memory";
@@ -77,6 +89,13 @@ SqliteSheetFile::SqliteSheetFile(const std::string& path) : _lockFd(lockWorldFil
         throw SheetStoreException("sheet store " + path + " failed its integrity check", 500);
       }
     }  // the check's read ends here, before the journal mode changes
+    if (existed) {
+      Statement tables(_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'character_sheets'");
+      if (tables.step() != SQLITE_ROW || tables.integer(0) == 0) {
+        throw SheetStoreException("sheet store " + path + " is a database without character sheets (not a sheet file?)",
+                                  500);
+      }
+    }
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec(
@@ -132,7 +151,10 @@ std::optional<boost::json::object> SqliteSheetFile::load(const std::string& acco
   if (s.step() != SQLITE_ROW) return std::nullopt;
   if (s.text(0) != accountId) return std::nullopt;
   auto sheet = sheetFromText(s.text(1));
-  if (!sheet) throw SheetStoreException("stored sheet of " + characterId + " is unreadable", 500);
+  if (!sheet) {
+    throw SheetStoreException::unreadableSheet("stored sheet of " + characterId + " in " + _path +
+                                               " is not readable JSON");
+  }
   return sheet;
 }
 

@@ -24,8 +24,10 @@ namespace vorthune {
 
 class SqliteSheetFile {
  public:
-  // Opens or creates the file. A file that cannot be opened or fails its
-  // integrity check is a SheetStoreException (500) and is left untouched.
+  // Opens or creates the file. A file that cannot be opened, fails its
+  // integrity check, is empty (0 bytes) or is a database without sheets is a
+  // SheetStoreException (500) and is left untouched: only where no file was
+  // does a new one start.
   // One host at a time: the file is held under an exclusive lock (on
   // `path` + ".lock") while open; a file another host holds is refused
   // with kInUseStatus.
@@ -78,6 +80,7 @@ class SqliteSheetFile {
   void exec(const char* sql);
   sqlite3* _db = nullptr;
   int _lockFd = -1;
+  std::string _path;
 };
 
 class SqliteCharacterSheetStore : public CharacterSheetStore {

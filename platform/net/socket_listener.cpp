@@ -1,6 +1,10 @@
 #include "platform/net/socket_listener.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <boost/beast/http.hpp>
+#include <mutex>
 #include <utility>
 #include <map>
 #include <vector>
@@ -34,6 +38,35 @@ void fireClosed(const std::shared_ptr<Handlers>& h) {
   if (closed) closed();
 }
 
+// Descriptors the process holds for the moment it runs out: let go while
+// accepting is paused, so that closing a connection then (and what that
+// needs on the way, a pipe among it) still finds some; taken again before
+// the next accept, which waits while they cannot be.
+class DescriptorReserve {
+ public:
+  static DescriptorReserve& shared() {
+    static DescriptorReserve reserve;
+    return reserve;
+  }
+  bool hold() {
+    std::lock_guard lock(_m);
+    for (int& fd : _fds)
+      if (fd < 0) fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return _fds[0] >= 0 && _fds[1] >= 0;
+  }
+  void release() {
+    std::lock_guard lock(_m);
+    for (int& fd : _fds) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  std::mutex _m;
+  int _fds[2] = {-1, -1};
+};
+
 // The stranger's deadline: `drop` runs unless the connection is admitted
 // in time. Shared by both connection kinds.
 class StrangerDeadline {
@@ -56,32 +89,77 @@ class StrangerDeadline {
   Timer _timer;
 };
 
+// What a connection allows before and after `admit`, and where it says why
+// it closed one (a kind for thinning, and the line).
+struct PeerLimits {
+  size_t strangerBytes = kMaxLineBytes;
+  size_t strangerMessages = 0;  // 0: any number
+  size_t playerBytes = kMaxLineBytes;
+  Duration unfinishedLine = Duration::zero();  // zero: no deadline
+  std::function<void(const std::string& kind, const std::string& line)> log;
+  void say(const std::string& kind, const std::string& line) const {
+    if (log) log(kind, line);
+  }
+};
+
+// What the reading side of a connection counts.
+struct PeerState {
+  bool admitted = false;
+  size_t heard = 0;  // messages before `admit`
+  bool tooMany = false;
+  Timer unfinished;
+  // One message more; false when a stranger has used up its messages.
+  bool hear(const PeerLimits& limits) {
+    if (admitted || !limits.strangerMessages) return true;
+    if (++heard > limits.strangerMessages) tooMany = true;
+    return !tooMany;
+  }
+};
+
 class LineConnection final : public ServerConnection {
  public:
-  LineConnection(std::shared_ptr<SocketLoop> loop, std::shared_ptr<BytePipe<PlainStream>> pipe,
-                 size_t firstLineBytes = kMaxLineBytes)
+  LineConnection(std::shared_ptr<SocketLoop> loop, std::shared_ptr<BytePipe<PlainStream>> pipe, PeerLimits limits = {})
       : _loop(std::move(loop)),
         _pipe(std::move(pipe)),
         _h(std::make_shared<Handlers>()),
-        _splitter(std::make_shared<LineSplitter>(firstLineBytes)) {
+        _splitter(std::make_shared<LineSplitter>(limits.strangerBytes)),
+        _state(std::make_shared<PeerState>()),
+        _limits(std::make_shared<const PeerLimits>(std::move(limits))) {
     auto h = _h;
     auto splitter = _splitter;
+    auto state = _state;
+    auto lim = _limits;
     std::weak_ptr<BytePipe<PlainStream>> weak = _pipe;
-    auto deliver = [h, weak](std::string_view line) {
+    auto deliver = [h, weak, state, lim](std::string_view line) {
       auto p = weak.lock();
       if (!p || p->closing) return;  // a last line still comes after the end
+      if (!state->hear(*lim)) return;
       if (auto handler = h->onMessage) handler(line);
     };
-    _pipe->onData = [h, splitter, weak, deliver](std::string_view bytes) {
-      if (splitter->feed(bytes, deliver) == LineSplitter::Status::ok) return;
-      // Too long or not UTF-8: the link ends here.
-      if (auto p = weak.lock(); p && !p->closing) {
+    _pipe->onData = [h, splitter, weak, deliver, state, lim](std::string_view bytes) {
+      const LineSplitter::Status status = splitter->feed(bytes, deliver);
+      auto p = weak.lock();
+      if (!p || p->closing) return;
+      if (status != LineSplitter::Status::ok || state->tooMany) {
+        // Too long, not UTF-8 or too many before the hello: the link ends here.
+        const std::string why =
+            state->tooMany ? "more than " + std::to_string(lim->strangerMessages) + " messages before its hello"
+            : status == LineSplitter::Status::tooLong ? "a line over the longest it may send"
+                                                      : "a line that is not UTF-8";
+        const char* kind = state->tooMany                            ? "before hello"
+                           : status == LineSplitter::Status::tooLong ? "long line"
+                                                                     : "utf8";
+        lim->say(kind, "connection from " + p->remoteAddress() + " closed: " + why);
+        state->unfinished.cancel();
         p->onEnd = nullptr;
         (void)p->close();
         fireClosed(h);
+        return;
       }
+      if (state->admitted) watchUnfinished(*state, *lim, *splitter, weak, h);
     };
-    _pipe->onEnd = [h, splitter, deliver](std::optional<std::string> error) {
+    _pipe->onEnd = [h, splitter, deliver, state](std::optional<std::string> error) {
+      state->unfinished.cancel();
       // Only a peer that ended cleanly sent its last line whole.
       if (!error) splitter->finish(deliver);
       fireClosed(h);
@@ -98,7 +176,8 @@ class LineConnection final : public ServerConnection {
   StrangerDeadline deadline;
   void admit() override {
     deadline.cancel();
-    _splitter->setMaxLineBytes(kMaxLineBytes);
+    _state->admitted = true;
+    _splitter->setMaxLineBytes(_limits->playerBytes);
   }
 
   void sendText(std::string_view text) override {
@@ -121,18 +200,56 @@ class LineConnection final : public ServerConnection {
   std::shared_ptr<BytePipe<PlainStream>> _pipe;
   std::shared_ptr<Handlers> _h;
   std::shared_ptr<LineSplitter> _splitter;
+  std::shared_ptr<PeerState> _state;
+  std::shared_ptr<const PeerLimits> _limits;
+
+  // A player's line that stays unfinished past its deadline ends the
+  // connection: held bytes cost memory, and an honest line ends at once.
+  static void watchUnfinished(PeerState& state, const PeerLimits& limits, const LineSplitter& splitter,
+                              std::weak_ptr<BytePipe<PlainStream>> weak, std::shared_ptr<Handlers> h) {
+    if (limits.unfinishedLine <= Duration::zero()) return;
+    if (splitter.pending() == 0) return state.unfinished.cancel();
+    if (state.unfinished.isActive()) return;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.unfinishedLine).count();
+    auto say = limits.log;
+    state.unfinished = Executor::current().addTimer(limits.unfinishedLine, [weak, h, say, seconds] {
+      auto p = weak.lock();
+      if (!p || p->closing || p->ended) return;
+      if (say)
+        say("unfinished", "connection from " + p->remoteAddress() + " closed: a line unfinished for " +
+                              std::to_string(seconds) + " s");
+      p->onEnd = nullptr;
+      p->end("dropped");
+      fireClosed(h);
+    });
+  }
 };
 
 template <class Ws>
 class WsConnection final : public ServerConnection {
  public:
-  WsConnection(std::shared_ptr<SocketLoop> loop, std::shared_ptr<WsPipe<Ws>> pipe, std::string remote)
-      : _loop(std::move(loop)), _pipe(std::move(pipe)), _h(std::make_shared<Handlers>()), _remote(std::move(remote)) {
+  WsConnection(std::shared_ptr<SocketLoop> loop, std::shared_ptr<WsPipe<Ws>> pipe, std::string remote,
+               PeerLimits limits = {})
+      : _loop(std::move(loop)),
+        _pipe(std::move(pipe)),
+        _h(std::make_shared<Handlers>()),
+        _remote(std::move(remote)),
+        _state(std::make_shared<PeerState>()),
+        _limits(std::move(limits)) {
     auto h = _h;
+    auto state = _state;
     std::weak_ptr<WsPipe<Ws>> weak = _pipe;
-    _pipe->onFrame = [h, weak](std::string data, bool binary) {
+    _pipe->onFrame = [h, weak, state, lim = _limits, remote = _remote](std::string data, bool binary) {
       auto p = weak.lock();
       if (!p || !p->isOpen()) return;
+      if (!state->hear(lim)) {
+        lim.say("before hello", "connection from " + remote + " closed: more than " +
+                                    std::to_string(lim.strangerMessages) + " messages before its hello");
+        p->onEnd = nullptr;
+        p->abort();
+        fireClosed(h);
+        return;
+      }
       const std::string text = binary ? utf8WithReplacement(data) : std::move(data);
       if (auto handler = h->onMessage) handler(text);
     };
@@ -148,7 +265,8 @@ class WsConnection final : public ServerConnection {
   StrangerDeadline deadline;
   void admit() override {
     deadline.cancel();
-    _pipe->ws.read_message_max(kMaxLineBytes);
+    _state->admitted = true;
+    _pipe->ws.read_message_max(_limits.playerBytes);
   }
 
   void sendText(std::string_view text) override {
@@ -168,6 +286,8 @@ class WsConnection final : public ServerConnection {
   std::shared_ptr<WsPipe<Ws>> _pipe;
   std::shared_ptr<Handlers> _h;
   std::string _remote;
+  std::shared_ptr<PeerState> _state;
+  PeerLimits _limits;
 };
 
 enum class Kind { lines, webSocket, tlsWebSocket };
@@ -193,6 +313,20 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
     if (budget) budget->logThinned(kind, line);
   }
   size_t strangerBytes() const { return budget ? budget->limits().strangerMessageBytes : kMaxLineBytes; }
+  PeerLimits peerLimits() {
+    PeerLimits l;
+    if (!budget) return l;
+    const ConnectionLimits& c = budget->limits();
+    l.strangerBytes = c.strangerMessageBytes;
+    l.strangerMessages = c.strangerMessages;
+    l.playerBytes = c.playerMessageBytes;
+    l.unfinishedLine = c.unfinishedLineDeadline;
+    std::weak_ptr<ListenerState> weak = shared_from_this();
+    l.log = [weak](const std::string& kind, const std::string& line) {
+      if (auto self = weak.lock()) self->log(kind, line);
+    };
+    return l;
+  }
   size_t queueCap() const { return budget ? budget->limits().maxQueuedBytes : 0; }
 
   void remember(const std::shared_ptr<void>& what, std::function<void()> closer) {
@@ -226,6 +360,7 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
       });
       return;
     }
+    if (!DescriptorReserve::shared().hold()) return pauseAccepting(asio::error::no_descriptors);
     acceptor.async_accept([self = shared_from_this()](beast::error_code e, tcp::socket socket) {
       if (self->closed || e == asio::error::operation_aborted) return;
       if (outOfDescriptors(e)) return self->pauseAccepting(e);
@@ -264,6 +399,7 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
   }
   static constexpr Duration kAcceptRetry = milliseconds(100);
   void pauseAccepting(const beast::error_code& e) {
+    DescriptorReserve::shared().release();
     pausedForDescriptors = true;
     log("accept", "accept paused: " + e.message() + " (" +
                       std::to_string(budget ? budget->open() : open.size()) +
@@ -321,7 +457,7 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
       remember(pipe, [weak] {
         if (auto p = weak.lock()) (void)p->close();
       });
-      auto connection = std::make_shared<LineConnection>(loopRef.lock(), pipe, strangerBytes());
+      auto connection = std::make_shared<LineConnection>(loopRef.lock(), pipe, peerLimits());
       applyLimits(connection, *pipe, pipe->remoteAddress());
       hand(connection, "");
       if (!pipe->ended) pipe->startReading();
@@ -405,7 +541,7 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
                            if (auto p = weak.lock()) (void)p->close();
                          });
                          auto connection = std::make_shared<WsConnection<websocket::stream<Stream>>>(
-                             self->loopRef.lock(), pipe, remote);
+                             self->loopRef.lock(), pipe, remote, self->peerLimits());
                          self->applyLimits(connection, *pipe, remote);
                          self->hand(connection, std::string(request->parser.get().target()));
                          if (pipe->isOpen()) pipe->startReading();

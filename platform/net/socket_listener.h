@@ -45,7 +45,8 @@ class ServerConnection {
   // "address:port" of the peer.
   virtual std::string remoteAddress() const = 0;
   // The peer is who it says (its hello was accepted): the budget's limits
-  // for a stranger no longer hold, messages up to 8 MiB are read.
+  // for a stranger no longer hold, its limits for a player do (messages up
+  // to 8 MiB without a budget).
   virtual void admit() = 0;
 };
 
@@ -60,6 +61,13 @@ struct ConnectionLimits {
   // (a WebSocket upgrade included) after which the connection is closed.
   size_t strangerMessageBytes = kMaxLineBytes;
   Duration strangerDeadline = Duration::zero();
+  // Until `admit`: how many messages are read; the next closes it (0: any).
+  size_t strangerMessages = 0;
+  // After `admit`: the longest message read (a longer one closes the
+  // connection), and how long a TCP line may stay unfinished before the
+  // connection is closed (zero: as long as it likes).
+  size_t playerMessageBytes = kMaxLineBytes;
+  Duration unfinishedLineDeadline = Duration::zero();
   // Bytes one connection may have queued beyond what its socket took; a
   // peer that reads slower than that is dropped. 0: no cap.
   size_t maxQueuedBytes = 0;

@@ -65,6 +65,8 @@ struct PendingConnect : std::enable_shared_from_this<PendingConnect> {
   Completer<std::shared_ptr<StreamSocket>> done;
   Timer deadline;
   bool finished = false;
+  // Set when the pin check refused the server's certificate.
+  std::shared_ptr<bool> pinRefused = std::make_shared<bool>(false);
 
   void fail(const std::string& why) {
     if (finished) return;
@@ -105,6 +107,7 @@ struct PendingConnect : std::enable_shared_from_this<PendingConnect> {
         if (!self->secure) return self->succeed();
         self->secure->async_handshake(asio::ssl::stream_base::client, [self](beast::error_code e3) {
           if (self->finished) return;
+          if (e3 && *self->pinRefused) return self->fail("tls: " + std::string(kPinMismatch));
           if (e3) return self->fail("tls: " + e3.message());
           self->succeed();
         });
@@ -136,7 +139,7 @@ ConnectionTask startConnect(std::string host, int port, std::optional<TlsOptions
       // No roots: every certificate fails ordinary checks and lands here,
       // where only the pinned digest of the server's own certificate passes.
       const std::string pin = lowerHex(tls->pinnedSha256);
-      op->ssl->set_verify_callback([pin](bool, asio::ssl::verify_context& vc) {
+      op->ssl->set_verify_callback([pin, refused = op->pinRefused](bool, asio::ssl::verify_context& vc) {
         X509* leaf = X509_STORE_CTX_get0_cert(vc.native_handle());
         if (!leaf) return false;
         unsigned char* der = nullptr;
@@ -144,6 +147,7 @@ ConnectionTask startConnect(std::string host, int port, std::optional<TlsOptions
         if (n <= 0) return false;
         const std::string digest = certificateSha256(std::string_view(reinterpret_cast<char*>(der), size_t(n)));
         OPENSSL_free(der);
+        if (digest != pin) *refused = true;
         return digest == pin;
       });
       op->secure.emplace(std::move(op->plain), *op->ssl);

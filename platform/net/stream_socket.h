@@ -53,6 +53,9 @@ struct ConnectionTask {
   std::function<void()> cancel;
 };
 
+// In the error of a pinned connect whose server showed another certificate.
+inline constexpr std::string_view kPinMismatch = "the server's certificate is not the pinned one";
+
 struct TlsOptions {
   // Empty: the system's roots, the certificate must name the host. Else
   // 64 hex digits (either case): no roots, only that certificate's digest.

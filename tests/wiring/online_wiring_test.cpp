@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kOnlineSecret = "wiring-online-secret-7d21";
+constexpr const char* kOnlineSecret = "wiring-online-secret-7d21-long-enough-to-sign";
 
 struct WorldServerProcess {
   fs::path dir = fs::path(VORTHUNE_BUILD_DIR) / "test-scratch" / ("wiring-online-" + std::to_string(::getpid()));

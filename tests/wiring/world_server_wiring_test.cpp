@@ -29,7 +29,7 @@ TEST(WiringWorldServer, EveryPortIsSetOrListed) {
     ex.runUntilIdle();
     return true;
   });
-  auto server = world_server::composeWorldServer(options, "operator-secret-0123456789", content);
+  auto server = world_server::composeWorldServer(options, "operator-secret-0123456789-long-enough-to-sign", content);
   auto shard = server->sim().shard();
   ASSERT_TRUE(shard) << "the server holds no world";
   wiring::Walk w;

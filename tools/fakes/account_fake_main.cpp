@@ -20,6 +20,9 @@
 // --relay-refuse TEXT and --relay-delay MS are its test behaviours, and
 // --no-relay leaves it out.
 //
+// With --mail-dir DIR the mails it sends (the links that confirm a password
+// reset) are files in DIR, one a mail, readable by its owner only.
+//
 // With --gamble-ledger FILE the daily gamble rolls are kept in that SQLite
 // file, so a service started again on it still counts the day's claims; with
 // --accounts FILE the accounts, their characters and the issued sessions
@@ -66,7 +69,7 @@ struct FakeFlags {
   fakes::LoopbackServerOptions options;
   int pingPort = 8792;
   std::string gambleLedger, accounts;
-  std::string secretFile, worldIds = "world-1,world-2", pin, statusFile;
+  std::string secretFile, worldIds = "world-1,world-2", pin, statusFile, mailDir;
   std::optional<fakes::WorldServerAddress> worldServer;
   fakes::RelayFakeOptions relayOptions;
   bool relay = true;
@@ -74,7 +77,7 @@ struct FakeFlags {
 
 constexpr const char* kUsage =
     "usage: vorthune-account-fake [--address A] [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
-    "  [--secret-file FILE] [--accounts FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS]"
+    "  [--secret-file FILE] [--accounts FILE] [--gamble-ledger FILE] [--mail-dir DIR] [--world-server HOST:TCP:WS[:TLS]"
     " [--world-server-worlds a=4,b]\n"
     "  [--world-server-pin SHA256] [--world-server-status FILE]]\n"
     "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
@@ -114,6 +117,8 @@ std::optional<int> readFlags(int argc, char** argv, FakeFlags& flags) {
       flags.accounts = argv[++i];
     } else if (arg == "--gamble-ledger" && i + 1 < argc) {
       flags.gambleLedger = argv[++i];
+    } else if (arg == "--mail-dir" && i + 1 < argc) {
+      flags.mailDir = argv[++i];
     } else if (arg == "--secret-file" && i + 1 < argc) {
       flags.secretFile = argv[++i];
     } else if (arg == "--world-server" && i + 1 < argc) {
@@ -292,6 +297,7 @@ int main(int argc, char** argv) {
     if (!flags.gambleLedger.empty()) service.keepGambleLedgerIn(flags.gambleLedger);
     if (!flags.accounts.empty()) service.keepAccountsIn(flags.accounts);
     if (!secret.empty()) service.signTokensWith(std::exchange(secret, std::string()));
+    if (!flags.mailDir.empty()) service.mailWith(fakes::mailToFolder(flags.mailDir));
     if (flags.worldServer) {
       serveWorldServer(flags, service, executor, *relayWsPort);
     } else {

@@ -4,6 +4,9 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <boost/json.hpp>
@@ -11,6 +14,7 @@
 #include <cmath>
 
 #include "sim/items/item_row.h"
+#include "sim/sheet/server_sheet_codec.h"
 #include "sim/social/leaderboard.h"
 
 namespace fakes {
@@ -73,6 +77,21 @@ ServedResponse reply(int status, const json::object& body) { return {status, {},
 ServedResponse error(int status, const char* code) { return reply(status, {{"error", code}}); }
 
 }  // namespace
+
+std::function<void(const std::string&, const std::string&)> mailToFolder(std::filesystem::path folder) {
+  return [folder = std::move(folder)](const std::string& to, const std::string& text) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, ec);
+    const fs::path file = folder / ("mail-" + randomHex(8) + ".txt");
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string mail = "To: " + to + "\n\n" + text;
+    const bool whole = ::write(fd, mail.data(), mail.size()) == ssize_t(mail.size());
+    ::close(fd);
+    if (!whole) fs::remove(file, ec);
+  };
+}
 
 AccountServiceFake::AccountServiceFake(LoopbackServerOptions options)
     : _gambleLedger(std::make_unique<GambleLedgerFile>(":memory:")), _utcDay([] {
@@ -174,8 +193,13 @@ int64_t AccountServiceFake::vyreCoins(const std::string& accountId) {
   return it == _accounts.end() ? 0 : it->second.vyreCoins;
 }
 
+// What a player sends at creation is his choice of look and weapon; the
+// rest of a new character is the rules', whatever the sheet claims.
 json::object AccountServiceFake::newCharacter(Account& a, const std::string& name, const json::object& sheet) {
-  json::object c{{"id", newId("chr-")}, {"name", name}, {"createdAt", "2026-01-02T03:04:05Z"}, {"sheet", sheet}};
+  json::object c{{"id", newId("chr-")},
+                 {"name", name},
+                 {"createdAt", "2026-01-02T03:04:05Z"},
+                 {"sheet", vorthune::ServerSheetCodec::newCharacterSheet(sheet)}};
   a.characters.push_back(c);
   return c;
 }
@@ -292,6 +316,53 @@ ServedResponse AccountServiceFake::leaderboard(const ServedRequest& request) {
   return reply(200, {{"entries", entries}, {"category", std::string(leaderboardCategoryName(asked.category))}});
 }
 
+// A reset asked with the user name and e-mail changes nothing yet: the new
+// password waits for the one-time link mailed to the account's address.
+// The answer is the same whether or not the details match, so it tells a
+// stranger nothing of the accounts.
+ServedResponse AccountServiceFake::requestReset(const json::object& body) {
+  const std::string password = text(body, "password");
+  if (password.size() < 7 || password.size() > 128) return error(400, "invalid password");
+  Account* a = byName(text(body, "username"));
+  if (!a || a->email.empty() || lower(a->email) != lower(text(body, "email"))) return reply(200, {{"ok", true}});
+  const std::string code = randomHex(24);
+  a->reset = PendingReset{sha256Hex(code), randomHex(16), {}, std::chrono::steady_clock::now() + kResetLifetime};
+  a->reset->passwordHash = hashPassword(a->reset->salt, password);
+  if (_mailer) {
+    _mailer(a->email, "Open this link to set the new password of " + a->username + " (it works once, for an hour):\n" +
+                          origin() + "/auth/reset-password/confirm?code=" + code + "\n");
+  }
+  return reply(200, {{"ok", true}});
+}
+
+// The mailed link: the new password takes effect, and the account's
+// sessions end.
+ServedResponse AccountServiceFake::confirmReset(const std::string& code) {
+  const std::string presented = sha256Hex(code);
+  Account* found = nullptr;
+  for (auto& [id, a] : _accounts)
+    if (a.reset && sameSecret(a.reset->codeHash, presented) && !found) found = &a;
+  if (!found || code.empty() || found->reset->expiresAt < std::chrono::steady_clock::now())
+    return error(404, "invalid or expired link");
+  found->salt = found->reset->salt;
+  found->passwordHash = found->reset->passwordHash;
+  found->reset.reset();
+  std::erase_if(_tokenHashes, [&](const auto& t) { return t.second == found->id; });
+  // The link is opened with a GET, which the request loop does not keep:
+  // the new password and the ended sessions must outlast a restart.
+  try {
+    keep();
+  } catch (const AccountStoreError&) {
+    return error(503, "account store unavailable");
+  }
+  return reply(200, {{"ok", true}});
+}
+
+void AccountServiceFake::mailWith(std::function<void(const std::string& to, const std::string& text)> mailer) {
+  std::lock_guard lock(_m);
+  _mailer = std::move(mailer);
+}
+
 // The routes open to all: logins, new accounts, the clusters, the board.
 std::optional<ServedResponse> AccountServiceFake::routeOpen(const ServedRequest& request, const json::object& body) {
   const std::string& m = request.method;
@@ -324,13 +395,8 @@ std::optional<ServedResponse> AccountServiceFake::routeOpen(const ServedRequest&
     _accounts[a.id] = std::move(a);
     return reply(201, out);
   }
-  if (m == "POST" && path == "/auth/reset-password") {
-    Account* a = byName(text(body, "username"));
-    if (!a || lower(a->email) != lower(text(body, "email"))) return error(404, "invalid account details");
-    a->salt = randomHex(16);
-    a->passwordHash = hashPassword(a->salt, text(body, "password"));
-    return reply(200, {{"ok", true}});
-  }
+  if (m == "POST" && path == "/auth/reset-password") return requestReset(body);
+  if (m == "GET" && path == "/auth/reset-password/confirm") return confirmReset(request.query("code"));
   if (m == "GET" && path == "/clusters") {
     if (_clusters.empty()) return ServedResponse{404, {}, ""};
     return reply(200, {{"clusters", _clusters}});
@@ -401,29 +467,13 @@ std::optional<ServedResponse> AccountServiceFake::routeAccount(Account& a, const
     return reply(201, newCharacter(a, name, sheet && sheet->is_object() ? sheet->as_object() : json::object()));
   }
   // A world server hands back the sheet it wrote, with the player's token:
-  // the list shows what the character reached. A sheet older than the one
-  // kept is refused, so a late arrival never takes progress away.
+  // the list shows what the character reached. Only a sheet under a seal of
+  // the shared secret is a world server's; the player's token alone never
+  // writes one. A sheet older than the one kept is refused, so a late
+  // arrival never takes progress away.
   if (m == "PUT" && path.rfind("/characters/", 0) == 0 && path.size() > 18 &&
       path.compare(path.size() - 6, 6, "/sheet") == 0) {
-    const std::string id = path.substr(12, path.size() - 18);
-    const json::value* sheet = body.if_contains("sheet");
-    if (!sheet || !sheet->is_object()) return error(400, "invalid request");
-    for (auto& c : a.characters) {
-      if (!c.is_object() || text(c.as_object(), "id") != id) continue;
-      json::object& kept = c.as_object();
-      const json::value* old = kept.if_contains("sheet");
-      try {
-        if (old && old->is_object() &&
-            vorthune::items::sheetRevisionFrom(old->as_object()) >
-                vorthune::items::sheetRevisionFrom(sheet->as_object()))
-          return error(409, "sheet revision conflict");
-      } catch (const std::exception&) {
-        return error(400, "invalid request");  // a revision that is no number
-      }
-      kept["sheet"] = *sheet;
-      return reply(200, kept);
-    }
-    return error(404, "character not found");
+    return handedBackSheet(a, path.substr(12, path.size() - 18), body);
   }
   if (m == "DELETE" && path.rfind("/characters/", 0) == 0) {
     const std::string id = path.substr(12);
@@ -436,6 +486,33 @@ std::optional<ServedResponse> AccountServiceFake::routeAccount(Account& a, const
   }
   if (m == "GET" && path == "/worlds") return reply(200, {{"worlds", _worlds}});
   return std::nullopt;
+}
+
+ServedResponse AccountServiceFake::handedBackSheet(Account& a, const std::string& id, const json::object& body) {
+  const std::string sheetText = text(body, "sealedSheet");
+  const std::string seal = text(body, "seal");
+  if (!_signer || sheetText.empty() || !_signer->sheetSealed(a.id, id, sheetText, seal))
+    return error(403, "world server only");
+  boost::system::error_code ec;
+  json::value sheet = json::parse(sheetText, ec);
+  if (ec || !sheet.is_object()) return error(400, "invalid request");
+  for (auto& c : a.characters) {
+    if (!c.is_object() || text(c.as_object(), "id") != id) continue;
+    json::object& kept = c.as_object();
+    const json::value* old = kept.if_contains("sheet");
+    try {
+      if (old && old->is_object() &&
+          vorthune::items::sheetRevisionFrom(old->as_object()) > vorthune::items::sheetRevisionFrom(sheet.as_object()))
+        return error(409, "sheet revision conflict");
+    } catch (const std::exception&) {
+      return error(400, "invalid request");  // a revision that is no number
+    }
+    kept["sheet"] = std::move(sheet);
+    kept["sealedSheet"] = sheetText;
+    kept["sheetSeal"] = seal;
+    return reply(200, kept);
+  }
+  return error(404, "character not found");
 }
 
 // The wallet's routes: the admin's grant, the balance, spends and refunds,

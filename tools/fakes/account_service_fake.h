@@ -9,6 +9,7 @@
 // logs nothing. Tests can queue a canned reply for the next request to a path.
 #include <boost/json/object.hpp>
 #include <boost/json/array.hpp>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -29,6 +30,12 @@ struct CannedReply {
   std::string path;
   ServedResponse response;
 };
+
+// A mailer that leaves each mail as a file of its own in `folder` (made when
+// missing), for the operator of a local service to hand on; the folder and
+// the files are the owner's alone, and no part of a file name comes from the
+// mail.
+std::function<void(const std::string& to, const std::string& text)> mailToFolder(std::filesystem::path folder);
 
 class AccountServiceFake {
  public:
@@ -52,6 +59,10 @@ class AccountServiceFake {
   // The account a token was issued to (by login, register or issueToken)
   // and not revoked since; what the relay fake admits. Any thread.
   std::optional<std::string> accountForToken(const std::string& token);
+  // Where the mails of password resets go (none: nowhere, so no reset ever
+  // completes). Called on the service's thread with the address and text.
+  void mailWith(std::function<void(const std::string& to, const std::string& text)> mailer);
+  static constexpr std::chrono::minutes kResetLifetime{60};
   void setClusters(boost::json::array clusters);
   void setWorlds(boost::json::array worlds);
   void setLeaderboard(boost::json::array entries);
@@ -72,10 +83,15 @@ class AccountServiceFake {
   std::vector<ServedRequest> seen();
   int64_t vyreCoins(const std::string& accountId);
   boost::json::array characters(const std::string& accountId);
-  // A character of the account as POST /characters makes it; returns its id.
+  // A character of the account as POST /characters makes it (the look and
+  // starting weapon of `sheet` kept); returns its id.
   std::string addCharacter(const std::string& accountId, const std::string& name, const boost::json::object& sheet);
 
  private:
+  struct PendingReset {
+    std::string codeHash, salt, passwordHash;
+    std::chrono::steady_clock::time_point expiresAt;
+  };
   struct Account {
     std::string id, username, email, role = "player";
     std::string salt, passwordHash;
@@ -85,6 +101,7 @@ class AccountServiceFake {
     boost::json::array characters;
     std::map<std::string, boost::json::object> spends;  // request id -> receipt
     std::optional<std::string> deletionScheduledAt;
+    std::optional<PendingReset> reset;
   };
 
   ServedResponse handle(const ServedRequest& request);
@@ -92,7 +109,10 @@ class AccountServiceFake {
   ServedResponse route(const ServedRequest& request, const boost::json::object& body);
   std::optional<ServedResponse> routeOpen(const ServedRequest& request, const boost::json::object& body);
   ServedResponse leaderboard(const ServedRequest& request);
+  ServedResponse requestReset(const boost::json::object& body);
+  ServedResponse confirmReset(const std::string& code);
   std::optional<ServedResponse> routeAccount(Account& a, const ServedRequest& request, const boost::json::object& body);
+  ServedResponse handedBackSheet(Account& a, const std::string& characterId, const boost::json::object& body);
   ServedResponse routeBilling(Account& a, const ServedRequest& request, const boost::json::object& body);
   Account* bearer(const ServedRequest& request);
   Account* ownerOf(const std::string& token);
@@ -119,6 +139,7 @@ class AccountServiceFake {
   std::unique_ptr<vorthune::AccountAuth> _signer;
   std::unique_ptr<GambleLedgerFile> _gambleLedger;
   std::function<int64_t()> _utcDay;
+  std::function<void(const std::string&, const std::string&)> _mailer;
   std::unique_ptr<LoopbackServer> _server;
 };
 

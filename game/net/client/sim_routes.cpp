@@ -130,7 +130,19 @@ bool DirectRouteMemory::shouldTry(const DirectSimEndpoint& endpoint) {
   return true;
 }
 
-void DirectRouteMemory::recordSuccess(const DirectSimEndpoint& endpoint) { _retryAfter.erase(endpoint.key()); }
+void DirectRouteMemory::recordSuccess(const DirectSimEndpoint& endpoint) {
+  _retryAfter.erase(endpoint.key());
+  _pinFailedUntil.erase(endpoint.key());
+}
+
+void DirectRouteMemory::recordPinMismatch(const DirectSimEndpoint& endpoint) {
+  _pinFailedUntil[endpoint.key()] = now() + kDirectRouteRest;
+}
+
+bool DirectRouteMemory::pinFailed(const DirectSimEndpoint& endpoint) const {
+  auto it = _pinFailedUntil.find(endpoint.key());
+  return it != _pinFailedUntil.end() && now() < it->second;
+}
 
 void DirectRouteMemory::recordFailure(const DirectSimEndpoint& endpoint) {
   _retryAfter[endpoint.key()] = now() + kDirectRouteRest;
@@ -225,6 +237,7 @@ engine::Future<std::optional<RouteResult>> tryDirectSimRoute(DirectSimEndpoint e
   }
   transportLog("direct world route " + url + " failed, using origin: " + errorText(failure));
   memory.recordFailure(endpoint);
+  if (errorText(failure).find(engine::kPinMismatch) != std::string::npos) memory.recordPinMismatch(endpoint);
   co_await transport->disconnect();
   co_return std::nullopt;
 }
@@ -299,6 +312,14 @@ engine::Future<RouteResult> connectSimTransport(std::string host, std::optional<
       co_return chosen;
     }
     if (directRoute) co_return *directRoute;
+    if (originRoute && routes.pinFailed(*direct) && originRoute->connectedUri.rfind("wss://", 0) != 0) {
+      // Whoever showed the wrong certificate may stand behind the plain
+      // route too: the token and the play would go in the clear to it.
+      co_await originRoute->transport->disconnect();
+      throw TransportStateError(
+          "The world's server did not show the certificate its listing names; not entering over an unencrypted "
+          "route");
+    }
     if (originRoute) co_return *originRoute;
   }
   std::string list;

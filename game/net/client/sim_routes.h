@@ -59,6 +59,10 @@ class DirectRouteMemory {
   bool shouldTry(const DirectSimEndpoint& endpoint);
   void recordSuccess(const DirectSimEndpoint& endpoint);
   void recordFailure(const DirectSimEndpoint& endpoint);
+  // The endpoint showed a certificate other than its listed pin: as long as
+  // its failure rests, no unencrypted route stands in for it.
+  void recordPinMismatch(const DirectSimEndpoint& endpoint);
+  bool pinFailed(const DirectSimEndpoint& endpoint) const;
   // The one the sessions share, made on first use.
   static DirectRouteMemory& shared();
 
@@ -66,6 +70,7 @@ class DirectRouteMemory {
   engine::Duration now() const;
   Clock _clock;
   std::map<std::string, engine::Duration> _retryAfter;
+  std::map<std::string, engine::Duration> _pinFailedUntil;
 };
 
 inline constexpr engine::Duration kDirectRouteRest = engine::milliseconds(30 * 60 * 1000);

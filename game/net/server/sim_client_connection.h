@@ -56,6 +56,8 @@ struct SimClientConnection {
   int64_t effectWindowStart = 0, effectsInWindow = 0;
   // Pose relays in the current second (at most 20 go out).
   int64_t poseWindowStart = 0, posesInWindow = 0;
+  // Chat lines in the current window (SimShard::kMaxChatLines a window).
+  int64_t chatWindowStart = 0, chatsInWindow = 0;
   // The shard's batch log of this actor, found once (the shard's logs are
   // never removed, and a connection belongs to one shard).
   ReplicationBatchLog* batchLog = nullptr;

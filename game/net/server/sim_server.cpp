@@ -102,8 +102,10 @@ void SimServer::Link::receive(const bj::object& message, size_t bytes) {
 void SimServer::Link::receiveText(std::string_view text) {
   if (_client->closed) return;
   if (text.size() > kMaxMessageBytes) {
-    WorldSimLog::warn("oversize message dropped linkId=" + std::to_string(_client->id) +
-                      " bytes=" + std::to_string(text.size()));
+    const bool last = ++_client->oversize > kMaxOversizeMessages;
+    WorldSimLog::warn(std::string(last ? "oversize message: link closed" : "oversize message dropped") +
+                      " linkId=" + std::to_string(_client->id) + " bytes=" + std::to_string(text.size()));
+    if (last) _client->closeSync();
     return;
   }
   bj::error_code ec;

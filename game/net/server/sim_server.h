@@ -49,6 +49,9 @@ class SimShardRegistry {
 class SimServer {
  public:
   static constexpr size_t kMaxMessageBytes = 64 * 1024;
+  // Oversize messages a link may send; the next one closes it (a client of
+  // this game never sends one).
+  static constexpr int kMaxOversizeMessages = 3;
 
   struct LinkClient {
     int64_t id = 0;
@@ -57,6 +60,7 @@ class SimServer {
     SimSend send;
     std::function<void()> onClose;
     std::string world;  // the world this link was opened for; empty: any
+    int oversize = 0;   // oversize messages dropped so far
     void closeSync();
   };
 
@@ -65,7 +69,8 @@ class SimServer {
     Link(SimServer* server, std::shared_ptr<LinkClient> client) : _server(server), _client(std::move(client)) {}
     void receive(const boost::json::object& message, size_t bytes = 0);
     // Text from outside: more than 64 KiB, or text that is not one JSON
-    // object, is dropped and logged; nothing else happens.
+    // object, is dropped and logged; nothing else happens, unless it is
+    // the link's fourth oversize message, which closes the link.
     void receiveText(std::string_view text);
     void close();
     bool isClosed() const { return _client->closed; }

@@ -64,6 +64,11 @@ struct SimShardConfig {
   // world to see its login queue); a restart keeps them.
   int64_t heldPlaces = 0;
   bool validateSessions = false;  // revalidate tokens over `auth` every minute
+  // The account service's word on a token its signature admits, at the
+  // hello and at each revalidation: false for a session it ended (a logout).
+  // Throws when it cannot answer: a hello is then refused, a player already
+  // in stays. None: the signature alone.
+  std::function<engine::Future<bool>(const std::string& token)> sessionOpen;
   std::string shardId = "world-1";
   CharacterSheetStore* sheets = nullptr;
   ShardAccountServices* services = nullptr;
@@ -116,6 +121,9 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   static constexpr size_t kMaxPoseBytes = 4096, kMaxEffectBytes = 4096;
   static constexpr int64_t kMaxEffectsPerSecond = 20;
   static constexpr int64_t kMaxPosesPerSecond = 20;
+  // A player's chat lines (commands included) in any window of 10 s; more
+  // are refused with "too_fast", so that one player cannot flood the others.
+  static constexpr int64_t kMaxChatLines = 10, kChatWindowMs = 10000;
   static constexpr size_t kMaxPendingSnapshotKinds = 8;
 
   static std::shared_ptr<SimShard> create(SimShardConfig config);
@@ -290,6 +298,11 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void expireSilentClients();
   void markLostConnections();
   void startSessionRevalidation();
+  engine::Future<void> endSessionIfClosed(SimConnectionPtr conn);
+  void endSession(const SimConnectionPtr& conn);
+  // The hello's token against the service's sessions; false when refused
+  // (the refusal sent).
+  engine::Future<bool> sessionStillOpen(std::string token, SimSend send);
   void serveCoalescedCombatStateRequests();
   void serveCoalescedSnapshotRequests();
   void rebaselineMovedClients();

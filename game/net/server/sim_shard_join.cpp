@@ -144,10 +144,13 @@ bool migrateJoiningSheet(bj::object& sheet, const std::string& actorId, const st
 // sheet this server keeps for another account is a refusal that no retry
 // mends, named with the character; anything else is the store being away.
 bj::object sheetLoadRefusal(const std::string& characterId, const std::exception& e) {
-  if (const auto* refused = dynamic_cast<const SheetStoreException*>(&e); refused && refused->statusCode() == 403)
+  const auto* store = dynamic_cast<const SheetStoreException*>(&e);
+  if (store && store->statusCode() == 403)
     return {{"message",
              "Character " + characterId + " cannot be played: this world server keeps its sheet for another account."},
             {"fatal", true}};
+  if (store && store->statusCode() == SheetStoreException::kUnreadableStatus)
+    return {{"message", "character sheet unreadable"}, {"fatal", true}};
   return {{"message", "account service unavailable"}};
 }
 
@@ -340,6 +343,27 @@ engine::Future<void> SimShard::waitForCharacterCleanup(const std::string& charac
   }
 }
 
+namespace {
+
+// What a player whose sheet did not load is told: a stored sheet that does
+// not read is no service away, and trying again will not mend it.
+}  // namespace
+
+engine::Future<bool> SimShard::sessionStillOpen(std::string token, SimSend send) {
+  auto self = shared_from_this();
+  bool open = false;
+  try {
+    open = co_await _config.sessionOpen(token);
+  } catch (const std::exception& e) {
+    WorldSimLog::error("session check failed", e.what());
+    sendErrorTo(send, {{"message", "account service unavailable"}});
+    co_return false;
+  }
+  // A signed token whose session the service ended (a logout).
+  if (!open) sendErrorTo(send, {{"message", "invalid token"}, {"fatal", true}});
+  co_return open;
+}
+
 engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello, Reject reject, SimSend send) {
   auto self = shared_from_this();
   // 1. Version.
@@ -365,6 +389,10 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
   if (!claims) {
     sendErrorTo(send, {{"message", "invalid token"}, {"fatal", true}});
     co_return nullptr;
+  }
+  if (_config.sessionOpen) {
+    const bool open = co_await sessionStillOpen(token, send);
+    if (!open) co_return nullptr;
   }
   const std::string accountId = claims->accountId;
   const std::optional<std::string> sid = claims->sessionId;

@@ -317,30 +317,47 @@ void SimShard::expireSilentClients() {
 void SimShard::startSessionRevalidation() {
   if (!_config.validateSessions || !_config.auth) return;
   const int64_t now = nowMs();
-  std::vector<SimConnectionPtr> invalid;
+  std::vector<SimConnectionPtr> invalid, signedOk;
   for (const auto& conn : connections()) {
     if (!conn->live() || huntingOffline(*conn) || conn->token.empty()) continue;
     if (now - conn->lastSessionCheckAt < kSessionCheckMs) continue;
     conn->lastSessionCheckAt = now;
     try {
       if (!LocalAccountSessionValidator(*_config.auth).validateSession(conn->token)) invalid.push_back(conn);
+      else signedOk.push_back(conn);
     } catch (const std::exception& e) {
       WorldSimLog::warn(std::string("session revalidation skipped: ") + e.what());
     }
   }
-  for (const auto& conn : invalid) {
-    if (!conn->live()) continue;
-    conn->open = false;
-    safeSend(conn, bj::object{{"t", "sim_error"},
-                              {"message", "signed in on another device or session expired"},
-                              {"fatal", true}});
-    conn->attached = false;
-    try {
-      if (conn->close) conn->close();
-    } catch (...) {
-    }
-    (void)unregisterClient(conn->clientId, true);
+  for (const auto& conn : invalid) endSession(conn);
+  if (_config.sessionOpen)
+    for (const auto& conn : signedOk) (void)endSessionIfClosed(conn);
+}
+
+engine::Future<void> SimShard::endSessionIfClosed(SimConnectionPtr conn) {
+  auto self = shared_from_this();
+  bool open = true;
+  try {
+    open = co_await _config.sessionOpen(conn->token);
+  } catch (const std::exception& e) {
+    // The service is away: the player stays until it answers again.
+    WorldSimLog::warn(std::string("session revalidation skipped: ") + e.what());
   }
+  if (!open) endSession(conn);
+}
+
+void SimShard::endSession(const SimConnectionPtr& conn) {
+  if (!conn->live()) return;
+  conn->open = false;
+  safeSend(
+      conn,
+      bj::object{{"t", "sim_error"}, {"message", "signed in on another device or session expired"}, {"fatal", true}});
+  conn->attached = false;
+  try {
+    if (conn->close) conn->close();
+  } catch (...) {
+  }
+  (void)unregisterClient(conn->clientId, true);
 }
 
 // --- checkpoints -------------------------------------------------------------

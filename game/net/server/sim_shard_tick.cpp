@@ -13,6 +13,7 @@
 #include "sim/protocol/intent_policy.h"
 #include "sim/protocol/intents.h"
 #include "sim/protocol/sim_intent_wire.h"
+#include "sim/social/chat_authority.h"
 #include "sim/step/headless_world_sim_harness.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -239,6 +240,17 @@ void SimShard::handleIntentGuarded(const SimConnectionPtr& conn, const bj::objec
     // Guild management is run by the remote world servers, not here.
     deliverToClient(conn->clientId, {makeEvent(GuildRejectedEvent{.actorId = conn->actorId, .reason = "online_only"})});
     return;
+  }
+  if (kind == SimIntentKind::chat) {
+    const int64_t now = nowMs();
+    if (now - conn->chatWindowStart >= kChatWindowMs) {
+      conn->chatWindowStart = now;
+      conn->chatsInWindow = 0;
+    }
+    if (++conn->chatsInWindow > kMaxChatLines) {
+      deliverToClient(conn->clientId, ChatAuthority::refusal(conn->actorId, "too_fast"));
+      return;
+    }
   }
   if (kind == SimIntentKind::chat && AdminVyreGrant::isCommand(intentAs<ChatIntent>(*intent)->text)) {
     handleAdminVyreGrant(conn, intent);

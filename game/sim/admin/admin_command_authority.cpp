@@ -437,6 +437,7 @@ std::optional<std::string> chatRejectionLine(std::string_view reason) {
       {"not_in_guild", "You are not in a guild."},
       {"too_long", "Message too long (max 255 characters)."},
       {"unknown_command", "There is no such command. The line was not sent."},
+      {"too_fast", "You are sending messages too fast. Wait a moment."},
       {"virtual_player_no_spawner", "Could not spawn the bot \u2014 no local player in the sim."},
       {"virtual_player_unknown_class", "Unknown bot class."},
       {"virtual_player_summon_required",

@@ -117,6 +117,10 @@ std::string AccountAuth::secretFromFile(const std::string& path) {
   if (text.size() > kMaxSecretFileBytes) throw std::runtime_error("the secret file " + path + " is too large");
   const std::string secret = trimmedAuth(text);
   if (secret.empty()) throw std::runtime_error("the secret file " + path + " is empty");
+  if (secret.size() < kMinSecretBytes) {
+    throw std::runtime_error("the secret file " + path + " holds fewer than " + std::to_string(kMinSecretBytes) +
+                             " bytes (make one with: head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \\n')");
+  }
   return secret;
 }
 
@@ -129,6 +133,29 @@ int64_t AccountAuth::nowSeconds() const {
 std::string AccountAuth::signatureOf(std::string_view payload) const {
   const auto mac = crypto::hmacSha256(crypto::toBytes(_secret), crypto::toBytes(payload));
   return auth_text::base64UrlEncode(crypto::toString(mac));
+}
+
+namespace {
+
+// The text a sheet's seal covers. Its line feeds keep it apart from a token's
+// payload (base64url), so no seal ever passes as a token's signature.
+std::string sealedText(std::string_view accountId, std::string_view characterId, std::string_view sheetText) {
+  std::string text = "world-sheet\n";
+  text.append(accountId).append("\n").append(characterId).append("\n").append(sheetText);
+  return text;
+}
+
+}  // namespace
+
+std::string AccountAuth::sheetSeal(std::string_view accountId, std::string_view characterId,
+                                   std::string_view sheetText) const {
+  return signatureOf(sealedText(accountId, characterId, sheetText));
+}
+
+bool AccountAuth::sheetSealed(std::string_view accountId, std::string_view characterId, std::string_view sheetText,
+                              std::string_view seal) const {
+  return crypto::constantTimeEquals(crypto::toBytes(sheetSeal(accountId, characterId, sheetText)),
+                                    crypto::toBytes(seal));
 }
 
 std::string AccountAuth::issueToken(const std::string& accountId, const std::string& sessionId) const {
@@ -172,6 +199,8 @@ std::optional<AccountTokenClaims> AccountAuth::validateClaims(std::string_view t
 
 bool AccountAuth::claimsAcceptable(const AccountTokenClaims& c, int64_t now) {
   if (c.expiresAt < now) return false;
+  // No signer issues a token that ends further out than its lifetime.
+  if (c.expiresAt > now + AccountTokenClaims::kLifetimeSeconds + AccountAuth::kClockSkewSeconds) return false;
   const std::string account = trimmedAuth(c.accountId);
   if (account.empty()) return false;
   if (c.subject && !c.subject->empty() && trimmedAuth(*c.subject) != account) return false;
@@ -183,6 +212,10 @@ bool AccountAuth::claimsAcceptable(const AccountTokenClaims& c, int64_t now) {
   if (!c.sessionId || trimmedAuth(*c.sessionId).empty()) return false;
   if (!c.sessionVersion || *c.sessionVersion < 1) return false;
   if (!c.issuedAt || *c.issuedAt < 1 || *c.issuedAt > c.expiresAt) return false;
+  // A token from the future, or one living longer than the signer issues
+  // them, comes from a faulty signer or a leaked secret.
+  if (*c.issuedAt > now + AccountAuth::kClockSkewSeconds) return false;
+  if (c.expiresAt - *c.issuedAt > AccountTokenClaims::kLifetimeSeconds) return false;
   if (!c.issuer || *c.issuer != AccountTokenClaims::kIssuer) return false;
   if (!c.audience || *c.audience != AccountTokenClaims::kAudience) return false;
   return true;

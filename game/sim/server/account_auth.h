@@ -39,10 +39,15 @@ class AccountAuth {
   using Clock = std::function<int64_t()>;  // seconds since the epoch
   explicit AccountAuth(std::string secret, Clock nowSeconds = nullptr);
   // A signing secret an operator keeps in a file (the account service and
-  // its world servers share it): the file's text without surrounding blanks. Fails with std::runtime_error naming the
-  // path, never the content, when the file cannot be read, holds nothing or more than 4 KiB.
+  // its world servers share it): the file's text without surrounding blanks.
+  // Fails with std::runtime_error naming the path, never the content, when
+  // the file cannot be read, holds more than 4 KiB or fewer than 32 bytes (a
+  // short secret can be searched for offline from any player's token).
   static std::string secretFromFile(const std::string& path);
   static constexpr size_t kMaxSecretFileBytes = 4096;
+  static constexpr size_t kMinSecretBytes = 32;
+  // How far ahead of this clock a signer's clock may run.
+  static constexpr int64_t kClockSkewSeconds = 300;
   AccountAuth(const AccountAuth&) = delete;
   AccountAuth& operator=(const AccountAuth&) = delete;
 
@@ -51,7 +56,17 @@ class AccountAuth {
   std::optional<AccountTokenClaims> validateClaims(std::string_view token) const;
   int64_t nowSeconds() const;
 
-  // The claims' checks alone (expiry, account, subject, issuer, audience).
+  // The seal a world server puts on a sheet it hands to the account service
+  // (the sheet's JSON text exactly as sent, since a JSON reader may round a
+  // real number), and the check of one: only a holder of the secret makes a
+  // seal that passes, and a seal binds the text to its account and character.
+  std::string sheetSeal(std::string_view accountId, std::string_view characterId, std::string_view sheetText) const;
+  bool sheetSealed(std::string_view accountId, std::string_view characterId, std::string_view sheetText,
+                   std::string_view seal) const;
+
+  // The claims' checks alone (expiry, account, subject, issuer, audience,
+  // and an issue time neither ahead of `now` nor further from the expiry
+  // than a token's lifetime).
   static bool claimsAcceptable(const AccountTokenClaims& claims, int64_t now);
 
  private:

@@ -43,8 +43,14 @@ std::unique_ptr<HeadlessDungeonState> createCoopDungeon(const CoopWorldContent& 
     auto text = content.mapTexts.find(floor.map);
     if (text == content.mapTexts.end()) throw std::runtime_error("Missing world file: " + floor.map);
     // A floor without its walls would let players walk through them and
-    // off the map: the world does not start on such a bundle.
-    if (!world->ensureFloorMap(floor.id, parseTiledMapJson(text->second), floor.levelGates)) {
+    // off the map, one without its ground is no floor: the world does not
+    // start on such a bundle. (Its "water" layer, when missing, is made from
+    // the ground's water tiles as the map loads.)
+    CachedFloorMap map = parseTiledMapJson(text->second);
+    if (!map.layer(layer_names::ground)) {
+      throw std::runtime_error("Map " + floor.map + " for floor " + std::to_string(floor.id) + " has no ground layer");
+    }
+    if (!world->ensureFloorMap(floor.id, std::move(map), floor.levelGates)) {
       throw std::runtime_error("Map " + floor.map + " for floor " + std::to_string(floor.id) +
                                " has no obstacles layer");
     }

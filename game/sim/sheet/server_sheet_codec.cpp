@@ -438,6 +438,14 @@ bool ServerSheetCodec::migrateCrystalSlots(boost::json::object& sheet, const std
   return true;
 }
 
+boost::json::object ServerSheetCodec::newCharacterSheet(const boost::json::object& sent) {
+  boost::json::object sheet;
+  if (const auto* look = sent.if_contains("appearance"); look && look->is_object()) sheet["appearance"] = *look;
+  if (const auto* weapon = sent.if_contains("startingWeaponIndex"); weapon && weapon->is_number())
+    sheet["startingWeaponIndex"] = *weapon;
+  return sheet;
+}
+
 bool ServerSheetCodec::migrateStartingKit(boost::json::object& sheet, const std::string& actorId,
                                           const std::string& name, const std::optional<std::string>& accountId) {
   const boost::json::value* chosen = sheet.if_contains("startingWeaponIndex");

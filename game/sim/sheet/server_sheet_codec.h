@@ -61,6 +61,10 @@ struct ServerSheetCodec {
   static bool migrateCrystalSlots(boost::json::object& sheet, const std::string& actorId, const std::string& name,
                                   const std::function<bool(const HeadlessInventoryEntry&)>* stash,
                                   const std::optional<std::string>& accountId = std::nullopt);
+  // The sheet of a new character made from one a player sent: only what a
+  // player chooses at creation (the look and "startingWeaponIndex") is kept;
+  // level, gold, bag, place and the rest start as the rules start them.
+  static boost::json::object newCharacterSheet(const boost::json::object& sent);
   // A character the account service made and no world has played yet holds
   // only its look and "startingWeaponIndex": it gets the same starting weapon
   // (and arrows) as a new solo hero. The key goes in either case; a sheet

@@ -171,12 +171,23 @@ TEST(MultiplayerAuth, AResetReturnsToTheLoginWithItsNotice) {
   EXPECT_EQ(o.h.t.textOf(find::byKey("auth-error")), "New passwords do not match.");
   fieldUnder(o, "auth-confirm-password").controller().setText("fresh-pw-123");
   o.h.screenshot("entry_reset_password");
+  std::string mail;
+  o.service.mailWith([&mail](const std::string&, const std::string& text) { mail = text; });
   o.h.t.tap(find::byKey("auth-reset"));
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("auth-notice")); }));
   EXPECT_EQ(o.h.t.textOf(find::byKey("auth-notice")), "Password updated. You can log in now.");
   EXPECT_EQ(o.h.t.textOf(find::byKey("auth-heading")), "Multiplayer");
   EXPECT_EQ(fieldUnder(o, "auth-username").controller().text(), "annabel");
-  // The new password works.
+  // The new password works once the mailed link is opened.
+  const size_t at = mail.find("/auth/reset-password/confirm?code=");
+  ASSERT_NE(at, std::string::npos) << mail;
+  engine::HttpRequest open;
+  open.host = "127.0.0.1";
+  open.port = o.service.port();
+  open.target = mail.substr(at, mail.find('\n', at) - at);
+  auto opened = o.client->send(open);
+  ASSERT_TRUE(o.pumpUntil([&] { return opened.isReady(); }));
+  ASSERT_EQ(opened.get().status, 200);
   auto in = o.session->login("annabel", "fresh-pw-123");
   ASSERT_TRUE(o.pumpUntil([&] { return in.isReady(); }));
   EXPECT_FALSE(in.hasError());

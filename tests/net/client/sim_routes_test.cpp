@@ -339,4 +339,46 @@ TEST_F(SimRoutes, AFailedDirectRouteIsLoggedUsesTheOriginAndIsNotTriedAgainForAW
   EXPECT_EQ(later.get().connectedUri, kDirectUrl);
 }
 
+// A direct route whose server showed a certificate other than the listed pin
+// is not passed by an unencrypted route, then or while it rests; a route
+// under the ordinary certificate checks still is, and a direct route that
+// failed for another reason leaves the plain route open.
+TEST_F(SimRoutes, APinTheDirectRouteFailsIsNotPassedByAPlainRoute) {
+  const std::string mismatch = "tls: " + std::string(engine::kPinMismatch);
+  const struct {
+    const char* what;
+    std::string directFails;
+    std::optional<std::string> origin;  // the selected cluster's origin
+    std::string used;                   // "" when refused
+  } cases[] = {
+      {"a plain TCP line after a pin failure", mismatch, std::nullopt, ""},
+      {"a plain WebSocket origin after a pin failure", mismatch, "http://127.0.0.1:8780", ""},
+      {"a checked wss origin after a pin failure", mismatch, "https://play.example",
+       "wss://play.example/sim?world=world-1"},
+      {"a plain route after a refused connect", "connect: Connection refused", std::nullopt, "tcp://127.0.0.1:8770"},
+  };
+  for (const auto& k : cases) {
+    Routes routes;
+    DirectRouteMemory memory([] { return engine::Duration{0}; });
+    WebOrigins::setSelectedClusterOrigin(k.origin ? WebAddress::parse(*k.origin) : std::nullopt);
+    routes.scripts["direct"].fails = k.directFails;
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the second while the direct route rests
+      auto f = connectSimTransport("", kDirect, "world-1", 8770, 8771, routes.transports(), &memory);
+      ex.advanceMs(3000);
+      ASSERT_TRUE(f.isReady()) << k.what;
+      if (k.used.empty()) {
+        EXPECT_TRUE(f.hasError()) << k.what;
+        for (auto& [url, t] : routes.made) {
+          if (url == kDirectUrl) continue;
+          EXPECT_FALSE(t->isConnected()) << k.what << ": " << url << " left open";
+        }
+      } else {
+        ASSERT_FALSE(f.hasError()) << k.what;
+        EXPECT_EQ(f.get().connectedUri, k.used) << k.what;
+      }
+    }
+    EXPECT_EQ(routes.pins.size(), 1u) << k.what;
+  }
+}
+
 }  // namespace

@@ -334,7 +334,8 @@ TEST_F(PostgresWorldStoresTest, WorldServersGivenTheSettingShareTheirSheetsInThe
     o.worlds = {world_server::WorldSpec{world, "", 4}};
     o.sheetFile = (dir / (name + ".sqlite")).string();  // the friendships only
     o.postgresFile = parsed.postgresFile;
-    return std::make_unique<world_server::WorldServer>(o, "operator-secret-0123456789", [] { return int64_t(1); });
+    return std::make_unique<world_server::WorldServer>(o, "operator-secret-0123456789-long-enough-to-sign",
+                                                       [] { return int64_t(1); });
   };
   {
     auto one = server("one", "world-1");
@@ -355,7 +356,7 @@ TEST_F(PostgresWorldStoresTest, WorldServersGivenTheSettingShareTheirSheetsInThe
   bad.sheetFile = (dir / "bad.sqlite").string();
   bad.postgresFile = (dir / "missing").string();
   try {
-    world_server::WorldServer refused(bad, "operator-secret-0123456789");
+    world_server::WorldServer refused(bad, "operator-secret-0123456789-long-enough-to-sign");
     ADD_FAILURE() << "started without its database";
   } catch (const SheetStoreException& e) {
     EXPECT_NE(e.message().find("missing"), std::string::npos) << e.message();

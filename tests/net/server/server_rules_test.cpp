@@ -65,6 +65,17 @@ TEST(AccountAuthTest, TamperedOrUnacceptableTokensAreRefused) {
   otherSubject["sub"] = "acc-2";
   bj::object wrongType = v2Claims();
   wrongType["exp"] = "soon";
+  // What a faulty signer or a leaked secret makes: issued in the future, or
+  // living longer than the service issues tokens.
+  bj::object fromTheFuture = v2Claims();
+  fromTheFuture["iat"] = kNow + 1'000'000;
+  fromTheFuture["exp"] = kNow + 2'000'000;
+  bj::object aMonth = v2Claims();
+  aMonth["iat"] = kNow;
+  aMonth["exp"] = kNow + 30 * 86400;
+  bj::object longerThanIssued = v2Claims();
+  longerThanIssued["iat"] = kNow - 604800;
+  longerThanIssued["exp"] = kNow + 10;
   const struct {
     const char* what;
     std::string token;
@@ -77,12 +88,48 @@ TEST(AccountAuthTest, TamperedOrUnacceptableTokensAreRefused) {
       {"a v2 token without sid", signedToken("secret-1", noSid)},
       {"a subject of another account", signedToken("secret-1", otherSubject)},
       {"a mistyped exp", signedToken("secret-1", wrongType)},
+      {"iat far in the future", signedToken("secret-1", fromTheFuture)},
+      {"exp thirty days out", signedToken("secret-1", aMonth)},
+      {"a life longer than issued", signedToken("secret-1", longerThanIssued)},
+      {"a version 1 token thirty days out",
+       signedToken("secret-1", {{"accountId", "acc-1"}, {"exp", kNow + 30 * 86400}})},
       {"empty", ""},
   };
   for (const auto& c : cases) EXPECT_FALSE(auth.validateClaims(c.token)) << c.what;
   EXPECT_TRUE(auth.validateClaims(signedToken("secret-1", v2Claims())));
   // A version 1 token needs only its account and expiry.
   EXPECT_TRUE(auth.validateClaims(signedToken("secret-1", {{"accountId", "acc-1"}, {"exp", kNow + 5}})));
+  // A signer whose clock runs a little ahead is still believed.
+  bj::object skewed = v2Claims();
+  skewed["iat"] = kNow + AccountAuth::kClockSkewSeconds;
+  skewed["exp"] = kNow + AccountAuth::kClockSkewSeconds + 604800;
+  EXPECT_TRUE(auth.validateClaims(signedToken("secret-1", skewed)));
+}
+
+// A sheet's seal passes only for the sheet, account and character it was
+// made for, under the secret that made it; it never passes as a token.
+TEST(AccountAuthTest, ASheetSealBindsItsSheetAccountAndCharacter) {
+  AccountAuth auth("secret-1", [] { return kNow; });
+  const std::string sheet = R"({"gold":10,"sheetRevision":3})";
+  const std::string seal = auth.sheetSeal("acc-1", "chr-1", sheet);
+  EXPECT_TRUE(auth.sheetSealed("acc-1", "chr-1", sheet, seal));
+  const struct {
+    const char* what;
+    const char* account;
+    const char* character;
+    std::string sheet;
+    std::string seal;
+  } refused[] = {
+      {"another sheet", "acc-1", "chr-1", R"({"gold":999999,"sheetRevision":3})", seal},
+      {"the same sheet written otherwise", "acc-1", "chr-1", R"({"gold": 10, "sheetRevision": 3})", seal},
+      {"another character", "acc-1", "chr-2", sheet, seal},
+      {"another account", "acc-2", "chr-1", sheet, seal},
+      {"another secret", "acc-1", "chr-1", sheet, AccountAuth("secret-2").sheetSeal("acc-1", "chr-1", sheet)},
+      {"no seal", "acc-1", "chr-1", sheet, ""},
+  };
+  for (const auto& r : refused) EXPECT_FALSE(auth.sheetSealed(r.account, r.character, r.sheet, r.seal)) << r.what;
+  const std::string token = auth.issueToken("acc-1", "s-1");
+  EXPECT_FALSE(auth.validateClaims(token.substr(0, token.find('.')) + "." + seal));
 }
 
 TEST(AccountAuthTest, RejectionTextsEndWithTheRefusal) {

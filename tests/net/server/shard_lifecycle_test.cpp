@@ -89,6 +89,67 @@ TEST_F(ShardLifecycleTest, ATokenThatStopsValidatingEndsTheSession) {
   EXPECT_EQ(sheets.loadAsService("acc-a", "a").get()->at("sheetRevision").as_int64(), 2);  // checkpointed on the way out
 }
 
+// A token whose signature still holds but whose session the account service
+// ended (a logout) enters no world and ends the player's stay at its next
+// check; a service that cannot answer refuses a hello but keeps a player in.
+TEST_F(ShardLifecycleTest, ASessionTheServiceEndedIsRefusedAndEndsItsPlayer) {
+  enum class Service { open, ended, away } service = Service::open;
+  SimShardConfig c = config();
+  c.validateSessions = true;
+  c.sessionOpen = [&service](const std::string&) {
+    if (service == Service::away)
+      return engine::Future<bool>::error(std::make_exception_ptr(std::runtime_error("connection refused")));
+    return engine::Future<bool>::value(service == Service::open);
+  };
+  shard = SimShard::create(c);
+  server = std::make_unique<SimServer>(auth, shard);
+  Client a = join("a");
+  ASSERT_TRUE(actor("a"));
+  service = Service::away;
+  Client b = join("b");
+  EXPECT_EQ(b.inbox->errors(), std::vector<std::string>{"account service unavailable"});
+  EXPECT_FALSE(actor("b"));
+  nowMs += 61000;
+  a.send(intent({{"type", "heartbeat"}}));
+  tick();
+  EXPECT_FALSE(a.link.isClosed()) << "a service away ends no stay";
+  service = Service::ended;
+  Client again = join("b");
+  EXPECT_TRUE(again.inbox->fatal("invalid token"));
+  EXPECT_FALSE(actor("b"));
+  nowMs += 61000;
+  a.send(intent({{"type", "heartbeat"}}));
+  tick();
+  EXPECT_TRUE(a.inbox->fatal("signed in on another device or session expired"));
+  EXPECT_TRUE(a.link.isClosed());
+  EXPECT_FALSE(actor("a"));
+}
+
+// One player's chat flood reaches the others only up to the window's lines;
+// the rest come back to him as "too_fast", and the next window speaks again.
+TEST_F(ShardLifecycleTest, AChatFloodIsCutAtTheWindowsLines) {
+  Client a = join("a");
+  Client b = join("b");
+  shard->world().upsertActorPose("chr-a", 101, 800, 800);
+  shard->world().upsertActorPose("chr-b", 101, 816, 800);
+  a.inbox->clear();
+  b.inbox->clear();
+  auto say = [&](int n) {
+    for (int i = 0; i < n; ++i) a.send(intent({{"type", "chat"}, {"channel", "say"}, {"text", "spam"}}));
+    tick();
+  };
+  auto count = [](const Client& c, const std::string& type) {
+    const auto types = c.inbox->eventTypes();
+    return std::count(types.begin(), types.end(), type);
+  };
+  say(SimShard::kMaxChatLines + 25);
+  EXPECT_EQ(count(b, "chat"), SimShard::kMaxChatLines);
+  EXPECT_EQ(count(a, "chat_rejected"), 25);
+  nowMs += SimShard::kChatWindowMs;
+  say(1);
+  EXPECT_EQ(count(b, "chat"), SimShard::kMaxChatLines + 1) << "the next window speaks again";
+}
+
 TEST_F(ShardLifecycleTest, IdlePlayersAreWarnedThenKicked) {
   Client a = join("a");
   auto stayAlive = [&](int64_t ms) {

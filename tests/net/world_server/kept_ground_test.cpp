@@ -41,7 +41,7 @@ namespace bj = boost::json;
 namespace fs = std::filesystem;
 using namespace vorthune::world_server;
 
-constexpr const char* kSecret = "kept-ground-secret-5e1f";
+constexpr const char* kSecret = "kept-ground-secret-5e1f-long-enough-to-sign";
 constexpr int64_t kRuby = 8505, kFloor = 101, kStartGold = 50;  // rubies stack
 
 using Holdings = test::ItemHoldings;

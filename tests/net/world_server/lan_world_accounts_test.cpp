@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using vorthune::test::LineClient;
 using vorthune::test::slurp;
 
-constexpr const char* kSecret = "lan-accounts-secret-7a41";
+constexpr const char* kSecret = "lan-accounts-secret-7a41-0c5e9b2d8f3a6e17";
 constexpr const char* kPassword = "pw-secret-8d2e";
 
 class LanWorldAccounts : public ::testing::Test {

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using test::slurp;
 
-constexpr const char* kSecret = "pg-servers-secret-4c1d";
+constexpr const char* kSecret = "pg-servers-secret-4c1d-long-enough-to-sign";
 constexpr int64_t kPotion = 288;  // Small Health Potion
 // The Auctioneer's stand on the Heights and the stash chest of Vyre Watch.
 constexpr int64_t kHeights = 101, kAuctionX = 99, kAuctionY = 101;

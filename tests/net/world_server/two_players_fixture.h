@@ -156,7 +156,7 @@ inline const boost::json::object kKillingBow{{"itemClassId", 9191}, {"enhanceLev
 
 class TwoPlayersTest : public ::testing::Test {
  protected:
-  static constexpr const char* kSecret = "two-players-secret-41c9";
+  static constexpr const char* kSecret = "two-players-secret-41c9-long-enough-to-sign";
   fs::path dir;
   Child server, a, b;
   int wsPort = 0;

@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using test::slurp;
 
-constexpr const char* kSecret = "kill-test-secret-90ab";
+constexpr const char* kSecret = "kill-test-secret-90ab-long-enough-to-sign";
 constexpr int64_t kPotion = 288, kPotions = 5, kStartGold = 50;  // Small Health Potion
 const std::string kPotionsId = "itm_" + std::string(32, '7');
 using Holdings = test::ItemHoldings;

@@ -27,7 +27,7 @@ namespace bj = boost::json;
 using vorthune::test::LineClient;
 using vorthune::test::slurp;
 
-constexpr const char* kSecret = "monsters-secret-77a1";
+constexpr const char* kSecret = "monsters-secret-77a1-long-enough-to-sign";
 constexpr int64_t kSeasoned = 200000;  // experience
 
 // Every event of a batch frame, in order.

@@ -25,7 +25,7 @@ namespace bj = boost::json;
 namespace fs = std::filesystem;
 using test::slurp;
 
-constexpr const char* kSecret = "party-test-secret-7d2e";
+constexpr const char* kSecret = "party-test-secret-7d2e-long-enough-to-sign";
 
 struct Member {
   std::string id;

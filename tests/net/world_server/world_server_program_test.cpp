@@ -47,7 +47,7 @@ class WorldServerProgramTest : public ::testing::Test {
   void SetUp() override {
     dir = fs::path(::testing::TempDir()) / ("world-server-program-" + std::to_string(std::random_device()()));
     fs::create_directories(dir / "home");
-    std::ofstream(dir / "secret") << "program-secret-5e1f\n";
+    std::ofstream(dir / "secret") << "program-secret-5e1f-long-enough-to-sign\n";
     fs::permissions(dir / "secret", fs::perms::owner_read | fs::perms::owner_write);
   }
   void TearDown() override {
@@ -67,6 +67,17 @@ class WorldServerProgramTest : public ::testing::Test {
   std::string err() const { return slurp(dir / "stderr"); }
 };
 
+// A sheet file left empty by a damaged disk, and a database of another kind.
+std::pair<std::string, std::string> badSheetFiles(const fs::path& dir) {
+  const std::string empty = (dir / "empty.sqlite").string(), foreign = (dir / "foreign.sqlite").string();
+  std::ofstream(empty).flush();
+  sqlite3* db = nullptr;
+  sqlite3_open(foreign.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE recipes (name TEXT)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return {empty, foreign};
+}
+
 TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret) {
   struct Case {
     const char* what;
@@ -76,7 +87,7 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
   };
   const std::string secret = (dir / "secret").string();
   const std::string open = (dir / "open-secret").string();
-  std::ofstream(open) << "program-secret-5e1f\n";
+  std::ofstream(open) << "program-secret-5e1f-long-enough-to-sign\n";
   fs::permissions(open, fs::perms(0644));
   const std::string damaged = (dir / "damaged.sqlite").string();
   // The game's bundle with one file of its assets changed: the rest linked.
@@ -108,6 +119,20 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
     }
     map["layers"] = std::move(kept);
   });
+  // Its start area without its ground, and a floor's zone file cut short.
+  const std::string groundless = bundleWith("bundle-ground", "maps", "start_area.json", [](boost::json::object& map) {
+    boost::json::array kept;
+    for (const auto& l : map.at("layers").as_array())
+      if (l.as_object().at("name") != "ground") kept.push_back(l);
+    map["layers"] = std::move(kept);
+  });
+  const std::string cutZone = bundleWith("bundle-cut-zone", "zones", "city_square.json", [](auto&) {});
+  {
+    const fs::path zone = fs::path(cutZone) / "assets" / "zones" / "city_square.json";
+    const std::string whole = slurp(zone);
+    std::ofstream(zone, std::ios::trunc) << whole.substr(0, whole.size() / 2);
+  }
+  const auto [empty, foreign] = badSheetFiles(dir);
   // A spawn node of the heights that names a creature no catalogue has.
   const std::string unknownCreature =
       bundleWith("bundle-creature", "zones", "start_area.json", [](boost::json::object& zones) {
@@ -136,11 +161,24 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
   std::ofstream(twoWords) << "# admins\nacc-1 acc-2\n";
   fs::permissions(twoWords, fs::perms(0600));
   std::ofstream(damaged, std::ios::binary) << "SQLite format 3" << std::string(1, '\0') << std::string(4000, 'Z');
+  // A start on a bundle, on free ports.
+  auto bundled = [&](const std::string& bundle) {
+    return std::vector<std::string>{"--secret-file", secret, "--bundle",   bundle, "--tcp-port", "0",
+                                    "--ws-port",     "0",    "--tls-port", "0"};
+  };
   const std::vector<Case> cases = {
       {"no secret file", {"--tcp-port", "0"}, 2, "--secret-file is required"},
       {"a missing secret file", {"--secret-file", (dir / "nothing").string()}, 2, "cannot read the secret file"},
       {"an unknown flag", {"--secret-file", secret, "--fast"}, 2, "unknown flag: --fast"},
       {"a damaged sheet file", {"--secret-file", secret, "--sheets", damaged, "--empty-worlds"}, 1, damaged},
+      {"an empty sheet file",
+       {"--secret-file", secret, "--sheets", empty, "--empty-worlds"},
+       1,
+       "sheet store " + empty + " is an empty file (0 bytes)"},
+      {"a database that holds no sheets",
+       {"--secret-file", secret, "--sheets", foreign, "--empty-worlds"},
+       1,
+       "sheet store " + foreign + " is a database without character sheets"},
       {"a bundle without the game",
        {"--secret-file", secret, "--bundle", dir.string()},
        1,
@@ -161,32 +199,27 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
        {"--secret-file", secret, "--admins", twoWords},
        2,
        "the admin list " + twoWords + " line 2 is no account id"},
-      {"a map without its walls",
-       {"--secret-file", secret, "--bundle", wallless, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
-       1,
-       "start_area.json for floor 101 has no obstacles layer"},
-      {"a spawn zone naming a missing creature",
-       {"--secret-file", secret, "--bundle", unknownCreature, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
-       1,
+      {"a map without its walls", bundled(wallless), 1, "start_area.json for floor 101 has no obstacles layer"},
+      {"a map without its ground", bundled(groundless), 1, "start_area.json for floor 101 has no ground layer"},
+      {"a zone file cut short", bundled(cutZone), 1, "assets/zones/city_square.json is not valid JSON"},
+      {"a spawn zone naming a missing creature", bundled(unknownCreature), 1,
        "Spawn zones of floor 101 (assets/zones/start_area.json) name a missing creature: 987654"},
-      {"a quest naming a missing creature",
-       {"--secret-file", secret, "--bundle", questCreature, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
-       1,
+      {"a quest naming a missing creature", bundled(questCreature), 1,
        "quest hunt_the_nothing names creature no_such_beast, which the bundle lacks"},
-      {"a stair to a missing floor",
-       {"--secret-file", secret, "--bundle", stairFloor, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
-       1,
-       "floor -2 stair names floor -9, which the bundle lacks"},
+      {"a stair to a missing floor", bundled(stairFloor), 1, "floor -2 stair names floor -9, which the bundle lacks"},
   };
   for (const auto& k : cases) {
     start(k.args);
     EXPECT_EQ(waitForExit(), k.code) << k.what;
     const std::string text = err();
     EXPECT_NE(text.find(k.says), std::string::npos) << k.what << ": " << text;
-    EXPECT_EQ(text.find("program-secret-5e1f"), std::string::npos) << k.what;
+    EXPECT_EQ(text.find("program-secret-5e1f-long-enough-to-sign"), std::string::npos) << k.what;
   }
-  // The damaged file is still what it was.
+  // The damaged files are still what they were.
   EXPECT_EQ(fs::file_size(damaged), 15u + 1u + 4000u);
+  EXPECT_EQ(fs::file_size(empty), 0u);
+  EXPECT_EQ(vorthune::test::sqliteRows(foreign, "SELECT name FROM sqlite_master WHERE type = 'table'"),
+            std::vector<std::string>{"recipes"});
 }
 
 class WorldServerPlayTest : public WorldServerProgramTest {
@@ -204,7 +237,7 @@ class WorldServerPlayTest : public WorldServerProgramTest {
 
   void SetUp() override {
     WorldServerProgramTest::SetUp();
-    service.signTokensWith("program-secret-5e1f");
+    service.signTokensWith("program-secret-5e1f-long-enough-to-sign");
     accountId = service.addAccount("annabel", "pw-secret-8d2e");
     token = service.issueToken(accountId);
     vorthune::SqliteSheetFile(sheets()).put(
@@ -474,35 +507,63 @@ TEST_F(WorldServerPlayTest, TheLevelReachedOnlineIsWhatTheCharacterListShowsAndW
   while (listedLevel() != 30 && std::chrono::steady_clock::now() < handedBack)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(listedLevel(), 30) << boost::json::serialize(service.characters(accountId)) << err();
-  {
+  // The level the hero enters with, saved again before it leaves.
+  auto levelOnEntry = [&]() -> int64_t {
     LineClient c(tcpPort);
     c.sendLine(hello(token, characterId));
-    ASSERT_TRUE(c.until("sim_welcome")) << err();
+    if (!c.until("sim_welcome")) return -1;
     c.sendLine({{"t", "sim_ready"}});
     std::optional<boost::json::object> snapshot;
     while ((snapshot = c.until("sim_snapshot")) && !snapshot->contains("actor")) {
     }
-    ASSERT_TRUE(snapshot) << err();
-    EXPECT_EQ(snapshot->at("actor").at("level").as_int64(), 30) << boost::json::serialize(*snapshot);
-  }
+    if (!snapshot) return -1;
+    c.sendLine({{"t", "sim_checkpoint"}});
+    return c.until("sim_checkpoint_ack") ? snapshot->at("actor").at("level").as_int64() : -1;
+  };
+  EXPECT_EQ(levelOnEntry(), 30) << err();
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(waitForExit(), 0) << err();
+  // A world server on an empty store takes the sheet a world server sealed,
+  // with its revision, so the service takes its next hand-over too.
+  for (const char* side : {"", "-wal", "-shm"}) fs::remove(sheets() + side);
+  startServing();
+  EXPECT_EQ(levelOnEntry(), 30) << err();
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitForExit(), 0) << err();
+  EXPECT_EQ(err().find("account service kept no sheet"), std::string::npos) << err();
 }
 
-// A sheet older than the one the account service keeps never replaces it,
-// and a character of another account is not found.
-TEST_F(WorldServerPlayTest, TheAccountFakeKeepsOnlyTheNewestSheetOfItsOwnCharacters) {
-  const std::string characterId = service.addCharacter(accountId, "Mira", boost::json::object{{"sheetRevision", 4}});
+// Only a world server, by the seal of the shared secret, hands the account
+// service a sheet: the player's own token never writes one. A sheet older
+// than the one kept never replaces it, and a character of another account
+// is not found.
+TEST_F(WorldServerPlayTest, TheAccountFakeKeepsOnlyTheNewestSealedSheetOfItsOwnCharacters) {
+  const std::string characterId = service.addCharacter(accountId, "Mira", boost::json::object{});
   const std::string other = service.addAccount("bertrand", "pw-secret-3c9a");
   const std::string path = "/characters/" + characterId + "/sheet";
+  vorthune::AccountAuth worldServer("program-secret-5e1f-long-enough-to-sign");
+  auto sealed = [&](const std::string& account, const std::string& character) {
+    return [&worldServer, account, character](const std::string& sheet) {
+      return worldServer.sheetSeal(account, character, sheet);
+    };
+  };
+  auto unsealed = [](const std::string&) { return std::string(); };
   struct Case {
     std::string token;
     int revision;
+    std::function<std::string(const std::string&)> seal;
     int status;
-  } cases[] = {{token, 3, 409}, {token, 4, 200}, {token, 6, 200}, {token, 5, 409}, {service.issueToken(other), 9, 404}};
+  } cases[] = {
+      {token, 4, sealed(accountId, characterId), 200}, {token, 3, sealed(accountId, characterId), 409},
+      {token, 4, sealed(accountId, characterId), 200}, {token, 6, sealed(accountId, characterId), 200},
+      {token, 5, sealed(accountId, characterId), 409}, {token, 9, unsealed, 403},
+      {token, 9, sealed(accountId, "chr-other"), 403}, {service.issueToken(other), 9, sealed(other, characterId), 404}};
   for (const Case& k : cases) {
-    const std::string body =
-        boost::json::serialize(boost::json::object{{"sheet", boost::json::object{{"sheetRevision", k.revision}}}});
+    const boost::json::object sheet{{"sheetRevision", k.revision}, {"gold", 999999}};
+    const std::string text = boost::json::serialize(sheet);
+    boost::json::object put{{"sheet", sheet}};  // what a player's own client might send
+    if (const std::string seal = k.seal(text); !seal.empty()) put = {{"sealedSheet", text}, {"seal", seal}};
+    const std::string body = boost::json::serialize(put);
     const std::string answer = vorthune::test::httpExchange(
         service.port(), "PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + k.token +
                             "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -535,7 +596,7 @@ TEST_F(WorldServerPlayTest, ABadTokenIsRefusedAndAnOversizeLineClosesOnlyItsConn
   player.sendLine({{"t", "sim_ready"}});
   player.sendLine({{"t", "sim_intent"}, {"intent", boost::json::object{{"type", "heartbeat"}}}});
   EXPECT_TRUE(player.until("sim_events"));
-  EXPECT_EQ(err().find("program-secret-5e1f"), std::string::npos);
+  EXPECT_EQ(err().find("program-secret-5e1f-long-enough-to-sign"), std::string::npos);
   EXPECT_EQ(err().find(token), std::string::npos);
 }
 
@@ -636,16 +697,21 @@ TEST_F(WorldServerProgramTest, HelpSaysWhatEachFlagDoes) {
   const std::string out = slurp(dir / "stdout");
   for (const char* flag : {"--secret-file", "--worlds", "--max-connections", "--hello-deadline-ms", "--postgres"})
     EXPECT_NE(out.find(flag), std::string::npos) << flag;
+  // The limits a connection lives under, before its hello and after it.
+  for (const char* limit : {"before its hello, 32 lines of at most 16 KiB", "lines of at most 256 KiB",
+                            "each finished within 30 s", "3 messages over 64 KiB", "10 chat lines in 10 s"})
+    EXPECT_NE(out.find(limit), std::string::npos) << limit << "\n" << out;
 }
 
 // Near the descriptor limit the server stops accepting before the process
-// runs out: it says so, does not spin, and answers the waiting player once
-// connections close.
+// runs out, a --max-connections above that limit included: it says so, does
+// not spin, and answers the waiting player once connections close.
 TEST_F(WorldServerPlayTest, AtTheDescriptorLimitANewPlayerIsAnsweredOnceConnectionsClose) {
-  pid = vorthune::test::spawnWorldServer({"--secret-file", (dir / "secret").string(), "--sheets", sheets(),
-                                          "--empty-worlds", "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0",
-                                          "--max-per-address", "1000", "--hello-deadline-ms", "600000"},
-                                         dir / "home", dir, {"/usr/bin/prlimit", "--nofile=128:128", "--"});
+  pid = vorthune::test::spawnWorldServer(
+      {"--secret-file", (dir / "secret").string(), "--sheets", sheets(), "--empty-worlds", "--tcp-port", "0",
+       "--ws-port", "0", "--tls-port", "0", "--max-per-address", "1000", "--hello-deadline-ms", "600000",
+       "--max-connections", "2000"},
+      dir / "home", dir, {"/usr/bin/prlimit", "--nofile=128:128", "--"});
   ASSERT_GT(pid, 0);
   int port = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -655,6 +721,11 @@ TEST_F(WorldServerPlayTest, AtTheDescriptorLimitANewPlayerIsAnsweredOnceConnecti
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_GT(port, 0) << err();
+  // More connections than descriptors would leave the server none of its own.
+  EXPECT_NE(err().find("--max-connections 2000 is more than the descriptor limit allows (128 descriptors, 64 kept "
+                       "for the server's files); taking 64"),
+            std::string::npos)
+      << err();
   std::vector<std::unique_ptr<LineClient>> silent;
   for (int i = 0; i < 100; ++i) silent.push_back(std::make_unique<LineClient>(port));
   const auto paused = std::chrono::steady_clock::now() + std::chrono::seconds(30);

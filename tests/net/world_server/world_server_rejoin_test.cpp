@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 using namespace vorthune;
 using namespace vorthune::world_server;
 
-constexpr const char* kSecret = "rejoin-secret-0123456789";
+constexpr const char* kSecret = "rejoin-secret-0123456789-long-enough-to-sign";
 
 class WorldServerRejoinTest : public ::testing::Test {
  protected:

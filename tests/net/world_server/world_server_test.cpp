@@ -3,6 +3,8 @@
 // on a virtual clock.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +14,11 @@
 #include "../tools/fakes/account_service_fake.h"
 #include "../tools/world_server.h"
 #include "net/server/shard_fixture.h"
+#include "net/world_server/world_server_process.h"
+#include "save/character_save.h"
 #include "save/sqlite_sheet_store.h"
+#include "sim/items/item_row.h"
+#include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -23,7 +29,7 @@ namespace fs = std::filesystem;
 using namespace vorthune;
 using namespace vorthune::world_server;
 
-constexpr const char* kSecret = "operator-secret-0123456789";
+constexpr const char* kSecret = "operator-secret-0123456789-long-enough-to-sign";
 
 struct Peer {
   shard_fixture::Inbox inbox;
@@ -340,6 +346,118 @@ TEST_F(WorldServerTest, ACharacterNewToTheFileTakesItsFirstSheetFromTheAccountSe
   EXPECT_EQ(unlucky->inbox.errors(), std::vector<std::string>{"account service unavailable"});
 }
 
+// A player can write what the account service keeps for his character, so
+// a first sheet is taken whole only under a world server's seal; any other
+// enters as a new character with the look it chose.
+TEST_F(WorldServerTest, AFirstSheetFromTheServiceIsANewCharacterUnlessAWorldServerSealedIt) {
+  fakes::LoopbackServerOptions plain;
+  plain.tls = false;
+  fakes::AccountServiceFake service(plain);
+  service.signTokensWith(kSecret);
+  nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+  options.accountOrigin = service.origin();
+  options.worlds = {WorldSpec{"world-1", "", 8}};
+  startServer();
+  const bj::object look = lookForCharacterName("Forger").toJson();
+  const bj::object forged{
+      {"gold", 999999},      {"levelXp2", 90'000'000},
+      {"floorId", 100},      {"gridX", 5},
+      {"gridY", 5},          {"appearance", look},
+      {"sheetRevision", 40}, {"inventory", bj::array{bj::object{{"itemClassId", 8505}, {"count", 500}}}}};
+  AccountAuth sealer(kSecret), stranger("a-secret-of-someone-else-0123456789");
+  const std::string forgedText = bj::serialize(forged);
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& account, const std::string& character)> seal;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"no seal", [](auto&, auto&) { return std::string(); }, false},
+      {"a seal of another character",
+       [&](const std::string& account, auto&) { return sealer.sheetSeal(account, "chr-other", forgedText); }, false},
+      {"a seal of another account",
+       [&](auto&, const std::string& character) { return sealer.sheetSeal("acc-other", character, forgedText); },
+       false},
+      {"a seal of another secret",
+       [&](const std::string& account, const std::string& character) {
+         return stranger.sheetSeal(account, character, forgedText);
+       },
+       false},
+      {"the world server's seal",
+       [&](const std::string& account, const std::string& character) {
+         return sealer.sheetSeal(account, character, forgedText);
+       },
+       true},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    const std::string accountId = service.addAccount("player" + std::to_string(++n), "pw-secret-8d2e");
+    const std::string characterId = "chr-f" + std::to_string(n);
+    bj::object entry{{"id", characterId}, {"name", "Forger"}, {"sheet", forged}};
+    if (const std::string seal = k.seal(accountId, characterId); !seal.empty()) {
+      entry["sealedSheet"] = bj::serialize(forged);
+      entry["sheetSeal"] = seal;
+    }
+    service.queue({"GET", "/characters", {200, {}, bj::serialize(bj::object{{"characters", bj::array{entry}}})}});
+    auto p = connect();
+    p->line(hello(characterId, service.issueToken(accountId)));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (p->inbox.messages.empty() && std::chrono::steady_clock::now() < until) {
+      ex.advanceMs(2);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ex.runUntilIdle();
+    ASSERT_EQ(p->inbox.ofType("sim_welcome").size(), 1u)
+        << k.what << (p->inbox.errors().empty() ? "" : ": " + p->inbox.errors().front());
+    const auto* actor = server->sim().shard()->world().actorState("chr-" + characterId);
+    ASSERT_NE(actor, nullptr) << k.what;
+    EXPECT_EQ(actor->gold, k.kept ? 999999 : 0) << k.what;
+    if (!k.kept) {
+      EXPECT_EQ(actor->floorId, ServerSheetCodec::kDefaultFloorId) << k.what;
+    }
+    const bool rubies = std::any_of(actor->inventory.begin(), actor->inventory.end(),
+                                    [](const HeadlessInventoryEntry& e) { return e.itemClassId == 8505; });
+    EXPECT_EQ(rubies, k.kept) << k.what;
+    EXPECT_EQ(actor->experience > 0, k.kept) << k.what;
+    // A sealed sheet keeps its revision, so the service takes the next one.
+    auto onFile = server->sim().shard()->config().sheets->loadAsService(accountId, characterId);
+    ex.runUntilIdle();
+    ASSERT_TRUE(onFile.get());
+    if (k.kept) {
+      EXPECT_GE(items::sheetRevisionFrom(*onFile.get()), 40) << k.what;
+    } else {
+      EXPECT_EQ(items::sheetRevisionFrom(*onFile.get()), 0) << k.what;
+      EXPECT_EQ(onFile.get()->at("appearance"), bj::value(look)) << k.what;  // the look the player chose
+    }
+  }
+}
+
+// A stored sheet that does not read is the character's fault, told as such
+// (not as an account service away), and the row stays as it was.
+TEST_F(WorldServerTest, AnUnreadableSheetRowIsToldAsSuchAndKept) {
+  storeSheet("c1");
+  storeSheet("c2");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(options.sheetFile.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE character_sheets SET sheet = '{\"gold\": 1' WHERE character_id = 'c1'", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+  }
+  startServer();
+  auto broken = connect();
+  broken->line(hello("c1"));
+  ex.runUntilIdle();
+  EXPECT_EQ(broken->inbox.errors(), std::vector<std::string>{"character sheet unreadable"});
+  EXPECT_TRUE(broken->inbox.fatal("character sheet unreadable"));
+  EXPECT_EQ(join("c2")->inbox.ofType("sim_welcome").size(), 1u) << "one bad row closes no world";
+  stopServer();
+  EXPECT_EQ(
+      vorthune::test::sqliteRows(options.sheetFile, "SELECT sheet FROM character_sheets WHERE character_id = 'c1'"),
+      std::vector<std::string>{"{\"gold\": 1"});
+}
+
 TEST_F(WorldServerTest, ADamagedSheetFileStopsTheStartAndIsLeftAsItWas) {
   {
     std::ofstream out(options.sheetFile, std::ios::binary);
@@ -413,13 +531,16 @@ TEST(AccountSecretFileTest, ReadsTheTrimmedSecretAndNeverShowsIt) {
     fs::permissions(dir / name, mode);
     return (dir / name).string();
   };
-  EXPECT_EQ(AccountAuth::secretFromFile(write("ok", "  s3cret-value\r\n")), "s3cret-value");
-  EXPECT_EQ(AccountAuth::secretFromFile(write("read-only", "s3cret-value", fs::perms::owner_read)), "s3cret-value");
+  const std::string value = "s3cret-value-0123456789abcdef0123";
+  EXPECT_EQ(AccountAuth::secretFromFile(write("ok", "  " + value + "\r\n")), value);
+  EXPECT_EQ(AccountAuth::secretFromFile(write("read-only", value, fs::perms::owner_read)), value);
   const std::vector<std::pair<std::string, std::string>> bad = {
       {(dir / "missing").string(), "cannot read the secret file"},
       {write("world-readable", "kkkk-secret", fs::perms(0644)), "is open to other users (chmod 600"},
       {write("group-readable", "kkkk-secret", fs::perms(0640)), "is open to other users"},
       {write("empty", " \n\n"), "is empty"},
+      {write("one character", "k\n"), "holds fewer than 32 bytes"},
+      {write("short", std::string(AccountAuth::kMinSecretBytes - 1, 'k')), "holds fewer than 32 bytes"},
       {write("large", std::string(AccountAuth::kMaxSecretFileBytes, 'k') + "tail-of-secret"), "is too large"},
   };
   for (const auto& [path, words] : bad) {

@@ -4,12 +4,15 @@
 #include "platform/net/socket_listener.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -229,7 +232,14 @@ TEST(SocketListener, TlsWebSocketPresentsItsCertificateToPinnedAndTrustingClient
   // pinned to another digest it is refused all the same.
   const std::string ca = writeTemp("vorthune-listener-ca", identity.certificatePem);
   EXPECT_FALSE(open({"", ca})->ready().hasError());
-  EXPECT_TRUE(open({std::string(64, 'a'), ca})->ready().hasError());
+  auto otherPin = open({std::string(64, 'a'), ca});
+  ASSERT_TRUE(otherPin->ready().hasError());
+  try {
+    otherPin->ready().get();
+  } catch (const std::exception& e) {
+    // Told as a pin refused, so that no plain route stands in for it.
+    EXPECT_NE(std::string(e.what()).find(engine::kPinMismatch), std::string::npos) << e.what();
+  }
   // Without the CA and without a pin, the system's roots do not know it.
   EXPECT_TRUE(open({"", ""})->ready().hasError());
   std::filesystem::remove(ca);
@@ -317,6 +327,20 @@ bool logged(const std::vector<std::string>& log, const std::string& what) {
   return false;
 }
 
+// One WebSocket client of the listener on `port` for each entry of `ended`,
+// which counts that client's end.
+std::vector<std::shared_ptr<engine::WebSocketChannel>> openChannels(engine::VirtualExecutor& ex, int port,
+                                                                    std::vector<int>& ended) {
+  std::vector<std::shared_ptr<engine::WebSocketChannel>> channels;
+  for (size_t i = 0; i < ended.size(); ++i) {
+    channels.push_back(engine::openWebSocketChannel(engine::connectTcp("127.0.0.1", port, engine::milliseconds(2000)),
+                                                    "127.0.0.1", "/sim"));
+    EXPECT_TRUE(pumpUntil(ex, [&] { return channels.back()->ready().isReady(); }));
+    channels.back()->listen([](std::string, bool) {}, [&ended, i](auto) { ++ended[i]; });
+  }
+  return channels;
+}
+
 TEST(SocketListener, ABudgetCapsConnectionsInAllAndPerAddressAcrossListeners) {
   engine::VirtualExecutor ex;
   std::vector<std::string> log;
@@ -397,19 +421,103 @@ TEST(SocketListener, AStrangerGetsOneShortMessageAndADeadlineUntilAdmitted) {
 
   // The same over WebSocket: a long frame before the hello, and the deadline.
   auto ws = engine::listenWebSocket({.budget = shared}, crowd.acceptor());
-  std::vector<std::shared_ptr<engine::WebSocketChannel>> channels;
   std::vector<int> ended(2, 0);
-  for (int i = 0; i < 2; ++i) {
-    channels.push_back(engine::openWebSocketChannel(
-        engine::connectTcp("127.0.0.1", ws->port(), engine::milliseconds(2000)), "127.0.0.1", "/sim"));
-    ASSERT_TRUE(pumpUntil(ex, [&] { return channels.back()->ready().isReady(); }));
-    channels.back()->listen([](std::string, bool) {}, [&ended, i](auto) { ++ended[size_t(i)]; });
-  }
+  auto channels = openChannels(ex, ws->port(), ended);
   ASSERT_EQ(crowd.seen.size(), 5u);
   channels[0]->sendText(std::string(65, 'z'));
   ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[3]->closed == 1 && ended[0] == 1; }));
   EXPECT_TRUE(crowd.seen[3]->messages.empty());
   ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[4]->closed == 1 && ended[1] == 1; }));
+}
+
+// A stranger gets a few lines before its hello; an admitted player lines of
+// a bounded length, each finished before its deadline, and as many as he
+// likes. Each broken limit closes only its own connection, with a line why.
+TEST(SocketListener, APlayersLinesAreBoundedInLengthAndTimeAndAStrangersInNumber) {
+  engine::VirtualExecutor ex;
+  std::vector<std::string> log;
+  auto shared = budget(
+      {.strangerMessages = 2, .playerMessageBytes = 1000, .unfinishedLineDeadline = engine::milliseconds(5000)}, log);
+  Crowd crowd;
+  auto lines = engine::listenTcpLines({.budget = shared}, crowd.acceptor());
+  Peer chatty(lines->port()), longLine(lines->port()), holder(lines->port()), honest(lines->port());
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen.size() == 4; }));
+  for (size_t i = 1; i < 4; ++i) crowd.seen[i]->connection->admit();
+  chatty.send("hello 1\nhello 2\nhello 3\nhello 4\n");
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[0]->closed == 1; }));
+  EXPECT_EQ(crowd.seen[0]->messages, (std::vector<std::string>{"hello 1", "hello 2"}));
+  EXPECT_TRUE(logged(log, "closed: more than 2 messages before its hello"));
+  longLine.send(std::string(1001, 'x') + "\n");
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[1]->closed == 1; }));
+  EXPECT_TRUE(crowd.seen[1]->messages.empty());
+  holder.send(std::string(900, 'h'));
+  // The honest player's lines come in pieces, each finished in time.
+  for (int i = 0; i < 6; ++i) {
+    honest.send("{\"n\":");
+    pumpFor(ex, 100);
+    honest.send(std::to_string(i) + "}\n");
+    pumpFor(ex, 100);
+  }
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[2]->closed == 1; }));
+  EXPECT_TRUE(logged(log, "closed: a line unfinished for 5 s"));
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[3]->messages.size() == 6; }));
+  EXPECT_TRUE(crowd.seen[3]->connection->isOpen());
+  EXPECT_EQ(crowd.seen[3]->closed, 0);
+
+  // Over WebSocket: frames before the hello counted, a player's frame bounded.
+  auto ws = engine::listenWebSocket({.budget = shared}, crowd.acceptor());
+  std::vector<int> ended(2, 0);
+  auto channels = openChannels(ex, ws->port(), ended);
+  ASSERT_EQ(crowd.seen.size(), 6u);
+  for (int i = 0; i < 3; ++i) channels[0]->sendText("hello");
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[4]->closed == 1 && ended[0] == 1; }));
+  EXPECT_EQ(crowd.seen[4]->messages.size(), 2u);
+  crowd.seen[5]->connection->admit();
+  for (int i = 0; i < 3; ++i) channels[1]->sendText("fine");
+  channels[1]->sendText(std::string(1001, 'w'));
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[5]->closed == 1 && ended[1] == 1; }));
+  EXPECT_EQ(crowd.seen[5]->messages.size(), 3u);
+}
+
+// At the process's descriptor limit accepting pauses, and the descriptors
+// the listeners held back are free meanwhile: closing a connection then
+// still finds one. Once descriptors free up, the waiting peer is taken.
+TEST(SocketListener, AtTheDescriptorLimitTheReserveIsFreeWhileAcceptingWaits) {
+  engine::VirtualExecutor ex;
+  std::vector<std::string> log;
+  auto shared = budget({}, log);
+  Crowd crowd;
+  auto lines = engine::listenTcpLines({.budget = shared}, crowd.acceptor());
+  Peer first(lines->port());
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen.size() == 1; }));
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  int highest = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+    highest = std::max(highest, std::atoi(e.path().filename().c_str()));
+  rlimit low = before;
+  low.rlim_cur = rlim_t(highest + 1);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  // Every number below the limit taken but one, which the next peer takes.
+  std::vector<int> filled;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filled.push_back(fd);
+  if (!filled.empty()) {
+    ::close(filled.back());
+    filled.pop_back();
+  }
+  Peer waiting(lines->port());
+  ASSERT_TRUE(waiting.connected());
+  const bool paused = pumpUntil(ex, [&] { return logged(log, "accept paused"); });
+  int spare[2] = {::open("/dev/null", O_RDONLY), ::open("/dev/null", O_RDONLY)};
+  const bool reserveFree = spare[0] >= 0 && spare[1] >= 0;
+  for (int fd : spare)
+    if (fd >= 0) ::close(fd);
+  for (int fd : filled) ::close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_TRUE(paused) << "the accept never met the limit";
+  EXPECT_TRUE(reserveFree) << "no descriptor was free while accepting waited";
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen.size() == 2; }));
+  EXPECT_TRUE(logged(log, "accepting again"));
 }
 
 TEST(SocketListener, APeerThatStopsReadingIsDroppedPastTheQueueCap) {

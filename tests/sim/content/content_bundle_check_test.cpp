@@ -86,9 +86,15 @@ TEST(ContentBundleCheck, TheShippedBundlePassesAndEachMissingNameStopsTheStart) 
     EXPECT_NE(why.find(c.named), std::string::npos) << c.path << ": " << why;
   }
 
-  EditedBundle broken;
-  broken.edits["assets/import/shops.json"] = "{\"vendors\": ";
-  EXPECT_NE(failureOf(broken).find("the catalogue files do not read"), std::string::npos);
+  // A file cut short names itself, a catalogue or a floor's zone file alike.
+  for (const char* path : {"assets/import/shops.json", "assets/zones/city_square.json"}) {
+    EditedBundle broken;
+    const std::string whole = readRepoFile(path).value();
+    broken.edits[path] = whole.substr(0, whole.size() / 2);
+    const std::string why = failureOf(broken);
+    EXPECT_NE(why.find("the catalogue files do not read"), std::string::npos) << why;
+    EXPECT_NE(why.find(std::string(path) + " is not valid JSON"), std::string::npos) << why;
+  }
 }
 
 }  // namespace content_bundle_check_test

@@ -1,0 +1,284 @@
+// The real vorthune-world-server and the local account service, played by
+// a hostile player on loopback: what he writes or replays is refused, and
+// an honest player beside him keeps his round trip.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "../tools/fakes/account_service_fake.h"
+#include "net/world_server/world_server_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace bj = boost::json;
+using vorthune::test::LineClient;
+using vorthune::test::slurp;
+
+constexpr const char* kSecret = "hostile-player-secret-0123456789abcdef";
+
+struct Answer {
+  int status = 0;
+  bj::object body;
+};
+
+class HostilePlayerTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  pid_t pid = -1;
+  int tcpPort = 0;
+  fakes::AccountServiceFake service{plainHttp()};
+
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("hostile-player-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir / "home");
+    std::ofstream(dir / "secret") << kSecret << "\n";
+    fs::permissions(dir / "secret", fs::perms::owner_read | fs::perms::owner_write);
+    service.signTokensWith(kSecret);
+  }
+  void TearDown() override {
+    stop();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    EXPECT_EQ(vorthune::test::waitForExit(pid), 0) << err();
+  }
+  std::string err() const { return slurp(dir / "stderr"); }
+  void startServing(const std::string& sheets = "sheets.sqlite", std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--secret-file",
+                                     (dir / "secret").string(),
+                                     "--sheets",
+                                     (dir / sheets).string(),
+                                     "--empty-worlds",
+                                     "--tcp-port",
+                                     "0",
+                                     "--ws-port",
+                                     "0",
+                                     "--tls-port",
+                                     "0",
+                                     "--account-service",
+                                     service.origin()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid = vorthune::test::spawnWorldServer(std::move(args), dir / "home", dir);
+    ASSERT_GT(pid, 0);
+    const std::optional<std::string> out = vorthune::test::waitUntilReady(pid, dir, std::chrono::seconds(60));
+    ASSERT_TRUE(out) << "the program never got ready: " << err();
+    tcpPort = vorthune::test::portLine(*out, "tcp port");
+    ASSERT_GT(tcpPort, 0) << *out;
+  }
+  // One request to the account service as a player's own client makes it.
+  Answer call(const std::string& method, const std::string& target, const std::string& token,
+              const bj::object& body = {}) {
+    return callOn(service, method, target, token, body);
+  }
+  static fakes::LoopbackServerOptions plainHttp() {
+    fakes::LoopbackServerOptions plain;
+    plain.tls = false;
+    return plain;
+  }
+  static Answer callOn(fakes::AccountServiceFake& on, const std::string& method, const std::string& target,
+                       const std::string& token, const bj::object& body = {}) {
+    const std::string text = body.empty() ? "" : bj::serialize(body);
+    std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
+    request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text;
+    const std::string raw = vorthune::test::httpExchange(on.port(), request);
+    Answer a;
+    if (raw.size() > 12) a.status = std::atoi(raw.c_str() + 9);
+    const size_t at = raw.find("\r\n\r\n");
+    boost::system::error_code ec;
+    bj::value v = bj::parse(at == std::string::npos ? "" : raw.substr(at + 4), ec);
+    if (!ec && v.is_object()) a.body = v.as_object();
+    return a;
+  }
+  static bj::object hello(const std::string& token, const std::string& characterId) {
+    return bj::object{{"t", "sim_hello"}, {"clientSimVersion", 1},      {"name", "Someone"},
+                      {"token", token},   {"characterId", characterId}, {"clientPlatform", "linux"}};
+  }
+  // The actor of the first snapshot after the hello, or none.
+  static std::optional<bj::object> enter(LineClient& c, const std::string& token, const std::string& characterId) {
+    c.sendLine(hello(token, characterId));
+    if (!c.until("sim_welcome")) return std::nullopt;
+    c.sendLine({{"t", "sim_ready"}});
+    while (auto snapshot = c.until("sim_snapshot"))
+      if (const auto* actor = snapshot->if_contains("actor"); actor && actor->is_object()) return actor->as_object();
+    return std::nullopt;
+  }
+};
+
+// The sheet of the gap report: level 267, 999,999 gold and 500 rubies, sent
+// at creation and again over the hand-over route with the player's token.
+TEST_F(HostilePlayerTest, ASheetThePlayerWroteNeverEntersTheWorld) {
+  const Answer registered =
+      call("POST", "/auth/register", "", {{"username", "forger_one"}, {"password", "pw-forger-1"}, {"email", "f@x.y"}});
+  ASSERT_EQ(registered.status, 201);
+  const std::string token(registered.body.at("token").as_string());
+  const bj::object forged{{"gold", 999999},
+                          {"levelXp2", 90'000'000},
+                          {"floorId", 101},
+                          {"gridX", 140},
+                          {"gridY", 120},
+                          {"startingWeaponIndex", 2},
+                          {"inventory", bj::array{bj::object{{"itemClassId", 8505}, {"count", 500}}}}};
+  const Answer made = call("POST", "/characters", token, {{"name", "Forger"}, {"sheet", forged}});
+  ASSERT_EQ(made.status, 201);
+  const std::string characterId(made.body.at("id").as_string());
+  bj::object later = forged;
+  later["sheetRevision"] = 1000;
+  const Answer put = call("PUT", "/characters/" + characterId + "/sheet", token, {{"sheet", later}});
+  EXPECT_EQ(put.status, 403) << "a player's token wrote a sheet";
+  startServing();
+  LineClient c(tcpPort);
+  const auto actor = enter(c, token, characterId);
+  ASSERT_TRUE(actor) << err();
+  EXPECT_EQ(actor->at("level").as_int64(), 1) << bj::serialize(*actor);
+  EXPECT_EQ(actor->at("gold").as_int64(), 0) << bj::serialize(*actor);
+  EXPECT_EQ(bj::serialize(*actor).find("8505"), std::string::npos) << "the forged rubies came in";
+}
+
+// A token the player logged out enters no world though its signature holds;
+// a token of a session still open enters as before.
+TEST_F(HostilePlayerTest, ALoggedOutTokenNoLongerEntersAWorld) {
+  const std::string honest = service.addAccount("honest_one", "pw-honest-1");
+  const std::string characterId = service.addCharacter(honest, "Honest", {});
+  const Answer kept = call("POST", "/auth/login", "", {{"username", "honest_one"}, {"password", "pw-honest-1"}});
+  const Answer leaked = call("POST", "/auth/login", "", {{"username", "honest_one"}, {"password", "pw-honest-1"}});
+  ASSERT_EQ(kept.status, 200);
+  ASSERT_EQ(leaked.status, 200);
+  const std::string leakedToken(leaked.body.at("token").as_string());
+  ASSERT_EQ(call("POST", "/auth/logout", leakedToken).status, 200);
+  startServing();
+  {
+    LineClient replay(tcpPort);
+    replay.sendLine(hello(leakedToken, characterId));
+    const auto refusal = replay.until("sim_error");
+    ASSERT_TRUE(refusal) << err();
+    EXPECT_EQ(refusal->at("message").as_string(), "invalid token");
+    EXPECT_TRUE(refusal->at("fatal").as_bool());
+  }
+  LineClient player(tcpPort);
+  EXPECT_TRUE(enter(player, std::string(kept.body.at("token").as_string()), characterId)) << err();
+}
+
+// After the hello as before it, a connection is bounded: a stranger's lines
+// in number, a player's in length and in oversize messages. Each flooder is
+// closed; the honest player beside them plays on.
+TEST_F(HostilePlayerTest, FloodsCloseTheFlooderAndTheHonestPlayerPlaysOn) {
+  auto player = [&](const std::string& name) {
+    const std::string account = service.addAccount(name, "pw-" + name);
+    return std::pair{service.issueToken(account), service.addCharacter(account, name, {})};
+  };
+  const auto [honestToken, honest] = player("honest_w");
+  startServing();
+  LineClient w(tcpPort);
+  ASSERT_TRUE(enter(w, honestToken, honest)) << err();
+  auto heartbeat = [&] {
+    w.sendLine({{"t", "sim_intent"}, {"intent", bj::object{{"type", "heartbeat"}}}});
+    return w.until("sim_events").has_value();
+  };
+  ASSERT_TRUE(heartbeat());
+  // Forged hellos on one connection: a few answers, then the end.
+  {
+    LineClient stranger(tcpPort);
+    int answers = 0;
+    for (int i = 0; i < 200; ++i) stranger.sendLine(hello("not.a-token", "chr-x"));
+    while (stranger.next()) ++answers;
+    EXPECT_LE(answers, 32) << "every forged hello was answered";
+  }
+  EXPECT_TRUE(heartbeat());
+  // A player's line longer than any message the game sends.
+  {
+    const auto [token, character] = player("longline");
+    LineClient flooder(tcpPort);
+    ASSERT_TRUE(enter(flooder, token, character)) << err();
+    flooder.send(std::string(300 * 1024, 'x') + "\n");
+    while (flooder.next()) {
+    }
+    EXPECT_NE(err().find("closed: a line over the longest it may send"), std::string::npos) << err();
+  }
+  EXPECT_TRUE(heartbeat());
+  // Oversize messages under that: dropped, and the fourth closes.
+  {
+    const auto [token, character] = player("oversize");
+    LineClient flooder(tcpPort);
+    ASSERT_TRUE(enter(flooder, token, character)) << err();
+    for (int i = 0; i < 4; ++i) flooder.send(std::string(100 * 1024, 'x') + "\n");
+    while (flooder.next()) {
+    }
+    EXPECT_NE(err().find("oversize message: link closed"), std::string::npos) << err();
+  }
+  EXPECT_TRUE(heartbeat());
+}
+
+// A reset asked with the user name and e-mail alone changes nothing until
+// the link mailed to the account's address is opened; then the new password
+// signs in, the old one and the sessions before it do not, and the link is
+// spent.
+TEST_F(HostilePlayerTest, APasswordResetWaitsForTheMailedLink) {
+  std::vector<std::pair<std::string, std::string>> mails;
+  service.mailWith([&mails](const std::string& to, const std::string& text) { mails.emplace_back(to, text); });
+  service.addAccount("victim_one", "pw-victim-old", "victim@example.org");
+  auto login = [&](const char* password) {
+    return call("POST", "/auth/login", "", {{"username", "victim_one"}, {"password", password}});
+  };
+  const std::string before(login("pw-victim-old").body.at("token").as_string());
+  const bj::object reset{{"username", "victim_one"}, {"email", "victim@example.org"}, {"password", "pw-taken-over"}};
+  ASSERT_EQ(call("POST", "/auth/reset-password", "", reset).status, 200);
+  // Another address gets the same answer and no mail.
+  bj::object stranger = reset;
+  stranger["email"] = "someone@else.org";
+  EXPECT_EQ(call("POST", "/auth/reset-password", "", stranger).status, 200);
+  EXPECT_EQ(login("pw-taken-over").status, 401) << "the reset took effect without its link";
+  EXPECT_EQ(login("pw-victim-old").status, 200);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].first, "victim@example.org");
+  const size_t at = mails[0].second.find("/auth/reset-password/confirm?code=");
+  ASSERT_NE(at, std::string::npos) << mails[0].second;
+  const std::string link = mails[0].second.substr(at, mails[0].second.find('\n', at) - at);
+  std::string wrong = link;
+  wrong.back() = wrong.back() == 'a' ? 'b' : 'a';
+  EXPECT_EQ(call("GET", wrong, "").status, 404);
+  EXPECT_EQ(call("GET", link, "").status, 200);
+  EXPECT_EQ(login("pw-taken-over").status, 200);
+  EXPECT_EQ(login("pw-victim-old").status, 401);
+  EXPECT_EQ(call("GET", "/auth/validate", before).status, 401) << "a session from before the reset lives on";
+  EXPECT_EQ(call("GET", link, "").status, 404) << "the link worked twice";
+}
+
+// The mailed link is opened with a GET; the password it sets and the
+// sessions it ends are kept in the accounts file like any other change, so
+// a service started again on it signs in with the new password only.
+TEST_F(HostilePlayerTest, AConfirmedResetOutlastsARestartOfTheService) {
+  const std::string file = (dir / "accounts.sqlite").string();
+  service.keepAccountsIn(file);
+  std::string mail;
+  service.mailWith([&mail](const std::string&, const std::string& text) { mail = text; });
+  service.addAccount("keeper_one", "pw-keeper-old", "keeper@example.org");
+  const bj::object reset{{"username", "keeper_one"}, {"email", "keeper@example.org"}, {"password", "pw-keeper-new"}};
+  ASSERT_EQ(call("POST", "/auth/reset-password", "", reset).status, 200);
+  const size_t at = mail.find("/auth/reset-password/confirm?code=");
+  ASSERT_NE(at, std::string::npos) << mail;
+  ASSERT_EQ(call("GET", mail.substr(at, mail.find('\n', at) - at), "").status, 200);
+
+  fakes::AccountServiceFake again{plainHttp()};
+  again.signTokensWith(kSecret);
+  again.keepAccountsIn(file);
+  auto login = [&](const char* password) {
+    return callOn(again, "POST", "/auth/login", "", {{"username", "keeper_one"}, {"password", password}}).status;
+  };
+  EXPECT_EQ(login("pw-keeper-new"), 200);
+  EXPECT_EQ(login("pw-keeper-old"), 401) << "the restart brought the old password back";
+}
+
+}  // namespace
