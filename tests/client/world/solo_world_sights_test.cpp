@@ -235,6 +235,21 @@ TEST(SoloWorld, TheCellarsShowThroughTheHoleInTheSquare) {
   EXPECT_FALSE(rat->stageShown(100)) << "the stage leaves it to the ghost layer";
 }
 
+// Another player standing at a tile of a floor, as the world's pose says;
+// returns the pose the presence layer took.
+static NetPose placeOtherPlayer(SoloRun& r, const std::string& id, const std::string& name, int64_t floorId, int64_t x,
+                                int64_t y) {
+  NetPose pose;
+  pose.peerId = id;
+  pose.name = name;
+  pose.floorId = floorId;
+  pose.x = double(x * 16);
+  pose.y = double(y * 16);
+  pose.hp = pose.maxHp = 100;
+  r.solo().netPresence()->applySimActorPose(pose, true);
+  return pose;
+}
+
 // Another player in the cellars under the hole, and the fields cast there,
 // show through the hole as the cellar's rat does: burning ground left with
 // the manager (the floors below were handed over after it was cast), a vine
@@ -263,14 +278,7 @@ TEST(SoloWorld, AnotherPlayerAndAFieldInTheCellarsShowThroughTheHole) {
 
   // Another player's pose, as the world's replication hands it to the
   // presence layer: in the cellars, under the hole.
-  NetPose pose;
-  pose.peerId = "vp-below";
-  pose.name = "Ilse";
-  pose.floorId = -1;
-  pose.x = 111 * 16;
-  pose.y = 106 * 16;
-  pose.hp = pose.maxHp = 100;
-  r.solo().netPresence()->applySimActorPose(pose, true);
+  const NetPose pose = placeOtherPlayer(r, "vp-below", "Ilse", -1, 111, 106);
   NetPlayerProxy* figure = r.solo().netPresence()->proxyForPeer("vp-below");
   ASSERT_NE(figure, nullptr);
   r.frames(2);
@@ -303,14 +311,8 @@ TEST(SoloWorld, OtherPlayersPlatesBesideTheHerosKeepApart) {
   r.hero().displayName = "Hrolfdis Vyrehand";
   const TileXY at = r.tile();
   for (int i = 1; i <= 2; ++i) {
-    NetPose pose;
-    pose.peerId = "vp-plate-" + std::to_string(i);
-    pose.name = i == 1 ? "Aldris Longname" : "Borrik Longname";
-    pose.floorId = r.solo().floorId();
-    pose.x = double((at.x + i) * 16);
-    pose.y = double(at.y * 16);
-    pose.hp = pose.maxHp = 100;
-    r.solo().netPresence()->applySimActorPose(pose, true);
+    placeOtherPlayer(r, "vp-plate-" + std::to_string(i), i == 1 ? "Aldris Longname" : "Borrik Longname",
+                     r.solo().floorId(), at.x + i, at.y);
   }
   r.frames(3);
   r.shot("solo_plates_side_by_side");
@@ -333,14 +335,7 @@ TEST(SoloWorld, AnotherPlayersChatLineShowsItsBubbleOverThem) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   const TileXY at = r.tile();
-  NetPose pose;
-  pose.peerId = "vp-talk";
-  pose.name = "Sigrun";
-  pose.floorId = r.solo().floorId();
-  pose.x = double((at.x + 2) * 16);
-  pose.y = double(at.y * 16);
-  pose.hp = pose.maxHp = 100;
-  r.solo().netPresence()->applySimActorPose(pose, true);
+  const NetPose pose = placeOtherPlayer(r, "vp-talk", "Sigrun", r.solo().floorId(), at.x + 2, at.y);
   // The chat state keeps a line's bubble under its speaker's actor id.
   SpeechBubbles& bubbles = soloWorldPanelPorts().speechBubbles();
   bubbles.speak("vp-talk", "Meet me at the well", 4);
@@ -365,14 +360,7 @@ TEST(SoloWorld, AnotherPlayerIsDrawnInTheStagesRows) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   const TileXY at = r.tile();
-  NetPose pose;
-  pose.peerId = "vp-row";
-  pose.name = "Halvard";
-  pose.floorId = r.solo().floorId();
-  pose.x = double((at.x + 1) * 16);
-  pose.y = double((at.y + 1) * 16);
-  pose.hp = pose.maxHp = 100;
-  r.solo().netPresence()->applySimActorPose(pose, true);
+  placeOtherPlayer(r, "vp-row", "Halvard", r.solo().floorId(), at.x + 1, at.y + 1);
   r.frames(3);
   NetPlayerProxy* other = r.solo().netPresence()->proxyForPeer("vp-row");
   ASSERT_NE(other, nullptr);
