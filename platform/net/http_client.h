@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/host_text.h"
 #include "platform/runtime/future.h"
 
 namespace engine {
@@ -67,11 +68,5 @@ struct HttpClientOptions {
 };
 
 std::shared_ptr<HttpClient> createHttpClient(HttpClientOptions options = {});
-
-// 127.0.0.0/8, ::1, 10/8, 172.16/12, 192.168/16, 169.254/16, fc00::/7, fe80::/10;
-// brackets around an IPv6 literal are allowed. Names are never literals.
-bool isPrivateOrLoopbackIpLiteral(std::string_view host);
-// Everything but unreserved characters %-encoded (path segments, query parts).
-std::string percentEncode(std::string_view text);
 
 }  // namespace engine

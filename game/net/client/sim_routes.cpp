@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <deque>
 
 #include "core/codec/wire_text.h"
@@ -18,14 +17,6 @@ std::string normalHost(std::string_view host) {
   std::string h(codec::trimWhiteSpace(host));
   std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return h;
-}
-
-bool isIntegerText(std::string_view s) {
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
-  if (s.empty()) return false;
-  int64_t v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && p == s.data() + s.size();
 }
 
 std::string urlHost(const std::string& host) {
@@ -82,21 +73,6 @@ bool isPrivateLanHost(std::string_view host) { return engine::isPrivateOrLoopbac
 bool isDevelopmentHost(std::string_view host) { return isLoopbackHost(host) || isPrivateLanHost(host); }
 
 // ---- sim host and candidates
-
-std::string parseSimHost(std::string_view text) {
-  const std::string t(codec::trimWhiteSpace(text));
-  if (t.empty()) return "127.0.0.1";
-  const bool hasScheme = t.find("://") != std::string::npos;
-  if (hasScheme) {
-    if (auto a = WebAddress::parse(t); a && !a->host.empty()) return a->host;
-  }
-  const size_t i = t.rfind(':');
-  if (i == std::string::npos || i == 0) return t;
-  // An IPv6 literal has colons of its own; its last group is no port.
-  if (t.find(':') != i) return t;
-  if (!hasScheme && isIntegerText(std::string_view(t).substr(i + 1))) return t.substr(0, i);
-  return t;
-}
 
 std::vector<std::string> simConnectCandidatesForHost(std::string_view host, const std::string& worldId, int64_t tcpPort,
                                                      int64_t wsPort) {
