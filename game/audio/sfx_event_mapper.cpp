@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio/sfx_sounds.h"
+#include "core/game_ids.h"
 #include "imports/item_balance.h"
 #include "sim/lands.h"
 #include "sim/protocol/events.h"
@@ -258,8 +259,7 @@ bool SfxEventMapper::socialCues(const SimEvent& event, std::vector<SfxCue>& out,
     }
     case SimEventKind::doorToggled: {
       const auto& e = eventRef<DoorToggledEvent>(event);
-      bool closed = e.gid == 6101 || e.gid == 6112;
-      add(out, closed ? "world/door_close" : "world/door_open", sfxTile(e.floorId, e.tileX, e.tileY));
+      add(out, isClosedDoorGid(e.gid) ? "world/door_close" : "world/door_open", sfxTile(e.floorId, e.tileX, e.tileY));
       break;
     }
     case SimEventKind::offerAltairResult: {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include "core/game_ids.h"
 
 #include "sim/npcs/npc_snapshot.h"
 #include "sim/npcs/seasonal_events.h"
@@ -26,8 +27,6 @@ int64_t roamPick(const std::string& id, int64_t steps, int64_t tick, int n) {
   for (int i = 0; i < 8; ++i) mix(static_cast<uint8_t>(uint64_t(tick) >> (8 * i)));
   return int64_t(h % uint32_t(n));
 }
-
-bool isNpcDoorGid(int64_t gid) { return gid == 6101 || gid == 6102 || gid == 6112 || gid == 6113; }
 
 void claimNpcCellIfDue(HeadlessDungeonState& w, HeadlessNpcSnapshot& npc, const NpcCatalogEntry& entry) {
   // An NPC of a floor the world lacks would hold a cell nobody can see.
@@ -198,7 +197,7 @@ std::vector<SimEventPtr> NpcAuthority::applyInteract(const InteractNpcIntent& in
 
 bool NpcAuthority::canNpcWalkTile(const HeadlessDungeonState& w, const HeadlessNpcSnapshot& npc, int64_t x,
                                   int64_t y) {
-  if (isNpcDoorGid(w.authority().doorGidAt(npc.floorId, x, y))) return false;
+  if (isDoorGid(w.authority().doorGidAt(npc.floorId, x, y))) return false;
   WalkExceptions except;
   except.allowStairs = false;
   except.npcId = npc.npcId;
