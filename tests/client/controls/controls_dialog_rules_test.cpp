@@ -278,10 +278,21 @@ TEST(Spellbook, BindsClearsMovesAndKnowsNothing) {
   EXPECT_EQ(book.selectedId, 9003);
   EXPECT_EQ(book.castSelected([](int64_t) { return std::optional<std::string>("Select a target first"); }, nullptr),
             "Select a target first");
-  EXPECT_EQ(book.castSelected(nullptr, [](int64_t) -> bool { throw std::runtime_error("no character"); }),
+  // A failed cast writes its diagnostics to the console; one that threw says what.
+  std::vector<std::string> console;
+  const auto write = [&console](const std::string& line) { console.push_back(line); };
+  const auto diagnose = [](int64_t id) { return "diag spell=" + std::to_string(id); };
+  EXPECT_EQ(book.castSelected(
+                nullptr, [](int64_t) -> bool { throw std::runtime_error("no character"); }, diagnose, write),
             "Could not cast Frost (error)");
   book.selectedId = 9001;
-  EXPECT_EQ(book.castSelected(nullptr, [](int64_t) { return false; }), "Already at full health");
+  EXPECT_EQ(book.castSelected(
+                nullptr, [](int64_t) { return false; }, diagnose, write),
+            "Already at full health");
+  EXPECT_EQ(book.castSelected(
+                nullptr, [](int64_t) { return true; }, diagnose, write),
+            "Cast Light Healing");
+  EXPECT_EQ(console, (std::vector<std::string>{"[VYRE-DIAG] cast threw spell=9003: no character", "diag spell=9001"}));
 
   SpellbookModel empty{bar, {}};
   EXPECT_EQ(spellbookKnownText(empty.visible.size()), "0 known");

@@ -5,6 +5,7 @@
 
 #include "solo_run.h"
 #include "solo_save_road_rig.h"
+#include "components/ui/shell_services.h"
 
 using namespace vorthune;
 namespace fs = std::filesystem;
@@ -28,6 +29,19 @@ bool enterTheWarrens(Process& p) {
   p.played(p.solo().fixtures()->tryStairsAt(kWarrensStair.x, kWarrensStair.y));
   p.frames(5);
   return p.solo().floorId() <= -1000;
+}
+
+// The axe in the cellar's chest.
+constexpr int64_t kTestAxe = 342;
+
+// A new hero on the cellar floor beside its chest, with the controls that
+// open it (they go before the world they drive).
+std::unique_ptr<GameControlsMount> besideTheCellarChest(Process& p) {
+  p.play(createAragorn(p));
+  auto controls = std::make_unique<GameControlsMount>(p.solo(), noKeysHeld);
+  p.played(p.game->world->travel().changeFloor(kCellarFloor, 107, 97));
+  p.frames(5);
+  return controls;
 }
 
 }  // namespace vorthune::solo_save_road_test
@@ -352,20 +366,41 @@ TEST(SoloSaveRoad, ASavedInstanceThatCannotBeReopenedStartsTheHeroSafelyAtHome) 
   }
 }
 
+// A full bag takes nothing from the cellar's chest, and the player is told
+// why; the axe stays in the chest.
+TEST(SoloSaveRoad, AFullBagLeavesTheChestsAxeAndSaysSo) {
+  using solo_save_road_test::kTestAxe;
+  Disk disk;
+  Process a(disk);
+  if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+  auto controls = solo_save_road_test::besideTheCellarChest(a);
+  a.solo().placeCharacterAt(107, 97);
+  a.frames(3);
+  auto& bag = a.hero().inventory;
+  while (bag.len() < bag.capacity) bag.addItem(ItemFactory::create(kTestAxe, false));
+  ASSERT_TRUE(a.solo().openChestAt(108, 97));
+  auto& transfer = containerTransferStateManager();
+  ASSERT_EQ(transfer.currentInventory()->len(), 1);
+  EXPECT_FALSE(transfer.exportItem(0));
+  a.frames(2);
+  EXPECT_EQ(transfer.currentInventory()->len(), 1) << "the axe stays in the chest";
+  EXPECT_EQ(gameBannerState().message(), "Inventory is full");
+  transfer.close();
+  controls.reset();  // the controls go before the world they drive
+  a.leave();
+}
+
 // The cellar's chest gives its axe once, through the simulation, and what
 // was taken stays taken after a restart.
 TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
-  constexpr int64_t kTestAxe = 342;
+  using solo_save_road_test::kTestAxe;
   const GridPosition chestTile = GridPosition::fromXY(108, 97);
   Disk disk;
   std::string saveId;
   {
     Process a(disk);
     if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
-    a.play(solo_save_road_test::createAragorn(a));
-    auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld);
-    a.played(a.game->world->travel().changeFloor(solo_save_road_test::kCellarFloor, 107, 97));
-    a.frames(5);
+    auto controls = solo_save_road_test::besideTheCellarChest(a);
     auto chest = a.solo().worldManager()->getItem(chestTile);
     ASSERT_TRUE(chest && chest->isChest) << "the cellar has its chest";
     ASSERT_TRUE(chest->onTapped) << "the chest answers taps";

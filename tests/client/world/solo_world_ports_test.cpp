@@ -38,6 +38,18 @@ using solo_world_test::SoloRun;
 
 namespace {
 
+// The effects of kind T on the combat effects layer (the manager itself
+// without one) that are not leaving.
+template <class T>
+size_t effectsOf(SoloRun& r) {
+  size_t n = 0;
+  const CreatureManager& m = *r.solo().creatureManager();
+  const engine::e2d::Component* holder = m.combatFxLayer ? m.combatFxLayer : &m;
+  for (const auto& c : holder->children())
+    if (dynamic_cast<T*>(c.get()) && !c->isRemoving()) ++n;
+  return n;
+}
+
 std::shared_ptr<Monster> monsterBeside(SoloRun& r, int64_t dx, int64_t dy) {
   Monster::Stats stats;
   stats.displayName = "Rat Scavenger";
@@ -289,15 +301,6 @@ TEST(SoloWorldPorts, TheWorldsEventsReachTheScreen) {
     r.frames(1);
     r.ex.runPostFrameCallbacks(engine::Duration(0));
   };
-  // Effects go to the combat effects layer (the manager itself without one).
-  auto childrenOf = [&]<class T>(T*) {
-    size_t n = 0;
-    const CreatureManager& m = *r.solo().creatureManager();
-    const engine::e2d::Component* holder = m.combatFxLayer ? m.combatFxLayer : &m;
-    for (const auto& c : holder->children())
-      if (dynamic_cast<T*>(c.get()) && !c->isRemoving()) ++n;
-    return n;
-  };
 
   int barNotices = 0;
   const auto listening = actionBarState().notifier.addListener([&] { ++barNotices; });
@@ -317,23 +320,55 @@ TEST(SoloWorldPorts, TheWorldsEventsReachTheScreen) {
   apply(awake);
   EXPECT_FALSE(RemoteSleepers::isAsleep("peer-2"));
 
-  const size_t lightsBefore = childrenOf(static_cast<RebirthHolyEffect*>(nullptr));
+  const size_t lightsBefore = effectsOf<RebirthHolyEffect>(r);
   auto reborn = std::make_shared<ReincarnationEvent>();
   reborn->actorId = "vp-1";
   reborn->floorId = reborn->fromFloorId = r.solo().floorId();
   reborn->tileX = reborn->fromTileX = r.tile().x + 1;
   reborn->tileY = reborn->fromTileY = r.tile().y;
   apply(reborn);
-  EXPECT_EQ(childrenOf(static_cast<RebirthHolyEffect*>(nullptr)), lightsBefore + 1);
+  EXPECT_EQ(effectsOf<RebirthHolyEffect>(r), lightsBefore + 1);
 
-  const size_t bloomsBefore = childrenOf(static_cast<PotionEffect*>(nullptr));
+  const size_t bloomsBefore = effectsOf<PotionEffect>(r);
   auto enhanced = std::make_shared<ItemEnhancedEvent>();
   enhanced->actorId = "local";
   enhanced->gemKind = "ruby";
   enhanced->success = true;
   enhanced->itemClassId = 8700;
   apply(enhanced);
-  EXPECT_EQ(childrenOf(static_cast<PotionEffect*>(nullptr)), bloomsBefore + 1) << "one bloom, not none or two";
+  EXPECT_EQ(effectsOf<PotionEffect>(r), bloomsBefore + 1) << "one bloom, not none or two";
+}
+
+// The hero's drink glows on it whether this world's simulation healed it or
+// a world server did: one bloom a drink, none for another player's drink.
+TEST(SoloWorldPorts, AHeroesDrinkGlowsInEveryMode) {
+  for (const bool connected : {false, true}) {
+    SCOPED_TRACE(connected ? "connected" : "offline");
+    if (connected) setSimSession(std::make_shared<solo_world_test::HeldOpenSession>());
+    struct Restore {
+      ~Restore() {
+        setSimSession(nullptr);
+        potionCooldown() = ItemCooldown{};
+      }
+    } restore;
+    SoloRun r(std::nullopt, connected);
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    auto drink = [&](const std::string& actorId) {
+      auto healed = std::make_shared<ActorHealedEvent>();
+      healed->actorId = actorId;
+      healed->itemClassId = 288;  // Small Health Potion
+      healed->hp = 80;
+      healed->maxHp = 100;
+      r.solo().bridge()->applyEvents({healed});
+      r.frames(1);
+      r.ex.runPostFrameCallbacks(engine::Duration(0));
+    };
+    const size_t before = effectsOf<PotionEffect>(r);
+    drink("peer-2");
+    EXPECT_EQ(effectsOf<PotionEffect>(r), before) << "another player's drink is its own replication's to show";
+    drink(r.solo().bridge()->actorIdForLocal());
+    EXPECT_EQ(effectsOf<PotionEffect>(r), before + 1) << "one bloom for the hero's drink, not none or two";
+  }
 }
 
 // Connected to a world, another player the world knows has its combat

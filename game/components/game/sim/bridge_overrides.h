@@ -24,7 +24,7 @@ namespace vorthune {
   X(setLandRaining) X(setRemoteAsleep) X(completeAutoHuntHandOver) X(bossChestOpenableItems) X(showInfoPopup) \
   X(openLorePage) X(openChart) X(teleportStoneUnlocked) X(reportVoyageSailed) X(notifyCodex) \
   X(notifyActionBar) X(addSensedLore) X(openQuestMasterCache) X(openRiteUnbinding) X(openSupplyShop) \
-  X(openSkillReset) X(reportHighForgeOutcome) X(showUpgradeSuccess) X(playEnhanceGem) X(presentRebirth) \
+  X(openSkillReset) X(reportHighForgeOutcome) X(showUpgradeSuccess) X(playEnhanceGem) X(presentRebirth) X(presentHeroHealed) \
   X(applyLocalCast) X(applyLocalCastRejected) X(applyVirtualPlayerCastFx) X(virtualPlayerJoined) \
   X(virtualPlayerMoved) X(virtualPlayerLeft) X(virtualPlayerVitals) X(applyFinalTrapCast) \
   X(applyMonsterRangedCastFx) X(applyAllSpellCooldown) X(resetSpellCooldowns) X(playEnemyPushBurst) \

@@ -16,6 +16,7 @@
 namespace vorthune {
 
 struct SpellCastEvent;
+struct ActorHealedEvent;
 struct MonsterRangedCastEvent;
 struct MoveStartedEvent;
 struct CharacterPieceAppearance;
@@ -125,6 +126,8 @@ class BridgeUi {
   virtual void setDeathMarker(const std::optional<DeathMarker>&) {}
   virtual void playEnhanceGem(const std::string& /*gemKind*/, bool /*success*/) {}
   virtual void presentRebirth(const SimEvent&) {}
+  // The hero was healed (a drink, a stance's tick): its moment plays, in every mode.
+  virtual void presentHeroHealed(const ActorHealedEvent&) {}
 
   // Client spell casting.
   virtual void applyLocalCast(const SpellCastEvent&) {}

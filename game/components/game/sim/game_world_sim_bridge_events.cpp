@@ -201,6 +201,7 @@ void GameWorldSimBridge::applyLocalActorHealed(const ActorHealedEvent& e) {
   c->setMaxMana(v.maxMana);
   c->setMana(v.mana);
   c->refreshAttackSpeed();
+  if (_ports.ui) _ports.ui->presentHeroHealed(e);
   if (isOwnLeechHeal(e)) {
     // The swarm's landing shows the gain; the views rebuild then, if the
     // bridge (and with it its hud) still lives.

@@ -69,6 +69,7 @@ namespace vorthune {
 
 class TileSet;
 struct DungeonInstance;
+struct ActorHealedEvent;
 struct ItemSalvagedEvent;
 class GameMap;
 class WorldManager;
@@ -414,6 +415,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   engine::Future<void> syncStones(int64_t floorId);
   // The simulation's moments the animation effects show (solo_world_effects).
   void presentLocalEvents(const std::vector<SimEventPtr>& events);
+  void presentHeroHealed(const ActorHealedEvent& e);
   void presentTeleportBurst();
   // One of the hero's moments (a potion, a gem, the perseverance pulse, a
   // warp): played on the hero and handed to the relay of its spells.

@@ -212,6 +212,7 @@ class SoloWorld::SoloUi : public BridgeUi {
     if (_w._hero && _w._spellFx && RemoteFollowFx::showsGemBloom(gemKind))
       _w.presentHeroMoment(RemoteFollowFx::enhanceKind(gemKind, success));
   }
+  void presentHeroHealed(const ActorHealedEvent& e) override { _w.presentHeroHealed(e); }
   // A rebirth's holy light where the player left and where it stands now.
   void presentRebirth(const SimEvent& ev) override {
     if (_w._creatures && ev.kind() == ReincarnationEvent::kKind)

@@ -44,24 +44,23 @@ void SoloWorld::presentHeroMoment(const std::string& kind) {
   _spellFx->followEffect(*_hero, kind, false, 1, nullptr);
 }
 
+void SoloWorld::presentHeroHealed(const ActorHealedEvent& e) {
+  if (!_hero || !_spellFx) return;
+  // Perseverance's tick heals while the stance is on: its pulse shows.
+  if (e.spellId == spell_ids::kPerseverance && _hero->perseveranceActive) {
+    presentHeroMoment("perseverance");
+    return;
+  }
+  if (!e.itemClassId || *e.itemClassId <= 0) return;
+  if (auto kind = soloDrinkFollowKind(*e.itemClassId)) presentHeroMoment(*kind);
+}
+
 void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
   if (!_hero || !_spellFx) return;
   const auto local = [this](const std::string& id) { return _bridge && _bridge->isLocalActor(id); };
   for (const SimEventPtr& ev : events) {
     if (!ev) continue;
     switch (ev->kind()) {
-      case ActorHealedEvent::kKind: {
-        const auto& e = static_cast<const ActorHealedEvent&>(*ev);
-        if (!local(e.actorId)) break;
-        // Perseverance's tick heals while the stance is on: its pulse shows.
-        if (e.spellId == spell_ids::kPerseverance && _hero->perseveranceActive) {
-          presentHeroMoment("perseverance");
-          break;
-        }
-        if (!e.itemClassId || *e.itemClassId <= 0) break;
-        if (auto kind = soloDrinkFollowKind(*e.itemClassId)) presentHeroMoment(*kind);
-        break;
-      }
       case SpellCastEvent::kKind: {
         const auto& e = static_cast<const SpellCastEvent&>(*ev);
         if (!local(e.actorId) || !e.accepted) break;

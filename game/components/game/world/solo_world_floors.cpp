@@ -43,6 +43,7 @@
 #include "components/game/creatures/player_corpse_art.h"
 #include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/world/floor_sim.h"
+#include "dungeon/dungeon_classes.h"
 #include "components/game/world/parked_monsters.h"
 #include "components/game/player/character_save_port.h"
 #include "components/game/world/monster_world_capture.h"
@@ -307,6 +308,9 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   in.floorId = floor.id;
   in.underwaterLightingFlag = floor.underwaterLighting;
   in.hauntedLand = hauntedFloor(floor.id);
+  // A sea dungeon's floors are underwater although their maps carry no flag.
+  if (const auto inst = DungeonInstanceService::current(); inst && DungeonInstanceService::ownsFloor(floor.id))
+    in.inUnderwaterFogInstance = usesUnderwaterFog(inst->classDef);
   _floorKind = classifyFloor(in);
   _sfx->nightColor = nightOverlayColourFor(_floorKind.haunted);
   const FloorLightingInputs lighting = floorLightingInputs(_floorKind);

@@ -273,7 +273,7 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
   }
   void _cast() {
     const SpellbookPort& p = view().port;
-    _apply([&p](SpellbookModel& m) { return m.castSelected(p.castRefusal, p.cast); });
+    _apply([&p](SpellbookModel& m) { return m.castSelected(p.castRefusal, p.cast, p.castDiagnostics, p.debugLine); });
   }
 
   V _tile(const SpellbookSpell& s, bool selected) {

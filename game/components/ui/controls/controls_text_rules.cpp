@@ -165,14 +165,18 @@ void SpellbookModel::moveSelection(int64_t delta) {
 }
 
 std::string SpellbookModel::castSelected(const std::function<std::optional<std::string>(int64_t)>& refusal,
-                                         const std::function<bool(int64_t)>& cast) {
+                                         const std::function<bool(int64_t)>& cast,
+                                         const std::function<std::string(int64_t)>& diagnostics,
+                                         const std::function<void(const std::string&)>& console) {
   const SpellbookSpell s = selected();
   try {
     if (refusal)
       if (auto text = refusal(s.id)) return *text;
     if (cast && cast(s.id)) return "Cast " + s.name;
+    if (console && diagnostics) console(diagnostics(s.id));
     return s.heal ? "Already at full health" : "Could not cast " + s.name;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (console) console("[VYRE-DIAG] cast threw spell=" + std::to_string(s.id) + ": " + e.what());
     return "Could not cast " + s.name + " (error)";
   }
 }

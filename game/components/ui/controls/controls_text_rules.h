@@ -78,9 +78,12 @@ struct SpellbookModel {
   std::optional<std::string> moveSlot(int64_t from, int64_t to);  // none when refused
   void moveSelection(int64_t delta);
   std::string nameOf(int64_t id) const;
-  // The cast: the refusal text, else the cast's answer.
+  // The cast: the refusal text, else the cast's answer. A cast that fails
+  // writes its diagnostics (or what it threw) to `console`.
   std::string castSelected(const std::function<std::optional<std::string>(int64_t)>& refusal,
-                           const std::function<bool(int64_t)>& cast);
+                           const std::function<bool(int64_t)>& cast,
+                           const std::function<std::string(int64_t)>& diagnostics = nullptr,
+                           const std::function<void(const std::string&)>& console = nullptr);
 };
 std::string spellbookKnownText(size_t n);
 // One chip under a spell's description; red marks mana the character lacks,

@@ -48,6 +48,9 @@ struct SpellbookPort {
   std::function<std::vector<SpellbookSpell>()> visibleSpells;
   std::function<std::optional<std::string>(int64_t id)> castRefusal;
   std::function<bool(int64_t id)> cast;
+  // A failed cast's line for the debug console, and the console.
+  std::function<std::string(int64_t id)> castDiagnostics;
+  std::function<void(const std::string&)> debugLine;
   std::function<std::string(int64_t id)> description;
   std::function<int64_t(int64_t id)> manaCost;
   // The spell as the character sees it (its chips and kind), and its mana now.

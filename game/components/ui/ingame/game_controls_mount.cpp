@@ -144,6 +144,8 @@ void GameControlsMount::_bindEquipment() {
     // The chest view moves items between a chest and this bag.
     containerTransferStateManager().initState(*world.worldManager(), eq.character());
   }
+  // A move the receiving side has no room for is told, not dropped in silence.
+  containerTransferStateManager().onRefused = [](const std::string& text) { gameBannerState().show(text); };
   eq.ports.banner = [](const std::string& text, std::chrono::milliseconds d) {
     gameBannerState().show(text, std::chrono::duration_cast<engine::Duration>(d));
   };
@@ -566,6 +568,7 @@ GameControlsMount::~GameControlsMount() {
   GameSfx::leaveWorld();
   GameSfx::detachWorld();
   containerTransferStateManager().clear();
+  containerTransferStateManager().onRefused = nullptr;
   stashStateManager().close();
   stashStateManager().runtime = nullptr;
   setHudPanelView(GamePanel::spellbook, nullptr);

@@ -140,6 +140,13 @@ SpellbookPort GameControlsMount::spellbookPort(std::function<void()> close) cons
     return Spells::castRefusal(*p->spells(), *d);
   };
   s.cast = [p](int64_t id) { return p->spells() && p->spells()->cast(id); };
+  s.castDiagnostics = [p](int64_t id) {
+    return p->spells() ? Spells::castDiagnostics(*p->spells(), id, "client") : std::string();
+  };
+  // The bar's throttled console: one for every failed cast.
+  s.debugLine = [](const std::string& line) {
+    if (const auto& console = actionBarState().ports.debugLine) console(line);
+  };
   s.description = [](int64_t id) {
     const SpellDef* d = gameBarSpell(id);
     return d ? Spells::_playerDescription(*d) : std::string();
