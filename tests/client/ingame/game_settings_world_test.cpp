@@ -144,6 +144,14 @@ TEST(GameControlsWorld, EachSettingsRowOpensItsDialogOrEditor) {
   gameUiSettings().setScheme(ControlScheme::keyboard);
   t.pumpFor(engine::milliseconds(300));
   EXPECT_FALSE(hudLayoutEditing().value()) << "the editor never outlives its touch HUD";
+  // Over the touch HUD a touch player still has the bot's switches.
+  gameUiSettings().setScheme(ControlScheme::mobile);
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("auto-hunt-toggle"))) << "the touch scheme starts and stops the bot too";
+  EXPECT_TRUE(t.exists(find::byKey("hud-automation")));
+  w.shot("touch_automation");
+  gameUiSettings().setScheme(ControlScheme::keyboard);
+  t.pumpFor(engine::milliseconds(300));
 }
 
 // The bot's "Show exp/h" switch in the game as composed: flipped in its
