@@ -20,6 +20,7 @@
 #include "components/game/world/solo_world.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/arena/arena_state.h"
+#include "components/ui/chat/chat_state.h"
 #include "components/ui/chronicle_state.h"
 #include "components/ui/exchange/exchange_state.h"
 #include "components/ui/marketplace/marketplace_overlay_state.h"
@@ -246,8 +247,9 @@ void SoloWorld::salvageAnswered(const ItemSalvagedEvent& e) {
     const salvage::SalvageClientResult r =
         salvage::salvageClientResult(e.goldGained, e.grantClassIds, e.group, e.success);
     if (r.unworthy) {
+      const std::string npcId = s.npcId;
       s.close();
-      gameBannerState().show("Unworthy, I chewed it up for sport.", engine::milliseconds(3000));
+      speakSalvageUnworthy(npcId);
       return;
     }
     s.notifyListeners();
@@ -255,6 +257,15 @@ void SoloWorld::salvageAnswered(const ItemSalvagedEvent& e) {
   }
   s.reportBatchItem(e.batchId, e.consumedCount, e.goldGained, e.grantClassIds, e.itemClassId, e.success,
                     e.failureReason);
+}
+
+void SoloWorld::speakSalvageUnworthy(const std::string& npcId) {
+  // The salvager itself says it; without a catalogue entry, the city's goblin.
+  CityNpcEntry speaker{.id = "salvage_goblin", .floorId = 100, .spawn = {92, 109}, .name = "Greedy Goblin"};
+  for (const CityNpcEntry& n : _options.story->cityNpcs())
+    if (n.id == npcId) speaker = n;
+  const std::string key(NpcBubbleKeys::forNpc(speaker.id).value_or("salvage_machine"));
+  chatState().speakAsEntity(key, speaker.floorId, speaker.name, "Unworthy, I chewed it up for sport.");
 }
 
 void SoloWorld::openShopOf(const std::string& npcId) {

@@ -15,6 +15,8 @@
 #include "components/game/animation/buff_effects.h"
 #include "components/game/animation/rebirth_effect.h"
 #include "components/ui/action_bar/action_bar_state.h"
+#include "components/ui/chat/chat_state.h"
+#include "components/ui/shop/shop_states.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/floor_sim.h"
@@ -368,6 +370,34 @@ TEST(SoloWorldPorts, AHeroesDrinkGlowsInEveryMode) {
     EXPECT_EQ(effectsOf<PotionEffect>(r), before) << "another player's drink is its own replication's to show";
     drink(r.solo().bridge()->actorIdForLocal());
     EXPECT_EQ(effectsOf<PotionEffect>(r), before + 1) << "one bloom for the hero's drink, not none or two";
+  }
+}
+
+// A salvage worth nothing closes the salvager's panel, and the salvager
+// itself says so over its head and in the chat, solo and online.
+TEST(SoloWorldPorts, AnUnworthySalvageIsTheSalvagersOwnLine) {
+  for (const bool connected : {false, true}) {
+    SCOPED_TRACE(connected ? "connected" : "offline");
+    if (connected) setSimSession(std::make_shared<solo_world_test::HeldOpenSession>());
+    struct Restore {
+      ~Restore() { setSimSession(nullptr); }
+    } restore;
+    SoloRun r(std::nullopt, connected);
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    chatState().clearLog();
+    salvageOverlayStateManager().open("salvage_goblin");
+    auto chewed = std::make_shared<ItemSalvagedEvent>();
+    chewed->actorId = r.solo().bridge()->actorIdForLocal();
+    chewed->success = true;
+    chewed->group = 1;
+    chewed->itemClassId = 1;
+    r.solo().bridge()->applyEvents({chewed});
+    r.frames(1);
+    EXPECT_FALSE(salvageOverlayStateManager().isOpen());
+    EXPECT_NE(chatState().bubbles().aliveBubble("salvage_machine"), nullptr) << "the goblin's bubble";
+    const auto lines = chatState().defaultViewMessages();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().formattedLine(), "Greedy Goblin says: Unworthy, I chewed it up for sport.");
   }
 }
 

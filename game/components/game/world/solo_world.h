@@ -383,6 +383,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // A salvage answer: one item of the panel's batch, or an unworthy
   // salvage that closes the overlay with the goblin's line.
   void salvageAnswered(const ItemSalvagedEvent& e);
+  // The salvager says the unworthy line in a bubble and in the chat.
+  void speakSalvageUnworthy(const std::string& npcId);
   // One line for each market answer to the local hero, for a driver of the
   // real window: counts and codes only.
   void logMarketAnswer(const SimEvent& e);
