@@ -52,6 +52,22 @@ size_t effectsOf(SoloRun& r) {
   return n;
 }
 
+// Runs `body` on a world of its own, offline and then connected to a world
+// that holds its session open.
+template <class Body>
+void offlineAndConnected(Body body) {
+  for (const bool connected : {false, true}) {
+    SCOPED_TRACE(connected ? "connected" : "offline");
+    if (connected) setSimSession(std::make_shared<solo_world_test::HeldOpenSession>());
+    struct Restore {
+      ~Restore() { setSimSession(nullptr); }
+    } restore;
+    SoloRun r(std::nullopt, connected);
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    body(r);
+  }
+}
+
 std::shared_ptr<Monster> monsterBeside(SoloRun& r, int64_t dx, int64_t dy) {
   Monster::Stats stats;
   stats.displayName = "Rat Scavenger";
@@ -344,17 +360,10 @@ TEST(SoloWorldPorts, TheWorldsEventsReachTheScreen) {
 // The hero's drink glows on it whether this world's simulation healed it or
 // a world server did: one bloom a drink, none for another player's drink.
 TEST(SoloWorldPorts, AHeroesDrinkGlowsInEveryMode) {
-  for (const bool connected : {false, true}) {
-    SCOPED_TRACE(connected ? "connected" : "offline");
-    if (connected) setSimSession(std::make_shared<solo_world_test::HeldOpenSession>());
+  offlineAndConnected([](SoloRun& r) {
     struct Restore {
-      ~Restore() {
-        setSimSession(nullptr);
-        potionCooldown() = ItemCooldown{};
-      }
+      ~Restore() { potionCooldown() = ItemCooldown{}; }
     } restore;
-    SoloRun r(std::nullopt, connected);
-    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
     auto drink = [&](const std::string& actorId) {
       auto healed = std::make_shared<ActorHealedEvent>();
       healed->actorId = actorId;
@@ -370,20 +379,13 @@ TEST(SoloWorldPorts, AHeroesDrinkGlowsInEveryMode) {
     EXPECT_EQ(effectsOf<PotionEffect>(r), before) << "another player's drink is its own replication's to show";
     drink(r.solo().bridge()->actorIdForLocal());
     EXPECT_EQ(effectsOf<PotionEffect>(r), before + 1) << "one bloom for the hero's drink, not none or two";
-  }
+  });
 }
 
 // A salvage worth nothing closes the salvager's panel, and the salvager
 // itself says so over its head and in the chat, solo and online.
 TEST(SoloWorldPorts, AnUnworthySalvageIsTheSalvagersOwnLine) {
-  for (const bool connected : {false, true}) {
-    SCOPED_TRACE(connected ? "connected" : "offline");
-    if (connected) setSimSession(std::make_shared<solo_world_test::HeldOpenSession>());
-    struct Restore {
-      ~Restore() { setSimSession(nullptr); }
-    } restore;
-    SoloRun r(std::nullopt, connected);
-    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  offlineAndConnected([](SoloRun& r) {
     chatState().clearLog();
     salvageOverlayStateManager().open("salvage_goblin");
     auto chewed = std::make_shared<ItemSalvagedEvent>();
@@ -398,21 +400,14 @@ TEST(SoloWorldPorts, AnUnworthySalvageIsTheSalvagersOwnLine) {
     const auto lines = chatState().defaultViewMessages();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().formattedLine(), "Greedy Goblin says: Unworthy, I chewed it up for sport.");
-  }
+  });
 }
 
 // Connected to a world, another player the world knows has its combat
 // counterpart here whenever a spell asks for it (a revive on its proxy),
 // even after the counterpart went; offline nobody is made.
 TEST(SoloWorldPorts, AnotherPlayersCounterpartIsMadeWhenASpellAsksForIt) {
-  for (const bool connected : {false, true}) {
-    SCOPED_TRACE(connected ? "connected" : "offline");
-    if (connected) setSimSession(std::make_shared<solo_world_test::HeldOpenSession>());
-    struct Restore {
-      ~Restore() { setSimSession(nullptr); }
-    } restore;
-    SoloRun r(std::nullopt, connected);
-    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  offlineAndConnected([](SoloRun& r) {
     NetWorldSync& sync = *r.solo().netWorldSync();
     auto joined = std::make_shared<ActorJoinedEvent>();
     joined->actorId = "peer-2";
@@ -424,14 +419,14 @@ TEST(SoloWorldPorts, AnotherPlayersCounterpartIsMadeWhenASpellAsksForIt) {
     sync.removeRemotePeer("peer-2");
     ASSERT_EQ(sync.remoteSim("peer-2"), nullptr);
     r.solo().worldManager()->ensureRemoteSim("peer-2");
-    if (!connected) {
+    if (!r.online) {
       EXPECT_EQ(sync.remoteSim("peer-2"), nullptr);
-      continue;
+      return;
     }
     const RemotePlayerSim* other = sync.remoteSim("peer-2");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->remoteActorId(), std::optional<std::string>("peer-2"));
-  }
+  });
 }
 
 }  // namespace
