@@ -13,6 +13,9 @@
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/animation/buff_effects.h"
+#include "components/game/items/item_icon_services.h"
+#include "components/game/items/weapon.h"
+#include "components/game/items/item_factory.h"
 #include "components/game/animation/rebirth_effect.h"
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/chat/chat_state.h"
@@ -355,6 +358,41 @@ TEST(SoloWorldPorts, TheWorldsEventsReachTheScreen) {
   enhanced->itemClassId = 8700;
   apply(enhanced);
   EXPECT_EQ(effectsOf<PotionEffect>(r), bloomsBefore + 1) << "one bloom, not none or two";
+}
+
+// A potion on the ground glows faintly red over its tile, an infused wand in
+// its element's colour; the light goes with the item when it leaves the ground.
+TEST(SoloWorldPorts, APotionAndAWandOnTheGroundLightTheirTiles) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  WorldManager& world = *r.solo().worldManager();
+  const auto& lights = r.solo().sfx()->lights();
+  auto shown = [&](const ClientItem& item) {
+    return item.light && std::count(lights.begin(), lights.end(), item.light) == 1;
+  };
+  const double x = double(r.tile().x + 1) * 16, y = double(r.tile().y) * 16;
+  auto potion = ItemFactory::create(288, true);
+  world.putItemOnGround(potion, {x, y});
+  ASSERT_TRUE(shown(*potion));
+  EXPECT_EQ(potion->light->baseColor, 0x32B42828u);
+  EXPECT_EQ(potion->light->radius, 2.0);
+  EXPECT_EQ(potion->light->centre().x, x + 8) << "the light sits on the potion's tile";
+
+  constexpr int64_t kApprenticeWand = 8739;  // two mana a shot
+  auto wand = std::dynamic_pointer_cast<Weapon>(
+      ItemFactory::create(kApprenticeWand, true, {.attackElement = DamageElement::fire}));
+  ASSERT_TRUE(wand && wand->attackElement && wand->manaPerShot >= 1);
+  world.putItemOnGround(wand, {x, y + 16});
+  ASSERT_TRUE(shown(*wand));
+  EXPECT_EQ(wand->light->baseColor, WandInfusion::colorOf(*wand->attackElement).withOpacity(0.5).value);
+  EXPECT_EQ(wand->light->radius, 1.75);
+
+  // A pile put where the potion lay takes its place, and the potion's light.
+  auto other = ItemFactory::create(288, true);
+  world.putItemOnGround(other, {x, y});
+  EXPECT_FALSE(potion->onGround);
+  EXPECT_EQ(std::count(lights.begin(), lights.end(), potion->light), 0);
+  EXPECT_TRUE(shown(*other));
 }
 
 // The hero's drink glows on it whether this world's simulation healed it or

@@ -4,6 +4,7 @@
 
 #include "components/game/scheduler/world_states.h"
 #include "components/game/items/item_sprite_bytes.h"
+#include "components/game/sfx/light_effect.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/codec.h"
 #include "platform/gfx/paint.h"
@@ -106,9 +107,17 @@ std::string CountedItem::toString() const {
          ")";
 }
 
-HealingItem::HealingItem(int64_t classId, int64_t count, int64_t hp, int64_t mana, std::string name,
-                         bool onTheGround, engine::e2d::Vector2 position, SpriteBytes bytes)
-    : CountedItem(std::move(name), count, classId, onTheGround, position, std::move(bytes)), hp(hp), mana(mana) {}
+void Item::setGroundLight(double radius, uint32_t baseColor) {
+  light = std::make_shared<LightEffect>(std::make_shared<engine::e2d::PositionComponent>(position), radius, baseColor,
+                                        true);
+}
+
+HealingItem::HealingItem(int64_t classId, int64_t count, int64_t hp, int64_t mana, std::string name, bool onTheGround,
+                         engine::e2d::Vector2 position, SpriteBytes bytes)
+    : CountedItem(std::move(name), count, classId, onTheGround, position, std::move(bytes)), hp(hp), mana(mana) {
+  // A potion on the ground glows faintly red.
+  setGroundLight(2.0, 0x32B42828);
+}
 
 std::string HealingItem::toString() const {
   return "HealingItem(" + name + " hp+" + std::to_string(hp) + " mana+" + std::to_string(mana) + " x" +

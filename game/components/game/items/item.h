@@ -64,6 +64,10 @@ class Item : public ClientItem, public std::enable_shared_from_this<Item> {
   void replaceSpriteRawImage(SpriteBytes bytes);
   uint64_t artChanges() const { return _artChanges; }
 
+  // The light the world manager shows while the item lies on the ground,
+  // following the tile it is put on.
+  void setGroundLight(double radius, uint32_t baseColor);
+
   // Draws from the origin in the item's 16 x 16 size; nothing off the ground.
   void render(engine::gfx::Canvas& canvas) override;
   static engine::gfx::Paint lockedGroundPaint();

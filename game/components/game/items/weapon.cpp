@@ -61,8 +61,10 @@ bool Weapon::canShareHandsWith(const Weapon& other) const {
 }
 
 void Weapon::applyWandPresentation() {
-  // The light itself is registered by the world manager while on the ground.
-  wandGlow = (!attackElement || manaPerShot < 1) ? 0x3C141496u : WandInfusion::colorOf(*attackElement).withOpacity(0.5).value;
+  // A wand infused with an element glows in its colour; any other weapon
+  // lights its tile dimly.
+  if (!attackElement || manaPerShot < 1) setGroundLight(3.0, 0x3C141496u);
+  else setGroundLight(1.75, WandInfusion::colorOf(*attackElement).withOpacity(0.5).value);
 }
 
 std::string Weapon::toString() const {

@@ -49,8 +49,6 @@ class Weapon : public Item {
   bool usesAmmo;
   std::optional<DamageElement> attackElement;
   int64_t manaPerShot;
-  // The base colour of the weapon's light (ARGB); drawn by the light layer.
-  uint32_t wandGlow = 0;
 };
 
 struct StartingWeapon {

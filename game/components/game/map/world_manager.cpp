@@ -126,6 +126,14 @@ void WorldManager::ensureSprite(const ClientItem& item) {
   const_cast<TileSet&>(*_map.tileSet()).ensureSpriteFromBytes(item.classId, item.spriteBytes);
 }
 
+void WorldManager::showLight(ClientItem& item) {
+  if (!item.light) return;
+  item.light->anchor->position = item.position;
+  if (!_sfx) return;
+  _sfx->removeLightSource(item.light);
+  _sfx->registerLightSource(item.light);
+}
+
 void WorldManager::show(const ItemPtr& item, GridPosition tile) {
   if (lootLayerParent && !groundLootLayer->parent()) lootLayerParent->add(groundLootLayer);
   groundLootLayer->attach(item, tile.x(), tile.y());
@@ -148,10 +156,7 @@ void WorldManager::putItemOnGround(const ItemPtr& item, Vector2 position) {
   groundItems[tile] = item;
   item->onGround = true;
   item->position = position;
-  if (item->light && _sfx) {
-    _sfx->removeLightSource(item->light);
-    _sfx->registerLightSource(item->light);
-  }
+  showLight(*item);
   ensureSprite(*item);
   show(item, tile);
 }
@@ -179,10 +184,7 @@ void WorldManager::putNetworkItemOnGround(const std::string& lootId, const ItemP
   item->onGround = true;
   item->position = position;
   if (!groundItems.count(tile)) groundItems[tile] = item;  // an item already there stays
-  if (item->light && _sfx) {
-    _sfx->removeLightSource(item->light);
-    _sfx->registerLightSource(item->light);
-  }
+  showLight(*item);
   ensureSprite(*item);
   show(item, tile);
 }

@@ -193,6 +193,8 @@ class WorldManager : public engine::e2d::Component {
  private:
   void detach(ClientItem& item);
   void show(const ItemPtr& item, GridPosition tile);
+  // The item's light at its tile, in the light list once.
+  void showLight(ClientItem& item);
   void ensureSprite(const ClientItem& item);
   void clearItemGid(const ClientItem& item);
   void detachAll(bool clearGids);
