@@ -4,6 +4,8 @@
 // ingame_world_start_floor.png.
 #include <gtest/gtest.h>
 
+#include "components/ui/chat/chat_safety.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +21,7 @@
 #include "components/game/world/solo_world.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/chat/chat_safety.h"
 #include "components/ui/chat/chat_state.h"
 #include "components/ui/game_boot_state.h"
 #include "components/ui/minimap/hud_minimap.h"
@@ -315,6 +318,23 @@ TEST(GameScreenWorld, TheMinimapOpensFromItsChipAndTheChatTakesALine) {
   auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(t.screenshot((dir / "ingame_chat_minimap.png").string()));
+
+  // A signed-in player's first line asks the chat rules; Escape closes the
+  // dialog, not the chat under it, and the line waits in the input.
+  ChatSafetyPorts& safety = chatSafetyPorts();
+  const ChatSafetyPorts saved = safety;
+  safety.signedIn = [] { return true; };
+  safety.termsAccepted = [] { return false; };
+  t.typeText("rules first");
+  t.pressKey(engine::ui::keys::enter.keyval);
+  for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(t.exists(find::text("I agree"))) << "the rules before the first line";
+  t.pressKey(engine::ui::keys::escape.keyval);
+  for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
+  EXPECT_FALSE(t.exists(find::text("I agree"))) << "Escape closes the dialog";
+  EXPECT_TRUE(t.exists(find::byKey("chat-panel"))) << "and leaves the chat open";
+  EXPECT_EQ(chatState().input.text(), "rules first");
+  safety = saved;
   minimapExpanded().setValue(false);
   gameUiSettings().setSidePanes(true);
 }

@@ -45,6 +45,7 @@
 #include "platform/ui/kit.h"
 #include "platform/ui/render_box.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/pointer_events.h"
@@ -318,6 +319,14 @@ void TopOverlayState::initState() {
   hudControlPorts().dialogContextAlive = context().mountedFlag();
   _focus = &context().root().focus();
   _keyHandler = _focus->addGlobalHandler([this](const engine::KeyEvent& e) {
+    // A dialog or sheet over the game takes Escape first (it closes), and
+    // the chat or panel under it stays as it was.
+    if (LogicalKey::of(e.keyval) == keys::escape)
+      if (auto* nav = Navigator::maybeOf(context());
+          nav && dynamic_cast<const ModalRoute*>(nav->routes().back().get())) {
+        if (e.phase == engine::KeyPhase::Down) nav->maybePop();
+        return true;
+      }
     GameKeyContext k;
     k.manager = _manager.get();
     k.selection = &_selection;
