@@ -626,6 +626,9 @@ TEST(CoopSocialCard, LeavingTheGuildAsksAMemberFirstAndTheLeaderNot) {
   };
   guildWith(GuildRole::member);
   h.openCard();
+  // Online the card shows the player's own code to share, as the list asks.
+  EXPECT_TRUE(h.t.exists(find::byKey("social-own-code")));
+  EXPECT_TRUE(h.t.exists(find::text("Your friend / room code")));
   h.t.tap(find::byKey("social-tab-guild"));
   h.t.pumpAndSettle();
   EXPECT_TRUE(h.t.exists(find::text("Guild - MMO")));

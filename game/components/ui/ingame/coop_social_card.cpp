@@ -448,7 +448,9 @@ V CoopSocialCardState::build(BuildContext& c) {
     rows.push_back(gameUiText("Party", true, cardStyle(14, 700, kGold)));
     rows.push_back(sizedBox(0, 6));
     rows.push_back(keyed("social-party", _partyCard()));
-    if (!online) {
+    // Online too: the add form sends this code with each request, and a
+    // friend can only add a code they were told.
+    {
       rows.push_back(sizedBox(0, 12));
       rows.push_back(gameUiText("Your friend / room code", true, cardStyle(14, 700, kGold)));
       const std::string code = _ownCode.value_or("");
