@@ -146,7 +146,12 @@ class SoloPanelUi final : public SoloWorld::SoloUi {
   }
   void arenaCooldownCleared() override { arenaOverlayStateManager().cooldownCleared(); }
   void arenaStartRejected(const std::string& reason, std::optional<double> cooldown) override {
-    arenaOverlayStateManager().startRejected(reason, cooldown);
+    ArenaOverlayStateManager& arena = arenaOverlayStateManager();
+    arena.startRejected(reason, cooldown);
+    // "Enter the Arena" closed the panel: the refusal is told where the
+    // player is, not only the next time the panel opens.
+    if (!arena.isOpen())
+      if (auto label = arenaRejectLabel(arena.rejectReason, arena.cooldownRemainingSeconds)) showBanner(*label);
   }
   void showArenaVictory(int64_t xp, int64_t gold, int64_t gem) override { arenaVictoryState().show({xp, gold, gem}); }
   void setDungeonTimer(std::optional<double> s) override { dungeonTimerState().show(s.value_or(0)); }

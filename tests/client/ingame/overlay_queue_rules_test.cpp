@@ -376,6 +376,9 @@ TEST(ArenaPanel, RejectLabels) {
       {std::string("already_active"), 0, std::string("You are already fighting in the arena.")},
       {std::string("party_full"), 0, std::string("The arena admits at most five fighters.")},
       {std::string("wrong_floor"), 0, std::string("Talk to the Arena Master to enter.")},
+      {std::string("party_unavailable"), 0,
+       std::string("Every party member must be in the Arena Master's hall, alive.")},
+      {std::string("arena_blocked"), 0, std::string("The arena floor is taken. Try again in a moment.")},
       {std::string("<b>odd</b>"), 0, std::string("<b>odd</b>")},
   };
   for (const auto& c : cases) EXPECT_EQ(arenaRejectLabel(c.reason, c.cooldown), c.want) << c.reason.value_or("none");

@@ -18,6 +18,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/animation/rebirth_effect.h"
 #include "components/ui/action_bar/action_bar_state.h"
+#include "components/ui/arena/arena_state.h"
 #include "components/ui/chat/chat_state.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/game/map/path_finder.h"
@@ -33,6 +34,7 @@
 #include "sim/protocol/event_social.h"
 #include "net/client/sim_session.h"
 #include "sim/protocol/event_presence.h"
+#include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/monsters/spawn_nodes.h"
 #include "sim/protocol/story_flags.h"
@@ -438,6 +440,23 @@ TEST(SoloWorldPorts, AnUnworthySalvageIsTheSalvagersOwnLine) {
     const auto lines = chatState().defaultViewMessages();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().formattedLine(), "Greedy Goblin says: Unworthy, I chewed it up for sport.");
+  });
+}
+
+// "Enter the Arena" closes the panel; a refusal that comes back is told at
+// once, solo and online, and waits on the panel for its next opening.
+TEST(SoloWorldPorts, ARefusedArenaStartIsTold) {
+  offlineAndConnected([](SoloRun& r) {
+    arenaOverlayStateManager().close();
+    auto refused = std::make_shared<ArenaStartRejectedEvent>();
+    refused->actorId = r.solo().bridge()->actorIdForLocal();
+    refused->reason = "party_unavailable";
+    r.solo().bridge()->applyEvents({refused});
+    const auto& banners = r.solo().banners();
+    ASSERT_FALSE(banners.empty());
+    EXPECT_EQ(banners.back(), "Every party member must be in the Arena Master's hall, alive.");
+    EXPECT_EQ(arenaOverlayStateManager().rejectReason, std::optional<std::string>("party_unavailable"));
+    arenaOverlayStateManager().rejectReason.reset();
   });
 }
 

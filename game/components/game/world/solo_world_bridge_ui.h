@@ -326,6 +326,7 @@ class SoloWorld::SoloUi : public BridgeUi {
   // What the panels' answers read of the world.
   Character* hero() const { return _w._hero.get(); }
   void logLine(const std::string& line) { _w.logLine(line); }
+  void showBanner(const std::string& text) { _w.showBanner(text); }
   void salvageAnswered(const ItemSalvagedEvent& e) { _w.salvageAnswered(e); }
   void applyWorldState(const SimEvent& ev) {
     stashStateManager().applyEvent(ev);

@@ -50,6 +50,10 @@ std::optional<std::string> arenaRejectLabel(const std::optional<std::string>& re
   if (r == "already_active") return std::string("You are already fighting in the arena.");
   if (r == "party_full") return std::string("The arena admits at most five fighters.");
   if (r == "out_of_range" || r == "wrong_floor") return std::string("Talk to the Arena Master to enter.");
+  // The simulation's other refusals, in words rather than their codes.
+  if (r == "party_unavailable") return std::string("Every party member must be in the Arena Master's hall, alive.");
+  if (r == "arena_blocked") return std::string("The arena floor is taken. Try again in a moment.");
+  if (r == "no_actor") return std::string("You cannot enter the arena now.");
   // A code this client does not know is shown as it came, as plain text.
   return r;
 }
