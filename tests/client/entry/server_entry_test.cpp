@@ -88,6 +88,20 @@ TEST(ServerEntry, ADroppedWorldReturnsToTheListWithItsMessage) {
   }
 }
 
+// A world that stopped answering: the session's six tries failed, and the
+// list says so instead of the last transport's words; a kick keeps its own.
+TEST(ServerEntry, AReconnectThatGaveUpSaysWhatHappened) {
+  SimSession session;
+  WorldEntryNet net = simSessionWorldEntryNet(&session);
+  session.message = "WebSocket upgrade: The WebSocket handshake was declined by the remote peer";
+  session.fatal = true;
+  session.reconnectAttempt = SimSession::kReconnectAttemptLimit;
+  EXPECT_EQ(net.lastError(), std::optional<std::string>(kReconnectGaveUpText));
+  session.reconnectAttempt = 0;
+  session.message = "kicked by the world";
+  EXPECT_EQ(net.lastError(), std::optional<std::string>("kicked by the world"));
+}
+
 TEST(ServerEntry, RefusalsOfTheWorld) {
   // An update-requiring world: the dialog, and no connect at all.
   {

@@ -42,7 +42,12 @@ WorldEntryNet simSessionWorldEntryNet(SimSession* given, CoopSession* givenCoop)
   n.leaveLoginQueue = [session](const WorldLoginRequest& login) { return session().leaveLoginQueue(simLoginOf(login)); };
   n.setSimHost = [session](std::string host) { return session().setSimHost(std::move(host)); };
   n.disconnect = [session] { return session().disconnect(); };
-  n.lastError = [session] { return session().message; };
+  n.lastError = [session]() -> std::optional<std::string> {
+    const SimSession& s = session();
+    // The reconnect gave up: what happened, not the last transport's words.
+    if (s.ended() && s.reconnectAttempt >= SimSession::kReconnectAttemptLimit) return std::string(kReconnectGaveUpText);
+    return s.message;
+  };
   // The room is open already (the social card opened it before the game
   // view closed); the start plays the save in it.
   n.startCoop = [coop](std::shared_ptr<CharacterSave> save, CoopRole role) {

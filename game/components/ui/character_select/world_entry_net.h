@@ -37,6 +37,10 @@ struct WorldLoginRequest {
   SimConnector connector;  // co-op only
 };
 
+// Why the world was left when six tries to reconnect failed.
+inline constexpr const char* kReconnectGaveUpText =
+    "the world stopped answering, and six tries to reconnect failed. It may be restarting: try again in a moment.";
+
 struct WorldEntryNet {
   // Completes once the world welcomed the character; fails with
   // LoginQueuedException, SimLoginSuperseded, ClientUpdateRequired or a
