@@ -18,6 +18,7 @@
 #include "net/server/sim_shard.h"
 #include "platform/runtime/executor.h"
 #include "sim/monsters/wild_spawns.h"
+#include "sim/protocol/event_combat.h"
 #include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_neighbours.h"
@@ -138,6 +139,36 @@ BENCHMARK(BM_ShardTickWithDelivery)
     ->Args({kPlayers, kMonsters})
     ->Args({kMaxConnections, kMonsters})
     ->Args({kMaxConnections, 10000})
+    ->Unit(benchmark::kMillisecond);
+
+// BM_ShardTickFightingCrowd: the same ticks, and in each one every player is
+// hit and heals and the monster it fights is wounded, as a batch of the
+// world step's. Goal: at most 2 KB a player a tick and 15 ms a tick at 512
+// players, each doubling of players at most 2.0 times the tick.
+void BM_ShardTickFightingCrowd(benchmark::State& state) {
+  BusyShard busy(0, state.range(0), false, state.range(1));
+  SimEvents fight;
+  for (int64_t p = 0; p < state.range(0); ++p) {
+    const std::string id = "chr-p" + std::to_string(p);
+    fight.push_back(makeEvent(ActorDamagedEvent{.actorId = id, .damageDealt = 4, .hp = 96, .maxHp = 100}));
+    fight.push_back(makeEvent(ActorHealedEvent{.actorId = id, .hp = 100, .maxHp = 100}));
+    fight.push_back(makeEvent(EntityDamagedEvent{.entityId = 1 + p % state.range(1), .damageDealt = 9}));
+  }
+  const int64_t bytesBefore = busy.bytesOut, ticksBefore = busy.tick;
+  for (auto _ : state) {
+    busy.runTick();
+    busy.shard->deliverEvents(fight);
+    busy.ex.runUntilIdle();
+  }
+  const double ticks = double(std::max<int64_t>(1, busy.tick - ticksBefore));
+  const double perTick = double(busy.bytesOut - bytesBefore) / ticks;
+  state.counters["bytesPerPlayerPerTick"] = benchmark::Counter(perTick / double(state.range(0)));
+}
+BENCHMARK(BM_ShardTickFightingCrowd)
+    ->ArgNames({"connections", "monsters"})
+    ->Args({128, kMonsters})
+    ->Args({256, kMonsters})
+    ->Args({kMaxConnections, kMonsters})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ShardTickWildFloors(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -369,6 +370,7 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   bool _frameInUse = false;
   // The members each party had in the last update sent, by party id.
   std::map<std::string, std::vector<std::string>> _partyRosters;
+  std::unordered_map<std::string, std::string> _partyOfActor;  // from the rosters
   struct RecentEntry {
     int64_t tick = 0;
     SimEvents events;

@@ -134,7 +134,7 @@ void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> ski
   }
   const std::vector<EncodedSimEvent> encoded = encodeAll(present);
   const EncodedEvents all = pointersTo(encoded);
-  auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick);
+  auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick, &_partyOfActor);
   const auto reign = NightReignDeliveryPlan::forBatch(present, *_world);
   // The hidden actor each event is cut for (only its own client keeps it):
   // found once per batch, so a receiver's filter is a pass over flags.
@@ -290,6 +290,11 @@ void SimShard::deliverPartyUpdate(const PartyUpdatedEvent& update, const SimEven
     roster.clear();
     for (const auto& m : update.members) roster.push_back(m.actorId);
   }
+  // Who is in which party, for the fight events a member hears from afar.
+  for (const std::string& id : before)
+    if (auto it = _partyOfActor.find(id); it != _partyOfActor.end() && it->second == update.partyId)
+      _partyOfActor.erase(it);
+  for (const auto& m : update.members) _partyOfActor[m.actorId] = update.partyId;
   for (const auto& [id, conn] : _connections) {
     if (audience.count(conn->actorId)) deliverToClient(id, {e});
   }  keepParties(update, before);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -53,23 +54,54 @@ const std::vector<int64_t>& FloorInterestScopes::of(HeadlessDungeonState& world,
 
 std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(const std::vector<SimEventPtr>& events,
                                                                              HeadlessDungeonState& world,
-                                                                             FloorInterestScopes& scopes,
-                                                                             int64_t tick) {
+                                                                             FloorInterestScopes& scopes, int64_t tick,
+                                                                             const PartyOf* partyOf) {
   FloorInterestDeliveryPlan plan(world, scopes, tick);
-  plan._floors.reserve(events.size());
-  for (const auto& e : events) {
-    std::optional<int64_t> floor;
-    if (const auto* m = eventAs<EntitySnapshotEvent>(*e)) {
-      floor = m->floorId;
-    } else if (const auto* n = eventAs<NpcSnapshotEvent>(*e)) {
-      floor = n->floorId;
-    } else if (const auto* step = eventAs<MoveStartedEvent>(*e)) {
-      floor = step->floorId;
+  plan._partyOf = partyOf;
+  using Kind = Row::Kind;
+  // Where an actor or a monster is now: the floor its fight event shows on.
+  auto fightAbout = [&](size_t i, const std::string& actorId) {
+    if (const HeadlessActor* a = world.actorState(actorId))
+      plan._rows.push_back({.index = i, .floorId = a->floorId, .kind = Kind::fight, .subject = &actorId});
+  };
+  auto fightOn = [&](size_t i, int64_t entityId) {
+    if (const HeadlessMonsterSnapshot* m = world.monster(entityId))
+      plan._rows.push_back({.index = i, .floorId = m->floorId, .kind = Kind::fight});
+  };
+  for (size_t i = 0; i < events.size(); ++i) {
+    const SimEvent& e = *events[i];
+    if (const auto* m = eventAs<EntitySnapshotEvent>(e)) {
+      plan._rows.push_back({.index = i,
+                            .floorId = m->floorId,
+                            .kind = Kind::nearby,
+                            .x = m->worldX,
+                            .y = m->worldY,
+                            .owner = m->disposition.ownerActorId ? &*m->disposition.ownerActorId : nullptr});
+    } else if (const auto* n = eventAs<NpcSnapshotEvent>(e)) {
+      plan._rows.push_back({.index = i,
+                            .floorId = n->floorId,
+                            .kind = Kind::nearby,
+                            .x = double(n->tileX * 16),
+                            .y = double(n->tileY * 16)});
+    } else if (const auto* step = eventAs<MoveStartedEvent>(e)) {
+      plan._rows.push_back({.index = i, .floorId = step->floorId, .kind = Kind::step});
+    } else if (const auto* hit = eventAs<ActorDamagedEvent>(e)) {
+      fightAbout(i, hit->actorId);
+    } else if (const auto* heal = eventAs<ActorHealedEvent>(e)) {
+      fightAbout(i, heal->actorId);
+    } else if (const auto* shield = eventAs<ActorShieldEvent>(e)) {
+      fightAbout(i, shield->actorId);
+    } else if (const auto* cast = eventAs<SpellCastEvent>(e)) {
+      fightAbout(i, cast->actorId);
+    } else if (const auto* struck = eventAs<EntityDamagedEvent>(e)) {
+      fightOn(i, struck->entityId);
+    } else if (const auto* mended = eventAs<MonsterHealedEvent>(e)) {
+      fightOn(i, mended->entityId);
+    } else if (const auto* shot = eventAs<MonsterRangedCastEvent>(e)) {
+      plan._rows.push_back({.index = i, .floorId = shot->floorId, .kind = Kind::fight});
     }
-    if (floor) plan._filtered.push_back(plan._floors.size());
-    plan._floors.push_back(floor);
   }
-  if (plan._filtered.empty()) return std::nullopt;
+  if (plan._rows.empty()) return std::nullopt;
   plan._events = events;
   return plan;
 }
@@ -78,23 +110,25 @@ void FloorInterestDeliveryPlan::keepAllowed(const std::string& actorId, std::vec
   const HeadlessActor* a = _world->actorState(actorId);
   if (!a) return;  // not in the world: every event of the batch
   const Scope s{&_scopes->of(*_world, actorId, a->floorId, _tick), a->floorId, a->worldX, a->worldY};
-  for (size_t i : _filtered) {
-    if (i < keep.size() && keep[i] && !allowedIn(i, s, actorId)) keep[i] = 0;
+  for (const Row& r : _rows) {
+    if (r.index < keep.size() && keep[r.index] && !allowedIn(r, s, actorId)) keep[r.index] = 0;
   }
 }
 
-bool FloorInterestDeliveryPlan::allowedIn(size_t index, const Scope& s, const std::string& actorId) const {
-  const int64_t floor = *_floors[index];
-  if (!std::binary_search(s.floors->begin(), s.floors->end(), floor)) return false;
-  const SimEvent& e = *_events[index];
-  if (const auto* m = eventAs<EntitySnapshotEvent>(e)) {
-    if (m->disposition.ownerActorId && *m->disposition.ownerActorId == actorId) return true;
-    return InterestArea::contains(floor, *s.floors, s.floorId, m->worldX, m->worldY, s.x, s.y);
-  }
-  if (const auto* n = eventAs<NpcSnapshotEvent>(e)) {
-    return InterestArea::contains(floor, *s.floors, s.floorId, double(n->tileX * 16), double(n->tileY * 16), s.x, s.y);
-  }
-  return true;
+bool FloorInterestDeliveryPlan::sameParty(const std::string& a, const std::string& b) const {
+  if (!_partyOf) return false;
+  const auto pa = _partyOf->find(a);
+  if (pa == _partyOf->end()) return false;
+  const auto pb = _partyOf->find(b);
+  return pb != _partyOf->end() && pa->second == pb->second;
+}
+
+bool FloorInterestDeliveryPlan::allowedIn(const Row& r, const Scope& s, const std::string& actorId) const {
+  if (r.kind == Row::Kind::fight && r.subject && (*r.subject == actorId || sameParty(*r.subject, actorId))) return true;
+  if (!std::binary_search(s.floors->begin(), s.floors->end(), r.floorId)) return false;
+  if (r.kind != Row::Kind::nearby) return true;
+  if (r.owner && *r.owner == actorId) return true;
+  return InterestArea::contains(r.floorId, *s.floors, s.floorId, r.x, r.y, s.x, s.y);
 }
 
 }  // namespace vorthune

@@ -4,7 +4,10 @@
 // step starts on a floor of its scope, at any distance (a step held back
 // for distance would leave the stepper standing where the receiver last saw
 // it once it comes into view; a floor change's snapshot places everyone on
-// the new floor). Every other event passes.
+// the new floor). A fight's presentation (hits, heals, shields, casts, a
+// monster's shot) reaches those whose scope holds the floor it happened on,
+// the actor it is about, and that actor's party (whose panel shows its hit
+// points wherever it is). Every other event passes.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,11 +57,13 @@ class FloorInterestScopes {
 
 class FloorInterestDeliveryPlan {
  public:
-  // None when the batch holds no entity or NPC snapshot and no step start.
-  // `scopes` outlives the plan; `tick` is the delivering shard's.
+  // None when the batch holds no entity or NPC snapshot, no step start and
+  // no fight event. `scopes` outlives the plan; `tick` is the delivering
+  // shard's; `partyOf` (actor id to party id, may be null) outlives it too.
+  using PartyOf = std::unordered_map<std::string, std::string>;
   static std::optional<FloorInterestDeliveryPlan> forBatch(const std::vector<SimEventPtr>& events,
                                                            HeadlessDungeonState& world, FloorInterestScopes& scopes,
-                                                           int64_t tick);
+                                                           int64_t tick, const PartyOf* partyOf = nullptr);
   // Clears keep[i] for every event of the batch this receiver must not
   // get (the receiver's scope is looked up once, not once per event).
   void keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep);
@@ -71,13 +76,24 @@ class FloorInterestDeliveryPlan {
     int64_t floorId = 0;
     double x = 0, y = 0;
   };
-  bool allowedIn(size_t index, const Scope& s, const std::string& actorId) const;
-  std::vector<size_t> _filtered;  // the indices of the batch's snapshots and step starts
+  // What a receiver's check needs of one filtered event, read once a batch.
+  struct Row {
+    enum class Kind : uint8_t { nearby, step, fight };
+    size_t index = 0;
+    int64_t floorId = 0;
+    Kind kind = Kind::step;
+    double x = 0, y = 0;                   // nearby: where it is
+    const std::string* owner = nullptr;    // nearby: a summon's owner hears it anywhere
+    const std::string* subject = nullptr;  // fight: the actor it is about
+  };
+  bool allowedIn(const Row& r, const Scope& s, const std::string& actorId) const;
+  bool sameParty(const std::string& a, const std::string& b) const;
+  std::vector<Row> _rows;  // the batch's snapshots, step starts and fight events
   HeadlessDungeonState* _world;
   FloorInterestScopes* _scopes;
   int64_t _tick;
-  std::vector<SimEventPtr> _events;
-  std::vector<std::optional<int64_t>> _floors;
+  const PartyOf* _partyOf = nullptr;
+  std::vector<SimEventPtr> _events;  // kept alive for the rows' pointers
 };
 
 }  // namespace vorthune

@@ -483,6 +483,43 @@ TEST_F(ShardSessionTest, StepsReachTheReceiversWhoseInterestHoldsTheirFloor) {
   EXPECT_EQ(shard->replicationLogFor("chr-away").baselineSeq(), awaySeq + 1) << "a batch kept from it took a number";
 }
 
+// A fight's events go to the floors they happen on: a hit on a player and
+// a monster's wound reach the players whose interest holds that floor, the
+// player hit, and that player's party wherever it stands; a player on an
+// unrelated floor hears none of them.
+TEST_F(ShardSessionTest, AFightsEventsReachItsFloorItsSubjectAndItsParty) {
+  Client a = join("a");
+  Client near = join("near");
+  Client mate = join("mate");
+  Client away = join("away");
+  shard->world().upsertActorPose("chr-a", 101, 800, 800);
+  shard->world().upsertActorPose("chr-near", 101, 900, 800);
+  shard->world().upsertActorPose("chr-mate", 7, 800, 800);
+  shard->world().upsertActorPose("chr-away", 7, 900, 800);
+  const int64_t aId = shard->connections()[0]->clientId;
+  shard->deliverIntentEvents({makeEvent(PartyUpdatedEvent{.partyId = "party-1",
+                                                          .leaderActorId = "chr-a",
+                                                          .members = {{"chr-a", "A"}, {"chr-mate", "M"}},
+                                                          .reason = "joined"})},
+                             aId);
+  for (Client* cl : {&a, &near, &mate, &away}) cl->inbox->clear();
+  shard->deliverEvents({makeEvent(ActorDamagedEvent{.actorId = "chr-a", .damageDealt = 5, .hp = 95, .maxHp = 100}),
+                        makeEvent(ActorHealedEvent{.actorId = "chr-a", .hp = 100, .maxHp = 100})});
+  const std::vector<std::string> both{"actor_damaged", "actor_healed"};
+  EXPECT_EQ(a.inbox->eventTypes(), both) << "the player hit";
+  EXPECT_EQ(near.inbox->eventTypes(), both) << "a player on the same floor";
+  EXPECT_EQ(mate.inbox->eventTypes(), both) << "a party member on another floor";
+  EXPECT_TRUE(away.inbox->ofType("sim_events").empty()) << "a stranger on another floor";
+
+  // A hit on the stranger's floor reaches it, and not the party from afar.
+  for (Client* cl : {&a, &near, &mate, &away}) cl->inbox->clear();
+  shard->deliverEvents({makeEvent(ActorDamagedEvent{.actorId = "chr-away", .damageDealt = 3, .hp = 7, .maxHp = 10})});
+  EXPECT_TRUE(a.inbox->ofType("sim_events").empty());
+  EXPECT_TRUE(near.inbox->ofType("sim_events").empty());
+  EXPECT_EQ(mate.inbox->eventTypes(), std::vector<std::string>{"actor_damaged"}) << "its own floor";
+  EXPECT_EQ(away.inbox->eventTypes(), std::vector<std::string>{"actor_damaged"});
+}
+
 TEST_F(ShardSessionTest, CatchUpReplaysOrAsksForRecovery) {
   const struct {
     int64_t acked;
