@@ -116,6 +116,24 @@ struct PeerState {
   }
 };
 
+// A player's message that stays unfinished past its deadline ends the
+// connection: held bytes cost memory, and an honest message ends at once.
+// `drop` ends it and gives the peer's address, none when it ended already.
+void watchUnfinished(PeerState& state, const PeerLimits& limits, bool pending, const char* what,
+                     std::function<std::optional<std::string>()> drop) {
+  if (!state.admitted || limits.unfinishedLine <= Duration::zero()) return;
+  if (!pending) return state.unfinished.cancel();
+  if (state.unfinished.isActive()) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.unfinishedLine).count();
+  state.unfinished =
+      Executor::current().addTimer(limits.unfinishedLine, [drop = std::move(drop), say = limits.log, seconds, what] {
+        const std::optional<std::string> remote = drop();
+        if (remote && say)
+          say("unfinished", "connection from " + *remote + " closed: a " + what + " unfinished for " +
+                                std::to_string(seconds) + " s");
+      });
+}
+
 class LineConnection final : public ServerConnection {
  public:
   LineConnection(std::shared_ptr<SocketLoop> loop, std::shared_ptr<BytePipe<PlainStream>> pipe, PeerLimits limits = {})
@@ -156,7 +174,15 @@ class LineConnection final : public ServerConnection {
         fireClosed(h);
         return;
       }
-      if (state->admitted) watchUnfinished(*state, *lim, *splitter, weak, h);
+      watchUnfinished(*state, *lim, splitter->pending() > 0, "line", [weak, h]() -> std::optional<std::string> {
+        auto p = weak.lock();
+        if (!p || p->closing || p->ended) return std::nullopt;
+        std::string remote = p->remoteAddress();
+        p->onEnd = nullptr;
+        p->end("dropped");
+        fireClosed(h);
+        return remote;
+      });
     };
     _pipe->onEnd = [h, splitter, deliver, state](std::optional<std::string> error) {
       state->unfinished.cancel();
@@ -202,27 +228,6 @@ class LineConnection final : public ServerConnection {
   std::shared_ptr<LineSplitter> _splitter;
   std::shared_ptr<PeerState> _state;
   std::shared_ptr<const PeerLimits> _limits;
-
-  // A player's line that stays unfinished past its deadline ends the
-  // connection: held bytes cost memory, and an honest line ends at once.
-  static void watchUnfinished(PeerState& state, const PeerLimits& limits, const LineSplitter& splitter,
-                              std::weak_ptr<BytePipe<PlainStream>> weak, std::shared_ptr<Handlers> h) {
-    if (limits.unfinishedLine <= Duration::zero()) return;
-    if (splitter.pending() == 0) return state.unfinished.cancel();
-    if (state.unfinished.isActive()) return;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.unfinishedLine).count();
-    auto say = limits.log;
-    state.unfinished = Executor::current().addTimer(limits.unfinishedLine, [weak, h, say, seconds] {
-      auto p = weak.lock();
-      if (!p || p->closing || p->ended) return;
-      if (say)
-        say("unfinished", "connection from " + p->remoteAddress() + " closed: a line unfinished for " +
-                              std::to_string(seconds) + " s");
-      p->onEnd = nullptr;
-      p->end("dropped");
-      fireClosed(h);
-    });
-  }
 };
 
 template <class Ws>
@@ -253,7 +258,20 @@ class WsConnection final : public ServerConnection {
       const std::string text = binary ? utf8WithReplacement(data) : std::move(data);
       if (auto handler = h->onMessage) handler(text);
     };
-    _pipe->onEnd = [h](std::optional<std::string>) { fireClosed(h); };
+    _pipe->onProgress = [h, weak, state, lim = _limits, remote = _remote](bool unfinished) {
+      watchUnfinished(*state, lim, unfinished, "message", [weak, h, remote]() -> std::optional<std::string> {
+        auto p = weak.lock();
+        if (!p || !p->isOpen()) return std::nullopt;
+        p->onEnd = nullptr;
+        p->abort();
+        fireClosed(h);
+        return remote;
+      });
+    };
+    _pipe->onEnd = [h, state](std::optional<std::string>) {
+      state->unfinished.cancel();
+      fireClosed(h);
+    };
   }
   ~WsConnection() override { _h->clear(); }
 

@@ -34,7 +34,7 @@ class HostilePlayerTest : public ::testing::Test {
  protected:
   fs::path dir;
   pid_t pid = -1;
-  int tcpPort = 0;
+  int tcpPort = 0, wsPort = 0;
   fakes::AccountServiceFake service{plainHttp()};
 
   void SetUp() override {
@@ -75,6 +75,7 @@ class HostilePlayerTest : public ::testing::Test {
     const std::optional<std::string> out = vorthune::test::waitUntilReady(pid, dir, std::chrono::seconds(60));
     ASSERT_TRUE(out) << "the program never got ready: " << err();
     tcpPort = vorthune::test::portLine(*out, "tcp port");
+    wsPort = vorthune::test::portLine(*out, "ws port");
     ASSERT_GT(tcpPort, 0) << *out;
   }
   // One request to the account service as a player's own client makes it.
@@ -106,8 +107,14 @@ class HostilePlayerTest : public ::testing::Test {
     return bj::object{{"t", "sim_hello"}, {"clientSimVersion", 1},      {"name", "Someone"},
                       {"token", token},   {"characterId", characterId}, {"clientPlatform", "linux"}};
   }
+  // A new account with one character: its token and the character's id.
+  std::pair<std::string, std::string> player(const std::string& name) {
+    const std::string account = service.addAccount(name, "pw-" + name);
+    return {service.issueToken(account), service.addCharacter(account, name, {})};
+  }
   // The actor of the first snapshot after the hello, or none.
-  static std::optional<bj::object> enter(LineClient& c, const std::string& token, const std::string& characterId) {
+  template <class Client>
+  static std::optional<bj::object> enter(Client& c, const std::string& token, const std::string& characterId) {
     c.sendLine(hello(token, characterId));
     if (!c.until("sim_welcome")) return std::nullopt;
     c.sendLine({{"t", "sim_ready"}});
@@ -175,10 +182,6 @@ TEST_F(HostilePlayerTest, ALoggedOutTokenNoLongerEntersAWorld) {
 // in number, a player's in length and in oversize messages. Each flooder is
 // closed; the honest player beside them plays on.
 TEST_F(HostilePlayerTest, FloodsCloseTheFlooderAndTheHonestPlayerPlaysOn) {
-  auto player = [&](const std::string& name) {
-    const std::string account = service.addAccount(name, "pw-" + name);
-    return std::pair{service.issueToken(account), service.addCharacter(account, name, {})};
-  };
   const auto [honestToken, honest] = player("honest_w");
   startServing();
   LineClient w(tcpPort);
@@ -219,6 +222,33 @@ TEST_F(HostilePlayerTest, FloodsCloseTheFlooderAndTheHonestPlayerPlaysOn) {
     EXPECT_NE(err().find("oversize message: link closed"), std::string::npos) << err();
   }
   EXPECT_TRUE(heartbeat());
+}
+
+// A player's WebSocket message kept half sent is closed at its deadline, as
+// a TCP line is: held frames cost the server memory. An honest player whose
+// messages come in pieces, each finished at once, keeps his round trip.
+TEST_F(HostilePlayerTest, AHalfSentWebSocketMessageIsClosedAtItsDeadline) {
+  const auto [honestToken, honest] = player("honest_ws");
+  const auto [holderToken, holder] = player("holder_ws");
+  startServing("sheets.sqlite", {"--unfinished-deadline-ms", "3000"});
+  vorthune::test::RawWebSocket w(wsPort), h(wsPort);
+  ASSERT_TRUE(w.connected() && h.connected()) << err();
+  ASSERT_TRUE(enter(w, honestToken, honest)) << err();
+  ASSERT_TRUE(enter(h, holderToken, holder)) << err();
+  // Half of a frame of 40 KB, the rest never sent.
+  const std::string held = vorthune::test::RawWebSocket::frame(std::string(40000, ' '));
+  ASSERT_TRUE(h.send(held.substr(0, held.size() / 2)));
+  const std::string heartbeat = vorthune::test::RawWebSocket::frame(
+      bj::serialize(bj::object{{"t", "sim_intent"}, {"intent", bj::object{{"type", "heartbeat"}}}}));
+  auto roundTrip = [&] {
+    if (!w.send(heartbeat.substr(0, 5))) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return w.send(heartbeat.substr(5)) && w.until("sim_events").has_value();
+  };
+  ASSERT_TRUE(roundTrip()) << err();
+  EXPECT_TRUE(h.closedByServer()) << "the half-sent frame was held past its deadline\n" << err();
+  EXPECT_NE(err().find("closed: a message unfinished for 3 s"), std::string::npos) << err();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(roundTrip()) << err();
 }
 
 // A reset asked with the user name and e-mail alone changes nothing until

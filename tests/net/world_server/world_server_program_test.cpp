@@ -695,7 +695,8 @@ TEST_F(WorldServerProgramTest, HelpSaysWhatEachFlagDoes) {
   start({"--help"});
   EXPECT_EQ(waitForExit(), 0);
   const std::string out = slurp(dir / "stdout");
-  for (const char* flag : {"--secret-file", "--worlds", "--max-connections", "--hello-deadline-ms", "--postgres"})
+  for (const char* flag : {"--secret-file", "--worlds", "--max-connections", "--hello-deadline-ms",
+                           "--unfinished-deadline-ms", "--postgres"})
     EXPECT_NE(out.find(flag), std::string::npos) << flag;
   // The limits a connection lives under, before its hello and after it.
   for (const char* limit : {"before its hello, 32 lines of at most 16 KiB", "lines of at most 256 KiB",
