@@ -551,11 +551,21 @@ ServedResponse AccountServiceFake::routeBilling(Account& a, const ServedRequest&
       return reply(200, receipt);
     }
     if (kind == "shop_refund") {
-      auto spent = a.spends.find("shop_purchase:" + text(body, "referenceId"));
-      if (spent == a.spends.end()) return reply(404, {{"code", "unknown_purchase"}, {"vyreCoins", a.vyreCoins}});
+      // A refund reverses one purchase of this account, once: it is kept
+      // under the purchase it reverses, so another refund of that purchase
+      // under a new request id is answered from the first and pays nothing.
+      const std::string reference = text(body, "referenceId");
+      if (auto refunded = a.spends.find(kind + ":" + reference); refunded != a.spends.end()) {
+        json::object again = refunded->second;
+        again["replayed"] = true;
+        return reply(200, again);
+      }
+      auto spent = a.spends.find("shop_purchase:" + reference);
+      if (reference.empty() || spent == a.spends.end())
+        return reply(404, {{"code", "unknown_purchase"}, {"vyreCoins", a.vyreCoins}});
       a.vyreCoins += whole(spent->second, "spent");
       json::object receipt{{"vyreCoins", a.vyreCoins}, {"spent", 0}, {"replayed", false}};
-      a.spends[kind + ":" + requestId] = receipt;
+      a.spends[kind + ":" + reference] = receipt;
       return reply(200, receipt);
     }
     return reply(400, {{"code", "invalid_request"}});

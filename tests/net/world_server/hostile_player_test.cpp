@@ -251,6 +251,46 @@ TEST_F(HostilePlayerTest, AHalfSentWebSocketMessageIsClosedAtItsDeadline) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(roundTrip()) << err();
 }
 
+// A refund pays back one purchase of the account, once. A player holding
+// his own token may send refunds himself: a second refund of the same
+// purchase under a new request id, a refund of a purchase never made, and
+// one of another account's purchase move no coin.
+TEST_F(HostilePlayerTest, ARefundPaysBackItsPurchaseOnce) {
+  const std::string buyer = service.addAccount("buyer_one", "pw-buyer-1", "", "player", 1000);
+  const std::string other = service.addAccount("other_one", "pw-other-1", "", "player", 1000);
+  const std::string token = service.issueToken(buyer);
+  auto spend = [&](const std::string& who, const bj::object& body) {
+    return call("POST", "/billing/spend", who, body);
+  };
+  auto purchase = [](const char* id) {
+    return bj::object{{"kind", "shop_purchase"}, {"requestId", id}, {"amount", 300}, {"details", bj::object{}}};
+  };
+  ASSERT_EQ(spend(token, purchase("buy-1")).status, 200);
+  ASSERT_EQ(spend(service.issueToken(other), purchase("buy-9")).status, 200);
+  ASSERT_EQ(service.vyreCoins(buyer), 700);
+  struct Case {
+    const char* what;
+    const char* requestId;
+    const char* referenceId;
+    int status;
+    int64_t coinsAfter;
+  };
+  const std::vector<Case> cases = {
+      {"the refund", "buy-1", "buy-1", 200, 1000},
+      {"the same refund again", "buy-1", "buy-1", 200, 1000},
+      {"a second refund under a new id", "refund-2", "buy-1", 200, 1000},
+      {"a refund of a purchase never made", "refund-3", "buy-404", 404, 1000},
+      {"a refund of another account's purchase", "refund-4", "buy-9", 404, 1000},
+  };
+  for (const Case& c : cases) {
+    const Answer a =
+        spend(token, {{"kind", "shop_refund"}, {"requestId", c.requestId}, {"referenceId", c.referenceId}});
+    EXPECT_EQ(a.status, c.status) << c.what;
+    EXPECT_EQ(service.vyreCoins(buyer), c.coinsAfter) << c.what;
+    EXPECT_EQ(service.vyreCoins(other), 700) << c.what;
+  }
+}
+
 // A reset asked with the user name and e-mail alone changes nothing until
 // the link mailed to the account's address is opened; then the new password
 // signs in, the old one and the sessions before it do not, and the link is
