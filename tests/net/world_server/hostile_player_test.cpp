@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -249,6 +251,42 @@ TEST_F(HostilePlayerTest, AHalfSentWebSocketMessageIsClosedAtItsDeadline) {
   EXPECT_TRUE(h.closedByServer()) << "the half-sent frame was held past its deadline\n" << err();
   EXPECT_NE(err().find("closed: a message unfinished for 3 s"), std::string::npos) << err();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(roundTrip()) << err();
+}
+
+// At the process's own descriptor limit, lowered under the running server
+// so that its connection cap does not stop it first: strangers take every
+// descriptor and accepting pauses; each is closed at its hello deadline
+// (closing needs descriptors too, the sanitizer's checks among them), and an
+// honest player queued behind them enters once descriptors free up.
+TEST_F(HostilePlayerTest, AtTheDescriptorLimitStrangersAreClosedAndAPlayerStillEnters) {
+  const auto [token, character] = player("patient_one");
+  startServing("sheets.sqlite", {"--max-per-address", "1000", "--hello-deadline-ms", "3000"});
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  const auto open = std::distance(fs::directory_iterator(fds), fs::directory_iterator{});
+  const rlimit low{rlim_t(open + 24), rlim_t(open + 24)};
+  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &low, nullptr), 0) << std::strerror(errno);
+  auto held = [&] { return std::distance(fs::directory_iterator(fds), fs::directory_iterator{}); };
+  auto paused = [&] { return err().find("accept paused: Too many open files") != std::string::npos; };
+  // One stranger at a time, each taken before the next, until accepting
+  // pauses; a server that lets them take its last descriptor fails here or
+  // soon after, when anything of its own needs one.
+  std::vector<std::unique_ptr<LineClient>> strangers;
+  while (!paused() && held() < open + 24 && strangers.size() < 200) {
+    const auto before = held();
+    strangers.push_back(std::make_unique<LineClient>(tcpPort));
+    const auto taken = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held() == before && !paused() && std::chrono::steady_clock::now() < taken)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(paused()) << held() << " descriptors held of " << open + 24 << "\n" << err();
+  for (int i = 0; i < 10; ++i) strangers.push_back(std::make_unique<LineClient>(tcpPort));
+  LineClient honest(tcpPort);
+  ASSERT_TRUE(honest.connected()) << "the kernel holds it in the backlog";
+  ASSERT_TRUE(enter(honest, token, character)) << err();
+  EXPECT_NE(err().find("closed: no hello in time"), std::string::npos) << err();
+  for (auto& s : strangers) EXPECT_FALSE(s->next()) << "a stranger was kept";
+  honest.sendLine({{"t", "sim_intent"}, {"intent", bj::object{{"type", "heartbeat"}}}});
+  EXPECT_TRUE(honest.until("sim_events")) << err();
 }
 
 // A refund pays back one purchase of the account, once. A player holding
