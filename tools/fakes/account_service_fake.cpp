@@ -536,7 +536,10 @@ ServedResponse AccountServiceFake::routeBilling(Account& a, const ServedRequest&
     const std::string kind = text(body, "kind");
     const std::string requestId = text(body, "requestId");
     if (requestId.empty()) return reply(400, {{"code", "invalid_request"}});
-    if (auto done = a.spends.find(kind + ":" + requestId); done != a.spends.end()) {
+    // A purchase whose coins went back is paid no more: spent again, it is
+    // charged anew rather than replayed (a replay would buy for nothing).
+    const bool refunded = kind == "shop_purchase" && a.spends.contains("shop_refund:" + requestId);
+    if (auto done = a.spends.find(kind + ":" + requestId); done != a.spends.end() && !refunded) {
       json::object again = done->second;
       again["replayed"] = true;
       return reply(200, again);
@@ -548,6 +551,7 @@ ServedResponse AccountServiceFake::routeBilling(Account& a, const ServedRequest&
       a.vyreCoins -= amount;
       json::object receipt{{"vyreCoins", a.vyreCoins}, {"spent", amount}, {"replayed", false}};
       a.spends[kind + ":" + requestId] = receipt;
+      a.spends.erase("shop_refund:" + requestId);
       return reply(200, receipt);
     }
     if (kind == "shop_refund") {

@@ -327,6 +327,16 @@ TEST_F(HostilePlayerTest, ARefundPaysBackItsPurchaseOnce) {
     EXPECT_EQ(service.vyreCoins(buyer), c.coinsAfter) << c.what;
     EXPECT_EQ(service.vyreCoins(other), 700) << c.what;
   }
+  // The refunded purchase spent again is charged anew, not replayed as
+  // paid; and that charge can be refunded once in its turn.
+  const Answer again = spend(token, purchase("buy-1"));
+  EXPECT_EQ(again.status, 200);
+  EXPECT_FALSE(again.body.at("replayed").as_bool());
+  EXPECT_EQ(service.vyreCoins(buyer), 700);
+  const bj::object refund{{"kind", "shop_refund"}, {"requestId", "refund-5"}, {"referenceId", "buy-1"}};
+  EXPECT_EQ(spend(token, refund).status, 200);
+  EXPECT_EQ(spend(token, refund).status, 200);
+  EXPECT_EQ(service.vyreCoins(buyer), 1000);
 }
 
 // A reset asked with the user name and e-mail alone changes nothing until
