@@ -89,7 +89,7 @@ std::string usage() {
          "  [--tcp-port 8790] [--ws-port 8791] [--tls-port 8792] [--cert FILE --key FILE]\n"
          "  [--sheets FILE] [--postgres CONNINFO-FILE] [--account-service http://127.0.0.1:8780]\n"
          "  [--bundle DIR | --empty-worlds] [--max-connections N] [--max-per-address N]\n"
-         "  [--hello-deadline-ms N] [--admins FILE]\n"
+         "  [--hello-deadline-ms N] [--unfinished-deadline-ms N] [--admins FILE]\n"
          "test only: [--test-only-drop-connections-after-ms N] [--test-only-stall-outgoing-after-ms N]\n"
          "  [--test-only-restart-new-epoch-after-ms N] [--test-only-announce-migrate-after-ms N]\n"
          "  [--test-only-fill-world WORLD]... [--test-only-hold-arena] [--test-only-hunts-asleep-at-once]\n";
@@ -118,13 +118,15 @@ std::string help() {
          "  --max-connections N     open connections in all (default: the descriptor limit less 64)\n"
          "  --max-per-address N     open connections from one address (default 64)\n"
          "  --hello-deadline-ms N   time a new connection has for its hello (default 10000)\n"
+         "  --unfinished-deadline-ms N  time a player's line or WebSocket message may stay half sent\n"
+         "                          (default 30000; past it the connection is closed)\n"
          "  --admins FILE           the account ids whose characters may run admin commands, one a\n"
          "                          line (\"#\" starts a comment; only the server's user may write it)\n"
          "Limits on every connection: before its hello, " +
          std::to_string(Options::kHelloMessages) + " lines of at most " + std::to_string(Options::kHelloBytes / 1024) +
          " KiB (one more closes it);\n" + "after it, lines of at most " +
          std::to_string(Options::kPlayerMessageBytes / 1024) + " KiB, each finished within " +
-         std::to_string(Options::kUnfinishedLineMs / 1000) + " s (else it is closed),\n" +
+         std::to_string(Options::kUnfinishedMs / 1000) + " s (else it is closed),\n" +
          std::to_string(SimServer::kMaxOversizeMessages) + " messages over " +
          std::to_string(SimServer::kMaxMessageBytes / 1024) + " KiB (dropped; the next closes it), " +
          std::to_string(SimShard::kMaxChatLines) + " chat lines in " + std::to_string(SimShard::kChatWindowMs / 1000) +
@@ -169,6 +171,7 @@ Options parseFlags(const std::vector<std::string>& args) {
     else if (flag == "--max-connections") o.maxConnections = wholeNumber(flag, value(), 1, 1000000);
     else if (flag == "--max-per-address") o.maxPerAddress = wholeNumber(flag, value(), 1, 1000000);
     else if (flag == "--hello-deadline-ms") o.helloDeadlineMs = wholeNumber(flag, value(), 100, kMaxMs);
+    else if (flag == "--unfinished-deadline-ms") o.unfinishedDeadlineMs = wholeNumber(flag, value(), 100, kMaxMs);
     else if (flag == "--admins") o.adminsFile = value();
     else if (flag == "--test-only-drop-connections-after-ms") o.dropAfterMs = wholeNumber(flag, value(), 1, kMaxMs);
     else if (flag == "--test-only-stall-outgoing-after-ms") o.stallAfterMs = wholeNumber(flag, value(), 0, kMaxMs);

@@ -73,11 +73,13 @@ struct Options {
   // The game's route probe sends 8 heartbeats before its hello.
   static constexpr size_t kHelloMessages = 32;
   static constexpr size_t kPlayerMessageBytes = 256 * 1024;
-  static constexpr int64_t kUnfinishedLineMs = 30000;
   static constexpr size_t kMaxQueuedBytes = size_t(4) << 20;
   int64_t maxConnections = 0;
   int64_t maxPerAddress = 64;
   int64_t helloDeadlineMs = 10000;
+  // How long a player's line or WebSocket message may stay half sent.
+  static constexpr int64_t kUnfinishedMs = 30000;
+  int64_t unfinishedDeadlineMs = kUnfinishedMs;
 
   // Test behaviours, all off unless a "--test-only-" flag turns them on.
   int64_t dropAfterMs = 0;             // every connection closed this long after it opened

@@ -78,7 +78,7 @@ class SocketListeners final : public Listeners {
     limits.strangerDeadline = engine::milliseconds(o.helloDeadlineMs);
     limits.strangerMessages = Options::kHelloMessages;
     limits.playerMessageBytes = Options::kPlayerMessageBytes;
-    limits.unfinishedLineDeadline = engine::milliseconds(Options::kUnfinishedLineMs);
+    limits.unfinishedLineDeadline = engine::milliseconds(o.unfinishedDeadlineMs);
     limits.maxQueuedBytes = Options::kMaxQueuedBytes;
     limits.log = [](const std::string& line) { WorldSimLog::warn(line); };
     auto budget = std::make_shared<engine::ConnectionBudget>(std::move(limits));

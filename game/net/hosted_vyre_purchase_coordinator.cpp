@@ -121,7 +121,9 @@ engine::Future<HostedVyrePurchaseCoordinator::SimEvents> HostedVyrePurchaseCoord
   }
   if (spendFailure)
     co_return SimEvents{_rejected(cart.requestId, cart.actorId, spendFailure->first, spendFailure->second)};
-  if (receipt.replayed && _completed.contains(cart.requestId))
+  // A replayed spend whose coins this coordinator gave back is no payment:
+  // taken as one, a cart refunded once would then be bought for nothing.
+  if (receipt.replayed && (_completed.contains(cart.requestId) || _refunded.contains(cart.requestId)))
     co_return SimEvents{_rejected(cart.requestId, cart.actorId, "duplicate_request", receipt.vyreCoins)};
 
   // Priced again with what the account held just before the spend: the
@@ -145,6 +147,7 @@ engine::Future<HostedVyrePurchaseCoordinator::SimEvents> HostedVyrePurchaseCoord
   int64_t refunded = after;
   try {
     refunded = (co_await wallet->refundShop(cart.requestId)).vyreCoins;
+    _refunded.insert(cart.requestId);
   } catch (...) {
   }
   std::string reason = "purchase_commit_failed";

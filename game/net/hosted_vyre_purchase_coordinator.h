@@ -60,6 +60,8 @@ class HostedVyrePurchaseCoordinator {
   NightReignShopSchedule* _schedule;
   engine::Future<void> _tail = engine::Future<void>::value();
   std::set<std::string> _completed;
+  // Requests whose coins went back: a replay of their spend pays for nothing.
+  std::set<std::string> _refunded;
 };
 
 }  // namespace vorthune

@@ -39,7 +39,7 @@ int64_t cellGid(const boost::json::value& v) {
 
 }  // namespace
 
-CachedFloorMap assembleCachedFloorMap(const boost::json::value& decoded) {
+CachedFloorMap assembleCachedFloorMap(const boost::json::value& decoded, BuiltLayers* built) {
   const boost::json::object* top = decoded.if_object();
   if (!top) typeError("the map document is not an object");
   int64_t width = requireInt(*top, "width");
@@ -72,19 +72,21 @@ CachedFloorMap assembleCachedFloorMap(const boost::json::value& decoded) {
     for (size_t k = 0; k < out.size(); ++k) out[k] = cellGid(cells[k]);
     layers.insert_or_assign(std::string(cls->get_string()), std::move(matrix));
   }
+  const bool drawnWater = findLayer(layers, layer_names::water) != nullptr;
   splitWaterOffGround(layers);
+  if (built && !drawnWater && findLayer(layers, layer_names::water)) built->emplace_back(layer_names::water);
   normalizeDoorLayers(layers);
   return CachedFloorMap(width, height, std::move(layers));
 }
 
-CachedFloorMap parseTiledMapJson(std::string_view text) {
+CachedFloorMap parseTiledMapJson(std::string_view text, BuiltLayers* built) {
   // One arena per parse: the decoded document dies with this call, and no
   // state is shared with any other thread.
   boost::json::monotonic_resource arena;
   boost::system::error_code ec;
   boost::json::value decoded = boost::json::parse(text, ec, &arena);
   if (ec) throw TileMapError("Tile map JSON is malformed: " + ec.message());
-  return assembleCachedFloorMap(decoded);
+  return assembleCachedFloorMap(decoded, built);
 }
 
 int grassNeighborMask(const LayerMatrix& g, int64_t x, int64_t y) {

@@ -2,16 +2,22 @@
 // Tile-map JSON (the editor's format, the subset we read) to CachedFloorMap,
 // with the two clean-up passes every loaded map goes through.
 #include <boost/json/fwd.hpp>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/cached_floor_map.h"
 
 namespace vorthune {
 
+// The layers a load made because the document lacked them (a map without
+// "water" gets one from its ground), for a caller that reports them.
+using BuiltLayers = std::vector<std::string>;
+
 // Pure: touches no shared state, so the client runs it on the map worker.
 // Throws TileMapError on malformed JSON, wrong kinds or a wrong data length.
-CachedFloorMap parseTiledMapJson(std::string_view text);
-CachedFloorMap assembleCachedFloorMap(const boost::json::value& decoded);
+CachedFloorMap parseTiledMapJson(std::string_view text, BuiltLayers* built = nullptr);
+CachedFloorMap assembleCachedFloorMap(const boost::json::value& decoded, BuiltLayers* built = nullptr);
 
 // Moves water gids off "ground" into "water" and re-grasses or re-grounds
 // the cells they leave.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/beast/http.hpp>
 #include <mutex>
 #include <utility>
@@ -41,18 +42,34 @@ void fireClosed(const std::shared_ptr<Handlers>& h) {
 // Descriptors the process holds for the moment it runs out: let go while
 // accepting is paused, so that closing a connection then (and what that
 // needs on the way, a pipe among it) still finds some; taken again before
-// the next accept, which waits while they cannot be.
+// the next accept, which waits while they cannot be. Accepting also waits
+// while fewer than `kSpare` descriptors are free beside them: a sanitized
+// build's checks open a pipe at any moment, and a peer must never take the
+// last descriptor while the reserve is still held.
 class DescriptorReserve {
  public:
+  static constexpr int kSpare = 2;
   static DescriptorReserve& shared() {
     static DescriptorReserve reserve;
     return reserve;
   }
   bool hold() {
     std::lock_guard lock(_m);
+    std::vector<int> opened;
+    const int need = kSpare + int(std::count(std::begin(_fds), std::end(_fds), -1));
+    for (int i = 0; i < need; ++i) {
+      const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) break;
+      opened.push_back(fd);
+    }
+    const bool room = int(opened.size()) == need;
     for (int& fd : _fds)
-      if (fd < 0) fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    return _fds[0] >= 0 && _fds[1] >= 0;
+      if (room && fd < 0) {
+        fd = opened.back();
+        opened.pop_back();
+      }
+    for (int fd : opened) ::close(fd);
+    return room;
   }
   void release() {
     std::lock_guard lock(_m);
@@ -64,7 +81,7 @@ class DescriptorReserve {
 
  private:
   std::mutex _m;
-  int _fds[2] = {-1, -1};
+  int _fds[3] = {-1, -1, -1};
 };
 
 // The stranger's deadline: `drop` runs unless the connection is admitted
@@ -116,6 +133,26 @@ struct PeerState {
   }
 };
 
+// A player's message that stays unfinished past its deadline ends the
+// connection: held bytes cost memory, and an honest message ends at once.
+// `drop` ends it, unless it ended already, after it tells `why` the peer's
+// address (the line is logged before the peer can see the end).
+using Drop = std::function<void(const std::function<void(const std::string& remote)>& why)>;
+void watchUnfinished(PeerState& state, const PeerLimits& limits, bool pending, const char* what, Drop drop) {
+  if (!state.admitted || limits.unfinishedLine <= Duration::zero()) return;
+  if (!pending) return state.unfinished.cancel();
+  if (state.unfinished.isActive()) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.unfinishedLine).count();
+  state.unfinished =
+      Executor::current().addTimer(limits.unfinishedLine, [drop = std::move(drop), say = limits.log, seconds, what] {
+        drop([&](const std::string& remote) {
+          if (say)
+            say("unfinished", "connection from " + remote + " closed: a " + what + " unfinished for " +
+                                  std::to_string(seconds) + " s");
+        });
+      });
+}
+
 class LineConnection final : public ServerConnection {
  public:
   LineConnection(std::shared_ptr<SocketLoop> loop, std::shared_ptr<BytePipe<PlainStream>> pipe, PeerLimits limits = {})
@@ -156,7 +193,14 @@ class LineConnection final : public ServerConnection {
         fireClosed(h);
         return;
       }
-      if (state->admitted) watchUnfinished(*state, *lim, *splitter, weak, h);
+      watchUnfinished(*state, *lim, splitter->pending() > 0, "line", [weak, h](const auto& why) {
+        auto p = weak.lock();
+        if (!p || p->closing || p->ended) return;
+        why(p->remoteAddress());
+        p->onEnd = nullptr;
+        p->end("dropped");
+        fireClosed(h);
+      });
     };
     _pipe->onEnd = [h, splitter, deliver, state](std::optional<std::string> error) {
       state->unfinished.cancel();
@@ -202,27 +246,6 @@ class LineConnection final : public ServerConnection {
   std::shared_ptr<LineSplitter> _splitter;
   std::shared_ptr<PeerState> _state;
   std::shared_ptr<const PeerLimits> _limits;
-
-  // A player's line that stays unfinished past its deadline ends the
-  // connection: held bytes cost memory, and an honest line ends at once.
-  static void watchUnfinished(PeerState& state, const PeerLimits& limits, const LineSplitter& splitter,
-                              std::weak_ptr<BytePipe<PlainStream>> weak, std::shared_ptr<Handlers> h) {
-    if (limits.unfinishedLine <= Duration::zero()) return;
-    if (splitter.pending() == 0) return state.unfinished.cancel();
-    if (state.unfinished.isActive()) return;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.unfinishedLine).count();
-    auto say = limits.log;
-    state.unfinished = Executor::current().addTimer(limits.unfinishedLine, [weak, h, say, seconds] {
-      auto p = weak.lock();
-      if (!p || p->closing || p->ended) return;
-      if (say)
-        say("unfinished", "connection from " + p->remoteAddress() + " closed: a line unfinished for " +
-                              std::to_string(seconds) + " s");
-      p->onEnd = nullptr;
-      p->end("dropped");
-      fireClosed(h);
-    });
-  }
 };
 
 template <class Ws>
@@ -253,7 +276,20 @@ class WsConnection final : public ServerConnection {
       const std::string text = binary ? utf8WithReplacement(data) : std::move(data);
       if (auto handler = h->onMessage) handler(text);
     };
-    _pipe->onEnd = [h](std::optional<std::string>) { fireClosed(h); };
+    _pipe->onProgress = [h, weak, state, lim = _limits, remote = _remote](bool unfinished) {
+      watchUnfinished(*state, lim, unfinished, "message", [weak, h, remote](const auto& why) {
+        auto p = weak.lock();
+        if (!p || !p->isOpen()) return;
+        why(remote);
+        p->onEnd = nullptr;
+        p->abort();
+        fireClosed(h);
+      });
+    };
+    _pipe->onEnd = [h, state](std::optional<std::string>) {
+      state->unfinished.cancel();
+      fireClosed(h);
+    };
   }
   ~WsConnection() override { _h->clear(); }
 

@@ -64,8 +64,8 @@ struct ConnectionLimits {
   // Until `admit`: how many messages are read; the next closes it (0: any).
   size_t strangerMessages = 0;
   // After `admit`: the longest message read (a longer one closes the
-  // connection), and how long a TCP line may stay unfinished before the
-  // connection is closed (zero: as long as it likes).
+  // connection), and how long a TCP line or a WebSocket message may stay
+  // unfinished before the connection is closed (zero: as long as it likes).
   size_t playerMessageBytes = kMaxLineBytes;
   Duration unfinishedLineDeadline = Duration::zero();
   // Bytes one connection may have queued beyond what its socket took; a

@@ -30,6 +30,9 @@ struct FakeWallet final : AccountVyreWallet {
   std::deque<std::string> spendFailures;  // codes, one per spend call
   int spends = 0, refunds = 0, loads = 0;
   std::function<void()> duringSpend;
+  // A service that still replays a spend after refunding it (else the
+  // refunded request, spent again, is charged anew).
+  bool replaysRefunded = false;
 
   engine::Future<AccountVyreWalletState> load() override {
     ++loads;
@@ -55,7 +58,7 @@ struct FakeWallet final : AccountVyreWallet {
   engine::Future<AccountVyreSpendReceipt> refundShop(std::string id) override {
     ++refunds;
     coins += spent[id];
-    spent.erase(id);
+    if (!replaysRefunded) spent.erase(id);
     return engine::Future<AccountVyreSpendReceipt>::value({coins, 0, false});
   }
 };
@@ -175,6 +178,39 @@ TEST_F(HostedVyreTest, ACartThatNoLongerFitsIsRefunded) {
   EXPECT_EQ(wallet->refunds, 1);
   EXPECT_EQ(wallet->coins, 1000);
   EXPECT_EQ(wings(), 0);
+}
+
+// The refunded cart sent again under its request id once the bag has room:
+// whichever way the service answers the second spend, the wings cost their
+// coins or are not given. A replay of the refunded spend pays for nothing.
+TEST_F(HostedVyreTest, ARefundedCartSentAgainIsNeverBoughtForNothing) {
+  struct Case {
+    const char* what;
+    const char* requestId;
+    bool replaysRefunded;
+    std::string answer;
+    int64_t coins, wings;
+  };
+  for (const Case& c :
+       {Case{"a service that charges it anew", "buy-7", false, "bought", 700, 1},
+        Case{"a service that replays the refunded spend", "buy-8", true, "duplicate_request", 1000, 0}}) {
+    SCOPED_TRACE(c.what);
+    auto w = std::make_shared<FakeWallet>();
+    w->replaysRefunded = c.replaysRefunded;
+    wallet = w;
+    actor().inventory.clear();
+    w->duringSpend = [this] {
+      for (int i = 0; i < 200; ++i) actor().inventory.push_back(HeadlessInventoryEntry::instantiate(kWings + 1, {}));
+    };
+    ASSERT_EQ(reasonOf(cart(c.requestId)), "inventory_full");
+    ASSERT_EQ(w->coins, 1000);
+    w->duringSpend = nullptr;
+    actor().inventory.clear();
+    const SimEventPtr again = cart(c.requestId);
+    EXPECT_EQ(eventAs<ShopPurchaseEvent>(again) ? "bought" : reasonOf(again), c.answer);
+    EXPECT_EQ(w->coins, c.coins);
+    EXPECT_EQ(wings(), c.wings);
+  }
 }
 
 TEST_F(HostedVyreTest, TwoZorerIziruCallsTogetherBuyOne) {

@@ -536,7 +536,10 @@ ServedResponse AccountServiceFake::routeBilling(Account& a, const ServedRequest&
     const std::string kind = text(body, "kind");
     const std::string requestId = text(body, "requestId");
     if (requestId.empty()) return reply(400, {{"code", "invalid_request"}});
-    if (auto done = a.spends.find(kind + ":" + requestId); done != a.spends.end()) {
+    // A purchase whose coins went back is paid no more: spent again, it is
+    // charged anew rather than replayed (a replay would buy for nothing).
+    const bool refunded = kind == "shop_purchase" && a.spends.contains("shop_refund:" + requestId);
+    if (auto done = a.spends.find(kind + ":" + requestId); done != a.spends.end() && !refunded) {
       json::object again = done->second;
       again["replayed"] = true;
       return reply(200, again);
@@ -548,14 +551,25 @@ ServedResponse AccountServiceFake::routeBilling(Account& a, const ServedRequest&
       a.vyreCoins -= amount;
       json::object receipt{{"vyreCoins", a.vyreCoins}, {"spent", amount}, {"replayed", false}};
       a.spends[kind + ":" + requestId] = receipt;
+      a.spends.erase("shop_refund:" + requestId);
       return reply(200, receipt);
     }
     if (kind == "shop_refund") {
-      auto spent = a.spends.find("shop_purchase:" + text(body, "referenceId"));
-      if (spent == a.spends.end()) return reply(404, {{"code", "unknown_purchase"}, {"vyreCoins", a.vyreCoins}});
+      // A refund reverses one purchase of this account, once: it is kept
+      // under the purchase it reverses, so another refund of that purchase
+      // under a new request id is answered from the first and pays nothing.
+      const std::string reference = text(body, "referenceId");
+      if (auto refunded = a.spends.find(kind + ":" + reference); refunded != a.spends.end()) {
+        json::object again = refunded->second;
+        again["replayed"] = true;
+        return reply(200, again);
+      }
+      auto spent = a.spends.find("shop_purchase:" + reference);
+      if (reference.empty() || spent == a.spends.end())
+        return reply(404, {{"code", "unknown_purchase"}, {"vyreCoins", a.vyreCoins}});
       a.vyreCoins += whole(spent->second, "spent");
       json::object receipt{{"vyreCoins", a.vyreCoins}, {"spent", 0}, {"replayed", false}};
-      a.spends[kind + ":" + requestId] = receipt;
+      a.spends[kind + ":" + reference] = receipt;
       return reply(200, receipt);
     }
     return reply(400, {{"code", "invalid_request"}});

@@ -142,12 +142,22 @@ engine::Future<AccountResponse> AccountSession::sendReaching(AccountBase target,
     answers = false;
   }
   if (!answers || alive.expired()) throw AccountClientException(unreachable);
+  _servesLocally = true;
   if (onLocalServiceChosen) onLocalServiceChosen(*local);
   try {
     co_return co_await _transport.send(*local, request);
   } catch (const AccountUnreachable&) {
   }
   throw AccountClientException(accountServerUnreachableMessage(local->host));
+}
+
+AccountServiceInUse AccountSession::serviceInUse() const {
+  using Source = AccountServiceInUse::Source;
+  Source source = Source::hostSetting;
+  if (publicOrigin && publicOrigin()) source = Source::publicOrigin;
+  else if (_servesLocally) source = Source::thisMachine;
+  else if (runApiHost && parseAccountApiHost(*runApiHost) == apiHost) source = Source::namedForRun;
+  return {source, base().toString()};
 }
 
 engine::Future<AccountSessionCheck> AccountSession::_checkSession(int64_t delay) {

@@ -52,6 +52,16 @@ class AccountHttpTransport {
   virtual engine::Future<AccountResponse> send(const AccountBase& base, const AccountRequest& request) = 0;
 };
 
+// Where the account service a run signs in to comes from, for the sign-in
+// page to say: the public origin (built in, or a chosen cluster's), the one
+// named for the run (--account-service), this machine's (found when the
+// built-in one did not answer), or the account host setting.
+struct AccountServiceInUse {
+  enum class Source { publicOrigin, namedForRun, thisMachine, hostSetting };
+  Source source = Source::hostSetting;
+  std::string origin;
+};
+
 enum class AccountSessionCheck { valid, rejected, unknown };
 AccountSessionCheck accountSessionCheckOf(const AccountResponse& response);
 
@@ -131,6 +141,7 @@ class AccountSession {
   engine::Future<AccountResponse> _sendAuthed(std::function<AccountRequest()> build);
 
   bool isSignedIn() const { return token && accountId; }
+  AccountServiceInUse serviceInUse() const;
   AccountBase base() const { return accountApiBase(apiHost, publicOrigin ? publicOrigin() : std::nullopt); }
   AccountHeaders _authHeaders() const;
 
@@ -184,6 +195,7 @@ class AccountSession {
   // Goes with the session: a request that fails after that (its transport
   // closed under it) looks for no other service.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  bool _servesLocally = false;  // this machine's service stood in for the built-in one
 };
 
 }  // namespace vorthune

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/world_sim_log.h"
 #include "imports/creature_balance.h"
 #include "sim/hidden_pocket.h"
 #include "sim/map_signs.h"
@@ -44,9 +45,13 @@ std::unique_ptr<HeadlessDungeonState> createCoopDungeon(const CoopWorldContent& 
     if (text == content.mapTexts.end()) throw std::runtime_error("Missing world file: " + floor.map);
     // A floor without its walls would let players walk through them and
     // off the map, one without its ground is no floor: the world does not
-    // start on such a bundle. (Its "water" layer, when missing, is made from
-    // the ground's water tiles as the map loads.)
-    CachedFloorMap map = parseTiledMapJson(text->second);
+    // start on such a bundle. Its "water" layer, when missing, is made from
+    // the ground's water tiles as the map loads; the log says so.
+    BuiltLayers built;
+    CachedFloorMap map = parseTiledMapJson(text->second, &built);
+    for (const std::string& layer : built)
+      WorldSimLog::info("Map " + floor.map + " for floor " + std::to_string(floor.id) + " has no " + layer +
+                        " layer; built it from the ground's water tiles");
     if (!map.layer(layer_names::ground)) {
       throw std::runtime_error("Map " + floor.map + " for floor " + std::to_string(floor.id) + " has no ground layer");
     }

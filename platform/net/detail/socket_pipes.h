@@ -208,6 +208,8 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
   std::optional<Completer<void>> closing;
   Timer closeLimit;
   std::function<void(std::string data, bool binary)> onFrame;
+  // After each read: whether a message is left half read (its end to come).
+  std::function<void(bool unfinished)> onProgress;
   StreamSocket::EndHandler onEnd;
   // As on a byte pipe: a server's cap on the queue, and the budget's place.
   size_t maxQueued = 0;
@@ -216,17 +218,25 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
   std::function<void()> onOverflow;
   std::shared_ptr<void> slot;
 
+  // Read piece by piece, so that a message kept half sent shows (a server
+  // gives it a deadline); a whole message goes to `onFrame`.
+  static constexpr size_t kReadPiece = 64 * 1024;
   void startReading() {
     if (reading || ended) return;
     reading = true;
-    ws.async_read(buffer, [self = this->shared_from_this()](beast::error_code e, size_t) {
+    ws.async_read_some(buffer, kReadPiece, [self = this->shared_from_this()](beast::error_code e, size_t) {
       self->reading = false;
       if (self->ended) return;
       if (e) return self->end(isCleanEnd(e) ? std::nullopt : std::optional<std::string>(e.message()));
-      std::string data = beast::buffers_to_string(self->buffer.data());
-      self->buffer.consume(self->buffer.size());
-      const bool binary = self->ws.got_binary();
-      if (auto handler = self->onFrame) handler(std::move(data), binary);
+      const bool done = self->ws.is_message_done();
+      if (done) {
+        std::string data = beast::buffers_to_string(self->buffer.data());
+        self->buffer.consume(self->buffer.size());
+        const bool binary = self->ws.got_binary();
+        if (auto handler = self->onFrame) handler(std::move(data), binary);
+      }
+      if (self->ended) return;
+      if (auto progress = self->onProgress) progress(!done);
       if (!self->ended) self->startReading();
     });
   }
@@ -269,6 +279,7 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
     if (!closing) {
       closing.emplace();
       onFrame = nullptr;
+      onProgress = nullptr;
       onEnd = nullptr;
       if (ended) {
         closing->complete();
@@ -301,6 +312,7 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
       shutSocket(beast::get_lowest_layer(ws));
     }
     onFrame = nullptr;
+    onProgress = nullptr;
     onEnd = nullptr;
     if (closing && !closing->isCompleted()) closing->complete();
   }

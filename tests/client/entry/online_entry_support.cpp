@@ -1,5 +1,7 @@
 #include "online_entry_support.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "components/ui/character_select/online_entry_pages.h"
@@ -12,6 +14,21 @@
 namespace entrytest {
 
 using namespace engine::ui;
+
+int closedPort() {
+  // Bound for a moment to learn a free port, then let go.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+    port = ntohs(at.sin_port);
+  ::close(fd);
+  return port;
+}
 
 vorthune::WorldEntryNet ScriptedWorldNet::ports() {
   vorthune::WorldEntryNet n;

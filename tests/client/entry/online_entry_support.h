@@ -52,6 +52,9 @@ struct OnlineHost {
   bool pumpUntil(const std::function<bool()>& done, int rounds = 1500) { return h.pumpUntil(done, rounds); }
 };
 
+// A loopback port that nothing listens on: a connect there is refused.
+int closedPort();
+
 // A cluster and a world row as the account service lists them, and a
 // world's direct endpoint.
 inline boost::json::object onlineCluster(const char* id, const char* name, bool isDefault, int players = 10,

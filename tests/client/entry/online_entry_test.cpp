@@ -175,9 +175,14 @@ TEST(MultiplayerAuth, AResetReturnsToTheLoginWithItsNotice) {
   o.service.mailWith([&mail](const std::string&, const std::string& text) { mail = text; });
   o.h.t.tap(find::byKey("auth-reset"));
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("auth-notice")); }));
-  EXPECT_EQ(o.h.t.textOf(find::byKey("auth-notice")), "Password updated. You can log in now.");
+  // The page says what happened: a link went out, nothing changed yet.
+  EXPECT_EQ(o.h.t.textOf(find::byKey("auth-notice")),
+            "If the account matches, a link to set the password was e-mailed. Open it, then log in.");
   EXPECT_EQ(o.h.t.textOf(find::byKey("auth-heading")), "Multiplayer");
   EXPECT_EQ(fieldUnder(o, "auth-username").controller().text(), "annabel");
+  auto early = o.session->login("annabel", "fresh-pw-123");
+  ASSERT_TRUE(o.pumpUntil([&] { return early.isReady(); }));
+  EXPECT_TRUE(early.hasError()) << "the new password worked before its link was opened";
   // The new password works once the mailed link is opened.
   const size_t at = mail.find("/auth/reset-password/confirm?code=");
   ASSERT_NE(at, std::string::npos) << mail;
@@ -191,6 +196,54 @@ TEST(MultiplayerAuth, AResetReturnsToTheLoginWithItsNotice) {
   auto in = o.session->login("annabel", "fresh-pw-123");
   ASSERT_TRUE(o.pumpUntil([&] { return in.isReady(); }));
   EXPECT_FALSE(in.hasError());
+}
+
+// The sign-in page says which account service it signs in to: the public
+// origin, the one named for the run, the account host setting, or this
+// machine's once it stood in for a built-in origin that did not answer.
+TEST(MultiplayerAuth, ThePageSaysWhichAccountServiceItSignsInTo) {
+  auto shown = [](OnlineHost& o) {
+    o.open([&] { return engine::ui::make<MultiplayerAuthPage>(false, std::nullopt, &o.h.services); });
+    o.h.t.pump();
+    return o.h.t.textOf(find::byKey("auth-service"));
+  };
+  auto offline = [](OnlineHost& o) { o.session->publicOrigin = [] { return std::optional<std::string>(); }; };
+  {
+    OnlineHost o;
+    EXPECT_EQ(shown(o), "Account service: " + o.service.origin());
+  }
+  {
+    OnlineHost o;
+    offline(o);
+    o.session->runApiHost = "192.168.0.9:18780";
+    EXPECT_EQ(shown(o), "Account service: http://192.168.0.9:18780 (named for this run)");
+  }
+  {
+    OnlineHost o;
+    offline(o);
+    (void)o.accountPrefs->setString(AccountSession::kApiHostKey, "10.0.0.7");
+    EXPECT_EQ(shown(o), "Account service: http://10.0.0.7:8780 (the account host setting)");
+  }
+  // A built-in origin nobody answers at, and the service on this machine.
+  OnlineHost o;
+  fakes::LoopbackServerOptions plain;
+  plain.tls = false;
+  fakes::AccountServiceFake local{plain};
+  local.addAccount("annabel", entrytest::kOnlinePassword);
+  const std::string builtIn = "https://127.0.0.1:" + std::to_string(entrytest::closedPort());
+  bool builtInInUse = true;
+  o.session->defaultClusterOrigin = [builtIn] { return std::optional<std::string>(builtIn); };
+  o.session->publicOrigin = [&]() { return builtInInUse ? std::optional<std::string>(builtIn) : std::nullopt; };
+  o.session->onLocalServiceChosen = [&](const AccountBase&) { builtInInUse = false; };
+  o.session->runApiHost = "127.0.0.1:" + std::to_string(local.port());
+  EXPECT_EQ(shown(o), "Account service: " + builtIn);
+  fieldUnder(o, "auth-username").controller().setText("annabel");
+  fieldUnder(o, "auth-password").controller().setText("not-the-password");
+  o.h.t.tap(find::byKey("auth-login"));
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("auth-error")); }));
+  EXPECT_EQ(o.h.t.textOf(find::byKey("auth-service")),
+            "Account service: http://127.0.0.1:" + std::to_string(local.port()) +
+                " (this machine's; the public one did not answer)");
 }
 
 TEST(MultiplayerAuth, ASubLoginClosesWithTrue) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -34,7 +36,7 @@ class HostilePlayerTest : public ::testing::Test {
  protected:
   fs::path dir;
   pid_t pid = -1;
-  int tcpPort = 0;
+  int tcpPort = 0, wsPort = 0;
   fakes::AccountServiceFake service{plainHttp()};
 
   void SetUp() override {
@@ -75,6 +77,7 @@ class HostilePlayerTest : public ::testing::Test {
     const std::optional<std::string> out = vorthune::test::waitUntilReady(pid, dir, std::chrono::seconds(60));
     ASSERT_TRUE(out) << "the program never got ready: " << err();
     tcpPort = vorthune::test::portLine(*out, "tcp port");
+    wsPort = vorthune::test::portLine(*out, "ws port");
     ASSERT_GT(tcpPort, 0) << *out;
   }
   // One request to the account service as a player's own client makes it.
@@ -106,8 +109,14 @@ class HostilePlayerTest : public ::testing::Test {
     return bj::object{{"t", "sim_hello"}, {"clientSimVersion", 1},      {"name", "Someone"},
                       {"token", token},   {"characterId", characterId}, {"clientPlatform", "linux"}};
   }
+  // A new account with one character: its token and the character's id.
+  std::pair<std::string, std::string> player(const std::string& name) {
+    const std::string account = service.addAccount(name, "pw-" + name);
+    return {service.issueToken(account), service.addCharacter(account, name, {})};
+  }
   // The actor of the first snapshot after the hello, or none.
-  static std::optional<bj::object> enter(LineClient& c, const std::string& token, const std::string& characterId) {
+  template <class Client>
+  static std::optional<bj::object> enter(Client& c, const std::string& token, const std::string& characterId) {
     c.sendLine(hello(token, characterId));
     if (!c.until("sim_welcome")) return std::nullopt;
     c.sendLine({{"t", "sim_ready"}});
@@ -175,10 +184,6 @@ TEST_F(HostilePlayerTest, ALoggedOutTokenNoLongerEntersAWorld) {
 // in number, a player's in length and in oversize messages. Each flooder is
 // closed; the honest player beside them plays on.
 TEST_F(HostilePlayerTest, FloodsCloseTheFlooderAndTheHonestPlayerPlaysOn) {
-  auto player = [&](const std::string& name) {
-    const std::string account = service.addAccount(name, "pw-" + name);
-    return std::pair{service.issueToken(account), service.addCharacter(account, name, {})};
-  };
   const auto [honestToken, honest] = player("honest_w");
   startServing();
   LineClient w(tcpPort);
@@ -219,6 +224,119 @@ TEST_F(HostilePlayerTest, FloodsCloseTheFlooderAndTheHonestPlayerPlaysOn) {
     EXPECT_NE(err().find("oversize message: link closed"), std::string::npos) << err();
   }
   EXPECT_TRUE(heartbeat());
+}
+
+// A player's WebSocket message kept half sent is closed at its deadline, as
+// a TCP line is: held frames cost the server memory. An honest player whose
+// messages come in pieces, each finished at once, keeps his round trip.
+TEST_F(HostilePlayerTest, AHalfSentWebSocketMessageIsClosedAtItsDeadline) {
+  const auto [honestToken, honest] = player("honest_ws");
+  const auto [holderToken, holder] = player("holder_ws");
+  startServing("sheets.sqlite", {"--unfinished-deadline-ms", "3000"});
+  vorthune::test::RawWebSocket w(wsPort), h(wsPort);
+  ASSERT_TRUE(w.connected() && h.connected()) << err();
+  ASSERT_TRUE(enter(w, honestToken, honest)) << err();
+  ASSERT_TRUE(enter(h, holderToken, holder)) << err();
+  // Half of a frame of 40 KB, the rest never sent.
+  const std::string held = vorthune::test::RawWebSocket::frame(std::string(40000, ' '));
+  ASSERT_TRUE(h.send(held.substr(0, held.size() / 2)));
+  const std::string heartbeat = vorthune::test::RawWebSocket::frame(
+      bj::serialize(bj::object{{"t", "sim_intent"}, {"intent", bj::object{{"type", "heartbeat"}}}}));
+  auto roundTrip = [&] {
+    if (!w.send(heartbeat.substr(0, 5))) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return w.send(heartbeat.substr(5)) && w.until("sim_events").has_value();
+  };
+  ASSERT_TRUE(roundTrip()) << err();
+  EXPECT_TRUE(h.closedByServer()) << "the half-sent frame was held past its deadline\n" << err();
+  EXPECT_NE(err().find("closed: a message unfinished for 3 s"), std::string::npos) << err();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(roundTrip()) << err();
+}
+
+// At the process's own descriptor limit, lowered under the running server
+// so that its connection cap does not stop it first: strangers take every
+// descriptor and accepting pauses; each is closed at its hello deadline
+// (closing needs descriptors too, the sanitizer's checks among them), and an
+// honest player queued behind them enters once descriptors free up.
+TEST_F(HostilePlayerTest, AtTheDescriptorLimitStrangersAreClosedAndAPlayerStillEnters) {
+  const auto [token, character] = player("patient_one");
+  startServing("sheets.sqlite", {"--max-per-address", "1000", "--hello-deadline-ms", "3000"});
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  const auto open = std::distance(fs::directory_iterator(fds), fs::directory_iterator{});
+  const rlimit low{rlim_t(open + 24), rlim_t(open + 24)};
+  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &low, nullptr), 0) << std::strerror(errno);
+  auto held = [&] { return std::distance(fs::directory_iterator(fds), fs::directory_iterator{}); };
+  auto paused = [&] { return err().find("accept paused: Too many open files") != std::string::npos; };
+  // One stranger at a time, each taken before the next, until accepting
+  // pauses; a server that lets them take its last descriptor fails here or
+  // soon after, when anything of its own needs one.
+  std::vector<std::unique_ptr<LineClient>> strangers;
+  while (!paused() && held() < open + 24 && strangers.size() < 200) {
+    const auto before = held();
+    strangers.push_back(std::make_unique<LineClient>(tcpPort));
+    const auto taken = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held() == before && !paused() && std::chrono::steady_clock::now() < taken)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(paused()) << held() << " descriptors held of " << open + 24 << "\n" << err();
+  for (int i = 0; i < 10; ++i) strangers.push_back(std::make_unique<LineClient>(tcpPort));
+  LineClient honest(tcpPort);
+  ASSERT_TRUE(honest.connected()) << "the kernel holds it in the backlog";
+  ASSERT_TRUE(enter(honest, token, character)) << err();
+  EXPECT_NE(err().find("closed: no hello in time"), std::string::npos) << err();
+  for (auto& s : strangers) EXPECT_FALSE(s->next()) << "a stranger was kept";
+  honest.sendLine({{"t", "sim_intent"}, {"intent", bj::object{{"type", "heartbeat"}}}});
+  EXPECT_TRUE(honest.until("sim_events")) << err();
+}
+
+// A refund pays back one purchase of the account, once. A player holding
+// his own token may send refunds himself: a second refund of the same
+// purchase under a new request id, a refund of a purchase never made, and
+// one of another account's purchase move no coin.
+TEST_F(HostilePlayerTest, ARefundPaysBackItsPurchaseOnce) {
+  const std::string buyer = service.addAccount("buyer_one", "pw-buyer-1", "", "player", 1000);
+  const std::string other = service.addAccount("other_one", "pw-other-1", "", "player", 1000);
+  const std::string token = service.issueToken(buyer);
+  auto spend = [&](const std::string& who, const bj::object& body) {
+    return call("POST", "/billing/spend", who, body);
+  };
+  auto purchase = [](const char* id) {
+    return bj::object{{"kind", "shop_purchase"}, {"requestId", id}, {"amount", 300}, {"details", bj::object{}}};
+  };
+  ASSERT_EQ(spend(token, purchase("buy-1")).status, 200);
+  ASSERT_EQ(spend(service.issueToken(other), purchase("buy-9")).status, 200);
+  ASSERT_EQ(service.vyreCoins(buyer), 700);
+  struct Case {
+    const char* what;
+    const char* requestId;
+    const char* referenceId;
+    int status;
+    int64_t coinsAfter;
+  };
+  const std::vector<Case> cases = {
+      {"the refund", "buy-1", "buy-1", 200, 1000},
+      {"the same refund again", "buy-1", "buy-1", 200, 1000},
+      {"a second refund under a new id", "refund-2", "buy-1", 200, 1000},
+      {"a refund of a purchase never made", "refund-3", "buy-404", 404, 1000},
+      {"a refund of another account's purchase", "refund-4", "buy-9", 404, 1000},
+  };
+  for (const Case& c : cases) {
+    const Answer a =
+        spend(token, {{"kind", "shop_refund"}, {"requestId", c.requestId}, {"referenceId", c.referenceId}});
+    EXPECT_EQ(a.status, c.status) << c.what;
+    EXPECT_EQ(service.vyreCoins(buyer), c.coinsAfter) << c.what;
+    EXPECT_EQ(service.vyreCoins(other), 700) << c.what;
+  }
+  // The refunded purchase spent again is charged anew, not replayed as
+  // paid; and that charge can be refunded once in its turn.
+  const Answer again = spend(token, purchase("buy-1"));
+  EXPECT_EQ(again.status, 200);
+  EXPECT_FALSE(again.body.at("replayed").as_bool());
+  EXPECT_EQ(service.vyreCoins(buyer), 700);
+  const bj::object refund{{"kind", "shop_refund"}, {"requestId", "refund-5"}, {"referenceId", "buy-1"}};
+  EXPECT_EQ(spend(token, refund).status, 200);
+  EXPECT_EQ(spend(token, refund).status, 200);
+  EXPECT_EQ(service.vyreCoins(buyer), 1000);
 }
 
 // A reset asked with the user name and e-mail alone changes nothing until

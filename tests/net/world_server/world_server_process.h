@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <boost/json.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <initializer_list>
@@ -216,6 +217,7 @@ class LineClient {
     }
   }
   bool closed() const { return _closed; }
+  int fd() const { return _fd; }
   // Messages until one of type `t` (included); none when it never came.
   std::optional<boost::json::object> until(const std::string& t) {
     while (auto m = next()) {
@@ -229,6 +231,97 @@ class LineClient {
   bool _connected = false;
   bool _closed = false;
   std::string _buffer;
+};
+
+// A WebSocket client that writes its frames by hand, so that a test can
+// send one in pieces (or never finish it); it reads the server's text
+// frames, each one message, with the same bound on every wait.
+class RawWebSocket {
+ public:
+  explicit RawWebSocket(int port) : _tcp(port) {
+    _connected =
+        _tcp.connected() && _tcp.send(
+                                "GET /sim HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    while (_connected && _in.find("\r\n\r\n") == std::string::npos) _connected = fill();
+    _connected = _connected && _in.rfind("HTTP/1.1 101", 0) == 0;
+    if (_connected) _in.erase(0, _in.find("\r\n\r\n") + 4);
+  }
+  bool connected() const { return _connected; }
+  // A masked text frame holding `text`, as a client must send it.
+  static std::string frame(const std::string& text) {
+    std::string f(1, char(0x81));
+    // The shortest length form, as the protocol asks.
+    const int bytes = text.size() < 126 ? 0 : text.size() < 65536 ? 2 : 8;
+    f += char(0x80 | (bytes == 0 ? text.size() : bytes == 2 ? 126 : 127));
+    for (int shift = 8 * bytes - 8; shift >= 0; shift -= 8) f += char((uint64_t(text.size()) >> shift) & 0xff);
+    const char mask[4] = {0x1d, 0x2c, 0x3b, 0x4a};
+    f.append(mask, 4);
+    for (size_t i = 0; i < text.size(); ++i) f += char(text[i] ^ mask[i % 4]);
+    return f;
+  }
+  bool send(const std::string& bytes) { return _tcp.send(bytes); }
+  void sendLine(const boost::json::object& m) { (void)send(frame(boost::json::serialize(m))); }
+  // The next text message, or none when the server closed (or the bound passed).
+  std::optional<boost::json::object> next() {
+    for (;;) {
+      if (_in.size() >= 2) {
+        const int op = _in[0] & 0x0f;
+        uint64_t length = uint8_t(_in[1]) & 0x7f;
+        size_t head = 2;
+        if (length >= 126) {
+          head = length == 126 ? 4 : 10;
+          if (_in.size() < head) {
+            if (!fill()) return std::nullopt;
+            continue;
+          }
+          length = 0;
+          for (size_t i = 2; i < head; ++i) length = (length << 8) | uint8_t(_in[i]);
+        }
+        if (_in.size() >= head + length) {
+          std::string payload = _in.substr(head, length);
+          _in.erase(0, head + length);
+          if (op == 0x8) {
+            _ended = true;  // the server's close
+            return std::nullopt;
+          }
+          if (op == 0x1) return boost::json::parse(payload).as_object();
+          continue;
+        }
+      }
+      if (!fill()) return std::nullopt;
+    }
+  }
+  std::optional<boost::json::object> until(const std::string& t) {
+    while (auto m = next()) {
+      if (m->at("t").as_string() == t) return m;
+    }
+    return std::nullopt;
+  }
+  // The server ended the connection (its close frame or the socket's end)
+  // within the bound.
+  bool closedByServer() {
+    while (next()) {
+    }
+    return _ended;
+  }
+
+ private:
+  bool fill() {
+    char chunk[65536];
+    const ssize_t n = ::recv(_tcp.fd(), chunk, sizeof chunk, 0);
+    if (n > 0) {
+      _in.append(chunk, size_t(n));
+      return true;
+    }
+    // A timeout is the bound passing; anything else is the end.
+    _ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    return false;
+  }
+  LineClient _tcp;
+  bool _connected = false;
+  bool _ended = false;
+  std::string _in;
 };
 
 // A new SQLite sheet file holding `sheets` (character id, sheet), each at

@@ -65,6 +65,38 @@ class WorldServerProgramTest : public ::testing::Test {
   }
   int waitForExit() { return vorthune::test::waitForExit(pid); }
   std::string err() const { return slurp(dir / "stderr"); }
+  // The game's bundle with one file of its assets changed: the rest linked.
+  std::string bundleWith(const std::string& name, const std::string& folder, const std::string& file,
+                         const std::function<void(boost::json::object&)>& change) const {
+    const fs::path assets = fs::path(VORTHUNE_BUILD_DIR) / "assets";
+    const fs::path bundle = dir / name;
+    fs::create_directories(bundle / "assets" / folder);
+    for (const auto& e : fs::directory_iterator(assets))
+      if (e.path().filename() != folder)
+        fs::create_directory_symlink(e.path(), bundle / "assets" / e.path().filename());
+    for (const auto& e : fs::directory_iterator(assets / folder)) {
+      const fs::path to = bundle / "assets" / folder / e.path().filename();
+      if (e.path().filename() != file) {
+        fs::create_symlink(e.path(), to);
+        continue;
+      }
+      auto doc = boost::json::parse(slurp(e.path())).as_object();
+      change(doc);
+      std::ofstream(to) << boost::json::serialize(doc);
+    }
+    return bundle.string();
+  }
+  // A map change that takes out the layer of that class.
+  static std::function<void(boost::json::object&)> without(const std::string& layer) {
+    return [layer](boost::json::object& map) {
+      boost::json::array kept;
+      for (const auto& l : map.at("layers").as_array()) {
+        const auto* c = l.as_object().if_contains("class");
+        if (!(c && c->is_string() && c->as_string() == layer)) kept.push_back(l);
+      }
+      map["layers"] = std::move(kept);
+    };
+  }
 };
 
 // A sheet file left empty by a damaged disk, and a database of another kind.
@@ -90,42 +122,10 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
   std::ofstream(open) << "program-secret-5e1f-long-enough-to-sign\n";
   fs::permissions(open, fs::perms(0644));
   const std::string damaged = (dir / "damaged.sqlite").string();
-  // The game's bundle with one file of its assets changed: the rest linked.
-  const fs::path assets = fs::path(VORTHUNE_BUILD_DIR) / "assets";
-  auto bundleWith = [&](const std::string& name, const std::string& folder, const std::string& file,
-                        const std::function<void(boost::json::object&)>& change) {
-    const fs::path bundle = dir / name;
-    fs::create_directories(bundle / "assets" / folder);
-    for (const auto& e : fs::directory_iterator(assets))
-      if (e.path().filename() != folder) fs::create_directory_symlink(e.path(), bundle / "assets" / e.path().filename());
-    for (const auto& e : fs::directory_iterator(assets / folder)) {
-      const fs::path to = bundle / "assets" / folder / e.path().filename();
-      if (e.path().filename() != file) {
-        fs::create_symlink(e.path(), to);
-        continue;
-      }
-      auto doc = boost::json::parse(slurp(e.path())).as_object();
-      change(doc);
-      std::ofstream(to) << boost::json::serialize(doc);
-    }
-    return bundle.string();
-  };
-  // Its start area without walls.
-  const std::string wallless = bundleWith("bundle", "maps", "start_area.json", [](boost::json::object& map) {
-    boost::json::array kept;
-    for (const auto& l : map.at("layers").as_array()) {
-      const auto* c = l.as_object().if_contains("class");
-      if (!(c && c->is_string() && c->as_string() == "obstacles")) kept.push_back(l);
-    }
-    map["layers"] = std::move(kept);
-  });
-  // Its start area without its ground, and a floor's zone file cut short.
-  const std::string groundless = bundleWith("bundle-ground", "maps", "start_area.json", [](boost::json::object& map) {
-    boost::json::array kept;
-    for (const auto& l : map.at("layers").as_array())
-      if (l.as_object().at("name") != "ground") kept.push_back(l);
-    map["layers"] = std::move(kept);
-  });
+  // Its start area without walls, without its ground, and a floor's zone
+  // file cut short.
+  const std::string wallless = bundleWith("bundle", "maps", "start_area.json", without("obstacles"));
+  const std::string groundless = bundleWith("bundle-ground", "maps", "start_area.json", without("ground"));
   const std::string cutZone = bundleWith("bundle-cut-zone", "zones", "city_square.json", [](auto&) {});
   {
     const fs::path zone = fs::path(cutZone) / "assets" / "zones" / "city_square.json";
@@ -220,6 +220,23 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
   EXPECT_EQ(fs::file_size(empty), 0u);
   EXPECT_EQ(vorthune::test::sqliteRows(foreign, "SELECT name FROM sqlite_master WHERE type = 'table'"),
             std::vector<std::string>{"recipes"});
+}
+
+// A map without its water layer is one the loader may complete from the
+// water tiles of its ground: the world starts on it, and the log says once
+// which file lacked which layer.
+TEST_F(WorldServerProgramTest, AMapWithoutItsWaterLayerStartsAndTheLogNamesIt) {
+  const std::string dry = bundleWith("bundle-water", "maps", "start_area.json", without("water"));
+  start({"--secret-file", (dir / "secret").string(), "--bundle", dry, "--worlds", "world-1", "--sheets",
+         (dir / "sheets.sqlite").string(), "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"});
+  ASSERT_TRUE(vorthune::test::waitUntilReady(pid, dir, std::chrono::seconds(120))) << err();
+  const std::string text = err();
+  const std::string line = "Map assets/maps/start_area.json for floor 101 has no water layer; built it";
+  const size_t at = text.find(line);
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find("has no water layer", at + line.size()), std::string::npos) << "more than one line\n" << text;
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitForExit(), 0) << err();
 }
 
 class WorldServerPlayTest : public WorldServerProgramTest {
@@ -695,7 +712,8 @@ TEST_F(WorldServerProgramTest, HelpSaysWhatEachFlagDoes) {
   start({"--help"});
   EXPECT_EQ(waitForExit(), 0);
   const std::string out = slurp(dir / "stdout");
-  for (const char* flag : {"--secret-file", "--worlds", "--max-connections", "--hello-deadline-ms", "--postgres"})
+  for (const char* flag : {"--secret-file", "--worlds", "--max-connections", "--hello-deadline-ms",
+                           "--unfinished-deadline-ms", "--postgres"})
     EXPECT_NE(out.find(flag), std::string::npos) << flag;
   // The limits a connection lives under, before its hello and after it.
   for (const char* limit : {"before its hello, 32 lines of at most 16 KiB", "lines of at most 256 KiB",

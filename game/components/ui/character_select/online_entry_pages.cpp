@@ -329,6 +329,20 @@ enum class AuthFormMode { login, reg, reset };
 
 const char* authModeName(AuthFormMode m) { return m == AuthFormMode::reg ? "register" : "login"; }
 
+// The line that says which account service the sign-in goes to.
+std::string accountServiceLine(const AccountServiceInUse& in) {
+  using Source = AccountServiceInUse::Source;
+  const L10nValues origin{{"origin", in.origin}};
+  switch (in.source) {
+    case Source::publicOrigin: return L10n::trf("Account service: {origin}", origin);
+    case Source::namedForRun: return L10n::trf("Account service: {origin} (named for this run)", origin);
+    case Source::thisMachine:
+      return L10n::trf("Account service: {origin} (this machine's; the public one did not answer)", origin);
+    case Source::hostSetting: break;
+  }
+  return L10n::trf("Account service: {origin} (the account host setting)", origin);
+}
+
 class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
  public:
   void initState() override {
@@ -480,7 +494,9 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
         return;
       }
       mode = AuthFormMode::login;
-      _notice = L10n::render("Password updated. You can log in now.");
+      // Nothing is changed until the mailed link is opened; the service
+      // answers the same whether the address matched or not.
+      _notice = L10n::render("If the account matches, a link to set the password was e-mailed. Open it, then log in.");
       newPassword.clear();
       confirmedPassword.clear();
     });
@@ -636,13 +652,21 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
     frame.border = BorderSide{Color(kSelectionGold).withOpacity(0.55), 1};
     frame.borderRadius = 14;
 
+    // Where the sign-in goes: small, under the page's subtitle.
+    TextStyle quiet = bodyTextStyle(c);
+    quiet.fontSize = 12;
+    quiet.color = Color(kSelectionParchment).withOpacity(0.7);
     std::vector<V> content{
-        make<VorthuneTitle>(52, 10), sizedBox(NAN, 10),
-        keyed("auth-heading", uiText(reset ? "Reset password" : "Multiplayer", onlineEntryTitleStyle(c), TextAlign::center)),
+        make<VorthuneTitle>(52, 10),
+        sizedBox(NAN, 10),
+        keyed("auth-heading",
+              uiText(reset ? "Reset password" : "Multiplayer", onlineEntryTitleStyle(c), TextAlign::center)),
         sizedBox(NAN, 4),
         uiText(reset ? "Recover access to a server-bound account." : "Sign in to manage server-bound characters.",
                bodyTextStyle(c), TextAlign::center),
-        sizedBox(NAN, 18),
+        sizedBox(NAN, 4),
+        keyed("auth-service", centredEntryText(accountServiceLine(services().accountSession().serviceInUse()), quiet)),
+        sizedBox(NAN, 14),
         decoratedBox(frame, padding(EdgeInsets::all(18),
                                     column(panel, FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch,
                                                               MainAxisSize::min, 0}))),
@@ -693,95 +717,6 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
 
 std::unique_ptr<ViewStateBase> MultiplayerAuthPage::createState() const {
   return std::make_unique<MultiplayerAuthPageState>();
-}
-
-// ---------------------------------------------------------------- queue dialog
-
-namespace {
-
-class LoginQueueDialogView : public StatelessView {
- public:
-  explicit LoginQueueDialogView(std::shared_ptr<LoginQueueWaiter> w) : waiter(std::move(w)) {}
-  std::shared_ptr<LoginQueueWaiter> waiter;
-  V build(BuildContext& c) const override {
-    auto w = waiter;
-    BuildContext* ctx = &c;
-    return listenableBuilder(w.get(), [w, ctx](BuildContext& inner) -> V {
-      // The bar fills over the wait; a new attempt starts a new bar. It spans
-      // the text column (a fixed width stopped short of the text beside it).
-      const double seconds = double(std::clamp<int64_t>(w->status().retryAfterMs, 1000, 60000)) / 1000.0;
-      V bar = w->retrying() ? progressBar(1.0, 6)
-                            : keyed("login-queue-bar-" + std::to_string(w->attempts()),
-                                    make<LoginQueueFillBar>(seconds));
-      DialogFrame f;
-      f.title = L10n::render("World is full");
-      f.content = {keyed("login-queue-position", text(loginQueuePositionLabel(w->status()), bodyTextStyle(inner))),
-                   sizedBox(NAN, 10), keyed("login-queue-progress", sizedBox(kInfinity, 6, bar)), sizedBox(NAN, 10),
-                   uiText("Each time the bar fills, your position is refreshed and the game tries to enter. Closing "
-                          "this popup leaves the queue.",
-                          bodyTextStyle(inner))};
-      f.actions = {keyed("login-queue-cancel",
-                         textButton(L10n::render("Cancel"), GameSfx::withClick([ctx] { popRoute(*ctx); })))};
-      return keyed("login-queue-dialog", dialogFrame(inner, std::move(f)));
-    });
-  }
-
-  // A bar that fills from empty to full over its seconds, on the frame clock.
-  class LoginQueueFillBar : public StatefulView {
-   public:
-    explicit LoginQueueFillBar(double s) : seconds(s) {}
-    double seconds;
-    std::unique_ptr<ViewStateBase> createState() const override;
-  };
-};
-
-class LoginQueueFillBarState : public ViewState<LoginQueueDialogView::LoginQueueFillBar> {
- public:
-  void initState() override {
-    _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(100), [this] {
-      setState([&] { _elapsed += 0.1; });
-    });
-  }
-  void dispose() override { _timer.cancel(); }
-  V build(BuildContext&) override {
-    const double total = std::max(0.1, view().seconds);
-    return progressBar(std::clamp(_elapsed / total, 0.0, 1.0), 6);
-  }
-  double fill() const { return _elapsed; }
-
- private:
-  double _elapsed = 0;
-  engine::Timer _timer;
-};
-
-std::unique_ptr<ViewStateBase> LoginQueueDialogView::LoginQueueFillBar::createState() const {
-  return std::make_unique<LoginQueueFillBarState>();
-}
-
-}  // namespace
-
-engine::Future<bool> showLoginQueueDialog(BuildContext& context, std::shared_ptr<LoginQueueWaiter> waiter) {
-  NavigatorState& nav = Navigator::of(context);
-  auto open = std::make_shared<bool>(true);
-  std::function<V(BuildContext&)> build = [waiter](BuildContext&) -> V { return make<LoginQueueDialogView>(waiter); };
-  auto closed = showDialog(context, build);
-  std::shared_ptr<Route> route = nav.routes().back();
-  closed.onComplete([open, waiter] {
-    *open = false;
-    waiter->cancel();
-  });
-  std::optional<bool> result;
-  std::exception_ptr failure;
-  try {
-    auto run = waiter->run();
-    result = co_await run;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (*open) nav.removeRoute(*route);
-  co_await closed;
-  if (failure) std::rethrow_exception(failure);
-  co_return *result;
 }
 
 engine::Future<void> returnToLoginAfterSessionExpired(BuildContext& context, std::string message,
