@@ -542,7 +542,7 @@ void appendLandedConsequences(ActorHit& h, SimEvents& out) {
     append(out, uniques->creditOpenWorldHit(*world, h.attackerId, victimFell(h), h.targetId));
   }
   if (world && h.landed >= 1) {
-    append(out, CombatAuthority::applyOnHitResourceRestore(h.attackerId, h.landed, world, uniques));
+    append(out, CombatAuthority::applyOnHitResourceRestore(h.attackerId, h.landed, world, uniques, h.intent.spellId));
   }
   if (world && h.reflected > 0 && uniques && uniques->reflectSpell) {
     append(out,

@@ -23,9 +23,10 @@ struct SpellRows {
   ~SpellRows() { SpellBalanceData::reset(); }
 };
 
-class ComposedWorldTest : public ::testing::Test {
- protected:
-  ComposedWorldTest() {
+// One such world; a test that compares two players under one same draw of
+// the dice builds two of these with the same seeds.
+struct ComposedWorld {
+  ComposedWorld() {
     LayerMatrix ground(12, 8), obstacles(12, 8);
     for (int64_t y = 0; y < 8; ++y)
       for (int64_t x = 0; x < 12; ++x) ground.set(x, y, 1);
@@ -92,5 +93,7 @@ class ComposedWorldTest : public ::testing::Test {
   HeadlessWorldCombatPorts ports{w};
   MutableWorldSim sim{w, ports, rules.families()};
 };
+
+class ComposedWorldTest : public ::testing::Test, public ComposedWorld {};
 
 }  // namespace vorthune::composed_world
