@@ -23,6 +23,7 @@ namespace vorthune {
 
 class Rng;
 class SkillLoadout;
+struct SpellUniqueRules;
 
 // The named flags every resolver and its callers share.
 struct AttackFlags {
@@ -258,8 +259,12 @@ struct CombatAuthority {
 
   // The double-hit stance: pays its mana on every melee swing and grants
   // a follow-up on the proc and within its short grace window.
-  static bool consumeDoubleHitFollowUp(HeadlessActor* actor, std::string_view kind, bool followUp, bool fromPaidSpell);
-  static int64_t doubleHitAttackManaCost(const HeadlessActor& actor);
+  // `uniques`: the world's spell rules' view of the worn uniques (none: no
+  // surcharge, no cooldown cut).
+  static bool consumeDoubleHitFollowUp(HeadlessActor* actor, std::string_view kind, bool followUp, bool fromPaidSpell,
+                                       const SpellUniqueRules* uniques = nullptr);
+  // 8 mana with the worn uniques' spell-power surcharge.
+  static int64_t doubleHitAttackManaCost(const HeadlessActor& actor, const SpellUniqueRules* uniques);
   static void tickDoubleHitProcGrace(HeadlessActor& actor, double dt);
   static void clearDoubleHitProcGrace(HeadlessActor& actor);
   static SimEventPtr _doubleHitCastEvent(const HeadlessActor& actor);

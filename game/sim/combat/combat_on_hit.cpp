@@ -241,17 +241,20 @@ int64_t CombatAuthority::_applyShadowStepOutgoing(int64_t d, HeadlessActor* a, S
 // ---------------------------------------------------------------------------
 // The double-hit stance
 
-int64_t CombatAuthority::doubleHitAttackManaCost(const HeadlessActor&) { return 8; }
+int64_t CombatAuthority::doubleHitAttackManaCost(const HeadlessActor& a, const SpellUniqueRules* uniques) {
+  constexpr int64_t kBaseCost = 8;
+  return uniques ? SpellCastGate::scaleForActor(kDoubleHitSpell, kBaseCost, a, *uniques) : kBaseCost;
+}
 
 bool CombatAuthority::consumeDoubleHitFollowUp(HeadlessActor* a, std::string_view kind, bool followUp,
-                                               bool fromPaidSpell) {
+                                               bool fromPaidSpell, const SpellUniqueRules* uniques) {
   if (followUp || fromPaidSpell || !a || !a->doubleHitActive || !combat_math::isMeleeKind(kind)) return false;
-  const int64_t cost = doubleHitAttackManaCost(*a);
+  const int64_t cost = doubleHitAttackManaCost(*a, uniques);
   if (a->mana < cost) return false;
   a->mana = std::clamp<int64_t>(a->mana - cost, 0, a->maxMana);
   const double* cd = a->spellCooldowns.find(kDoubleHitSpell);
   if (!cd || !(*cd > 0)) {
-    SpellCastGate::startCooldowns(*a, kDoubleHitSpell);
+    SpellCastGate::startCooldowns(*a, kDoubleHitSpell, uniques ? *uniques : SpellUniqueRules{});
     a->doubleHitGraceRemaining = 0.25;
     a->doubleHitGraceLockRemaining = 0.2;
     return true;

@@ -47,6 +47,11 @@ struct SkillSpellMods {
   // spells below 40 % hp), cut by the victim's PvP resistance up to 90 %.
   static int64_t pvpDamage(const HeadlessActor* attacker, int64_t damage, bool fromPaidSpell,
                            const HeadlessActor* victim);
+  // After a spell of the caster dealt damage to another player: the tree's
+  // 4 s healing cut on the victim (told as its drought), and the mana burnt
+  // off it (a magic shield drained empty breaks).
+  static void pvpSpellAftermath(const HeadlessActor& caster, int64_t dealt, HeadlessActor& victim,
+                                HeadlessDungeonState& world);
   static int64_t ricochetTargets(std::optional<int64_t> spellId, const HeadlessActor& actor);
   static double ricochetPercent(std::optional<int64_t> spellId, const HeadlessActor& actor);
   // (percent, extra arrows); no arrows unless both are positive.

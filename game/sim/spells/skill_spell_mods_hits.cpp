@@ -12,6 +12,7 @@
 #include "core/spell_ids.h"
 #include "core/tile_geometry.h"
 #include "core/rng.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -59,6 +60,26 @@ int64_t SkillSpellMods::pvpDamage(const HeadlessActor* attacker, int64_t damage,
   }
   if (percent == 100) return damage;
   return std::max<int64_t>(1, roundHalfAway(double(damage) * percent / 100));
+}
+
+namespace {
+constexpr double kPvpHealingCutSeconds = 4;
+}  // namespace
+
+void SkillSpellMods::pvpSpellAftermath(const HeadlessActor& caster, int64_t dealt, HeadlessActor& victim,
+                                       HeadlessDungeonState& world) {
+  if (caster.skillPoints.empty()) return;  // most casters: no tree, nothing to read
+  const SkillLoadout& tree = *caster.skills();
+  const BuildForgePort& forge = BuildForgePort::current();
+  if (const double cut = tree.value(SkillStat::pvpHealingCutPercent); cut > 0 && forge.cutPlayerRegen) {
+    forge.cutPlayerRegen(world, victim.id, cut, kPvpHealingCutSeconds);
+  }
+  const double burnPercent = tree.value(SkillStat::pvpManaBurnPercent);
+  if (!(burnPercent > 0) || victim.mana <= 0) return;
+  const int64_t burn = std::min(victim.mana, roundHalfAway(double(dealt) * burnPercent / 100));
+  if (burn <= 0) return;
+  victim.mana -= burn;
+  if (forge.breakDrainedShield) forge.breakDrainedShield(world, victim);
 }
 
 int64_t SkillSpellMods::ricochetTargets(std::optional<int64_t> spellId, const HeadlessActor& a) {

@@ -358,4 +358,63 @@ TEST(SkillNodesInTheWorld, ShadowmeldKeepsTheStalkThroughAnAttack) {
 
 }  // namespace stalker
 
+namespace pvp {
+
+struct AftermathCase {
+  const char* name;
+  Nodes nodes;
+  double cutPercent;   // the drought told for the victim (0: none)
+  double burnPercent;  // of the spell's damage, off the victim's mana
+};
+
+// Withering Curse and Soul Burn: a death mage's spell on another player cuts
+// the victim's healing for 4 s and burns its mana.
+TEST(SkillNodesInTheWorld, ADeathMagesSpellWithersAndBurnsAnotherPlayer) {
+  SpellRows rows(R"({"spells": [{"id": 9018, "range": 7, "power": {"flatDamageMin": 3000, "flatDamageMax": 3000}}]})");
+  const AftermathCase cases[] = {
+      {"no tree", {}, 0, 0},
+      {"Withering Curse I", {{"withering_curse_1", 1}}, 15, 0},
+      {"Withering Curse I and II", {{"withering_curse_1", 1}, {"withering_curse_2", 1}}, 30, 0},
+      {"Soul Burn I", {{"soul_burn_1", 1}}, 0, 10},
+  };
+  for (const AftermathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComposedWorld cw;
+    HeadlessActor& mage = sturdy(cw, "mage", "deathMage", 2, 2);
+    mage.experience = CharacterProgress::experienceForLevel(60);
+    mage.pvpEnabled = true;
+    learn(mage, c.nodes);
+    HeadlessActor& victim = sturdy(cw, "p", "swordsman", 5, 2);
+    victim.pvpEnabled = true;
+    auto match = std::make_shared<ArenaMatchRecord>();
+    match->playerIds = {"mage"};
+    match->botIds = {"p"};
+    cw.w.arenaMatches.set("mage", match);
+    cw.w.arenaMatches.set("p", match);
+    SimEvents out = cw.cast("mage", 9018, std::nullopt, std::string("p"));
+    const SimEvents stepped = cw.run(0.05);
+    out.insert(out.end(), stepped.begin(), stepped.end());
+    int64_t dealt = 0, manaPaid = 0;
+    for (const auto& d : all<ActorDamagedEvent>(out)) {
+      if (d->actorId != "p") continue;
+      dealt += d->damageDealt;
+      manaPaid += d->manaPaid;
+    }
+    ASSERT_GT(dealt, 100);
+    double cut = 0, seconds = 0;
+    for (const auto& r : all<RiteStackStatusEvent>(out)) {
+      if (r->actorId == "p" && r->rite == "drought") {
+        cut = r->value;
+        seconds = r->remainingSeconds;
+      }
+    }
+    EXPECT_DOUBLE_EQ(cut, c.cutPercent);
+    EXPECT_DOUBLE_EQ(seconds, c.cutPercent > 0 ? 4 : 0);
+    const int64_t burnt = 100000 - manaPaid - cw.w.actorState("p")->mana;
+    EXPECT_NEAR(double(burnt), double(dealt) * c.burnPercent / 100, 1.0);
+  }
+}
+
+}  // namespace pvp
+
 }  // namespace vorthune::world_step_skill_nodes_test

@@ -210,3 +210,36 @@ TEST_F(ComposedWorldTest, WalkingUpToASignReadsIt) {
 }
 
 }  // namespace vorthune::world_step_uniques_test
+
+namespace vorthune::world_step_uniques_test {
+
+// The double hit's swing costs its 8 mana with the worn uniques' spell-power
+// surcharge, and its cooldown takes their cut.
+TEST_F(ComposedWorldTest, TheDoubleHitsPriceAndCooldownFollowTheWornUniques) {
+  SpellRows rows(R"({"spells": [{"id": 9054, "cooldownSeconds": 5}]})");
+  int64_t paid[2] = {};
+  double cooldown[2] = {};
+  for (int worn = 0; worn < 2; ++worn) {
+    const std::string id = worn ? "ringed" : "bare";
+    HeadlessActor& a = player(id, 2, 1 + 4 * worn);
+    a.hunterClassId = "stalker";
+    a.doubleHitActive = true;
+    a.mana = a.maxMana = 100;
+    if (worn) a.equipment[kRingSlot] = HeadlessInventoryEntry{.itemClassId = kCooldownRing};
+    AttackEntityIntent hit;
+    hit.actorId = id;
+    hit.entityId = monster(3, 1 + 4 * worn, 0);
+    hit.attackKind = "melee";
+    ASSERT_EQ(all<EntityDamagedEvent>(submit(makeIntent(hit))).size(), 2u) << id << ": the stance doubles the swing";
+    paid[worn] = 100 - w.actorState(id)->mana;
+    const double* left = w.actorState(id)->spellCooldowns.find(9054);
+    ASSERT_NE(left, nullptr);
+    cooldown[worn] = *left;
+  }
+  EXPECT_EQ(paid[0], 8);
+  EXPECT_EQ(paid[1], 14) << "8 with the ring's 4 x 20 % on all spells";
+  EXPECT_NEAR(cooldown[0], 5, 1e-9);
+  EXPECT_NEAR(cooldown[1], 4, 1e-9);
+}
+
+}  // namespace vorthune::world_step_uniques_test
