@@ -9,6 +9,7 @@
 #include "imports/item_balance.h"
 #include "imports/spell_balance.h"
 #include "sim/character_build/wing_catalog.h"
+#include "sim/progression/character_progress.h"
 #include "sim/protocol/event_build.h"
 #include "sim/quests/arena_match.h"
 
@@ -123,6 +124,34 @@ TEST_F(ComposedWorldTest, ArenaTeammatesCannotHitEachOther) {
   match->botIds = {"b"};
   EXPECT_FALSE(all<ActorDamagedEvent>(attack("a", "b")).empty());
   EXPECT_LT(w.actorState("b")->hp, 10000);
+}
+
+}  // namespace vorthune::world_step_player_rules_test
+
+namespace vorthune::world_step_player_rules_test {
+
+// A heal first brings the maximum to the class cap of what the player wears:
+// a rise lifts the hit points with it, a fall cuts them to the new maximum.
+TEST_F(ComposedWorldTest, AHealBringsTheMaximumToTheClassCap) {
+  const int64_t cap = CharacterProgress::maxHitPointsFor(100, std::nullopt, SkillPointMap{});
+  struct Case {
+    const char* id;
+    int64_t maxHp, hp;
+  };
+  const Case cases[] = {{"below", 150, 100}, {"above", 5000, 4000}};
+  for (const Case& c : cases) {
+    HeadlessActor& a = player(c.id, c.id[0] == 'b' ? 2 : 6, 2);
+    a.experience = CharacterProgress::experienceForLevel(100);
+    a.maxHp = c.maxHp;
+    a.hp = c.hp;
+  }
+  run(4.1);  // one regeneration tick heals
+  const HeadlessActor& below = *w.actorState("below");
+  EXPECT_EQ(below.maxHp, cap);
+  EXPECT_GT(below.hp, 100 + (cap - 150)) << "lifted by the rise, then healed";
+  const HeadlessActor& above = *w.actorState("above");
+  EXPECT_EQ(above.maxHp, cap);
+  EXPECT_EQ(above.hp, cap);
 }
 
 }  // namespace vorthune::world_step_player_rules_test

@@ -22,11 +22,13 @@ using namespace composed_world;
 using Nodes = std::vector<std::pair<const char*, int64_t>>;
 using State = std::function<void(HeadlessActor&)>;
 
+// A player of the highest level, full to its class caps: a heal keeps the
+// maximum where it is.
 HeadlessActor& sturdy(ComposedWorld& cw, const std::string& id, const char* classId, int64_t x, int64_t y) {
   HeadlessActor& a = cw.player(id, x, y);
   a.hunterClassId = classId;
-  a.maxHp = a.hp = 100000;
-  a.maxMana = a.mana = 100000;
+  a.experience = CharacterProgress::experienceForLevel(CharacterProgress::kMaxLevel);
+  cw.rules.worldNeighbours().refillVitalsToClassCap(a);
   return a;
 }
 
@@ -259,7 +261,6 @@ TEST(SkillNodesInTheWorld, TheOwnersHitsHealTheSummon) {
     SCOPED_TRACE(c.name);
     ComposedWorld cw;
     HeadlessActor& a = sturdy(cw, "p", "necromancer", 2, 2);
-    a.experience = CharacterProgress::experienceForLevel(60);
     learn(a, c.nodes);
     const int64_t summon = summonOf(cw, 2, 5, 10, 100000);
     const int64_t target = cw.monster(5, 2, 0);
@@ -289,7 +290,6 @@ namespace stalker {
 // One swing of the stalker "p" at a sturdy monster: the hits it deals.
 std::vector<int64_t> swing(ComposedWorld& cw, const Nodes& nodes, const State& state) {
   HeadlessActor& a = sturdy(cw, "p", "stalker", 2, 2);
-  a.experience = CharacterProgress::experienceForLevel(60);
   learn(a, nodes);
   state(a);
   CombatSheetSnapshot sheet;
@@ -362,30 +362,36 @@ namespace pvp {
 
 struct AftermathCase {
   const char* name;
+  const char* classId;
   Nodes nodes;
   double cutPercent;   // the drought told for the victim (0: none)
   double burnPercent;  // of the spell's damage, off the victim's mana
 };
 
-// Withering Curse and Soul Burn: a death mage's spell on another player cuts
-// the victim's healing for 4 s and burns its mana.
-TEST(SkillNodesInTheWorld, ADeathMagesSpellWithersAndBurnsAnotherPlayer) {
+// Withering Curse (Withering Touch) and Soul Burn: a caster's spell on
+// another player cuts the victim's healing for 4 s and burns its mana.
+TEST(SkillNodesInTheWorld, ACastersSpellWithersAndBurnsAnotherPlayer) {
   SpellRows rows(R"({"spells": [{"id": 9018, "range": 7, "power": {"flatDamageMin": 3000, "flatDamageMax": 3000}}]})");
   const AftermathCase cases[] = {
-      {"no tree", {}, 0, 0},
-      {"Withering Curse I", {{"withering_curse_1", 1}}, 15, 0},
-      {"Withering Curse I and II", {{"withering_curse_1", 1}, {"withering_curse_2", 1}}, 30, 0},
-      {"Soul Burn I", {{"soul_burn_1", 1}}, 0, 10},
+      {"no tree", "deathMage", {}, 0, 0},
+      {"Withering Curse I", "deathMage", {{"withering_curse_1", 1}}, 15, 0},
+      {"Withering Curse I and II", "deathMage", {{"withering_curse_1", 1}, {"withering_curse_2", 1}}, 30, 0},
+      {"Soul Burn I", "deathMage", {{"soul_burn_1", 1}}, 0, 10},
+      {"a necromancer's Withering Touch and Soul Burn",
+       "necromancer",
+       {{"withering_touch_1", 1}, {"soul_burn_1", 1}, {"soul_burn_2", 1}},
+       15,
+       20},
   };
   for (const AftermathCase& c : cases) {
     SCOPED_TRACE(c.name);
     ComposedWorld cw;
-    HeadlessActor& mage = sturdy(cw, "mage", "deathMage", 2, 2);
-    mage.experience = CharacterProgress::experienceForLevel(60);
+    HeadlessActor& mage = sturdy(cw, "mage", c.classId, 2, 2);
     mage.pvpEnabled = true;
     learn(mage, c.nodes);
     HeadlessActor& victim = sturdy(cw, "p", "swordsman", 5, 2);
     victim.pvpEnabled = true;
+    const int64_t manaBefore = victim.mana;
     auto match = std::make_shared<ArenaMatchRecord>();
     match->playerIds = {"mage"};
     match->botIds = {"p"};
@@ -410,7 +416,7 @@ TEST(SkillNodesInTheWorld, ADeathMagesSpellWithersAndBurnsAnotherPlayer) {
     }
     EXPECT_DOUBLE_EQ(cut, c.cutPercent);
     EXPECT_DOUBLE_EQ(seconds, c.cutPercent > 0 ? 4 : 0);
-    const int64_t burnt = 100000 - manaPaid - cw.w.actorState("p")->mana;
+    const int64_t burnt = manaBefore - manaPaid - cw.w.actorState("p")->mana;
     EXPECT_NEAR(double(burnt), double(dealt) * c.burnPercent / 100, 1.0);
   }
 }
