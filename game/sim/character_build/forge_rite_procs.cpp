@@ -280,6 +280,13 @@ void ForgeRiteProcs::applyDrought(HeadlessDungeonState& world, const HeadlessAct
                      _playerCuts.remainingFor(targetId));
 }
 
+void ForgeRiteProcs::cutPlayerRegen(HeadlessDungeonState& world, const std::string& targetId, double percent,
+                                    double seconds) {
+  _playerCuts.apply(targetId, percent, seconds);
+  RiteStacks::notify(world, targetId, RiteStack::drought, 0, 0, _playerCuts.percentFor(targetId),
+                     _playerCuts.remainingFor(targetId));
+}
+
 void ForgeRiteProcs::applyDroughtToMonster(const HeadlessActor& attacker, int64_t entityId) {
   const std::optional<RegenCut> cut = U::regenCutForActor(attacker);
   if (!cut) return;
@@ -480,6 +487,12 @@ void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, 
   };
   port.applyDrought = [this](HeadlessDungeonState& world, const HeadlessActor& a, const std::string& t) {
     applyDrought(world, a, t);
+  };
+  port.cutPlayerRegen = [this](HeadlessDungeonState& world, const std::string& t, double percent, double seconds) {
+    cutPlayerRegen(world, t, percent, seconds);
+  };
+  port.breakDrainedShield = [this, p](HeadlessDungeonState& world, HeadlessActor& v) {
+    breakDrainedMagicShield(world, v, p);
   };
   port.applyDroughtToMonster = [this](HeadlessDungeonState&, const HeadlessActor& a, int64_t entityId) {
     applyDroughtToMonster(a, entityId);

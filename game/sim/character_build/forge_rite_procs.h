@@ -114,6 +114,8 @@ class ForgeRiteProcs {
   // --- Drought.
   void applyDrought(HeadlessDungeonState& world, const HeadlessActor& attacker, const std::string& targetId);
   void applyDroughtToMonster(const HeadlessActor& attacker, int64_t entityId);
+  // The skill tree's cut of a player's healing, in the same store as the drought.
+  void cutPlayerRegen(HeadlessDungeonState& world, const std::string& targetId, double percent, double seconds);
   int64_t cutAmount(const std::string& actorId, int64_t amount) const {
     return riteCutAmountFor(amount, _playerCuts.percentFor(actorId));
   }

@@ -90,6 +90,11 @@ struct BuildForgePort {
   std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyWither;
   std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyDrought;
   std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t entityId)> applyDroughtToMonster;
+  // A timed cut of a player's healing from the skill tree, told as its drought.
+  std::function<void(HeadlessDungeonState&, const std::string& victimId, double percent, double seconds)>
+      cutPlayerRegen;
+  // A magic shield drained empty by a burn breaks (and may rebound).
+  std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> breakDrainedShield;
 
   // The world's ability records of ring attributes, by attribute and
   // hundredths, built once each (what `ringAttributeAbility` hands out).

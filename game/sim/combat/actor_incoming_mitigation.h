@@ -1,6 +1,7 @@
 #pragma once
 // A player's defence against one hit: armour and resistances from the
-// record, the class reductions, and the unique damage-received cut.
+// record and the tree's keystones, the class reductions, the unique
+// damage-received cut and the ward of Breath of the Forest.
 #include <cstdint>
 #include <functional>
 

@@ -472,6 +472,7 @@ void applyOnHitEffects(ActorHit& h) {
     if (const double snare = SkillSpellMods::snareSecondsFor(*h.intent.spellId, attacker); snare > 0) {
       target->applySnare(snare);
     }
+    if (attacker && h.dealt >= 1) SkillSpellMods::pvpSpellAftermath(*attacker, h.dealt, *target, *world);
   }
   // A shard of the weapon may stun or slow a player the basic attack hurt.
   if (h.basic && world && !h.intent.spellId && h.dealt >= 1 && uniques && uniques->shardProcOnAutoAttack) {
@@ -542,7 +543,7 @@ void appendLandedConsequences(ActorHit& h, SimEvents& out) {
     append(out, uniques->creditOpenWorldHit(*world, h.attackerId, victimFell(h), h.targetId));
   }
   if (world && h.landed >= 1) {
-    append(out, CombatAuthority::applyOnHitResourceRestore(h.attackerId, h.landed, world, uniques));
+    append(out, CombatAuthority::applyOnHitResourceRestore(h.attackerId, h.landed, world, uniques, h.intent.spellId));
   }
   if (world && h.reflected > 0 && uniques && uniques->reflectSpell) {
     append(out,
@@ -591,7 +592,8 @@ void appendFollowUps(ActorHit& h, SimEvents& out) {
     echo.areaDamageScale = f.areaDamageScale * hookOr(h.uniques->echoDamagePercent, *attacker) / 100;
     append(out, CombatAuthority::applyAttackActor(actorIntent(h), h.ports, world, echo));
   }
-  if (h.dealt >= 1 && CombatAuthority::consumeDoubleHitFollowUp(attacker, h.kind, f.followUp, f.fromPaidSpell)) {
+  if (h.dealt >= 1 && CombatAuthority::consumeDoubleHitFollowUp(attacker, h.kind, f.followUp, f.fromPaidSpell,
+                                                                world ? &world->spells.uniques : nullptr)) {
     out.push_back(CombatAuthority::_doubleHitCastEvent(*attacker));
     AttackFlags second = f;
     second.followUp = true;

@@ -88,11 +88,12 @@ double CombatAuthority::_passiveNegateChance(const HeadlessActor& a, const Comba
   return std::clamp(a.skills()->passiveNegateDamageChancePercent() + extra, 0.0, 100.0);
 }
 
-int64_t CombatAuthority::_followUpOutgoing(int64_t d, std::optional<int64_t> spellId) {
+int64_t CombatAuthority::_followUpOutgoing(int64_t d, std::optional<int64_t> spellId, const HeadlessActor* actor) {
   if (spellId == 9030) return d < 1 ? 0 : std::clamp<int64_t>(roundHalfAway(double(d) / 2), 1, d);
   if (spellId == 9003) return d < 1 ? 0 : std::clamp<int64_t>(roundHalfAway(double(d) / 6), 1, d);
+  if (spellId) return roundHalfAway(0.5 * double(d));
   // A weapon follow-up takes the double-hit factor (0.5 without tree bonus).
-  return roundHalfAway(0.5 * double(d));
+  return roundHalfAway(SkillSpellMods::doubleHitFactor(actor) * double(d));
 }
 
 std::optional<CombatSheetSnapshot> CombatAuthority::_combatSheetForAttack(const std::string& actorId,
@@ -287,17 +288,18 @@ SimEventPtr CombatAuthority::_consumeWandMana(const std::string& id, std::string
 // ---------------------------------------------------------------------------
 // Restore, fight status, kill heal, echo
 
-SimEvents CombatAuthority::applyOnHitResourceRestore(const std::string& actorId, int64_t dealt,
-                                                     HeadlessDungeonState* w, const CombatUniqueRules* u) {
+SimEvents CombatAuthority::applyOnHitResourceRestore(const std::string& actorId, int64_t dealt, HeadlessDungeonState* w,
+                                                     const CombatUniqueRules* u, std::optional<int64_t> spellId) {
   if (dealt <= 0 || !w) return {};
   HeadlessActor* a = w->actorState(actorId);
   if (!a) return {};
-  return _restoreOnHitTo(*a, dealt, *w, u);
+  return _restoreOnHitTo(*a, dealt, *w, u, spellId);
 }
 
 SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt, HeadlessDungeonState& world,
-                                           const CombatUniqueRules* u) {
+                                           const CombatUniqueRules* u, std::optional<int64_t> spellId) {
   if (dealt <= 0) return {};
+  SimEventPtr summonHealed = _healSummonFromHit(record, dealt, world, spellId);
   HeadlessActor* a = &record;
   HeadlessDungeonState* w = &world;
   // The tree is read before the hooks run (the reference would not outlive
@@ -314,6 +316,7 @@ SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt,
   // the common hit of an attacker without steal or leech ends here.
   // (A scale of the healing received makes nothing of nothing.)
   if (!(leech > 0) && !(steal > 0) && !(u && (u->allowMana || u->capLifeGain))) {
+    if (summonHealed) return {summonHealed};
     return {};
   }
   int64_t manaGain = combat_math::restoreFromDamageDealtPercent(dealt, leech);
@@ -324,7 +327,11 @@ SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt,
   if (manaGain > 0) a->mana = std::clamp<int64_t>(a->mana + manaGain, 0, a->maxMana);
   if (u && u->capLifeGain) lifeGain = u->capLifeGain(*a, lifeGain);
   if (lifeGain > 0) w->healActor(a->id, lifeGain);
-  if (a->hp == hpBefore && a->mana == manaBefore) return {};
+  SimEvents out;
+  if (a->hp == hpBefore && a->mana == manaBefore) {
+    if (summonHealed) out.push_back(std::move(summonHealed));
+    return out;
+  }
   // The outfit counters take what was actually restored.
   if (const auto& credit = w->rules.creditOutfitStat) {
     const std::string id = a->id;
@@ -334,7 +341,26 @@ SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt,
     a = w->actorState(id);
     if (!a) return {};
   }
-  return {_resourceEvent(*a)};
+  out.push_back(_resourceEvent(*a));
+  if (summonHealed) out.push_back(std::move(summonHealed));
+  return out;
+}
+
+SimEventPtr CombatAuthority::_healSummonFromHit(const HeadlessActor& dealer, int64_t dealt, HeadlessDungeonState& w,
+                                                std::optional<int64_t> spellId) {
+  const int64_t* summonId = w.summons.find(dealer.id);
+  if (!summonId) return nullptr;  // most dealers: no summon, no tree read
+  const int64_t heal =
+      combat_math::restoreFromDamageDealtPercent(dealt, SkillSpellMods::summonHealPercent(spellId, dealer));
+  const HeadlessMonsterSnapshot* m = heal >= 1 ? w.monster(*summonId) : nullptr;
+  if (!m) return nullptr;
+  const int64_t before = m->hp;
+  if (w.healMonster(m->entityId, heal) <= before) return nullptr;
+  MonsterHealedEvent e;
+  e.entityId = m->entityId;
+  e.hp = m->hp;
+  e.maxHp = m->maxHp;
+  return makeEvent(std::move(e));
 }
 
 SimEvents CombatAuthority::_pvpFightStatusEvents(const std::string& attackerId, HeadlessDungeonState* w,

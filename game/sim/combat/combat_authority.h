@@ -23,6 +23,7 @@ namespace vorthune {
 
 class Rng;
 class SkillLoadout;
+struct SpellUniqueRules;
 
 // The named flags every resolver and its callers share.
 struct AttackFlags {
@@ -144,7 +145,7 @@ struct AttackerHitContext {
     bool noExecuteOrPreying = false;
     double critChance = 0;
     int64_t armorPenetration = 0;
-    // Life steal and mana leech give nothing without a hook's share.
+    // Life steal, mana leech and the summon's heal give nothing without a hook's share.
     bool restoresNothing = false;
     // The tree's crowd control of the cast's spell (its chance drawn per hit).
     std::optional<SpellCrowdControl> crowdControl;
@@ -213,7 +214,7 @@ struct CombatAuthority {
   static const CombatSheetSnapshot* _combatSheetInPlace(const std::string& actorId, HeadlessDungeonState* world,
                                                         CombatAuthorityPortsBase& ports,
                                                         std::optional<CombatSheetSnapshot>& holder);
-  static int64_t _followUpOutgoing(int64_t d, std::optional<int64_t> spellId);
+  static int64_t _followUpOutgoing(int64_t d, std::optional<int64_t> spellId, const HeadlessActor* actor);
   static double _meleeSwingIntervalSeconds(const HeadlessActor& actor, const CombatUniqueRules* uniques = nullptr);
   static double _passiveNegateChance(const HeadlessActor& actor, const CombatUniqueRules* uniques = nullptr);
 
@@ -252,23 +253,33 @@ struct CombatAuthority {
   // Stealth: the stalk (unless kept) and a night dash end; a night dash
   // opens the shadow-step window of a living actor.
   static SimEvents breakStealth(HeadlessActor& actor, bool keepStalk = false);
-  static SimEvents breakAttackerStealth(HeadlessActor& actor) { return breakStealth(actor, false); }
+  // An attacker keeps stalking when the tree's Shadowmeld says so.
+  static SimEvents breakAttackerStealth(HeadlessActor& actor);
   static int64_t _applyShadowStepOutgoing(int64_t d, HeadlessActor* actor, SimEvents& events);
 
   // The double-hit stance: pays its mana on every melee swing and grants
   // a follow-up on the proc and within its short grace window.
-  static bool consumeDoubleHitFollowUp(HeadlessActor* actor, std::string_view kind, bool followUp, bool fromPaidSpell);
-  static int64_t doubleHitAttackManaCost(const HeadlessActor& actor);
+  // `uniques`: the world's spell rules' view of the worn uniques (none: no
+  // surcharge, no cooldown cut).
+  static bool consumeDoubleHitFollowUp(HeadlessActor* actor, std::string_view kind, bool followUp, bool fromPaidSpell,
+                                       const SpellUniqueRules* uniques = nullptr);
+  // 8 mana with the worn uniques' spell-power surcharge.
+  static int64_t doubleHitAttackManaCost(const HeadlessActor& actor, const SpellUniqueRules* uniques);
   static void tickDoubleHitProcGrace(HeadlessActor& actor, double dt);
   static void clearDoubleHitProcGrace(HeadlessActor& actor);
   static SimEventPtr _doubleHitCastEvent(const HeadlessActor& actor);
 
-  // Life steal and mana leech from damage dealt.
+  // Life steal and mana leech from damage dealt, and the tree's heal of the
+  // dealer's summon (`spellId`: the spell that dealt it, none for a weapon).
   static SimEvents applyOnHitResourceRestore(const std::string& actorId, int64_t dealt, HeadlessDungeonState* world,
-                                             const CombatUniqueRules* uniques);
+                                             const CombatUniqueRules* uniques,
+                                             std::optional<int64_t> spellId = std::nullopt);
   // The same for the attacker's record in hand.
   static SimEvents _restoreOnHitTo(HeadlessActor& attacker, int64_t dealt, HeadlessDungeonState& world,
-                                   const CombatUniqueRules* uniques);
+                                   const CombatUniqueRules* uniques, std::optional<int64_t> spellId = std::nullopt);
+  // The tree's heal of the dealer's summon from a hit; none when nothing healed.
+  static SimEventPtr _healSummonFromHit(const HeadlessActor& dealer, int64_t dealt, HeadlessDungeonState& world,
+                                        std::optional<int64_t> spellId);
   static SimEvents _pvpFightStatusEvents(const std::string& attackerId, HeadlessDungeonState* world,
                                          const std::string& targetId);
 

@@ -85,7 +85,7 @@ const AttackerHitContext::TreeReads& treeOf(AttackerHitContext& c, const Headles
     const double leech =
         std::min(l.passiveManaDrainFromDamageDealtPercent() + 0.0 * l.passiveManaLeechBonusMultiplier(), 50.0);
     const double steal = std::min(l.passiveLifeStealFromDamageDealtPercent() + 0.0, 50.0);
-    t.restoresNothing = !(leech > 0) && !(steal > 0);
+    t.restoresNothing = !(leech > 0) && !(steal > 0) && !(SkillSpellMods::summonHealPercent(c.intent.spellId, a) > 0);
     t.crowdControl = c.intent.spellId && SkillSpellMods::crowdControlIsFromSkills(*c.intent.spellId)
                          ? SkillSpellMods::crowdControlFor(*c.intent.spellId, &a)
                          : std::nullopt;
@@ -122,7 +122,7 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   int64_t d = outgoing;
   const bool spellOrRune = c.spellOrRuneKind;
   if (!spellOrRune) d = combat_math::rollAttackKindDamage(d, kind, rng);
-  if (f.followUp) d = CombatAuthority::_followUpOutgoing(d, spellId);
+  if (f.followUp) d = CombatAuthority::_followUpOutgoing(d, spellId, attacker);
   d = combat_math::scaleOutgoingByAreaFactor(std::max<int64_t>(d, 1), f.areaDamageScale);
   if (d < 1) return r;
   d = CombatAuthority::_applyShadowStepOutgoing(d, attacker, stealthEvents);

@@ -392,7 +392,7 @@ bool plainMonsterHit(AttackerHitContext& c, const AttackFlags& f, HeadlessMonste
   // The attacker's chain without hooks or stealth (see attackerChain).
   const AttackerHitContext::TreeReads& tree = c.tree;
   int64_t d = outgoing;
-  if (f.followUp) d = CombatAuthority::_followUpOutgoing(d, intent.spellId);
+  if (f.followUp) d = CombatAuthority::_followUpOutgoing(d, intent.spellId, &attacker);
   d = combat_math::scaleOutgoingByAreaFactor(std::max<int64_t>(d, 1), f.areaDamageScale);
   if (d < 1) return false;
   if (attacker.stalkFocusBonus > 0) {
@@ -542,7 +542,8 @@ void appendFollowUps(const LandedHit& h, SimEvents& out) {
     echo.areaDamageScale = h.f.areaDamageScale * hookOr(h.uniques->echoDamagePercent, *h.attacker) / 100;
     append(out, CombatAuthority::applyAttackEntity(h.intent, h.ports, h.world, echo));
   }
-  if (CombatAuthority::consumeDoubleHitFollowUp(h.attacker, h.kind, h.f.followUp, h.f.fromPaidSpell)) {
+  if (CombatAuthority::consumeDoubleHitFollowUp(h.attacker, h.kind, h.f.followUp, h.f.fromPaidSpell,
+                                                h.world ? &h.world->spells.uniques : nullptr)) {
     out.push_back(CombatAuthority::_doubleHitCastEvent(*h.attacker));
     AttackFlags second = h.f;
     second.followUp = true;
@@ -688,7 +689,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   writeShown(before, ports, intent.entityId, killed, out);
   combat_hits::appendIf(out, trapStatus);
   if (world && attacker && !combat_hits::restoresNothing(c, *attacker, uniques)) {
-    append(out, _restoreOnHitTo(*attacker, r, *world, uniques));
+    append(out, _restoreOnHitTo(*attacker, r, *world, uniques, intent.spellId));
   }
   if (killed) {
     out.push_back(killedEvent(before, attackerId));

@@ -14,6 +14,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/spells/final_trap.h"
+#include "sim/spells/skill_spell_mods.h"
 #include "sim/spells/spell_cast_gate.h"
 #include "sim/spells/shadow_step.h"
 #include "sim/spells/spell_placed_effects.h"
@@ -219,6 +220,10 @@ SimEvents CombatAuthority::breakStealth(HeadlessActor& a, bool keepStalk) {
   return out;
 }
 
+SimEvents CombatAuthority::breakAttackerStealth(HeadlessActor& a) {
+  return breakStealth(a, SkillSpellMods::attacksKeepStealth(a));
+}
+
 int64_t CombatAuthority::_applyShadowStepOutgoing(int64_t d, HeadlessActor* a, SimEvents& events) {
   if (!a) return d;
   // Only a stalker or a night dash has a stealth to break (most hits).
@@ -226,7 +231,7 @@ int64_t CombatAuthority::_applyShadowStepOutgoing(int64_t d, HeadlessActor* a, S
   if (a->shadowStepRemaining > 0) {
     // The catalogue is asked only inside the window: most hits have none.
     const SpellBalanceEntry* dash = SpellBalanceData::entryFor(kNightDashSpell);
-    const double m = dash ? dash->damageMultiplier : 2.0;
+    const double m = SkillSpellMods::shadowStepMultiplier(*a, dash ? dash->damageMultiplier : 2.0);
     if (m > 0) d = roundHalfAway(double(d) * m);
   }
   if (a->stalkFocusBonus > 0 && d >= 1) d = roundHalfAway(double(d) * (1 + std::clamp(a->stalkFocusBonus, 0.0, 3.0)));
@@ -236,17 +241,20 @@ int64_t CombatAuthority::_applyShadowStepOutgoing(int64_t d, HeadlessActor* a, S
 // ---------------------------------------------------------------------------
 // The double-hit stance
 
-int64_t CombatAuthority::doubleHitAttackManaCost(const HeadlessActor&) { return 8; }
+int64_t CombatAuthority::doubleHitAttackManaCost(const HeadlessActor& a, const SpellUniqueRules* uniques) {
+  constexpr int64_t kBaseCost = 8;
+  return uniques ? SpellCastGate::scaleForActor(kDoubleHitSpell, kBaseCost, a, *uniques) : kBaseCost;
+}
 
 bool CombatAuthority::consumeDoubleHitFollowUp(HeadlessActor* a, std::string_view kind, bool followUp,
-                                               bool fromPaidSpell) {
+                                               bool fromPaidSpell, const SpellUniqueRules* uniques) {
   if (followUp || fromPaidSpell || !a || !a->doubleHitActive || !combat_math::isMeleeKind(kind)) return false;
-  const int64_t cost = doubleHitAttackManaCost(*a);
+  const int64_t cost = doubleHitAttackManaCost(*a, uniques);
   if (a->mana < cost) return false;
   a->mana = std::clamp<int64_t>(a->mana - cost, 0, a->maxMana);
   const double* cd = a->spellCooldowns.find(kDoubleHitSpell);
   if (!cd || !(*cd > 0)) {
-    SpellCastGate::startCooldowns(*a, kDoubleHitSpell);
+    SpellCastGate::startCooldowns(*a, kDoubleHitSpell, uniques ? *uniques : SpellUniqueRules{});
     a->doubleHitGraceRemaining = 0.25;
     a->doubleHitGraceLockRemaining = 0.2;
     return true;

@@ -7,6 +7,7 @@
 #include "core/codec/wire_text.h"
 #include "sim/protocol/event_social.h"
 #include "sim/social/chat_authority.h"
+#include "sim/social/chat_text.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -73,6 +74,14 @@ const HeadlessActor* PartyAuthority::resolveTarget(const std::string& requesterI
   return ChatAuthority::resolveActorByName(requesterId, name, world);
 }
 
+bool PartyAuthority::namesInviter(const InvitePartyIntent& intent, const HeadlessDungeonState& world) {
+  const HeadlessActor* inviter = world.actorState(intent.actorId);
+  if (!inviter) return false;
+  if (codec::trimWhiteSpace(intent.targetActorId.value_or("")) == intent.actorId) return true;
+  const std::string name(codec::trimWhiteSpace(intent.targetName.value_or("")));
+  return !name.empty() && chat_text::lowerAscii(name) == chat_text::lowerAscii(inviter->name);
+}
+
 void PartyAuthority::dropInvitesFrom(const std::string& inviterId) {
   for (const std::string& target : _invites.keys()) {
     if (_invites.find(target)->inviterId == inviterId) _invites.erase(target);
@@ -92,7 +101,7 @@ SimEvents PartyAuthority::applyInvite(const InvitePartyIntent& intent, const Hea
   const std::string& inviter = intent.actorId;
   if (!world.actorState(inviter)) return {};
   const HeadlessActor* target = resolveTarget(inviter, intent.targetActorId, intent.targetName, world);
-  if (!target) return reject(inviter, "unknown_player");
+  if (!target) return reject(inviter, namesInviter(intent, world) ? "cannot_invite_self" : "unknown_player");
   if (partyFor(target->id)) return reject(inviter, "already_in_party");
   if (const Party* own = partyFor(inviter); own && own->memberActorIds.size() >= kMaxMembers) {
     return reject(inviter, "party_full");

@@ -84,6 +84,8 @@ class PartyAuthority {
   const HeadlessActor* resolveTarget(const std::string& requesterId, const std::optional<std::string>& targetActorId,
                                      const std::optional<std::string>& targetName,
                                      const HeadlessDungeonState& world) const;
+  // An invite that names the inviter, by id or by name: refused as such.
+  static bool namesInviter(const InvitePartyIntent& intent, const HeadlessDungeonState& world);
   void dropInvitesFrom(const std::string& inviterId);
   bool areFriends(const std::string& targetId, const std::string& inviterId, const HeadlessDungeonState& world) const;
   Party* mutablePartyFor(const std::string& actorId);

@@ -11,6 +11,7 @@
 namespace vorthune {
 
 class HeadlessActor;
+class HeadlessDungeonState;
 class Rng;
 class SkillLoadout;
 struct SpellCrowdControl;
@@ -46,6 +47,11 @@ struct SkillSpellMods {
   // spells below 40 % hp), cut by the victim's PvP resistance up to 90 %.
   static int64_t pvpDamage(const HeadlessActor* attacker, int64_t damage, bool fromPaidSpell,
                            const HeadlessActor* victim);
+  // After a spell of the caster dealt damage to another player: the tree's
+  // 4 s healing cut on the victim (told as its drought), and the mana burnt
+  // off it (a magic shield drained empty breaks).
+  static void pvpSpellAftermath(const HeadlessActor& caster, int64_t dealt, HeadlessActor& victim,
+                                HeadlessDungeonState& world);
   static int64_t ricochetTargets(std::optional<int64_t> spellId, const HeadlessActor& actor);
   static double ricochetPercent(std::optional<int64_t> spellId, const HeadlessActor& actor);
   // (percent, extra arrows); no arrows unless both are positive.
@@ -60,6 +66,33 @@ struct SkillSpellMods {
   static std::optional<SpellCrowdControl> crowdControlFor(int64_t spellId, const HeadlessActor* actor);
   static std::optional<SpellCrowdControl> enemyPushCrowdControl(const HeadlessActor& actor);
   static double snareSecondsFor(int64_t spellId, const HeadlessActor* actor);
+
+  // --- Defence, stealth and summons (skill_spell_mods_hits.cpp) -------------
+  // Resistance keystones: Heartwood 1 % per 2 % of missing hp, bark skin 20 %
+  // while the magic shield is up and 5 s after it breaks, Perseverance's
+  // upgrade while it is on, the ice shield 20 % physical under the shield.
+  static double missingHpResistancePercent(const HeadlessActor& actor);
+  static double barkSkinResistancePercentFor(const HeadlessActor& actor);
+  static double perseveranceResistancePercent(const HeadlessActor& actor);
+  static double iceShieldPhysicalPercent(const HeadlessActor& actor);
+  // What the incoming-damage rules add to the actor's resistances.
+  static double elementalResistanceBonusPercent(const HeadlessActor& actor);
+  static double physicalResistanceBonusPercent(const HeadlessActor& actor);
+  // 85 % (at least 1) while the actor holds the warded Breath of the Forest.
+  static int64_t breathOfForestWarded(int64_t damage, const HeadlessActor& actor);
+  // The bark-skin window: every buff tick, and with 0 right after a hit broke
+  // the magic shield.
+  static void trackBarkSkin(HeadlessActor& actor, double elapsedSeconds);
+  // The share of an incoming hit the actor's own summon takes instead: up to
+  // 90 %, at most its hp, only on the floor and within 10 tiles.
+  static int64_t summonGuardShare(const HeadlessDungeonState& world, const HeadlessActor& actor, int64_t damage);
+  // Percent of damage dealt that heals the dealer's summon (Mana Drain adds its own).
+  static double summonHealPercent(std::optional<int64_t> spellId, const HeadlessActor& actor);
+  static double shadowStepMultiplier(const HeadlessActor& actor, double base);
+  // The double hit's second swing: 0.5 plus the tree's bonus (0.5 without actor).
+  static double doubleHitFactor(const HeadlessActor* actor);
+  // Shadowmeld: attacking does not end the stalk.
+  static bool attacksKeepStealth(const HeadlessActor& actor);
 };
 
 }  // namespace vorthune

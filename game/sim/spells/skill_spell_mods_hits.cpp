@@ -1,14 +1,21 @@
 // What the tree changes about single hits: execute, preying and critical
 // strikes, armour penetration, PvP damage, bounces, split arrows and the
-// five-hit missile streaks.
+// five-hit missile streaks; and about the hits a player takes and the
+// stealth and summon rules around a hit: resistance keystones, the bark-skin
+// window, the ward of Breath of the Forest, the guarding and healed summon,
+// the shadow step, the double hit and Shadowmeld.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/numbers.h"
+#include "core/spell_ids.h"
+#include "core/tile_geometry.h"
 #include "core/rng.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/spells/skill_spell_mods.h"
-#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 
@@ -55,6 +62,26 @@ int64_t SkillSpellMods::pvpDamage(const HeadlessActor* attacker, int64_t damage,
   return std::max<int64_t>(1, roundHalfAway(double(damage) * percent / 100));
 }
 
+namespace {
+constexpr double kPvpHealingCutSeconds = 4;
+}  // namespace
+
+void SkillSpellMods::pvpSpellAftermath(const HeadlessActor& caster, int64_t dealt, HeadlessActor& victim,
+                                       HeadlessDungeonState& world) {
+  if (caster.skillPoints.empty()) return;  // most casters: no tree, nothing to read
+  const SkillLoadout& tree = *caster.skills();
+  const BuildForgePort& forge = BuildForgePort::current();
+  if (const double cut = tree.value(SkillStat::pvpHealingCutPercent); cut > 0 && forge.cutPlayerRegen) {
+    forge.cutPlayerRegen(world, victim.id, cut, kPvpHealingCutSeconds);
+  }
+  const double burnPercent = tree.value(SkillStat::pvpManaBurnPercent);
+  if (!(burnPercent > 0) || victim.mana <= 0) return;
+  const int64_t burn = std::min(victim.mana, roundHalfAway(double(dealt) * burnPercent / 100));
+  if (burn <= 0) return;
+  victim.mana -= burn;
+  if (forge.breakDrainedShield) forge.breakDrainedShield(world, victim);
+}
+
 int64_t SkillSpellMods::ricochetTargets(std::optional<int64_t> spellId, const HeadlessActor& a) {
   if (spellId != 9015) return 1;
   const auto tree = a.skills();
@@ -65,7 +92,14 @@ int64_t SkillSpellMods::ricochetTargets(std::optional<int64_t> spellId, const He
 double SkillSpellMods::ricochetPercent(std::optional<int64_t> spellId, const HeadlessActor& a) {
   if (!spellId) return 0;
   switch (*spellId) {
-    case 9015: case 9002: case 9014: case 9016: case 9017: case 9018: case 9004: case 9046: break;
+    case 9015:
+    case 9002:
+    case 9014:
+    case 9016:
+    case 9017:
+    case 9018:
+    case 9004:
+    case 9046: break;
     default: return 0;  // no tree read for the spells that never bounce
   }
   const auto tree = a.skills();
@@ -116,5 +150,95 @@ bool SkillSpellMods::recordMagicMissileHit(HeadlessActor& a, const std::string& 
 bool SkillSpellMods::recordIceMissileHit(HeadlessActor& a, const std::string& targetKey) {
   return ssmStreak(a, a.skills()->unlocked(SkillStat::iceMissileStreak), targetKey);
 }
+
+// ---- defences, stealth and summons ---------------------------------------------
+
+namespace {
+constexpr double kBarkSkinSeconds = 5;
+constexpr double kBarkSkinPercent = 20;
+constexpr double kIceShieldPercent = 20;
+constexpr int64_t kGuardReachTiles = 10;
+}  // namespace
+
+double SkillSpellMods::missingHpResistancePercent(const HeadlessActor& a) {
+  if (!a.skills()->unlocked(SkillStat::missingHpResistance) || a.maxHp <= 0) return 0;
+  const double missing = std::clamp(1 - double(a.hp) / double(a.maxHp), 0.0, 1.0);
+  return missing * 100 * 0.5;  // 1 % for every 2 % of missing hit points
+}
+
+double SkillSpellMods::barkSkinResistancePercentFor(const HeadlessActor& a) {
+  if (!a.skills()->unlocked(SkillStat::barkSkin)) return 0;
+  return a.magicShieldActive || a.barkSkinSeconds > 0 ? kBarkSkinPercent : 0;
+}
+
+double SkillSpellMods::perseveranceResistancePercent(const HeadlessActor& a) {
+  return a.perseveranceActive ? a.skills()->perseveranceResistancePercent() : 0;
+}
+
+double SkillSpellMods::iceShieldPhysicalPercent(const HeadlessActor& a) {
+  return a.magicShieldActive && a.skills()->unlocked(SkillStat::iceShield) ? kIceShieldPercent : 0;
+}
+
+double SkillSpellMods::elementalResistanceBonusPercent(const HeadlessActor& a) {
+  if (a.skillPoints.empty()) return 0;  // most players carry no tree: no reads
+  return perseveranceResistancePercent(a) + barkSkinResistancePercentFor(a) + missingHpResistancePercent(a);
+}
+
+double SkillSpellMods::physicalResistanceBonusPercent(const HeadlessActor& a) {
+  if (a.skillPoints.empty()) return 0;
+  return iceShieldPhysicalPercent(a) + barkSkinResistancePercentFor(a) + missingHpResistancePercent(a);
+}
+
+int64_t SkillSpellMods::breathOfForestWarded(int64_t damage, const HeadlessActor& a) {
+  if (damage <= 0 || !a.breathOfForestWard || !(a.breathOfForestRemaining > 0)) return damage;
+  return std::max<int64_t>(1, roundHalfAway(double(damage) * 0.85));
+}
+
+void SkillSpellMods::trackBarkSkin(HeadlessActor& a, double elapsedSeconds) {
+  if (a.magicShieldActive) {
+    a.barkSkinArmed = true;
+    a.barkSkinSeconds = 0;
+    return;
+  }
+  if (a.barkSkinArmed) {
+    // The shield has just gone: the bark holds a while longer.
+    a.barkSkinArmed = false;
+    if (a.skills()->unlocked(SkillStat::barkSkin)) a.barkSkinSeconds = kBarkSkinSeconds;
+    return;
+  }
+  if (a.barkSkinSeconds > 0) a.barkSkinSeconds = std::max(a.barkSkinSeconds - elapsedSeconds, 0.0);
+}
+
+int64_t SkillSpellMods::summonGuardShare(const HeadlessDungeonState& w, const HeadlessActor& a, int64_t damage) {
+  if (damage <= 1 || a.skillPoints.empty()) return 0;
+  const double percent = a.skills()->value(SkillStat::summonGuardPercent);
+  if (!(percent > 0)) return 0;
+  const int64_t* summonId = w.summons.find(a.id);
+  const HeadlessMonsterSnapshot* s = summonId ? w.monster(*summonId) : nullptr;
+  if (!s || !s->alive || s->hp <= 0 || s->floorId != a.floorId) return 0;
+  const int64_t distance =
+      std::max(std::abs(tileOfPixel(s->worldX) - a.tileX()), std::abs(tileOfPixel(s->worldY) - a.tileY()));
+  if (distance >= kGuardReachTiles) return 0;
+  const int64_t share = roundHalfAway(double(damage) * std::clamp(percent, 0.0, 90.0) / 100);
+  return std::min(share, s->hp);
+}
+
+double SkillSpellMods::summonHealPercent(std::optional<int64_t> spellId, const HeadlessActor& a) {
+  if (a.skillPoints.empty()) return 0;
+  const SkillLoadout& tree = *a.skills();
+  double p = tree.passiveSummonHealFromDamageDealtPercent();
+  if (spellId == spell_ids::kManaDrainField) p += tree.value(SkillStat::manaDrainSummonHealPercent);
+  return p;
+}
+
+double SkillSpellMods::shadowStepMultiplier(const HeadlessActor& a, double base) {
+  return base + a.skills()->value(SkillStat::shadowStepPercent) / 100;
+}
+
+double SkillSpellMods::doubleHitFactor(const HeadlessActor* a) {
+  return 0.5 + (a ? a->skills()->value(SkillStat::doubleHitPercent) / 100 : 0.0);
+}
+
+bool SkillSpellMods::attacksKeepStealth(const HeadlessActor& a) { return a.skills()->unlocked(SkillStat::shadowmeld); }
 
 }  // namespace vorthune

@@ -106,6 +106,10 @@ void BuildWorldNeighbours::refillVitalsToClassCap(HeadlessActor& actor) const {
   GearVitals::refillActorVitalsToClassCap(actor);
 }
 
+void BuildWorldNeighbours::raiseMaxHpToClassCap(HeadlessActor& actor) const {
+  GearVitals::raiseActorMaxHpToClassCap(actor);
+}
+
 // --- Unique-item hooks -------------------------------------------------------
 
 std::vector<SimEventPtr> BuildRuleHooks::soulbindOnPlayerKill(HeadlessActor* killer) {

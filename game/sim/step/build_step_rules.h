@@ -44,6 +44,7 @@ class BuildWorldNeighbours : public WorldNeighbours {
   void forgetActor(const std::string& actorId) override { _worn.forget(actorId); }
   int64_t levelCapFor(int64_t rebirths) const override;
   void refillVitalsToClassCap(HeadlessActor& actor) const override;
+  void raiseMaxHpToClassCap(HeadlessActor& actor) const override;
 
  private:
   // The world of the last rebuild: the combat state reads its walk speed.

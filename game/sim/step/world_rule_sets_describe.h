@@ -16,7 +16,7 @@ BOOST_DESCRIBE_STRUCT(BuildForgePort, (),
                        onSheetRebuilt, blocksHit, absorbWithWard, applyDuelistsOath, releaseVengeance, applyOutgoing,
                        burnMana, raiseBulwark, manaRebound, restoreManaReboundCooldown, storeVengeance,
                        temperOnHitTaken, spellMirrorSplit, reflectSpell, applyWither, applyDrought,
-                       applyDroughtToMonster, ringAbilityRecords))
+                       applyDroughtToMonster, cutPlayerRegen, breakDrainedShield, ringAbilityRecords))
 BOOST_DESCRIBE_STRUCT(BuildQuestPort, (), (respecRejection, mainGiverOf, inArenaMatch))
 BOOST_DESCRIBE_STRUCT(ForgeCraftQuestPort, (), (recipeFacts, patternRecipeFor))
 BOOST_DESCRIBE_STRUCT(WorldRuleSets, (), (items, forge, quest, craftQuests))

@@ -23,6 +23,8 @@ int64_t HeadlessDungeonState::healActor(const std::string& actorId, int64_t amou
   HeadlessActor* a = actors.find(actorId);
   if (!a) return 0;
   if (amount < 1 || a->hp < 1) return a->hp;
+  // Gear worn since the sheet was built counts before the heal does.
+  neighbours().raiseMaxHpToClassCap(*a);
   const int64_t hpBefore = a->hp;
   const int64_t shieldBefore = a->overhealShield;
   const int64_t healed = scaleActorHealingReceivedBonuses(

@@ -11,6 +11,7 @@
 #include "sim/door_authority.h"
 #include "sim/items/item_ports.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/spells/skill_spell_mods.h"
 #include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -81,7 +82,9 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
   damage = applyLastStandReduction(v, damage);
   if (v.denyDeathGraceRemaining > 0) return unchanged(v);
   if (rules.blocksHit && rules.blocksHit(v)) return unchanged(v);
-  if (o.sharedFateRedirect) damage = redirectToSharedFateGuardian(v, damage, o.sourceEntityId);
+  // The guarding summon takes its share first, the guardian from what is left.
+  if (o.sharedFateRedirect)
+    damage = redirectToSharedFateGuardian(v, redirectToGuardSummon(v, damage), o.sourceEntityId);
   if (rules.absorbWithWard) damage = rules.absorbWithWard(v, damage);
   if (damage <= 0) return unchanged(v);
 
@@ -95,6 +98,7 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
   if (v.magicShieldActive && v.mana < 1) {
     v.magicShieldActive = false;
     shieldBroke = true;
+    SkillSpellMods::trackBarkSkin(v, 0);  // the bark holds on after the shield
   }
 
   int64_t absorbed = 0;
@@ -254,6 +258,24 @@ int64_t HeadlessDungeonState::shareDamageWithGuardian(const std::string& guardia
   }
   // The victim is spared the whole redirected amount.
   return redirected;
+}
+
+int64_t HeadlessDungeonState::redirectToGuardSummon(HeadlessActor& a, int64_t d) {
+  const int64_t share = SkillSpellMods::summonGuardShare(*this, a, d);
+  const int64_t* summonId = share >= 1 ? summons.find(a.id) : nullptr;
+  if (!summonId) return d;
+  const int64_t id = *summonId;
+  const int64_t dealt = applyMonsterDamage(id, share, false);
+  const HeadlessMonsterSnapshot* s = monsters.find(id);
+  if (dealt <= 0 || !s) return d - dealt;
+  EntityDamagedEvent hit;
+  hit.entityId = id;
+  hit.damageDealt = dealt;
+  pendingUniqueProcEvents.push_back(makeEvent(std::move(hit)));
+  EntitySnapshotEvent shown;
+  fillMonsterSnapshotBase(shown, *s);
+  pendingUniqueProcEvents.push_back(makeEvent(std::move(shown)));
+  return d - dealt;
 }
 
 int64_t HeadlessDungeonState::redirectToSharedFateGuardian(HeadlessActor& a, int64_t d, int64_t sourceEntityId) {

@@ -719,6 +719,8 @@ class HeadlessDungeonState : public WorldMonsterPart,
   bool inSanctuary(int64_t floorId, int64_t x, int64_t y) const;
 
  private:
+  // What is left of a hit after the actor's guarding summon took its share.
+  int64_t redirectToGuardSummon(HeadlessActor& actor, int64_t damage);
   int64_t redirectToSharedFateGuardian(HeadlessActor& actor, int64_t damage, int64_t sourceEntityId);
   int64_t shareDamageWithGuardian(const std::string& guardianId, int64_t damage, int64_t sourceEntityId);
   const HeadlessActor* sharedFateGuardianForSummon(const HeadlessMonsterSnapshot& monster) const;

@@ -16,6 +16,7 @@
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/world/boss_chest_authority.h"
+#include "sim/spells/skill_spell_mods.h"
 #include "sim/spells/spell_cast_gate.h"
 #include "sim/spells/shadow_step.h"
 #include "sim/spells/spell_placed_effects.h"
@@ -77,6 +78,7 @@ SimEvents HeadlessDungeonState::tickSpellBuffs(double dt, CombatAuthorityPortsBa
     tickEot(a, dt);
     if (a.denyDeathGraceRemaining > 0) a.denyDeathGraceRemaining = std::max(a.denyDeathGraceRemaining - dt, 0.0);
     tickOverhealShield(a, dt);
+    SkillSpellMods::trackBarkSkin(a, dt);
     if (a.groveSpeedRemaining > 0) {
       a.groveSpeedRemaining = std::max(a.groveSpeedRemaining - dt, 0.0);
       if (!(a.groveSpeedRemaining > 0)) a.groveSpeedBonus = 0;

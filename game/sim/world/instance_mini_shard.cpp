@@ -6,6 +6,7 @@
 
 #include "imports/dungeon_class_import.h"
 #include "core/tile_geometry.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/story_activities.h"
 
 namespace vorthune {
@@ -69,9 +70,9 @@ int64_t InstanceEntranceAuthority::authoritativeLevelCount(const OpenInstanceInt
 }
 
 int64_t InstanceEntranceAuthority::authoritativeGoldCost(const OpenInstanceIntent& intent,
-                                                         const StoryDungeonCatalog& story, int64_t portalGoldCost) {
+                                                         const StoryDungeonCatalog& story) {
   if (story.isStoryDungeon(intent.classId)) return 0;
-  return std::max<int64_t>(portalGoldCost, 0);
+  return std::max<int64_t>(QuestCatalog::portalGoldCost(), 0);
 }
 
 FloorTile InstanceEntranceAuthority::authoritativeOrigin(const OpenInstanceIntent& intent,

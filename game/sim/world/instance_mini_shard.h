@@ -101,7 +101,6 @@ struct InstanceOriginFacts {
 };
 
 struct InstanceEntranceAuthority {
-  static constexpr int64_t kDefaultPortalGoldCost = 500;
   static constexpr int64_t kRitualSiteX = 99;
   static constexpr int64_t kRitualSiteY = 97;
 
@@ -110,10 +109,10 @@ struct InstanceEntranceAuthority {
   static bool isKnownClass(std::string_view classId);
   // Always 1..16, whatever the catalogue answers.
   static int64_t authoritativeLevelCount(const OpenInstanceIntent& intent, const StoryDungeonCatalog& story);
-  // Priced by class: every non-story dungeon costs the portal gold, wherever
-  // the intent claims to open it; the intent's goldCost is never read.
-  static int64_t authoritativeGoldCost(const OpenInstanceIntent& intent, const StoryDungeonCatalog& story,
-                                       int64_t portalGoldCost = kDefaultPortalGoldCost);
+  // Priced by class: every non-story dungeon costs the quest catalogue's
+  // portal gold, wherever the intent claims to open it; the intent's
+  // goldCost is never read.
+  static int64_t authoritativeGoldCost(const OpenInstanceIntent& intent, const StoryDungeonCatalog& story);
   // Where the instance opens from and its exit leads back to: the intent's
   // claim when it names a place this opener may open from (a stair of the
   // class beside it; the city's ritual site for a regular entrance asked

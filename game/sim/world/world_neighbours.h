@@ -66,6 +66,9 @@ class WorldNeighbours {
   int64_t addExperienceUnderLevelCap(int64_t experience, int64_t amount, int64_t rebirths) const;
   // Hit points and mana to the class caps of the actor's level.
   virtual void refillVitalsToClassCap(HeadlessActor& actor) const;
+  // The maximum hit points to the class cap of the actor's gear (hit points
+  // follow a rise); none without the build's gear rules.
+  virtual void raiseMaxHpToClassCap(HeadlessActor&) const {}
   // The timed states a dead actor leaves behind (effects over time, marks).
   virtual void clearActorCorpseStatus(HeadlessDungeonState&, const std::string& /*actorId*/) {}
 

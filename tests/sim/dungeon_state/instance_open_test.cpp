@@ -6,6 +6,7 @@
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_dungeon_state.h"
 
 #include "dungeon_state_support.h"
@@ -54,6 +55,25 @@ class InstanceOpenTest : public ::testing::Test {
 
   std::vector<DungeonClassDef> saved_;
 };
+
+// The portal costs what the quest catalogue says, not a price of its own.
+TEST_F(InstanceOpenTest, ThePortalCostsTheCataloguesPrice) {
+  QuestCatalog::loadFromJsonString(R"({"portalGoldCost": 650, "quests": []})");
+  struct Reset {
+    ~Reset() { QuestCatalog::clear(); }
+  } reset;
+  HeadlessDungeonState w;
+  add(w, "p", 800);
+  add(w, "poor", 600);
+  const auto events = w.applyOpenInstance(intent("p", "crypt", 7));
+  ASSERT_FALSE(events.empty());
+  const auto opened = eventAs<InstanceOpenedEvent>(events[0]);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->goldSpent, 650);
+  EXPECT_EQ(w.actorState("p")->gold, 150);
+  EXPECT_TRUE(w.applyOpenInstance(intent("poor", "crypt", 8)).empty()) << "600 gold does not pay for it";
+  EXPECT_EQ(w.actorState("poor")->gold, 600);
+}
 
 TEST_F(InstanceOpenTest, OpenChargesThePortalAtTheOpenersTileAndJoinIsFree) {
   HeadlessDungeonState w;

@@ -48,9 +48,11 @@ struct PartyTest : ::testing::Test {
 };
 
 TEST_F(PartyTest, InvitesFindOthersOnlyAndAcceptsBuildTheParty) {
-  EXPECT_EQ(outcome(invite("a", "AEE")), "reject:unknown_player");  // oneself by name
+  // Oneself, by name or by id, is its own refusal; a name nobody has is unknown.
+  EXPECT_EQ(outcome(invite("a", " AEE ")), "reject:cannot_invite_self");
   EXPECT_EQ(outcome(parties.applyInvite(InvitePartyIntent{.actorId = "a", .targetActorId = "a"}, *world.w)),
-            "reject:unknown_player");
+            "reject:cannot_invite_self");
+  EXPECT_EQ(outcome(invite("a", "Zed")), "reject:unknown_player");
   EXPECT_EQ(outcome(invite("ghost", "Bee")), "none");
   EXPECT_EQ(outcome(accept("b")), "reject:no_invite");
   EXPECT_EQ(outcome(invite("a", " bEE ")), "invited:Bee");
@@ -69,9 +71,8 @@ TEST_F(PartyTest, InvitesFindOthersOnlyAndAcceptsBuildTheParty) {
 TEST_F(PartyTest, AutoAcceptJoinsOnlyAFriendsParty) {
   world.w->autoAcceptPartyInviteIds.add("b");
   world.w->autoAcceptPartyInviteIds.add("c");
-  parties.setFriendTest([](const std::string& target, const std::string& inviter) {
-    return target == "b" && inviter == "a";
-  });
+  parties.setFriendTest(
+      [](const std::string& target, const std::string& inviter) { return target == "b" && inviter == "a"; });
   const SimEvents friendly = invite("a", "Bee");
   EXPECT_EQ(outcome(friendly), "updated:joined");
   EXPECT_EQ(first<PartyInviteReceivedEvent>(friendly), nullptr);
@@ -205,8 +206,7 @@ TEST_F(PartyTest, AKeptPartyFormsAgainFromWhoIsBack) {
   const SimEvents again = parties.rejoinKept(kept, *world.w);
   EXPECT_EQ(memberIds(again), (std::vector<std::string>{"a", "b", "c"}));
   // One member back alone is no party yet.
-  EXPECT_EQ(outcome(parties.rejoinKept(Party{.id = {}, .leaderActorId = "e", .memberActorIds = {"e", "y"}},
-                                       *world.w)),
+  EXPECT_EQ(outcome(parties.rejoinKept(Party{.id = {}, .leaderActorId = "e", .memberActorIds = {"e", "y"}}, *world.w)),
             "none");
   EXPECT_EQ(parties.partyFor("e"), nullptr);
 }

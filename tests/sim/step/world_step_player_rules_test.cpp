@@ -5,80 +5,17 @@
 
 #include <memory>
 
-#include "../monsters/monster_fixture.h"
+#include "composed_world.h"
 #include "imports/item_balance.h"
 #include "imports/spell_balance.h"
 #include "sim/character_build/wing_catalog.h"
+#include "sim/progression/character_progress.h"
 #include "sim/protocol/event_build.h"
 #include "sim/quests/arena_match.h"
-#include "sim/step/mutable_world_sim.h"
-#include "sim/step/world_step_rules.h"
 
 namespace vorthune::world_step_player_rules_test {
 
-using monster_test::all;
-using monster_test::kFloor;
-
-class ComposedWorldTest : public ::testing::Test {
- protected:
-  ComposedWorldTest() {
-    LayerMatrix ground(12, 8), obstacles(12, 8);
-    for (int64_t y = 0; y < 8; ++y)
-      for (int64_t x = 0; x < 12; ++x) ground.set(x, y, 1);
-    w.ensureFloorMap(kFloor, CachedFloorMap(12, 8, {{"ground", ground}, {"obstacles", obstacles}}), {}, &table);
-    rules.installRuleHooks(w, ports);
-  }
-  HeadlessDungeonState::Options options() {
-    HeadlessDungeonState::Options o;
-    o.randomSeed = 7;
-    o.combatRandomSeed = 11;
-    o.neighbours = &rules.worldNeighbours();
-    return o;
-  }
-  HeadlessActor& player(const std::string& id, int64_t x, int64_t y) {
-    w.addActor(HeadlessActor(id, kFloor, double(x * 16), double(y * 16)));
-    w.syncActorOccupancy(id);
-    return *w.actorState(id);
-  }
-  int64_t monster(int64_t x, int64_t y, int64_t damage) {
-    HeadlessDungeonState::MonsterSpawn s;
-    s.floorId = kFloor;
-    s.tileX = x;
-    s.tileY = y;
-    s.hp = 100000;
-    s.damage = damage;
-    s.speed = 32;
-    s.ai = MonsterAiType::melee;
-    s.attackRangeTiles = 1;
-    return w.spawnMonster(s);
-  }
-  SimEvents run(double seconds, double dt = 0.05) {
-    SimEvents out;
-    for (double t = 0; t + 1e-9 < seconds; t += dt) {
-      sim._tick(dt);
-      SimEvents e = sim._takeEvents();
-      out.insert(out.end(), e.begin(), e.end());
-    }
-    return out;
-  }
-  SimEvents submit(SimIntentPtr intent) {
-    sim.submitIntent(intent);
-    return sim._takeEvents();
-  }
-  SimEvents attack(const std::string& attacker, const std::string& target) {
-    AttackActorIntent i;
-    i.actorId = attacker;
-    i.targetActorId = target;
-    i.attackKind = "melee";
-    return submit(makeIntent(i));
-  }
-
-  BuiltWorldStepRules rules;
-  TileCollision table;
-  HeadlessDungeonState w{options()};
-  HeadlessWorldCombatPorts ports{w};
-  MutableWorldSim sim{w, ports, rules.families()};
-};
+using namespace composed_world;
 
 // The double hit's grace window closes and its lock opens with world time,
 // not with the next swing.
@@ -187,6 +124,34 @@ TEST_F(ComposedWorldTest, ArenaTeammatesCannotHitEachOther) {
   match->botIds = {"b"};
   EXPECT_FALSE(all<ActorDamagedEvent>(attack("a", "b")).empty());
   EXPECT_LT(w.actorState("b")->hp, 10000);
+}
+
+}  // namespace vorthune::world_step_player_rules_test
+
+namespace vorthune::world_step_player_rules_test {
+
+// A heal first brings the maximum to the class cap of what the player wears:
+// a rise lifts the hit points with it, a fall cuts them to the new maximum.
+TEST_F(ComposedWorldTest, AHealBringsTheMaximumToTheClassCap) {
+  const int64_t cap = CharacterProgress::maxHitPointsFor(100, std::nullopt, SkillPointMap{});
+  struct Case {
+    const char* id;
+    int64_t maxHp, hp;
+  };
+  const Case cases[] = {{"below", 150, 100}, {"above", 5000, 4000}};
+  for (const Case& c : cases) {
+    HeadlessActor& a = player(c.id, c.id[0] == 'b' ? 2 : 6, 2);
+    a.experience = CharacterProgress::experienceForLevel(100);
+    a.maxHp = c.maxHp;
+    a.hp = c.hp;
+  }
+  run(4.1);  // one regeneration tick heals
+  const HeadlessActor& below = *w.actorState("below");
+  EXPECT_EQ(below.maxHp, cap);
+  EXPECT_GT(below.hp, 100 + (cap - 150)) << "lifted by the rise, then healed";
+  const HeadlessActor& above = *w.actorState("above");
+  EXPECT_EQ(above.maxHp, cap);
+  EXPECT_EQ(above.hp, cap);
 }
 
 }  // namespace vorthune::world_step_player_rules_test

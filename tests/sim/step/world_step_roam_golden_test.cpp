@@ -64,10 +64,10 @@ struct Digest {
 
 GeneratedFloorData floorFor(int64_t f) {
   const std::string style = f % 2 ? "caverns" : "rooms";
-  const DungeonClassDef c = DungeonClassDef::fromJson(
-      boost::json::parse(R"({"id":"g","name":"Golden","tileTheme":"cave","layoutStyle":")" + style +
-                         R"(","levels":[{"name":"G","creatureIds":[1,2,3]}]})")
-          .as_object());
+  const DungeonClassDef c =
+      DungeonClassDef::fromJson(boost::json::parse(R"({"id":"g","name":"Golden","tileTheme":"cave","layoutStyle":")" +
+                                                   style + R"(","levels":[{"name":"G","creatureIds":[1,2,3]}]})")
+                                    .as_object());
   const int64_t depth = 3 + f;
   RngDungeonRandom random(uint64_t(77 + f));
   DungeonGenerator g(random);
@@ -77,10 +77,10 @@ GeneratedFloorData floorFor(int64_t f) {
 struct RoamingCrowd {
   TileCollision table;
   BuiltWorldStepRules rules;
-  HeadlessDungeonState w{HeadlessDungeonState::Options{.randomSeed = 17,
-                                                       .combatRandomSeed = 19,
-                                                       .neighbours = &rules.worldNeighbours(),
-                                                       .utcClock = [] { return int64_t{1'700'000'000'000}; }}};
+  HeadlessDungeonState w{HeadlessDungeonState::Options{
+      .randomSeed = 17, .combatRandomSeed = 19, .neighbours = &rules.worldNeighbours(), .utcClock = [] {
+        return int64_t{1'700'000'000'000};
+      }}};
   HeadlessWorldCombatPorts ports{w};
   std::optional<MutableWorldSim> step;
   struct Player {
@@ -219,6 +219,11 @@ TEST(WorldStepRoamGolden, ACrowdedWorldYieldsTheRecordedEventsTickByTick) {
     dead += !m.alive;
     targeting += m.targetActorId.has_value();
   }
+  // The players stand through the run: a heal holds them to their class
+  // cap, so a change there that let them fall would move every later tick.
+  int64_t fallen = 0;
+  for (auto [id, a] : crowd.w.actors) fallen += a.hp <= 0;
+  EXPECT_EQ(fallen, 0);
   EXPECT_GT(roamed, kMonsters / 4);
   EXPECT_GT(dead, 0);
   EXPECT_GT(targeting, 0);

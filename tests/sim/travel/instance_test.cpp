@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imports/dungeon_class_import.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/world/instance_mini_shard.h"
 
 using namespace vorthune;
@@ -79,8 +80,11 @@ TEST(InstanceEntranceAuthority, GoldIsPricedByClassNotByTheClaimedTile) {
   // The ritual site and any other claimed tile cost the same for a paid class.
   EXPECT_EQ(InstanceEntranceAuthority::authoritativeGoldCost(openAt("crypt", 99, 97), story), 500);
   EXPECT_EQ(InstanceEntranceAuthority::authoritativeGoldCost(openAt("crypt", 12, 14), story), 500);
-  EXPECT_EQ(InstanceEntranceAuthority::authoritativeGoldCost(openAt("crypt", 1, 1), story, 750), 750);
   EXPECT_EQ(InstanceEntranceAuthority::authoritativeGoldCost(openAt("story_crypt", 99, 97), story), 0);
+  // The price is the quest catalogue's.
+  QuestCatalog::loadFromJsonString(R"({"portalGoldCost": 750, "quests": []})");
+  EXPECT_EQ(InstanceEntranceAuthority::authoritativeGoldCost(openAt("crypt", 1, 1), story), 750);
+  QuestCatalog::clear();
 }
 
 // The origin a client claims holds only where this opener may open the
