@@ -122,6 +122,14 @@ WeaponFamily CombatSheetAuthority::weaponFamily(const HeadlessActor& a) {
   return WeaponFamily::bareHanded;
 }
 
+CombatSkill CombatSheetAuthority::heldWeaponSkill(const HeadlessActor& a) {
+  const HeadlessInventoryEntry* main = weaponIn(a, kSheetMainHand);
+  const HeadlessInventoryEntry* held = main ? main : weaponIn(a, kSheetSecondHand);
+  const DamageElement element =
+      held && held->attackElement ? damage_element::fromName(*held->attackElement) : DamageElement::physical;
+  return combat_skill::forAttack(element, weaponFamily(a));
+}
+
 int64_t CombatSheetAuthority::armorPenetration(const HeadlessActor& a) {
   for (int64_t slot : {kSheetMainHand, kSheetSecondHand}) {
     const ItemBalanceEntry* row = rowOf(weaponIn(a, slot));

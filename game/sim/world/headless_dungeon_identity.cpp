@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 
 #include "dungeon/dungeon_random.h"
+#include "sim/character_build/combat_sheet_authority.h"
 #include "imports/floor_services.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/hunter_class.h"
@@ -113,10 +114,11 @@ SimEvents HeadlessDungeonState::maybeUnlockHunterIdentity(const std::string& act
                                                                      : a->experience + toCome);
   const int64_t lvl = CharacterProgress::levelFromExperience(experience);
   std::optional<HunterClass> assigned;
+  const CombatSkill held = CombatSheetAuthority::heldWeaponSkill(*a);
   if (lvl >= 3 && classUnset(a->hunterClassId)) {
-    assigned = hunter_class::resolveFromProgression(a->combatSkills, &random);
+    assigned = hunter_class::resolveFromProgression(a->combatSkills, &random, held);
   } else if (lvl >= 3 && a->hunterClassId == hunter_class::id(HunterClass::brawler)) {
-    const HunterClass destined = hunter_class::resolveDestinedClass(a->combatSkills, random);
+    const HunterClass destined = hunter_class::resolveDestinedClass(a->combatSkills, random, held);
     if (destined != HunterClass::brawler) assigned = destined;
   }
   if (!assigned) return {};
