@@ -605,6 +605,14 @@ class Driver {
       if (!loaded.isDone()) _ex.waitForPosted(std::chrono::milliseconds(5));
     }
     if (!loaded.isDone() || loaded.failed()) fail("the catalogues did not load");
+    // The creatures' sizes, for where an NPC's figure is drawn (no pictures:
+    // the driver loads no image).
+    auto creatures = CreatureImport::load();
+    for (int i = 0; i < 60000 && !creatures.isDone(); ++i) {
+      _ex.runUntilIdle();
+      if (!creatures.isDone()) _ex.waitForPosted(std::chrono::milliseconds(5));
+    }
+    if (!creatures.isDone() || creatures.failed()) fail("the creature catalogue did not load");
     _root = *root;
     // The quests as the game reads them, for the rewards the road checks.
     std::ifstream quests(_root / QuestImport::path, std::ios::binary);
@@ -684,6 +692,13 @@ class Driver {
           for (int64_t dx = -1; dx <= 1; ++dx) out.insert({n.spawn.x + dx, n.spawn.y + dy});
     return out;
   }
+  // The size an NPC's figure is drawn at, in world pixels (a tile is 16).
+  static std::pair<double, double> npcFigureSize(const CityNpcEntry& n) {
+    const CreatureData* d = CreatureImport::byId(n.spriteId);
+    if (!d || !d->row.animationMetadata) return {16, 16};
+    return {d->row.animationMetadata->width * d->row.spriteScale,
+            d->row.animationMetadata->height * d->row.spriteScale};
+  }
   // The tiles a floor's NPC figures may be drawn over wherever they stroll
   // (their ground above): a tile partly under a figure's box counts whole.
   std::set<std::pair<int64_t, int64_t>> npcFigureTiles(int64_t floorId) {
@@ -692,11 +707,7 @@ class Driver {
     std::set<std::pair<int64_t, int64_t>> out;
     for (const CityNpcEntry& n : WorldStoryContent().cityNpcs()) {
       if (n.floorId != floorId) continue;
-      double w = 16, h = 16;
-      if (const CreatureData* d = CreatureImport::byId(n.spriteId); d && d->row.animationMetadata) {
-        w = d->row.animationMetadata->width * d->row.spriteScale;
-        h = d->row.animationMetadata->height * d->row.spriteScale;
-      }
+      const auto [w, h] = npcFigureSize(n);
       const double left = -std::clamp(w - 16, 0.0, 64.0), top = -std::clamp(h - 16, 0.0, 64.0);
       for (int64_t dy = -1; dy <= 1; ++dy)
         for (int64_t dx = -1; dx <= 1; ++dx) {
