@@ -125,8 +125,10 @@ WeaponFamily CombatSheetAuthority::weaponFamily(const HeadlessActor& a) {
 CombatSkill CombatSheetAuthority::heldWeaponSkill(const HeadlessActor& a) {
   const HeadlessInventoryEntry* main = weaponIn(a, kSheetMainHand);
   const HeadlessInventoryEntry* held = main ? main : weaponIn(a, kSheetSecondHand);
-  const DamageElement element =
-      held && held->attackElement ? damage_element::fromName(*held->attackElement) : DamageElement::physical;
+  // As an attack reads it: the item's own element, else its class's.
+  std::optional<std::string> named;
+  if (held) named = held->attackElement ? held->attackElement : rowOf(held)->attackElement;
+  const DamageElement element = named ? damage_element::fromName(*named) : DamageElement::physical;
   return combat_skill::forAttack(element, weaponFamily(a));
 }
 
