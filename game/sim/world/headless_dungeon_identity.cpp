@@ -5,7 +5,6 @@
 #include <boost/json.hpp>
 
 #include "dungeon/dungeon_random.h"
-#include "sim/character_build/combat_sheet_authority.h"
 #include "imports/floor_services.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/hunter_class.h"
@@ -114,7 +113,7 @@ SimEvents HeadlessDungeonState::maybeUnlockHunterIdentity(const std::string& act
                                                                      : a->experience + toCome);
   const int64_t lvl = CharacterProgress::levelFromExperience(experience);
   std::optional<HunterClass> assigned;
-  const CombatSkill held = CombatSheetAuthority::heldWeaponSkill(*a);
+  const std::optional<CombatSkill> held = neighbours().heldWeaponSkill(*a);
   if (lvl >= 3 && classUnset(a->hunterClassId)) {
     assigned = hunter_class::resolveFromProgression(a->combatSkills, &random, held);
   } else if (lvl >= 3 && a->hunterClassId == hunter_class::id(HunterClass::brawler)) {

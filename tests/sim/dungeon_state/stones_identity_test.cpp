@@ -5,6 +5,7 @@
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/events.h"
 #include "sim/dungeon_state/world_fixture.h"
+#include "sim/step/build_step_rules.h"
 #include "sim/world/world_neighbours.h"
 
 using namespace vorthune;
@@ -146,7 +147,8 @@ TEST(HunterIdentityTest, NothingTrainedTheWeaponInHandNamesTheClass) {
        {Case{990401, std::nullopt, "archer"}, Case{990402, std::nullopt, "fireMage"}, Case{990403, "ice", "iceMage"},
         Case{990404, std::nullopt, "swordsman"}, Case{std::nullopt, std::nullopt, "brawler"}}) {
     SCOPED_TRACE(c.want);
-    WorldFixture world;
+    BuildWorldNeighbours rules;  // the build rules' answers, as every world the game runs has them
+    WorldFixture world(HeadlessDungeonState::Options{.neighbours = &rules});
     world.floor(kTown);
     HeadlessActor& p = world.add("p", kTown, 2, 2);
     if (c.held) {
