@@ -53,8 +53,12 @@ CharacterNameParse CharacterName::parse(std::string_view text, const NameAllowed
   return CharacterNameParse{std::nullopt, std::move(name)};
 }
 
-std::string CharacterName::constrainInput(std::string_view text) {
-  std::string out;
+CharacterName::Constrained CharacterName::constrainInputTold(std::string_view text) {
+  Constrained r;
+  std::string& out = r.text;
+  const auto drop = [&r](const char* why) {
+    if (!r.dropped) r.dropped = why;
+  };
   size_t wordsBegun = 0;
   size_t lettersInWord = 0;
   for (unsigned char c : text) {
@@ -67,20 +71,34 @@ std::string CharacterName::constrainInput(std::string_view text) {
           out += upper(char(c));
           ++wordsBegun;
           lettersInWord = 1;
+        } else {
+          drop("Name must be at most 16 characters.");
         }
       } else if (out.size() < kMaxLength) {
         out += lower(char(c));
         ++lettersInWord;
+      } else {
+        drop("Name must be at most 16 characters.");
       }
     } else if (c == ' ') {
-      if (wordsBegun >= kMaxWords) break;
-      if (!out.empty() && out.back() != ' ' && lettersInWord >= kMinWordLength && out.size() < kMaxLength) {
+      if (wordsBegun >= kMaxWords) {
+        // A space after the third word ends the name: no fourth begins.
+        drop("Use at most 3 words.");
+        break;
+      }
+      if (out.empty()) continue;  // leading blanks are trimmed anyway
+      if (out.back() == ' ') drop("Use a single space between words.");
+      else if (lettersInWord < kMinWordLength) drop("Each word needs at least 3 letters.");
+      else if (out.size() >= kMaxLength) drop("Name must be at most 16 characters.");
+      else {
         out += ' ';
         lettersInWord = 0;
       }
+    } else {
+      drop("Letters only. No numbers or symbols.");
     }
   }
-  return out;
+  return r;
 }
 
 TextEditValue CharacterNameTextFormatter::formatEditUpdate(const TextEditValue& /*oldValue*/,

@@ -25,7 +25,15 @@ struct CharacterName {
   static constexpr size_t kMinWordLength = 3;
 
   static CharacterNameParse parse(std::string_view text, const NameAllowed& nameAllowed = {});
-  static std::string constrainInput(std::string_view text);
+  static std::string constrainInput(std::string_view text) { return constrainInputTold(text).text; }
+  // The same pass, with the rule behind the first character it left out,
+  // in the words `parse` refuses with: the field tells the player why a
+  // letter or space they typed did not show instead of dropping it silently.
+  struct Constrained {
+    std::string text;
+    std::optional<std::string> dropped;
+  };
+  static Constrained constrainInputTold(std::string_view text);
   static std::string _titleWord(std::string_view word);
 };
 

@@ -366,7 +366,14 @@ void Player::walk(int64_t dx, int64_t dy, int64_t tiles) {
 
 void Player::walkTo(int64_t toX, int64_t toY, bool tell) {
   const Vector2 target{(double(toX) + 0.5) * 16, (double(toY) + 0.5) * 16};
-  tapWorld(target);
+  // A tap where an NPC's figure is drawn (a head reaches the tile above it)
+  // talks to it: there the walk goes by the map's walk-to, as a player
+  // taps the minimap instead.
+  const auto go = [&] {
+    if (npcFigureAt(target)) hero().walkToGridTile(toX, toY);
+    else tapWorld(target);
+  };
+  go();
   // A tap the world was not ready for (its floor still coming in on a
   // slow machine) leaves the hero standing: a player taps again.
   double retapAt = _gameSeconds + 3;
@@ -374,7 +381,7 @@ void Player::walkTo(int64_t toX, int64_t toY, bool tell) {
       [&] {
         const bool there = hero().gridPosition.x() == toX && hero().gridPosition.y() == toY;
         if (!there && _gameSeconds > retapAt && !hero().moving() && hero().moveQueue.isEmpty()) {
-          tapWorld(target);
+          go();
           retapAt = _gameSeconds + 3;
         }
         return there;
@@ -385,6 +392,15 @@ void Player::walkTo(int64_t toX, int64_t toY, bool tell) {
   waitFor([&] { return !hero().moving() && hero().moveQueue.isEmpty(); }, "the hero never stopped", 30);
   frames(10);
   if (tell) say("arrived tile=" + tileText(hero().position));
+}
+
+bool Player::npcFigureAt(Vector2 world) {
+  const SoloWorld& solo = *_session->solo;
+  for (const std::string& id : solo.shownCityNpcs()) {
+    const NpcPresentationProxy* npc = solo.cityNpcProxy(id);
+    if (npc && npc->isMounted() && npc->bodyBox().contains({world.x, world.y})) return true;
+  }
+  return false;
 }
 
 }  // namespace net_play_drive

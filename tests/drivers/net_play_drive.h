@@ -381,6 +381,8 @@ class Player {
   void waitFor(const std::function<bool()>& done, const std::string& otherwise, int seconds = 120);
 
   void tapWorld(Vector2 world);
+  // Whether an NPC's figure is drawn over that point of the world.
+  bool npcFigureAt(Vector2 world);
 
   void command(const std::string& line);
   // Each group runs its own verbs and tells whether the verb was one of them.

@@ -36,6 +36,7 @@
 #include "assets/bundle_asset_source.h"
 #include "client/map/map_render_scene.h"
 #include "components/catalogs/catalog_bootstrap.h"
+#include "components/catalogs/creature_import.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/path_finder.h"
@@ -540,11 +541,18 @@ class Driver {
       while (ahead + 1 < last && ahead < 3 && std::abs(path[ahead + 1].first - at.x) <= 4 &&
              std::abs(path[ahead + 1].second - at.y) <= 4)
         ++ahead;
+      // A click where a townsperson's figure is drawn (its head reaches the
+      // tile above it) talks to it instead of walking: the click goes to a
+      // nearer tile of the way that no figure covers, or the step is keyed.
+      std::set<std::pair<int64_t, int64_t>> figures = npcFigureTiles(at.floor);
+      figures.merge(loggedNpcFigureTiles());
+      while (ahead > 0 && figures.count(path[ahead]) != 0) --ahead;
+      const bool clear = figures.count(path[ahead]) == 0;
       const auto [tx, ty] = path[ahead];
       const size_t before = restCount();
       // The last step by key.
       const bool lastStep = away <= 1;
-      if (stuck >= 3 || lastStep) {
+      if (stuck >= 3 || lastStep || !clear) {
         tapToward(at.x, at.y, path.front().first, path.front().second);
       } else {
         focus();
@@ -597,6 +605,14 @@ class Driver {
       if (!loaded.isDone()) _ex.waitForPosted(std::chrono::milliseconds(5));
     }
     if (!loaded.isDone() || loaded.failed()) fail("the catalogues did not load");
+    // The creatures' sizes, for where an NPC's figure is drawn (no pictures:
+    // the driver loads no image).
+    auto creatures = CreatureImport::load();
+    for (int i = 0; i < 60000 && !creatures.isDone(); ++i) {
+      _ex.runUntilIdle();
+      if (!creatures.isDone()) _ex.waitForPosted(std::chrono::milliseconds(5));
+    }
+    if (!creatures.isDone() || creatures.failed()) fail("the creature catalogue did not load");
     _root = *root;
     // The quests as the game reads them, for the rewards the road checks.
     std::ifstream quests(_root / QuestImport::path, std::ios::binary);
@@ -676,6 +692,59 @@ class Driver {
           for (int64_t dx = -1; dx <= 1; ++dx) out.insert({n.spawn.x + dx, n.spawn.y + dy});
     return out;
   }
+  // The size an NPC's figure is drawn at, in world pixels (a tile is 16).
+  static std::pair<double, double> npcFigureSize(const CityNpcEntry& n) {
+    const CreatureData* d = CreatureImport::byId(n.spriteId);
+    if (!d || !d->row.animationMetadata) return {16, 16};
+    return {d->row.animationMetadata->width * d->row.spriteScale,
+            d->row.animationMetadata->height * d->row.spriteScale};
+  }
+  // The tiles a floor's NPC figures may be drawn over wherever they stroll
+  // (their ground above): a tile partly under a figure's box counts whole.
+  std::set<std::pair<int64_t, int64_t>> npcFigureTiles(int64_t floorId) {
+    auto& cached = _figureTiles[floorId];
+    if (cached) return *cached;
+    std::set<std::pair<int64_t, int64_t>> out;
+    for (const CityNpcEntry& n : WorldStoryContent().cityNpcs()) {
+      if (n.floorId != floorId) continue;
+      const auto [w, h] = npcFigureSize(n);
+      const double left = -std::clamp(w - 16, 0.0, 64.0), top = -std::clamp(h - 16, 0.0, 64.0);
+      for (int64_t dy = -1; dy <= 1; ++dy)
+        for (int64_t dx = -1; dx <= 1; ++dx) {
+          const double x0 = double(n.spawn.x + dx) * 16 + left, y0 = double(n.spawn.y + dy) * 16 + top;
+          for (int64_t ty = int64_t(std::floor(y0 / 16)); double(ty) * 16 < y0 + h; ++ty)
+            for (int64_t tx = int64_t(std::floor(x0 / 16)); double(tx) * 16 < x0 + w; ++tx) out.insert({tx, ty});
+        }
+    }
+    cached = out;
+    return out;
+  }
+  // The tiles the figures of the NPCs the game logged on this floor may
+  // cover: every NPC shown, also those no roster of the driver knows (the
+  // cellars' quest masters). Each logged tile with the ring it strolls to,
+  // and above and left of those as far as a figure of two tiles reaches.
+  std::set<std::pair<int64_t, int64_t>> loggedNpcFigureTiles() {
+    const auto& all = lines();
+    static const std::string floorMark = "] [play] floor ", npcMark = "] [play] npc ";
+    for (; _npcScan < all.size(); ++_npcScan) {
+      const std::string& l = all[_npcScan];
+      if (l.find(floorMark) != std::string::npos) {
+        _npcStood.clear();  // a new floor: its own NPCs
+        continue;
+      }
+      const size_t m = l.find(npcMark);
+      if (m == std::string::npos) continue;
+      const size_t id = m + npcMark.size(), at = l.find(' ', id);
+      int64_t x = 0, y = 0;
+      if (at == std::string::npos || l.compare(at, 4, " at ") != 0) continue;  // a dialogue line
+      if (std::sscanf(l.c_str() + at + 4, "%ld,%ld", &x, &y) == 2) _npcStood.insert({x, y});
+    }
+    std::set<std::pair<int64_t, int64_t>> out;
+    for (const auto& [x, y] : _npcStood)
+      for (int64_t dy = -2; dy <= 1; ++dy)
+        for (int64_t dx = -2; dx <= 1; ++dx) out.insert({x + dx, y + dy});
+    return out;
+  }
   std::optional<DungeonStair> stairTo(int64_t floorId, const std::function<bool(const DungeonStair&)>& pick) {
     if (const DungeonFloor* f = DungeonFloors::byId(floorId))
       for (const auto& s : f->stairs)
@@ -697,6 +766,12 @@ class Driver {
   // What the log of this start held so far, for the counts and rests above.
   std::map<std::string, std::pair<size_t, size_t>> _counts;
   size_t _restScanned = 0, _rests = 0;
+  // The tiles NPCs were logged on since the last floor change, and how far
+  // the log was read for them (`loggedNpcFigureTiles`).
+  std::set<std::pair<int64_t, int64_t>> _npcStood;
+  size_t _npcScan = 0;
+  // The tiles under NPC figures, by floor (`npcFigureTiles`).
+  std::map<int64_t, std::optional<std::set<std::pair<int64_t, int64_t>>>> _figureTiles;
   Rest _firstRest, _lastRest;
   fs::path _gate;
   int64_t _target = 0, _frame = 0;

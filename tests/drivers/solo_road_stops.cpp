@@ -92,7 +92,11 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc, std::initializer_lis
     const Rest at = d.rest();
     const TileXY npcAt = whereNow();
     if (std::getenv("VORTHUNE_SHOTS_TAPS")) d.shot("tap_" + npc.id + "_" + std::to_string(tap));
-    d.clickTile(at.x, at.y, npcAt.x, npcAt.y);
+    // The head first, as a player clicks a figure: on one two tiles tall,
+    // the tile above the one it stands on. A speech bubble over it may
+    // take that click; the next goes to its feet.
+    const bool head = tap % 2 == 1 && Driver::npcFigureSize(npc).second >= 32;
+    d.clickTile(at.x, at.y, npcAt.x, npcAt.y - (head ? 1 : 0));
     const int64_t until = d.frame() + framesOf(3);
     while (!open && d.frame() < until) {
       d.frames(6);
@@ -107,6 +111,7 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc, std::initializer_lis
         open = true;
       }
     }
+    if (open) std::cerr << "solo-road: " << npc.name << " answered a click on its " << (head ? "head" : "feet") << "\n";
   }
   if (!open) fail(npc.name + "'s card did not open");
   d.frames(framesOf(1));

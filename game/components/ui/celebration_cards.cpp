@@ -210,6 +210,12 @@ void ClassUnlockState::dismiss() {
   notifyListeners();
 }
 
+void ClassUnlockState::holdForFight(bool fighting) {
+  if (_heldForFight == fighting) return;
+  _heldForFight = fighting;
+  notifyListeners();
+}
+
 ClassUnlockState& classUnlockState() {
   static const WorldStateSlot<ClassUnlockState> slot;
   return slot.get();
@@ -400,7 +406,10 @@ V upgradeSuccessOverlay() {
 
 namespace {
 
-bool spellUnlockBlocked() { return gameBootState().active() || classUnlockState().shown().has_value(); }
+bool spellUnlockBlocked() {
+  const ClassUnlockState& c = classUnlockState();
+  return gameBootState().active() || c.shown().has_value() || c.heldForFight();
+}
 
 std::function<void()> spellUnlockAcknowledge(SaveStep screenSave) {
   return [screenSave] {
@@ -469,7 +478,7 @@ V spellUnlockOverlay() {
 V classUnlockOverlay() {
   return listenableBuilder(&classUnlockState(), [](BuildContext& ctx) -> V {
     const auto& c = classUnlockState().shown();
-    if (!c) return emptyBox();
+    if (!c || !classUnlockState().onScreen()) return emptyBox();
     std::vector<V> rows{overlayText("Congratulations!", 26, 800, kOverlayGold), sizedBox(0, 8),
                         keyed("class-unlock-level", overlayText("You reached level " + std::to_string(classUnlockState().level()) + ".", 15, 500)), sizedBox(0, 4),
                         overlayText("Your path is clear — you have become a", 15, 500, kOverlayMuted), sizedBox(0, 8),

@@ -95,10 +95,17 @@ class ClassUnlockState : public ChangeNotifier {
   const std::optional<HunterClass>& shown() const { return _class; }
   int64_t level() const { return _level; }
   static constexpr int64_t kFirstClassLevel = 3;
+  // While the hero fights, the cards that take the whole screen wait: a
+  // card over a fight left the hero to die behind it. Told only on a change.
+  void holdForFight(bool fighting);
+  bool heldForFight() const { return _heldForFight; }
+  // The class card is up: stored and not held back by a fight.
+  bool onScreen() const { return _class && !_heldForFight; }
 
  private:
   std::optional<HunterClass> _class;
   int64_t _level = kFirstClassLevel;
+  bool _heldForFight = false;
 };
 ClassUnlockState& classUnlockState();
 std::string hunterClassDisplayName(HunterClass c);

@@ -161,9 +161,7 @@ class SoloPanelUi final : public SoloWorld::SoloUi {
     if (!c) return;
     const Character* hero = this->hero();
     classUnlockState().show(*c, hero ? hero->level : ClassUnlockState::kFirstClassLevel);
-    // The card holds the screen until its Continue is pressed: a driver of
-    // the real window waits on this line to press it.
-    logLine("[play] card class " + id);
+    tellWhenClassCardShows(id);
   }
   void showUpgradeSuccess(const SimEvent& ev) override {
     if (ev.kind() != ItemEnhancedEvent::kKind) return;
@@ -223,6 +221,29 @@ class SoloPanelUi final : public SoloWorld::SoloUi {
   }
   void forceArenaPvp() override { gameUiSettings().forceArenaPvp(); }
   void leaveArenaPvp() override { gameUiSettings().leaveArenaPvp(); }
+
+ private:
+  // The class card holds the screen from when it shows (a fight holds it
+  // back until the fight ends) until its Continue is pressed: a driver of
+  // the real window waits on this line to press it. One line a card, also
+  // when a second class comes while the first still waits.
+  void tellWhenClassCardShows(const std::string& id) {
+    ClassUnlockState& state = classUnlockState();
+    if (state.onScreen()) return logLine("[play] card class " + id);
+    *_waitingClassCard = id;
+    if (_classCardListener) return;
+    std::weak_ptr<std::string> waiting = _waitingClassCard;
+    _classCardListener = state.addListener([this, &state, waiting] {
+      const std::shared_ptr<std::string> id = waiting.lock();
+      if (!id || !state.onScreen() || !_classCardListener) return;
+      state.removeListener(*_classCardListener);
+      _classCardListener.reset();
+      logLine("[play] card class " + *id);
+    });
+  }
+  // Gone with this object: a listener left on the card's state then tells nothing.
+  std::shared_ptr<std::string> _waitingClassCard = std::make_shared<std::string>();
+  std::optional<engine::ui::ListenerId> _classCardListener;
 };
 
 }  // namespace

@@ -249,13 +249,25 @@ V gameBootOverlay() {
   });
 }
 
+namespace {
+// The running world's progress as a listenable: each world holds its own
+// progress, so a bridge bound once to the first would leave the strip of
+// every later hero on the first one's numbers.
+struct PlayerProgressChanges : ChangeNotifier {
+  PlayerProgressChanges() : _progress(&playerProgress()) {
+    _listener = _progress->addListener([this] { notifyListeners(); });
+  }
+  ~PlayerProgressChanges() override { _progress->removeListener(_listener); }
+
+ private:
+  PlayerProgress* _progress;
+  ProgressListeners::ListenerId _listener = 0;
+};
+}  // namespace
+
 ChangeNotifier& playerProgressNotifier() {
-  static auto* n = [] {
-    auto* out = new ChangeNotifier();
-    playerProgress().addListener([out] { out->notifyListeners(); });
-    return out;
-  }();
-  return *n;
+  static const WorldStateSlot<PlayerProgressChanges> slot;
+  return slot.get();
 }
 
 namespace {

@@ -122,6 +122,16 @@ WeaponFamily CombatSheetAuthority::weaponFamily(const HeadlessActor& a) {
   return WeaponFamily::bareHanded;
 }
 
+CombatSkill CombatSheetAuthority::heldWeaponSkill(const HeadlessActor& a) {
+  const HeadlessInventoryEntry* main = weaponIn(a, kSheetMainHand);
+  const HeadlessInventoryEntry* held = main ? main : weaponIn(a, kSheetSecondHand);
+  // As an attack reads it: the item's own element, else its class's.
+  std::optional<std::string> named;
+  if (held) named = held->attackElement ? held->attackElement : rowOf(held)->attackElement;
+  const DamageElement element = named ? damage_element::fromName(*named) : DamageElement::physical;
+  return combat_skill::forAttack(element, weaponFamily(a));
+}
+
 int64_t CombatSheetAuthority::armorPenetration(const HeadlessActor& a) {
   for (int64_t slot : {kSheetMainHand, kSheetSecondHand}) {
     const ItemBalanceEntry* row = rowOf(weaponIn(a, slot));

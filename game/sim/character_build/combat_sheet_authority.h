@@ -8,6 +8,7 @@
 
 #include "imports/monster_services.h"
 #include "sim/progression/combat_sheet.h"
+#include "sim/progression/combat_skills.h"
 #include "sim/protocol/inventory_entry.h"
 
 namespace vorthune {
@@ -32,6 +33,9 @@ struct CombatSheetAuthority {
   static int64_t equippedWeaponDamage(const HeadlessActor& actor);
   static int64_t damageBonus(const HeadlessActor& actor);
   static WeaponFamily weaponFamily(const HeadlessActor& actor);
+  // The combat skill the weapon in hand trains: its element's for a wand,
+  // else its family's (bare hands without a weapon).
+  static CombatSkill heldWeaponSkill(const HeadlessActor& actor);
   static int64_t armorPenetration(const HeadlessActor& actor);
   static int64_t effectiveDamage(const HeadlessInventoryEntry& entry);
   static double physicalDefensePercent(const HeadlessActor& actor);

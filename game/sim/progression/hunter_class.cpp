@@ -112,7 +112,8 @@ int64_t combatXpForHits(int64_t hits, HunterClass c, CombatSkill skill) {
   return boostedCombatXp(base, c, skill);
 }
 
-HunterClass resolveDestinedClass(const ElementProgression& progression, DungeonRandom& random) {
+HunterClass resolveDestinedClass(const ElementProgression& progression, DungeonRandom& random,
+                                 std::optional<CombatSkill> untrained) {
   struct Entry {
     int64_t development, level, xp;
     CombatSkill skill;
@@ -123,7 +124,7 @@ HunterClass resolveDestinedClass(const ElementProgression& progression, DungeonR
     if (xp <= 0) continue;
     ranked.push_back({xp, progression.levelOf(s), progression.xpIntoLevelOf(s), s});
   }
-  if (ranked.empty()) return H::brawler;
+  if (ranked.empty()) return untrained ? classOfSkill(*untrained) : H::brawler;
   std::stable_sort(ranked.begin(), ranked.end(), [](const Entry& a, const Entry& b) {
     if (a.development != b.development) return a.development > b.development;
     if (a.level != b.level) return a.level > b.level;
@@ -144,10 +145,11 @@ HunterClass applySpecializationLottery(HunterClass c, DungeonRandom& random) {
   return c;
 }
 
-HunterClass resolveFromProgression(const ElementProgression& progression, DungeonRandom* random) {
-  if (random) return applySpecializationLottery(resolveDestinedClass(progression, *random), *random);
+HunterClass resolveFromProgression(const ElementProgression& progression, DungeonRandom* random,
+                                   std::optional<CombatSkill> untrained) {
+  if (random) return applySpecializationLottery(resolveDestinedClass(progression, *random, untrained), *random);
   RngDungeonRandom unseeded(Rng::unseeded());
-  return applySpecializationLottery(resolveDestinedClass(progression, unseeded), unseeded);
+  return applySpecializationLottery(resolveDestinedClass(progression, unseeded, untrained), unseeded);
 }
 
 }  // namespace hunter_class

@@ -40,14 +40,19 @@ int64_t combatXpForHits(int64_t hits, HunterClass c, CombatSkill skill);
 
 // The class to give a classless character: the class of its strongest
 // combat skill (a tie drawn at random), then the specialisation lottery.
-// Without a source the process-wide unseeded generator draws.
-HunterClass resolveFromProgression(const ElementProgression& progression, DungeonRandom* random = nullptr);
+// Without a source the process-wide unseeded generator draws. `untrained`:
+// the skill of the weapon in hand, which names the class of a character
+// that has trained nothing yet (a bow hunter levelled by quests alone is an
+// archer, not a brawler); without one such a character is a brawler.
+HunterClass resolveFromProgression(const ElementProgression& progression, DungeonRandom* random = nullptr,
+                                   std::optional<CombatSkill> untrained = std::nullopt);
 // One draw below 0.02 makes a vampire; otherwise a death mage becomes a
 // necromancer on a second draw below 0.5.
 HunterClass applySpecializationLottery(HunterClass c, DungeonRandom& random);
-// The class of the strongest combat skill, without the lottery; brawler when
-// nothing is trained.
-HunterClass resolveDestinedClass(const ElementProgression& progression, DungeonRandom& random);
+// The class of the strongest combat skill, without the lottery; when nothing
+// is trained, the class of `untrained`, else brawler.
+HunterClass resolveDestinedClass(const ElementProgression& progression, DungeonRandom& random,
+                                 std::optional<CombatSkill> untrained = std::nullopt);
 }  // namespace hunter_class
 
 enum class HunterRank : uint8_t { none, e, d, c, b, a, s };

@@ -253,7 +253,8 @@ std::vector<std::string> PartyAuthority::nearbyMembersOf(const std::string& acto
   for (const std::string& id : party->memberActorIds) {
     if (id == actorId) continue;
     const HeadlessActor* m = world.actorState(id);
-    if (!m || m->floorId != actor->floorId) continue;
+    // A fallen member shares in no kill until it stands again.
+    if (!m || m->floorId != actor->floorId || m->hp < 1) continue;
     const int64_t dx = shareTile(m->worldX) - ax, dy = shareTile(m->worldY) - ay;
     if (std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) <= kShareTiles) out.push_back(id);
   }
@@ -280,6 +281,12 @@ void PartyAuthority::applyExperienceShares(const std::string& killerId, std::map
     std::set<std::string> eligible(awarded.begin(), awarded.end());
     for (const std::string& m : awarded) {
       for (const std::string& near : nearbyMembersOf(m, world)) eligible.insert(near);
+    }
+    // What a member hit before it fell goes to the living (a dead player's
+    // bar grew from a partner's kills).
+    for (const std::string& m : awarded) {
+      const HeadlessActor* a = world.actorState(m);
+      if (a && a->hp < 1) eligible.erase(m);
     }
     std::vector<std::string> recipients;
     if (eligible.count(killerId)) recipients.push_back(killerId);

@@ -79,6 +79,10 @@ SimEvents StepForgeRulesFromBuild::apply(const SimIntent& intent, HeadlessDungeo
   return EnhanceAuthority::applyEnhanceItem(static_cast<const EnhanceItemIntent&>(intent), world, world.random);
 }
 
+std::optional<CombatSkill> BuildWorldNeighbours::heldWeaponSkill(const HeadlessActor& actor) const {
+  return CombatSheetAuthority::heldWeaponSkill(actor);
+}
+
 void BuildWorldNeighbours::rebuildCombatSheet(HeadlessDungeonState& world, HeadlessActor& actor) {
   _world = &world;
   CombatSheetAuthority::applyToActor(actor, world);

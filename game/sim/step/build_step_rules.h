@@ -35,6 +35,7 @@ class StepForgeRulesFromBuild final : public StepForgeRules {
 class BuildWorldNeighbours : public WorldNeighbours {
  public:
   void rebuildCombatSheet(HeadlessDungeonState& world, HeadlessActor& actor) override;
+  std::optional<CombatSkill> heldWeaponSkill(const HeadlessActor& actor) const override;
   SimEventPtr combatStateEventFor(const HeadlessActor& actor) const override;
   double earthShardHealingReceivedPercent(const HeadlessActor& actor) const override;
   double uniqueHealingReceivedPercent(const HeadlessActor& actor) const override;

@@ -113,10 +113,11 @@ SimEvents HeadlessDungeonState::maybeUnlockHunterIdentity(const std::string& act
                                                                      : a->experience + toCome);
   const int64_t lvl = CharacterProgress::levelFromExperience(experience);
   std::optional<HunterClass> assigned;
+  const std::optional<CombatSkill> held = neighbours().heldWeaponSkill(*a);
   if (lvl >= 3 && classUnset(a->hunterClassId)) {
-    assigned = hunter_class::resolveFromProgression(a->combatSkills, &random);
+    assigned = hunter_class::resolveFromProgression(a->combatSkills, &random, held);
   } else if (lvl >= 3 && a->hunterClassId == hunter_class::id(HunterClass::brawler)) {
-    const HunterClass destined = hunter_class::resolveDestinedClass(a->combatSkills, random);
+    const HunterClass destined = hunter_class::resolveDestinedClass(a->combatSkills, random, held);
     if (destined != HunterClass::brawler) assigned = destined;
   }
   if (!assigned) return {};

@@ -6,11 +6,13 @@
 // passage earned, sheets left as they are), so a world without those rule
 // sets still runs; their owners override the calls they serve.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/codec/wire_time.h"
+#include "sim/progression/combat_skills.h"
 #include "sim/protocol/event.h"
 
 namespace vorthune {
@@ -49,6 +51,9 @@ class WorldNeighbours {
 
   // --- Character build -------------------------------------------------------
   virtual void rebuildCombatSheet(HeadlessDungeonState&, HeadlessActor&) {}
+  // The combat skill the weapon in hand trains, which names the class of a
+  // hunter that trained nothing yet (none: such a hunter is a brawler).
+  virtual std::optional<CombatSkill> heldWeaponSkill(const HeadlessActor&) const { return std::nullopt; }
   // The actor's combat state event (none until the sheet rules exist).
   virtual SimEventPtr combatStateEventFor(const HeadlessActor&) const { return nullptr; }
   // Healing-received percents of the actor's earth shards (at least 0) and of

@@ -209,6 +209,37 @@ TEST(CreateCharacterDialog, TheNameFieldKeepsOnlyLettersAndSingleSpaces) {
   EXPECT_EQ(d.state().nameController.text().find_first_of("1$"), std::string::npos);
 }
 
+// What the name field leaves out of a typed name is told under it, in the
+// words of the name rules, for the last thing it left out; a name typed
+// within the rules shows no note, and clearing the field clears it.
+TEST(CreateCharacterDialog, TheNameFieldTellsWhatItLeavesOut) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    const char* note;  // none: no note
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Sigrun Vale", "Sigrun Vale", nullptr},
+           {"x9!@", "X", "Letters only. No numbers or symbols."},
+           {"\xc3\x85sa", "Sa", "Letters only. No numbers or symbols."},
+           {"bo mira", "Bomira", "Each word needs at least 3 letters."},
+           {"eda ulf bo mira", "Eda Ulf Bomira", "Use at most 3 words."},
+           {"ann  bob", "Ann Bob", "Use a single space between words."},
+           {"abc def ghi jkl", "Abc Def Ghijkl", "Use at most 3 words."},
+       }) {
+    SCOPED_TRACE(c.typed);
+    CreateDialogHost d(true);
+    d.h.t.enterText(find::byKey("create-name-field"), c.typed);
+    d.h.t.pump();
+    EXPECT_EQ(d.state().nameController.text(), c.shown);
+    if (c.note) EXPECT_EQ(d.h.t.textOf(find::byKey("create-name-note")), c.note);
+    else EXPECT_FALSE(d.h.t.exists(find::byKey("create-name-note")));
+    d.h.t.enterText(find::byKey("create-name-field"), "");
+    d.h.t.pump();
+    EXPECT_FALSE(d.h.t.exists(find::byKey("create-name-note"))) << "an empty field tells nothing";
+  }
+}
+
 TEST(ResidencyPicker, ConfirmGivesTheSelectedLand) {
   struct Case {
     const char* tap;  // none: untouched

@@ -1,7 +1,8 @@
 // The character window in the running game over the real solo world of the
 // bundle: its six tabs and their bodies, the rites and the tempering stack
-// it counts, its frame over a scrim, the tab sounds, and the trainer's offer
-// and the doll step that choose its tab.
+// it counts, its frame over a scrim, the tab sounds, the trainer's offer
+// and the doll step that choose its tab, and the class card a new class
+// brings.
 // Writes build/screenshots/ingame_world_controls_*.png.
 #include <gtest/gtest.h>
 
@@ -69,6 +70,9 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/game/player/character.h"
 #include "sim/progression/character_progress.h"
+#include "sim/character_build/combat_sheet_authority.h"
+#include "components/ui/celebration_cards.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "sim/protocol/event_combat.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/controls/controls_views.h"
@@ -135,6 +139,42 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   t.pumpFor(engine::milliseconds(300));
   EXPECT_TRUE(t.exists(find::byKey("character-stats")));
   EXPECT_FALSE(t.exists(find::byKey("story-node-card")));
+}
+
+// A bow hunter who reaches level 3 by experience alone, before a shot, is
+// told it became an Archer; the card waits while the hero fights (a card
+// over a fight once left a hero to die behind it) and comes once it ends.
+TEST(GameControlsWorld, TheClassCardNamesTheHeldWeaponsClassAndWaitsOutAFight) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  SoloWorld* world = w.solo();
+  ASSERT_TRUE(world && world->bridge());
+  Character& hero = *world->hero();
+  HeadlessDungeonState& state = world->bridge()->world().state();
+  HeadlessActor* actor = state.actors.find("local");
+  ASSERT_TRUE(actor);
+  ASSERT_EQ(CombatSheetAuthority::heldWeaponSkill(*actor), CombatSkill::distance) << "the new hunter holds its bow";
+  ASSERT_EQ(hero.hunterClassId.value_or("none"), "none");
+
+  hero.applyCombatStatus(true, 8);  // a monster has the hero in its sight
+  t.pumpFor(engine::milliseconds(100));
+  const int64_t need = CharacterProgress::experienceForLevel(3) - actor->experience;
+  world->bridge()->applyEvents(state.grantExperience("local", need, need));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_EQ(hero.hunterClassId.value_or(""), "archer");
+  ASSERT_TRUE(classUnlockState().shown());
+  EXPECT_EQ(*classUnlockState().shown(), HunterClass::archer);
+  EXPECT_FALSE(t.exists(find::byKey("class-unlock-overlay"))) << "no card over the fight";
+
+  hero.applyCombatStatus(false, 0);
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("class-unlock-overlay")));
+  EXPECT_EQ(t.textOf(find::byKey("class-unlock-name")), "Archer");
+  t.tap(find::byKey("class-unlock-continue"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_FALSE(t.exists(find::byKey("class-unlock-overlay")));
 }
 
 // A rite learned from the bag shows in the character window's Rites tab:

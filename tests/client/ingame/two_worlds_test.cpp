@@ -29,6 +29,7 @@
 #include "ingame_test_support.h"
 #include "platform/runtime/asset_bundle.h"
 #include "sim/client_runtime.h"
+#include "sim/progression/character_progress.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -178,6 +179,33 @@ TEST(TwoWorlds, NothingOfAWorldThatIsGoneIsSeenInTheNextOne) {
   EXPECT_FALSE(s.t.exists(find::byKey("spell-unlock-overlay")));
   EXPECT_NE(actionBarState().slots[kBoundSlot], std::optional<int64_t>(kPickedAxe));
   EXPECT_EQ(next.target(), nullptr);
+  s.leave();
+}
+
+// The experience strip of the second hero follows that hero: its level and
+// its experience into the level as they change, not the first world's.
+TEST(TwoWorlds, TheExperienceStripFollowsTheHeroOfTheWorldOnScreen) {
+  BundleScreen s;
+  if (!s.bundle) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(s.enter()) << "the first world did not bind its hero";
+  s.leave();
+  SoloWorld* second = s.enter();
+  ASSERT_TRUE(second) << "the second world did not bind its hero";
+  Character& hero = *second->hero();
+  struct Case {
+    int64_t level, into;
+  };
+  for (const Case c : {Case{4, 2}, Case{7, 2}, Case{7, 30}}) {
+    // As the world's experience reaches the hero.
+    hero.applyProgression(CharacterProgress::experienceForLevel(c.level) + c.into);
+    ASSERT_EQ(hero.level, c.level);
+    s.t.pump(engine::milliseconds(16));
+    const int64_t span =
+        CharacterProgress::experienceForLevel(c.level + 1) - CharacterProgress::experienceForLevel(c.level);
+    const std::string shown =
+        "Lv " + std::to_string(c.level) + "  -  " + std::to_string(c.into) + "/" + std::to_string(span);
+    EXPECT_TRUE(s.t.exists(find::textContaining(shown))) << shown;
+  }
   s.leave();
 }
 

@@ -293,17 +293,77 @@ TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerBoardTakesAQuest) {
   card.close();
   EXPECT_FALSE(card.shown());
 
-  // A tap on the ground beside her walks and opens nothing; so does one on
-  // the tile just above where she is drawn, where her head shows.
+  // A tap on the ground beside her walks and opens nothing.
   r.tapWorld({double(zezavu.spawn.x + 2) * 16 + 8, double(zezavu.spawn.y + 3) * 16 + 8});
   r.frames(120);
   EXPECT_FALSE(board.isOpen());
   EXPECT_EQ(talks.size(), 1u);
-  const Vector2 drawn = r.solo().cityNpcProxy("zezavu")->position;
-  r.tapWorld({drawn.x + 8, drawn.y - 8});
-  r.frames(120);
-  EXPECT_FALSE(board.isOpen()) << "the tile above her is ground";
-  EXPECT_EQ(talks.size(), 1u);
+}
+
+// A click on a townsperson's head, above the tile it stands on, talks to it
+// as a click on its feet does: standing still and in the middle of a step
+// of its stroll, where the figure is drawn between two tiles.
+TEST(SoloWorld, AClickOnATownspersonsHeadTalksWhetherTheyStandOrWalk) {
+  WorldSaveStart save;
+  save.floorId = 100;
+  save.tile = {105, 96};  // between Zezavu and Ulf
+  save.name = "Ada";
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  std::vector<InteractNpcIntent> talks;
+  r.solo().onIntent = [&](const SimIntentPtr& i) {
+    if (auto t = intentAs<InteractNpcIntent>(i)) talks.push_back(*t);
+  };
+  DialogueOverlayStateManager& dialogue = dialogueOverlayStateManager();
+  NpcServiceCardState& card = npcServiceCardState();
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  ShopOverlayStateManager& shop = shopOverlayStateManager();
+  const auto closeAll = [&] {
+    dialogue.close();
+    card.close();
+    board.closeBoard();
+    shop.close();
+  };
+  // Its greeting, its card, its board, or its shop (Ulf's, with no errand
+  // for him): the one tapped is the only one asked.
+  const auto answered = [&](const std::string& id) {
+    return (dialogue.isOpen() && dialogue.npcId() == id) || (card.shown() && card.shown()->npcId == id) ||
+           (board.isOpen() && board.giverId() == id) || shop.isOpen();
+  };
+  // A point of the head: inside the figure's box, in the tile row above
+  // the one the figure stands on.
+  const auto head = [](const NpcPresentationProxy& p) {
+    const engine::gfx::Rect box = p.bodyBox();
+    return Vector2{box.left + box.width() / 2, box.top + (p.position.y - box.top) / 2};
+  };
+  for (const bool walking : {false, true}) {
+    for (const char* id : {"zezavu", "ulf"}) {
+      SCOPED_TRACE(std::string(id) + (walking ? " walking" : " standing"));
+      closeAll();
+      r.frames(30);
+      NpcPresentationProxy* npc = r.solo().cityNpcProxy(id);
+      ASSERT_NE(npc, nullptr);
+      ASSERT_GT(npc->visualHeight(), 16) << "a figure taller than its tile";
+      const auto drawnBetweenTiles = [&] {
+        return npc->position.x != double(npc->gridPosition.x()) * 16 ||
+               npc->position.y != double(npc->gridPosition.y()) * 16;
+      };
+      ASSERT_TRUE(r.until([&] { return drawnBetweenTiles() == walking; }, 3600)) << "its stroll never got there";
+      const Vector2 at = head(*npc);
+      ASSERT_LT(at.y, npc->position.y) << "above the tile it is drawn on";
+      r.tapWorld(at);
+      ASSERT_TRUE(r.until(
+          [&] {
+            answerTowardsService();
+            return answered(id);
+          },
+          1200))
+          << "hero at " << r.tile().x << "," << r.tile().y << ", talks " << talks.size();
+      ASSERT_FALSE(talks.empty());
+      EXPECT_EQ(talks.back().npcId, id);
+    }
+  }
+  closeAll();
 }
 
 // The first errand whole: Zezavu's card gives "meet_ulf", Ulf's card says

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "imports/floor_services.h"
+#include "imports/item_balance.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/events.h"
 #include "sim/dungeon_state/world_fixture.h"
+#include "sim/step/build_step_rules.h"
 #include "sim/world/world_neighbours.h"
 
 using namespace vorthune;
@@ -116,6 +118,53 @@ TEST(HunterIdentityTest, AClassOnceAtLevelThree) {
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(eventAs<HunterClassAssignedEvent>(again[0])->hunterClassId, cls);
   EXPECT_TRUE(world.w->maybeUnlockHunterIdentity("ghost").empty());
+}
+
+// A hunter that trained nothing before level 3 (levelled by quests) takes
+// the class of the weapon in hand: a wand's element (its own, else its
+// class's), a weapon's family; bare hands stay a brawler. The lottery may
+// still make anyone a vampire.
+TEST(HunterIdentityTest, NothingTrainedTheWeaponInHandNamesTheClass) {
+  auto& rows = ItemBalanceData::byId();
+  const auto weapon = [&](int64_t id, const char* family, std::optional<std::string> element) {
+    ItemBalanceEntry e;
+    e.id = id;
+    e.kind = ItemKind::weapon;
+    e.weaponFamily = family;
+    e.attackElement = std::move(element);
+    rows.set(id, e);
+  };
+  weapon(990401, "distance", std::nullopt);
+  weapon(990402, "wand", "fire");
+  weapon(990403, "wand", std::nullopt);
+  weapon(990404, "sword", std::nullopt);
+  struct Case {
+    std::optional<int64_t> held;
+    std::optional<std::string> ownElement;
+    const char* want;
+  };
+  for (const Case& c :
+       {Case{990401, std::nullopt, "archer"}, Case{990402, std::nullopt, "fireMage"}, Case{990403, "ice", "iceMage"},
+        Case{990404, std::nullopt, "swordsman"}, Case{std::nullopt, std::nullopt, "brawler"}}) {
+    SCOPED_TRACE(c.want);
+    BuildWorldNeighbours rules;  // the build rules' answers, as every world the game runs has them
+    WorldFixture world(HeadlessDungeonState::Options{.neighbours = &rules});
+    world.floor(kTown);
+    HeadlessActor& p = world.add("p", kTown, 2, 2);
+    if (c.held) {
+      HeadlessInventoryEntry e;
+      e.itemClassId = *c.held;
+      e.count = 1;
+      e.itemInstanceId = "itm_held";
+      e.attackElement = c.ownElement;
+      p.equipment[1] = e;
+    }
+    p.experience = CharacterProgress::experienceForLevel(3);
+    const SimEvents given = world.w->maybeUnlockHunterIdentity("p");
+    ASSERT_FALSE(given.empty());
+    const std::string cls = eventAs<HunterClassAssignedEvent>(given[0])->hunterClassId;
+    EXPECT_TRUE(cls == c.want || cls == "vampire") << cls;
+  }
 }
 
 TEST(AdminLevelTest, LevelsAreClampedToTheRange) {

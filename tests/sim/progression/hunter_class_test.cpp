@@ -73,6 +73,13 @@ TEST(HunterClasses, DestinyFollowsTheStrongestSkillThenTheLottery) {
   ScriptedRandom r;
   EXPECT_EQ(hunter_class::resolveDestinedClass(nothing, r), H::brawler);
   EXPECT_EQ(r.ints, 0);
+  // Nothing trained: the weapon in hand names the class; a trained skill
+  // still outweighs it.
+  for (auto [held, want] : {std::pair{S::distance, H::archer}, {S::fire, H::fireMage}, {S::bareHanded, H::brawler}})
+    EXPECT_EQ(hunter_class::resolveDestinedClass(nothing, r, held), want);
+  ElementProgression swords;
+  swords.setXp(S::sword, 1);
+  EXPECT_EQ(hunter_class::resolveDestinedClass(swords, r, S::distance), H::swordsman);
 
   ElementProgression tie;
   tie.setXp(S::fire, 500);

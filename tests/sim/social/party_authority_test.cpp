@@ -182,6 +182,23 @@ TEST_F(ShareTest, NearMembersShareWithABonus) {
   EXPECT_EQ(share({{"a", 30}, {"b", 70}, {"f", 9}}, "f"), (Awards{{"a", 58}, {"b", 57}, {"f", 9}}));
 }
 
+// A fallen member gets no share of a partner's kill, near or not, and what
+// it dealt before it fell goes to the living; standing again, it shares.
+TEST_F(ShareTest, AFallenMemberSharesInNoKill) {
+  using Awards = std::map<std::string, int64_t>;
+  join("a", "b");
+  join("a", "c");
+  place("a", 1, 10);
+  place("b", 1, 11);
+  place("c", 1, 12);
+  world.actor("b").hp = 0;
+  EXPECT_EQ(share({{"a", 100}}), (Awards{{"a", 58}, {"c", 57}}));
+  EXPECT_EQ(share({{"a", 60}, {"b", 40}}), (Awards{{"a", 58}, {"c", 57}})) << "b's part pooled to the living";
+  EXPECT_EQ(share({{"b", 100}}, "c"), (Awards{{"c", 58}, {"a", 57}})) << "near a fallen dealer, the living share";
+  world.actor("b").hp = 1;
+  EXPECT_EQ(share({{"a", 90}}), (Awards{{"a", 39}, {"b", 39}, {"c", 39}}));
+}
+
 TEST(PartyRulesTest, EvenSplitsGiveTheFirstIdsTheRest) {
   using Awards = std::map<std::string, int64_t>;
   EXPECT_EQ(PartyAuthority::splitExperienceEvenly(2, {"x", "y", "z"}), (Awards{{"x", 1}, {"y", 1}}));

@@ -8,6 +8,8 @@
 #include "sim/step/fixed_step_accumulator.h"
 #include "sim/step/headless_world_sim_harness.h"
 #include "sim/step/mutable_world_sim.h"
+#include "sim/step/social_step_rules.h"
+#include "sim/protocol/intent_social.h"
 #include "sim/world/world_neighbours.h"
 
 using namespace vorthune;
@@ -149,6 +151,41 @@ TEST_F(WorldStepTest, KillByTwoActorsGrantsInAscendingIdOrderAndCreditsBoth) {
   EXPECT_EQ(quests.deaths, (std::vector<std::string>{"77@" + std::to_string(kFloor) + ":2,3 zed amy"}));
   // The damage record was taken: a second kill report credits nobody twice.
   EXPECT_TRUE(w.takeMonsterHitDamage(m).empty());
+}
+
+// A party member who has fallen gets no share of a partner's kill: its
+// experience stays where it was, and the killer's share has no bonus for it.
+TEST_F(WorldStepTest, AFallenPartyMemberGetsNoShareOfAPartnersKill) {
+  player("amy", 2, 2);
+  player("zed", 3, 2);
+  StepSocialRulesFromSocial social;
+  ScriptedSpells spells;
+  WorldStepFamilies f = families();
+  f.social = &social;
+  f.spells = &spells;
+  MutableWorldSim step(w, ports, f);
+  step.submitIntent(makeIntent(InvitePartyIntent{.actorId = "amy", .targetActorId = "zed"}));
+  step.submitIntent(makeIntent(AcceptPartyInviteIntent{.actorId = "zed"}));
+  ASSERT_EQ(social.partyMemberIds("amy"), (std::vector<std::string>{"amy", "zed"}));
+  step._takeEvents();
+  for (const bool fallen : {true, false}) {
+    SCOPED_TRACE(fallen ? "zed fallen" : "zed standing");
+    actor("zed").hp = fallen ? 0 : 100;
+    const int64_t before = actor("zed").experience;
+    const int64_t m = monster(2, 3);
+    w.recordMonsterHit(m, "amy", 30);
+    spells.result = {makeEvent(killed(m, "amy"))};
+    step.submitIntent(makeIntent(CastSpellIntent{.actorId = "amy", .spellId = 9001}));
+    std::map<std::string, int64_t> granted;
+    for (const auto& g : all<ExperienceGrantedEvent>(step._takeEvents())) granted[g->actorId] += g->baseExperience;
+    if (fallen) {
+      EXPECT_EQ(granted, (std::map<std::string, int64_t>{{"amy", 100}}));
+      EXPECT_EQ(actor("zed").experience, before);
+    } else {
+      EXPECT_EQ(granted, (std::map<std::string, int64_t>{{"amy", 58}, {"zed", 57}}));
+      EXPECT_GT(actor("zed").experience, before);
+    }
+  }
 }
 
 TEST_F(WorldStepTest, KillOfAPlayersSummonGivesNothing) {

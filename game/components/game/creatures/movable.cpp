@@ -305,6 +305,11 @@ double Movable::visualHeight() const {
 double Movable::visualWidthOverhang() const { return std::clamp(visualWidth() - 16, 0.0, 64.0); }
 double Movable::visualOverhang() const { return std::clamp(visualHeight() - 16, 0.0, 64.0); }
 
+engine::gfx::Rect Movable::bodyBox() const {
+  return engine::gfx::Rect::fromLTWH(position.x - visualWidthOverhang(), position.y - visualOverhang(), visualWidth(),
+                                     visualHeight());
+}
+
 bool Movable::anchorBottomRight() const {
   return creatureData && creatureData->row.animationMetadata && creatureData->row.animationMetadata->anchorBottomRight();
 }

@@ -128,6 +128,9 @@ class Movable : public engine::e2d::PositionComponent {
   double visualHeight() const;
   double visualWidthOverhang() const;
   double visualOverhang() const;
+  // Where `renderBody` draws the figure, in world pixels: its tile and what
+  // the sprite reaches beyond it, up and to the left.
+  engine::gfx::Rect bodyBox() const;
   bool anchorBottomRight() const;
   double damageHudLift() const { return damageHudLiftFor(visualWidth(), visualHeight()); }
   static double damageHudLiftFor(double width, double height);

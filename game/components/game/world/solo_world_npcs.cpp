@@ -106,16 +106,17 @@ void SoloWorld::mountCityNpcs(const std::vector<CityNpcEntry>& npcs) {
 }
 
 bool SoloWorld::tapCityNpc(Vector2 world) {
+  // The whole figure where it is drawn answers, head and all, and follows a
+  // strolling NPC between its tiles: a player clicks the figure, not the
+  // tile it stands on. Where two figures overlap, the one in front wins.
+  NpcPresentationProxy* hit = nullptr;
   for (const auto& [id, proxy] : _cityNpcProxies) {
-    // The tile the figure stands on where it is drawn (a strolling NPC's
-    // tile runs ahead of it). The tile above, where a tall figure's head
-    // shows, stays ground: a tap there walks, as on any open tile.
-    if (proxy->isMounted() && proxy->containsPoint(world)) {
-      proxy->onTapDown();
-      return true;
-    }
+    if (!proxy->isMounted() || !proxy->bodyBox().contains({world.x, world.y})) continue;
+    if (!hit || proxy->position.y > hit->position.y) hit = proxy.get();
   }
-  return false;
+  if (!hit) return false;
+  hit->onTapDown();
+  return true;
 }
 
 }  // namespace vorthune

@@ -165,21 +165,38 @@ engine::Future<void> CreateCharacterDialogState::_submit() {
   }
 }
 
+void CreateCharacterDialogState::_nameRows(std::vector<V>& rows, const TextStyle& hintStyle) {
+  TextFieldOptions name;
+  name.label = L10n::render("Name");
+  name.maxLength = CharacterName::kMaxLength;
+  name.showCounter = true;
+  name.autofocus = true;
+  // What the filter leaves out of a typed name is told under the field in
+  // the rules' own words; a later cut replaces it, an empty field clears it.
+  name.formatters = {[this](const TextEditingValue& o, const TextEditingValue& n) {
+    TextEditingValue shown = characterNameInputFormatter(o, n);
+    std::optional<std::string> note = CharacterName::constrainInputTold(n.text).dropped;
+    if (!note && !shown.text.empty()) note = nameNote;
+    if (note != nameNote && mounted()) setState([&] { nameNote = note; });
+    return shown;
+  }};
+  name.onSubmitted = [this](const std::string&) { _submit(); };
+  rows.push_back(keyed("create-name-field", textField(&nameController, name)));
+  rows.push_back(uiText("1\u20133 words, 3+ letters each, max 16 characters", hintStyle));
+  if (nameNote) {
+    TextStyle noteStyle = hintStyle;
+    noteStyle.color = Color(0xFFE0A050);
+    rows.push_back(keyed("create-name-note", uiText(*nameNote, noteStyle)));
+  }
+}
+
 V CreateCharacterDialogState::_body(BuildContext& c) {
   auto& theme = ThemeData::of(c);
   std::vector<V> rows;
   TextStyle hintStyle = mutedTextStyle(c);
   hintStyle.fontSize = 12;
 
-  TextFieldOptions name;
-  name.label = L10n::render("Name");
-  name.maxLength = CharacterName::kMaxLength;
-  name.showCounter = true;
-  name.autofocus = true;
-  name.formatters = {&characterNameInputFormatter};
-  name.onSubmitted = [this](const std::string&) { _submit(); };
-  rows.push_back(keyed("create-name-field", textField(&nameController, name)));
-  rows.push_back(uiText("1\u20133 words, 3+ letters each, max 16 characters", hintStyle));
+  _nameRows(rows, hintStyle);
 
   rows.push_back(heading("APPEARANCE"));
   auto preview = make<LayeredCharacterPreview>();

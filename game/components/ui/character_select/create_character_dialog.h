@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/account/account_errors.h"
 #include "platform/runtime/future.h"
@@ -56,9 +57,14 @@ class CreateCharacterDialogState : public engine::ui::ViewState<CreateCharacterD
   GameDifficulty difficulty = GameDifficulty::normal;
   bool busy = false;
   std::optional<std::string> popupTitle, popupMessage;
+  // Why the name field left out what was last typed, until a later cut or
+  // an empty field.
+  std::optional<std::string> nameNote;
 
  private:
   engine::ui::V _body(engine::ui::BuildContext& c);
+  // The name field, its rule line and what it last left out.
+  void _nameRows(std::vector<engine::ui::V>& rows, const engine::ui::TextStyle& hintStyle);
   engine::ui::V _popup(engine::ui::BuildContext& c);
 };
 

@@ -328,7 +328,10 @@ void GameControlsMount::_wireHero() {
   if (hero) {
     // Unchanged vitals notify nothing (the view compares equal).
     hero->ports.frameDone = [p] {
-      if (Character* h = p->hero()) equipmentStateManager().setHudCharacter(liveHudCharacter(*h));
+      Character* h = p->hero();
+      if (!h) return;
+      equipmentStateManager().setHudCharacter(liveHudCharacter(*h));
+      classUnlockState().holdForFight(h->combatStatusShown || h->fightStatusRemainingSeconds > 0);
     };
     hero->onNewSpellsAvailable = [](const std::vector<int64_t>& ids, bool showPopups) {
       announceNewSpells(actionBarState(), ids, showPopups);
