@@ -62,6 +62,9 @@ inline constexpr std::string_view kOutOfArrowsText = "Out of arrows";
 inline constexpr std::string_view kWalkBrokenOffBanner = "Under attack: the walk stopped";
 // What a tap on a tile the hero cannot reach shows.
 inline constexpr std::string_view kNoRouteText = "No way there";
+// How far from a tapped map tile nobody can stand on a map walk looks for
+// one to end on: a tap on the map is a few tiles wide.
+inline constexpr int64_t kMapWalkNearRadius = 3;
 
 class Character : public Creature, public CharacterCombat, public PvpCharacter, public engine::e2d::KeyboardHandler {
  public:
