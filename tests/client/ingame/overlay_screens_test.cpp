@@ -554,7 +554,7 @@ TEST(OverlayScreens, CountdownsAndVictoryCard) {
   dungeonTimerState().show(0.2);
   h.t.pump();
   EXPECT_TRUE(h.t.exists(find::text("Arena: 11s")));
-  EXPECT_TRUE(h.t.exists(find::text("Dungeon closes in 1")));
+  EXPECT_TRUE(h.t.exists(find::text("Dungeon closes in 1s")));
   h.t.screenshot(overlayShot("countdowns"));
   arenaTimerState().clear();
   arenaVictoryState().show({1200, 350, 8505});
