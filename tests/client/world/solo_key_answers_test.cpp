@@ -2,11 +2,13 @@
 // keys: R with no potion or at full health, Q with no loot beside the hero,
 // and a spell slot pressed without reading its card: each tells what it did
 // or why it did nothing, and a potion that would restore nothing is kept.
+// And the settings sheet, opened in a fight, holds the solo world still.
 #include "solo_run.h"
 
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/shell_services.h"
+#include "components/ui/settings_sheet.h"
 #include "core/spell_ids.h"
 
 namespace solo_key_answers_test {
@@ -104,6 +106,34 @@ TEST(SoloKeyAnswers, ASpellSlotPressedBlindNamesWhatItCastOnce) {
     k.r.frames(10 * 60);  // past its cooldown
   }
   EXPECT_EQ(k.said("1: Light Healing", from), 1);
+}
+
+// A rat bites the hero; with the settings sheet open nothing moves (no
+// bite, no step of the rat), and closed the fight goes on.
+TEST(SoloKeyAnswers, TheSettingsSheetHoldsTheSoloWorldStill) {
+  KeyRun k;
+  if (!k.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  constexpr int64_t kTrainingDoll = 1267;
+  ASSERT_TRUE(k.r.until([&] { return !k.r.liveMonsters().empty(); }, 120));
+  k.r.frames(2);
+  Monster* rat = nullptr;
+  for (Monster* m : k.r.liveMonsters())
+    if (m->netEntityId && m->creatureId != kTrainingDoll) rat = m;
+  ASSERT_TRUE(rat) << "the start floor is populated";
+  Character& hero = k.hero();
+  k.r.solo().placeCharacterAt(rat->gridPosition.x() - 1, rat->gridPosition.y());
+  hero.setTarget(rat);
+  int64_t hp = hero.hitPoints;
+  ASSERT_TRUE(k.r.until([&] { return hero.hitPoints < hp; }, 20 * 60)) << "the rat bites";
+  hero.setTarget(nullptr);
+  settingsSheetOpen = true;
+  hp = hero.hitPoints;
+  const Vector2 ratAt = rat->position;
+  k.r.frames(10 * 60);
+  EXPECT_EQ(hero.hitPoints, hp) << "no bite behind the sheet";
+  EXPECT_EQ(rat->position, ratAt) << "the rat stands still";
+  settingsSheetOpen = false;
+  EXPECT_TRUE(k.r.until([&] { return hero.hitPoints < hp; }, 20 * 60)) << "the fight goes on";
 }
 
 }  // namespace solo_key_answers_test
