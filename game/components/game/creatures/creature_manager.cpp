@@ -238,15 +238,19 @@ bool CreatureManager::findPathAndMoveTo(GridPosition target, Creature& character
   return !path.empty() && character.setPath(path);
 }
 
+PathFinder::AvoidTest CreatureManager::_nearbyAvoid(const PathFinder::AvoidTest& avoid) const {
+  // A walk to somewhere near never ends on a stair (which would travel).
+  return creatureAvoidUnion({[this](int64_t x, int64_t y) { return isStairTile(x, y); }, avoid,
+                             [this](int64_t x, int64_t y) { return _isDynamicallyOccupied(x, y); },
+                             _characterCombat ? _characterCombat->pathAvoidExtra() : nullptr});
+}
+
 bool CreatureManager::findPathAndMoveNearGoal(GridPosition target, Creature& character,
                                               const PathFinder::AvoidTest& avoid, int64_t diagonalCost, int64_t radius,
                                               int64_t maxExpansions, int64_t pathLimit) {
   // Each try that finds no way searches the whole budget: a few tries only.
   constexpr size_t kTries = 8;
-  const PathFinder::AvoidTest test =
-      creatureAvoidUnion({[this](int64_t x, int64_t y) { return isStairTile(x, y); }, avoid,
-                          [this](int64_t x, int64_t y) { return _isDynamicallyOccupied(x, y); },
-                          _characterCombat ? _characterCombat->pathAvoidExtra() : nullptr});
+  const PathFinder::AvoidTest test = _nearbyAvoid(avoid);
   auto pf = planner();
   if (!pf) return false;
   const GridPosition origin = character.pathOrigin();
@@ -274,10 +278,7 @@ bool CreatureManager::findPathAndMoveNearGoal(GridPosition target, Creature& cha
 
 bool CreatureManager::findPathAndMoveNearby(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid,
                                             int64_t cardinalCost, int64_t diagonalCost, int64_t nearbyRadius) {
-  const PathFinder::AvoidTest test =
-      creatureAvoidUnion({[this](int64_t x, int64_t y) { return isStairTile(x, y); }, avoid,
-                          [this](int64_t x, int64_t y) { return _isDynamicallyOccupied(x, y); },
-                          _characterCombat ? _characterCombat->pathAvoidExtra() : nullptr});
+  const PathFinder::AvoidTest test = _nearbyAvoid(avoid);
   auto pf = planner();
   if (!pf) return false;
   const GridPosition origin = character.pathOrigin();

@@ -136,6 +136,9 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
                                int64_t diagonalCost, int64_t radius, int64_t maxExpansions, int64_t pathLimit);
   bool tryMoveToAdjacentTile(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid);
   bool _isDynamicallyOccupied(int64_t col, int64_t row) const;
+  // The avoid test of a walk to a tile near a target: the caller's, other
+  // creatures, stairs and the walker's own extra test.
+  PathFinder::AvoidTest _nearbyAvoid(const PathFinder::AvoidTest& avoid) const;
   void reconcileAuthoritativeDynamicTiles(int64_t floorId, const std::set<std::pair<int64_t, int64_t>>& tiles) override;
   NavigationBinding navigation;
   // The path finder of the floor the character walks on.
