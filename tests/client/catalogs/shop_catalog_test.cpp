@@ -8,6 +8,8 @@
 #include "client_catalog_reset.h"
 #include "components/catalogs/item_import.h"
 #include "imports/shop_import.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/story_activities.h"
 #include "sim/protocol/event_economy.h"
 
 using namespace vorthune;
@@ -69,6 +71,24 @@ TEST_F(ShopCatalogTest, OffersComeCheapestFirstTiesByItemAndOnlyWhereTheyAreSold
   EXPECT_EQ(ShopCatalog::vendorTitle(ShopVendor::personal), "Shop");
   EXPECT_FALSE(ShopCatalog::vendorUsesCategories(ShopVendor::personal));
   EXPECT_EQ(ShopCatalog::vendorTitle(ShopVendor::ulf), "Ulf's Provisions");
+}
+
+// A scroll read away from its dungeon's stair opens a portal the world
+// charges for: the offer tells that price, the quest catalogue's one price,
+// before the scroll is bought; a story dungeon's portal is free and says none.
+TEST_F(ShopCatalogTest, ADungeonScrollTellsItsPortalPrice) {
+  const std::string story = ZezavuStoryActivities::all().front().dungeonClassId;
+  ItemImport::ingestJsonString(R"({"items":[
+      {"id":12391,"name":"Rat Warrens Boss Scroll","kind":"scroll","opensInstance":"rat_warrens","opensAtBoss":true},
+      {"id":12392,"name":"Story Scroll","kind":"scroll","opensInstance":")" +
+                                   story + R"("}]})",
+                               false);
+  QuestCatalog::loadFromJsonString(R"({"portalGoldCost": 650, "quests": []})");
+  EXPECT_EQ(shopOfferDescription(ItemImport::byId(12391)), "Teleports to rat_warrens boss - portal 650 gold");
+  EXPECT_EQ(shopOfferDescription(ItemImport::byId(12392)), "Opens " + story);
+  QuestCatalog::loadFromJsonString(R"({"quests": []})");
+  EXPECT_EQ(shopOfferDescription(ItemImport::byId(12391)), "Teleports to rat_warrens boss - portal 500 gold");
+  QuestCatalog::clear();
 }
 
 TEST_F(ShopCatalogTest, OfferLinesAndCountLabels) {

@@ -427,10 +427,10 @@ TEST(MatchCountdowns, DungeonTimerClampsAndHidesAtZero) {
   d.show(-3);
   EXPECT_EQ(c.n, 0);
   d.show(2'000'000);
-  EXPECT_EQ(dungeonCountdownChip(d.remainingSeconds)->text, "Dungeon closes in 999999");
+  EXPECT_EQ(dungeonCountdownChip(d.remainingSeconds)->text, "Dungeon closes in 999999s");
   d.show(0.2);
   auto chip = dungeonCountdownChip(d.remainingSeconds);
-  EXPECT_EQ(chip->text, "Dungeon closes in 1");
+  EXPECT_EQ(chip->text, "Dungeon closes in 1s");
   EXPECT_EQ(chip->colour, engine::gfx::Color(0xFFC45C5C));
   d.show(1e12);
   EXPECT_EQ(*d.remainingSeconds, DungeonTimerState::kMaxSeconds);

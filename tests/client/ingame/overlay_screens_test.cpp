@@ -31,6 +31,8 @@
 #include "components/game/items/client_bag.h"
 #include "components/game/items/item.h"
 #include "components/ui/travel/altar_overlays.h"
+#include "components/ui/travel/travel_overlay.h"
+#include "components/ui/spellbook/spell_unlock_state.h"
 #include "sim/protocol/event_world.h"
 #include "sim/protocol/intent_movement.h"
 #include "components/ui/character/offense_card.h"
@@ -98,6 +100,40 @@ HudStatusReadout busyReading() {
 }
 
 }  // namespace
+
+// Cards that open at one moment (a quest's reward, the spell it unlocked,
+// a discovered stone) take turns on the screen's own stack: one shows, the
+// next opens as the one before it is closed, never one over the other.
+TEST(OverlayScreens, CardsThatOpenTogetherTakeTurns) {
+  ingametest::resetInGameStates();
+  auto savedPersist = celebrationPersist();
+  celebrationPersist() = [] { return engine::Future<void>::value(); };
+  std::vector<ui::V> layers;
+  for (ui::V v : gameScreenOverlayLayers(GameScreenLayout{}).belowBanner) layers.push_back(v);
+  Tester t{ui::Size{1280, 720}};
+  t.mount(ui::stack(layers, {ui::Alignment::topLeft(), ui::StackFit::expand}));
+  t.pump();
+  teleportStoneUnlockState().show("Old Mill");
+  spellUnlockState().add(9001);
+  questCompleteState().show({"Rats in the Grass", "Zezavu", 60, {}});
+  t.pumpFor(engine::milliseconds(600));
+  EXPECT_TRUE(t.exists(find::byKey("quest-complete-overlay")));
+  EXPECT_FALSE(t.exists(find::byKey("spell-unlock-overlay"))) << "the spell waits for the reward";
+  EXPECT_FALSE(t.exists(find::byKey("teleport-stone-unlock-overlay"))) << "and the stone for both";
+  t.tap(find::byKey("quest-complete-continue"));
+  t.pumpFor(engine::milliseconds(600));
+  EXPECT_FALSE(t.exists(find::byKey("quest-complete-overlay")));
+  ASSERT_TRUE(t.exists(find::byKey("spell-unlock-overlay"))) << "its turn";
+  EXPECT_FALSE(t.exists(find::byKey("teleport-stone-unlock-overlay")));
+  spellUnlockState().dismiss();
+  t.pumpFor(engine::milliseconds(600));
+  EXPECT_FALSE(t.exists(find::byKey("spell-unlock-overlay")));
+  EXPECT_TRUE(t.exists(find::byKey("teleport-stone-unlock-overlay"))) << "the last card's turn";
+  t.mount(ui::sizedBox(1, 1));
+  t.pump();
+  celebrationPersist() = savedPersist;
+  ingametest::resetInGameStates();
+}
 
 // The screen's own stack: a quest's reward lies over the inspect panel
 // (and the party and trade layers under it), so its Continue takes the tap
@@ -554,7 +590,7 @@ TEST(OverlayScreens, CountdownsAndVictoryCard) {
   dungeonTimerState().show(0.2);
   h.t.pump();
   EXPECT_TRUE(h.t.exists(find::text("Arena: 11s")));
-  EXPECT_TRUE(h.t.exists(find::text("Dungeon closes in 1")));
+  EXPECT_TRUE(h.t.exists(find::text("Dungeon closes in 1s")));
   h.t.screenshot(overlayShot("countdowns"));
   arenaTimerState().clear();
   arenaVictoryState().show({1200, 350, 8505});

@@ -91,6 +91,61 @@ TEST(MinimapGrid, APinsRimFollowsTheScale) {
   }
 }
 
+// A stair and a quest pin are drawn wider than the tile they stand on: a
+// tap on the drawn mark, a little off its tile, means the mark's tile, and a
+// tap clear of every mark means none (the tile under it is walked to).
+TEST(MinimapGrid, ATapOnADrawnMarkMeansItsTile) {
+  MinimapCache::instance().reset();
+  LayerMap l;
+  l.emplace("ground", LayerMatrix(100, 50));
+  MinimapCache::instance().registerFloor(100, CachedFloorMap(100, 50, l), "Meadow");
+  MinimapCanvasScene scene;
+  scene.snap = MinimapCache::instance().snapshotFor(100);
+  ASSERT_TRUE(scene.snap);
+  scene.stairs = {WorldMapStairMarker{40, 20, WorldMapStairKind::down}};
+  scene.quests = {{"q", std::nullopt, QuestMarkerKind::offer, 100, 70, 30}};
+  // 2 px a tile: the stair's centre is (81, 41), the pin's tip (141, 61)
+  // and its head 7.7 px above the tip.
+  using Tile = std::optional<std::pair<int64_t, int64_t>>;
+  struct Case {
+    const char* what;
+    engine::gfx::Offset at;
+    double scale;
+    Tile tile;
+  };
+  for (const Case& c : std::vector<Case>{{"the stair's centre", {81, 41}, 1, Tile{{40, 20}}},
+                                         {"two tiles off the stair", {85, 41}, 1, Tile{{40, 20}}},
+                                         {"four tiles off the stair", {89, 41}, 1, std::nullopt},
+                                         {"four tiles off a stair drawn twice as large", {89, 41}, 2, Tile{{40, 20}}},
+                                         {"the pin's head", {142, 53}, 1, Tile{{70, 30}}},
+                                         {"the pin's tip", {141, 61}, 1, Tile{{70, 30}}},
+                                         {"open ground", {20, 80}, 1, std::nullopt}})
+    EXPECT_EQ(minimapMarkUnderTap(scene, {200, 100}, c.at, c.scale), c.tile) << c.what;
+  MinimapCache::instance().reset();
+}
+
+// Two quests on one person (one to turn in, one on offer) label the same
+// pin: their plates stack, neither printed through the other, and a pin
+// elsewhere keeps its plate over its own head.
+TEST(MinimapGrid, QuestPlatesOnOnePinStackInsteadOfOverlapping) {
+  const MinimapGrid g = MinimapGrid::over({400, 400}, 100, 100);
+  const std::vector<QuestMarker> markers{{"rats", "Rats in the Grass", QuestMarkerKind::turnIn, 1, 50, 50},
+                                         {"zezavu", "Zezavu", QuestMarkerKind::offer, 1, 50, 50},
+                                         {"ulf", "A Word with Ulf", QuestMarkerKind::offer, 1, 10, 80}};
+  const std::vector<MinimapQuestPlate> plates = minimapQuestPlates(g, markers, 1);
+  ASSERT_EQ(plates.size(), 3u);
+  auto overlap = [](const engine::gfx::Rect& a, const engine::gfx::Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  for (size_t i = 0; i < plates.size(); ++i)
+    for (size_t j = i + 1; j < plates.size(); ++j)
+      EXPECT_FALSE(overlap(plates[i].box, plates[j].box)) << plates[i].text << " and " << plates[j].text;
+  const double pinHead = minimapQuestPinHead(g.centre(50, 50), std::max(0.8 * g.cell(), 4.4)).y;
+  EXPECT_LT(plates[0].box.bottom, pinHead) << "the first plate over the pin";
+  EXPECT_LT(plates[1].box.bottom, plates[0].box.top) << "the second over the first";
+  EXPECT_LT(plates[2].box.bottom, g.centre(10, 80).y) << "a lone pin keeps its place";
+}
+
 TEST(WorldMapState, OpenTellsAgainShowFloorNeedsAnOpenMap) {
   ingametest::resetInGameStates();
   WorldMapOverlayState& s = worldMapOverlayState();

@@ -279,6 +279,32 @@ TEST_F(ShippedQuests, EveryNpcSpeaksAndItsGreetingOffersItsService) {
 // The truce needs all four pieces to agree: the quest hands out the token the
 // Thornqueen looks for, she spawns where her NPC row stands, and her answer
 // both completes the quest and raises the truce flag.
+// An errand's answer ("Zezavu sent me.") is offered while the errand is
+// open, never again once it is handed in: said again it would only repeat
+// the reward's words ("take these arrows") with nothing given.
+TEST_F(ShippedQuests, AnErrandsAnswerIsNotOfferedOnceTheErrandIsDone) {
+  for (const NpcCatalogEntry& npc : NpcCatalog::entries()) {
+    const DialogueGraph* g = DialogueCatalog::graphFor(npc.id);
+    if (!g) continue;
+    std::set<std::string> errands;
+    for (const auto& [nodeId, node] : g->nodes)
+      for (const DialogueChoice& c : node.choices)
+        for (const DialogueEffect& e : c.effects)
+          if (e.kind == DialogueEffectKind::completeObjective) errands.insert(e.value);
+    for (const std::string& quest : errands) {
+      SCOPED_TRACE(npc.id + " " + quest);
+      QuestLog log;
+      log.set(quest, QuestProgressEntry(QuestProgress{false, 1, true, true}.toJson()));
+      const StoryContext done{[](const std::string&) { return false; }, &log, 200};
+      for (const DialogueNode* node : g->reachableNodes(done))
+        for (const DialogueChoice* c : node->visibleChoices(done))
+          for (const DialogueEffect& e : c->effects)
+            EXPECT_FALSE(e.kind == DialogueEffectKind::completeObjective && e.value == quest)
+                << "\"" << c->label << "\" still offered on " << node->id;
+    }
+  }
+}
+
 TEST_F(ShippedQuests, TheThornqueenCanBeParleyedWith) {
   const QuestBalanceEntry* quest = QuestCatalog::questById(SylvaraTruce::kQuestId);
   ASSERT_TRUE(quest);

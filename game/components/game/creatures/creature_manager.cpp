@@ -233,21 +233,61 @@ bool CreatureManager::findPathAndMoveTo(GridPosition target, Creature& character
   if (!pf->canMoveTo(target.x(), target.y(), test, doors)) return false;
   const auto path = pf->findPath(origin.x(), origin.y(), target.x(), target.y(), test, 1, diagonalCost,
                                  maxExpansions.value_or(192), doors, pathLimit.value_or(120));
-  return character.setPath(path);
+  // No way found is no walk: a step under way would otherwise take the
+  // empty way as planned and the walk end there without a word.
+  return !path.empty() && character.setPath(path);
+}
+
+PathFinder::AvoidTest CreatureManager::_nearbyAvoid(const PathFinder::AvoidTest& avoid) const {
+  // A walk to somewhere near never ends on a stair (which would travel).
+  return creatureAvoidUnion({[this](int64_t x, int64_t y) { return isStairTile(x, y); }, avoid,
+                             [this](int64_t x, int64_t y) { return _isDynamicallyOccupied(x, y); },
+                             _characterCombat ? _characterCombat->pathAvoidExtra() : nullptr});
+}
+
+bool CreatureManager::findPathAndMoveNearGoal(GridPosition target, Creature& character,
+                                              const PathFinder::AvoidTest& avoid, int64_t diagonalCost, int64_t radius,
+                                              int64_t maxExpansions, int64_t pathLimit) {
+  // Each try that finds no way searches the whole budget: a few tries only.
+  constexpr size_t kTries = 8;
+  const PathFinder::AvoidTest test = _nearbyAvoid(avoid);
+  auto pf = planner();
+  if (!pf) return false;
+  const GridPosition origin = character.pathOrigin();
+  const bool doors = _characterCombat && _characterCombat->opensDoors();
+  std::vector<GridPosition> around = pf->openTilesAround(target.x(), target.y(), test, radius);
+  // Of two tiles as near the target, the one on the walker's side of it
+  // (the near side of a wall, not the far one).
+  auto apart = [](const GridPosition& a, const GridPosition& b) {
+    return std::hypot(double(a.x() - b.x()), double(a.y() - b.y()));
+  };
+  std::stable_sort(around.begin(), around.end(), [&](const GridPosition& a, const GridPosition& b) {
+    const double ta = apart(a, target), tb = apart(b, target);
+    return ta != tb ? ta < tb : apart(a, origin) < apart(b, origin);
+  });
+  for (size_t i = 0; i < around.size() && i < kTries; ++i) {
+    const GridPosition& to = around[i];
+    // The walker already stands as near as any open tile it could reach.
+    if (to == origin) return false;
+    const auto path =
+        pf->findPath(origin.x(), origin.y(), to.x(), to.y(), test, 1, diagonalCost, maxExpansions, doors, pathLimit);
+    if (!path.empty()) return character.setPath(path);
+  }
+  return false;
 }
 
 bool CreatureManager::findPathAndMoveNearby(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid,
                                             int64_t cardinalCost, int64_t diagonalCost, int64_t nearbyRadius) {
-  const PathFinder::AvoidTest test =
-      creatureAvoidUnion({[this](int64_t x, int64_t y) { return isStairTile(x, y); }, avoid,
-                          [this](int64_t x, int64_t y) { return _isDynamicallyOccupied(x, y); },
-                          _characterCombat ? _characterCombat->pathAvoidExtra() : nullptr});
+  const PathFinder::AvoidTest test = _nearbyAvoid(avoid);
   auto pf = planner();
   if (!pf) return false;
   const GridPosition origin = character.pathOrigin();
   const auto near = pf->moveNearby(origin.x(), origin.y(), target.x(), target.y(), test, nearbyRadius);
   if (!near) return false;
-  return character.setPath(pf->findPath(origin.x(), origin.y(), near->x(), near->y(), test, cardinalCost, diagonalCost));
+  // Already there: a step under way ends on its tile.
+  if (*near == origin) return character.setPath({});
+  const auto path = pf->findPath(origin.x(), origin.y(), near->x(), near->y(), test, cardinalCost, diagonalCost);
+  return !path.empty() && character.setPath(path);
 }
 
 bool CreatureManager::_isDynamicallyOccupied(int64_t col, int64_t row) const {

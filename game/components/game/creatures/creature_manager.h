@@ -130,8 +130,15 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
                          std::optional<int64_t> pathLimit = std::nullopt);
   bool findPathAndMoveNearby(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid = nullptr,
                              int64_t cardinalCost = 1, int64_t diagonalCost = 1, int64_t nearbyRadius = 1);
+  // A far walk to a tile nobody can stand on (a wall, a stair's frame, a
+  // tree): the open tile nearest it that has a way there within the budget.
+  bool findPathAndMoveNearGoal(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid,
+                               int64_t diagonalCost, int64_t radius, int64_t maxExpansions, int64_t pathLimit);
   bool tryMoveToAdjacentTile(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid);
   bool _isDynamicallyOccupied(int64_t col, int64_t row) const;
+  // The avoid test of a walk to a tile near a target: the caller's, other
+  // creatures, stairs and the walker's own extra test.
+  PathFinder::AvoidTest _nearbyAvoid(const PathFinder::AvoidTest& avoid) const;
   void reconcileAuthoritativeDynamicTiles(int64_t floorId, const std::set<std::pair<int64_t, int64_t>>& tiles) override;
   NavigationBinding navigation;
   // The path finder of the floor the character walks on.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/gfx/canvas.h"
 
@@ -39,6 +40,12 @@ std::optional<GroundLootLayer::Tile> GroundLootLayer::tileOf(const ClientItem& i
   auto it = _tileOf.find(&item);
   if (it == _tileOf.end()) return std::nullopt;
   return it->second;
+}
+
+bool GroundLootLayer::anyWithin(int64_t x, int64_t y, int64_t reach) const {
+  for (const auto& [item, tile] : _tileOf)
+    if (std::max(std::abs(tile.first - x), std::abs(tile.second - y)) <= reach) return true;
+  return false;
 }
 
 void GroundLootLayer::render(engine::gfx::Canvas& canvas) {

@@ -34,6 +34,8 @@ class GroundLootLayer : public engine::e2d::Component {
   bool detach(const ClientItem& item);
   size_t attachedCount() const { return _tileOf.size(); }
   std::optional<Tile> tileOf(const ClientItem& item) const;
+  // Whether any item lies within `reach` tiles of (x, y), either way.
+  bool anyWithin(int64_t x, int64_t y, int64_t reach) const;
 
   void update(double dt) override { _pendingDt += dt; }
   void render(engine::gfx::Canvas& canvas) override;

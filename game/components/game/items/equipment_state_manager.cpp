@@ -334,6 +334,15 @@ bool EquipmentStateManager::arenaBlocksPotions() const {
   return ports.arenaBlocksPotions && ports.arenaBlocksPotions();
 }
 
+std::optional<std::string> potionRestoresNothing(const HealingItem& potion, const LocalCharacterView& hero) {
+  const bool healthFull = hero.hitPoints >= hero.maxHitPoints, manaFull = hero.mana >= hero.maxMana;
+  const bool heals = potion.hp > 0, restoresMana = potion.mana > 0;
+  if (!heals && !restoresMana) return std::nullopt;
+  if ((heals && !healthFull) || (restoresMana && !manaFull)) return std::nullopt;
+  if (heals && restoresMana) return "Your health and mana are full";
+  return heals ? "Your health is full" : "Your mana is full";
+}
+
 bool EquipmentStateManager::useInventoryItem(int64_t position) {
   InventoryHolder& c = character();
   Inventory& bag = c.inventory();
@@ -342,10 +351,16 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
   if (ports.isForgeRecipe && ports.isForgeRecipe(item->classId)) return learnForgeRecipe(position, *item);
   if (ports.isHeartbornChart && ports.isHeartbornChart(item->classId)) return readHeartbornChart(*item);
   if (item->classId == kUnlearningTomeClassId) return readUnlearningTome();
-  if (dynamic_cast<HealingItem*>(item.get())) {
+  if (auto* potion = dynamic_cast<HealingItem*>(item.get())) {
     if (potionCooldown().remaining > 0) return false;
     if (arenaBlocksPotions()) {
       showBanner("Potions cannot be used in the arena");
+      return false;
+    }
+    // The world keeps the potion of a hero it would restore nothing to and
+    // says nothing: said here, a press is never lost in silence.
+    if (auto full = _hudCharacter ? potionRestoresNothing(*potion, *_hudCharacter) : std::nullopt) {
+      showBanner(*full);
       return false;
     }
     if (!runtime()) return true;

@@ -18,6 +18,8 @@
 
 namespace vorthune {
 
+class HealingItem;
+
 class BridgeCharacter;
 class ElementalRune;
 class WorldManager;
@@ -47,6 +49,10 @@ struct LocalCharacterView {
   int64_t experience = 0;
   bool operator==(const LocalCharacterView&) const = default;
 };
+
+// Why a potion would restore nothing to the hero (full in everything it
+// restores), or none when it would restore something.
+std::optional<std::string> potionRestoresNothing(const HealingItem& potion, const LocalCharacterView& hero);
 
 // Where an item cell belongs.
 enum class InventorySource { inventory, equipment, stash, transfer };

@@ -1,5 +1,6 @@
 #include "components/game/map/path_finder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -13,17 +14,44 @@ namespace vorthune {
 
 using engine::Future;
 
+namespace {
+
+// The walk test of a search. A mover that opens doors may also step into a
+// closed door on the way, as long as it steps in straight (the door opens
+// only to a straight step): a route is not cut off by a door that closed
+// behind the last one through it.
+struct DoorWalk {
+  const MapLayer& layer;
+  const PathFinder::AvoidTest& avoid;
+  int64_t gx, gy;
+  bool opensDoors;
+  bool operator()(int64_t x, int64_t y) const {
+    if (avoid && avoid(x, y)) return false;
+    if (x == gx && y == gy)
+      return layer.inBounds(x, y) && ((opensDoors && layer.isClosedDoorAt(x, y)) || layer.isWalkable(x, y));
+    return layer.isWalkable(x, y);
+  }
+  unsigned neighbours(int64_t cx, int64_t cy) const {
+    unsigned open = 0;
+    for (int k = 0; k < 8; ++k) {
+      const int64_t x = cx + kNeighbourDx[k], y = cy + kNeighbourDy[k];
+      const bool straight = kNeighbourDx[k] == 0 || kNeighbourDy[k] == 0;
+      bool ok = (*this)(x, y);
+      if (!ok && opensDoors && straight) ok = !(avoid && avoid(x, y)) && layer.isClosedDoorAt(x, y);
+      open |= static_cast<unsigned>(ok) << k;
+    }
+    return open;
+  }
+};
+
+}  // namespace
+
 PathFindResult PathFinder::findPathResult(int64_t sx, int64_t sy, int64_t gx, int64_t gy, const AvoidTest& avoid,
                                           int64_t cardinalCost, int64_t diagonalCost, const Options& o) const {
   PathFindResult out;
   if (!_layer) return out;
   const MapLayer& layer = *_layer;
-  auto walk = [&](int64_t x, int64_t y) {
-    if (avoid && avoid(x, y)) return false;
-    if (x == gx && y == gy)
-      return layer.inBounds(x, y) && ((o.opensDoors && layer.isClosedDoorAt(x, y)) || layer.isWalkable(x, y));
-    return layer.isWalkable(x, y);
-  };
+  const DoorWalk walk{layer, avoid, gx, gy, o.opensDoors};
   auto inBounds = [&](int64_t x, int64_t y) { return layer.inBounds(x, y); };
   PathSearchLimits limits;
   limits.limit = o.pathLimit;
@@ -86,6 +114,25 @@ std::optional<GridPosition> PathFinder::moveNearby(int64_t mx, int64_t my, int64
     if (best) return best;
   }
   return std::nullopt;
+}
+
+std::vector<GridPosition> PathFinder::openTilesAround(int64_t tx, int64_t ty, const AvoidTest& avoid,
+                                                      int64_t radius) const {
+  std::vector<GridPosition> out;
+  if (!_layer) return out;
+  for (int64_t r = 1; r <= radius; ++r) {
+    const size_t ringStart = out.size();
+    for (int64_t dx = -r; dx <= r; ++dx)
+      for (int64_t dy = -r; dy <= r; ++dy) {
+        if (std::abs(dx) != r && std::abs(dy) != r) continue;
+        const int64_t x = tx + dx, y = ty + dy;
+        if (_layer->isWalkable(x, y) && !(avoid && avoid(x, y))) out.push_back(GridPosition::fromXY(x, y));
+      }
+    auto away = [tx, ty](const GridPosition& p) { return std::hypot(double(p.x() - tx), double(p.y() - ty)); };
+    std::stable_sort(out.begin() + std::ptrdiff_t(ringStart), out.end(),
+                     [&](const GridPosition& a, const GridPosition& b) { return away(a) < away(b); });
+  }
+  return out;
 }
 
 // ---- floor navigation --------------------------------------------------------

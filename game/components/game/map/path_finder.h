@@ -52,6 +52,9 @@ class PathFinder {
   bool canStep(int64_t fx, int64_t fy, int64_t tx, int64_t ty, const AvoidTest& avoid, bool opensDoors) const;
   std::optional<GridPosition> moveNearby(int64_t mx, int64_t my, int64_t tx, int64_t ty, const AvoidTest& avoid,
                                          int64_t radius) const;
+  // The open tiles around (tx, ty) out to `radius`, ring by ring, each ring
+  // nearest the centre first: where to stand when the tile itself is not.
+  std::vector<GridPosition> openTilesAround(int64_t tx, int64_t ty, const AvoidTest& avoid, int64_t radius) const;
 
  private:
   std::shared_ptr<MapLayer> _layer;

@@ -10,7 +10,9 @@
 #include "components/game/items/item_factory.h"
 #include "core/spell_ids.h"
 #include "components/game/creatures/nameplate_guild_tags.h"
+#include "components/game/ground_loot/ground_loot_layer.h"
 #include "components/game/map/world_manager.h"
+#include "sim/items/bag_rules.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/client_runtime.h"
@@ -270,7 +272,10 @@ bool Character::onKeyEvent(const KeyboardEvent& event, const KeySet& keysPressed
   }
   if (event.isDown()) {
     if (auto potion = rules::potionKindForKey(event.key)) {
-      if (ports.drinkPotion) ports.drinkPotion(*potion);
+      // A press with no potion of its kind says so rather than nothing.
+      if (!carriesPotion(*potion) && ports.banner)
+        ports.banner(*potion == rules::PotionKey::mana ? "No mana potion in your bag" : "No health potion in your bag");
+      else if (ports.drinkPotion) ports.drinkPotion(*potion);
       return true;
     }
     if (auto slot = rules::hotbarSlotForKey(event.key)) {
@@ -364,7 +369,22 @@ void Character::lootNearby() {
   _submit(i);
 }
 
+bool Character::carriesPotion(rules::PotionKey kind) const {
+  const items::PotionCarryKind wanted =
+      kind == rules::PotionKey::mana ? items::PotionCarryKind::mana : items::PotionCarryKind::health;
+  return std::any_of(inventory.items.begin(), inventory.items.end(), [&](const ItemPtr& item) {
+    return item && item->count() > 0 && items::InventoryPotionPolicy::carryKindFor(item->classId) == wanted;
+  });
+}
+
 void Character::lootPull() {
+  // The pull takes the piles on the tiles beside the hero only: a press with
+  // none there is told, not swallowed.
+  if (worldManager && worldManager->groundLootLayer &&
+      !worldManager->groundLootLayer->anyWithin(gridPosition.x(), gridPosition.y(), kPullLootReach)) {
+    if (ports.banner) ports.banner(std::string(kNothingToPullText));
+    return;
+  }
   auto i = std::make_shared<PullLootIntent>();
   i->actorId = "local";
   _submit(i);

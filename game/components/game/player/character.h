@@ -62,6 +62,13 @@ inline constexpr std::string_view kOutOfArrowsText = "Out of arrows";
 inline constexpr std::string_view kWalkBrokenOffBanner = "Under attack: the walk stopped";
 // What a tap on a tile the hero cannot reach shows.
 inline constexpr std::string_view kNoRouteText = "No way there";
+// What Q says with no loot on the tiles it pulls from.
+inline constexpr std::string_view kNothingToPullText = "No loot beside you to pull in";
+// How far (in tiles, either way) the loot pull reaches.
+inline constexpr int64_t kPullLootReach = 1;
+// How far from a tapped map tile nobody can stand on a map walk looks for
+// one to end on: a tap on the map is a few tiles wide.
+inline constexpr int64_t kMapWalkNearRadius = 3;
 
 class Character : public Creature, public CharacterCombat, public PvpCharacter, public engine::e2d::KeyboardHandler {
  public:
@@ -95,6 +102,8 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   void stopHeldWalk();
   void lootNearby();
   void lootPull();
+  // Whether the bag holds a potion the R or E key drinks.
+  bool carriesPotion(character_rules::PotionKey kind) const;
   bool canUsePullLootHold() const;
 
   // ---- walking

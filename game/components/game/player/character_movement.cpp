@@ -165,6 +165,11 @@ bool Character::_planClickRoute(ClickMoveRoute& route) {
   if (!route.nearbyFallback) return false;
   const GridPosition near =
       route.nearbyTarget ? GridPosition::fromXY(route.nearbyTarget->x, route.nearbyTarget->y) : goal;
+  // A far walk (the map's) ends beside a tile it cannot reach, with the
+  // same search budget: the way to the tile's neighbour is as long.
+  if (route.maxExpansions)
+    return manager->findPathAndMoveNearGoal(near, *this, avoid, route.diagonalCost, kMapWalkNearRadius,
+                                            *route.maxExpansions, route.pathLimit.value_or(*route.maxExpansions));
   return manager->findPathAndMoveNearby(near, *this, avoid, 1, route.diagonalCost, 1);
 }
 

@@ -5,6 +5,7 @@
 #include "components/game/world/game_world_view.h"
 #include "components/game/world/my_world.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/settings_sheet.h"
 #include "net/client/sim_session.h"
 #include "platform/gfx/canvas.h"
 
@@ -75,7 +76,20 @@ void MyGame::stepThreatZoom(double dt) {
   applyViewZoom();
 }
 
+bool MyGame::pausedBySettings() const {
+  // Solo play stands still under the settings sheet: nobody else is in the
+  // world to keep it going, and a hero fought and died behind the sheet. A
+  // world another program keeps (online, co-op) goes on.
+  if (!settingsSheetOpen || simSession().isConnected()) return false;
+  const auto* w = dynamic_cast<const MyWorld*>(&world());
+  return w && w->services().isSimAuthority();
+}
+
 void MyGame::update(double dt) {
+  if (pausedBySettings()) {
+    _lastDt = 0;
+    return;
+  }
   // A stall (a debugger, a slow load) never moves the world more than this.
   if (dt > kMaxFrameTime) dt = kMaxFrameTime;
   _lastDt = dt;

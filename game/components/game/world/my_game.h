@@ -30,6 +30,8 @@ class MyGame : public engine::e2d::Game {
   engine::Future<void> onLoad() override;
   void onRemove() override;
   void update(double dt) override;
+  // Whether the world stands still for the settings sheet (solo play only).
+  bool pausedBySettings() const;
   void renderTree(engine::gfx::Canvas& canvas) override;
   void onGameResize(Vector2 size) override;
   std::optional<double> nextDrawStep() const override;

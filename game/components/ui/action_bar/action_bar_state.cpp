@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/game/player/character_input_rules.h"
+#include "components/game/spells/spells.h"
 #include "components/game/scheduler/world_states.h"
 #include "sim/items/equip_authority.h"
 #include "sim/protocol/intent_items.h"
@@ -217,6 +218,10 @@ bool ActionBarState::activateSlot(int64_t slot) {
   if (isSpellId(id)) {
     const bool ok = _port(ports.cast, id);
     if (ok) {
+      // A slot pressed without reading its card learns what it cast: the
+      // first cast of each spell names it.
+      if (_namedCasts.insert(id).second && ports.banner)
+        if (const SpellDef* d = Spells::def(id)) ports.banner(hotkeyLabel(slot) + ": " + d->name);
       notify();
       return true;
     }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,8 @@ class ActionBarState {
     return kind == PotionCarryKind::mana ? manaPotionItemId : healthPotionItemId;
   }
   std::unique_ptr<HotbarAutoCast> _autoCast;
+  // The spells a slot press has cast, each named once.
+  std::set<int64_t> _namedCasts;
 };
 
 // The running world's bar (see world_states.h); the controls mount fills its ports.

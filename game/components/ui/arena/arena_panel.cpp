@@ -187,7 +187,8 @@ std::optional<MatchCountdownChip> arenaCountdownChip(const std::optional<double>
 std::optional<MatchCountdownChip> dungeonCountdownChip(const std::optional<double>& remaining) {
   if (!remaining || !(*remaining > 0)) return std::nullopt;
   const int64_t n = int64_t(std::clamp(std::ceil(*remaining), 1.0, 999999.0));
-  return MatchCountdownChip{"Dungeon closes in " + std::to_string(n), arenaCountdownColour(n)};
+  // With its unit, as the arena's: a bare "888" reads as anything.
+  return MatchCountdownChip{"Dungeon closes in " + std::to_string(n) + "s", arenaCountdownColour(n)};
 }
 
 V arenaTimerHud() {

@@ -15,6 +15,7 @@
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/quest/quest_complete.h"
 #include "components/ui/shell_services.h"
+#include "components/ui/spellbook/spell_unlock_state.h"
 #include "components/ui/social/friend_social_service.h"
 #include "components/ui/guild/guild_state.h"
 #include "components/ui/party/party_hud.h"
@@ -154,15 +155,59 @@ V playerActionCard() {
   });
 }
 
+namespace {
+
+// A card that waits its turn: what it listens to and whether it is open.
+struct CelebrationCardTurn {
+  Listenable* changes;
+  std::function<bool()> open;
+};
+
+// In the order they take turns.
+std::vector<CelebrationCardTurn> celebrationCardTurns() {
+  return {
+      {&questCompleteState(), [] { return questCompleteState().reward().has_value(); }},
+      {&arenaVictoryState(), [] { return arenaVictoryState().reward.has_value(); }},
+      {&dungeonCompletionDialogs(), [] { return !dungeonCompletionDialogs().open.empty(); }},
+      {&spellUnlockState(), [] { return !spellUnlockState().pending.empty(); }},
+      {&upgradeSuccessState(), [] { return upgradeSuccessState().pending() != nullptr; }},
+      {&rebirthRewardState(), [] { return rebirthRewardState().pending().has_value(); }},
+      {&teleportStoneUnlockState(), [] { return teleportStoneUnlockState().stoneName().has_value(); }},
+  };
+}
+
+V celebrationCardInTurn(const std::vector<CelebrationCardTurn>& turns, size_t turn, V card) {
+  std::vector<Listenable*> sources;
+  std::vector<std::function<bool()>> earlier;
+  for (size_t i = 0; i < turn && i < turns.size(); ++i) {
+    sources.push_back(turns[i].changes);
+    earlier.push_back(turns[i].open);
+  }
+  if (earlier.empty()) return card;
+  auto merged = std::make_shared<MergedListenable>(std::move(sources));
+  return listenableBuilder(merged.get(), [merged, earlier = std::move(earlier), card](BuildContext&) -> V {
+    for (const auto& open : earlier)
+      if (open()) return emptyBox();
+    return card;
+  });
+}
+
+}  // namespace
+
 GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
   GameScreenOverlayLayers out;
+  // Cards that open together (a reward, the spell it unlocked) take turns
+  // rather than opening one over the other: each waits for those before it.
+  const std::vector<CelebrationCardTurn> turns = celebrationCardTurns();
+  auto inTurn = [&turns](size_t turn, V card) { return celebrationCardInTurn(turns, turn, std::move(card)); };
   // Bottom to top, as the game screen stacks them: a quest's reward covers
   // the party, trade and inspect layers, the celebrations cover the reward.
-  for (V v : {worldMapOverlay(), deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
+  for (V v : {worldMapOverlay(), deathOverlay(), classUnlockOverlay(), inTurn(6, teleportStoneUnlockOverlay()),
               offerAltairOverlay(), summonAltairOverlay(), partyInviteOverlay(), activitySummonOverlay(),
-              friendTeleportOverlay(), playerTradeInviteOverlay(), playerInspectPanel(), questCompleteOverlay(),
-              arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
-              dungeonCompletionOverlay(), npcServiceCardOverlay(), playerActionCard()})
+              friendTeleportOverlay(), playerTradeInviteOverlay(), playerInspectPanel(),
+              inTurn(0, questCompleteOverlay()), inTurn(1, arenaVictoryOverlay()), inTurn(3, spellUnlockOverlay()),
+              inTurn(4, upgradeSuccessOverlay()), inTurn(5, rebirthRewardOverlay()),
+              inTurn(2, dungeonCompletionOverlay()), npcServiceCardOverlay(), playerActionCard()})
     out.belowBanner.push_back(positionedFill(v));
   out.top.push_back(positionedFill(connectionLostOverlay()));
   return out;

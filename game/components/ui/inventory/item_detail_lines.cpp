@@ -24,6 +24,7 @@
 #include "sim/items/pets.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_power_mana.h"
+#include "sim/story_activities.h"
 
 namespace vorthune::inventory_ui {
 
@@ -294,6 +295,8 @@ std::vector<ItemStatLine> _statLines(const Item& item, const ItemData* def) {
   } else if (auto* s = dynamic_cast<const DungeonScroll*>(&item); s && isExactly<DungeonScroll>(item)) {
     if (s->opensAtBoss) add("Teleports to", _scrollTargetLabel(*s) + " boss", true);
     else add("Opens", _scrollTargetLabel(*s), true);
+    if (const int64_t fee = ZezavuStoryActivities::portalGoldCostFor(s->dungeonClassId); fee > 0)
+      add("Portal", std::to_string(fee) + " gold", false);
     countAbove1();
   } else if (isExactly<BlessedGem>(item)) {
     add("Effect", "Upgrades items +0\u2026+9: 70% below +6, 65% from +6. Failure loses 1 level", true);

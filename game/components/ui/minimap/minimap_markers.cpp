@@ -105,11 +105,8 @@ std::string minimapCutLabel(const std::string& text, size_t maxChars) {
   return text.substr(0, starts[maxChars - 1]) + "...";
 }
 
-// A dark plate with one line of light text beside a mark.
-void paintMinimapNamePlate(engine::gfx::Canvas& canvas, engine::gfx::Size size, Offset anchor, double radius,
-                           const std::string& name, bool below, size_t maxChars, double scale) {
-  const std::string text = minimapCutLabel(std::string(ascii_text::trimBlanks(name)), maxChars);
-  if (text.empty()) return;
+// One line of light text on a name plate, laid out.
+engine::gfx::TextLayout minimapPlateText(const std::string& text, double scale) {
   engine::gfx::TextStyle st;
   st.fontFamilies = MyAppTheme::fontFamilies();
   st.fontSize = std::max(8.0, 9 * scale);
@@ -117,12 +114,37 @@ void paintMinimapNamePlate(engine::gfx::Canvas& canvas, engine::gfx::Size size, 
   st.color = Color(0xFFE8FFF4);
   engine::gfx::TextLayout line(text, st, {});
   line.layout(1e6);
-  const engine::gfx::Size box{line.longestLine() + 4 * scale, line.height() + 2 * scale};
-  const Offset at = minimapLabelOffset(below, size, anchor, box, scale, radius);
-  const engine::gfx::RRect plate = engine::gfx::RRect::fromRectXY(
-      engine::gfx::Rect{at.x, at.y, at.x + box.width, at.y + box.height}, 2 * scale, 2 * scale);
+  return line;
+}
+
+engine::gfx::Size minimapPlateSize(const engine::gfx::TextLayout& line, double scale) {
+  return {line.longestLine() + 4 * scale, line.height() + 2 * scale};
+}
+
+std::string minimapPlateLabel(const std::string& name, size_t maxChars) {
+  return minimapCutLabel(std::string(ascii_text::trimBlanks(name)), maxChars);
+}
+
+void paintMinimapPlateAt(engine::gfx::Canvas& canvas, const engine::gfx::TextLayout& line, engine::gfx::Rect box,
+                         double scale) {
+  const engine::gfx::RRect plate = engine::gfx::RRect::fromRectXY(box, 2 * scale, 2 * scale);
   canvas.drawRRect(plate, Paint::fill(Color(0xCC120E0B)));
-  canvas.drawText(line, {at.x + 2 * scale, at.y + scale});
+  canvas.drawText(line, {box.left + 2 * scale, box.top + scale});
+}
+
+// A dark plate with one line of light text beside a mark.
+void paintMinimapNamePlate(engine::gfx::Canvas& canvas, engine::gfx::Size size, Offset anchor, double radius,
+                           const std::string& name, bool below, size_t maxChars, double scale) {
+  const std::string text = minimapPlateLabel(name, maxChars);
+  if (text.empty()) return;
+  const engine::gfx::TextLayout line = minimapPlateText(text, scale);
+  const engine::gfx::Size box = minimapPlateSize(line, scale);
+  const Offset at = minimapLabelOffset(below, size, anchor, box, scale, radius);
+  paintMinimapPlateAt(canvas, line, engine::gfx::Rect{at.x, at.y, at.x + box.width, at.y + box.height}, scale);
+}
+
+bool platesOverlap(const engine::gfx::Rect& a, const engine::gfx::Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 }  // namespace
@@ -136,21 +158,49 @@ Offset minimapLabelOffset(bool below, engine::gfx::Size canvas, Offset anchor, e
   return {x, goBelow ? belowY : aboveY};
 }
 
+std::vector<MinimapQuestPlate> minimapQuestPlates(const MinimapGrid& grid, const std::vector<QuestMarker>& markers,
+                                                  double scale) {
+  const double c = std::max(0.8 * grid.cell(), 4.4 * scale);
+  const engine::gfx::Size size{double(grid.widthTiles) * grid.cellWidth, double(grid.heightTiles) * grid.cellHeight};
+  std::vector<MinimapQuestPlate> out;
+  for (const QuestMarker& m : markers) {
+    if (!grid.contains(m.x, m.y) || !m.label) continue;
+    // One plate per marker id, however many pins it has.
+    if (std::any_of(out.begin(), out.end(), [&](const MinimapQuestPlate& p) { return p.id == m.id; })) continue;
+    const std::string text = minimapPlateLabel(L10n::render(*m.label), 22);
+    if (text.empty()) continue;
+    const engine::gfx::Size box = minimapPlateSize(minimapPlateText(text, scale), scale);
+    const Offset at = minimapLabelOffset(false, size, minimapQuestPinHead(grid.centre(m.x, m.y), c), box, scale, c);
+    engine::gfx::Rect r{at.x, at.y, at.x + box.width, at.y + box.height};
+    // Two pins on one person (a quest to turn in and one on offer) would
+    // print one label through the other: a later plate climbs over the
+    // earlier ones it meets, and goes under its pin when the top is reached.
+    for (size_t tries = 0; tries < out.size() + 1; ++tries) {
+      const auto hit =
+          std::find_if(out.begin(), out.end(), [&](const MinimapQuestPlate& p) { return platesOverlap(p.box, r); });
+      if (hit == out.end()) break;
+      const double up = hit->box.top - scale - box.height;
+      if (up >= 0) {
+        r = {r.left, up, r.right, up + box.height};
+      } else {
+        double down = 0;
+        for (const MinimapQuestPlate& p : out) down = std::max(down, p.box.bottom + scale);
+        r = {r.left, down, r.right, down + box.height};
+      }
+    }
+    out.push_back({m.id, text, r});
+  }
+  return out;
+}
+
 void paintMinimapQuestMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
                               const std::vector<QuestMarker>& markers, double scale, bool labels) {
   const double c = std::max(0.8 * grid.cell(), 4.4 * scale);
-  const engine::gfx::Size size{double(grid.widthTiles) * grid.cellWidth, double(grid.heightTiles) * grid.cellHeight};
-  std::vector<const std::string*> labelled;
-  for (const QuestMarker& m : markers) {
-    if (!grid.contains(m.x, m.y)) continue;
-    const Offset tip = grid.centre(m.x, m.y);
-    paintMinimapQuestPin(canvas, tip, m.kind, c, scale);
-    if (!labels || !m.label) continue;
-    // One plate per marker id, however many pins it has.
-    if (std::any_of(labelled.begin(), labelled.end(), [&](const std::string* id) { return *id == m.id; })) continue;
-    labelled.push_back(&m.id);
-    paintMinimapNamePlate(canvas, size, minimapQuestPinHead(tip, c), c, L10n::render(*m.label), false, 22, scale);
-  }
+  for (const QuestMarker& m : markers)
+    if (grid.contains(m.x, m.y)) paintMinimapQuestPin(canvas, grid.centre(m.x, m.y), m.kind, c, scale);
+  if (!labels) return;
+  for (const MinimapQuestPlate& p : minimapQuestPlates(grid, markers, scale))
+    paintMinimapPlateAt(canvas, minimapPlateText(p.text, scale), p.box, scale);
 }
 
 void paintMinimapDestination(engine::gfx::Canvas& canvas, const MinimapGrid& grid, int64_t x, int64_t y, double scale) {
@@ -371,6 +421,33 @@ TerrainKey terrainKey(const MinimapCanvasInputs& in) {
 
 }  // namespace
 
+std::optional<std::pair<int64_t, int64_t>> minimapMarkUnderTap(const MinimapCanvasScene& s, engine::gfx::Size size,
+                                                               Offset at, double scale) {
+  if (!s.snap || s.snap->width < 1 || s.snap->height < 1) return std::nullopt;
+  const MinimapGrid grid = MinimapGrid::over(size, s.snap->width, s.snap->height);
+  // A finger or a cursor a little off the mark still means it.
+  const double slack = 2 * scale;
+  std::optional<std::pair<int64_t, int64_t>> best;
+  double bestDistance = 0;
+  auto consider = [&](int64_t x, int64_t y, Offset centre, double radius) {
+    const double d = std::hypot(at.x - centre.x, at.y - centre.y);
+    if (d > radius + slack || (best && d >= bestDistance)) return;
+    best = std::make_pair(x, y);
+    bestDistance = d;
+  };
+  const double stairRadius = std::max(0.75 * grid.cell(), 3.2 * scale);
+  for (const WorldMapStairMarker& st : s.stairs)
+    if (grid.contains(st.x, st.y)) consider(st.x, st.y, grid.centre(st.x, st.y), stairRadius);
+  const double pin = std::max(0.8 * grid.cell(), 4.4 * scale);
+  for (const QuestMarker& m : s.quests)
+    if (grid.contains(m.x, m.y)) {
+      const Offset tip = grid.centre(m.x, m.y);
+      consider(m.x, m.y, minimapQuestPinHead(tip, pin), pin);
+      consider(m.x, m.y, tip, 0.9 * pin);
+    }
+  return best;
+}
+
 bool minimapTerrainRepaints(const MinimapCanvasInputs& before, const MinimapCanvasInputs& now) {
   // The cache hands a snapshot its picture once rasterised: the same
   // snapshot with a picture now paints other pixels.
@@ -446,6 +523,11 @@ class MinimapCanvasState : public ViewState<MinimapCanvasView> {
       GestureCallbacks g;
       g.onTapUp = [this, tap, w, h](const TapDetails& t) {
         const Size s = _size;
+        const MinimapCanvasInputs& in = view().inputs;
+        if (const auto mark = minimapMarkUnderTap(in.scene, s, {t.localPosition.x, t.localPosition.y}, in.scale)) {
+          tap(mark->first, mark->second, t, s);
+          return;
+        }
         tap(minimapTileAt(t.localPosition.x, s.width, w), minimapTileAt(t.localPosition.y, s.height, h), t, s);
       };
       layers.push_back(

@@ -48,6 +48,18 @@ engine::gfx::Path minimapQuestGlyph(engine::gfx::Offset anchor, double size);
 // or "!".
 void paintMinimapQuestPin(engine::gfx::Canvas& canvas, engine::gfx::Offset tip, QuestMarkerKind kind, double c,
                           double scale);
+// A labelled quest pin's plate: the marker id, the text shown and where it
+// goes on the canvas.
+struct MinimapQuestPlate {
+  std::string id;
+  std::string text;
+  engine::gfx::Rect box;
+};
+// The plates of the labelled markers of the grid's floor, one per id, over
+// the first pin's head (under it when over would leave the canvas); a plate
+// that would cover an earlier one moves over it, so that no two overlap.
+std::vector<MinimapQuestPlate> minimapQuestPlates(const MinimapGrid& grid, const std::vector<QuestMarker>& markers,
+                                                  double scale);
 // The markers of the grid's floor (others are the caller's to leave out);
 // those outside the floor are skipped.
 // With `labels`, the first pin of each id also carries its label on a plate
@@ -161,6 +173,13 @@ struct MinimapCanvasInputs {
   // the hero stands on).
   std::optional<int64_t> reignFloor;
 };
+// The tile of the stair or quest pin drawn under a tap at `at` on a canvas
+// of `size`, the nearest when several are: the marks are drawn wider than a
+// tile, and a tap on one means the mark, not the tile beside it. None when
+// the tap fell on no mark.
+std::optional<std::pair<int64_t, int64_t>> minimapMarkUnderTap(const MinimapCanvasScene& scene, engine::gfx::Size size,
+                                                               engine::gfx::Offset at, double scale);
+
 bool minimapTerrainRepaints(const MinimapCanvasInputs& before, const MinimapCanvasInputs& now);
 bool minimapLandmarksRepaint(const MinimapCanvasInputs& before, const MinimapCanvasInputs& now);
 bool minimapMarkersRepaint(const MinimapCanvasInputs& before, const MinimapCanvasInputs& now);

@@ -42,6 +42,26 @@ std::string worldMapPositionText(int64_t x, int64_t y, int64_t z) {
   return "X " + std::to_string(x) + "  Y " + std::to_string(y) + "  Z " + std::to_string(z);
 }
 
+std::optional<std::string> huntingGroundWalkNote(const std::vector<HuntingGround>& grounds, int64_t x, int64_t y,
+                                                 int64_t playerLevel) {
+  const HuntingGround* near = nullptr;
+  int64_t nearest = 0;
+  for (const HuntingGround& g : grounds) {
+    const int64_t d = std::max(std::abs(g.x - x), std::abs(g.y - y));
+    if (d <= kHuntingGroundWalkReach && (!near || d < nearest)) {
+      near = &g;
+      nearest = d;
+    }
+  }
+  if (!near) return std::nullopt;
+  const std::string name = L10n::render(near->name);
+  if (playerLevel < near->level)
+    return L10n::trf("Careful: {ground} is for level {level}+, you are level {you}",
+                     {{"ground", name}, {"level", std::to_string(near->level)}, {"you", std::to_string(playerLevel)}});
+  return L10n::trf("Walking to {ground}, a level {level}+ hunting ground",
+                   {{"ground", name}, {"level", std::to_string(near->level)}});
+}
+
 bool minimapWalkTo(int64_t x, int64_t y) {
   const auto& walk = hudControlPorts().walkToTile;
   if (!walk) return false;
@@ -49,8 +69,12 @@ bool minimapWalkTo(int64_t x, int64_t y) {
     gameBannerState().show("There is no way");
     return false;
   }
-  if (const std::optional<int64_t> floor = MinimapCache::instance().currentFloorId())
+  if (const std::optional<int64_t> floor = MinimapCache::instance().currentFloorId()) {
     minimapDestination().setValue(MinimapDestination{*floor, x, y});
+    // Told before the hero is among the ground's pack, not after.
+    if (auto note = huntingGroundWalkNote(HuntingGroundCatalog::instance().onFloor(*floor), x, y, minimapPlayerLevel()))
+      gameBannerState().show(*note);
+  }
   return true;
 }
 
