@@ -542,8 +542,7 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
       auto [left, right] = hotbarInsetsOverWorld(layout);
       layers.push_back(positioned({0, NAN, 0, 8, NAN, NAN}, keyed("hud-action-bar", ports.actionBar(left, right))));
     }
-    // Both schemes: a touch player starts and stops the bot here too.
-    if (ports.automationToggles)
+    if (ports.automationToggles)  // in both schemes: a touch player starts the bot here too
       layers.push_back(positioned({L + 10, gameTopBarHeight().value() + 40, NAN, NAN, NAN, NAN},
                                   keyed("hud-automation", ports.automationToggles())));
     // The party list under the automation toggles; nothing without a party.
