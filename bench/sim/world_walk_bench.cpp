@@ -19,6 +19,16 @@ namespace {
 constexpr int64_t kFloor = 4101;
 constexpr int64_t kSide = 128;
 
+// One walker's test over the floor's indexes, found once for a whole
+// search; its neighbour answer takes the eight tiles at once.
+struct IndexWalkTest {
+  FloorWalkIndexes indexes;
+  WalkExceptions except;
+  bool operator()(int64_t x, int64_t y) const { return indexes.canWalk(x, y, except); }
+  bool inBounds(int64_t x, int64_t y) const { return indexes.inBounds(x, y); }
+  unsigned neighbours(int64_t x, int64_t y) const { return indexes.canWalkNeighbours(x, y, except); }
+};
+
 struct Floor {
   TileCollision table;
   HeadlessDungeonState w;
@@ -82,7 +92,7 @@ struct Floor {
   // A monster's search: the floor's walk test found once, then asked for
   // every neighbour (the same test as canWalkTile).
   PathResult search(TileXY a, TileXY z, int64_t monster, PathFrameBudget* budget) const {
-    const FloorWalkTest test = w.walkTest(kFloor, {false, {}, monster, {}});
+    const IndexWalkTest test{w.walkIndexes(kFloor), {false, {}, monster, {}}};
     return findPathResult(test, 2, 3, budget, a, z);
   }
   // The same search asking canWalkTile and inBoundsTile call by call.

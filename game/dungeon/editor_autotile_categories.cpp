@@ -24,28 +24,7 @@ bool hasImage(const Paths& paths, int64_t gid) {
   return false;
 }
 
-const std::vector<EditorAutotileCategory>& cachedList() {
-  static const std::vector<EditorAutotileCategory> list = EditorAutotileCategories::_buildAll();
-  return list;
-}
-
 }  // namespace
-
-std::string toString(EditorAutotileRole role) {
-  switch (role) {
-    case EditorAutotileRole::fill: return "EditorAutotileRole.fill";
-    case EditorAutotileRole::tile: return "EditorAutotileRole.tile";
-    case EditorAutotileRole::wall: return "EditorAutotileRole.wall";
-  }
-  return "EditorAutotileRole.fill";
-}
-
-std::optional<EditorAutotileRole> EditorAutotileCategory::roleForGid(int64_t gid) const {
-  if (gid == fillGid()) return EditorAutotileRole::fill;
-  if (gid >= tileBase() && gid < tileEndExclusive()) return EditorAutotileRole::tile;
-  if (gid >= wallBase() && gid < wallEndExclusive()) return EditorAutotileRole::wall;
-  return std::nullopt;
-}
 
 std::vector<EditorAutotileCategory> EditorAutotileCategories::_buildAll() {
   std::vector<EditorAutotileCategory> list;
@@ -60,15 +39,6 @@ std::vector<EditorAutotileCategory> EditorAutotileCategories::_buildAll() {
     throw std::logic_error("autotile north sea without floor and wall images");
   list.push_back({"north_sea", static_cast<int64_t>(list.size())});
   return list;
-}
-
-std::optional<EditorAutotileCategory> EditorAutotileCategories::categoryForGid(int64_t gid) {
-  // Blocks never overlap, so the stride arithmetic finds the first owner.
-  if (gid < EditorAutotileCategory::kFirstGid) return std::nullopt;
-  const int64_t i = (gid - EditorAutotileCategory::kFirstGid) / EditorAutotileCategory::kStride;
-  const auto& list = cachedList();
-  if (i >= static_cast<int64_t>(list.size()) || !list[static_cast<size_t>(i)].ownsGid(gid)) return std::nullopt;
-  return list[static_cast<size_t>(i)];
 }
 
 std::string EditorAutotileCategories::assetDir(std::string_view id) { return "tileset/outdoors/" + std::string(id); }

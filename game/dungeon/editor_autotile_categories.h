@@ -3,15 +3,11 @@
 // sea) owns a 128-gid stride from 9600 holding a fill gid, a 55-gid ground
 // transition sheet and a 55-gid wall sheet.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorthune {
-
-enum class EditorAutotileRole { fill, tile, wall };
-std::string toString(EditorAutotileRole role);  // "EditorAutotileRole.fill"
 
 struct EditorAutotileCategory {
   std::string id;
@@ -26,8 +22,6 @@ struct EditorAutotileCategory {
   int64_t tileEndExclusive() const { return tileBase() + kSheetGids; }
   int64_t wallBase() const { return kFirstGid + 56 + kStride * index; }
   int64_t wallEndExclusive() const { return wallBase() + kSheetGids; }
-  std::optional<EditorAutotileRole> roleForGid(int64_t gid) const;
-  bool ownsGid(int64_t gid) const { return roleForGid(gid).has_value(); }
   friend bool operator==(const EditorAutotileCategory&, const EditorAutotileCategory&) = default;
 };
 
@@ -35,8 +29,6 @@ struct EditorAutotileCategories {
   // A new list on every call; throws std::logic_error when a theme in the list
   // lacks a floor or wall image.
   static std::vector<EditorAutotileCategory> _buildAll();
-  // The first category owning the gid (answered from a list built once).
-  static std::optional<EditorAutotileCategory> categoryForGid(int64_t gid);
   static int64_t tileBaseForIndex(int64_t i) { return 9601 + 128 * i; }
   static int64_t wallBaseForIndex(int64_t i) { return 9656 + 128 * i; }
   static std::string assetDir(std::string_view id);

@@ -21,11 +21,6 @@ const EditorAutotileCategory& generatedNorthSeaCategory() {
 
 }  // namespace
 
-std::string UnderwaterMurkRect::toString() const {
-  return "UnderwaterMurkRect(x: " + std::to_string(x) + ", y: " + std::to_string(y) +
-         ", width: " + std::to_string(width) + ", height: " + std::to_string(height) + ")";
-}
-
 bool isUnderwaterMurkGid(int64_t gid) {
   if (gid == NorthSeaTiles::kFloor || gid == DungeonTiles::kMurkySeaFloor || OutdoorTiles::isDeepSeaGid(gid))
     return true;

@@ -3,17 +3,13 @@
 // covers with murky water.
 #include <cstdint>
 #include <functional>
-#include <ostream>
-#include <string>
 #include <vector>
 
 namespace vorthune {
 
 struct UnderwaterMurkRect {
   int64_t x = 0, y = 0, width = 0, height = 0;
-  std::string toString() const;
   friend bool operator==(const UnderwaterMurkRect&, const UnderwaterMurkRect&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const UnderwaterMurkRect& r) { return os << r.toString(); }
 };
 
 // 3200, 3906, deep sea and the north-sea autotile fill and ground tiles.

@@ -13,9 +13,6 @@ namespace gear_sheet_detail {
 
 constexpr std::array<ItemKind, 4> kKindsInFileOrder = {ItemKind::helmet, ItemKind::armor, ItemKind::trousers,
                                                        ItemKind::boots};
-constexpr std::array<ArmorSubclass, 3> kSubclasses = {ArmorSubclass::light, ArmorSubclass::armor,
-                                                      ArmorSubclass::heavy};
-
 
 const GearAtlas kBreastplates{"atlases/breastplates.png", 30, 38, 16};
 const GearAtlas kHeadgear{"atlases/headgear.png", 30, 48, 16};
@@ -23,11 +20,6 @@ const GearAtlas kTrousers{"atlases/trousers.png", 30, 24, 16};
 const GearAtlas kBoots{"atlases/boots.png", 30, 16, 16};
 
 }  // namespace gear_sheet_detail
-
-std::string GearSpriteKey::text() const {
-  return std::string(GearSpriteTable::jsonKeyFor(kind).value_or("?")) + "/" +
-         std::string(armorSubclassName(subclass)) + "/" + std::to_string(group);
-}
 
 std::optional<std::string_view> GearSpriteTable::jsonKeyFor(ItemKind kind) {
   switch (kind) {
@@ -90,33 +82,6 @@ GearSpriteTable GearSpriteTable::fromJson(const boost::json::object& doc) {
   return t;
 }
 
-boost::json::object GearSpriteTable::toJson() const {
-  boost::json::object atlases;
-  for (ItemKind kind : gear_sheet_detail::kKindsInFileOrder) {
-    auto found = _cellsByKind.find(kind);
-    if (found == _cellsByKind.end()) continue;
-    // Keys of this kind, ordered by weight class then group.
-    std::map<std::pair<int, int64_t>, GearSpriteKey> owned;
-    for (const auto& [cell, key] : found->second) owned.emplace(std::make_pair(int(key.subclass), key.group), key);
-    boost::json::object bySub;
-    for (ArmorSubclass sub : gear_sheet_detail::kSubclasses) {
-      boost::json::object groups;
-      for (const auto& [order, key] : owned) {
-        if (key.subclass != sub) continue;
-        boost::json::array cells;
-        for (const GearCell& c : cellsFor(key)) cells.emplace_back(std::to_string(c.row) + ":" + std::to_string(c.col));
-        groups[std::to_string(key.group)] = std::move(cells);
-      }
-      if (!groups.empty()) bySub[armorSubclassName(sub)] = std::move(groups);
-    }
-    if (!bySub.empty()) atlases[*jsonKeyFor(kind)] = std::move(bySub);
-  }
-  boost::json::object out;
-  out["version"] = 1;
-  out["atlases"] = std::move(atlases);
-  return out;
-}
-
 void GearSpriteTable::assign(const GearSpriteKey& key, GearCell cell) {
   auto& cells = _cellsByKind[key.kind];
   auto [it, fresh] = cells.try_emplace(cell, key);
@@ -137,14 +102,6 @@ const std::vector<GearCell>& GearSpriteTable::cellsFor(const GearSpriteKey& key)
       if (owner == key) cells.push_back(cell);
   }
   return _cellsByKey.emplace(key, std::move(cells)).first->second;
-}
-
-std::vector<GearSpriteKey> GearSpriteTable::keys() const {
-  std::vector<GearSpriteKey> out;
-  for (const auto& [kind, cells] : _cellsByKind)
-    for (const auto& [cell, key] : cells)
-      if (std::find(out.begin(), out.end(), key) == out.end()) out.push_back(key);
-  return out;
 }
 
 int64_t GearAtlas::bandStart(int64_t tier) const {

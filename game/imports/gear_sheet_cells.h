@@ -37,8 +37,6 @@ struct GearSpriteKey {
     if (a.subclass != b.subclass) return a.subclass < b.subclass;
     return a.group < b.group;
   }
-  // "legs/heavy/4"
-  std::string text() const;
 };
 
 struct GearSpriteKeyHash {
@@ -55,14 +53,12 @@ class GearSpriteTable {
   // document is skipped on its own.
   static GearSpriteTable fromJsonString(std::string_view text);
   static GearSpriteTable fromJson(const boost::json::object& document);
-  boost::json::object toJson() const;
 
   // The key's cells in row, then column order; answered from a cache that
   // `assign` drops for the keys it touches (a held reference lives until then).
   const std::vector<GearCell>& cellsFor(const GearSpriteKey& key) const;
   // A cell belongs to one key within its kind: the later assignment wins.
   void assign(const GearSpriteKey& key, GearCell cell);
-  std::vector<GearSpriteKey> keys() const;
   bool empty() const { return _cellsByKind.empty(); }
 
   static std::optional<std::string_view> jsonKeyFor(ItemKind kind);

@@ -12,16 +12,6 @@ using catalog::isTrue;
 using catalog::numberInt;
 using catalog::numberReal;
 
-ItemBalanceEntry ItemBalanceEntry::first(int64_t id, ItemKind kind, int64_t group, int64_t healHp, int64_t healMana) {
-  ItemBalanceEntry e;
-  e.id = id;
-  e.kind = kind;
-  e.group = group;
-  e.healHp = healHp;
-  e.healMana = healMana;
-  return e;
-}
-
 ItemBalanceEntry ItemBalanceEntry::fromJson(const json::object& row, bool lookDocument, catalog::RowReader rule) {
   const bool client = rule == catalog::RowReader::client;
   // The table counts only the JSON value true; the client also refuses a flag of another kind.

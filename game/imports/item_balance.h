@@ -61,8 +61,6 @@ struct ItemBalanceEntry {
   // The enhancement consumables: a plain enhance scroll, a blessed gem, a god jewel.
   bool enhancesWeapon = false, blessedEnhance = false, godEnhance = false;
 
-  // The placeholder stored while the client definition is read.
-  static ItemBalanceEntry first(int64_t id, ItemKind kind, int64_t group, int64_t healHp, int64_t healMana);
   // A mistyped key throws CatalogFormatError naming it. The client reader
   // adds its checks: "name" is required, flags must be JSON bools, and the
   // hold keys must be lenient numbers (numeric text counts). Numbers the

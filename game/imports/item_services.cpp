@@ -401,30 +401,6 @@ ForgeSkinOrder ForgeSkinOrder::fromJsonString(std::string_view text) {
   return out;
 }
 
-std::string ForgeSkinOrder::toJsonString() const {
-  boost::json::object o;
-  o["configVersion"] = 1;
-  boost::json::object l;
-  for (const auto& [key, ids] : lines) {
-    boost::json::array a;
-    for (int64_t id : ids) a.push_back(id);
-    l[key] = std::move(a);
-  }
-  o["lines"] = std::move(l);
-  boost::json::object m;
-  for (const auto& [key, arts] : moved) {
-    boost::json::object byArt;
-    for (const auto& [art, ranks] : arts) {
-      boost::json::object byRank;
-      for (const auto& [rank, to] : ranks) byRank[std::to_string(rank)] = to;
-      byArt[std::to_string(art)] = std::move(byRank);
-    }
-    m[key] = std::move(byArt);
-  }
-  o["moved"] = std::move(m);
-  return boost::json::serialize(o);
-}
-
 std::string_view armorSubclassName(ArmorSubclass s) {
   switch (s) {
     case ArmorSubclass::light: return "light";

@@ -142,7 +142,6 @@ class ForgeSkinOrder {
   static ForgeSkinOrder fromJsonString(std::string_view text);
   static ForgeSkinOrder& current();
   // The order file's form: "configVersion" 1 and both maps, keys ascending.
-  std::string toJsonString() const;
   bool operator==(const ForgeSkinOrder&) const = default;
 };
 

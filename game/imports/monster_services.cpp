@@ -46,22 +46,6 @@ std::optional<MonsterRangedAttack> MonsterRangedAttack::fromJson(const bj::value
   return a;
 }
 
-bj::object MonsterRangedAttack::toJson() const {
-  bj::object o;
-  if (kind == MonsterRangedKind::arrow) {
-    o["kind"] = "arrow";
-  } else {
-    if (kind == MonsterRangedKind::cone) o["kind"] = "cone";
-    o["spell_id"] = spellId;
-  }
-  if (damageMultiplier != 1) o["damage_multiplier"] = damageMultiplier;
-  if (damageMin != 1) o["damage_min"] = damageMin;
-  if (damageMax != 99999) o["damage_max"] = damageMax;
-  if (intervalMin != 3) o["interval_min"] = intervalMin;
-  if (intervalMax != 6) o["interval_max"] = intervalMax;
-  return o;
-}
-
 MonsterRangedAttack MonsterRangedAttack::empowered(double bonusPercent) const {
   if (!(bonusPercent > 0) || hasPlaceholderRange()) return *this;
   MonsterRangedAttack r = *this;
@@ -290,51 +274,9 @@ std::optional<MonsterSpellDefinition> MonsterSpellDefinition::fromJson(const bj:
   return d;
 }
 
-bj::object MonsterSpellDefinition::toJson() const {
-  bj::object o;
-  o["id"] = id;
-  if (!name.empty()) o["name"] = name;
-  o["shape"] = monsterSpellShapeName(shape);
-  if (visualSpellId > 0) o["visual_spell_id"] = visualSpellId;
-  o["element"] = std::string(damage_element::name(element));
-  o["cooldown_min"] = cooldownMin;
-  o["cooldown_max"] = cooldownMax;
-  if (initialDelay != 1.5) o["initial_delay"] = initialDelay;
-  o["range"] = range;
-  if (shape == MonsterSpellShape::ball) o["area_radius"] = areaRadius;
-  if (chance != 100) o["chance"] = chance;
-  if (hpThreshold != 1) o["hp_threshold"] = hpThreshold;
-  if (impactDamageMax > 0) {
-    o["impact_damage_min"] = impactDamageMin;
-    o["impact_damage_max"] = impactDamageMax;
-  }
-  if (dot) {
-    o["dot"] = bj::object{{"tick_interval", dot->tickInterval}, {"duration", dot->duration},
-                          {"damage_min", dot->damageMin}, {"damage_max", dot->damageMax}};
-  }
-  if (slow) o["slow"] = bj::object{{"duration", slow->duration}, {"percent", slow->percent}};
-  if (stun) o["stun"] = bj::object{{"duration", stun->duration}};
-  if (snare) o["snare"] = bj::object{{"duration", snare->duration}};
-  if (summon) {
-    bj::object s{{"creature_id", summon->creatureId}, {"count", summon->count}, {"max_active", summon->maxActive}};
-    if (summon->experience > 0) s["experience"] = summon->experience;
-    o["summon"] = std::move(s);
-  }
-  return o;
-}
-
 InsertionOrderedMap<int64_t, MonsterSpellDefinition>& MonsterSpellCatalog::_spells() {
   static InsertionOrderedMap<int64_t, MonsterSpellDefinition> m;
   return m;
-}
-
-std::vector<const MonsterSpellDefinition*> MonsterSpellCatalog::resolve(const std::vector<int64_t>& ids) {
-  std::vector<const MonsterSpellDefinition*> out;
-  out.reserve(ids.size());
-  for (int64_t id : ids) {
-    if (const MonsterSpellDefinition* d = byId(id)) out.push_back(d);
-  }
-  return out;
 }
 
 std::vector<int64_t> MonsterSpellCatalog::idsFromCreatureJson(const bj::object& row) {

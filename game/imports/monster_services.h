@@ -36,8 +36,6 @@ struct MonsterRangedAttack {
   // None for a value that is not an object, or a non-arrow without spell id.
   static std::optional<MonsterRangedAttack> fromJson(const boost::json::value& v);
   static std::vector<MonsterRangedAttack> listFromCreatureJson(const boost::json::object& row);
-  // Only what differs from the defaults; reading it back gives this record.
-  boost::json::object toJson() const;
   // Own damage bounds raised by a summon's bonus percent (rounded half away
   // from zero); a placeholder range follows the monster's scaled damage.
   MonsterRangedAttack empowered(double bonusPercent) const;
@@ -128,7 +126,6 @@ struct MonsterSpellDefinition {
   // None for a value that is not an object or an id below 1; a mistyped
   // value throws CatalogFormatError.
   static std::optional<MonsterSpellDefinition> fromJson(const boost::json::value& v);
-  boost::json::object toJson() const;
 };
 
 class MonsterSpellCatalog {
@@ -140,7 +137,6 @@ class MonsterSpellCatalog {
   static void clear() { _spells().clear(); }
   static std::vector<int64_t> idsFromCreatureJson(const boost::json::object& row);
   // The definitions held for the ids, in id order (unknown ids skipped).
-  static std::vector<const MonsterSpellDefinition*> resolve(const std::vector<int64_t>& ids);
 
  private:
   static InsertionOrderedMap<int64_t, MonsterSpellDefinition>& _spells();

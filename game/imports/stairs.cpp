@@ -109,23 +109,6 @@ TileTest avoidStairsExceptDestination(int64_t destX, int64_t destY, TileTest isS
   };
 }
 
-LevelGate LevelGate::fromJson(const boost::json::value& v) {
-  if (!v.is_object()) throw std::invalid_argument("Level gate must be an object");
-  auto number = [&](std::string_view key) {
-    const boost::json::value* f = json::field(v, key);
-    std::optional<int64_t> n = (f && f->is_number()) ? json::asInt(f) : std::nullopt;
-    if (!n) throw std::invalid_argument("Level gate \"" + std::string(key) + "\" must be a number");
-    return *n;
-  };
-  LevelGate g;
-  g.x = number("x");
-  g.y = number("y");
-  g.requiredLevel = number("requiredLevel");
-  if (const boost::json::value* f = json::field(v, "requiresFlag"); f && f->is_string() && !f->get_string().empty())
-    g.requiresFlag = std::string(f->get_string());
-  return g;
-}
-
 namespace {
 const LevelGate* firstGateAt(const std::vector<LevelGate>& gates, int64_t x, int64_t y) {
   for (const LevelGate& g : gates)
@@ -160,17 +143,6 @@ std::string LevelGateRules::rejectionReason(int64_t requiredLevel) {
 }
 
 std::string LevelGateRules::passageSealedReason(std::string_view flag) { return "passage_sealed:" + std::string(flag); }
-
-std::optional<int64_t> LevelGateRules::requiredLevelFromRejection(std::string_view reason) {
-  constexpr std::string_view kPrefix = "level_required:";
-  if (!reason.starts_with(kPrefix)) return std::nullopt;
-  std::string_view rest = reason.substr(kPrefix.size());
-  if (rest.starts_with('+')) rest.remove_prefix(1);
-  int64_t n = 0;
-  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
-  if (rest.empty() || ec != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
-  return n;
-}
 
 std::optional<std::string> LevelGateRules::passageFlagFromRejection(std::string_view reason) {
   constexpr std::string_view kPrefix = "passage_sealed:";

@@ -75,9 +75,6 @@ struct LevelGate {
   int64_t y = 0;
   int64_t requiredLevel = 0;  // below 1: no level requirement
   std::optional<std::string> requiresFlag;
-
-  // Throws std::invalid_argument when "x", "y" or "requiredLevel" is not a number.
-  static LevelGate fromJson(const boost::json::value& v);
   friend bool operator==(const LevelGate&, const LevelGate&) = default;
 };
 
@@ -90,7 +87,6 @@ struct LevelGateRules {
                                                      const std::optional<std::string>& requiredFlag);
   static std::string rejectionReason(int64_t requiredLevel);
   static std::string passageSealedReason(std::string_view flag);
-  static std::optional<int64_t> requiredLevelFromRejection(std::string_view reason);
   static std::optional<std::string> passageFlagFromRejection(std::string_view reason);
 };
 

@@ -69,11 +69,6 @@ std::vector<FloorDynamicDelta> floorDynamicsFromWire(const boost::json::value* v
   return out;
 }
 
-std::string toString(FloorDynamicApplyDecision d) {
-  static constexpr const char* kNames[] = {"applied", "duplicate", "stale", "needsRecovery", "wrongRuntime"};
-  return std::string("FloorDynamicApplyDecision.") + kNames[static_cast<size_t>(d)];
-}
-
 FloorDynamicApplyDecision decideDynamicApply(int64_t current, int64_t incoming, bool snapshotOnShownFloor,
                                              bool deltaForShownFloor) {
   if (deltaForShownFloor && !snapshotOnShownFloor) return FloorDynamicApplyDecision::wrongRuntime;
@@ -109,19 +104,6 @@ bool applyDoorGidToLayers(LayerMap& layers, int64_t gid, int64_t x, int64_t y) {
   int64_t& cell = obstacles->cell(x, y);
   if (cell != -1 && cell != -2) cell = 0;
   return true;
-}
-
-std::optional<std::string> FloorRuntimeKey::proceduralInstanceId() const {
-  static constexpr std::string_view kPrefix = "proc://";
-  if (mapPath.compare(0, kPrefix.size(), kPrefix) != 0) return std::nullopt;
-  const std::string rest = mapPath.substr(kPrefix.size());
-  const size_t slash = rest.find('/');
-  if (slash == std::string::npos || slash == 0) return std::nullopt;
-  return rest.substr(0, slash);
-}
-
-std::string FloorRuntimeKey::toString() const {
-  return "FloorRuntimeKey(" + std::to_string(floorId) + ", " + mapPath + ")";
 }
 
 size_t FloorRuntimeKey::hash() const {

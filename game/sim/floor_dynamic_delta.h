@@ -42,7 +42,6 @@ struct FloorDynamicDelta {
 std::vector<FloorDynamicDelta> floorDynamicsFromWire(const boost::json::value* v);
 
 enum class FloorDynamicApplyDecision { applied, duplicate, stale, needsRecovery, wrongRuntime };
-std::string toString(FloorDynamicApplyDecision d);  // "FloorDynamicApplyDecision.applied"
 
 FloorDynamicApplyDecision decideDynamicApply(int64_t currentRevision, int64_t incomingRevision,
                                              bool snapshotOnShownFloor, bool deltaForShownFloor);
@@ -57,8 +56,6 @@ struct FloorRuntimeKey {
   int64_t floorId = 0;
   std::string mapPath;  // asset path, or "proc://<instance id>/floor/<i>.json"
   friend bool operator==(const FloorRuntimeKey&, const FloorRuntimeKey&) = default;
-  std::optional<std::string> proceduralInstanceId() const;
-  std::string toString() const;
   size_t hash() const;
 };
 

@@ -168,15 +168,4 @@ WorldOutcomes HiddenPocketAuthority::tick(HiddenPocketWorld& world, bool sweepSt
   return out;
 }
 
-WorldOutcomes HiddenPocketTicker::step(HiddenPocketWorld& world, double dt, bool pocketsRegistered) {
-  if (!pocketsRegistered) return {};
-  if (std::isfinite(dt) && dt > 0) _accumulated += dt;
-  if (_accumulated >= 1.0) {
-    _accumulated = 0;
-    return HiddenPocketAuthority::tick(world, true);
-  }
-  if (world.visits().empty()) return {};
-  return HiddenPocketAuthority::tick(world, false);
-}
-
 }  // namespace vorthune

@@ -77,14 +77,4 @@ struct HiddenPocketAuthority {
   static WorldOutcomes tick(HiddenPocketWorld& world, bool sweepStrays);
 };
 
-// The world step's pacing: a sweep once per second of simulation time, and
-// visit-only ticks in between while someone visits.
-class HiddenPocketTicker {
- public:
-  WorldOutcomes step(HiddenPocketWorld& world, double dt, bool pocketsRegistered);
-
- private:
-  double _accumulated = 0;
-};
-
 }  // namespace vorthune

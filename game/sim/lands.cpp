@@ -78,11 +78,6 @@ const Land* Lands::landOf(int64_t floorId) {
   return l ? l->land : nullptr;
 }
 
-std::optional<int64_t> Lands::offsetOf(int64_t floorId) {
-  auto l = locate(floorId);
-  return l ? std::optional<int64_t>(l->offset) : std::nullopt;
-}
-
 std::optional<int64_t> Lands::altitudeOf(int64_t floorId) {
   auto l = locate(floorId);
   return l ? std::optional<int64_t>(100 * l->land->index + 100 + l->offset) : std::nullopt;

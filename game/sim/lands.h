@@ -34,7 +34,6 @@ struct Lands {
   static const Land* byIndex(int64_t index);
   static const Land* byId(std::string_view id);
   static const Land* landOf(int64_t floorId);
-  static std::optional<int64_t> offsetOf(int64_t floorId);
   static std::optional<int64_t> altitudeOf(int64_t floorId);
   static std::string offsetLabel(int64_t offset);
   static std::string labelForOffset(const Land& land, int64_t offset);

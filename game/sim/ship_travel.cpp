@@ -36,17 +36,6 @@ const ShipPort* ShipTravel::portFor(std::string_view landId) {
   return nullptr;
 }
 
-std::string ShipTravel::statusName(ShipDestinationStatus s) {
-  switch (s) {
-    case ShipDestinationStatus::available: return "ShipDestinationStatus.available";
-    case ShipDestinationStatus::here: return "ShipDestinationStatus.here";
-    case ShipDestinationStatus::notEnoughGold: return "ShipDestinationStatus.notEnoughGold";
-    case ShipDestinationStatus::unknown: return "ShipDestinationStatus.unknown";
-    case ShipDestinationStatus::guildIsleLocked: return "ShipDestinationStatus.guildIsleLocked";
-  }
-  return "ShipDestinationStatus.unknown";
-}
-
 ShipDestinationStatus ShipTravel::statusFor(const Land* travellerLand, int64_t gold, const FlagTest& hasFlag,
                                             bool mayVisitGuildIsle, const ShipPort& port) {
   const Land& t = travellerLand ? *travellerLand : Lands::mainland();

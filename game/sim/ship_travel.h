@@ -32,7 +32,6 @@ struct ShipTravel {
 
   static const std::array<ShipPort, 7>& ports();
   static const ShipPort* portFor(std::string_view landId);
-  static std::string statusName(ShipDestinationStatus s);
   // An absent traveller land counts as the mainland.
   static ShipDestinationStatus statusFor(const Land* travellerLand, int64_t gold, const FlagTest& hasFlag,
                                          bool mayVisitGuildIsle, const ShipPort& port);

@@ -27,6 +27,19 @@ using vorthune::leaderboardCategoryName;
 
 namespace {
 
+// The query a leaderboard request asks for: an unknown category reads as
+// level, and a limit that is not a short run of digits as 50.
+LeaderboardQuery askedQuery(const ServedRequest& request) {
+  LeaderboardQuery q;
+  q.category = leaderboardCategoryFromName(request.query("category")).value_or(LeaderboardCategory::level);
+  if (std::string s = request.query("skill"); !s.empty()) q.skill = std::move(s);
+  if (std::string c = request.query("class"); !c.empty()) q.classId = std::move(c);
+  const std::string limit = request.query("limit");
+  const bool digits = !limit.empty() && limit.size() <= 6 && limit.find_first_not_of("0123456789") == std::string::npos;
+  q.limit = digits ? std::stoll(limit) : 50;
+  return q;
+}
+
 std::string hexOf(const unsigned char* p, size_t n) {
   static const char* digits = "0123456789abcdef";
   std::string out;
@@ -292,8 +305,7 @@ ServedResponse AccountServiceFake::leaderboard(const ServedRequest& request) {
   // The board of the asked category and class, cut at the limit. A row
   // names its board by "category" and, for proficiency, "skill"; a row
   // without them is on the level board.
-  const LeaderboardQuery asked =
-      LeaderboardQuery::fromQueryParameters([&request](const char* key) { return request.query(key); });
+  const LeaderboardQuery asked = askedQuery(request);
   json::array entries;
   for (const auto& e : _leaderboard) {
     if (!e.is_object()) continue;

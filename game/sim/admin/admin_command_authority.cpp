@@ -289,8 +289,6 @@ std::optional<SimEvents> AdminCommandAuthority::rejectUnlessAdmin(const Headless
   return reject(actor.id, "admin_only");
 }
 
-bool AdminCommandAuthority::isClaimIsleCommand(std::string_view text) { return commandName(text) == "/claimisle"; }
-
 std::optional<int64_t> AdminCommandAuthority::setRebirthsTarget(const std::vector<std::string>& args) {
   std::optional<int64_t> total;
   if (args.size() == 1) {

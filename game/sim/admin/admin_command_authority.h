@@ -52,7 +52,6 @@ struct AdminCommandAuthority {
   static std::optional<std::string> unknownToServerNotice(std::string_view text);
   // None for an admin, else one "admin_only" refusal.
   static std::optional<SimEvents> rejectUnlessAdmin(const HeadlessActor& actor);
-  static bool isClaimIsleCommand(std::string_view text);
 
   // The lower-cased first word of the trimmed text.
   static std::string commandName(std::string_view text);

@@ -323,11 +323,6 @@ SimEvents AutoHuntAuthority::tickSleep(HeadlessDungeonState& world) {
   return out;
 }
 
-bool AutoHuntAuthority::isAsleep(const HeadlessDungeonState& world, const std::string& actorId) {
-  const AutoHuntSession* s = world.autoHuntSessions.find(actorId);
-  return s && sessionAsleep(world, *s);
-}
-
 bool AutoHuntAuthority::hasSession(const HeadlessDungeonState& world, const std::string& actorId) {
   return world.autoHuntSessions.contains(actorId);
 }

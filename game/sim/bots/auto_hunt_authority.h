@@ -73,7 +73,6 @@ struct AutoHuntAuthority {
                                              const CombatWorldState* combat = nullptr);
   // Wake events first, then the hunters newly asleep.
   static SimEvents tickSleep(HeadlessDungeonState& world);
-  static bool isAsleep(const HeadlessDungeonState& world, const std::string& actorId);
   static bool hasSession(const HeadlessDungeonState& world, const std::string& actorId);
   // Ends the session when the player's own intent is an action (a potion,
   // a cast, a step or a strike) sent from 3 s after the start on.

@@ -36,16 +36,6 @@ int64_t shownPercent(double fed) { return int64_t(std::ceil(fed * 100 / items::k
 
 }  // namespace
 
-int64_t BatPetAuthority::reachTiles(const HeadlessActor& owner) {
-  const items::PetSpec* s = specOf(owner);
-  return s ? s->reachTiles : 0;
-}
-
-int64_t BatPetAuthority::sweepTiles(const HeadlessActor& owner) {
-  const items::PetSpec* s = specOf(owner);
-  return s ? s->sweepTiles : 0;
-}
-
 void BatPetAuthority::notePlayerDrops(const SimEvents& events) {
   for (const auto& e : events)
     if (auto spawned = eventAs<GroundLootSpawnedEvent>(e)) _playerDrops.insert(spawned->lootKey);

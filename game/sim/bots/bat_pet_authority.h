@@ -34,10 +34,6 @@ class BatPetAuthority {
   void notePlayerDrops(const SimEvents& events);
   SimEvents tick(HeadlessDungeonState& world, double dt);
 
-  // The worn pet's reach and sweep radius in tiles, 0 without a pet.
-  static int64_t reachTiles(const HeadlessActor& owner);
-  static int64_t sweepTiles(const HeadlessActor& owner);
-
  private:
   struct Bat {
     std::optional<std::string> target;

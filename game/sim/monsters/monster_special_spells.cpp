@@ -453,14 +453,6 @@ SimEvents MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& s, CombatAuth
   return out;
 }
 
-void MonsterSpecialSpellAuthority::cleanseMonsterDebuffs(HeadlessDungeonState& s, const std::string& actorId) {
-  s.monsterDots.forgetActor(actorId);
-  if (HeadlessActor* a = s.actors.find(actorId)) {
-    a->slowRemaining = 0;
-    a->slowFactor = 1;
-  }
-}
-
 SimEvents MonsterSpecialSpellAuthority::tickDots(HeadlessDungeonState& s, double dt) {
   SimEvents out;
   if (s.monsterDots.empty()) return out;

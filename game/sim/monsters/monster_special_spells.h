@@ -65,8 +65,6 @@ struct MonsterSpecialSpellAuthority {
   static SimEvents applyToActor(HeadlessDungeonState& s, CombatAuthorityPortsBase& ports,
                                 const HeadlessMonsterSnapshot& caster, const std::string& actorId,
                                 const MonsterSpellDefinition& spell, Rng& rng);
-  // Lifts monster damage over time and every slow; no events.
-  static void cleanseMonsterDebuffs(HeadlessDungeonState& s, const std::string& actorId);
 
   // Damage over time: run once per step by the periodic-effect tick.
   static SimEvents tickDots(HeadlessDungeonState& s, double dt);

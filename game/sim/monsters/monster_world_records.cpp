@@ -18,11 +18,6 @@ MonsterHitCredit::DamageByActor MonsterHitCredit::takeDamageByActor(int64_t enti
   return taken ? std::move(*taken) : DamageByActor{};
 }
 
-MonsterHitCredit::DamageByActor MonsterHitCredit::damageByActor(int64_t entityId) const {
-  const DamageByActor* d = _byMonster.find(entityId);
-  return d ? *d : DamageByActor{};
-}
-
 bool MonsterSpecialSpellRuntime::matches(const std::vector<const MonsterSpellDefinition*>& spells) const {
   if (spells.size() != spellIds.size()) return false;
   for (size_t i = 0; i < spells.size(); ++i) {

@@ -19,8 +19,6 @@ class MonsterHitCredit {
   using DamageByActor = InsertionOrderedMap<std::string, int64_t>;
   void record(int64_t entityId, const std::string& actorId, int64_t damage);
   DamageByActor takeDamageByActor(int64_t entityId);
-  // A copy of the monster's totals (empty when none).
-  DamageByActor damageByActor(int64_t entityId) const;
   // Drops the monster's totals when it leaves the world by any road, so a
   // reused entity id never inherits old damage.
   void forget(int64_t entityId) { _byMonster.erase(entityId); }

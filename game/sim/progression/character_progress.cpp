@@ -148,10 +148,6 @@ int64_t CharacterProgress::maxManaFor(std::optional<std::string_view> hunterClas
   return 50 + 10 * (l - 1) + SkillTrees::loadout(hunterClassId, skillPoints)->flatMaxMana();
 }
 
-double CharacterProgress::walkSpeedMultiplierForLevel(int64_t level) {
-  return vorthune::walkSpeedMultiplierForLevel(level);
-}
-
 double CharacterProgress::naturalWalkSpeedPxPerSec(int64_t level, bool speedBoost, double flatGearBonus,
                                                    double hastePercent, double movementPercent) {
   return vorthune::naturalWalkSpeedPxPerSec(level, speedBoost, flatGearBonus, hastePercent, movementPercent);
@@ -182,8 +178,6 @@ boost::json::object LevelXpSave::fields(int64_t experience, const Keys& keys) {
   writeExperienceTriple(o, experience, keys);
   return o;
 }
-
-void LevelXpSave::write(boost::json::object& save, int64_t experience) { writeExperienceTriple(save, experience); }
 
 int64_t LevelXpSave::read(const boost::json::object& save, const Keys& keys) {
   return readExperienceTriple(save, keys);

@@ -50,7 +50,6 @@ struct CharacterProgress {
   static int64_t maxManaFor(std::optional<std::string_view> hunterClassId, int64_t level,
                             const SkillPointMap& skillPoints);
 
-  static double walkSpeedMultiplierForLevel(int64_t level);
   static double naturalWalkSpeedPxPerSec(int64_t level, bool speedBoost, double flatGearBonus, double hastePercent,
                                          double movementPercent);
 };
@@ -64,7 +63,6 @@ struct LevelXpSave {
   using Keys = ExperienceTripleKeys;
   // legacy, mid and current, in that order.
   static boost::json::object fields(int64_t experience, const Keys& keys = {});
-  static void write(boost::json::object& save, int64_t experience);
   static int64_t read(const boost::json::object& save, const Keys& keys = {});
 };
 

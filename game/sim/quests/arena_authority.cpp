@@ -331,17 +331,9 @@ bool ArenaAuthority::pvpPairAllowed(const HeadlessDungeonState& w, const std::st
   return ma->contains(a) && ma->contains(b) && !ma->isSameTeam(a, b);
 }
 
-bool ArenaAuthority::blocksTravel(const HeadlessDungeonState& w, const TravelIntent& intent) {
-  return blocksMoveDestination(w, intent.actorId, intent.floorId, intent.toX, intent.toY);
-}
-
 bool ArenaAuthority::blocksMoveDestination(const HeadlessDungeonState& w, const std::string& actorId,
                                            int64_t floorId, int64_t x, int64_t y) {
   return activeMatchFor(w, actorId) && !ArenaConstants::isInArenaBounds(floorId, x, y);
-}
-
-bool ArenaAuthority::hideDeadBody(int64_t floorId, bool inActiveMatch) {
-  return inActiveMatch || floorId == ArenaConstants::kArenaFloorId;
 }
 
 // ---- endings ----------------------------------------------------------------------

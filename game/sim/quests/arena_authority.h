@@ -23,7 +23,6 @@ class HeadlessActor;
 struct StartArenaMatchIntent;
 struct ArenaVictoryEvent;
 struct ChatIntent;
-struct TravelIntent;
 using SimEvents = std::vector<SimEventPtr>;
 
 struct ArenaConstants {
@@ -49,7 +48,6 @@ struct ArenaAuthority {
 
   static ArenaMatchRecord* activeMatchFor(const HeadlessDungeonState& w, const std::string& actorId);
   static bool pvpPairAllowed(const HeadlessDungeonState& w, const std::string& a, const std::string& b);
-  static bool blocksTravel(const HeadlessDungeonState& w, const TravelIntent& intent);
   static bool blocksMoveDestination(const HeadlessDungeonState& w, const std::string& actorId, int64_t floorId,
                                     int64_t tileX, int64_t tileY);
   // A live match the destination leaves is lost with `reason`.
@@ -71,8 +69,6 @@ struct ArenaAuthority {
   // A hit brought the actor to 0: a player lies until the match ends, a bot
   // leaves the world at once.
   static SimEvents applyLethalHit(HeadlessDungeonState& w, const std::string& actorId);
-  // A death that leaves no body: in a match, or anywhere on the arena floor.
-  static bool hideDeadBody(int64_t floorId, bool inActiveMatch = false);
 
   // Also used by the tick.
   static SimEvents settleDefeat(HeadlessDungeonState& w, const ArenaMatchPtr& match,

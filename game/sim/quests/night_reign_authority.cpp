@@ -121,8 +121,6 @@ SimEventPtr nightReignMarkers(const HeadlessDungeonState& w, const NightReignRun
 
 }  // namespace
 
-bool NightReignAuthority::isLosslessDeath(const HeadlessActor& a) { return a.floorId == NightReignRules::kFloorId; }
-
 NightReignScheduleState NightReignAuthority::schedule(NightReignWorldState& s, int64_t nowMs) {
   if (s.adminStartMs) {
     if (nowMs < *s.adminStartMs) return NightReignRules::scheduleFor(nowMs, *s.adminStartMs);

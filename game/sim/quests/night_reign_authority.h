@@ -77,8 +77,6 @@ struct NightReignAuthority {
                                                const std::vector<int32_t>& field, const NightReignRect& rect,
                                                int64_t x, int64_t y);
   static void hunt(HeadlessDungeonState& w, NightReignRun& run, bool refresh);
-  // A death on the event floor costs nothing; in a run it is a fall.
-  static bool isLosslessDeath(const HeadlessActor& a);
 };
 
 }  // namespace vorthune

@@ -15,17 +15,6 @@
 
 namespace vorthune {
 
-std::string questMarkerKindText(QuestMarkerKind k) {
-  static constexpr const char* names[] = {"talk",        "turnIn",  "offer", "hunt",
-                                          "investigate", "dungeon", "forge", "custom"};
-  return std::string("QuestMarkerKind.") + names[size_t(k)];
-}
-
-std::string QuestMarker::toString() const {
-  return "QuestMarker(" + id + ", " + questMarkerKindText(kind) + ", " + std::to_string(floorId) + ", " +
-         std::to_string(x) + ", " + std::to_string(y) + ")";
-}
-
 std::vector<TileXY> clusterSpawnTiles(const std::vector<TileXY>& tiles) {
   const size_t n = tiles.size();
   std::vector<size_t> parent(n);

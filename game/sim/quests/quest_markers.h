@@ -21,7 +21,6 @@
 namespace vorthune {
 
 enum class QuestMarkerKind { talk, turnIn, offer, hunt, investigate, dungeon, forge, custom };
-std::string questMarkerKindText(QuestMarkerKind k);
 
 struct QuestMarker {
   std::string id;
@@ -29,7 +28,6 @@ struct QuestMarker {
   QuestMarkerKind kind = QuestMarkerKind::talk;
   int64_t floorId = 0, x = 0, y = 0;
   bool operator==(const QuestMarker&) const = default;
-  std::string toString() const;
 };
 
 // Spawn nodes of one creature on one floor, joined where both axes lie

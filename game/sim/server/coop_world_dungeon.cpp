@@ -59,8 +59,7 @@ std::unique_ptr<HeadlessDungeonState> createCoopDungeon(const CoopWorldContent& 
   for (const auto& [floorId, zone] : content.zonesByFloor) {
     const boost::json::value doc(zone);
     SpawnZones zones = parseSpawnZones(doc);
-    world->spawnNodesByFloor.set(floorId, zones.spawnNodes);
-    world->bootstrappedSpawnFloors.remove(floorId);
+    world->setSpawnNodes(floorId, zones.spawnNodes);
     world->signsByFloor.set(floorId, parseMapSigns(doc));
     loadFloorAltars(*world, floorId, zone);
     auto pockets = hidden_pocket::parseHiddenPockets(doc, floorId);

@@ -71,12 +71,6 @@ bool NightReignDeliveryPlan::decide(const Rule& rule, const std::string& actorId
   return false;
 }
 
-bool NightReignDeliveryPlan::allows(size_t index, const std::string& actorId) const {
-  if (index >= _rules.size() || !_rules[index]) return true;
-  const NightReignReceiver r = nightReignReceiverOf(*_world, actorId);
-  return decide(*_rules[index], actorId, r.onFloor, r.quadrant);
-}
-
 void NightReignDeliveryPlan::keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep) const {
   const NightReignReceiver r = nightReignReceiverOf(*_world, actorId);
   for (size_t i = 0; i < keep.size() && i < _rules.size(); ++i)

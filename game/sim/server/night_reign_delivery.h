@@ -19,7 +19,6 @@ class NightReignDeliveryPlan {
  public:
   static std::optional<NightReignDeliveryPlan> forBatch(const std::vector<SimEventPtr>& events,
                                                         const HeadlessDungeonState& world);
-  bool allows(size_t index, const std::string& actorId) const;
   // Clears keep[i] for every event this receiver must not get.
   void keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep) const;
   // The allowed events in order (the list itself when all pass).

@@ -63,19 +63,8 @@ std::vector<const ReplicationBatchRecord*> ReplicationBatchLog::recordsAfter(int
   return out;
 }
 
-std::optional<int64_t> ReplicationBatchLog::oldestSeq() const {
-  if (_records.empty()) return std::nullopt;
-  return nth(0).toBatchSeq;
-}
-
 bool ReplicationBatchLog::replayExhausted(int64_t seq) const {
   return seq > 0 && !_records.empty() && seq < nth(0).toBatchSeq;
-}
-
-void ReplicationBatchLog::reset() {
-  _records.clear();
-  _oldest = 0;
-  _baselineSeq = 0;
 }
 
 std::string newSimEpoch() { return engine::crypto::secureRandomHex(4); }

@@ -40,9 +40,7 @@ class ReplicationBatchLog {
   // The new sequence; an empty batch appends nothing.
   int64_t append(std::shared_ptr<const std::string> eventsBody, size_t eventCount);
   std::vector<const ReplicationBatchRecord*> recordsAfter(int64_t seq) const;
-  std::optional<int64_t> oldestSeq() const;
   bool replayExhausted(int64_t seq) const;
-  void reset();
   int64_t baselineSeq() const { return _baselineSeq; }
   size_t size() const { return _records.size(); }
 

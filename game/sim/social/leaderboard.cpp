@@ -119,12 +119,6 @@ std::vector<std::pair<std::string, std::string>> LeaderboardQuery::toQueryParame
   return out;
 }
 
-int64_t LeaderboardQuery::limitFromText(const std::string& text) {
-  // Digits only, and few enough that they cannot overflow.
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return 50;
-  return std::stoll(text);
-}
-
 std::vector<LeaderboardEntry> LeaderboardRanker::rank(const std::vector<LeaderboardCandidate>& candidates,
                                                       const LeaderboardQuery& query, int64_t nowUtcMicros) {
   struct Row {

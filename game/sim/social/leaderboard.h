@@ -72,24 +72,10 @@ struct LeaderboardQuery {
   // "category", then "skill" (proficiency only), "class" (when filtered)
   // and "limit", all texts.
   std::vector<std::pair<std::string, std::string>> toQueryParameters() const;
-  // The query that parameters ask for; `param` gives "" for a missing one.
-  // An unknown category reads as level and a bad limit as 50.
-  template <class Param>
-  static LeaderboardQuery fromQueryParameters(Param param) {
-    LeaderboardQuery q;
-    q.category = leaderboardCategoryFromName(param("category")).value_or(LeaderboardCategory::level);
-    if (std::string s = param("skill"); !s.empty()) q.skill = std::move(s);
-    if (std::string c = param("class"); !c.empty()) q.classId = std::move(c);
-    q.limit = limitFromText(param("limit"));
-    return q;
-  }
   // Equal boards: the limit is not compared and no skill means sword.
   bool operator==(const LeaderboardQuery& o) const {
     return category == o.category && skillOrSword() == o.skillOrSword() && classId == o.classId;
   }
-
- private:
-  static int64_t limitFromText(const std::string& text);
 };
 
 struct LeaderboardCandidate {

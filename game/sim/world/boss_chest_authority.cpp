@@ -193,11 +193,6 @@ SimEvents BossChestAuthority::applyOpen(const OpenBossChestIntent& in, HeadlessD
   return out;
 }
 
-SimEvents HeadlessDungeonState::applyOpenBossChest(const OpenBossChestIntent& intent,
-                                                   const items::LootAuthority& loot) {
-  return BossChestAuthority::applyOpen(intent, *this, loot);
-}
-
 SimEvents BossChestAuthority::tick(HeadlessDungeonState& w, const items::LootAuthority& loot) {
   if (w.bossChests.empty()) return {};
   SimEvents out;

@@ -148,16 +148,6 @@ void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map
   forget();
 }
 
-void FloorAuthorityMap::registerStaticFloors(const std::vector<DungeonFloor>& entries, const MapFor& mapFor,
-                                             const TileCollision* table) {
-  for (const DungeonFloor& entry : entries) {
-    CachedFloorMapPtr map = mapFor ? mapFor(entry.map) : nullptr;
-    if (!map) throw std::invalid_argument("No map for floor " + std::to_string(entry.id) + ": " + entry.map);
-    registerFloor(entry.id, *map, entry.levelGates, table);
-    for (const DungeonStair& link : entry.stairs) markStair(entry.id, link.x, link.y);
-  }
-}
-
 void FloorAuthorityMap::unregisterFloor(int64_t floorId) {
   _floors.erase(floorId);
   _epoch = nextTerrainEpoch();
@@ -223,13 +213,6 @@ void FloorAuthorityMap::markStair(int64_t floorId, int64_t x, int64_t y) {
   _epoch = nextTerrainEpoch();
 }
 
-std::optional<AuthorityFloorCell> FloorAuthorityMap::cellAt(int64_t floorId, int64_t x, int64_t y) const {
-  const Floor* f = floor(floorId);
-  const Cell* c = f ? f->cellIfAny(x, y) : nullptr;
-  if (!c) return std::nullopt;
-  return AuthorityFloorCell{floorId, c->walkable, c->doorGid, c->stashGid, c->isStair, c->nonPvp};
-}
-
 int64_t FloorAuthorityMap::doorGidAt(int64_t floorId, int64_t x, int64_t y) const {
   const Floor* f = floor(floorId);
   const Cell* c = f ? f->cellIfAny(x, y) : nullptr;
@@ -246,13 +229,6 @@ bool FloorAuthorityMap::isStairTile(int64_t floorId, int64_t x, int64_t y) const
   const Floor* f = floor(floorId);
   const Cell* c = f ? f->cellIfAny(x, y) : nullptr;
   return c && c->isStair;
-}
-
-bool FloorAuthorityMap::isStaticStepTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const {
-  const Floor* f = floor(floorId);
-  if (!f) return true;
-  if (!f->obstacles.isWalkable(x, y)) return false;
-  return allowStairs || !f->contains(x, y) || !f->cell(x, y).isStair;
 }
 
 const FloorWalkCells* FloorAuthorityMap::walkCellsOf(int64_t floorId) const {

@@ -27,18 +27,6 @@
 namespace vorthune {
 
 class FloorCollisionStore;
-struct DungeonFloor;
-
-// One tile's authority facts, as a value (the map stores them compactly).
-struct AuthorityFloorCell {
-  int64_t floorId = 0;
-  bool walkable = false;
-  int64_t doorGid = 0;   // 6101, 6102 or 0
-  int64_t stashGid = 0;  // 6109 or 0
-  bool isStair = false;
-  bool nonPvp = false;
-  friend bool operator==(const AuthorityFloorCell&, const AuthorityFloorCell&) = default;
-};
 
 // What the walk test reads of one floor: its bounds and one byte per cell,
 // so that the eight neighbours of a tile come from three short row reads.
@@ -60,8 +48,6 @@ struct FloorWalkCells {
 
 class FloorAuthorityMap final : public DoorAuthorityMap {
  public:
-  using MapFor = std::function<CachedFloorMapPtr(const std::string& path)>;
-
   FloorAuthorityMap();
   ~FloorAuthorityMap() override;
   FloorAuthorityMap(const FloorAuthorityMap&) = delete;
@@ -75,21 +61,15 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   // and then changes nothing. `table` defaults to the shared tile collision table.
   void registerFloor(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
                      const TileCollision* table = nullptr);
-  void registerStaticFloors(const std::vector<DungeonFloor>& entries, const MapFor& mapFor,
-                            const TileCollision* table = nullptr);
   void unregisterFloor(int64_t floorId);
   bool hasFloor(int64_t floorId) const { return floor(floorId) != nullptr; }
   void mirrorAllFrom(const FloorCollisionStore& store);
   void mirrorCollisionFloor(const FloorCollisionStore& store, int64_t floorId);
   void markStair(int64_t floorId, int64_t x, int64_t y);
 
-  std::optional<AuthorityFloorCell> cellAt(int64_t floorId, int64_t x, int64_t y) const;
   int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const override;
   int64_t stashGidAt(int64_t floorId, int64_t x, int64_t y) const;
   bool isStairTile(int64_t floorId, int64_t x, int64_t y) const;
-  // The static part of every walk test in one floor lookup: walkable in the
-  // obstacle layer (or no layer at all), and no stair unless stairs are allowed.
-  bool isStaticStepTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs) const;
   // The same facts packed for the walk test (null for a floor not registered).
   const FloorWalkCells* walkCells(int64_t floorId) const {
     if (floorId == _lastId) [[likely]] return _lastWalk;  // no call for the floor asked last

@@ -89,16 +89,6 @@ void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& m
   _layers.set(floorId, ObstacleLayer(std::move(prepared.obstacleMatrix)));
 }
 
-void FloorCollisionStore::registerStaticFloors(const std::vector<StaticFloorEntry>& entries, const MapLoader& mapFor,
-                                               const TileCollision* table) {
-  for (const StaticFloorEntry& e : entries) {
-    CachedFloorMapPtr map = mapFor ? mapFor(e.map) : nullptr;
-    if (!map) throw std::invalid_argument("No map for floor " + std::to_string(e.id) + ": " + e.map);
-    registerFloor(e.id, *map, e.levelGates, table);
-    for (TileXY s : e.stairLinks) _stairs[e.id].add(cellKey(s.x, s.y));
-  }
-}
-
 void FloorCollisionStore::unregisterFloor(int64_t floorId) {
   _layers.erase(floorId);
   _doors.erase(floorId);
@@ -128,19 +118,6 @@ int64_t FloorCollisionStore::floorRevision(int64_t floorId) const {
 std::vector<LevelGate> FloorCollisionStore::levelGatesFor(int64_t floorId) const {
   auto it = _gates.find(floorId);
   return it == _gates.end() ? std::vector<LevelGate>{} : it->second;
-}
-
-int64_t FloorCollisionStore::gidAt(const std::unordered_map<int64_t, CellMap>& m, int64_t floorId, int64_t x,
-                                   int64_t y) {
-  auto it = m.find(floorId);
-  if (it == m.end()) return 0;
-  const int64_t* gid = it->second.find(cellKey(x, y));
-  return gid ? *gid : 0;
-}
-
-bool FloorCollisionStore::inSet(const std::unordered_map<int64_t, CellSet>& m, int64_t floorId, int64_t x, int64_t y) {
-  auto it = m.find(floorId);
-  return it != m.end() && it->second.contains(cellKey(x, y));
 }
 
 }  // namespace vorthune

@@ -16,14 +16,6 @@
 
 namespace vorthune {
 
-// What the store needs of a static floor registry entry.
-struct StaticFloorEntry {
-  int64_t id = 0;
-  std::string map;  // map path handed to the map loader
-  std::vector<LevelGate> levelGates;
-  std::vector<TileXY> stairLinks;  // tiles of the entry's stair links
-};
-
 // A floor map ready for registration: its layers normalised (doors in their
 // canonical layers; the shared map itself is left untouched) and the baked
 // obstacle matrix. Throws std::invalid_argument "Map for floor <id> has no
@@ -46,7 +38,6 @@ class FloorCollisionStore {
  public:
   using CellMap = InsertionOrderedMap<std::string, int64_t>;
   using CellSet = InsertionOrderedSet<std::string>;
-  using MapLoader = std::function<CachedFloorMapPtr(const std::string& path)>;
 
   // "12:7" for column 12, row 7.
   static std::string cellKey(int64_t x, int64_t y);
@@ -55,8 +46,6 @@ class FloorCollisionStore {
   // `table` defaults to the shared tile collision table.
   void registerFloor(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
                      const TileCollision* table = nullptr);
-  void registerStaticFloors(const std::vector<StaticFloorEntry>& entries, const MapLoader& mapFor,
-                            const TileCollision* table = nullptr);
   void unregisterFloor(int64_t floorId);
   void applyDoorGid(int64_t floorId, int64_t x, int64_t y, int64_t gid);
 
@@ -71,19 +60,12 @@ class FloorCollisionStore {
   const CellSet* nonPvpOf(int64_t floorId) const { return find(_nonPvp, floorId); }
   const CellSet* stairsOf(int64_t floorId) const { return find(_stairs, floorId); }
 
-  int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return gidAt(_doors, floorId, x, y); }
-  int64_t stashGidAt(int64_t floorId, int64_t x, int64_t y) const { return gidAt(_stashes, floorId, x, y); }
-  bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const { return inSet(_nonPvp, floorId, x, y); }
-  bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return inSet(_stairs, floorId, x, y); }
-
  private:
   template <class M>
   static const typename M::mapped_type* find(const M& m, int64_t floorId) {
     auto it = m.find(floorId);
     return it == m.end() ? nullptr : &it->second;
   }
-  static int64_t gidAt(const std::unordered_map<int64_t, CellMap>& m, int64_t floorId, int64_t x, int64_t y);
-  static bool inSet(const std::unordered_map<int64_t, CellSet>& m, int64_t floorId, int64_t x, int64_t y);
 
   InsertionOrderedMap<int64_t, ObstacleLayer> _layers;
   std::unordered_map<int64_t, CellMap> _doors;

@@ -4,7 +4,7 @@
 // one byte per cell), the walk-block overlays behind a byte-per-tile
 // presence grid of the floor, and the occupants behind a word per tile that
 // answers a monster's claim without the table (OccupantCell). No
-// string is built or copied. `FloorWalkTest` finds a floor's indexes once
+// string is built or copied. `walkIndexes` finds a floor's indexes once
 // for the many tests of a path search; the world model's `canWalkTile` runs
 // the same test.
 #include <cstdint>
@@ -148,25 +148,6 @@ struct FloorWalkIndexes {
     for (int k = 0; k < 8; ++k) m |= static_cast<unsigned>(p.maybe(x + kNeighbourDx[k], y + kNeighbourDy[k])) << k;
     return m;
   }
-};
-
-// The walk test of one walker on one floor; it holds pointers into the world
-// model, so it lives only while the model is not changed.
-class FloorWalkTest {
- public:
-  FloorWalkTest(const FloorWalkIndexes& indexes, WalkExceptions except)
-      : _indexes(indexes), _except(std::move(except)) {}
-  bool inBounds(int64_t x, int64_t y) const { return _indexes.inBounds(x, y); }
-  [[gnu::always_inline]] bool operator()(int64_t x, int64_t y) const { return _indexes.canWalk(x, y, _except); }
-  // The test of the eight neighbours at once (see NeighbourWalkTest).
-  // Past the floor's bounds it answers no (a BoundedWalkTest).
-  unsigned neighbours(int64_t x, int64_t y) const {
-    return _indexes.canWalkNeighbours(x, y, _except);
-  }
-
- private:
-  FloorWalkIndexes _indexes;
-  WalkExceptions _except;
 };
 
 // blocksProjectileTile for the tiles of one line on one floor: the floor's

@@ -279,10 +279,6 @@ class HeadlessActor {
   std::string lastNpcRequestId;
   double lastNpcInteractAt = 0;
 
-  // The bag could not be read from the character sheet: saving must keep
-  // the stored rows instead of writing this (possibly empty) bag.
-  bool inventorySheetUnreadable = false;
-
   // Derived values.
   // What the class's tree and the point map add up to (cached on the map).
   // The reference stands until the points or the class change: copy it to

@@ -145,20 +145,4 @@ void HeadlessDungeonState::replaceActorInventory(HeadlessActor& a, const std::ve
   a.inventory.assign(bag.begin(), bag.end());
 }
 
-bool HeadlessDungeonState::readActorInventoryFromSheet(HeadlessActor& a, const boost::json::object& sheet) {
-  try {
-    std::vector<HeadlessInventoryEntry> bag = items::inventoryFromSheet(sheet);
-    EquipmentMap equipment = items::equipmentFromSheet(sheet);
-    a.inventory = std::move(bag);
-    a.equipment = std::move(equipment);
-    a.inventorySheetUnreadable = false;
-    return true;
-  } catch (const std::exception& e) {
-    // The bag stays as it was, and the sheet is never written back from it.
-    a.inventorySheetUnreadable = true;
-    WorldSimLog::warn("inventory of " + a.id + " not read from its sheet: " + e.what());
-    return false;
-  }
-}
-
 }  // namespace vorthune

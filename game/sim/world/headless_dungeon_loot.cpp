@@ -359,17 +359,6 @@ SimEvents HeadlessDungeonState::spawnGroundCurrencyPile(const items::CurrencyDro
   return {makeEvent(items::toSpawnedEvent(*groundLoot.find(key)))};
 }
 
-std::vector<items::GroundLootSnapshot> HeadlessDungeonState::nearbyLoot(const std::string& actorId) const {
-  std::vector<items::GroundLootSnapshot> out;
-  const HeadlessActor* a = actors.find(actorId);
-  if (!a) return out;
-  const int64_t tx = a->tileX(), ty = a->tileY();
-  for (const items::GroundLootSnapshot* p : groundLoot.onFloor(a->floorId)) {
-    if (std::abs(p->tileX - tx) <= 1 && std::abs(p->tileY - ty) <= 1) out.push_back(*p);
-  }
-  return out;
-}
-
 LootFilterConfig HeadlessDungeonState::lootFilterFor(const std::string& actorId) const {
   const HeadlessActor* a = actors.find(actorId);
   return a ? a->lootFilter : LootFilterConfig{};

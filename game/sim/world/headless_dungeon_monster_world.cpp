@@ -34,35 +34,6 @@ bool HeadlessDungeonState::spriteFitsFloor(int64_t floorId, int64_t spriteId) co
          std::find(it->second.begin(), it->second.end(), spriteId) != it->second.end();
 }
 
-SavedMonsterWorld HeadlessDungeonState::captureMonsterWorld(int64_t nowEpochMs) const {
-  SavedMonsterWorld w;
-  for (const auto& [id, m] : monsters) {
-    if (m.floorId == kMonsterEventFloorId || !m.alive || m.hp <= 0 || m.isOwnedSummon()) continue;
-    SavedMonsterSnapshot s;
-    s.spriteId = m.spriteId;
-    s.floorId = m.floorId;
-    s.worldX = roundHalfAway(m.worldX);
-    s.worldY = roundHalfAway(m.worldY);
-    s.hp = m.hp;
-    s.maxHp = m.maxHp;
-    s.spawnNodeKey = m.spawnNodeKey;
-    s.spawnWorldX = roundHalfAway(m.spawnWorldX);
-    s.spawnWorldY = roundHalfAway(m.spawnWorldY);
-    s.noTargetSeconds = m.noTargetSeconds;
-    s.roamIdleSeconds = m.roamIdleSeconds;
-    s.targetSwitchRemainingSeconds = m.targetSwitchRemainingSeconds;
-    w.live.push_back(std::move(s));
-  }
-  for (const PendingSpawnNodeRespawn& p : pendingSpawnNodeRespawns) {
-    if (p.remainingSeconds > 0) w.pendingRespawns.push_back({p.nodeKey, p.remainingSeconds});
-  }
-  w.floorsCaptured = bootstrappedSpawnFloors.values();
-  std::sort(w.floorsCaptured.begin(), w.floorsCaptured.end());
-  w.spawnContentVersion = SavedMonsterWorld::kSpawnContentVersion;
-  w.savedAtEpochMs = nowEpochMs;
-  return w;
-}
-
 void HeadlessDungeonState::restoreMonsterWorld(const SavedMonsterWorld& world, std::optional<int64_t> nowEpochMs) {
   // A second restore would add every saved monster again under fresh ids.
   if (monsterWorldRestored) {

@@ -100,10 +100,6 @@ bool HeadlessDungeonState::canCornerCutTile(int64_t floorId, int64_t x, int64_t 
   return walkIndexes(floorId).canCornerCut(x, y, allowStairs);
 }
 
-FloorWalkTest HeadlessDungeonState::walkTest(int64_t floorId, WalkExceptions except) const {
-  return FloorWalkTest(walkIndexes(floorId), std::move(except));
-}
-
 FloorProjectileTest HeadlessDungeonState::projectileBlockTest(int64_t floorId) const {
   return {floorId, _authority->walkCells(floorId), magicWallOverlays.empty() ? nullptr : &magicWallOverlays};
 }

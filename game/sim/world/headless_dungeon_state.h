@@ -231,7 +231,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
             occupancy.cells(floorId),
             walkBlockOverlays.presence(floorId)};
   }
-  FloorWalkTest walkTest(int64_t floorId, WalkExceptions except) const;
   FloorSanctuaryTest sanctuaryTest(int64_t floorId) const;
   FloorProjectileTest projectileBlockTest(int64_t floorId) const;
   // The epochs of the terrain a line crosses (the floors' cells, walk
@@ -411,7 +410,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   SimEvents applyOfferAltair(const OfferAltairIntent& intent);
   // A boss called at a summon altar next to the actor with its items.
   SimEvents applySummonAltair(const SummonAltairIntent& intent);
-  SimEvents applyOpenBossChest(const OpenBossChestIntent& intent, const items::LootAuthority& loot);
   // The loot rules' view of this world (bags, ground loot, filters, clock).
   items::LootAuthorityPorts lootAuthorityPorts();
   // The quest and shop rules' view of a player; the world answers (a host's
@@ -604,8 +602,7 @@ class HeadlessDungeonState : public WorldMonsterPart,
   // Throws std::logic_error "Planned spawn sprite <id> not allowed on floor <floor>".
   SimEventPtr spawnPlannedMonster(int64_t floorId, const PlannedMonster& plan);
 
-  // --- Monster world capture and restore -------------------------------------
-  SavedMonsterWorld captureMonsterWorld(int64_t nowEpochMs) const;
+  // --- Monster world restore -------------------------------------------------
   // Adds the saved world once; a second call changes nothing (a WARN).
   void restoreMonsterWorld(const SavedMonsterWorld& world, std::optional<int64_t> nowEpochMs = std::nullopt);
   void registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds);
@@ -627,7 +624,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
                                      const HeadlessInventoryEntry& entry);
   SimEvents spawnGroundCurrencyPile(const items::CurrencyDrop& drop, int64_t floorId, int64_t tileX, int64_t tileY,
                                     const CurrencyPileOptions& options);
-  std::vector<items::GroundLootSnapshot> nearbyLoot(const std::string& actorId) const;
   const items::GroundLootSnapshot* lootByKey(const std::string& key) const { return groundLoot.find(key); }
   std::vector<const items::GroundLootSnapshot*> lootOnFloor(int64_t floorId) const {
     return groundLoot.onFloor(floorId);
@@ -680,8 +676,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   int64_t gold(const std::string& actorId) const;
   int64_t vyreCoins(const std::string& actorId) const;
   static void replaceActorInventory(HeadlessActor& actor, const std::vector<HeadlessInventoryEntry>& bag);
-  // False (and the bag kept, marked unreadable) when the sheet's rows fail to read.
-  static bool readActorInventoryFromSheet(HeadlessActor& actor, const boost::json::object& sheet);
 
   // --- Targeting and hostility ---------------------------------------------
   bool isActorProtected(const HeadlessActor* actor) const;

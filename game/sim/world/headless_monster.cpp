@@ -38,12 +38,6 @@ bool HeadlessMonsterSnapshot::applyShardIceSlow(double factor) {
   return true;
 }
 
-MonsterDisposition HeadlessMonsterSnapshot::currentDisposition() const {
-  MonsterDisposition d;
-  writeDisposition(d);
-  return d;
-}
-
 void HeadlessMonsterSnapshot::writeDisposition(MonsterDisposition& out) const {
   out.ownerActorId = disposition.ownerActorId;
   out.summonId = disposition.summonId;

@@ -172,10 +172,9 @@ struct alignas(64) HeadlessMonsterSnapshot {
     chaseGoalTileX.reset();
     chaseGoalTileY.reset();
   }
-  // Whom the monster belongs to; while a truce runs it names the truce NPC.
-  MonsterDisposition currentDisposition() const;
-  // The same into a snapshot's record, keeping the texts it holds: a reused
-  // event block takes it with no allocation.
+  // Whom the monster belongs to (while a truce runs it names the truce NPC),
+  // into a snapshot's record, keeping the texts it holds: a reused event
+  // block takes it with no allocation.
   void writeDisposition(MonsterDisposition& out) const;
   const std::optional<std::string>& ownerActorId() const { return disposition.ownerActorId; }
   // Speed after slows and the ice-shard slow.

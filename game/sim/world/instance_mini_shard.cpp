@@ -97,13 +97,6 @@ int64_t InstanceEntranceAuthority::cityEntryOriginChebyshev(std::string_view cla
   return story.isStoryDungeon(classId) ? ZezavuStoryActivities::kEntryReachTiles : 0;
 }
 
-bool InstanceEntranceAuthority::actorCanUseStoryTeleport(int64_t actorFloorId, int64_t actorX, int64_t actorY,
-                                                         int64_t originFloorId, int64_t originX, int64_t originY,
-                                                         std::string_view classId, const StoryDungeonCatalog& story) {
-  if (!story.isStoryDungeon(classId) || actorFloorId != originFloorId) return false;
-  return chebyshevDistance(actorX, actorY, originX, originY) <= cityEntryOriginChebyshev(classId, story);
-}
-
 namespace {
 
 class StoryActivityDungeons final : public StoryDungeonCatalog {
@@ -121,10 +114,6 @@ class StoryActivityDungeons final : public StoryDungeonCatalog {
 const StoryDungeonCatalog& StoryDungeonCatalog::shipped() {
   static const StoryActivityDungeons kShipped;
   return kShipped;
-}
-
-bool InstanceEntranceAuthority::placesCityEntryPortal(std::string_view classId, const StoryDungeonCatalog& story) {
-  return !story.isStoryDungeon(classId);
 }
 
 double DungeonTimerAuthority::initialRemaining(std::optional<double> remaining, int64_t timeLimitSeconds) {

@@ -124,10 +124,6 @@ struct InstanceEntranceAuthority {
   static FloorTile authoritativeOrigin(const OpenInstanceIntent& intent, const InstanceOriginFacts& facts,
                                        const StoryDungeonCatalog& story);
   static int64_t cityEntryOriginChebyshev(std::string_view classId, const StoryDungeonCatalog& story);
-  static bool actorCanUseStoryTeleport(int64_t actorFloorId, int64_t actorX, int64_t actorY, int64_t originFloorId,
-                                       int64_t originX, int64_t originY, std::string_view classId,
-                                       const StoryDungeonCatalog& story);
-  static bool placesCityEntryPortal(std::string_view classId, const StoryDungeonCatalog& story);
 };
 
 }  // namespace vorthune

@@ -25,25 +25,6 @@ bool MonsterTable::erase(int64_t id) {
   return _records.erase(id);
 }
 
-std::optional<HeadlessMonsterSnapshot> MonsterTable::take(int64_t id) {
-  _last.record = nullptr;
-  ++_layout;
-  unindex(id);
-  return _records.take(id);
-}
-
-void MonsterTable::clear() {
-  _last.record = nullptr;
-  ++_layout;
-  _floorRecords.floors.clear();
-  _records.clear();
-  _indexed.clear();
-  _byFloor.clear();
-  _byTarget.clear();
-  _byNodeKey.clear();
-  _byArea.clear();
-}
-
 bool MonsterTable::liveWithNodeKey(const std::string& key) const {
   auto it = _byNodeKey.find(key);
   if (it == _byNodeKey.end()) return false;

@@ -48,8 +48,6 @@ class MonsterTable {
   // first line instead of the table's slot, a line of its own.
   HeadlessMonsterSnapshot& set(int64_t id, HeadlessMonsterSnapshot record);
   bool erase(int64_t id);
-  std::optional<HeadlessMonsterSnapshot> take(int64_t id);
-  void clear();
 
   void setTarget(int64_t id, std::optional<std::string> actorId);
   // After a record's floor or target was written directly.

@@ -188,6 +188,4 @@ TEST(StairItems, GidsAndDirections) {
   EXPECT_TRUE(stairs::hasStairItemAt("up", "east", &rows, 1, 0));
   EXPECT_FALSE(stairs::hasStairItemAt("up", "east", &rows, 2, 0));
   EXPECT_FALSE(stairs::hasStairItemAt("up", "east", nullptr, 1, 0));
-  auto g = LevelGate::fromJson(boost::json::parse(R"({"x":4,"y":5,"requiredLevel":0,"requiresFlag":""})").as_object());
-  EXPECT_EQ(g.requiresFlag, std::nullopt);
 }

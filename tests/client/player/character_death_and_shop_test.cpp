@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "support/item_rows.h"
 #include "audio/game_sfx.h"
 #include "client/player/hero_rig.h"
 #include "components/game/sfx/creature_effects.h"
@@ -166,7 +167,7 @@ namespace {
 
 TEST(CharacterMoney, AQuestRewardThatBreaksThePotionLimitIsSkippedWhole) {
   const int64_t kPotion = 990010;
-  HeroBalanceRow potion(ItemBalanceEntry::first(kPotion, ItemKind::healing, 0, 100, 0));
+  HeroBalanceRow potion(vorthune::test::itemRow(kPotion, ItemKind::healing, 0, 100, 0));
   {
     HeroRig r;
     r.hero->inventory.items.push_back(

@@ -272,7 +272,8 @@ TEST(ReplicationBatchLogTest, KeepsTheNewest512) {
   ReplicationBatchLog log;
   EXPECT_EQ(log.append(std::make_shared<const std::string>("{}"), 0), 0);
   for (int i = 1; i <= 600; ++i) ASSERT_EQ(log.append(std::make_shared<const std::string>(std::to_string(i)), 1), i);
-  EXPECT_EQ(log.oldestSeq(), 89);
+  ASSERT_FALSE(log.recordsAfter(0).empty());
+  EXPECT_EQ(log.recordsAfter(0).front()->toBatchSeq, 89);
   EXPECT_TRUE(log.replayExhausted(88));
   EXPECT_FALSE(log.replayExhausted(89));
   EXPECT_FALSE(log.replayExhausted(0));
@@ -284,10 +285,6 @@ TEST(ReplicationBatchLogTest, KeepsTheNewest512) {
     ASSERT_EQ(*after[i]->eventsBody, std::to_string(90 + i));
   }
   EXPECT_TRUE(log.recordsAfter(600).empty());
-  log.reset();
-  EXPECT_EQ(log.oldestSeq(), std::nullopt);
-  EXPECT_EQ(log.append(std::make_shared<const std::string>("x"), 2), 1);
-  EXPECT_EQ(log.oldestSeq(), 1);
 }
 
 TEST(ReplicationBatchConsumerTest, Decisions) {

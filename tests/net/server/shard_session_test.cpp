@@ -501,7 +501,7 @@ TEST_F(ShardSessionTest, CatchUpReplaysOrAsksForRecovery) {
     again.send(h);
     ex.runUntilIdle();
     ASSERT_EQ(log.baselineSeq(), 600) << k.acked;
-    ASSERT_EQ(log.oldestSeq(), 89) << k.acked;
+    ASSERT_EQ(log.recordsAfter(0).front()->toBatchSeq, 89) << k.acked;
     auto catchups = again.inbox->ofType("sim_catchup");
     bool recovery = false;
     for (const auto& s : again.inbox->ofType("sim_snapshot")) {

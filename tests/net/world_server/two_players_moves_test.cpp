@@ -4,6 +4,7 @@
 // in a fight stands up again at home on the other's screen, and a night
 // dash hides the dasher there for its time only.
 #include "net/world_server/two_players_fixture.h"
+#include "sim/protocol/experience_triple.h"
 #include "sim/walk_speed.h"
 
 namespace two_players_test {
@@ -22,7 +23,7 @@ boost::json::object seasonedHunter(const char* name, int64_t x, int64_t y) {
       {"gridY", y},
       {"equipment", boost::json::object{{"1", boost::json::object{{"itemClassId", 435}}},
                                         {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}};
-  vorthune::LevelXpSave::write(hero, vorthune::CharacterProgress::experienceForLevel(30));
+  vorthune::writeExperienceTriple(hero, vorthune::CharacterProgress::experienceForLevel(30));
   return hero;
 }
 

@@ -4,6 +4,7 @@
 // see (monsters in range, party members, potions).
 #include <gtest/gtest.h>
 
+#include "support/item_rows.h"
 #include "../monsters/monster_fixture.h"
 #include "imports/item_balance.h"
 #include "sim/bots/auto_hunt_authority.h"
@@ -38,7 +39,7 @@ class OfflineHunt : public monster_test::MonsterWorld {
     return out;
   }
   void potion(int64_t id, int64_t hp, int64_t mana) {
-    ItemBalanceData::byId().set(id, ItemBalanceEntry::first(id, ItemKind::healing, 1, hp, mana));
+    ItemBalanceData::byId().set(id, test::itemRow(id, ItemKind::healing, 1, hp, mana));
     potions.push_back(id);
   }
   void TearDown() override {

@@ -506,7 +506,7 @@ TEST_F(ForgeTest, BossRitesAndScalingRitesKeepToTheirGroupsAndLands) {
   EXPECT_TRUE(ForgeCraftingAuthority::rollRecipeDrops(world, a, &boss, 100).empty());
 }
 
-TEST_F(ForgeTest, SkinOrderFileDropsBadEntriesAndRoundTrips) {
+TEST_F(ForgeTest, SkinOrderFileDropsBadEntries) {
   EXPECT_TRUE(ForgeSkinOrder::fromJsonString("[1, 2]").empty());
   EXPECT_TRUE(ForgeSkinOrder::fromJsonString("{broken").empty());
   const ForgeSkinOrder o = ForgeSkinOrder::fromJsonString(
@@ -514,10 +514,6 @@ TEST_F(ForgeTest, SkinOrderFileDropsBadEntriesAndRoundTrips) {
           "moved": {"light:5": {"9416": {"1": 9417, "2": "no"}, "nine": {"1": 5}}}})");
   EXPECT_EQ(o.lines, (std::map<std::string, std::vector<int64_t>>{{"light:5", {9416, 9417}}}));
   EXPECT_EQ(o.moved.at("light:5"), (std::map<int64_t, std::map<int64_t, int64_t>>{{9416, {{1, 9417}}}}));
-  const std::string written = o.toJsonString();
-  EXPECT_EQ(json::parse(written)->as_object().at("configVersion").as_int64(), 1);
-  EXPECT_EQ(ForgeSkinOrder::fromJsonString(written), o);
-  EXPECT_EQ(ForgeSkinOrder{}.toJsonString(), R"({"configVersion":1,"lines":{},"moved":{}})");
 }
 
 TEST_F(ForgeTest, MaterialRowsTakeTheCreaturesBand) {

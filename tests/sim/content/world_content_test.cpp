@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bundle_support.h"
+#include "support/collision_cells.h"
 #include "dungeon/tile_ids.h"
 #include "sim/world/floor_collision_store.h"
 #include "sim/lands.h"
@@ -183,7 +184,7 @@ TEST_F(ShippedWorld, StairTilesAreStairsAndTheirLandingsAreFree) {
       continue;
     }
     EXPECT_TRUE(hasStairItemAt(s.dir, std::nullopt, items, s.x, s.y)) << "floor " << s.floor << " " << s.x << "," << s.y;
-    EXPECT_TRUE(store().isStairTile(s.floor, s.x, s.y));
+    EXPECT_TRUE(test::isStairTile(store(), s.floor, s.x, s.y));
     auto passable = [&](int64_t x, int64_t y) { return walkable(s.toFloor, x, y); };
     TileXY landing = stairAdjacentLanding(passable, s.toX, s.toY);
     EXPECT_NE(landing, (TileXY{s.toX, s.toY})) << "no free tile beside the stair that floor " << s.floor << " leads to";
@@ -290,7 +291,7 @@ TEST_F(ShippedWorld, EveryQuestMasterIsWalkedToAndEveryPassageOnlyThroughItsGate
     EXPECT_TRUE(walkedTo) << m.npcId << " on floor " << m.floorId << " cannot be walked to";
     // A cache is a stash chest by its master, opened from the master's reach.
     if (m.cacheTile) {
-      EXPECT_EQ(store().stashGidAt(m.floorId, m.cacheTile->first, m.cacheTile->second), WorldTiles::kStash)
+      EXPECT_EQ(test::stashGidAt(store(), m.floorId, m.cacheTile->first, m.cacheTile->second), WorldTiles::kStash)
           << m.npcId << " cache";
     }
   }

@@ -11,6 +11,13 @@
 
 using namespace vorthune;
 
+namespace vorthune {
+// How a failed rectangle comparison prints.
+void PrintTo(const UnderwaterMurkRect& r, std::ostream* os) {
+  *os << "{x " << r.x << ", y " << r.y << ", w " << r.width << ", h " << r.height << "}";
+}
+}  // namespace vorthune
+
 TEST(TileTables, DerivedSetSizesAndDisjointness) {
   size_t walk = 0, blocking = 0, land = 0;
   for (int64_t g = 0; g < 16384; ++g) {
@@ -121,42 +128,15 @@ TEST(TileTables, InteractResolvers) {
   EXPECT_EQ(NorthSeaTiles::assetPaths()[15].second, "tileset/underwater/coral_rubble.png");
 }
 
-TEST(AutotileCategories, ProbeGidsAndAssets) {
-  struct Probe {
-    int64_t gid;
-    const char* id;  // nullptr: none
-    EditorAutotileRole role;
-  };
-  const Probe probes[] = {{9600, "cave", EditorAutotileRole::fill},
-                          {9655, "cave", EditorAutotileRole::tile},
-                          {9710, "cave", EditorAutotileRole::wall},
-                          {9711, nullptr, {}},
-                          {9727, nullptr, {}},
-                          {9728, "coilvine_jungle", EditorAutotileRole::fill},
-                          {12856, "north_sea", EditorAutotileRole::wall},
-                          {12911, nullptr, {}},
-                          {9599, nullptr, {}},
-                          {3820, nullptr, {}}};
-  for (const Probe& p : probes) {
-    const auto cat = EditorAutotileCategories::categoryForGid(p.gid);
-    if (!p.id) {
-      EXPECT_FALSE(cat) << p.gid;
-      continue;
-    }
-    ASSERT_TRUE(cat) << p.gid;
-    EXPECT_EQ(cat->id, p.id);
-    EXPECT_EQ(cat->roleForGid(p.gid), p.role) << p.gid;
-  }
+TEST(AutotileCategories, GidBlocksAndAssets) {
   const auto all = EditorAutotileCategories::_buildAll();
   ASSERT_EQ(all.size(), 26u);
   EXPECT_EQ(all[24].id, "whispering_pines");
   EXPECT_EQ(all[24].fillGid(), 12672);
   EXPECT_EQ(all[3].wallBase(), 10040);
-  EXPECT_EQ(all[0].roleForGid(9728), std::nullopt);
   EXPECT_EQ(EditorAutotileCategories::wallAssetFor("north_sea"), "tileset/outdoors/north_sea/NorthSeaWall.png");
   EXPECT_EQ(EditorAutotileCategories::wallAssetFor("dark_citadel"),
             "tileset/outdoors/dark_citadel/DarkCitadelWall.png");
-  EXPECT_EQ(toString(EditorAutotileRole::tile), "EditorAutotileRole.tile");
 }
 
 TEST(Water, AnimationFrames) {
@@ -216,5 +196,4 @@ TEST(Water, MurkRectangles) {
   EXPECT_EQ(lookups, 0);
   for (int64_t g : {3906, 6680, 12800, 12855}) EXPECT_TRUE(isUnderwaterMurkGid(g)) << g;
   for (int64_t g : {12856, 3201, 6735}) EXPECT_FALSE(isUnderwaterMurkGid(g)) << g;
-  EXPECT_EQ(UnderwaterMurkRect({1, 2, 3, 4}).toString(), "UnderwaterMurkRect(x: 1, y: 2, width: 3, height: 4)");
 }

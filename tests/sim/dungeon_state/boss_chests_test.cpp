@@ -232,7 +232,7 @@ struct ChestOpenTest : BossChestTest {
     i.actorId = id;
     i.chestKey = key;
     const items::LootAuthority loot(world.w->lootAuthorityPorts());
-    SimEvents out = world.w->applyOpenBossChest(i, loot);
+    SimEvents out = BossChestAuthority::applyOpen(i, *world.w, loot);
     HeadlessEventApplier(*world.w).apply(out);  // as the world step does, before the next intent
     return out;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/item_rows.h"
 #include "imports/spell_balance.h"
 
 #include "imports/item_balance.h"
@@ -189,7 +190,7 @@ TEST_F(ApplierTest, BagReplacementsOverThePotionCapAreRefusedWhole) {
 
 TEST_F(ApplierTest, PotionCapRefusesWholeBagsAndSingleGrants) {
   constexpr int64_t kPotion = 987001;  // a test-only healing class
-  ItemBalanceData::byId().set(kPotion, ItemBalanceEntry::first(kPotion, ItemKind::healing, 1, 30, 0));
+  ItemBalanceData::byId().set(kPotion, test::itemRow(kPotion, ItemKind::healing, 1, 30, 0));
   HeadlessInventoryEntry stack;
   stack.itemClassId = kPotion;
   stack.count = 101;

@@ -10,6 +10,7 @@
 #include "sim/world/floor_collision_store.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_test_support.h"
+#include "support/collision_cells.h"
 
 using namespace vorthune;
 using vorthune::test::matrix;
@@ -39,8 +40,8 @@ TEST(FloorAuthorityMapTest, RegistrationReadsEveryLayerAsTheRulesSay) {
   EXPECT_EQ(map.floorRevision(kFloor), 1);
   EXPECT_EQ(map.doorGidAt(kFloor, 1, 1), 6101);
   EXPECT_EQ(map.doorGidAt(kFloor, 3, 1), 6102);  // the door in "items" moved to "overlay" first
-  EXPECT_TRUE(map.cellAt(kFloor, 3, 1)->walkable);
-  EXPECT_FALSE(map.cellAt(kFloor, 1, 1)->walkable);
+  EXPECT_TRUE(*test::walkableCell(map, kFloor, 3, 1));
+  EXPECT_FALSE(*test::walkableCell(map, kFloor, 1, 1));
   EXPECT_EQ(map.stashGidAt(kFloor, 2, 1), 6109);
   EXPECT_EQ(map.stashGidAt(kFloor, 1, 2), 0);  // a stash in "ground" is not one
   EXPECT_TRUE(map.isNonPvpTile(kFloor, 0, 1));
@@ -69,7 +70,7 @@ TEST(FloorAuthorityMapTest, UnknownFloorsAndTilesAnswerEmpty) {
   for (Probe p : {Probe{99, 1, 1}, Probe{kFloor, -1, 0}, Probe{kFloor, 5, 0}, Probe{kFloor, 0, 3},
                   Probe{kFloor, INT64_MIN, INT64_MAX}}) {
     SCOPED_TRACE(std::to_string(p.floor) + ":" + std::to_string(p.x) + ":" + std::to_string(p.y));
-    EXPECT_EQ(map.cellAt(p.floor, p.x, p.y), std::nullopt);
+    EXPECT_EQ(test::walkableCell(map, p.floor, p.x, p.y), std::nullopt);
     EXPECT_EQ(map.doorGidAt(p.floor, p.x, p.y), 0);
     EXPECT_EQ(map.stashGidAt(p.floor, p.x, p.y), 0);
     EXPECT_EQ(map.offerAltairGidAt(p.floor, p.x, p.y), 0);
@@ -92,15 +93,15 @@ TEST(FloorAuthorityMapTest, TogglesFlipWalkabilityUnderARevisionAndReachTheLinke
 
   EXPECT_EQ(map.toggleDoor(kFloor, 1, 1), 6102);
   EXPECT_EQ(map.floorRevision(kFloor), 2);
-  EXPECT_TRUE(map.cellAt(kFloor, 1, 1)->walkable);
+  EXPECT_TRUE(*test::walkableCell(map, kFloor, 1, 1));
   EXPECT_TRUE(map.obstacleLayerFor(kFloor)->isWalkable(1, 1));
-  EXPECT_EQ(store->doorGidAt(kFloor, 1, 1), 6102);
+  EXPECT_EQ(test::doorGidAt(*store, kFloor, 1, 1), 6102);
   EXPECT_TRUE(store->obstacleLayer(kFloor)->isWalkable(1, 1));
   EXPECT_EQ(store->floorRevision(kFloor), 2);
 
   EXPECT_EQ(map.toggleDoor(kFloor, 1, 1), 6101);
-  EXPECT_FALSE(map.cellAt(kFloor, 1, 1)->walkable);
-  EXPECT_EQ(store->doorGidAt(kFloor, 1, 1), 6101);
+  EXPECT_FALSE(*test::walkableCell(map, kFloor, 1, 1));
+  EXPECT_EQ(test::doorGidAt(*store, kFloor, 1, 1), 6101);
   EXPECT_EQ(map.floorRevision(kFloor), 3);
 
   // No door: nothing changes, on either side.
@@ -118,7 +119,7 @@ TEST(FloorAuthorityMapTest, DoorsOnMarkersKeepTheMarkers) {
   EXPECT_EQ(map.obstacleLayerFor(kFloor)->valueAt(1, 0), -2);
   EXPECT_EQ(map.toggleDoor(kFloor, 1, 0), 6101);
   EXPECT_EQ(map.obstacleLayerFor(kFloor)->valueAt(1, 0), -2);
-  EXPECT_FALSE(map.cellAt(kFloor, 1, 0)->walkable);
+  EXPECT_FALSE(*test::walkableCell(map, kFloor, 1, 0));
 }
 
 TEST(FloorAuthorityMapTest, MapWithoutObstaclesFailsAndChangesNothing) {
@@ -145,45 +146,23 @@ TEST(FloorAuthorityMapTest, ReRegistrationClearsAltarsAndMirroringFollowsTheStor
 
   FloorCollisionStore store;
   store.registerFloor(3, sampleMap(), {LevelGate{1, 1, 4, std::nullopt}}, &kNoOverrides);
-  store.registerStaticFloors({StaticFloorEntry{5, "m", {}, {TileXY{2, 2}}}},
-                             [](const std::string&) { return std::make_shared<CachedFloorMap>(sampleMap()); },
-                             &kNoOverrides);
+  store.registerFloor(5, sampleMap(), {}, &kNoOverrides);
   store.applyDoorGid(3, 1, 1, 6102);
   map.mirrorAllFrom(store);
   EXPECT_EQ(map.doorGidAt(3, 1, 1), 6102);
-  EXPECT_TRUE(map.cellAt(3, 1, 1)->walkable);
+  EXPECT_TRUE(*test::walkableCell(map, 3, 1, 1));
   EXPECT_EQ(map.floorRevision(3), 2);
   EXPECT_EQ(map.stashGidAt(3, 2, 1), 6109);
   EXPECT_TRUE(map.isNonPvpTile(3, 0, 1));
   EXPECT_TRUE(map.mayHoldNonPvp(3)) << "the store's non-PvP ground, mirrored";
   EXPECT_EQ(map.requiredLevelAt(3, 1, 1), 4);
+  map.markStair(5, 2, 2);  // the world marks its registry's stair links after the maps
   EXPECT_TRUE(map.isStairTile(5, 2, 2));
   EXPECT_EQ(map.doorsOnFloor(3).size(), 2u);
 
   store.unregisterFloor(3);
   map.mirrorCollisionFloor(store, 3);  // gone from the store: gone here
   EXPECT_FALSE(map.hasFloor(3));
-}
-
-TEST(FloorAuthorityMapTest, StaticFloorsMarkTheirStairLinks) {
-  DungeonFloor entry;
-  entry.id = 12;
-  entry.map = "maps/twelve.json";
-  DungeonStair link;
-  link.x = 4;
-  link.y = 0;
-  entry.stairs.push_back(link);
-  FloorAuthorityMap map;
-  std::vector<std::string> asked;
-  map.registerStaticFloors({entry},
-                           [&asked](const std::string& path) {
-                             asked.push_back(path);
-                             return std::make_shared<CachedFloorMap>(sampleMap());
-                           },
-                           &kNoOverrides);
-  EXPECT_EQ(asked, (std::vector<std::string>{"maps/twelve.json"}));
-  EXPECT_TRUE(map.isStairTile(12, 4, 0));
-  EXPECT_THROW(map.registerStaticFloors({entry}, [](const std::string&) { return nullptr; }), std::invalid_argument);
 }
 
 TEST(FloorAuthorityMapTest, WireFormIsCachedPerRevision) {

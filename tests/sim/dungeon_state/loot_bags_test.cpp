@@ -119,10 +119,12 @@ TEST_F(LootWorld, DropsCheckTheBagAndBoundItemsStay) {
   }
   ASSERT_EQ(a.inventory.size(), 2u);  // the potions left the bag whole
   // The pile lands next to the player (its own tile is taken by the player).
-  const auto near = w.nearbyLoot("p");
+  const auto near = w.groundLoot.onFloor(a.floorId);
   ASSERT_EQ(near.size(), 1u);
-  EXPECT_EQ(near[0].count, 5);
-  EXPECT_TRUE(w.playerDroppedLootKeys.contains(near[0].lootKey));
+  EXPECT_LE(std::abs(near[0]->tileX - a.tileX()), 1);
+  EXPECT_LE(std::abs(near[0]->tileY - a.tileY()), 1);
+  EXPECT_EQ(near[0]->count, 5);
+  EXPECT_TRUE(w.playerDroppedLootKeys.contains(near[0]->lootKey));
 
   a.equipment[0] = entry(kSword);
   DropEquippedItemIntent eq;
@@ -282,7 +284,7 @@ TEST(BossLootRulesTest, ThresholdsAndEligibility) {
   EXPECT_TRUE(items::BossLootRules::eligibleActors(1000, party, onFloor, nullptr, std::nullopt, 100).empty());
 }
 
-TEST_F(LootWorld, SheetRowsMigrateAndAFailedReadKeepsTheBag) {
+TEST_F(LootWorld, SheetRowsMigrate) {
   const bj::object sheet = bj::parse(R"({
       "inventory":[{"itemClassId":8534,"count":3},{"itemClassId":2150,"count":9},
                    {"itemClassId":8700,"appliedShardClassIds":[9601.9,0,-3,"x"]}],
@@ -303,16 +305,6 @@ TEST_F(LootWorld, SheetRowsMigrateAndAFailedReadKeepsTheBag) {
   ASSERT_EQ(legacyRows.size(), 2u);
   EXPECT_EQ(legacyRows[1].as_object().at("count").as_int64(), 1);
   EXPECT_EQ(items::legacyEquipmentMap(legacy)->at("1").as_object().at("wearRemainingSeconds").as_double(), 120.5);
-
-  HeadlessActor& a = add("p");
-  a.inventory = {entry(kSword)};
-  const bj::object broken = bj::parse(R"({"inventory":[{"itemClassId":"sword"}]})").as_object();
-  EXPECT_FALSE(HeadlessDungeonState::readActorInventoryFromSheet(a, broken));
-  EXPECT_EQ(a.inventory.size(), 1u);
-  EXPECT_TRUE(a.inventorySheetUnreadable);
-  EXPECT_TRUE(HeadlessDungeonState::readActorInventoryFromSheet(a, sheet));
-  EXPECT_FALSE(a.inventorySheetUnreadable);
-  EXPECT_EQ(a.inventory.size(), 2u);
 }
 
 }  // namespace

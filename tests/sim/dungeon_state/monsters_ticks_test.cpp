@@ -216,7 +216,7 @@ TEST(MonsterRecordsTest, AreaListsAnswerBoxesInFloorOrderAndFollowMoves) {
 
 // A find answers the record the table holds now, also for the id it
 // answered last: after the records moved (growth), after the record was
-// replaced, removed or taken, and in a copy of the table.
+// replaced or removed, and in a copy of the table.
 TEST(MonsterRecordsTest, FindAnswersTheCurrentRecordAfterEveryChange) {
   MonsterTable t;
   auto put = [&](int64_t id, int64_t hp) {
@@ -245,9 +245,6 @@ TEST(MonsterRecordsTest, FindAnswersTheCurrentRecordAfterEveryChange) {
   EXPECT_FALSE(t.contains(1));
   put(1, 13);
   EXPECT_EQ(t.find(1)->hp, 13);
-  ASSERT_NE(t.find(2), nullptr);
-  ASSERT_TRUE(t.take(2));
-  EXPECT_EQ(t.find(2), nullptr);
   // Dropping many records compacts the storage: the survivors move again.
   ASSERT_NE(t.find(150), nullptr);
   for (int64_t id = 3; id < 150; ++id) t.erase(id);
@@ -262,8 +259,6 @@ TEST(MonsterRecordsTest, FindAnswersTheCurrentRecordAfterEveryChange) {
   const MonsterTable moved = std::move(copy);
   ASSERT_NE(moved.find(150), nullptr);
   EXPECT_EQ(moved.find(150)->hp, 1);
-  t.clear();
-  EXPECT_EQ(t.find(150), nullptr);
 }
 
 // The warmed walk visits what a range-for visits, in the same order, also

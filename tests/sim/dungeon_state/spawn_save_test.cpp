@@ -157,20 +157,13 @@ TEST(SpawnPlanTest, SameSeedSamePlanAndTheStartAreaStaysEmpty) {
   EXPECT_TRUE(planFloor({}, floor, 3, {}, c).empty());
 }
 
-TEST_F(CreatureCatalogue, CaptureRoundsAndRestorePlacesOnce) {
-  HeadlessDungeonState w;
-  HeadlessDungeonState::MonsterSpawn s;
-  s.floorId = kFloor;
-  s.spriteId = 5;
-  s.hp = 20;
-  const int64_t id = w.spawnMonster(s);
-  w.monster(id)->worldX = 100.5;
-  w.monster(id)->worldY = 40.4;
-  w.pendingSpawnNodeRespawns.push_back({"103:3", kFloor, 3, 30});
-  const SavedMonsterWorld saved = w.captureMonsterWorld(1'000'000);
-  ASSERT_EQ(saved.live.size(), 1u);
-  EXPECT_EQ(saved.live[0].worldX, 101);
-  EXPECT_EQ(saved.live[0].worldY, 40);
+TEST_F(CreatureCatalogue, SavedWorldRestoresOnce) {
+  SavedMonsterWorld saved;
+  saved.live.push_back(
+      SavedMonsterSnapshot{.spriteId = 5, .floorId = kFloor, .worldX = 101, .worldY = 40, .hp = 20, .maxHp = 20});
+  saved.pendingRespawns.push_back({"103:3", 30});
+  saved.spawnContentVersion = SavedMonsterWorld::kSpawnContentVersion;
+  saved.savedAtEpochMs = 1'000'000;
   const bj::object json = saved.toJson();
   EXPECT_EQ(SavedMonsterWorld::fromJson(json), saved);
   EXPECT_EQ(json.at("spawnContentVersion").as_int64(), 5);

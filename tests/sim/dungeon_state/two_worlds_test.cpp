@@ -5,6 +5,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "support/collision_cells.h"
 #include "imports/creature_balance.h"
 #include "sim/map_spawn_nodes.h"
 #include "sim/protocol/event_presence.h"
@@ -74,9 +75,9 @@ TEST(TwoWorldsTest, EachWorldUsesItsOwnPortsAndKeepsItsOwnState) {
   ASSERT_GE(opened.size(), 2u);
   EXPECT_TRUE(eventAs<MoveStartedEvent>(opened[0]));
   EXPECT_EQ(host.doorGidAt(kFloor, 3, 1), door_ids::kOpen);
-  EXPECT_EQ(host.collision().doorGidAt(kFloor, 3, 1), door_ids::kOpen);  // the linked store follows
+  EXPECT_EQ(test::doorGidAt(host.collision(), kFloor, 3, 1), door_ids::kOpen);  // the linked store follows
   EXPECT_EQ(solo.doorGidAt(kFloor, 3, 1), door_ids::kClosed);
-  EXPECT_EQ(solo.collision().doorGidAt(kFloor, 3, 1), door_ids::kClosed);
+  EXPECT_EQ(test::doorGidAt(solo.collision(), kFloor, 3, 1), door_ids::kClosed);
   EXPECT_TRUE(solo.takePendingDoorEvents().empty());
 
   // Entity ids and actors are per world.

@@ -107,13 +107,13 @@ TEST(WalkTestReference, PackedIndexesAnswerAsThePlainRuleDoes) {
     auto check = [&](int64_t f, int64_t tx, int64_t ty, const WalkExceptions& e) {
       ASSERT_EQ(w.canWalkTile(f, tx, ty, e), plainWalk(w, f, tx, ty, e))
           << "round " << round << " floor " << f << " tile " << tx << "," << ty;
-      const FloorWalkTest test = w.walkTest(f, e);
-      ASSERT_EQ(test(tx, ty), plainWalk(w, f, tx, ty, e));
+      const FloorWalkIndexes test = w.walkIndexes(f);
+      ASSERT_EQ(test.canWalk(tx, ty, e), plainWalk(w, f, tx, ty, e));
       ASSERT_EQ(test.inBounds(tx, ty), !w.floorObstacles(f) || w.floorObstacles(f)->inBounds(tx, ty));
       unsigned around = 0;  // the eight neighbours as the search takes them
       for (int k = 0; k < 8; ++k)
         around |= unsigned(plainWalk(w, f, tx + kNeighbourDx[k], ty + kNeighbourDy[k], e)) << k;
-      ASSERT_EQ(test.neighbours(tx, ty), around) << "round " << round << " around " << tx << "," << ty;
+      ASSERT_EQ(test.canWalkNeighbours(tx, ty, e), around) << "round " << round << " around " << tx << "," << ty;
     };
     if (round % 40 == 0) {
       for (int64_t f : {kFloor, kFloor + 1, kFloor + 2})

@@ -43,7 +43,6 @@ TEST(GearSpriteTable, ReadsKindsWeightClassesAndGroupsSkippingBadParts) {
   EXPECT_TRUE(cells(t, ItemKind::armor, ArmorSubclass::heavy, 0).empty());
   EXPECT_TRUE(cells(t, ItemKind::armor, ArmorSubclass::heavy, 4).empty());
   EXPECT_EQ(cells(t, ItemKind::trousers, ArmorSubclass::light, 1), (std::vector<GearCell>{{24, 0}}));
-  EXPECT_EQ(t.keys().size(), 2u);
 
   EXPECT_THROW(GearSpriteTable::fromJsonString("{not json"), CatalogFormatError);
   EXPECT_TRUE(GearSpriteTable::fromJsonString("[1, 2]").empty());
@@ -62,18 +61,6 @@ TEST(GearSpriteTable, ALaterKeyOfTheSameKindTakesTheCell) {
   t.assign(K{ItemKind::helmet, ArmorSubclass::heavy, 3}, GearCell{1, 1});
   EXPECT_EQ(cells(t, ItemKind::helmet, ArmorSubclass::heavy, 3), (std::vector<GearCell>{{1, 1}, {2, 2}}));
   EXPECT_TRUE(cells(t, ItemKind::helmet, ArmorSubclass::heavy, 4).empty());
-}
-
-TEST(GearSpriteTable, WritesGroupsAscendingAndCellsByRowThenColumn) {
-  const auto t = GearSpriteTable::fromJsonString(R"({"atlases": {
-    "legs": {"heavy": {"10": ["9:1", "2:5", "2:1"], "2": ["0:0"]}},
-    "helmet": {"light": {"1": ["3:23"]}}}})");
-  const std::string written = boost::json::serialize(t.toJson());
-  EXPECT_EQ(written,
-            R"({"version":1,"atlases":{"helmet":{"light":{"1":["3:23"]}},)"
-            R"("legs":{"heavy":{"2":["0:0"],"10":["2:1","2:5","9:1"]}}}})");
-  EXPECT_EQ(boost::json::serialize(GearSpriteTable::fromJsonString(written).toJson()), written);
-  EXPECT_EQ((K{ItemKind::trousers, ArmorSubclass::heavy, 4}).text(), "legs/heavy/4");
 }
 
 TEST(GearAtlas, BandsCountFromTheBottomOfTheAtlas) {

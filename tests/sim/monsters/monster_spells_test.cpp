@@ -54,11 +54,6 @@ TEST_F(MonsterSpellCatalogTest, DefaultsAndClamps) {
   EXPECT_FALSE(z->dot);
   EXPECT_EQ(z->summon->maxActive, 1);
   EXPECT_EQ(MonsterSpellCatalog::byId(11)->summon->maxActive, 2);
-  // The written form reads back equal where it matters.
-  const boost::json::object o = c->toJson();
-  std::optional<MonsterSpellDefinition> back = MonsterSpellDefinition::fromJson(boost::json::value(o));
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->toJson(), o);
 }
 
 TEST_F(MonsterSpellCatalogTest, BadFilesLoadNothing) {
@@ -77,10 +72,10 @@ TEST_F(MonsterSpellCatalogTest, BadFilesLoadNothing) {
   MonsterSpellCatalog::loadFromJsonString(
       R"({"monster_spells":[{"id": 1e300, "impact_damage_max": 1e300, "range": -1e300, "chance": 1e308}]})");
   ASSERT_EQ(MonsterSpellCatalog::size(), 1u);
-  const std::vector<const MonsterSpellDefinition*> huge = MonsterSpellCatalog::resolve({INT64_MAX});
-  ASSERT_EQ(huge.size(), 1u);
-  EXPECT_EQ(huge[0]->range, 1);
-  EXPECT_EQ(huge[0]->chance, 100);
+  const MonsterSpellDefinition* huge = MonsterSpellCatalog::byId(INT64_MAX);
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(huge->range, 1);
+  EXPECT_EQ(huge->chance, 100);
   const boost::json::value creature = boost::json::parse(R"({"special_spells": [3, {"id": 3}, 0, 7.9]})");
   EXPECT_EQ(MonsterSpellCatalog::idsFromCreatureJson(creature.get_object()), (std::vector<int64_t>{3, 7}));
 }
@@ -174,9 +169,6 @@ TEST_F(MonsterSpellWorldTest, StunsArmImmunityAndSlowsKeepTheStronger) {
   const auto slowed = all<ActorDamagedEvent>(MonsterSpecialSpellAuthority::applyToActor(w, ports, m(id), "p", slow, rng));
   ASSERT_EQ(slowed.size(), 1u);
   EXPECT_DOUBLE_EQ(slowed[0]->slowFactor, 0.5);
-  MonsterSpecialSpellAuthority::cleanseMonsterDebuffs(w, "p");
-  EXPECT_EQ(actor("p").slowRemaining, 0);
-  EXPECT_EQ(actor("p").slowFactor, 1);
 }
 
 TEST_F(MonsterSpellWorldTest, SummonsRespectTheirLimitAndVanishWithTheSummoner) {
@@ -248,12 +240,10 @@ TEST(MonsterHitCreditTest, CreditIsTakenOnceAndDroppedWithTheMonster) {
   world.recordMonsterHit(5000, "b", 7);
   world.recordMonsterHit(5000, "", 7);
   world.recordMonsterHit(5000, "b", 0);
-  const auto copy = world.monsterHitCredit.damageByActor(5000);
   const auto taken = world.takeMonsterHitDamage(5000);
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_EQ(*taken.find("a"), 25);
   EXPECT_EQ(*taken.find("b"), 7);
-  EXPECT_EQ(copy.size(), 2u);
   EXPECT_TRUE(world.takeMonsterHitDamage(5000).empty());
   // A monster that leaves the world without dying leaves no credit behind.
   HeadlessDungeonState::MonsterSpawn s;

@@ -5,6 +5,8 @@
 #include "sim/world/headless_actor.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/protocol/experience_triple.h"
+#include "sim/walk_speed.h"
 
 namespace vorthune {
 namespace {
@@ -108,7 +110,7 @@ TEST(LevelXpSave, ReadsTheAuthoritativeField) {
 
   EXPECT_EQ(bj::serialize(LevelXpSave::fields(1000)), R"({"experience":4513,"levelXp":4513,"levelXp2":1000})");
   bj::object save{{"levelXp2", 5}, {"name", "A"}};
-  LevelXpSave::write(save, 12);
+  writeExperienceTriple(save, 12);
   EXPECT_EQ(save.at("levelXp2").as_int64(), 12);
   EXPECT_EQ(save.at("experience").as_int64(), 60);
   // Every total comes back unchanged through its own fields.
@@ -129,9 +131,9 @@ TEST(CharacterProgress, VitalsAndWalkSpeed) {
   EXPECT_EQ(CP::maxHitPointsFor(1, std::nullopt, points), 150);  // no class, no tree
   EXPECT_GT(CP::maxHitPointsFor(INT64_MAX), 0);
 
-  EXPECT_DOUBLE_EQ(CP::walkSpeedMultiplierForLevel(1), 1.85);
-  EXPECT_DOUBLE_EQ(CP::walkSpeedMultiplierForLevel(-4), 1.85);
-  EXPECT_NEAR(CP::walkSpeedMultiplierForLevel(1000), 9.965, 0.001);
+  EXPECT_DOUBLE_EQ(walkSpeedMultiplierForLevel(1), 1.85);
+  EXPECT_DOUBLE_EQ(walkSpeedMultiplierForLevel(-4), 1.85);
+  EXPECT_NEAR(walkSpeedMultiplierForLevel(1000), 9.965, 0.001);
   EXPECT_DOUBLE_EQ(CP::naturalWalkSpeedPxPerSec(1, false, 0, 0, 0), 59.2);
   EXPECT_DOUBLE_EQ(CP::naturalWalkSpeedPxPerSec(1000, false, 0, 0, 0), 200);
   EXPECT_DOUBLE_EQ(CP::naturalWalkSpeedPxPerSec(1000, true, 0, 0, 0), 260);

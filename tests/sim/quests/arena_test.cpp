@@ -199,8 +199,8 @@ TEST_F(ArenaWorld, TeamsPairsAndMovesOutOfTheArena) {
   for (const Pair& p : {Pair{"p1", b1, true}, Pair{"p1", b2, true}, Pair{"p1", "p2", false}, Pair{b1, b2, false},
                         Pair{"p1", "outsider", false}, Pair{"outsider", "nobody", true}})
     EXPECT_EQ(ArenaAuthority::pvpPairAllowed(w, p.x, p.y), p.allowed) << p.x << " " << p.y;
-  EXPECT_FALSE(ArenaAuthority::blocksTravel(w, TravelIntent{.actorId = "p1", .floorId = 103, .toX = 80, .toY = 90}));
-  EXPECT_TRUE(ArenaAuthority::blocksTravel(w, TravelIntent{.actorId = "p1", .floorId = 101, .toX = 80, .toY = 90}));
+  EXPECT_FALSE(ArenaAuthority::blocksMoveDestination(w, "p1", 103, 80, 90));
+  EXPECT_TRUE(ArenaAuthority::blocksMoveDestination(w, "p1", 101, 80, 90));
   EXPECT_TRUE(ArenaAuthority::blocksMoveDestination(w, "p1", 103, 76, 97));
   sim->submitIntent(makeIntent(TravelIntent{.actorId = "p1", .floorId = 101, .toX = 111, .toY = 100}));
   const auto refused = first<MoveRejectedEvent>(sim->_takeEvents());
@@ -359,8 +359,6 @@ TEST_F(ArenaWorld, AFallenBotLeavesAtOnceAFallenPlayerWaits) {
   EXPECT_TRUE(ArenaAuthority::applyLethalHit(w, "p1").empty());
   EXPECT_EQ(a("p1").deathRevivalRemaining, 0);
   EXPECT_NE(match("p1"), nullptr);
-  EXPECT_TRUE(ArenaAuthority::hideDeadBody(103));
-  EXPECT_FALSE(ArenaAuthority::hideDeadBody(101));
 }
 
 // The blow that fells the bot is the player's own, through the world's

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <boost/json.hpp>
 
 #include "imports/creature_balance.h"
@@ -145,7 +147,10 @@ TEST_F(QuestMarkersTest, TheLogAndTheOfferPins) {
   ASSERT_EQ(offers.size(), 2u) << "an NPC the roster lacks has no pin";
   EXPECT_EQ(offers[0], (QuestMarker{"offer.zezavu", "Zezavu", K::offer, 100, 100, 95}));
   EXPECT_EQ(offers[1].id, "offer.ulf");
-  EXPECT_EQ(offers[0].toString(), "QuestMarker(offer.zezavu, QuestMarkerKind.offer, 100, 100, 95)");
+  EXPECT_EQ(offers[0].id, "offer.zezavu");
+  EXPECT_EQ(offers[0].kind, QuestMarkerKind::offer);
+  EXPECT_EQ((std::array<int64_t, 3>{offers[0].floorId, offers[0].x, offers[0].y}),
+            (std::array<int64_t, 3>{100, 100, 95}));
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ TEST_F(SylvaraTruceTest, OnlyAQualifiedPetitionerStartsItAndOnlyTheFirstIsTold) 
   EXPECT_EQ(open->capability, "storyteller");
   EXPECT_FALSE(monster().targetActorId) << "calmed";
   EXPECT_EQ(monster().bleeding.remainingSeconds, 0) << "no bleed may break it";
-  EXPECT_EQ(monster().currentDisposition().talkNpcId, SylvaraTruce::kNpcId);
+  MonsterDisposition shown;
+  monster().writeDisposition(shown);
+  EXPECT_EQ(shown.talkNpcId, SylvaraTruce::kNpcId);
   EXPECT_TRUE(SylvaraTruce::actorMayTalk(*world.w, world.actor("second")));
   EXPECT_FALSE(SylvaraTruce::actorMayTalk(*world.w, world.actor("far")));
 }

@@ -87,7 +87,7 @@ TEST(LeaderboardStatsTest, StoredStatsCarryWealthRebirthsAndANamedClass) {
   EXPECT_EQ(stored.at("pvpWeek").as_string(), "");
 }
 
-TEST(LeaderboardQueryTest, ParametersGoBothWaysAndEqualityIgnoresTheLimit) {
+TEST(LeaderboardQueryTest, ParametersAndEqualityIgnoresTheLimit) {
   using Params = std::vector<std::pair<std::string, std::string>>;
   LeaderboardQuery q;
   EXPECT_EQ(q.toQueryParameters(), (Params{{"category", "level"}, {"limit", "50"}}));
@@ -96,16 +96,6 @@ TEST(LeaderboardQueryTest, ParametersGoBothWaysAndEqualityIgnoresTheLimit) {
   q.limit = 500;
   const Params asked{{"category", "proficiency"}, {"skill", "sword"}, {"class", "archer"}, {"limit", "100"}};
   EXPECT_EQ(q.toQueryParameters(), asked);
-  auto from = [](Params p) {
-    return LeaderboardQuery::fromQueryParameters([p](const char* key) {
-      for (const auto& [k, v] : p)
-        if (k == key) return v;
-      return std::string();
-    });
-  };
-  const LeaderboardQuery back = from(asked);
-  EXPECT_EQ(back, q);
-  EXPECT_EQ(back.clampedLimit(), 100);
   // A skill chosen while ranking levels is still another query; the limit is not.
   LeaderboardQuery axe = q;
   axe.skill = "axe";
@@ -113,11 +103,6 @@ TEST(LeaderboardQueryTest, ParametersGoBothWaysAndEqualityIgnoresTheLimit) {
   axe.skill = "sword";
   axe.limit = 3;
   EXPECT_EQ(axe, q);
-  // What a caller may send that is no query at all.
-  const LeaderboardQuery odd = from({{"category", "gold"}, {"limit", "-4"}});
-  EXPECT_EQ(odd.category, LeaderboardCategory::level);
-  EXPECT_EQ(odd.limit, 50);
-  EXPECT_EQ(from({{"limit", "99999999999999999999"}}).limit, 50);
 }
 
 TEST(LeaderboardEntryTest, GrandRebirthsCountTens) {

@@ -136,19 +136,3 @@ TEST(HiddenPocketAuthority, ExitTileDeadVisitorsAndRoom) {
   w.people["p1"] = actorAt("p1", 9, 13, 12);  // revived, on the exit tile
   EXPECT_EQ(phases(HiddenPocketAuthority::tick(w, false)), (std::vector<HiddenPocketPhase>{HiddenPocketPhase::left}));
 }
-
-TEST(HiddenPocketTicker, AStrayIsSweptWithinOneSecond) {
-  FakePocketWorld w;
-  w.pockets = hidden_pocket::parseHiddenPockets(doc(("[" + pocketJson("600") + "]").c_str()), 9);
-  w.people["stray"] = actorAt("stray", 9, 12, 11);
-  TravelActor bot = actorAt("bot", 9, 11, 11);
-  bot.bot = true;
-  w.people["bot"] = bot;
-  HiddenPocketTicker ticker;
-  WorldOutcomes swept;
-  for (int i = 0; i < 20 && swept.empty(); ++i) swept = ticker.step(w, 0.05, true);
-  ASSERT_EQ(phases(swept), (std::vector<HiddenPocketPhase>{HiddenPocketPhase::expired}));
-  EXPECT_EQ(w.moves.size(), 1u);  // the bot stays
-  EXPECT_EQ(w.moves[0].first, "stray");
-  EXPECT_TRUE(ticker.step(w, 5, false).empty());
-}

@@ -150,11 +150,6 @@ TEST(InstanceEntranceAuthority, LevelsAndFloorCounts) {
 
 TEST(InstanceEntranceAuthority, StoryTeleportRange) {
   FakeStory story;
-  EXPECT_TRUE(InstanceEntranceAuthority::actorCanUseStoryTeleport(100, 13, 10, 100, 10, 10, "story_crypt", story));
-  EXPECT_FALSE(InstanceEntranceAuthority::actorCanUseStoryTeleport(100, 14, 10, 100, 10, 10, "story_crypt", story));
-  EXPECT_FALSE(InstanceEntranceAuthority::actorCanUseStoryTeleport(101, 10, 10, 100, 10, 10, "story_crypt", story));
-  EXPECT_FALSE(InstanceEntranceAuthority::actorCanUseStoryTeleport(100, 10, 10, 100, 10, 10, "crypt", story));
+  EXPECT_EQ(InstanceEntranceAuthority::cityEntryOriginChebyshev("story_crypt", story), 3);
   EXPECT_EQ(InstanceEntranceAuthority::cityEntryOriginChebyshev("crypt", story), 0);
-  EXPECT_TRUE(InstanceEntranceAuthority::placesCityEntryPortal("crypt", story));
-  EXPECT_FALSE(InstanceEntranceAuthority::placesCityEntryPortal("story_crypt", story));
 }

@@ -48,7 +48,6 @@ TEST(ShipTravel, RejectionsInTheirOrder) {
   EXPECT_EQ(sail("mainland", "crown_isle", 500, {}, true), std::nullopt);
   EXPECT_EQ(sail("mainland", "kemet", 0, {}, false, true), "in_combat");
   EXPECT_EQ(sail("kemet", "kemet", 0, {}, false, true), "in_combat");
-  EXPECT_EQ(ShipTravel::statusName(ShipDestinationStatus::notEnoughGold), "ShipDestinationStatus.notEnoughGold");
 }
 
 TEST(ShipTravel, MessagesAndSanctuary) {

@@ -2,6 +2,7 @@
 
 #include "sim/world/floor_collision_store.h"
 #include "sim/tile_map_loader.h"
+#include "support/collision_cells.h"
 #include "world_test_support.h"
 
 using namespace vorthune;
@@ -32,12 +33,12 @@ TEST(FloorCollisionStore, RegistersEveryFact) {
   store.registerFloor(-1, sampleFloor(), {LevelGate{4, 1, 20, std::nullopt}}, &table);
 
   EXPECT_EQ(store.floorRevision(-1), 1);
-  EXPECT_EQ(store.doorGidAt(-1, 0, 0), 6101);
-  EXPECT_EQ(store.doorGidAt(-1, 1, 1), 6113);
-  EXPECT_EQ(store.stashGidAt(-1, 1, 0), 6109);
-  EXPECT_TRUE(store.isNonPvpTile(-1, 2, 0));
-  EXPECT_TRUE(store.isStairTile(-1, 3, 0));
-  EXPECT_FALSE(store.isStairTile(-1, 4, 0));
+  EXPECT_EQ(test::doorGidAt(store, -1, 0, 0), 6101);
+  EXPECT_EQ(test::doorGidAt(store, -1, 1, 1), 6113);
+  EXPECT_EQ(test::stashGidAt(store, -1, 1, 0), 6109);
+  EXPECT_TRUE(test::isNonPvpTile(store, -1, 2, 0));
+  EXPECT_TRUE(test::isStairTile(store, -1, 3, 0));
+  EXPECT_FALSE(test::isStairTile(store, -1, 4, 0));
   ASSERT_NE(store.doorsOf(-1), nullptr);
   // After normalising, the closed door stands in obstacles (ingested first), the open one in overlay.
   EXPECT_EQ(store.doorsOf(-1)->keys(), (std::vector<std::string>{"0:0", "1:1"}));
@@ -60,7 +61,7 @@ TEST(FloorCollisionStore, DoorToggleChangesWalkabilityAndRevision) {
   store.applyDoorGid(7, 0, 0, 6102);
   EXPECT_TRUE(store.obstacleLayer(7)->isWalkable(0, 0));
   EXPECT_EQ(store.floorRevision(7), 2);
-  EXPECT_EQ(store.doorGidAt(7, 0, 0), 6102);
+  EXPECT_EQ(test::doorGidAt(store, 7, 0, 0), 6102);
 
   store.applyDoorGid(7, 0, 0, 6101);
   EXPECT_EQ(store.obstacleLayer(7)->valueAt(0, 0), 1);  // closed again: blocks walking and projectiles
@@ -72,7 +73,7 @@ TEST(FloorCollisionStore, DoorToggleChangesWalkabilityAndRevision) {
   store.applyDoorGid(7, 0, 0, 5);
   store.applyDoorGid(99, 0, 0, 6102);
   EXPECT_EQ(store.floorRevision(7), 3);
-  EXPECT_EQ(store.doorGidAt(7, 0, 0), 6101);
+  EXPECT_EQ(test::doorGidAt(store, 7, 0, 0), 6101);
 }
 
 TEST(FloorCollisionStore, GeneratedMapsAreNormalisedWithoutTouchingTheSharedMap) {
@@ -85,7 +86,7 @@ TEST(FloorCollisionStore, GeneratedMapsAreNormalisedWithoutTouchingTheSharedMap)
   FloorCollisionStore store;
   TileCollision table;
   store.registerFloor(-1000, generated, {}, &table);
-  EXPECT_EQ(store.doorGidAt(-1000, 0, 0), 6102);
+  EXPECT_EQ(test::doorGidAt(store, -1000, 0, 0), 6102);
   EXPECT_TRUE(store.obstacleLayer(-1000)->isWalkable(0, 0));
   EXPECT_EQ(generated.layer("items")->at(0, 0), 6102);
 }
@@ -123,25 +124,6 @@ TEST(FloorCollisionStore, LifecycleAndErrors) {
   EXPECT_EQ(store.obstacleLayer(1), nullptr);
   EXPECT_EQ(store.floorRevision(1), 0);
   EXPECT_EQ(store.registeredFloorIds(), (std::vector<int64_t>{5}));
-}
-
-TEST(FloorCollisionStore, StaticFloorsAddTheirStairLinks) {
-  FloorCollisionStore store;
-  TileCollision table;
-  auto shared = std::make_shared<const CachedFloorMap>(sampleFloor());
-  std::vector<std::string> asked;
-  store.registerStaticFloors({{100, "assets/maps/city.json", {}, {{4, 1}}}},
-                             [&](const std::string& path) {
-                               asked.push_back(path);
-                               return shared;
-                             },
-                             &table);
-  EXPECT_EQ(asked, (std::vector<std::string>{"assets/maps/city.json"}));
-  EXPECT_TRUE(store.isStairTile(100, 4, 1));
-  EXPECT_TRUE(store.isStairTile(100, 3, 0));
-  EXPECT_THROW(store.registerStaticFloors({{101, "missing.json", {}, {}}},
-                                          [](const std::string&) { return CachedFloorMapPtr(); }, &table),
-               std::invalid_argument);
 }
 
 TEST(FloorCollisionStore, UsesTheSharedTableByDefault) {

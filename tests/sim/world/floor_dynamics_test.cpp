@@ -30,7 +30,6 @@ TEST(FloorDynamicsTest, DecisionFollowsTheRevisions) {
     EXPECT_EQ(decideDynamicApply(c.held, c.incoming, c.snapshotOnShown, c.deltaForShown), c.expected)
         << c.held << " -> " << c.incoming;
   }
-  EXPECT_EQ(toString(D::needsRecovery), "FloorDynamicApplyDecision.needsRecovery");
 }
 
 TEST(FloorDynamicsTest, WireReadingSkipsIncompleteEntriesAndRefusesWrongKinds) {
@@ -79,22 +78,6 @@ TEST(FloorDynamicsTest, DoorGidsLandInTheirCanonicalLayer) {
   LayerMap none;
   EXPECT_FALSE(applyDoorGidToLayers(none, 6102, 0, 0));
   EXPECT_TRUE(none.empty());
-}
-
-TEST(FloorDynamicsTest, RuntimeKeysNameTheirInstance) {
-  struct Case {
-    const char* path;
-    std::optional<std::string> id;
-  };
-  const Case cases[] = {{"proc://inst_x_7/floor/0.json", "inst_x_7"},
-                        {"proc:///floor/0.json", std::nullopt},
-                        {"proc://inst_only", std::nullopt},
-                        {"maps/town.json", std::nullopt},
-                        {"PROC://inst_x_7/floor/0.json", std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ((FloorRuntimeKey{1, c.path}.proceduralInstanceId()), c.id) << c.path;
-  EXPECT_EQ((FloorRuntimeKey{-1000, "maps/a.json"}.toString()), "FloorRuntimeKey(-1000, maps/a.json)");
-  EXPECT_EQ((FloorRuntimeKey{1, "a"}), (FloorRuntimeKey{1, "a"}));
-  EXPECT_NE((FloorRuntimeKey{1, "a"}), (FloorRuntimeKey{2, "a"}));
 }
 
 }  // namespace

@@ -31,7 +31,6 @@ TEST(Lands, LocateFloorIds) {
   EXPECT_EQ(Lands::altitudeOf(-3), 97);
   EXPECT_EQ(Lands::altitudeOf(103), 103);
   EXPECT_EQ(Lands::altitudeOf(-1005), std::nullopt);
-  EXPECT_EQ(Lands::offsetOf(-305), -5);
 }
 
 TEST(Lands, TableLabelsAndLookups) {

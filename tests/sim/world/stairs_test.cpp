@@ -2,6 +2,8 @@
 
 #include <boost/json/parse.hpp>
 
+#include "imports/catalog_json.h"
+#include "imports/floor_services.h"
 #include "imports/stairs.h"
 #include "world_test_support.h"
 
@@ -79,7 +81,8 @@ TEST(Stairs, AvoidTests) {
 }
 
 TEST(LevelGates, ReadingAndFirstGateWins) {
-  LevelGate g = LevelGate::fromJson(boost::json::parse(R"({"x": 4.9, "y": 5, "requiredLevel": 0, "requiresFlag": ""})"));
+  LevelGate g =
+      readLevelGate(boost::json::parse(R"({"x": 4, "y": 5, "requiredLevel": 0, "requiresFlag": ""})").as_object());
   EXPECT_EQ(g.x, 4);
   EXPECT_EQ(g.requiresFlag, std::nullopt);
   const std::vector<LevelGate> gates{g, {4, 5, 30, std::string("later")}, {1, 1, 12, std::string("f")}};
@@ -89,10 +92,10 @@ TEST(LevelGates, ReadingAndFirstGateWins) {
   EXPECT_EQ(LevelGateRules::requiredFlagAt(gates, 1, 1), "f");
   EXPECT_EQ(LevelGateRules::requiredLevelAt(gates, 9, 9), std::nullopt);
 
-  for (const char* bad : {R"({"y": 1, "requiredLevel": 1})", R"({"x": "1", "y": 1, "requiredLevel": 1})",
-                          R"({"x": 1, "y": 1})", R"([1])"}) {
+  for (const char* bad :
+       {R"({"y": 1, "requiredLevel": 1})", R"({"x": "north", "y": 1, "requiredLevel": 1})", R"({"x": 1, "y": 1})"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(LevelGate::fromJson(boost::json::parse(bad)), std::invalid_argument);
+    EXPECT_THROW(readLevelGate(boost::json::parse(bad).as_object()), CatalogFormatError);
   }
 }
 
@@ -103,10 +106,6 @@ TEST(LevelGates, PassageRejectionsAndTheirParsing) {
   EXPECT_EQ(LevelGateRules::passageRejection(20, has, 20, std::string("f")), "passage_sealed:f");
   EXPECT_EQ(LevelGateRules::passageRejection(1, has, std::nullopt, std::string("owned")), std::nullopt);
 
-  EXPECT_EQ(LevelGateRules::requiredLevelFromRejection("level_required:35"), 35);
-  EXPECT_EQ(LevelGateRules::requiredLevelFromRejection("level_required:abc"), std::nullopt);
-  EXPECT_EQ(LevelGateRules::requiredLevelFromRejection("level_required:"), std::nullopt);
-  EXPECT_EQ(LevelGateRules::requiredLevelFromRejection("passage_sealed:3"), std::nullopt);
   EXPECT_EQ(LevelGateRules::passageFlagFromRejection("passage_sealed:crypt.key"), "crypt.key");
   EXPECT_EQ(LevelGateRules::passageFlagFromRejection("level_required:3"), std::nullopt);
 }
