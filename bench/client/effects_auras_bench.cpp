@@ -44,7 +44,9 @@ struct AurasScene {
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
     world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
-    world->clientRuntime = ClientRuntime::local([](const SimIntentPtr&) {});
+    // Solo play's runtime: always the authority, every intent kept here.
+    world->clientRuntime = std::make_shared<ClientRuntime>([] { return true; }, [](const SimIntentPtr&) {}, nullptr,
+                                                           nullptr, [] { return true; });
     creatures = std::make_shared<CreatureManager>();
     creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
     creatures->isSimAuthority = [] { return true; };

@@ -158,7 +158,7 @@ void BM_TradeOfferUpdateWith100OpenTrades(benchmark::State& state) {
     UpdateTradeOfferIntent u;
     u.actorId = a;
     u.items = std::move(lines);
-    trades.updateOffer(u, trades.reservedInstanceIds(trades.sessionFor(a)->tradeId), world);
+    trades.updateOffer(u, world);
   }
   UpdateTradeOfferIntent u;
   u.actorId = "i100";

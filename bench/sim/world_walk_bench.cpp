@@ -19,14 +19,14 @@ namespace {
 constexpr int64_t kFloor = 4101;
 constexpr int64_t kSide = 128;
 
-// The floor's walk indexes found once, asked for a tile's eight neighbours
-// at a time: the search's bounded walk test.
-struct IndexedWalk {
+// One walker's test over the floor's indexes, found once for a whole
+// search; its neighbour answer takes the eight tiles at once.
+struct IndexWalkTest {
   FloorWalkIndexes indexes;
   WalkExceptions except;
   bool operator()(int64_t x, int64_t y) const { return indexes.canWalk(x, y, except); }
-  unsigned neighbours(int64_t x, int64_t y) const { return indexes.canWalkNeighbours(x, y, except); }
   bool inBounds(int64_t x, int64_t y) const { return indexes.inBounds(x, y); }
+  unsigned neighbours(int64_t x, int64_t y) const { return indexes.canWalkNeighbours(x, y, except); }
 };
 
 struct Floor {
@@ -92,7 +92,7 @@ struct Floor {
   // A monster's search: the floor's walk test found once, then asked for
   // every neighbour (the same test as canWalkTile).
   PathResult search(TileXY a, TileXY z, int64_t monster, PathFrameBudget* budget) const {
-    const IndexedWalk test{w.walkIndexes(kFloor), {false, {}, monster, {}}};
+    const IndexWalkTest test{w.walkIndexes(kFloor), {false, {}, monster, {}}};
     return findPathResult(test, 2, 3, budget, a, z);
   }
   // The same search asking canWalkTile and inBoundsTile call by call.

@@ -71,30 +71,8 @@ bool hasBaseGroundAdditions(const BiomeTileTheme& theme) {
   return !theme.groundAdditionGids.empty() || !theme.overlayAdditionGids.empty();
 }
 
-std::vector<TileXY> walkableTilesFrom(const LayerMatrix& grid, int64_t x, int64_t y, const CellOpen& open) {
-  std::vector<TileXY> reached;
-  auto isOpen = [&](int64_t cx, int64_t cy) { return open ? open(cx, cy) : grid.cell(cx, cy) == 0; };
-  if (!grid.contains(x, y) || !isOpen(x, y)) return reached;
-  std::vector<uint8_t> seen(static_cast<size_t>(grid.width() * grid.height()), 0);
-  auto mark = [&](int64_t cx, int64_t cy) { seen[static_cast<size_t>(cy * grid.width() + cx)] = 1; };
-  auto wasSeen = [&](int64_t cx, int64_t cy) { return seen[static_cast<size_t>(cy * grid.width() + cx)] != 0; };
-  reached.push_back({x, y});
-  mark(x, y);
-  // `reached` doubles as the queue: cells are taken in the order reached.
-  for (size_t head = 0; head < reached.size(); ++head) {
-    const TileXY c = reached[head];
-    const TileXY around[4] = {{c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}, {c.x, c.y + 1}};
-    for (const TileXY& n : around) {
-      if (!grid.contains(n.x, n.y) || wasSeen(n.x, n.y) || !isOpen(n.x, n.y)) continue;
-      mark(n.x, n.y);
-      reached.push_back(n);
-    }
-  }
-  return reached;
-}
-
 bool walkableReachable(const LayerMatrix& grid, int64_t ax, int64_t ay, int64_t bx, int64_t by, const CellOpen& open) {
-  // The flood of walkableTilesFrom, stopped as soon as it reaches the goal.
+  // A flood over the four neighbours, stopped as soon as it reaches the goal.
   auto isOpen = [&](int64_t cx, int64_t cy) { return open ? open(cx, cy) : grid.cell(cx, cy) == 0; };
   if (!grid.contains(ax, ay) || !isOpen(ax, ay)) return false;
   if (ax == bx && ay == by) return true;

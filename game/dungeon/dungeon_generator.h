@@ -87,7 +87,6 @@ struct BoolGrid {
 // reached cells in the order reached; empty when the start is outside or
 // closed. Without `open`, a cell is open when the grid holds 0 there.
 using CellOpen = std::function<bool(int64_t x, int64_t y)>;
-std::vector<TileXY> walkableTilesFrom(const LayerMatrix& grid, int64_t x, int64_t y, const CellOpen& open = {});
 bool walkableReachable(const LayerMatrix& grid, int64_t ax, int64_t ay, int64_t bx, int64_t by,
                        const CellOpen& open = {});
 

@@ -38,7 +38,6 @@ ItemKind itemKindFromString(std::string_view s) {
   return ItemKind::generic;
 }
 std::string_view itemKindName(ItemKind k) { return kKindNames[size_t(k)]; }
-std::string itemKindText(ItemKind k) { return "ItemKind." + std::string(itemKindName(k)); }
 
 bool itemKindSupportsGroup(ItemKind k) {
   switch (k) {

@@ -23,7 +23,6 @@ enum class ItemKind {
 };
 ItemKind itemKindFromString(std::string_view s);
 std::string_view itemKindName(ItemKind k);
-std::string itemKindText(ItemKind k);  // "ItemKind.<name>"
 bool itemKindSupportsGroup(ItemKind k);
 bool itemKindIsArmourPiece(ItemKind k);  // armor, helmet, trousers, boots
 

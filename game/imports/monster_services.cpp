@@ -179,15 +179,6 @@ CreatureResistanceSheet CreatureResistanceSheet::raisedBy(double amount) const {
   return r;
 }
 
-const char* monsterSpellShapeName(MonsterSpellShape shape) {
-  switch (shape) {
-    case MonsterSpellShape::missile: return "missile";
-    case MonsterSpellShape::ball: return "ball";
-    case MonsterSpellShape::instant: return "instant";
-  }
-  return "missile";
-}
-
 MonsterSpellShape monsterSpellShapeFromName(std::optional<std::string_view> name) {
   if (name && *name == "ball") return MonsterSpellShape::ball;
   if (name && *name == "instant") return MonsterSpellShape::instant;

@@ -73,7 +73,6 @@ struct CreatureResistanceSheet {
 };
 
 enum class MonsterSpellShape { missile, ball, instant };
-const char* monsterSpellShapeName(MonsterSpellShape shape);
 MonsterSpellShape monsterSpellShapeFromName(std::optional<std::string_view> name);
 
 // The random source of every monster spell roll (the world's combat source).

@@ -26,18 +26,6 @@ std::string_view StairFacing::downPicture() const {
   return kPics[_v];
 }
 
-std::optional<StairFacing> StairFacing::fromUpGid(int64_t gid) {
-  for (Value v : kAll)
-    if (kUp[v] == gid) return StairFacing(v);
-  return std::nullopt;
-}
-
-std::optional<StairFacing> StairFacing::fromDownGid(int64_t gid) {
-  for (Value v : kAll)
-    if (kDown[v] == gid) return StairFacing(v);
-  return std::nullopt;
-}
-
 StairFacing StairFacing::parse(std::optional<std::string_view> name) {
   if (name) {
     for (Value v : kAll)
@@ -50,18 +38,6 @@ std::optional<int64_t> stairGidForDirection(std::string_view direction, std::opt
   if (direction == "down") return StairFacing::parse(facingName).downGid();
   if (direction == "up") return StairFacing::parse(facingName).upGid();
   return std::nullopt;
-}
-
-bool hasStairItemAt(std::string_view direction, std::optional<std::string_view> facingName, const LayerMatrix* rows,
-                    int64_t x, int64_t y) {
-  if (!rows || !rows->contains(x, y)) return false;
-  std::optional<int64_t> gid = stairGidForDirection(direction, facingName);
-  return gid && rows->cell(x, y) == *gid;
-}
-
-bool detectStairTile(const TileTest& isStairTile, const LayerMatrix* rows, int64_t x, int64_t y) {
-  if (isStairTile && isStairTile(x, y)) return true;
-  return rows && rows->contains(x, y) && isStairItemGid(rows->cell(x, y));
 }
 
 StairFacing stairArrivalSide(bool goingUp, std::optional<std::string_view> destinationFacing,
@@ -96,17 +72,6 @@ TileXY fitStairPadCenter(int64_t cx, int64_t cy, int64_t size) {
     return {mid, mid};
   }
   return {std::clamp(cx, kMargin, size - 10), std::clamp(cy, kMargin, size - 10)};
-}
-
-TileTest mergeAvoid(TileTest a, TileTest b) {
-  return [a = std::move(a), b = std::move(b)](int64_t x, int64_t y) { return (a && a(x, y)) || (b && b(x, y)); };
-}
-
-TileTest avoidStairsExceptDestination(int64_t destX, int64_t destY, TileTest isStairTile) {
-  return [destX, destY, isStairTile = std::move(isStairTile)](int64_t x, int64_t y) {
-    if (x == destX && y == destY) return false;
-    return isStairTile && isStairTile(x, y);
-  };
 }
 
 namespace {

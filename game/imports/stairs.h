@@ -35,8 +35,6 @@ class StairFacing {
   std::string_view downPicture() const;
 
   static constexpr Value kAll[4] = {north, east, south, west};
-  static std::optional<StairFacing> fromUpGid(int64_t gid);
-  static std::optional<StairFacing> fromDownGid(int64_t gid);
   // Anything but the four names (none included) is west.
   static StairFacing parse(std::optional<std::string_view> name);
 
@@ -48,13 +46,9 @@ class StairFacing {
   Value _v;
 };
 
-
 // "down" or "up"; none for any other direction.
 std::optional<int64_t> stairGidForDirection(std::string_view direction, std::optional<std::string_view> facingName);
-bool hasStairItemAt(std::string_view direction, std::optional<std::string_view> facingName, const LayerMatrix* rows,
-                    int64_t x, int64_t y);
 using TileTest = std::function<bool(int64_t x, int64_t y)>;
-bool detectStairTile(const TileTest& isStairTile, const LayerMatrix* rows, int64_t x, int64_t y);
 
 // Which side of the destination stair a traveller arrives on.
 StairFacing stairArrivalSide(bool goingUp, std::optional<std::string_view> destinationFacing,
@@ -64,11 +58,6 @@ std::vector<TileXY> stairPadCells(int64_t cx, int64_t cy);
 // Both axes clamped to 9..size-10; a size below 19 (no valid centre) gives
 // the middle of the map.
 TileXY fitStairPadCenter(int64_t cx, int64_t cy, int64_t size);
-
-// Extra tiles for the path search to avoid.
-TileTest mergeAvoid(TileTest a, TileTest b);
-// True on stair tiles of the viewed floor except the route's destination.
-TileTest avoidStairsExceptDestination(int64_t destX, int64_t destY, TileTest isStairTile);
 
 struct LevelGate {
   int64_t x = 0;

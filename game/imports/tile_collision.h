@@ -34,7 +34,6 @@ class TileCollision {
   // Unknown words and non-decimal keys are skipped. Throws std::invalid_argument
   // when the document, "gids" or "draw" is not an object.
   static TileCollision fromJson(const boost::json::value& document);
-  boost::json::object toJson() const;
 
   std::optional<TileCollisionKind> kindForGid(int64_t gid) const;
   std::optional<TileDrawOrder> drawForGid(int64_t gid) const;

@@ -24,7 +24,6 @@ OriginSettings& origins() {
 std::string WebOrigins::defaultClusterOriginSetting() { return origins().defaultCluster; }
 void WebOrigins::setDefaultClusterOriginSetting(std::string origin) { origins().defaultCluster = std::move(origin); }
 std::string WebOrigins::productionOriginSetting() { return origins().production; }
-void WebOrigins::setProductionOriginSetting(std::string origin) { origins().production = std::move(origin); }
 std::optional<WebAddress> WebOrigins::selectedClusterOrigin() { return origins().selected; }
 void WebOrigins::setSelectedClusterOrigin(std::optional<WebAddress> origin) {
   origins().selected = origin ? parsePublicGameOrigin(origin->toString()) : std::nullopt;

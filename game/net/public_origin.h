@@ -16,7 +16,6 @@ struct WebOrigins {
   static std::string defaultClusterOriginSetting();
   static void setDefaultClusterOriginSetting(std::string origin);
   static std::string productionOriginSetting();
-  static void setProductionOriginSetting(std::string origin);
   // The public game origin of the selected cluster, if one is selected.
   static std::optional<WebAddress> selectedClusterOrigin();
   // None clears it; an origin is kept as `parsePublicGameOrigin` reads its

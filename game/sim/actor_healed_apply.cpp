@@ -17,16 +17,6 @@ HealedVitals resolveActorHealedVitals(int64_t currentMana, int64_t currentMaxHp,
   return v;
 }
 
-bool isSelfLeechHeal(const std::string& actorId, std::optional<int64_t> itemClassId,
-                     const std::optional<std::string>& sourceActorId, std::optional<int64_t> spellId) {
-  if (!sourceActorId || *sourceActorId != actorId) return false;
-  if (itemClassId && *itemClassId != 0) return false;
-  if (!spellId || *spellId == 0) return true;
-  const int64_t s = *spellId;
-  using namespace spell_ids;
-  return s == kLifeDrain || s == kConsumeSoul || s == kBloodAura || s == kManaDrainField;
-}
-
 int64_t indexOfInventoryStackToConsume(const std::vector<std::pair<int64_t, int64_t>>& entries, int64_t itemClassId) {
   for (size_t i = 0; i < entries.size(); ++i)
     if (entries[i].second == itemClassId && entries[i].first > 0) return static_cast<int64_t>(i);

@@ -17,8 +17,6 @@ struct HealedVitals {
 HealedVitals resolveActorHealedVitals(int64_t currentMana, int64_t currentMaxHp, int64_t currentMaxMana,
                                       int64_t eventHp, std::optional<int64_t> eventMana, int64_t eventMaxHp,
                                       std::optional<int64_t> eventMaxMana);
-bool isSelfLeechHeal(const std::string& actorId, std::optional<int64_t> itemClassId,
-                     const std::optional<std::string>& sourceActorId, std::optional<int64_t> spellId);
 // The first (count, classId) entry of that class with a count above 0, or -1.
 int64_t indexOfInventoryStackToConsume(const std::vector<std::pair<int64_t, int64_t>>& countsAndClasses,
                                        int64_t itemClassId);

@@ -4,11 +4,6 @@
 
 namespace vorthune {
 
-std::shared_ptr<ClientRuntime> ClientRuntime::local(Submit submitLocal, Reconcile reconcileLocal) {
-  return std::make_shared<ClientRuntime>([] { return true; }, std::move(submitLocal), nullptr,
-                                         std::move(reconcileLocal), [] { return true; });
-}
-
 std::shared_ptr<ClientRuntime> ClientRuntime::following(Submit submitLocal, Reconcile reconcileLocal,
                                                        WorldSession session) {
   auto ask = [](const Test& t) { return t && t(); };
@@ -52,13 +47,6 @@ void RemoteIntentTransport::submit(const SimIntentPtr& intent) const {
       break;
   }
   _send(intent);
-}
-
-RemoteIntentTransport::TileSet nearbyLootTilesAround(int64_t x, int64_t y) {
-  RemoteIntentTransport::TileSet out;
-  for (int64_t dx = -1; dx <= 1; ++dx)
-    for (int64_t dy = -1; dy <= 1; ++dy) out.add({x + dx, y + dy});
-  return out;
 }
 
 }  // namespace vorthune

@@ -31,10 +31,6 @@ class ClientRuntime {
         _reconcileLocal(std::move(reconcileLocal)),
         _canSubmit(std::move(canSubmit)) {}
 
-  // A runtime that is always the authority with its gate open: solo play,
-  // where every intent runs in this program and nothing is sent away.
-  static std::shared_ptr<ClientRuntime> local(Submit submitLocal, Reconcile reconcileLocal = nullptr);
-
   // What the runtime reads of the world session on every submission.
   struct WorldSession {
     Test worldMode;        // a connect to a world is in force
@@ -84,8 +80,5 @@ class RemoteIntentTransport {
   const ClientRuntime::Submit _send;
   const NearbyTiles _nearbyTiles;
 };
-
-// The nine tiles of the 3 by 3 block around (x, y), x outer, y inner.
-RemoteIntentTransport::TileSet nearbyLootTilesAround(int64_t x, int64_t y);
 
 }  // namespace vorthune

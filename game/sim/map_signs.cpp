@@ -36,16 +36,6 @@ std::optional<SignFacing> SignFacings::parse(std::string_view json) {
   return std::nullopt;
 }
 
-std::string_view SignFacings::name(SignFacing f) {
-  switch (f) {
-    case SignFacing::north: return "north";
-    case SignFacing::south: return "south";
-    case SignFacing::east: return "east";
-    case SignFacing::west: return "west";
-  }
-  return "north";
-}
-
 std::string MapSign::text() const {
   if (!codec::trimWhiteSpace(message).empty()) return message;
   if (altarText) return *altarText;

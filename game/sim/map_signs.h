@@ -17,8 +17,6 @@ enum class SignFacing { north, south, east, west };
 
 struct SignFacings {
   static std::optional<SignFacing> parse(std::string_view json);
-  static std::string_view name(SignFacing f);
-  static std::string toString(SignFacing f) { return "SignFacing." + std::string(name(f)); }
 };
 
 struct MapSign {

@@ -1,21 +1,10 @@
 #include "sim/teleport_stone_authority.h"
 
 #include <algorithm>
-#include <boost/json/object.hpp>
 
 #include "core/tile_geometry.h"
 
 namespace vorthune {
-
-boost::json::object teleportStoneToJson(const TeleportStone& stone) {
-  boost::json::object o;
-  o["id"] = stone.id;
-  o["name"] = stone.name;
-  o["goldPrice"] = stone.goldPrice;
-  o["x"] = stone.x;
-  o["y"] = stone.y;
-  return o;
-}
 
 bool TeleportStoneAuthority::isAdjacentToStone(int64_t x, int64_t y, const TeleportStone& stone) {
   // A stone is two tiles tall: its lower half counts too.

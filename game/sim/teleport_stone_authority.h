@@ -27,9 +27,6 @@ struct WarpPointListEntry {
   bool affordable = false;
 };
 
-// Keys "id", "name", "goldPrice", "x", "y" in that order; no floor id.
-boost::json::object teleportStoneToJson(const TeleportStone& stone);
-
 struct TeleportStoneAuthority {
   using DiscoveredIds = std::set<std::string>;
 

@@ -51,15 +51,6 @@ void readWords(const boost::json::object* from, std::unordered_map<int64_t, V>& 
   }
 }
 
-template <class Map>
-std::vector<int64_t> sortedKeys(const Map& m) {
-  std::vector<int64_t> keys;
-  keys.reserve(m.size());
-  for (const auto& [k, v] : m) keys.push_back(k);
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}
-
 std::shared_ptr<const TileCollision>& sharedTable() {
   static std::shared_ptr<const TileCollision> table = std::make_shared<const TileCollision>();
   return table;
@@ -76,21 +67,6 @@ TileCollision TileCollision::fromJson(const boost::json::value& document) {
   readWords(optionalObject(*doc, "draw"), t._draw,
             {{"front", TileDrawOrder::front}, {"behind", TileDrawOrder::behind}});
   return t;
-}
-
-boost::json::object TileCollision::toJson() const {
-  boost::json::object out;
-  boost::json::object gids;
-  for (int64_t g : sortedKeys(_kinds))
-    gids[std::to_string(g)] = _kinds.at(g) == TileCollisionKind::walk ? "walk" : "collide";
-  out["gids"] = std::move(gids);
-  if (!_draw.empty()) {
-    boost::json::object draw;
-    for (int64_t g : sortedKeys(_draw))
-      draw[std::to_string(g)] = _draw.at(g) == TileDrawOrder::front ? "front" : "behind";
-    out["draw"] = std::move(draw);
-  }
-  return out;
 }
 
 std::optional<TileCollisionKind> TileCollision::kindForGid(int64_t gid) const {

@@ -54,11 +54,6 @@ void WaygateState::write(StoryFlags& flags, std::optional<int64_t> markExpiresAt
   }
 }
 
-void WaygateState::applyTravel(StoryFlags& flags, const WaygateTravelNotice& travel) {
-  auto parsed = [](const std::optional<std::string>& t) { return t ? parseUtcTimestamp(*t) : std::nullopt; };
-  write(flags, parsed(travel.markExpiresAt), travel.markNpcId, parsed(travel.usedAt));
-}
-
 std::optional<int64_t> WaygateState::usedAt(const StoryFlags& flags) {
   const std::string* t = flags.text(kUsedAtKey);
   return t ? parseUtcTimestamp(*t) : std::nullopt;

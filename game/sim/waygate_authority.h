@@ -99,8 +99,6 @@ struct WaygateState {
 
   static void write(StoryFlags& flags, std::optional<int64_t> markExpiresAtMs, const std::string& markNpcId,
                     std::optional<int64_t> usedAtMs);
-  // The mirror of a travel notice on the client and in the event applier.
-  static void applyTravel(StoryFlags& flags, const WaygateTravelNotice& travel);
   static std::optional<int64_t> usedAt(const StoryFlags& flags);
   static std::optional<WaygateMark> mark(const StoryFlags& flags);
 };

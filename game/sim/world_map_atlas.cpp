@@ -38,16 +38,6 @@ HuntingGround HuntingGround::fromJson(const bj::value& v) {
   return g;
 }
 
-bj::object HuntingGround::toJson() const {
-  bj::object o;
-  o["floor"] = floor;
-  o["name"] = name;
-  o["level"] = level;
-  o["x"] = x;
-  o["y"] = y;
-  return o;
-}
-
 HuntingGroundCatalog::HuntingGroundCatalog(std::vector<HuntingGround> grounds) : _all(std::move(grounds)) {
   for (size_t i = 0; i < _all.size(); ++i) _byFloor[_all[i].floor].push_back(i);
 }
@@ -95,15 +85,6 @@ HuntingGroundCatalog& HuntingGroundCatalog::instance() {
 WorldMapStairMarker WorldMapStairMarker::forStair(int64_t x, int64_t y, std::string_view kind, std::string_view dir) {
   if (kind == "teleport") return {x, y, WorldMapStairKind::teleport};
   return {x, y, dir == "up" ? WorldMapStairKind::up : WorldMapStairKind::down};
-}
-
-std::string WorldMapStairMarker::kindName(WorldMapStairKind k) {
-  switch (k) {
-    case WorldMapStairKind::up: return "WorldMapStairKind.up";
-    case WorldMapStairKind::down: return "WorldMapStairKind.down";
-    case WorldMapStairKind::teleport: return "WorldMapStairKind.teleport";
-  }
-  return "WorldMapStairKind.down";
 }
 
 std::vector<int64_t> worldMapFloorStack(int64_t floorId, const FloorLinks& links) {

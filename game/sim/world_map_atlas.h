@@ -22,7 +22,6 @@ struct HuntingGround {
   // Every key is required; throws std::invalid_argument when one is missing
   // or of the wrong kind.
   static HuntingGround fromJson(const boost::json::value& v);
-  boost::json::object toJson() const;
   friend bool operator==(const HuntingGround&, const HuntingGround&) = default;
 };
 
@@ -55,7 +54,6 @@ struct WorldMapStairMarker {
   WorldMapStairKind kind = WorldMapStairKind::down;
 
   static WorldMapStairMarker forStair(int64_t x, int64_t y, std::string_view kind, std::string_view dir);
-  static std::string kindName(WorldMapStairKind k);
   friend bool operator==(const WorldMapStairMarker&, const WorldMapStairMarker&) = default;
 };
 

@@ -111,19 +111,6 @@ std::string WorldRates::detailLabel() const {
   return s;
 }
 
-size_t WorldRates::hash() const {
-  size_t h = 17;
-  auto mix = [&h](size_t v) { h = h * 31 + v; };
-  mix(std::hash<int64_t>()(_xp));
-  mix(std::hash<int64_t>()(_drop));
-  mix(static_cast<size_t>(_difficulty));
-  mix(std::hash<double>()(_xpRate));
-  mix(std::hash<double>()(_dropRate));
-  mix(std::hash<double>()(_proficiencyRate));
-  mix(std::hash<double>()(_regenRate));
-  return h;
-}
-
 int64_t WorldRateRules::applyPercent(int64_t amount, int64_t bonusPercent) {
   if (amount < 1 || bonusPercent == 0) return amount;
   const int64_t bonus = std::clamp<int64_t>(bonusPercent, -99, 10000);

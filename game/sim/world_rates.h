@@ -49,7 +49,6 @@ class WorldRates {
   std::string detailLabel() const;
   static std::string formatRegenMultiplier(double x);
   std::string toString() const { return "WorldRates(" + label() + ")"; }
-  size_t hash() const;
 
   friend bool operator==(const WorldRates&, const WorldRates&) = default;
 
@@ -72,8 +71,3 @@ struct WorldRateRules {
 };
 
 }  // namespace vorthune
-
-template <>
-struct std::hash<vorthune::WorldRates> {
-  size_t operator()(const vorthune::WorldRates& r) const { return r.hash(); }
-};

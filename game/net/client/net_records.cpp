@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "sim/protocol/character_piece_catalog.h"
 #include "core/codec/wire_error.h"
 #include "core/codec/wire_text.h"
 #include "core/codec/wire_values.h"
@@ -41,9 +42,7 @@ void putPositive(boost::json::object& o, const char* key, int64_t v) {
 boost::json::value orNull(const std::optional<int64_t>& v) { return v ? boost::json::value(*v) : boost::json::value(nullptr); }
 
 CharacterPieceAppearance defaultLookFor(int64_t spriteId) {
-  CharacterPieceAppearance look;
-  if (spriteId == 46) look.bodyId = look.faceId = look.hairId = "lady";
-  return look;
+  return spriteId == 46 ? CharacterPieceCatalog::appearanceFor("lady") : CharacterPieceAppearance{};
 }
 
 }  // namespace

@@ -95,15 +95,6 @@ Found pickGear(std::optional<HunterClass> c, int64_t startGroup, bool allowUniqu
 
 std::optional<int64_t> idOf(const ItemBalanceEntry* e) { return e ? std::optional<int64_t>(e->id) : std::nullopt; }
 
-const char* weaponModeText(BenchmarkWeaponMode m) {
-  switch (m) {
-    case BenchmarkWeaponMode::oneHand: return "1h";
-    case BenchmarkWeaponMode::twoHand: return "2h";
-    case BenchmarkWeaponMode::dualWield: return "dual";
-  }
-  return "1h";
-}
-
 }  // namespace
 
 ClassBuildSelection BalanceClassBuild::forClass(bool allowUniques, std::string_view classId,
@@ -129,43 +120,6 @@ ClassBuildSelection BalanceClassBuild::forClass(bool allowUniques, std::string_v
     s.weaponFamilyName = "unarmed";
   if (c == HunterClass::stalker && main && !main->twoHanded) s.offHandClassId = main->id;
   return s;
-}
-
-boost::json::object BenchmarkBuild::toJson() const {
-  boost::json::object o;
-  o["classId"] = classId;
-  o["level"] = level;
-  o["armor"] = armor;
-  if (flatElementalResistance > 0) o["flatElementalResistance"] = flatElementalResistance;
-  o["oneHandDamage"] = oneHandDamage;
-  o["offHandDamage"] = offHandDamage;
-  o["twoHandDamage"] = twoHandDamage;
-  o["oneHandUpgradeLevel"] = oneHandUpgradeLevel;
-  o["offHandUpgradeLevel"] = offHandUpgradeLevel;
-  o["twoHandUpgradeLevel"] = twoHandUpgradeLevel;
-  o["physicalProficiency"] = physicalProficiency;
-  boost::json::object elements;
-  for (const auto& [k, v] : elementProficiency) elements[k] = v;
-  o["elementProficiency"] = std::move(elements);
-  o["partySize"] = partySize;
-  o["combatUptimePercent"] = combatUptimePercent;
-  o["weaponMode"] = weaponModeText(weaponMode);
-  if (armorLight) o["armorLight"] = *armorLight;
-  if (armorMedium) o["armorMedium"] = *armorMedium;
-  if (armorHeavy) o["armorHeavy"] = *armorHeavy;
-  return o;
-}
-
-boost::json::object BalanceStage::toJson() const {
-  boost::json::object o;
-  o["group"] = group;
-  o["label"] = label;
-  o["levelSeedMin"] = levelSeedMin;
-  o["levelSeedMax"] = levelSeedMax;
-  o["targetMinutesPerLevel"] = targetMinutesPerLevel;
-  o["equipmentGroup"] = equipmentGroup;
-  o["benchmark"] = benchmark.toJson();
-  return o;
 }
 
 }  // namespace vorthune

@@ -3,7 +3,6 @@
 // weapon, off-hand, wand, armour and ammunition the catalogue offers at a
 // gear group or below. Bots are equipped with it, so a bot of a given level
 // carries what a player of that level could.
-#include <boost/json/object.hpp>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -26,8 +25,6 @@ struct BenchmarkBuild {
   double combatUptimePercent = 85;
   BenchmarkWeaponMode weaponMode = BenchmarkWeaponMode::oneHand;
   std::optional<int64_t> armorLight, armorMedium, armorHeavy;
-
-  boost::json::object toJson() const;
 };
 
 struct BalanceStage {
@@ -37,8 +34,6 @@ struct BalanceStage {
   double targetMinutesPerLevel = 10;
   int64_t equipmentGroup = 1;
   BenchmarkBuild benchmark;
-
-  boost::json::object toJson() const;
 };
 
 struct ClassBuildSelection {

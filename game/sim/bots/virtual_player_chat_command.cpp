@@ -108,10 +108,6 @@ std::optional<VirtualPlayerChatCommand> parseVirtualPlayerChatCommand(std::strin
   return c;
 }
 
-std::optional<std::string> spawnCommandClass(const VirtualPlayerChatCommand& command) {
-  return VirtualPlayerProfile::resolveRosterClass(command.classId);
-}
-
 std::optional<int64_t> resolveSummonCreatureId(std::string_view text) {
   const std::string_view trimmed = codec::trimWhiteSpace(text);
   if (trimmed.empty()) return std::nullopt;

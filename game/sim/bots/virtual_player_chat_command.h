@@ -28,8 +28,6 @@ inline constexpr std::string_view kVirtualPlayerUsage =
 
 // None: the line is no bot command (the caller tries its other commands).
 std::optional<VirtualPlayerChatCommand> parseVirtualPlayerChatCommand(std::string_view line);
-// The roster class the command names, or none.
-std::optional<std::string> spawnCommandClass(const VirtualPlayerChatCommand& command);
 // A creature id, or a creature's name as players type it ("goblin",
 // "infected mouse"); none when the creature catalogue knows no such creature.
 std::optional<int64_t> resolveSummonCreatureId(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/protocol/character_piece_catalog.h"
 #include "sim/character_build/combat_sheet_authority.h"
 #include "sim/items/gear_classes.h"
 #include "sim/progression/character_progress.h"
@@ -37,9 +38,7 @@ CharacterPieceAppearance VirtualPlayerLoadout::appearanceFor(std::string_view cl
   else if (classId == "fireMage" || classId == "iceMage" || classId == "deathMage" || classId == "natureMage" ||
            classId == "energyMage")
     set = "mage";
-  CharacterPieceAppearance look;
-  look.bodyId = look.faceId = look.hairId = std::string(set);
-  return look;
+  return CharacterPieceCatalog::appearanceFor(set);
 }
 
 CombatSkill VirtualPlayerLoadout::equippedWeaponSkill(std::string_view classId) {

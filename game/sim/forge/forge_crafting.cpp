@@ -150,8 +150,7 @@ ForgeCost ForgeCrafting::baseCraftCost(const ForgeCraftClass& c, int64_t group,
       cost.materials.set(id, (had ? *had : 0) + n);
     }
   }
-  if (templateClassId > 0 && ItemBalanceData::twoHanded(templateClassId)) return cost.withMaterialsTimes(2);
-  return cost;
+  return items::TwoHandedWeapons::forgeCost(cost, templateClassId);
 }
 
 ForgeCost ForgeCrafting::infusionCost(const ForgeCraftClass& c, int64_t group, int64_t nth) {

@@ -329,24 +329,6 @@ bool InventoryPotionPolicy::canGrantEntries(const Bag& toGrant, const Bag& bag) 
   }
   return canGrantQuantities(bag, grant);
 }
-Bag InventoryPotionPolicy::trimInventoryToCaps(const Bag& bag) {
-  int64_t allowance[2] = {kPotionCap, kPotionCap};
-  Bag out;
-  for (const auto& r : bag) {
-    auto k = carryKindFor(r.itemClassId);
-    if (!k) {
-      out.push_back(r);
-      continue;
-    }
-    int64_t keep = std::max<int64_t>(0, std::min(r.count, allowance[int(*k)]));
-    if (keep == 0) continue;
-    auto row = r;
-    row.count = keep;
-    allowance[int(*k)] -= keep;
-    out.push_back(std::move(row));
-  }
-  return out;
-}
 
 bool ItemUseGate::healingAllowed(int64_t floorId, int64_t tileX, int64_t tileY, bool arenaMatchActive) {
   if (arenaMatchActive) return false;

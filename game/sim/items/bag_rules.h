@@ -107,7 +107,6 @@ struct InventoryPotionPolicy {
                                   const GrantMap& grant);
   static bool canGrantQuantities(const Bag& bag, const GrantMap& grant);
   static bool canGrantEntries(const Bag& toGrant, const Bag& bag);
-  static Bag trimInventoryToCaps(const Bag& bag);
 };
 
 struct ItemUseGate {

@@ -137,17 +137,6 @@ std::optional<CraftedItemData> CraftedItemData::fromWire(const boost::json::valu
   return v ? fromJson(*v) : std::nullopt;
 }
 
-size_t CraftedItemData::hash() const {
-  size_t h = std::hash<std::string>{}(name);
-  auto mix = [&](int64_t v) { h ^= std::hash<int64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-  mix(look);
-  mix(roll);
-  mix(skin);
-  mix(ringAttr ? int64_t(*ringAttr) : -1);
-  for (auto p : passives) mix(p);
-  return h;
-}
-
 int64_t CraftedItemData::rolledStat(int64_t base, const CraftedItemData* crafted) {
   int64_t p = crafted ? crafted->statPercent() : 100;
   if (p == 100 || base < 1) return base;
@@ -172,10 +161,6 @@ int64_t CraftedItemData::artOf(int64_t classId, const CraftedItemData* crafted) 
 }
 
 void CraftedItemData::installOwnedArt(OwnedArtHook hook) { ownedArt() = std::move(hook); }
-
-CraftedRingAttribute CraftedRingAttributes::roll(const std::function<int64_t(int64_t bound)>& nextInt) {
-  return CraftedRingAttribute(std::clamp<int64_t>(nextInt(kRingAttributeCount), 0, kRingAttributeCount - 1));
-}
 
 double CraftedRingAttributes::percentFor(CraftedRingAttribute a, int64_t enhanceLevel, int64_t gearGroup) {
   const auto& r = kRing[size_t(a)];
@@ -216,13 +201,6 @@ const RingAbility* CraftedRingAttributes::lookup(int64_t abilityId) {
   int64_t h = a % 10000;
   if (h == 0) return nullptr;
   return &ringAbility(CraftedRingAttribute(index), h);
-}
-
-std::optional<std::string> CraftedRingAttributes::lineOf(const CraftedItemData* crafted, int64_t enhanceLevel,
-                                                         int64_t classId) {
-  const auto* a = abilityOf(crafted, enhanceLevel, classId);
-  if (!a || a->lines.empty()) return std::nullopt;
-  return a->lines.front();
 }
 
 }  // namespace vorthune::items

@@ -127,7 +127,6 @@ std::optional<int64_t> TwoHandedWeapons::passiveSlotsFor(int64_t classId) {
   if (!e || e->kind != ItemKind::weapon) return std::nullopt;
   return 3 * multiplierFor(classId);
 }
-int64_t TwoHandedWeapons::materialMultiplierFor(int64_t classId) { return multiplierFor(classId); }
 
 int64_t GearSlots::ringExpMultiplierFor(const EquipmentMap& equipment) {
   int64_t best = 1;
@@ -141,7 +140,7 @@ int64_t GearSlots::ringExpMultiplierFor(const EquipmentMap& equipment) {
 }
 
 ForgeCost TwoHandedWeapons::forgeCost(const ForgeCost& cost, int64_t classId) {
-  return cost.withMaterialsTimes(materialMultiplierFor(classId));
+  return cost.withMaterialsTimes(multiplierFor(classId));
 }
 
 namespace {

@@ -51,7 +51,6 @@ struct TwoHandedWeapons {
   static bool isTwoHanded(int64_t classId);
   static int64_t multiplierFor(int64_t classId);
   static std::optional<int64_t> passiveSlotsFor(int64_t classId);
-  static int64_t materialMultiplierFor(int64_t classId);
   // A two-handed weapon takes twice the materials; gold and Soul Shards stay.
   static ForgeCost forgeCost(const ForgeCost& cost, int64_t classId);
 };

@@ -67,24 +67,6 @@ int64_t GearTiers::topProgressionGroupOf(int64_t gearGroup) {
 }
 
 namespace item_groups {
-namespace {
-void addOnce(std::vector<int64_t>& list, int64_t v) {
-  if (v >= 1 && std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
-}
-int64_t keyedNumber(const boost::json::object& o, std::string_view key, bool& present) {
-  const auto* v = o.if_contains(key);
-  present = v != nullptr;
-  if (!v) return 0;
-  if (!v->is_number()) throw ItemPoolTypeError("pool entry key \"" + std::string(key) + "\" is not a number");
-  return json::asInt(v).value_or(0);
-}
-std::vector<int64_t> merge(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
-  std::vector<int64_t> out;
-  for (auto v : a) addOnce(out, v);
-  for (auto v : b) addOnce(out, v);
-  return out;
-}
-}  // namespace
 
 bool isUniqueItemId(int64_t id) {
   const auto* e = ItemBalanceData::entryFor(id);
@@ -101,43 +83,6 @@ std::vector<int64_t> itemIdsInGroupPool(int64_t group, const GroupLookup& lookup
     if (id > 0 && u == unique) out.push_back(id);
   }
   return out;
-}
-
-SplitPool splitItemIdPoolEntries(const boost::json::value* spec, bool numbersAreGroups) {
-  SplitPool p;
-  const auto* list = spec ? spec->if_array() : nullptr;
-  if (!list) return p;
-  for (const auto& el : *list) {
-    if (el.is_number()) {
-      int64_t n = json::asInt(&el).value_or(0);
-      if (n >= 1) addOnce(numbersAreGroups ? p.groups : p.itemIds, n);
-      continue;
-    }
-    const auto* o = el.if_object();
-    if (!o) continue;
-    bool present = false;
-    int64_t ug = keyedNumber(*o, "uniqueGroup", present);
-    if (ug >= 1) {
-      addOnce(p.uniqueGroups, ug);
-      continue;
-    }
-    int64_t g = keyedNumber(*o, "group", present);
-    if (!present) g = keyedNumber(*o, "itemGroup", present);
-    if (g >= 1) {
-      addOnce(p.groups, g);
-      continue;
-    }
-    int64_t id = keyedNumber(*o, "itemId", present);
-    if (!present) id = keyedNumber(*o, "id", present);
-    if (id >= 1) addOnce(p.itemIds, id);
-  }
-  return p;
-}
-
-SplitPool splitDungeonCompletionRewards(const boost::json::value* groupList, const boost::json::value* poolList) {
-  SplitPool p = splitItemIdPoolEntries(poolList, false);
-  SplitPool g = splitItemIdPoolEntries(groupList, true);
-  return SplitPool{merge(p.groups, g.groups), p.itemIds, merge(p.uniqueGroups, g.uniqueGroups)};
 }
 
 std::vector<int64_t> expandItemIdPool(const std::vector<int64_t>& groups, const UniqueTest& isUnique,

@@ -42,10 +42,6 @@ struct RewardWeaponSelection {
   std::optional<std::string> attackElement;
 };
 
-struct ItemPoolTypeError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 namespace item_groups {
 using UniqueTest = std::function<bool(int64_t)>;
 using GroupLookup = std::function<std::vector<int64_t>(int64_t)>;
@@ -55,9 +51,6 @@ using NextReal = std::function<double()>;
 bool isUniqueItemId(int64_t id);
 std::vector<int64_t> itemIdsInGroupPool(int64_t group, const GroupLookup& lookup, bool unique,
                                         const UniqueTest& isUnique = {});
-// Throws ItemPoolTypeError when a keyed value is not a number.
-SplitPool splitItemIdPoolEntries(const boost::json::value* spec, bool numbersAreGroups = false);
-SplitPool splitDungeonCompletionRewards(const boost::json::value* groupList, const boost::json::value* poolList);
 std::vector<int64_t> expandItemIdPool(const std::vector<int64_t>& groups, const UniqueTest& isUnique,
                                       const std::vector<int64_t>& itemIds, const std::vector<int64_t>& uniqueGroups,
                                       const GroupLookup& lookup = {});

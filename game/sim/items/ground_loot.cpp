@@ -51,13 +51,6 @@ std::optional<GroundLootSnapshot> GroundLootStore::remove(const std::string& key
   return r;
 }
 
-void GroundLootStore::clear() {
-  for (const auto& [floor, keys] : _floorIndex) _changedFloors.insert(floor);
-  _records.clear();
-  _tileIndex.clear();
-  _floorIndex.clear();
-}
-
 std::vector<const GroundLootSnapshot*> GroundLootStore::at(int64_t floorId, int64_t tileX, int64_t tileY) const {
   std::vector<const GroundLootSnapshot*> out;
   auto it = _tileIndex.find({floorId, tileX, tileY});
@@ -90,16 +83,6 @@ const GroundLootSnapshot* GroundLootStore::firstAt(int64_t floorId, int64_t tile
 
 bool GroundLootStore::tileHasLoot(int64_t floorId, int64_t tileX, int64_t tileY) const {
   return _tileIndex.count({floorId, tileX, tileY}) > 0;
-}
-
-std::optional<std::pair<int64_t, int64_t>> firstFreeGroundLootTile(const TileFreeTest& free, int64_t x, int64_t y) {
-  static constexpr std::array<std::pair<int64_t, int64_t>, 13> offsets = {{
-      {0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {2, 0}, {-2, 0}, {0, 2}, {0, -2},
-  }};
-  for (auto [dx, dy] : offsets) {
-    if (free(x + dx, y + dy)) return std::make_pair(x + dx, y + dy);
-  }
-  return std::nullopt;
 }
 
 std::optional<std::pair<int64_t, int64_t>> firstFreeGroundLootTileExpanding(const TileFreeTest& free, int64_t x,

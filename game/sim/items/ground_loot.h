@@ -46,7 +46,6 @@ class GroundLootStore {
   const GroundLootSnapshot* find(const std::string& key) const { return _records.find(key); }
   void set(const std::string& key, GroundLootSnapshot record);
   std::optional<GroundLootSnapshot> remove(const std::string& key);
-  void clear();
   bool containsKey(const std::string& key) const { return _records.contains(key); }
   std::vector<std::string> keys() const { return _records.keys(); }
   size_t length() const { return _records.size(); }
@@ -71,7 +70,6 @@ class GroundLootStore {
 };
 
 using TileFreeTest = std::function<bool(int64_t tileX, int64_t tileY)>;
-std::optional<std::pair<int64_t, int64_t>> firstFreeGroundLootTile(const TileFreeTest& free, int64_t x, int64_t y);
 std::optional<std::pair<int64_t, int64_t>> firstFreeGroundLootTileExpanding(const TileFreeTest& free, int64_t x,
                                                                             int64_t y);
 // Stair item gids come from the map rules; this names the fixed fixture gids and takes them as a test.

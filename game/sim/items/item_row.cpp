@@ -268,49 +268,12 @@ object fullRow(const HeadlessInventoryEntry& e, bool onlyWellFormedId, std::stri
 }
 }  // namespace
 
-object inventoryEntryToWire(const HeadlessInventoryEntry& e) { return fullRow(e, false, "boundPlayerName"); }
 object inventoryEntryToSheet(const HeadlessInventoryEntry& e) { return fullRow(e, true, "boundAccountId"); }
-
-object inventoryEntryToEscrow(const HeadlessInventoryEntry& e) {
-  object o;
-  if (e.itemInstanceId) o["itemInstanceId"] = *e.itemInstanceId;
-  writeCore(o, e);
-  // Written so a listed item that wears out keeps its timer through escrow.
-  writeWear(o, e);
-  writeElement(o, e);
-  writeShards(o, e);
-  return o;
-}
 
 object equipmentToSheet(const EquipmentMap& eq) {
   object o;
   for (const auto& [slot, e] : eq) o[std::to_string(slot)] = inventoryEntryToSheet(e);
   return o;
-}
-
-HeadlessInventoryEntry inventoryEntryFromWire(const object& o) {
-  HeadlessInventoryEntry e;
-  e.appliedShardClassIds = shardsOf(o, false);
-  e.itemInstanceId = textKey(o, "itemInstanceId");
-  e.itemClassId = intKey(o, "itemClassId").value_or(0);
-  e.count = intKey(o, "count").value_or(1);
-  e.enhanceLevel = weapon_upgrade::clampEnhance(intKey(o, "enhanceLevel").value_or(0));
-  e.materialTier = weapon_upgrade::clampTier(intKey(o, "materialTier").value_or(0));
-  e.wearRemainingSeconds = realKey(o, "wearRemainingSeconds");
-  e.attackElement = textKey(o, "attackElement");
-  e.boundPlayerName = textKey(o, "boundPlayerName");
-  e.craft = craftOf(o);
-  return e;
-}
-
-std::vector<HeadlessInventoryEntry> inventoryEntriesFromWire(const value& list) {
-  std::vector<HeadlessInventoryEntry> out;
-  if (const auto* a = list.if_array()) {
-    for (const auto& el : *a) {
-      if (const auto* o = el.if_object()) out.push_back(inventoryEntryFromWire(*o));
-    }
-  }
-  return out;
 }
 
 std::vector<HeadlessInventoryEntry> inventoryEntriesFromSheet(const value& list, const object* legacySheet) {
@@ -372,28 +335,6 @@ EquipmentMap equipmentEntriesFromSheet(const value* obj, const object* legacyShe
       }
     }
     out[*slot] = std::move(e);
-  }
-  return out;
-}
-
-std::vector<HeadlessInventoryEntry> entriesFromEscrow(const value& stored) {
-  std::vector<HeadlessInventoryEntry> out;
-  const auto* a = stored.if_array();
-  if (!a) return out;
-  for (const auto& el : *a) {
-    const auto* o = el.if_object();
-    if (!o) continue;
-    HeadlessInventoryEntry e;
-    e.itemClassId = intKey(*o, "itemClassId").value_or(0);
-    e.count = intKey(*o, "count").value_or(0);
-    if (e.itemClassId < 1 || e.count < 1) continue;
-    e.appliedShardClassIds = shardsOf(*o, false);
-    e.itemInstanceId = textKey(*o, "itemInstanceId");
-    e.enhanceLevel = weapon_upgrade::clampEnhance(intKey(*o, "enhanceLevel").value_or(0));
-    e.materialTier = weapon_upgrade::clampTier(intKey(*o, "materialTier").value_or(0));
-    e.wearRemainingSeconds = realKey(*o, "wearRemainingSeconds");
-    e.attackElement = textKey(*o, "attackElement");
-    out.push_back(std::move(e));
   }
   return out;
 }

@@ -64,17 +64,12 @@ ItemCategory itemCategoryForKind(std::optional<ItemKind> kind, bool recipeOrChar
 ItemCategory itemCategoryForClass(int64_t classId);
 
 // Writers.
-boost::json::object inventoryEntryToWire(const HeadlessInventoryEntry& e);
 boost::json::object inventoryEntryToSheet(const HeadlessInventoryEntry& e);
-boost::json::object inventoryEntryToEscrow(const HeadlessInventoryEntry& e);
 boost::json::object equipmentToSheet(const EquipmentMap& eq);
 
 // Readers; all throw ItemRowTypeError on a known key of the wrong type.
-HeadlessInventoryEntry inventoryEntryFromWire(const boost::json::object& row);
-std::vector<HeadlessInventoryEntry> inventoryEntriesFromWire(const boost::json::value& list);
 std::vector<HeadlessInventoryEntry> inventoryEntriesFromSheet(const boost::json::value& list,
                                                               const boost::json::object* legacySheet = nullptr);
 EquipmentMap equipmentEntriesFromSheet(const boost::json::value* obj, const boost::json::object* legacySheet = nullptr);
-std::vector<HeadlessInventoryEntry> entriesFromEscrow(const boost::json::value& stored);
 
 }  // namespace vorthune::items

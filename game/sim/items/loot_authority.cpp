@@ -23,49 +23,6 @@ LootRemovedFromGroundEvent lootRemovedEvent(const LootRemoval& gone) {
   return e;
 }
 
-bool canAcceptLootPile(ItemActorRef actor, const GroundLootSnapshot& pile,
-                       const std::vector<GroundLootSnapshot>& pending) {
-  if (isCurrencyPile(pile)) return true;
-  Bag toGrant(1);
-  toGrant[0].itemClassId = pile.itemClassId;
-  toGrant[0].count = pile.count;
-  for (const auto& p : pending) {
-    if (isCurrencyPile(p)) continue;
-    HeadlessInventoryEntry e;
-    e.itemClassId = p.itemClassId;
-    e.count = p.count;
-    toGrant.push_back(e);
-  }
-  if (!InventoryPotionPolicy::canGrantEntries(toGrant, actor.inventory)) return false;
-  auto slot = actor.equipment.find(kAmmoSlot);
-  std::optional<int64_t> slotClass;
-  if (slot != actor.equipment.end()) slotClass = slot->second.itemClassId;
-  if (ammoGrantGoesToAmmoSlot(slotClass, pile.itemClassId)) return true;
-  bool stacks = headlessStackableItem(pile.itemClassId);
-  if (stacks) {
-    for (const auto& r : actor.inventory) {
-      if (r.itemClassId == pile.itemClassId) return true;
-    }
-    for (const auto& p : pending) {
-      if (!isCurrencyPile(p) && p.itemClassId == pile.itemClassId) return true;
-    }
-  }
-  // Slots the pending piles will take: one per new stack, one per unit otherwise.
-  int64_t used = int64_t(actor.inventory.size());
-  std::set<int64_t> newStacks;
-  for (const auto& p : pending) {
-    if (isCurrencyPile(p) || ammoGrantGoesToAmmoSlot(slotClass, p.itemClassId)) continue;
-    if (!headlessStackableItem(p.itemClassId)) {
-      used += std::max<int64_t>(1, p.count);
-      continue;
-    }
-    bool inBag = std::any_of(actor.inventory.begin(), actor.inventory.end(),
-                             [&](const auto& r) { return r.itemClassId == p.itemClassId; });
-    if (!inBag && newStacks.insert(p.itemClassId).second) ++used;
-  }
-  return used < BackpackUpgrade::sizeFor(actor.storyFlags);
-}
-
 int64_t LootAuthority::tileIndex(double world) {
   if (!std::isfinite(world)) return 0;
   return int64_t(std::clamp(world / 16.0, -9e15, 9e15));

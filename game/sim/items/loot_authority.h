@@ -85,10 +85,6 @@ struct LootAuthorityPorts {
   std::function<double()> lootClock;
 };
 
-// The world's room test for one pile, pending piles counted.
-bool canAcceptLootPile(ItemActorRef actor, const GroundLootSnapshot& pile,
-                       const std::vector<GroundLootSnapshot>& pending);
-
 class LootAuthority {
  public:
   explicit LootAuthority(LootAuthorityPorts ports) : _ports(std::move(ports)) {}

@@ -22,15 +22,6 @@ std::optional<int64_t> decimal(std::string_view s) {
 }
 }  // namespace
 
-std::string floorPopulationText(FloorPopulation p) {
-  switch (p) {
-    case FloorPopulation::full: return "FloorPopulation.full";
-    case FloorPopulation::topUp: return "FloorPopulation.topUp";
-    case FloorPopulation::sealed: return "FloorPopulation.sealed";
-  }
-  return "FloorPopulation.full";
-}
-
 namespace spawn_node_rules {
 
 double wildRespawnCooldownSeconds(double unitDraw) { return (unitDraw * 60 - 30 + 240) / 3; }

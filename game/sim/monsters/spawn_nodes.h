@@ -18,7 +18,6 @@
 namespace vorthune {
 
 enum class FloorPopulation { full, topUp, sealed };
-std::string floorPopulationText(FloorPopulation p);
 
 namespace spawn_node_rules {
 // Seasonal events: whether a node's event is active. Each world and each

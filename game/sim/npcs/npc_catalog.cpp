@@ -188,12 +188,6 @@ std::optional<NpcPlacement> tryParsePlacement(const boost::json::value& v) {
 
 const char* npcCapabilityName(NpcCapability c) { return kCapabilityNames[static_cast<int>(c)]; }
 
-std::optional<NpcCapability> npcCapabilityFromName(std::string_view name) {
-  for (size_t i = 0; i < std::size(kCapabilityNames); ++i)
-    if (name == kCapabilityNames[i]) return static_cast<NpcCapability>(i);
-  return std::nullopt;
-}
-
 TileXY NpcCatalogEntry::spawnTile() const {
   if (const NpcPlacement* p = NpcPlacements::of(id)) return {p->x, p->y};
   return {defaultTileX, defaultTileY};

@@ -32,7 +32,6 @@ enum class NpcCapability {
   storyteller,
 };
 const char* npcCapabilityName(NpcCapability c);
-std::optional<NpcCapability> npcCapabilityFromName(std::string_view name);
 
 struct NpcPlacement {
   int64_t x = 0, y = 0, approachX = 0, approachY = 0;

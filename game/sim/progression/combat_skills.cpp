@@ -79,12 +79,6 @@ int64_t lifetimeXpFromJson(const boost::json::value* v) {
 
 namespace combat_skill {
 std::string_view name(CombatSkill skill) { return kSkills[static_cast<size_t>(skill)].name; }
-std::optional<CombatSkill> fromName(std::string_view n) {
-  for (size_t i = 0; i < kSkills.size(); ++i) {
-    if (kSkills[i].name == n) return static_cast<CombatSkill>(i);
-  }
-  return std::nullopt;
-}
 std::string_view label(CombatSkill skill) { return kSkills[static_cast<size_t>(skill)].label; }
 bool isWeaponSkill(CombatSkill skill) { return kSkills[static_cast<size_t>(skill)].weapon; }
 bool isElemental(CombatSkill skill) { return elementOf(skill).has_value(); }
@@ -162,10 +156,6 @@ int64_t ElementProgression::levelFromXp(int64_t xp) {
 int64_t ElementProgression::developmentXp(int64_t level, int64_t xpIntoLevel) {
   const int64_t start = totalXpForLevel(std::max<int64_t>(level, 0));
   return xpIntoLevel < 0 ? start : saturatingAdd(start, xpIntoLevel);
-}
-
-ElementProgression ElementProgression::fromJson(const boost::json::value* json) {
-  return fromJson(json ? json->if_object() : nullptr);
 }
 
 ElementProgression ElementProgression::fromJson(const boost::json::object* json) {

@@ -22,7 +22,6 @@ inline constexpr int kCombatSkillCount = 14;
 namespace combat_skill {
 // The JSON key of the skill.
 std::string_view name(CombatSkill skill);
-std::optional<CombatSkill> fromName(std::string_view name);
 std::string_view label(CombatSkill skill);
 bool isWeaponSkill(CombatSkill skill);
 bool isElemental(CombatSkill skill);
@@ -43,7 +42,6 @@ class ElementProgression {
   // Reads the saved map, applying the legacy migrations ("physicalDamage",
   // staff into club, "sword2h" and "axe2h"); a missing map gives all zeros.
   static ElementProgression fromJson(const boost::json::object* json);
-  static ElementProgression fromJson(const boost::json::value* json);
   // {skill: {"xp": experience}} for every skill above 0, in skill order.
   boost::json::object toJson() const;
 

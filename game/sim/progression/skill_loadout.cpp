@@ -73,8 +73,6 @@ constexpr SkillStat kAbilityStats[9] = {
 
 }  // namespace
 
-const std::vector<SkillTree>& SkillTrees::all() { return registry().trees; }
-
 const SkillTree* SkillTrees::forClassId(std::optional<std::string_view> classId) {
   if (!classId) return nullptr;
   const auto& byClass = registry().byClass;

@@ -146,8 +146,6 @@ class SkillLoadout {
 };
 
 struct SkillTrees {
-  // Every class tree, in catalogue order; built on first use.
-  static const std::vector<SkillTree>& all();
   // The tree of a class id, or of its canonical id; none for a missing id or
   // a class without a tree.
   static const SkillTree* forClassId(std::optional<std::string_view> classId);

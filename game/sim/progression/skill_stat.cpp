@@ -177,15 +177,6 @@ std::string_view plural(double v, std::string_view one, std::string_view many) {
 
 namespace skill_stat {
 
-std::string_view name(SkillStat s) { return kStats[static_cast<size_t>(s)].name; }
-
-std::optional<SkillStat> fromName(std::string_view n) {
-  for (size_t i = 0; i < kStats.size(); ++i) {
-    if (kStats[i].name == n) return static_cast<SkillStat>(i);
-  }
-  return std::nullopt;
-}
-
 bool unlocksSpell(SkillStat s) {
   switch (s) {
     case SkillStat::spellLeap:

@@ -48,8 +48,6 @@ inline constexpr int kSkillStatCount = 148;
 
 namespace skill_stat {
 inline constexpr int index(SkillStat s) { return static_cast<int>(s); }
-std::string_view name(SkillStat s);
-std::optional<SkillStat> fromName(std::string_view name);
 // True for the eight stats that unlock a spell.
 bool unlocksSpell(SkillStat s);
 // The stat's sentence at a value.

@@ -107,65 +107,6 @@ AutoHuntSettings AutoHuntSettings::fromJson(const value& v) {
   return s;
 }
 
-AutoHuntSettings AutoHuntSettings::copyWith(const AutoHuntSettingsChanges& c) const {
-  AutoHuntSettings s = *this;
-  auto take = [](auto& field, const auto& change) {
-    if (change) field = *change;
-  };
-  take(s.targetRangeTiles, c.targetRangeTiles);
-  take(s.followTargets, c.followTargets);
-  take(s.returnAfterSeconds, c.returnAfterSeconds);
-  take(s.hpPotionPercent, c.hpPotionPercent);
-  take(s.mpPotionPercent, c.mpPotionPercent);
-  take(s.healSpellId, c.healSpellId);
-  take(s.selfHealFallbackSpellIds, c.selfHealFallbackSpellIds);
-  take(s.healHpPercent, c.healHpPercent);
-  take(s.singleTargetSpellId, c.singleTargetSpellId);
-  take(s.areaSpellId, c.areaSpellId);
-  take(s.singleTargetFallbackSpellIds, c.singleTargetFallbackSpellIds);
-  take(s.areaFallbackSpellIds, c.areaFallbackSpellIds);
-  take(s.areaEnemyThreshold, c.areaEnemyThreshold);
-  take(s.countRangeTiles, c.countRangeTiles);
-  take(s.keepActiveSpellIds, c.keepActiveSpellIds);
-  take(s.autoAcceptPartyInvites, c.autoAcceptPartyInvites);
-  take(s.healPartyMembers, c.healPartyMembers);
-  take(s.healPartySpellIds, c.healPartySpellIds);
-  take(s.healPartyHpPercent, c.healPartyHpPercent);
-  return s;
-}
-
-size_t AutoHuntSettings::hash() const {
-  size_t h = 17;
-  auto mix = [&h](int64_t v) { h = h * 1000003u ^ std::hash<int64_t>{}(v); };
-  // A none id and an empty list each add a marker, so that moving an id
-  // from one field to the next changes the hash.
-  auto mixId = [&](const std::optional<int64_t>& id) { mix(id ? *id : -1); };
-  auto mixList = [&](const std::vector<int64_t>& ids) {
-    mix(int64_t(ids.size()));
-    for (int64_t id : ids) mix(id);
-  };
-  mix(targetRangeTiles);
-  mix(followTargets);
-  mix(returnAfterSeconds);
-  mix(hpPotionPercent);
-  mix(mpPotionPercent);
-  mixId(healSpellId);
-  mixList(selfHealFallbackSpellIds);
-  mix(healHpPercent);
-  mixId(singleTargetSpellId);
-  mixId(areaSpellId);
-  mixList(singleTargetFallbackSpellIds);
-  mixList(areaFallbackSpellIds);
-  mix(areaEnemyThreshold);
-  mix(countRangeTiles);
-  mixList(keepActiveSpellIds);
-  mix(autoAcceptPartyInvites);
-  mix(healPartyMembers);
-  mixList(healPartySpellIds);
-  mix(healPartyHpPercent);
-  return h;
-}
-
 namespace {
 std::vector<int64_t> priority(const std::optional<int64_t>& chosen, const std::vector<int64_t>& fallbacks) {
   std::vector<int64_t> out;

@@ -10,32 +10,6 @@
 
 namespace vorthune {
 
-struct AutoHuntSettings;
-
-// The fields a settings panel changes; an unset member keeps its field. The
-// three single spell ids take an inner none to clear the id.
-struct AutoHuntSettingsChanges {
-  std::optional<int64_t> targetRangeTiles;
-  std::optional<bool> followTargets;
-  std::optional<int64_t> returnAfterSeconds;
-  std::optional<int64_t> hpPotionPercent;
-  std::optional<int64_t> mpPotionPercent;
-  std::optional<std::optional<int64_t>> healSpellId;
-  std::optional<std::vector<int64_t>> selfHealFallbackSpellIds;
-  std::optional<int64_t> healHpPercent;
-  std::optional<std::optional<int64_t>> singleTargetSpellId;
-  std::optional<std::optional<int64_t>> areaSpellId;
-  std::optional<std::vector<int64_t>> singleTargetFallbackSpellIds;
-  std::optional<std::vector<int64_t>> areaFallbackSpellIds;
-  std::optional<int64_t> areaEnemyThreshold;
-  std::optional<int64_t> countRangeTiles;
-  std::optional<std::vector<int64_t>> keepActiveSpellIds;
-  std::optional<bool> autoAcceptPartyInvites;
-  std::optional<bool> healPartyMembers;
-  std::optional<std::vector<int64_t>> healPartySpellIds;
-  std::optional<int64_t> healPartyHpPercent;
-};
-
 struct AutoHuntSettings {
   int64_t targetRangeTiles = 5;
   bool followTargets = true;
@@ -60,10 +34,6 @@ struct AutoHuntSettings {
 
   boost::json::object toJson() const;
   static AutoHuntSettings fromJson(const boost::json::value& v);
-  // Neither clamps nor filters: the panel keeps values in their bounds.
-  AutoHuntSettings copyWith(const AutoHuntSettingsChanges& changes) const;
-  // Equal settings hash alike; every list counts by its ids in order.
-  size_t hash() const;
 
   // The chosen spell (when set) and then its fallbacks, built anew.
   std::vector<int64_t> selfHealPriority() const;
@@ -83,8 +53,3 @@ struct AutoHuntBasePoint {
 };
 
 }  // namespace vorthune
-
-template <>
-struct std::hash<vorthune::AutoHuntSettings> {
-  size_t operator()(const vorthune::AutoHuntSettings& s) const { return s.hash(); }
-};

@@ -103,8 +103,6 @@ int64_t resolveIn(std::span<const std::string_view> names, int64_t style) {
   return style > 0 && style < int64_t(names.size()) ? style : 0;
 }
 
-void hashIn(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
-
 }  // namespace
 
 std::optional<std::string> CharacterPieceSet::outfitAsset() const {
@@ -292,20 +290,6 @@ std::optional<CharacterPieceAppearance> CharacterPieceAppearance::ragdollAppeara
   if (!doll) return std::nullopt;
   const std::string id(doll->id);
   return copyWith({.bodyId = id, .faceId = id, .hairId = id});
-}
-
-size_t CharacterPieceAppearance::hash() const {
-  size_t h = 0;
-  std::hash<std::string> hs;
-  std::hash<int64_t> hi;
-  hashIn(h, hs(bodyId));
-  hashIn(h, hs(faceId));
-  hashIn(h, hs(hairId));
-  for (const auto& c : {hairColor, skinColor, decalColor, robeColor, eyeColor, shoeColor})
-    hashIn(h, c ? hi(*c) + 1 : 0);
-  hashIn(h, hi(hairStyle));
-  hashIn(h, hi(faceStyle));
-  return h;
 }
 
 }  // namespace vorthune

@@ -37,7 +37,6 @@ struct CraftedItemData {
   boost::json::value toWire() const;
   static std::optional<CraftedItemData> fromWire(const boost::json::value* v);
   bool operator==(const CraftedItemData&) const = default;
-  size_t hash() const;
 
   static int64_t rolledStat(int64_t base, const CraftedItemData* crafted);
   static double rolledRate(const CraftedItemData* crafted, double rate);
@@ -72,13 +71,11 @@ class RingAbilityMemo {
 
 // The ring records below come from the memo of the item ports in force.
 struct CraftedRingAttributes {
-  static CraftedRingAttribute roll(const std::function<int64_t(int64_t bound)>& nextInt);
   static double percentFor(CraftedRingAttribute a, int64_t enhanceLevel, int64_t gearGroup);
   static double percentOf(const CraftedItemData* crafted, int64_t enhanceLevel, int64_t classId);
   static std::optional<int64_t> abilityIdOf(const CraftedItemData* crafted, int64_t enhanceLevel, int64_t classId);
   static const RingAbility* abilityOf(const CraftedItemData* crafted, int64_t enhanceLevel, int64_t classId);
   static const RingAbility* lookup(int64_t abilityId);
-  static std::optional<std::string> lineOf(const CraftedItemData* crafted, int64_t enhanceLevel, int64_t classId);
 };
 
 }  // namespace vorthune::items

@@ -28,10 +28,6 @@ enum class SimEventAudience : uint8_t { origin, all, others, actor };
 
 std::string_view simEventWireType(SimEventKind kind);
 SimEventAudience simEventAudience(SimEventKind kind);
-class SimEvent;
-// The audience of one event: its class's, except a whisper, which goes back
-// to its origin alone.
-SimEventAudience simEventAudience(const SimEvent& event);
 
 class SimEvent {
  public:

@@ -69,11 +69,6 @@ struct CharacterPieceAppearance {
   // The ragdoll that stands for this body; none for the Hallowmere NPCs.
   const CharacterPieceSet* ragdoll() const;
   std::optional<CharacterPieceAppearance> ragdollAppearance() const;
-  size_t hash() const;
-};
-
-struct CharacterPieceAppearanceHash {
-  size_t operator()(const CharacterPieceAppearance& a) const { return a.hash(); }
 };
 
 // Who owns a monster and whom one talks to through it.

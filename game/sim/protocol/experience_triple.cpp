@@ -23,8 +23,6 @@ std::optional<int64_t> amountAt(const boost::json::object& o, std::string_view k
 
 }  // namespace
 
-const ExperienceScales& experienceScales() { return current(); }
-
 ExperienceScales installExperienceScales(const ExperienceScales& scales) {
   ExperienceScales previous = current();
   current() = scales;

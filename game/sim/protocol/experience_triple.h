@@ -20,7 +20,6 @@ struct ExperienceScales {
 // defined beside the level tables (sim/progression/character_progress.cpp),
 // so that the wire vocabulary needs no include of the rules above it.
 const ExperienceScales& characterExperienceScales();
-const ExperienceScales& experienceScales();
 // Replaces the conversions (a test pins its own); returns the previous ones.
 ExperienceScales installExperienceScales(const ExperienceScales& scales);
 

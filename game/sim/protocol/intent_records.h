@@ -34,11 +34,8 @@ struct ForgeCraftChoice {
 
 enum class ItemCategory : uint8_t { all, weapons, armor, consumables, materials };
 std::string_view itemCategoryName(ItemCategory c);
-// Exact, case-sensitive; anything else (and nothing) gives all.
-ItemCategory itemCategoryFromName(std::optional<std::string_view> name);
 
 enum class MarketplaceCommodityKind : uint8_t { item, vyreCoins };
-std::string_view marketplaceCommodityKindName(MarketplaceCommodityKind k);
 
 enum class GuildRole : uint8_t { leader, officer, member };
 std::string_view guildRoleName(GuildRole r);

@@ -42,11 +42,6 @@ SimEventAudience simEventAudience(SimEventKind kind) {
   return i < kAudiences.size() ? kAudiences[i] : SimEventAudience::all;
 }
 
-SimEventAudience simEventAudience(const SimEvent& event) {
-  if (const auto* chat = eventAs<ChatEvent>(event); chat && chat->channel == "whisper") return SimEventAudience::origin;
-  return simEventAudience(event.kind());
-}
-
 namespace event_wire {
 namespace {
 

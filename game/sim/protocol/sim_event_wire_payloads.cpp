@@ -85,24 +85,10 @@ std::optional<HeadlessInventoryEntry> HeadlessInventoryEntry::fromWire(const boo
   return row;
 }
 
-boost::json::object inventorySnapshotRowToJson(const InventoryEntrySnapshot& row) {
-  return row.toWire().as_object();
-}
-
 InventoryEntrySnapshot inventorySnapshotFromJson(const boost::json::object& o) {
   InventoryEntrySnapshot row;
   codec::readDescribed(o, row);
   return row;
-}
-
-boost::json::object equipmentSnapshotsToJson(const EquipmentSnapshots& equipment) {
-  return codec::detail::toValue(equipment).as_object();
-}
-
-EquipmentSnapshots equipmentSnapshotsFromJson(const boost::json::value* v) {
-  EquipmentSnapshots out;
-  codec::detail::readStrict(v, out, "equipment", event_wire::kShortListMax);
-  return out;
 }
 
 bool SheetInventoryRow::isValidInstanceId(const std::optional<std::string>& id) {
@@ -227,28 +213,6 @@ std::optional<AccountStashSnapshot> AccountStashSnapshot::fromWire(const boost::
 
 // ---- coins, codes and lenient numbers -----------------------------------------
 
-std::string_view tradeResultCodeName(TradeResultCode c) { return codec::detail::enumName(c); }
-TradeResultCode tradeResultCodeFromJson(std::optional<std::string_view> code) {
-  if (!code) return TradeResultCode::invalidRequest;
-  return codec::detail::enumFromName<TradeResultCode>(*code).value_or(TradeResultCode::invalidRequest);
-}
 std::string_view stashResultCodeName(StashResultCode c) { return codec::detail::enumName(c); }
-StashResultCode stashResultCodeFromJson(std::optional<std::string_view> code) {
-  if (!code) return StashResultCode::invalidItem;
-  return codec::detail::enumFromName<StashResultCode>(*code).value_or(StashResultCode::invalidItem);
-}
-std::string_view playerInspectResultName(PlayerInspectResult r) { return codec::detail::enumName(r); }
-PlayerInspectResult playerInspectResultFromJson(const boost::json::value* v) {
-  if (!v || !v->is_string()) return PlayerInspectResult::unknownTarget;
-  return codec::detail::enumFromName<PlayerInspectResult>(v->get_string()).value_or(PlayerInspectResult::unknownTarget);
-}
-std::string_view hiddenPocketPhaseName(HiddenPocketPhase p) { return codec::detail::enumName(p); }
-HiddenPocketPhase hiddenPocketPhaseFromJson(const boost::json::value* v) {
-  if (!v || !v->is_string()) return HiddenPocketPhase::entered;
-  return codec::detail::enumFromName<HiddenPocketPhase>(v->get_string()).value_or(HiddenPocketPhase::entered);
-}
-
-std::optional<int64_t> nullableIntFromJson(const boost::json::value* v) { return codec::readPositiveInt(v); }
-std::vector<int64_t> nightReignInts(const boost::json::value* v) { return simIntList(v); }
 
 }  // namespace vorthune

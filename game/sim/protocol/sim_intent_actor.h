@@ -13,8 +13,4 @@ namespace vorthune {
 // come back as the very same value.
 SimIntentPtr simIntentWithActorId(const SimIntentPtr& intent, std::string_view actorId);
 
-// The same for the guild intents, keeping the request id and own fields.
-std::shared_ptr<const GuildIntent> guildIntentWithActorId(const std::shared_ptr<const GuildIntent>& intent,
-                                                          std::string_view actorId);
-
 }  // namespace vorthune

@@ -9,6 +9,7 @@
 #include "sim/items/wand_infusion.h"
 #include "sim/lands.h"
 #include "sim/quests/npc_authority.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_ports.h"
@@ -38,6 +39,16 @@ int64_t unitsOf(int64_t perPurchase, int64_t count) {
 }
 
 bool validCount(int64_t count) { return count >= 1 && count <= ShopAuthority::kMaxPurchasesPerItem; }
+
+// Away from Ulf a quest master of the supply kind may still hand out his
+// goods, when it stocks every item of the cart.
+bool suppliedAwayFromUlf(const std::string& vendorId, const ShopCart& cart, const HeadlessDungeonState& world,
+                         const HeadlessActor& actor) {
+  if (vendorId != "ulf") return false;
+  std::vector<int64_t> ids;
+  for (const auto& [classId, count] : cart) ids.push_back(classId);
+  return QuestMasterUtilityAuthority::supplyAllows(world, actor, ids);
+}
 
 bool elementKnown(const std::string& element) {
   const auto& names = items::SimWandInfusion::kElements;
@@ -77,33 +88,14 @@ std::optional<int64_t> ShopAuthority::cartTotalCost(const ShopCart& cart, const 
   return total;
 }
 
-bool ShopAuthority::canFitCartInInventory(const std::set<int64_t>& heldStackable, int64_t capacity,
-                                          const items::StackTest& stacks, const ShopCart& cart, int64_t usedSlots,
-                                          const std::string& vendorId) {
-  if (cart.empty()) return false;
-  std::set<int64_t> held = heldStackable;
-  int64_t needed = 0;
-  for (const auto& [classId, count] : cart) {
-    if (!validCount(count)) return false;
-    const ShopOffer* offer = offerOf(vendorId, classId);
-    if (!offer) return false;
-    const bool stacking = stacks ? stacks(offer->itemId) : isStackableItem(offer->itemId);
-    if (!stacking) {
-      needed += count;  // one row per purchase
-    } else if (held.insert(offer->itemId).second) {
-      ++needed;
-    }
-  }
-  return capacity - usedSlots >= needed;
-}
-
 SimEvents ShopAuthority::applyShopBuyCart(const ShopBuyCartIntent& intent, HeadlessDungeonState& world,
                                           const ShopAuthorityPorts& ports) {
   const auto refuse = [&](const char* reason) { return SimEvents{reject(intent, reason)}; };
   const ShopCart cart = cartOf(intent);
   if (cart.empty()) return refuse("invalid_cart");
   HeadlessActor* actor = world.actorState(intent.actorId);
-  if (actor && intent.vendorId != "personal" && !NpcAuthority::actorMayUseVendor(*actor, intent.vendorId, world))
+  if (actor && intent.vendorId != "personal" && !NpcAuthority::actorMayUseVendor(*actor, intent.vendorId, world) &&
+      !suppliedAwayFromUlf(intent.vendorId, cart, world, *actor))
     return refuse("npc_not_in_range");
   const std::optional<int64_t> total = cartTotalCost(cart, intent.vendorId);
   if (!total) return refuse("invalid_cart");

@@ -38,9 +38,6 @@ struct ShopAuthority {
 
   // The total price, or none when the cart is not valid for the vendor.
   static std::optional<int64_t> cartTotalCost(const ShopCart& cart, const std::string& vendorId);
-  static bool canFitCartInInventory(const std::set<int64_t>& heldStackable, int64_t capacity,
-                                    const items::StackTest& stacks, const ShopCart& cart, int64_t usedSlots,
-                                    const std::string& vendorId);
   static bool isStackableItem(int64_t classId) { return items::headlessStackableItem(classId); }
 
   static ShopCart cartOf(const ShopBuyCartIntent& intent);

@@ -555,10 +555,6 @@ int64_t StashAuthority::maxWithdrawCount(const Bag& bag, int64_t bagSize, const 
   return rows < bagSize ? n : 0;
 }
 
-bool StashAuthority::placeInBag(Bag& bag, const Entry& row, int64_t bagSize) {
-  return stash_rules::placeInBagWith(bag, row, bagSize, stash_rules::stashStacks);
-}
-
 bool StashAuthority::placeInStash(AccountStashSnapshot& stash, const Entry& row) {
   stash_rules::Grid grid(stash);
   if (stash_rules::Slot* stack = grid.stackFor(stash_rules::stashStacks, row, std::nullopt)) {

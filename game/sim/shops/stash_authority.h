@@ -64,7 +64,6 @@ class StashAuthority {
                                                      std::optional<int64_t> preferredTabId = std::nullopt);
   static int64_t maxWithdrawCount(const Bag& bag, int64_t bagSize, const HeadlessInventoryEntry& row,
                                   std::optional<int64_t> inventoryIndex = std::nullopt);
-  static bool placeInBag(Bag& bag, const HeadlessInventoryEntry& row, int64_t bagSize);
   static bool placeInStash(AccountStashSnapshot& stash, const HeadlessInventoryEntry& row);
   // The code that keeps a bag row out of the stash; none when it may enter.
   static std::optional<StashResultCode> depositRejection(const HeadlessActor& actor, const HeadlessInventoryEntry& row);

@@ -212,11 +212,6 @@ TradeResultCode TradeAuthority::setReady(const SetTradeReadyIntent& intent, cons
   return TradeResultCode::ok;
 }
 
-TradeResultCode TradeAuthority::updateOffer(const UpdateTradeOfferIntent& intent, const std::set<std::string>& reserved,
-                                            const HeadlessDungeonState& world) {
-  return updateOfferWith(intent, [&](const std::string& id) { return reserved.contains(id); }, world);
-}
-
 TradeResultCode TradeAuthority::updateOffer(const UpdateTradeOfferIntent& intent, const HeadlessDungeonState& world) {
   const TradeSession* own = sessionFor(intent.actorId);
   const std::string ownId = own ? own->tradeId : std::string();
@@ -355,24 +350,11 @@ TradeCommitCandidate TradeAuthority::buildCommitCandidate(
   return TradeCommitCandidate{TradeResultCode::ok, iRev, pRev};
 }
 
-std::set<std::string> TradeAuthority::reservedInstanceIds(const std::optional<std::string>& exceptTradeId) const {
-  std::set<std::string> out;
-  for (const auto& [id, s] : _sessions) {
-    if (exceptTradeId && id == *exceptTradeId) continue;
-    for (const auto* side : {&s.initiator, &s.partner})
-      for (const TradeOfferLine& line : side->items) out.insert(line.itemInstanceId);
-  }
-  return out;
-}
-
 TradeSession* TradeAuthority::sessionFor(const std::string& actorId) {
   auto it = _tradeByActor.find(actorId);
   if (it == _tradeByActor.end()) return nullptr;
   auto s = _sessions.find(it->second);
   return s == _sessions.end() ? nullptr : &s->second;
-}
-const TradeSession* TradeAuthority::sessionFor(const std::string& actorId) const {
-  return const_cast<TradeAuthority*>(this)->sessionFor(actorId);
 }
 
 std::optional<std::string> TradeAuthority::pendingRequestFor(const std::string& targetActorId) const {

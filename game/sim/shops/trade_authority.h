@@ -103,10 +103,7 @@ class TradeAuthority {
   // cancel then would answer "cancelled" for a trade that completes.
   TradeResultCode cancelTrade(const std::string& actorId);
   TradeResultCode setReady(const SetTradeReadyIntent& intent, const HeadlessDungeonState& world);
-  TradeResultCode updateOffer(const UpdateTradeOfferIntent& intent, const std::set<std::string>& reserved,
-                              const HeadlessDungeonState& world);
-  // The same, with the ids other sessions offer looked up in the
-  // authority's own index instead of a set built for every change.
+  // The ids other sessions offer are looked up in the authority's own index.
   TradeResultCode updateOffer(const UpdateTradeOfferIntent& intent, const HeadlessDungeonState& world);
   // Records the confirmation and, once both confirmed, tries the exchange on
   // copies of the live bags and gold against the loaded sheets and stashes.
@@ -115,10 +112,7 @@ class TradeAuthority {
                                             const std::map<std::string, AccountStashSnapshot>& stashesByAccount,
                                             const HeadlessDungeonState& world);
 
-  // Instance ids offered in every open session but `exceptTradeId`'s.
-  std::set<std::string> reservedInstanceIds(const std::optional<std::string>& exceptTradeId) const;
   TradeSession* sessionFor(const std::string& actorId);
-  const TradeSession* sessionFor(const std::string& actorId) const;
   std::optional<std::string> pendingRequestFor(const std::string& targetActorId) const;
   // The actors of the sessions idle for more than 300 s, initiator first.
   std::vector<std::string> expireTimedOut(int64_t nowUs);

@@ -159,12 +159,6 @@ std::string ContentFilter::mask(std::string text) const {
   return out;
 }
 
-bool ContentFilter::contains(std::string_view text) const {
-  const std::vector<Token> found = tokens(text);
-  std::vector<bool> marked;
-  return !found.empty() && markTokens(found, marked);
-}
-
 bool ContentFilter::nameAllowed(std::string_view name) const {
   const std::vector<Token> found = tokens(name);
   if (found.empty()) return true;

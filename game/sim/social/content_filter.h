@@ -31,7 +31,6 @@ class ContentFilter {
   // The text with every listed word replaced by "*" one for one; the given
   // string itself (its buffer untouched) when nothing matched.
   std::string mask(std::string text) const;
-  bool contains(std::string_view text) const;
   // False when the name hides a listed word, also across its parts (a word
   // split by spaces, dots or underscores).
   bool nameAllowed(std::string_view name) const;

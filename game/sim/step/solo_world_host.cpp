@@ -280,10 +280,6 @@ void SoloWorldHost::restoreTakenMapChestItems(const std::vector<std::string>& lo
   _chests->restoreTaken(lootKeys);
 }
 
-void SoloWorldHost::submitQueued(const SimIntentPtr& intent) {
-  if (intent) _sim->submitIntent(intent);
-}
-
 void SoloWorldHost::applyGroundLootEvents(const SimEvents& events) {
   for (const auto& e : events) {
     if (!e) continue;

@@ -189,8 +189,6 @@ class SoloWorldHost {
   SimEvents step();
   // One intent; its events, drained.
   SimEvents submit(const SimIntentPtr& intent);
-  // An intent whose events wait for the next step's drain.
-  void submitQueued(const SimIntentPtr& intent);
 
   // --- the world model
   // Ground-loot events only: the client bridge mirrors what it shows.

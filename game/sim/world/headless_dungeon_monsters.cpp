@@ -293,27 +293,4 @@ bool HeadlessDungeonState::actorInCombat(const HeadlessActor& a) const {
   return a.fightStatusRemaining > 0 || actorEngagedWithMonsters(a);
 }
 
-MonsterHealRuntime& HeadlessDungeonState::runtimeFor(const HeadlessMonsterSnapshot& m) {
-  if (MonsterHealRuntime* r = monsterHealRuntimes.find(m.entityId)) return *r;
-  MonsterHealRuntime r;
-  r.cooldownSeconds = m.healCooldown;
-  r.healSpellIndex = m.healSpellIndex;
-  // Only a record no longer registered (removed earlier in this step) gets
-  // the seeded first cooldown.
-  if (!monsters.contains(m.entityId) && m.healCooldown == 0) {
-    std::vector<MonsterHealingSpell> spells = m.healingSpells;
-    if (spells.empty()) {
-      if (const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(m.spriteId)) spells = row->healingSpells;
-    }
-    const bool seed = std::any_of(spells.begin(), spells.end(),
-                                  [](const MonsterHealingSpell& h) { return h.intervalMin > 0; });
-    if (seed) {
-      const double lo = spells.front().intervalMin, hi = spells.front().intervalMax;
-      const double u = unitRandom ? unitRandom() : 0.0;
-      r.cooldownSeconds = hi - lo > 0 ? lo + u * (hi - lo) : lo;
-    }
-  }
-  return monsterHealRuntimes.set(m.entityId, r);
-}
-
 }  // namespace vorthune

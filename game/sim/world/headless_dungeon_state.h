@@ -586,7 +586,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   bool monsterTargetsActor(const std::string& actorId) const;
   bool actorEngagedWithMonsters(const HeadlessActor& actor) const;
   bool actorInCombat(const HeadlessActor& actor) const;
-  MonsterHealRuntime& runtimeFor(const HeadlessMonsterSnapshot& monster);
 
   // --- Spawn nodes ----------------------------------------------------------
   // Replaces a floor's nodes; the next spawn-node tick populates it afresh.

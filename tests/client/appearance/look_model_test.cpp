@@ -83,7 +83,6 @@ TEST(LookJson, WrittenLooksReadBackEqualBlackIncluded) {
   const bj::object o = a.toJson();
   EXPECT_EQ(o.at("hairColor").as_int64(), 0);
   EXPECT_EQ(CharacterPieceAppearance::fromJson(o), a);
-  EXPECT_EQ(CharacterPieceAppearance::fromJson(o).hash(), a.hash());
   // A legacy look is written back in RGB form.
   const auto legacy = read(R"({"hairColor":31})");
   EXPECT_EQ(bj::serialize(legacy.toJson().at("colorFormat")), "\"rgb24\"");

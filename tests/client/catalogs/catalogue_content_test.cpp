@@ -125,7 +125,12 @@ TEST_F(ShippedCatalogues, BootstrapAndWorldCataloguesLoadWithEveryFlagSet) {
   EXPECT_FALSE(GearSpriteTable::fromJsonString(*readRepoFile("assets/import/gear_sprites.json")).empty());
   EXPECT_EQ(json::getArray(readJson("assets/import/monster_spells.json"), "monster_spells")->size(), 6u);
   EXPECT_EQ(MonsterSpellCatalog::size(), 6u) << "every shipped monster spell loads";
-  EXPECT_FALSE(TileCollision::fromJson(readJson("assets/import/tile_collision.json")).toJson().at("gids").as_object().empty());
+  // Every gid the shipped table names is read into it.
+  const auto collision = readJson("assets/import/tile_collision.json");
+  const TileCollision table = TileCollision::fromJson(collision);
+  const auto& gids = collision.as_object().at("gids").as_object();
+  ASSERT_FALSE(gids.empty());
+  for (const auto& kv : gids) EXPECT_TRUE(table.kindForGid(std::stoll(std::string(kv.key())))) << kv.key();
 }
 
 TEST_F(ShippedCatalogues, FixedRuleItemsExistWithTheirKinds) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/local_runtime.h"
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
@@ -33,7 +34,7 @@ struct CreatureFloor {
   }
   // Every intent the world submits, in order.
   void recordIntents() {
-    world->clientRuntime = ClientRuntime::local([this](const SimIntentPtr& i) { intents.push_back(i); });
+    world->clientRuntime = vorthune::test::localClientRuntime([this](const SimIntentPtr& i) { intents.push_back(i); });
   }
   template <class T>
   std::vector<const T*> intentsOf() const {

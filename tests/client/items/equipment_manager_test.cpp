@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <functional>
 
+#include "support/local_runtime.h"
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -36,7 +37,7 @@ struct ManagerFixture : ItemCatalogueFixture, OpenFloorFixture {
     manager.ports.now = [this] { return now; };
   }
   void hook() {
-    world->clientRuntime = ClientRuntime::local([this](const SimIntentPtr& i) { sent.push_back(i); });
+    world->clientRuntime = vorthune::test::localClientRuntime([this](const SimIntentPtr& i) { sent.push_back(i); });
   }
   template <class T>
   const T& only() {
@@ -368,7 +369,7 @@ struct StashFixture : ItemCatalogueFixture {
   engine::VirtualExecutor ex;
   StashStateManager stash;
   std::vector<std::shared_ptr<const StashIntent>> sent;
-  std::shared_ptr<ClientRuntime> door = ClientRuntime::local(
+  std::shared_ptr<ClientRuntime> door = vorthune::test::localClientRuntime(
       [this](const SimIntentPtr& i) { sent.push_back(std::static_pointer_cast<const StashIntent>(i)); });
   int notified = 0;
 };

@@ -2,6 +2,7 @@
 // slot fits, drop acceptance) and the bag panel itself, headless.
 #include <gtest/gtest.h>
 
+#include "support/local_runtime.h"
 #include "utils/currency_format.h"
 
 #include <cstdlib>
@@ -567,7 +568,7 @@ TEST(InventoryPanelTest, DetailsCardsShowTheirActions) {
 TEST(InventoryPanelTest, TapsGoThroughTheManager) {
   PanelFixture f;
   std::vector<SimIntentPtr> sent;
-  f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr& i) { sent.push_back(i); });
+  f.world->clientRuntime = vorthune::test::localClientRuntime([&](const SimIntentPtr& i) { sent.push_back(i); });
   f.mount();
   f.t.tap(find::byKey("bag-slot-0"));  // the sheet sword: equip
   f.t.pump(engine::milliseconds(400));  // past the double-tap window

@@ -3,6 +3,7 @@
 // and the gear section's slot names and hint. Headless.
 #include <gtest/gtest.h>
 
+#include "support/local_runtime.h"
 #include "sim/character_build/wing_catalog.h"
 
 #include <filesystem>
@@ -443,7 +444,7 @@ TEST(GearSectionTest, EmptySlotsAndTheDragHint) {
 TEST(GearSectionTest, TheHintsTooltipSaysWhatATapAndADoubleTapDo) {
   GearPanel f;
   std::vector<SimIntentPtr> sent;
-  f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr& i) { sent.push_back(i); });
+  f.world->clientRuntime = vorthune::test::localClientRuntime([&](const SimIntentPtr& i) { sent.push_back(i); });
   inventory_ui::Inventory::Options o;
   o.onClose = [] {};
   // A tooltip shows in the navigator's overlay, as in the game.

@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 #include <filesystem>
 
+#include "support/local_runtime.h"
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/container_transfer_state.h"
@@ -50,7 +51,7 @@ struct HeroWorld : ItemCatalogueFixture, OpenFloorFixture {
     manager.ports.banner = [this](const std::string& s, std::chrono::milliseconds) { banners.push_back(s); };
   }
   void hook() {
-    world->clientRuntime = ClientRuntime::local([this](const SimIntentPtr& i) { sent.push_back(i); });
+    world->clientRuntime = vorthune::test::localClientRuntime([this](const SimIntentPtr& i) { sent.push_back(i); });
   }
   template <class T>
   std::vector<const T*> sentOf() const {
@@ -515,7 +516,7 @@ struct StashWorld : HeroWorld {
   }
   StashStateManager stash;
   std::vector<std::shared_ptr<const StashIntent>> requests;
-  std::shared_ptr<ClientRuntime> stashDoor = ClientRuntime::local(
+  std::shared_ptr<ClientRuntime> stashDoor = vorthune::test::localClientRuntime(
       [this](const SimIntentPtr& i) { requests.push_back(std::static_pointer_cast<const StashIntent>(i)); });
   int closed = 0;
 };

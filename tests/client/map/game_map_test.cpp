@@ -160,6 +160,17 @@ TEST(GameMapFrame, TileBoundsAndZoomClearsPictures) {
   EXPECT_EQ(map.warmCaches(0, engine::gfx::Rect::fromLTRB(0, 0, 320, 240), 2.0), 0);
 }
 
+// The water steps a frame each 0.6 s of the map's clock and wraps after four;
+// a clock past any frame count, or no number at all, still names a frame.
+TEST(GameMapFrame, WaterFramesFollowTheClock) {
+  GameMap map(emptyTiles());
+  const std::pair<double, int64_t> cases[] = {{0, 0}, {0.6, 1}, {1.9, 3}, {2.4, 0}, {1e300, 0}, {NAN, 0}};
+  for (const auto& [clock, frame] : cases) {
+    map.setClock(clock);
+    EXPECT_EQ(map.waterFrame(), frame) << clock;
+  }
+}
+
 TEST(GameMapFrame, SolidObstacleRevealsNothingAndDepthTwoNeedsDepthOne) {
   engine::VirtualExecutor ex;
   GameMap map(emptyTiles());

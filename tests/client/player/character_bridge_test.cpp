@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <limits>
 
+#include "support/local_runtime.h"
 #include "support/named_spells.h"
 #include "client/glow/glow_fixture.h"
 #include "client/items/item_catalogue_fixture.h"
@@ -275,7 +276,7 @@ TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
     h.r.hero->mana = h.r.hero->maxMana;
     const int64_t full = h.r.hero->mana;
     std::vector<SpellCastEvent> answers;
-    h.r.f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr& intent) {
+    h.r.f.world->clientRuntime = vorthune::test::localClientRuntime([&](const SimIntentPtr& intent) {
       ASSERT_EQ(intent->kind(), SimIntentKind::castSpell);
       h.rig.b().syncLocalActorFromCharacter();
       for (const auto& e : h.rig.b().world().submit(intent))

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "support/local_runtime.h"
 #include "audio/game_sfx.h"
 #include "client/player/hero_rig.h"
 #include "components/game/sfx/creature_effects.h"
@@ -148,13 +149,13 @@ TEST(CharacterSell, WithASimulationOnlyTheIntentGoesOut) {
   EXPECT_EQ(r.hero->gold, 10);
   EXPECT_EQ(r.hero->inventory.items.size(), 1u);
   // What the simulation's events did decides the answer.
-  r.f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr&) {
+  r.f.world->clientRuntime = vorthune::test::localClientRuntime([&](const SimIntentPtr&) {
     r.hero->inventory.removeItemAt(0);
     r.hero->gold += 100;
   });
   EXPECT_TRUE(r.hero->sellInventorySlot(0));
   // A remote world answers later: true at once.
-  r.f.world->clientRuntime = ClientRuntime::local([](const SimIntentPtr&) {});
+  r.f.world->clientRuntime = vorthune::test::localClientRuntime([](const SimIntentPtr&) {});
   r.hero->ports.remoteSessionConnected = [] { return true; };
   EXPECT_TRUE(r.hero->sellInventorySlot(0));
 }

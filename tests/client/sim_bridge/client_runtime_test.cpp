@@ -41,10 +41,18 @@ TEST(ClientRuntime, RoutesByAuthorityAskedAtEverySubmission) {
   EXPECT_TRUE(c.runtime.runsAuthority()) << "nothing is cached";
 }
 
+// The nine tiles of the 3 by 3 block around (x, y), x outer, y inner.
+RemoteIntentTransport::TileSet nineTilesAround(int64_t x, int64_t y) {
+  RemoteIntentTransport::TileSet out;
+  for (int64_t dx = -1; dx <= 1; ++dx)
+    for (int64_t dy = -1; dy <= 1; ++dy) out.add({x + dx, y + dy});
+  return out;
+}
+
 TEST(RemoteIntentTransport, NearbyPickupBecomesNineInOrderAndThreeKindsStayHome) {
   std::vector<SimIntentPtr> sent;
   RemoteIntentTransport transport([&](const SimIntentPtr& i) { sent.push_back(i); },
-                                  [] { return nearbyLootTilesAround(10, 20); });
+                                  [] { return nineTilesAround(10, 20); });
   transport.submit(makeIntent(HeartbeatIntent{.actorId = "a"}));
   transport.submit(makeIntent(GrantExperienceIntent{}));
   transport.submit(makeIntent(CombatSheetIntent{}));

@@ -1,3 +1,4 @@
+#include "support/local_runtime.h"
 #include "components/game/world/travel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ struct FixturesWorld {
   std::vector<std::string> log;
   std::vector<SimIntentPtr> intents;
   std::shared_ptr<ClientRuntime> runtime =
-      ClientRuntime::local([this](const SimIntentPtr& i) { intents.push_back(i); });
+      vorthune::test::localClientRuntime([this](const SimIntentPtr& i) { intents.push_back(i); });
   std::vector<TileXY> pads;
   std::vector<TravelFixtures::PadLabel> labels;
   std::vector<TravelFixtures::StonePad> stonePads;

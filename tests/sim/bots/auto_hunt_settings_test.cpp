@@ -91,37 +91,6 @@ TEST(AutoHuntSettingsJson, InBoundsSettingsSurviveTheRoundTrip) {
   EXPECT_EQ(AutoHuntSettings::fromJson(s.toJson()), s);
 }
 
-TEST(AutoHuntSettingsJson, CopiesReplaceOnlyTheNamedFieldsAndCanClearAnId) {
-  AutoHuntSettings s;
-  s.healSpellId = 9035;
-  s.singleTargetSpellId = 9012;
-  const AutoHuntSettings c = s.copyWith({.targetRangeTiles = 2, .healSpellId = std::optional<int64_t>{},
-                                         .keepActiveSpellIds = std::vector<int64_t>{9041}});
-  EXPECT_EQ(c.targetRangeTiles, 2);
-  EXPECT_FALSE(c.healSpellId);
-  EXPECT_EQ(c.singleTargetSpellId, 9012);
-  EXPECT_EQ(c.keepActiveSpellIds, std::vector<int64_t>{9041});
-  EXPECT_EQ(s.copyWith({}), s);
-  // No clamping: the panel keeps its own bounds.
-  EXPECT_EQ(s.copyWith({.countRangeTiles = 99}).countRangeTiles, 99);
-}
-
-TEST(AutoHuntSettingsJson, EqualSettingsHashAlikeAndListOrderMatters) {
-  AutoHuntSettings a, b;
-  a.keepActiveSpellIds = {9041, 9005};
-  b.keepActiveSpellIds = {9041, 9005};
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(std::hash<AutoHuntSettings>{}(a), std::hash<AutoHuntSettings>{}(b));
-  b.keepActiveSpellIds = {9005, 9041};
-  EXPECT_NE(a, b);
-  EXPECT_NE(a.hash(), b.hash());
-  // The same id in a neighbouring list is another setting.
-  AutoHuntSettings c, d;
-  c.singleTargetFallbackSpellIds = {9012};
-  d.areaFallbackSpellIds = {9012};
-  EXPECT_NE(c.hash(), d.hash());
-}
-
 TEST(AutoHuntBasePointJson, AllThreeMembersMustBeNumbers) {
   EXPECT_FALSE(AutoHuntBasePoint::fromJson(boost::json::parse(R"({"floorId": 1, "tileX": 2})")));
   EXPECT_FALSE(AutoHuntBasePoint::fromJson(boost::json::parse(R"({"floorId": 1, "tileX": 2, "tileY": "3"})")));

@@ -111,20 +111,14 @@ TEST_F(BalanceClassBuildTest, AnEquippedBotWearsItsPickGradedByItsGroup) {
   EXPECT_FALSE(b.equipment.count(int64_t(items::EquipSlot::ammo))) << "no bow, no quiver";
 }
 
-TEST(BalanceStageTest, JsonKeepsItsKeysAndLeavesOutWhatIsNotThere) {
+TEST(BalanceStageTest, ALevelFortyBotFightsOneHandedInTheThirdGroup) {
   const BalanceStage s = VirtualPlayerLoadout::stageForLevel(40, std::nullopt);
-  const boost::json::object o = s.toJson();
-  EXPECT_EQ(o.at("group").as_int64(), 3);
-  EXPECT_EQ(o.at("label").as_string(), "virtual-player");
-  const auto& b = o.at("benchmark").as_object();
-  EXPECT_EQ(b.at("weaponMode").as_string(), "1h");
-  EXPECT_DOUBLE_EQ(b.at("combatUptimePercent").as_double(), 85);
-  for (const char* absent : {"flatElementalResistance", "armorLight", "armorMedium", "armorHeavy"})
-    EXPECT_FALSE(b.contains(absent)) << absent;
-  std::vector<std::string> keys;
-  for (const auto& kv : o) keys.emplace_back(kv.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"group", "label", "levelSeedMin", "levelSeedMax", "targetMinutesPerLevel",
-                                             "equipmentGroup", "benchmark"}));
+  EXPECT_EQ(s.group, 3);
+  EXPECT_EQ(s.label, "virtual-player");
+  EXPECT_EQ(s.benchmark.weaponMode, BenchmarkWeaponMode::oneHand);
+  EXPECT_DOUBLE_EQ(s.benchmark.combatUptimePercent, 85);
+  EXPECT_EQ(s.benchmark.flatElementalResistance, 0);
+  EXPECT_FALSE(s.benchmark.armorLight || s.benchmark.armorMedium || s.benchmark.armorHeavy);
 }
 
 }  // namespace

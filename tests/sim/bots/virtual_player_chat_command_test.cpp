@@ -72,7 +72,6 @@ TEST(VirtualPlayerChatCommand, SpawnCarriesOnlyTheValuesGiven) {
   ASSERT_TRUE(necro);
   EXPECT_EQ(necro->classId, "necromancer");
   EXPECT_EQ(necro->summonCreatureId, 1148);
-  EXPECT_EQ(spawnCommandClass(*necro), "necromancer");
 }
 
 TEST(VirtualPlayerChatCommand, IntegersTakeASignAndHexAndRefuseOverflow) {

@@ -183,7 +183,9 @@ TEST_F(ShippedWorld, StairTilesAreStairsAndTheirLandingsAreFree) {
       EXPECT_TRUE(walkable(s.floor, s.x, s.y)) << "teleport on floor " << s.floor;
       continue;
     }
-    EXPECT_TRUE(hasStairItemAt(s.dir, std::nullopt, items, s.x, s.y)) << "floor " << s.floor << " " << s.x << "," << s.y;
+    const std::optional<int64_t> gid = stairGidForDirection(s.dir, std::nullopt);
+    EXPECT_TRUE(items && gid && items->contains(s.x, s.y) && items->cell(s.x, s.y) == *gid)
+        << "floor " << s.floor << " " << s.x << "," << s.y;
     EXPECT_TRUE(test::isStairTile(store(), s.floor, s.x, s.y));
     auto passable = [&](int64_t x, int64_t y) { return walkable(s.toFloor, x, y); };
     TileXY landing = stairAdjacentLanding(passable, s.toX, s.toY);

@@ -114,12 +114,11 @@ TEST(FloodFill, FourNeighboursAndPredicate) {
   std::fill(grid.cells().begin(), grid.cells().end(), 1);
   grid.set(0, 0, 0);
   grid.set(1, 1, 0);  // touches (0,0) only at a corner
-  EXPECT_EQ(walkableTilesFrom(grid, 0, 0), (std::vector<TileXY>{{0, 0}}));
-  EXPECT_TRUE(walkableTilesFrom(grid, 5, 0).empty());
-  EXPECT_TRUE(walkableTilesFrom(grid, 2, 2).empty());
-  const auto all = walkableTilesFrom(grid, 2, 2, [](int64_t, int64_t) { return true; });
-  EXPECT_EQ(all.size(), 9u);
-  EXPECT_EQ(all.front(), (TileXY{2, 2}));
+  EXPECT_TRUE(walkableReachable(grid, 0, 0, 0, 0));
+  EXPECT_FALSE(walkableReachable(grid, 0, 0, 1, 1));
+  EXPECT_FALSE(walkableReachable(grid, 5, 0, 0, 0));
+  EXPECT_FALSE(walkableReachable(grid, 2, 2, 0, 0));
+  EXPECT_TRUE(walkableReachable(grid, 2, 2, 0, 0, [](int64_t, int64_t) { return true; }));
 }
 
 TEST(Layouts, RoomsFallBackToGridPacking) {

@@ -67,7 +67,7 @@ TEST(SpawnNodeParseTest, KeysAndFloorRules) {
   EXPECT_TRUE(spawnSpriteAllowedOnFloor(std::nullopt, {}, -999, 5));
   EXPECT_FALSE(spawnSpriteAllowedOnFloor(std::nullopt, {4}, -1000, 5));
   EXPECT_TRUE(spawnSpriteAllowedOnFloor(5, {4}, -1000, 5));
-  EXPECT_EQ(floorPopulationText(floorPopulationFor(-1000, true)), "FloorPopulation.sealed");
+  EXPECT_EQ(floorPopulationFor(-1000, true), FloorPopulation::sealed);
   EXPECT_EQ(floorPopulationFor(100, true), FloorPopulation::topUp);
   EXPECT_EQ(floorPopulationFor(100, false), FloorPopulation::full);
 }

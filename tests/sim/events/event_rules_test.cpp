@@ -154,7 +154,7 @@ TEST(PayloadReaders, RowsEquipmentCodesAndLenientNumbers) {
   EXPECT_THROW(inventorySnapshotFromJson(parseObject(R"({"attackElement":5})")), codec::WireError);
 
   // An empty binding is not written by the row, but the ground-loot object keeps it.
-  const bj::object written = inventorySnapshotRowToJson(InventoryEntrySnapshot{.boundPlayerName = ""});
+  const bj::object written = InventoryEntrySnapshot{.boundPlayerName = ""}.toWire().as_object();
   EXPECT_FALSE(written.contains("boundPlayerName"));
   EXPECT_TRUE(written.contains("enhanceLevel") && written.contains("materialTier"));
   const bj::object loot = groundLootSpawnedToJson(GroundLootSpawnedEvent{.boundPlayerName = ""});
@@ -162,31 +162,20 @@ TEST(PayloadReaders, RowsEquipmentCodesAndLenientNumbers) {
   EXPECT_FALSE(loot.contains("type"));
   EXPECT_EQ(groundLootSpawnedFromJson(loot).boundPlayerName, std::optional<std::string>(""));
 
-  const bj::value equipment = bj::parse(R"({"1":{"itemClassId":5},"x":{"itemClassId":6},"4":7})");
-  const EquipmentSnapshots slots = equipmentSnapshotsFromJson(&equipment);
-  ASSERT_EQ(slots.size(), 1u);
-  EXPECT_EQ(slots.at(1).itemClassId, 5);
-  const bj::value list = bj::parse("[1]");
-  EXPECT_TRUE(equipmentSnapshotsFromJson(&list).empty());
+  // Slots whose key is no integer or whose row is no map are skipped.
+  const auto changed =
+      read<EquipmentChangedEvent>(R"({"type":"equipment_changed","actorId":"A","inventory":[],)"
+                                  R"("equipment":{"1":{"itemClassId":5},"x":{"itemClassId":6},"4":7}})");
+  ASSERT_EQ(changed->equipment.size(), 1u);
+  EXPECT_EQ(changed->equipment.at(1).itemClassId, 5);
 
-  EXPECT_EQ(tradeResultCodeFromJson("insufficientGold"), TradeResultCode::insufficientGold);
-  EXPECT_EQ(tradeResultCodeFromJson("INSUFFICIENTGOLD"), TradeResultCode::invalidRequest);
-  EXPECT_EQ(tradeResultCodeFromJson(std::nullopt), TradeResultCode::invalidRequest);
-  EXPECT_EQ(stashResultCodeFromJson("nope"), StashResultCode::invalidItem);
+  EXPECT_EQ(read<TradeErrorEvent>(R"({"type":"trade_error","code":"insufficientGold"})")->code,
+            TradeResultCode::insufficientGold);
   EXPECT_EQ(read<TradeErrorEvent>(R"({"type":"trade_error","code":"Ok"})")->code, TradeResultCode::invalidRequest);
   EXPECT_EQ(read<PlayerInspectedEvent>(R"({"type":"player_inspected","result":"viewerMoving"})")->result,
             PlayerInspectResult::viewerMoving);
   EXPECT_EQ(read<PlayerInspectedEvent>(R"({"type":"player_inspected","result":3})")->result,
             PlayerInspectResult::unknownTarget);
-
-  for (const char* none : {"0", "-3", "\"7\"", "null", "0.5"}) {
-    const bj::value v = bj::parse(none);
-    EXPECT_FALSE(nullableIntFromJson(&v)) << none;
-  }
-  const bj::value sevenPointEight = bj::parse("7.8");
-  EXPECT_EQ(nullableIntFromJson(&sevenPointEight), 7);
-  const bj::value tiles = bj::parse(R"([3,4.9,"x",7,8])");
-  EXPECT_EQ(nightReignInts(&tiles), (std::vector<int64_t>{3, 4, 7, 8}));
 }
 
 TEST(EventReadRules, FallbacksBetweenKeysAndListFilters) {
@@ -298,8 +287,6 @@ TEST(EventBatches, ARefusedDeathMarkerIsSkipped) {
   auto events = simEventsFromWire(&batch, [](size_t, const codec::WireError&) { ADD_FAILURE(); });
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]->kind(), SimEventKind::actorLeft);
-  EXPECT_EQ(simEventAudience(ChatEvent{.channel = "whisper"}), SimEventAudience::origin);
-  EXPECT_EQ(simEventAudience(ChatEvent{.channel = "say"}), SimEventAudience::others);
 }
 
 }  // namespace

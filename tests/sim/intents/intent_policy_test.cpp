@@ -6,7 +6,6 @@
 #include "intent_rows.h"
 #include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intent_policy.h"
-#include "sim/protocol/sim_hit_intent.h"
 #include "sim/protocol/sim_intent_actor.h"
 #include "sim/protocol/sim_intent_wire.h"
 
@@ -62,7 +61,7 @@ TEST(IntentActor, WithActorIdCopiesEveryClassOrKeepsTheSevenAsTheyAre) {
 
 TEST(IntentActor, GuildIntentsKeepTheirRequestId) {
   std::shared_ptr<const GuildIntent> g = makeIntent(SetGuildRoleIntent{{"A", "g-9-1"}, "chr-1", "officer"});
-  auto stamped = guildIntentWithActorId(g, "B");
+  auto stamped = std::static_pointer_cast<const GuildIntent>(simIntentWithActorId(g, "B"));
   EXPECT_EQ(stamped->actorId, "B");
   EXPECT_EQ(stamped->requestId, "g-9-1");
   auto role = intentAs<SetGuildRoleIntent>(*stamped);
@@ -153,17 +152,6 @@ TEST(IntentPolicy, OtherIntentsPassUnchanged) {
   EXPECT_EQ(sanitizeClientCombatIntent(move).get(), move.get());
   SimIntentPtr sheet = makeIntent(CombatSheetIntent{.actorId = "A", .armorPenetration = 50});
   EXPECT_EQ(sanitizeClientCombatIntent(sheet).get(), sheet.get());
-}
-
-TEST(IntentBuilders, HitIntentActsForLocalAndNeverCarriesASpell) {
-  auto onActor = intentAs<AttackActorIntent>(simHitIntent(5, "ranged", "ice", "bow", {.targetActorId = "B"}));
-  ASSERT_TRUE(onActor);
-  EXPECT_EQ(*onActor, (AttackActorIntent{.actorId = "local", .targetActorId = "B", .attackKind = "ranged",
-                                         .element = "ice", .armorPenetration = 5, .weaponFamily = "bow"}));
-  auto onEntity = intentAs<AttackEntityIntent>(simHitIntent(0, "melee", "physical", std::nullopt,
-                                                            {.entityId = 77, .targetActorId = "B"}));
-  ASSERT_TRUE(onEntity);
-  EXPECT_EQ(*onEntity, (AttackEntityIntent{.actorId = "local", .entityId = 77}));
 }
 
 struct TestLook {

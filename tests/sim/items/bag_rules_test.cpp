@@ -201,13 +201,6 @@ TEST_F(BagRulesTest, PotionCaps) {
   EXPECT_FALSE(InventoryPotionPolicy::canGrantQuantities(old, one));
   EXPECT_FALSE(InventoryPotionPolicy::canGrantEntries({row(1004, 60), row(1041, 41)}, {}));
   EXPECT_TRUE(InventoryPotionPolicy::canGrantEntries({row(1004, 60), row(1041, 40), row(0, 99)}, {}));
-
-  auto trimmed = InventoryPotionPolicy::trimInventoryToCaps({row(1004, 70), row(8700, 1), row(1041, 50),
-                                                             row(1040, 20), row(1004, 5)});
-  ASSERT_EQ(trimmed.size(), 4u);
-  EXPECT_EQ(trimmed[0].count, 70);
-  EXPECT_EQ(trimmed[2].count, 30);
-  EXPECT_EQ(trimmed[3].count, 20);
 }
 
 TEST(ItemUseGate, ArenaRectangle) {

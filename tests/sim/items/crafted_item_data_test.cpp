@@ -49,12 +49,11 @@ TEST(CraftedItemData, JsonOmitsUnsetKeysAndReaderRejectsOutOfRange) {
   EXPECT_EQ(CraftedItemData::fromJson(*json::parse(R"({"name": "x", "roll": 79})"))->roll, 0);
 }
 
-TEST(CraftedItemData, EqualityAndHashFollowPassiveOrder) {
+TEST(CraftedItemData, EqualityFollowsPassiveOrder) {
   CraftedItemData a{"x", {1, 2}, 0, 0, 0, std::nullopt};
   CraftedItemData b{"x", {2, 1}, 0, 0, 0, std::nullopt};
   EXPECT_NE(a, b);
   EXPECT_EQ(a, a.copy());
-  EXPECT_EQ(a.hash(), a.copy().hash());
   EXPECT_EQ(a.withPassive(3).passives, (std::vector<int64_t>{1, 2, 3}));
   EXPECT_EQ(a.passives.size(), 2u);
 }
@@ -77,7 +76,6 @@ TEST(CraftedRingAttributes, BasePercentsInterpolate) {
   EXPECT_DOUBLE_EQ(CraftedRingAttributes::percentFor(A::attackSpeed, 10, 8), 25.0);
   EXPECT_DOUBLE_EQ(CraftedRingAttributes::percentFor(A::attackSpeed, 0, 0), 2.0);
   EXPECT_DOUBLE_EQ(CraftedRingAttributes::percentFor(A::attackSpeed, 25, 11), 40.0);
-  EXPECT_EQ(CraftedRingAttributes::roll([](int64_t) { return 2; }), A::healingReceived);
 }
 
 TEST_F(ItemCatalogueTest, RingAbilityIdsEncodeAndDecode) {
@@ -100,7 +98,6 @@ TEST_F(ItemCatalogueTest, RingAbilityIdsEncodeAndDecode) {
   auto plain = crafted(0, 0);
   EXPECT_EQ(CraftedRingAttributes::percentOf(&plain, 20, 1006), 0);
   EXPECT_FALSE(CraftedRingAttributes::abilityIdOf(&plain, 20, 1006));
-  EXPECT_FALSE(CraftedRingAttributes::lineOf(nullptr, 0, 1006));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(ItemCatalogueTest, WeaponSheetDerivationAndHands) {
   EXPECT_EQ(TwoHandedWeapons::passiveSlotsFor(1011), 6);
   EXPECT_EQ(TwoHandedWeapons::passiveSlotsFor(8700), 3);
   EXPECT_FALSE(TwoHandedWeapons::passiveSlotsFor(1006));
-  EXPECT_EQ(TwoHandedWeapons::materialMultiplierFor(1003), 2);
+  EXPECT_EQ(TwoHandedWeapons::multiplierFor(1003), 2);
   EXPECT_EQ(TwoHandedWeapons::multiplierFor(999999), 1);
 
   // Two hands double the materials only; order and the rest stay.
@@ -125,26 +125,7 @@ TEST_F(ItemCatalogueTest, RetiredItems) {
   EXPECT_TRUE(RetiredItems::withoutRetired(*json::parse(R"({"a": 1})")).empty());
 }
 
-TEST_F(ItemCatalogueTest, PoolSplittingAndExpansion) {
-  auto spec = *json::parse(R"([5, 5, {"group": 3}, {"itemGroup": 3}, {"uniqueGroup": 2, "group": 4}, {"id": 7},
-                               "x", 0, {"group": 0, "itemGroup": 4}])");
-  auto p = item_groups::splitItemIdPoolEntries(&spec);
-  EXPECT_EQ(p.itemIds, (std::vector<int64_t>{5, 7}));
-  EXPECT_EQ(p.groups, std::vector<int64_t>{3});
-  EXPECT_EQ(p.uniqueGroups, std::vector<int64_t>{2});
-  auto g = item_groups::splitItemIdPoolEntries(&spec, true);
-  EXPECT_EQ(g.groups, (std::vector<int64_t>{5, 3}));
-  auto bad = *json::parse(R"([{"group": "3"}])");
-  EXPECT_THROW(item_groups::splitItemIdPoolEntries(&bad), ItemPoolTypeError);
-  EXPECT_EQ(item_groups::splitItemIdPoolEntries(nullptr), SplitPool{});
-
-  auto groups = *json::parse(R"([3, {"uniqueGroup": 3}])");
-  auto pool = *json::parse(R"([8700, {"group": 4}])");
-  auto merged = item_groups::splitDungeonCompletionRewards(&groups, &pool);
-  EXPECT_EQ(merged.groups, (std::vector<int64_t>{4, 3}));
-  EXPECT_EQ(merged.itemIds, std::vector<int64_t>{8700});
-  EXPECT_EQ(merged.uniqueGroups, std::vector<int64_t>{3});
-
+TEST_F(ItemCatalogueTest, PoolExpansion) {
   // Explicit ids first, even when also a member of a listed group.
   auto ids = item_groups::expandItemIdPool({3}, {}, {1011}, {3});
   EXPECT_EQ(ids, (std::vector<int64_t>{1011, 8700, 1023, 1010}));

@@ -48,9 +48,6 @@ TEST(GroundLootStore, IndexesFollowEveryChange) {
   s.set("L1", pile("L1", 2, 0, 0));
   EXPECT_TRUE(s.onFloor(1).empty());
   EXPECT_EQ(s.firstAt(2, 0, 0)->lootKey, "L3");
-  s.clear();
-  EXPECT_EQ(s.length(), 0u);
-  EXPECT_TRUE(s.onFloor(2).empty());
 }
 
 // What a server keeps: the floors that changed since it last looked, and
@@ -68,8 +65,6 @@ TEST(GroundLootStore, ChangedFloorsAndKeptPiles) {
   EXPECT_FALSE(s.changedSinceTaken());
   (void)s.remove("L2");
   EXPECT_EQ(s.takeChangedFloors(), std::set<int64_t>{2});
-  s.clear();
-  EXPECT_EQ(s.takeChangedFloors(), std::set<int64_t>{3});
 
   GroundLootSnapshot owned = pile("L7", 101, 4, 9, 288);
   owned.count = 5;
@@ -98,8 +93,6 @@ TEST(GroundLootPlacement, FreeTileSearches) {
   int64_t tested = 0;
   firstFreeGroundLootTileExpanding([&](int64_t, int64_t) { return ++tested, false; }, 0, 0);
   EXPECT_EQ(tested, 289);
-  EXPECT_EQ(firstFreeGroundLootTile(only(0, -2), 0, 0), (Tile{{0, -2}}));
-  EXPECT_FALSE(firstFreeGroundLootTile(only(2, 2), 0, 0));
   EXPECT_TRUE(isMapFixtureItemGid(6109));
   EXPECT_FALSE(isMapFixtureItemGid(6110));
   EXPECT_TRUE(isMapFixtureItemGid(7000, [](int64_t g) { return g == 7000; }));

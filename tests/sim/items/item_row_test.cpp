@@ -102,8 +102,6 @@ TEST_F(ItemCatalogueTest, ItemCategories) {
   ItemPorts::current().isChartItem = [](int64_t id) { return id == 424242; };
   EXPECT_EQ(itemCategoryForClass(424242), ItemCategory::consumables);
   ItemPorts::current().isChartItem = nullptr;
-  EXPECT_EQ(itemCategoryFromName("weapons"), ItemCategory::weapons);
-  EXPECT_EQ(itemCategoryFromName("Weapons"), ItemCategory::all);
 }
 
 TEST_F(ItemCatalogueTest, SheetBagRowsFollowTheSkipAndRepairRules) {
@@ -141,24 +139,8 @@ TEST_F(ItemCatalogueTest, WrongTypesFailTheWholeDecode) {
                           R"([{"itemClassId": 8700, "boundPlayerName": true}])",
                           R"([{"itemClassId": 8700, "materialTier": "5"}])"}) {
     EXPECT_THROW(inventoryEntriesFromSheet(parse(row)), ItemRowTypeError) << row;
-    EXPECT_THROW(inventoryEntriesFromWire(parse(row)), ItemRowTypeError) << row;
   }
-  EXPECT_THROW(inventoryEntriesFromSheet(parse(R"([{"itemClassId": 8700, "boundAccountId": 1}])")),
-               ItemRowTypeError);
-  EXPECT_THROW(entriesFromEscrow(parse(R"([{"itemClassId": 8700, "count": "1"}])")), ItemRowTypeError);
-}
-
-TEST_F(ItemCatalogueTest, WireAndEscrowReadersKeepWhatTheSheetDrops) {
-  auto wire = inventoryEntriesFromWire(parse(
-      R"([{"itemClassId": 8700, "wearRemainingSeconds": -3, "appliedShardClassIds": [0, 9601, "x", 9602.9]},
-          {"itemClassId": 2150}])"));
-  ASSERT_EQ(wire.size(), 2u);
-  EXPECT_EQ(wire[0].count, 1);
-  EXPECT_EQ(wire[0].wearRemainingSeconds, -3.0);
-  EXPECT_EQ(wire[0].appliedShardClassIds, (std::vector<int64_t>{0, 9601, 9602}));
-  auto escrow = entriesFromEscrow(parse(R"([{"itemClassId": 8700}, {"itemClassId": 8700, "count": 2}])"));
-  ASSERT_EQ(escrow.size(), 1u);
-  EXPECT_EQ(escrow[0].count, 2);
+  EXPECT_THROW(inventoryEntriesFromSheet(parse(R"([{"itemClassId": 8700, "boundAccountId": 1}])")), ItemRowTypeError);
 }
 
 TEST_F(ItemCatalogueTest, BindingIsKeptOnlyForBoundClasses) {
@@ -186,7 +168,7 @@ TEST_F(ItemCatalogueTest, EquipmentObjectReadsSlotsAndLegacyFallbacks) {
   EXPECT_TRUE(equipmentEntriesFromSheet(nullptr).empty());
 }
 
-TEST_F(ItemCatalogueTest, RowsRoundTripThroughEachForm) {
+TEST_F(ItemCatalogueTest, RowsRoundTripThroughTheSheet) {
   HeadlessInventoryEntry e;
   e.itemInstanceId = "itm_0123456789abcdef0123456789abcdef";
   e.itemClassId = 1005;
@@ -210,20 +192,8 @@ TEST_F(ItemCatalogueTest, RowsRoundTripThroughEachForm) {
   boost::json::array list{sheet};
   EXPECT_EQ(inventoryEntriesFromSheet(list).at(0), e);
 
-  auto wire = inventoryEntryToWire(e);
-  EXPECT_EQ(inventoryEntryFromWire(wire), e);
-
-  auto escrow = inventoryEntryToEscrow(e);
-  EXPECT_FALSE(escrow.contains("boundPlayerName"));
-  EXPECT_FALSE(escrow.contains("craft"));
-  boost::json::array elist{escrow};
-  auto back = entriesFromEscrow(elist).at(0);
-  EXPECT_EQ(back.wearRemainingSeconds, 90.5);  // a wearing item stays wearing through escrow
-  EXPECT_FALSE(back.boundPlayerName);
-
   e.itemInstanceId = "itm_bad";
   EXPECT_FALSE(inventoryEntryToSheet(e).contains("itemInstanceId"));
-  EXPECT_TRUE(inventoryEntryToWire(e).contains("itemInstanceId"));
 }
 
 TEST_F(ItemCatalogueTest, InstantiateFillsIdAndClassElement) {

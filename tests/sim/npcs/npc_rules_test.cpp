@@ -74,8 +74,6 @@ TEST_F(NpcRulesTest, TheRosterAndItsLookups) {
   std::vector<std::string> shops;
   for (const NpcCatalogEntry* e : NpcCatalog::withCapability(NpcCapability::shopUlf)) shops.push_back(e->id);
   EXPECT_EQ(shops, (std::vector<std::string>{"ulf", "sennefer", "hallvard", "hob_tallow"}));
-  EXPECT_EQ(npcCapabilityFromName("essenceExchange"), NpcCapability::essenceExchange);
-  EXPECT_FALSE(npcCapabilityFromName("QuestBoard"));
 
   EXPECT_FALSE(NpcCatalog::byId("thornqueen_sylvara")->isPresent());
   EXPECT_FALSE(NpcCatalog::byId("lamplighter_echo")->isPresent());

@@ -17,7 +17,7 @@ using S = CombatSkill;
 
 ElementProgression read(const char* text) {
   const bj::value v = bj::parse(text);
-  return ElementProgression::fromJson(&v);
+  return ElementProgression::fromJson(v.if_object());
 }
 
 TEST(CombatSkills, LevelCostsGrowAfterLevelTwenty) {
@@ -90,8 +90,6 @@ TEST(CombatSkills, ReadsSavedMapsWithTheirMigrations) {
   EXPECT_EQ(fire.levelOf(S::fire), 2);
   EXPECT_EQ(fire.xpIntoLevelOf(S::fire), 150'000);
   EXPECT_EQ(ElementProgression::fromJson(static_cast<const bj::object*>(nullptr)), ElementProgression{});
-  const bj::value notAMap = bj::parse("[1,2]");
-  EXPECT_EQ(ElementProgression::fromJson(&notAMap), ElementProgression{});
 }
 
 TEST(CombatSkills, WritesOnlyTrainedSkillsAndReadsThemBack) {
@@ -102,7 +100,7 @@ TEST(CombatSkills, WritesOnlyTrainedSkillsAndReadsThemBack) {
 
   p.setXp(S::fire, 9'000'000'000);  // beyond the plain-number cap, kept by the map form
   p.setLevel(S::sword, 30);
-  const bj::value written = p.toJson();
+  const bj::object written = p.toJson();
   EXPECT_EQ(ElementProgression::fromJson(&written), p);
 }
 
@@ -244,8 +242,6 @@ TEST(CombatSkills, AttacksTrainTheirSkill) {
   EXPECT_EQ(combat_skill::label(S::physicalDefense), "Defense");
   EXPECT_TRUE(combat_skill::isWeaponSkill(S::distance));
   EXPECT_FALSE(combat_skill::isWeaponSkill(S::staff));
-  EXPECT_EQ(combat_skill::fromName("lightning"), S::lightning);
-  EXPECT_FALSE(combat_skill::fromName("Lightning"));
 }
 
 }  // namespace

@@ -99,9 +99,7 @@ TEST(SkillStatTexts, NumbersWordsAndTurnedValues) {
             "Magic Shield becomes Ice Shield: +20% physical resistance while it is up");
   EXPECT_EQ(skill_stat::describe(Stat::summonGuardPercent, 10),
             "10% of the damage you take is dealt to your summon instead");
-  EXPECT_EQ(skill_stat::name(Stat::summonGuardPercent), "summonGuardPercent");
   EXPECT_EQ(skill_stat::index(Stat::summonGuardPercent), 147);
-  EXPECT_EQ(skill_stat::fromName("maxHp"), Stat::maxHp);
 
   int unlocks = 0;
   for (int i = 0; i < kSkillStatCount; ++i) unlocks += skill_stat::unlocksSpell(static_cast<Stat>(i)) ? 1 : 0;

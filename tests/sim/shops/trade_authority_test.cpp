@@ -62,7 +62,7 @@ struct TradeTest : items::test::ItemCatalogueTest {
     u.items = std::move(lines);
     const TradeSession* s = trades.sessionFor(who);
     u.expectedRevision = revision.value_or(s ? s->offerRevision : 0);
-    return trades.updateOffer(u, trades.reservedInstanceIds(s ? std::optional(s->tradeId) : std::nullopt), *world.w);
+    return trades.updateOffer(u, *world.w);
   }
   TradeCommitCandidate confirm(const std::string& who, const std::map<std::string, AccountStashSnapshot>& stashes = {}) {
     ConfirmTradeIntent c;

@@ -61,8 +61,7 @@ TEST(ContentFilterTest, UnchangedTextIsTheVeryStringGiven) {
   const std::string masked = f.mask(std::move(clean));
   EXPECT_EQ(masked.data(), buffer);
   EXPECT_EQ(f.mask("!!! ... ???"), "!!! ... ???");
-  EXPECT_FALSE(f.contains("good day"));
-  EXPECT_TRUE(f.contains("good h3ck"));
+  EXPECT_EQ(f.mask("good h3ck"), "good ****");
 }
 
 TEST(ContentFilterTest, NonAsciiSeparatesTokensAndKeepsItsBytes) {

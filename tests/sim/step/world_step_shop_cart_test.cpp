@@ -197,8 +197,8 @@ TEST_F(ShopCartTest, CartsThatAreRefused) {
     EXPECT_EQ(actor().gold, 10000);
     EXPECT_EQ(actor().vyreCoins, 1000);
   }
-  // Far from Ulf, or on another floor at Ulf's tile, the gold shop is shut;
-  // the coin shop is open anywhere.
+  // Far from Ulf, or on another floor at Ulf's tile, the gold shop is shut
+  // (no supply master stocks a sword); the coin shop is open anywhere.
   actor().worldX = 50 * 16;
   EXPECT_EQ(answer(buy({{kSword, 1}})), "npc_not_in_range");
   EXPECT_EQ(answer(buy({{kPotion, 1}}, "personal")), "bought");

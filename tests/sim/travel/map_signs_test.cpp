@@ -47,7 +47,7 @@ TEST(MapSigns, ParseKeepsValidSignsInOrder) {
   EXPECT_EQ(signs[2].altarText, std::nullopt);
   EXPECT_EQ(signs[2].text(), "");
   EXPECT_EQ(signs[3].lore, std::nullopt);
-  EXPECT_EQ(SignFacings::toString(signs[0].facing), "SignFacing.south");
+  EXPECT_EQ(signs[0].facing, SignFacing::south);
   EXPECT_TRUE(signsOf(R"({"zones":[]})").empty());
 }
 

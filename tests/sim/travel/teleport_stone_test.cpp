@@ -24,15 +24,14 @@ TeleportStone stone(std::string id, std::string name, int64_t price, int64_t flo
 
 }  // namespace
 
-TEST(TeleportStone, ReadsAndWritesTheStoneObject) {
+TEST(TeleportStone, ReadsTheStoneObject) {
   auto doc = boost::json::parse(R"({"id":"s1","name":"   ","goldPrice":1e7,"x":3.9,"y":4})").as_object();
   TeleportStone s = TeleportStone::fromJson(doc, 205);
   EXPECT_EQ(s.name, "Warp Stone");
   EXPECT_EQ(s.goldPrice, 999999);
   EXPECT_EQ(s.x, 3);
   EXPECT_EQ(s.floorId, 205);
-  EXPECT_EQ(boost::json::serialize(teleportStoneToJson(s)),
-            R"({"id":"s1","name":"Warp Stone","goldPrice":999999,"x":3,"y":4})");
+  EXPECT_EQ(s.y, 4);
   auto fractional = boost::json::parse(R"({"id":"s2","goldPrice":12.9,"x":0,"y":0})").as_object();
   EXPECT_EQ(TeleportStone::fromJson(fractional, 1).goldPrice, 12);
 }

@@ -95,8 +95,8 @@ TEST(WaygateAuthority, SwornOutLeavesAMarkAndBackUsesItDuringTheCooldown) {
   EXPECT_EQ(t->usedAt, formatUtcTimestamp(kT0));
   EXPECT_EQ(t->markExpiresAt, formatUtcTimestamp(kT0 + 20 * kMinute));
   EXPECT_TRUE(w.hero.storyFlags.isTrue("waygate.marked"));
-  StoryFlags mirror;  // what a client makes of the notice
-  WaygateState::applyTravel(mirror, *t);
+  StoryFlags mirror;  // what a client makes of the travel event
+  WaygateState::write(mirror, parseUtcTimestamp(*t->markExpiresAt), t->markNpcId, parseUtcTimestamp(*t->usedAt));
   EXPECT_EQ(WaygateState::usedAt(mirror), kT0);
   EXPECT_EQ(WaygateState::mark(mirror)->npcId, "moss_sporewarden");
   EXPECT_TRUE(mirror.isTrue("waygate.marked"));

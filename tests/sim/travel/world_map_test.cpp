@@ -20,7 +20,6 @@ TEST(WorldMapAtlas, FloorStacksFollowStairsWithinTheLand) {
   EXPECT_EQ(worldMapNeighborFloor(mainland, 7, 1), std::nullopt);
   EXPECT_EQ(WorldMapStairMarker::forStair(1, 2, "teleport", "up").kind, WorldMapStairKind::teleport);
   EXPECT_EQ(WorldMapStairMarker::forStair(1, 2, "stair", "up").kind, WorldMapStairKind::up);
-  EXPECT_EQ(WorldMapStairMarker::kindName(WorldMapStairKind::down), "WorldMapStairKind.down");
 }
 
 TEST(HuntingGroundCatalog, ReadsGroundsAndFindsTheNearest) {
@@ -35,8 +34,7 @@ TEST(HuntingGroundCatalog, ReadsGroundsAndFindsTheNearest) {
   EXPECT_EQ(c.nearest(100, 12, 10)->name, "Wolf Den");  // a tie keeps the first
   EXPECT_EQ(c.nearest(100, 13, 10)->name, "Bear Cave");
   EXPECT_EQ(c.nearest(7, 0, 0), std::nullopt);
-  EXPECT_EQ(boost::json::serialize(c.all()[0].toJson()),
-            R"({"floor":100,"name":"Wolf Den","level":40,"x":10,"y":10})");
+  EXPECT_EQ(c.all()[0], (HuntingGround{.floor = 100, .name = "Wolf Den", .level = 40, .x = 10, .y = 10}));
   EXPECT_TRUE(HuntingGroundCatalog::fromJson(boost::json::parse("{}")).all().empty());
   EXPECT_THROW(HuntingGroundCatalog::fromJson(boost::json::parse(R"({"huntingGrounds":[5]})")), std::invalid_argument);
   EXPECT_THROW(HuntingGroundCatalog::fromJson(boost::json::parse(R"({"huntingGrounds":[{"floor":1,"name":"a"}]})")),

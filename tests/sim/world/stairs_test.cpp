@@ -5,19 +5,14 @@
 #include "imports/catalog_json.h"
 #include "imports/floor_services.h"
 #include "imports/stairs.h"
-#include "world_test_support.h"
 
 using namespace vorthune;
-using vorthune::test::matrix;
 
 TEST(Stairs, GidsAndFacings) {
   for (int64_t g = 1999; g <= 2011; ++g) {
     const bool stair = g == 2001 || g == 2002 || (g >= 2004 && g <= 2009);
     EXPECT_EQ(isStairItemGid(g), stair) << g;  // 2003 is the portal, no stair
   }
-  EXPECT_EQ(StairFacing::fromUpGid(2002), StairFacing::west);
-  EXPECT_EQ(StairFacing::fromDownGid(2002), std::nullopt);
-  EXPECT_EQ(StairFacing::fromDownGid(2008), StairFacing::east);
   EXPECT_EQ(StairFacing::parse("south"), StairFacing::south);
   EXPECT_EQ(StairFacing::parse("North"), StairFacing::west);
   EXPECT_EQ(StairFacing::parse(std::nullopt), StairFacing::west);
@@ -26,15 +21,12 @@ TEST(Stairs, GidsAndFacings) {
   EXPECT_EQ(stairGidForDirection("across", "north"), std::nullopt);
   EXPECT_EQ(StairFacing(StairFacing::north).upPicture(), "world/stairs_up_north.png");
 
-  const LayerMatrix items = matrix({{0, 2005}});
-  EXPECT_TRUE(hasStairItemAt("up", "east", &items, 1, 0));
-  EXPECT_FALSE(hasStairItemAt("down", "east", &items, 1, 0));
-  EXPECT_FALSE(hasStairItemAt("across", "east", &items, 1, 0));
-  EXPECT_FALSE(hasStairItemAt("up", "east", &items, 2, 0));
-  EXPECT_FALSE(hasStairItemAt("up", "east", nullptr, 1, 0));
-  EXPECT_TRUE(detectStairTile(nullptr, &items, 1, 0));
-  EXPECT_FALSE(detectStairTile(nullptr, &items, 0, 0));
-  EXPECT_TRUE(detectStairTile([](int64_t x, int64_t) { return x == 0; }, &items, 0, 0));
+  const TileRows items{{0, 2005}};
+  EXPECT_TRUE(stairs::hasStairItemAt("up", "east", &items, 1, 0));
+  EXPECT_FALSE(stairs::hasStairItemAt("down", "east", &items, 1, 0));
+  EXPECT_FALSE(stairs::hasStairItemAt("across", "east", &items, 1, 0));
+  EXPECT_FALSE(stairs::hasStairItemAt("up", "east", &items, 2, 0));
+  EXPECT_FALSE(stairs::hasStairItemAt("up", "east", nullptr, 1, 0));
 }
 
 TEST(Stairs, ArrivalSidesAndLandings) {
@@ -66,18 +58,6 @@ TEST(Stairs, ArrivalSidesAndLandings) {
   EXPECT_EQ(pad.front(), (TileXY{1, 1}));
   EXPECT_EQ(pad[1], (TileXY{2, 1}));
   EXPECT_EQ(pad.back(), (TileXY{3, 3}));
-}
-
-TEST(Stairs, AvoidTests) {
-  auto stairs = [](int64_t x, int64_t y) { return (x == 1 && y == 1) || (x == 4 && y == 4); };
-  TileTest avoid = avoidStairsExceptDestination(4, 4, stairs);
-  EXPECT_TRUE(avoid(1, 1));
-  EXPECT_FALSE(avoid(4, 4));
-  EXPECT_FALSE(avoid(2, 2));
-  TileTest merged = mergeAvoid(avoid, [](int64_t x, int64_t) { return x == 2; });
-  EXPECT_TRUE(merged(1, 1));
-  EXPECT_TRUE(merged(2, 9));
-  EXPECT_FALSE(merged(4, 4));
 }
 
 TEST(LevelGates, ReadingAndFirstGateWins) {

@@ -41,19 +41,6 @@ TEST(TileCollisionTable, ReadsKnownWordsAndSkipsTheRest) {
   EXPECT_EQ(TileCollision::fromJson(boost::json::parse("{}")).kindForGid(4110), std::nullopt);
 }
 
-TEST(TileCollisionTable, WritesGidsInNumericOrder) {
-  TileCollision t;
-  t.setKind(10, TileCollisionKind::walk);
-  t.setKind(2, TileCollisionKind::collide);
-  EXPECT_EQ(boost::json::serialize(t.toJson()), R"({"gids":{"2":"collide","10":"walk"}})");
-  t.setDraw(5, TileDrawOrder::behind);
-  EXPECT_EQ(boost::json::serialize(t.toJson()), R"({"gids":{"2":"collide","10":"walk"},"draw":{"5":"behind"}})");
-  // Round trip keeps every entry.
-  TileCollision back = TileCollision::fromJson(boost::json::value(t.toJson()));
-  EXPECT_EQ(back.kindForGid(10), TileCollisionKind::walk);
-  EXPECT_EQ(back.drawForGid(5), TileDrawOrder::behind);
-}
-
 TEST(TileCollisionTable, CellWalkability) {
   const TileCollision t = fixtureTable();
   struct Case {

@@ -47,7 +47,6 @@ TEST(WorldRatesTest, JsonWritesRatesOnlyWhenNotOneAndReadsBackEqual) {
   EXPECT_EQ(o.at("difficulty").as_string(), "easy");
   EXPECT_EQ(o.at("regenRate").as_double(), 0.25);
   EXPECT_EQ(WorldRates::fromJson(r.toJson()), r);
-  EXPECT_EQ(std::hash<WorldRates>()(WorldRates::fromJson(r.toJson())), std::hash<WorldRates>()(r));
 }
 
 TEST(WorldRatesTest, NonFiniteRatesBecomeOne) {

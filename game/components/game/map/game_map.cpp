@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "dungeon/water_depth.h"
 #include "assets/tile_set.h"
 #include "components/game/map/map_tile_painter.h"
 #include "dungeon/tile_ids.h"
@@ -20,6 +21,8 @@ using engine::gfx::Canvas;
 using engine::gfx::Rect;
 
 // ---- cache -----------------------------------------------------------------
+
+int64_t GameMap::waterFrame() const { return WaterAnimation::frameAt(_clock); }
 
 std::unordered_map<std::string, CachedFloorMapPtr>& GameMap::assetCache() {
   static std::unordered_map<std::string, CachedFloorMapPtr> cache;

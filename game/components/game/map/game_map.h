@@ -94,7 +94,9 @@ class GameMap : public engine::e2d::Component {
   bool warmDirty() const { return _dirty; }
   std::optional<double> chunkZoom() const { return _chunkZoom; }
   void syncChunkZoom(double zoom);
-  int64_t waterFrame() const { return int64_t(std::floor(_clock / 0.6)) & 3; }
+  // The water tiles' frame at the map's clock; a clock that is no number
+  // shows the first.
+  int64_t waterFrame() const;
   double clock() const { return _clock; }
   void setClock(double t) { _clock = t; }
 
