@@ -1,10 +1,13 @@
 #include "platform/net/socket_listener.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <mutex>
 #include <utility>
 #include <map>
@@ -43,33 +46,27 @@ void fireClosed(const std::shared_ptr<Handlers>& h) {
 // accepting is paused, so that closing a connection then (and what that
 // needs on the way, a pipe among it) still finds some; taken again before
 // the next accept, which waits while they cannot be. Accepting also waits
-// while fewer than `kSpare` descriptors are free beside them: a sanitized
-// build's checks open a pipe at any moment, and a peer must never take the
-// last descriptor while the reserve is still held.
+// while fewer than `kSpare` descriptors are free beside them: the server's
+// own work (a connection to the account service for a hello, a sanitized
+// build's checks, which open a pipe at any moment) must always find some,
+// so a peer never takes the last ones.
 class DescriptorReserve {
  public:
-  static constexpr int kSpare = 2;
+  static constexpr long kSpare = 4;
   static DescriptorReserve& shared() {
     static DescriptorReserve reserve;
     return reserve;
   }
   bool hold() {
     std::lock_guard lock(_m);
-    std::vector<int> opened;
-    const int need = kSpare + int(std::count(std::begin(_fds), std::end(_fds), -1));
-    for (int i = 0; i < need; ++i) {
-      const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-      if (fd < 0) break;
-      opened.push_back(fd);
-    }
-    const bool room = int(opened.size()) == need;
+    const long missing = long(std::count(std::begin(_fds), std::end(_fds), -1));
+    // Counted, not probed: opening descriptors to see whether there is room
+    // would take the last ones from the other threads meanwhile.
+    const std::optional<long> free = freeDescriptors();
+    if (free && *free < missing + kSpare) return false;
     for (int& fd : _fds)
-      if (room && fd < 0) {
-        fd = opened.back();
-        opened.pop_back();
-      }
-    for (int fd : opened) ::close(fd);
-    return room;
+      if (fd < 0) fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return std::count(std::begin(_fds), std::end(_fds), -1) == 0;
   }
   void release() {
     std::lock_guard lock(_m);
@@ -80,6 +77,18 @@ class DescriptorReserve {
   }
 
  private:
+  // The process's descriptor limit less those open; 0 when not even the
+  // listing opens for want of one; none without a listing (no /proc).
+  static std::optional<long> freeDescriptors() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (!listing) return errno == EMFILE || errno == ENFILE ? std::optional<long>(0) : std::nullopt;
+    long open = -3;  // ".", ".." and the listing's own
+    while (::readdir(listing)) ++open;
+    ::closedir(listing);
+    return long(limit.rlim_cur) - open;
+  }
   std::mutex _m;
   int _fds[3] = {-1, -1, -1};
 };
