@@ -11,11 +11,11 @@ TEST_F(TwoPlayersTest, TheSecondPlayersMapTapReachesTheStairBehindAClosedDoor) {
   {
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
     sheets.put("acc-a", "chr-a",
-               boost::json::object{{"sheetRevision", 1}, {"name", "Annabel"}, {"floorId", 100}, {"gridX", 106},
-                                   {"gridY", 106}});
+               boost::json::object{
+                   {"sheetRevision", 1}, {"name", "Annabel"}, {"floorId", 100}, {"gridX", 106}, {"gridY", 106}});
     sheets.put("acc-b", "chr-b",
-               boost::json::object{{"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 100}, {"gridX", 104},
-                                   {"gridY", 108}});
+               boost::json::object{
+                   {"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 100}, {"gridX", 104}, {"gridY", 108}});
   }
   const auto [actorA, actorB] = bothIn();
   ASSERT_FALSE(actorA.empty());
