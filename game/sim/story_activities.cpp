@@ -7,7 +7,6 @@
 #include "dungeon/dungeon_depth.h"
 #include "imports/dungeon_class_import.h"
 #include "sim/account_play_cooldown.h"
-#include "sim/quests/quest_catalog.h"
 
 namespace vorthune {
 
@@ -262,10 +261,6 @@ boost::json::array ZezavuTaskLimit::encodeStarts(const std::vector<codec::WireTi
   boost::json::array out;
   for (const codec::WireTime& t : starts) out.emplace_back(codec::formatWireTime(t));
   return out;
-}
-
-int64_t ZezavuStoryActivities::portalGoldCostFor(std::string_view classId) {
-  return isStoryDungeon(classId) ? 0 : std::max<int64_t>(QuestCatalog::portalGoldCost(), 0);
 }
 
 }  // namespace vorthune

@@ -40,10 +40,6 @@ struct ZezavuStoryActivities {
   static const ZezavuStoryActivity* byDungeonClassId(std::string_view classId);
   static const ZezavuStoryActivity* byTriggerClassName(std::string_view className);
   static bool isStoryDungeon(std::string_view classId) { return byDungeonClassId(classId) != nullptr; }
-  // What a portal into the class costs when it is opened off the class's
-  // own entrance stair (a scroll read anywhere): none for a story dungeon,
-  // else the quest catalogue's portal price.
-  static int64_t portalGoldCostFor(std::string_view classId);
   // A story activity's level count, else the request clamped to 2..10, so
   // every side builds the same floors.
   static int64_t floorsToBuild(std::string_view classId, int64_t requested);

@@ -1,5 +1,7 @@
 #include "drivers/net_play_drive.h"
 
+#include "components/ui/minimap/world_map_overlay.h"
+
 namespace net_play_drive {
 
 void Player::command(const std::string& line) {
@@ -34,6 +36,11 @@ bool Player::walkCommand(const std::string& verb, std::istringstream& in) {
     in >> x >> y;
     walkLegsToward(x, y);
     walkTo(x, y);
+  } else if (verb == "maptap") {
+    int64_t x = 0, y = 0;
+    in >> x >> y;
+    // As a tap on the world map or the minimap sends the hero.
+    say(std::string("maptap planned=") + (minimapWalkTo(x, y) ? "1" : "0"));
   } else if (verb == "hunt") {
     std::string png;
     int64_t id = 0;

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "imports/catalog_json.h"
+#include "sim/story_activities.h"
 #include <algorithm>
 #include <cmath>
 
@@ -304,6 +305,10 @@ std::vector<std::string> LateChapters::grantOwed(QuestLog& log) {
     granted.push_back(id);
   }
   return granted;
+}
+
+int64_t QuestCatalog::portalGoldCostFor(std::string_view dungeonClassId) {
+  return ZezavuStoryActivities::isStoryDungeon(dungeonClassId) ? 0 : std::max<int64_t>(_portalGoldCost, 0);
 }
 
 }  // namespace vorthune

@@ -116,6 +116,10 @@ class QuestCatalog {
   static const QuestBalanceEntry* questById(const std::string& id);
   static const InsertionOrderedMap<std::string, QuestBalanceEntry>& byId() { return _byId; }
   static int64_t portalGoldCost() { return _portalGoldCost; }
+  // What a portal into the dungeon class costs when it is opened off the
+  // class's own entrance stair (a scroll read anywhere): none for a story
+  // dungeon, else the portal price.
+  static int64_t portalGoldCostFor(std::string_view dungeonClassId);
   static void clear();
   // The kill quests that name a creature class, in catalogue order.
   static const std::vector<const QuestBalanceEntry*>& killQuestsFor(const std::string& className);

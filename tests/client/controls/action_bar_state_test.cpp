@@ -284,7 +284,9 @@ TEST(HoldToCast, FirstTickAt50MsThenWaitsForTheCooldownOr20Ticks) {
   w.bar.slots[0] = 9001;
   bool held = true;
   w.bar.autoCast().pressKey(0, [&] { return held; });
-  EXPECT_EQ(w.log, (std::vector<std::string>{"cast 9001"}));  // the press itself
+  // The press itself, and the spell's first cast names it.
+  EXPECT_EQ(w.log, (std::vector<std::string>{"cast 9001", "banner 1: Light Healing"}));
+  w.log.clear();
   EXPECT_EQ(w.bar.autoCast().pendingTicks(0), 0);
   // The cooldown shows at once: the first tick drops the pending count, the
   // next ones try and are refused until it ends.
@@ -293,10 +295,10 @@ TEST(HoldToCast, FirstTickAt50MsThenWaitsForTheCooldownOr20Ticks) {
   w.ex.advanceMs(1);
   EXPECT_FALSE(w.bar.autoCast().pendingTicks(0));
   w.ex.advanceMs(200);
-  EXPECT_EQ(w.log.size(), 1u);
+  EXPECT_TRUE(w.log.empty());
   w.cooling.clear();
   w.ex.advanceMs(50);
-  EXPECT_EQ(w.log, (std::vector<std::string>{"cast 9001", "cast 9001"}));
+  EXPECT_EQ(w.log, (std::vector<std::string>{"cast 9001"})) << "named once only";
 
   // A cast whose cooldown never shows frees the slot after 20 ticks.
   w.log.clear();
@@ -325,7 +327,7 @@ TEST(HoldToCast, ItemsAndBusySpellsRunOnceWithoutAHold) {
   w.bar.autoCast().pressKey(0, [] { return true; });
   w.bar.autoCast().pressKey(1, [] { return true; });
   w.ex.advanceMs(500);
-  EXPECT_EQ(w.log, (std::vector<std::string>{"equip 0", "cast 9030"}));
+  EXPECT_EQ(w.log, (std::vector<std::string>{"equip 0", "cast 9030", "banner 2: Inferno"}));
   EXPECT_FALSE(w.bar.autoCast().isHolding(0));
   EXPECT_FALSE(w.bar.autoCast().isHolding(1));
 }

@@ -379,12 +379,11 @@ bool Character::carriesPotion(rules::PotionKey kind) const {
 
 void Character::lootPull() {
   // The pull takes the piles on the tiles beside the hero only: a press with
-  // none there is told, not swallowed.
+  // none shown there is told, not swallowed. The world still decides (what
+  // it laid may not be shown yet).
   if (worldManager && worldManager->groundLootLayer &&
-      !worldManager->groundLootLayer->anyWithin(gridPosition.x(), gridPosition.y(), kPullLootReach)) {
-    if (ports.banner) ports.banner(std::string(kNothingToPullText));
-    return;
-  }
+      !worldManager->groundLootLayer->anyWithin(gridPosition.x(), gridPosition.y(), kPullLootReach) && ports.banner)
+    ports.banner(std::string(kNothingToPullText));
   auto i = std::make_shared<PullLootIntent>();
   i->actorId = "local";
   _submit(i);

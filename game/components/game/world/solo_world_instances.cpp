@@ -358,7 +358,7 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
   // The world charges a portal opened off the class's own entrance stair and
   // refuses, without a word, one the hero cannot pay for: a world server's
   // refusal would leave the hero waiting, so it is told here first.
-  if (_hero->gold < ZezavuStoryActivities::portalGoldCostFor(classId)) {
+  if (_hero->gold < QuestCatalog::portalGoldCostFor(classId)) {
     bool onEntranceStair = false;
     if (const DungeonFloor* here = floorById(floorId()))
       for (const DungeonStair& s : here->stairs)

@@ -24,7 +24,7 @@
 #include "sim/items/pets.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_power_mana.h"
-#include "sim/story_activities.h"
+#include "sim/quests/quest_catalog.h"
 
 namespace vorthune::inventory_ui {
 
@@ -295,7 +295,7 @@ std::vector<ItemStatLine> _statLines(const Item& item, const ItemData* def) {
   } else if (auto* s = dynamic_cast<const DungeonScroll*>(&item); s && isExactly<DungeonScroll>(item)) {
     if (s->opensAtBoss) add("Teleports to", _scrollTargetLabel(*s) + " boss", true);
     else add("Opens", _scrollTargetLabel(*s), true);
-    if (const int64_t fee = ZezavuStoryActivities::portalGoldCostFor(s->dungeonClassId); fee > 0)
+    if (const int64_t fee = QuestCatalog::portalGoldCostFor(s->dungeonClassId); fee > 0)
       add("Portal", std::to_string(fee) + " gold", false);
     countAbove1();
   } else if (isExactly<BlessedGem>(item)) {

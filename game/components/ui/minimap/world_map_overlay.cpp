@@ -54,12 +54,10 @@ std::optional<std::string> huntingGroundWalkNote(const std::vector<HuntingGround
     }
   }
   if (!near) return std::nullopt;
-  const std::string name = L10n::render(near->name);
+  const std::string level = std::to_string(near->level);
   if (playerLevel < near->level)
-    return L10n::trf("Careful: {ground} is for level {level}+, you are level {you}",
-                     {{"ground", name}, {"level", std::to_string(near->level)}, {"you", std::to_string(playerLevel)}});
-  return L10n::trf("Walking to {ground}, a level {level}+ hunting ground",
-                   {{"ground", name}, {"level", std::to_string(near->level)}});
+    return "Careful: " + near->name + " is for level " + level + "+, you are level " + std::to_string(playerLevel);
+  return "Walking to " + near->name + ", a level " + level + "+ hunting ground";
 }
 
 bool minimapWalkTo(int64_t x, int64_t y) {

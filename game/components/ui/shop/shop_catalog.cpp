@@ -16,7 +16,7 @@
 #include "sim/shops/shop_authority.h"
 #include "sim/spells/spell_access.h"
 #include "sim/world_sales.h"
-#include "sim/story_activities.h"
+#include "sim/quests/quest_catalog.h"
 
 namespace vorthune {
 
@@ -133,7 +133,7 @@ std::optional<std::string> scrollDescription(const ItemBalanceEntry& r) {
     const std::string opens = r.opensAtBoss ? "Teleports to " + name + " boss" : "Opens " + name;
     // Read off the dungeon's own stair, the scroll opens a portal the world
     // charges for: the price is told before the scroll is bought.
-    if (const int64_t fee = ZezavuStoryActivities::portalGoldCostFor(*r.opensInstance); fee > 0)
+    if (const int64_t fee = QuestCatalog::portalGoldCostFor(*r.opensInstance); fee > 0)
       return opens + " - portal " + std::to_string(fee) + " gold";
     return opens;
   }
