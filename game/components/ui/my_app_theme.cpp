@@ -23,22 +23,6 @@ engine::ui::ThemeData MyAppTheme::data() {
   return t;
 }
 
-engine::ui::TextStyle MyAppTheme::largeLabel() {
-  engine::ui::TextStyle s;
-  s.color = engine::gfx::Color(0xFFC4B49A);
-  s.fontFamilies = fontFamilies();
-  s.fontSize = 22;
-  return s;
-}
-
-engine::ui::TextStyle MyAppTheme::raisedButtonText() {
-  engine::ui::TextStyle s;
-  s.color = engine::gfx::Color::white();
-  s.fontFamilies = fontFamilies();
-  s.fontSize = 22;
-  return s;
-}
-
 engine::ui::V MyAppTheme::cornerIconButton(engine::ui::ButtonOptions o) {
   o.kind = engine::ui::ButtonKind::icon;
   engine::ui::BoxDecoration d;

@@ -12,8 +12,6 @@ struct MyAppTheme {
   // "Ancient", then the fallbacks in order.
   static const std::vector<std::string>& fontFamilies();
   static engine::ui::ThemeData data();
-  static engine::ui::TextStyle largeLabel();
-  static engine::ui::TextStyle raisedButtonText();
   static constexpr int kThemeChangeMs = 200;
   // The round icon button of the welcome page's corners: the icon on a dark,
   // slightly transparent disc with a thin brown ring.

@@ -199,9 +199,13 @@ TEST(PartySocialEvents, RoutingAnswersOnlyTheLocalPlayer) {
 
 TEST(PartySocialEvents, RejectionTextsFallBackForUnknownReasons) {
   const std::pair<const char*, const char*> party[] = {
-      {"unknown_player", "Player not found."},         {"already_in_party", "That player is already in a party."},
-      {"no_invite", "No party invite pending."},       {"invite_expired", "That party invite expired."},
-      {"not_in_party", "You are not in a party."},     {"not_leader", "Only the party leader can do that."},
+      {"unknown_player", "Player not found."},
+      {"already_in_party", "That player is already in a party."},
+      {"no_invite", "No party invite pending."},
+      {"invite_expired", "That party invite expired."},
+      {"not_in_party", "You are not in a party."},
+      {"not_leader", "Only the party leader can do that."},
+      {"cannot_invite_self", "You cannot invite yourself."},
       {"what", "Party request failed."},
   };
   for (const auto& [reason, text] : party) EXPECT_EQ(PartyState::rejectMessage(reason), text) << reason;

@@ -57,6 +57,7 @@ std::optional<std::string> PartyState::applyUpdated(const PartyUpdatedEvent& e) 
 
 std::string PartyState::rejectMessage(const std::string& reason) {
   if (reason == "unknown_player") return "Player not found.";
+  if (reason == "cannot_invite_self") return "You cannot invite yourself.";
   if (reason == "already_in_party") return "That player is already in a party.";
   if (reason == "party_full") return "The party is full.";
   if (reason == "no_invite") return "No party invite pending.";
