@@ -45,10 +45,17 @@ SimEvents resetSkills(Context& c, HeadlessActor& admin) {
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  target->skillPoints = SkillPointMap{};
-  target->skillResetApplied = "chat-" + std::to_string(micros);
-  c.world.neighbours().rebuildCombatSheet(c.world, *target);
+  const std::string requestId = "chat-" + std::to_string(micros);
+  // The build refunds the tree and tells the player's tree view; a world
+  // without the build rules only clears the points.
   SimEvents after;
+  if (auto built = c.world.neighbours().adminResetSkills(c.world, *target, requestId)) {
+    after = std::move(*built);
+  } else {
+    target->skillPoints = SkillPointMap{};
+    target->skillResetApplied = requestId;
+    c.world.neighbours().rebuildCombatSheet(c.world, *target);
+  }
   if (auto state = c.world.neighbours().combatStateEventFor(*target)) after.push_back(state);
   const std::string who = target == &admin ? "Your" : target->name + "'s";
   return answerThen(applied(admin, c.command, who + " skills are reset: " + std::to_string(n) + " points refunded."),
@@ -59,13 +66,17 @@ SimEvents setRebirths(Context& c, HeadlessActor& admin) {
   const auto target = AdminCommandAuthority::setRebirthsTarget(c.args);
   if (!target) return reject(admin.id, "admin_setrebirths_usage");
   const int64_t old = admin.rebirths;
-  admin.rebirths = *target;
   // A new rebirth count unlearns the whole tree.
-  admin.skillPoints = SkillPointMap{};
-  c.world.neighbours().rebuildCombatSheet(c.world, admin);
   SimEvents after;
+  if (auto built = c.world.neighbours().adminSetRebirths(c.world, admin, *target)) {
+    after = std::move(*built);
+  } else {
+    admin.rebirths = *target;
+    admin.skillPoints = SkillPointMap{};
+    c.world.neighbours().rebuildCombatSheet(c.world, admin);
+  }
   if (auto state = c.world.neighbours().combatStateEventFor(admin)) after.push_back(state);
-  const int64_t b = *target;
+  const int64_t b = admin.rebirths;
   const int64_t p = SkillTreeRules::earnedPoints(c.world.levelOf(admin), b);
   const int64_t g = b > 9 ? b / 10 : 0;
   const int64_t r = b % 10;

@@ -88,6 +88,19 @@ void BuildWorldNeighbours::rebuildCombatSheet(HeadlessDungeonState& world, Headl
   CombatSheetAuthority::applyToActor(actor, world);
 }
 
+std::optional<SimEvents> BuildWorldNeighbours::adminResetSkills(HeadlessDungeonState& world, HeadlessActor& actor,
+                                                                const std::string& requestId) {
+  _world = &world;
+  return SkillTreeAuthority::adminReset(actor, world, requestId);
+}
+
+std::optional<SimEvents> BuildWorldNeighbours::adminSetRebirths(HeadlessDungeonState& world, HeadlessActor& actor,
+                                                                int64_t rebirths) {
+  _world = &world;
+  const boost::json::value requested(rebirths);
+  return ReincarnationAuthority::adminSetRebirths(world, actor, &requested);
+}
+
 SimEventPtr BuildWorldNeighbours::combatStateEventFor(const HeadlessActor& actor) const {
   return makeEvent(CombatSheetAuthority::combatStateEventFor(actor, _world));
 }

@@ -35,6 +35,10 @@ class StepForgeRulesFromBuild final : public StepForgeRules {
 class BuildWorldNeighbours : public WorldNeighbours {
  public:
   void rebuildCombatSheet(HeadlessDungeonState& world, HeadlessActor& actor) override;
+  std::optional<SimEvents> adminResetSkills(HeadlessDungeonState& world, HeadlessActor& actor,
+                                            const std::string& requestId) override;
+  std::optional<SimEvents> adminSetRebirths(HeadlessDungeonState& world, HeadlessActor& actor,
+                                            int64_t rebirths) override;
   std::optional<CombatSkill> heldWeaponSkill(const HeadlessActor& actor) const override;
   SimEventPtr combatStateEventFor(const HeadlessActor& actor) const override;
   double earthShardHealingReceivedPercent(const HeadlessActor& actor) const override;

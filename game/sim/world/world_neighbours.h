@@ -51,6 +51,16 @@ class WorldNeighbours {
 
   // --- Character build -------------------------------------------------------
   virtual void rebuildCombatSheet(HeadlessDungeonState&, HeadlessActor&) {}
+  // An operator's reset of the actor's tree under a request id, and a new
+  // rebirth count (which unlearns the tree): the build's events, none where
+  // the world has no build rules.
+  virtual std::optional<SimEvents> adminResetSkills(HeadlessDungeonState&, HeadlessActor&,
+                                                    const std::string& /*requestId*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<SimEvents> adminSetRebirths(HeadlessDungeonState&, HeadlessActor&, int64_t /*rebirths*/) {
+    return std::nullopt;
+  }
   // The combat skill the weapon in hand trains, which names the class of a
   // hunter that trained nothing yet (none: such a hunter is a brawler).
   virtual std::optional<CombatSkill> heldWeaponSkill(const HeadlessActor&) const { return std::nullopt; }

@@ -11,6 +11,7 @@
 #include "sim/character_build/wing_catalog.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_build.h"
+#include "sim/protocol/intent_social.h"
 #include "sim/quests/arena_match.h"
 
 namespace vorthune::world_step_player_rules_test {
@@ -155,3 +156,40 @@ TEST_F(ComposedWorldTest, AHealBringsTheMaximumToTheClassCap) {
 }
 
 }  // namespace vorthune::world_step_player_rules_test
+
+namespace vorthune::world_step_admin_build_test {
+
+// An operator's /resetskills and /setrebirths go through the build, as a
+// player's own reset does: the tree is refunded and the player's tree view
+// is told (a reset tree event), not only the points cleared.
+TEST(WorldStepAdmin, SkillResetsAndRebirthsTellTheTree) {
+  composed_world::ComposedWorld c;
+  HeadlessActor& boss = c.player("boss", 2, 2);
+  boss.name = "Boss";
+  boss.admin = true;
+  auto say = [&](const std::string& text) {
+    ChatIntent chat;
+    chat.actorId = "boss";
+    chat.text = text;
+    return c.submit(makeIntent(chat));
+  };
+  auto treeReset = [](const SimEvents& events) {
+    for (const auto& e : events)
+      if (const auto t = eventAs<SkillTreeEvent>(e); t && t->actorId == "boss" && t->reset) return true;
+    return false;
+  };
+  boss.skillPoints.set("node-a", 3);
+  const SimEvents reset = say("/resetskills");
+  EXPECT_TRUE(treeReset(reset)) << "the tree view hears the reset";
+  EXPECT_TRUE(c.w.actorState("boss")->skillPoints.empty());
+  ASSERT_TRUE(c.w.actorState("boss")->skillResetApplied);
+  EXPECT_EQ(c.w.actorState("boss")->skillResetApplied->rfind("chat-", 0), 0u);
+
+  c.w.actorState("boss")->skillPoints.set("node-a", 2);
+  const SimEvents reborn = say("/setrebirths 31");
+  EXPECT_TRUE(treeReset(reborn));
+  EXPECT_EQ(c.w.actorState("boss")->rebirths, 31);
+  EXPECT_TRUE(c.w.actorState("boss")->skillPoints.empty());
+}
+
+}  // namespace vorthune::world_step_admin_build_test
