@@ -17,6 +17,7 @@
 #include "sim/items/item_row.h"
 #include "sim/items/retired_items.h"
 #include "sim/items/starting_weapons.h"
+#include "sim/character_build/build_authorities.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/items/wand_infusion.h"
 #include "sim/social/leaderboard.h"
@@ -302,12 +303,7 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
 
   // A skill reset requested by administration wins over the stored points.
   a.skillResetApplied = text(sheet, "skillResetApplied");
-  const boost::json::value* request = sheet.if_contains("skillResetRequest");
-  std::optional<std::string> pending;
-  if (request && request->is_string() && !request->as_string().empty() &&
-      (!a.skillResetApplied || *a.skillResetApplied != std::string_view(request->as_string()))) {
-    pending = std::string(request->as_string());
-  }
+  const std::optional<std::string> pending = SkillTreeAuthority::pendingAdminReset(sheet, a.skillResetApplied);
   if (pending) a.skillResetApplied = pending;
   // Any other type (text such as "7" included) is 0 rebirths, not a type error.
   a.rebirths = std::min<int64_t>(ReincarnationRules::sanitize(sheet.if_contains("rebirths")), 1000);
