@@ -437,11 +437,6 @@ int64_t UniqueItemRules::scaleHealingDoneForActor(int64_t amount, const Headless
   return static_cast<int64_t>(std::min(std::round(double(amount) * (1 + p / 100)), 9.0e18));
 }
 
-double UniqueItemRules::reduceCrowdControlSeconds(double seconds, double percent) {
-  if (!(seconds > 0) || !(percent > 0)) return seconds;
-  return seconds * (100 - std::clamp(percent, 0.0, 75.0)) / 100;
-}
-
 // --- Class tests ------------------------------------------------------------------
 
 bool UniqueItemRules::isUniqueClass(int64_t classId) {

@@ -225,7 +225,6 @@ struct UniqueItemRules {
   static int64_t scaleByHealingReceivedPercent(int64_t amount, double percent);
   static int64_t scaleHealingReceivedForActor(int64_t amount, const HeadlessActor& a, double reduction);
   static int64_t scaleHealingDoneForActor(int64_t amount, const HeadlessActor* a);
-  static double reduceCrowdControlSeconds(double seconds, double percent);
 
   // --- Class tests -------------------------------------------------------------
   static bool isUniqueClass(int64_t classId);

@@ -112,9 +112,8 @@ bool HeadlessActor::applyShardIceSlow(double factor, const CrowdControlModifiers
 bool HeadlessActor::applyIncomingStun(bool pvp, double seconds, const CrowdControlModifiers& mods) {
   if (!alive() || !(seconds > 0)) return false;
   if (pvp && stunProtectionRemaining > 0) return false;
-  double cut = seconds;
-  if (mods.skillStunReductionPercent > 0) cut *= 1 - std::clamp(mods.skillStunReductionPercent, 0.0, 100.0) / 100;
-  cut = StunResistance::reduceCrowdControlSeconds(cut, mods.crowdControlReductionPercent);
+  const double cut =
+      StunResistance::reduceSeconds(seconds, mods.skillStunReductionPercent, mods.crowdControlReductionPercent);
   if (!(cut > 0)) return false;
   stunnedSeconds = std::max(stunnedSeconds, cut);
   if (pvp)

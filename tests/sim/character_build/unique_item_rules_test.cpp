@@ -115,7 +115,6 @@ TEST(UniqueScalingTest, ScalingRules) {
   EXPECT_EQ(UniqueItemRules::scaleDamageReceived(100, -20, 200), 8);  // absorb held to 90
   EXPECT_EQ(UniqueItemRules::scaleDamageDealt(100, 10, 10), 121);
   EXPECT_EQ(UniqueItemRules::scaleByHealingReceivedPercent(100, -150), 0);
-  EXPECT_DOUBLE_EQ(UniqueItemRules::reduceCrowdControlSeconds(4, 90), 1);
 }
 
 TEST_F(UniqueRulesTest, AccountKeyAndBindings) {
