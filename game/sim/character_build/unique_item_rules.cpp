@@ -249,9 +249,6 @@ double UniqueItemRules::damageDealtPercentForActor(const HeadlessActor& a) {
   return worn(a).inForce(UF::damageDealt) + uniquePetOf(a, items::PetStat::damage) +
          uniqueWingsOf(a).damageDealtPercent;
 }
-double UniqueItemRules::movementSpeedPercentForActor(const HeadlessActor& a) {
-  return uniqueMovementSpeedOf(worn(a), a);
-}
 double UniqueItemRules::cooldownReductionPercentForActor(const HeadlessActor& a) {
   return std::clamp(worn(a).inForce(UF::cooldownReduction) + uniqueWingsOf(a).cooldownReductionPercent, 0.0, 50.0);
 }
@@ -277,9 +274,6 @@ double UniqueItemRules::damageReceivedPercentForActor(const HeadlessActor& a) {
 double UniqueItemRules::cleaveDamagePercentForActor(const HeadlessActor& a) {
   return hasMeleeWeaponEquipped(a) ? worn(a).strongest(UF::cleave) : 0;
 }
-double UniqueItemRules::elementalResistancePercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(UF::elementalResistance);
-}
 int64_t UniqueItemRules::voidMarkMarksForActor(const HeadlessActor& a) {
   const auto* s = worn(a).strongestAbility(UF::voidMark);
   return s && s->voidMarkMarks >= 1 ? s->voidMarkMarks : 5;
@@ -296,12 +290,6 @@ LastStandValues UniqueItemRules::lastStandForActor(const HeadlessActor& a) {
   return v;
 }
 
-double UniqueItemRules::lastStandHpFractionForActor(const HeadlessActor& a) {
-  return lastStandForActor(a).hpFraction;
-}
-double UniqueItemRules::lastStandCooldownSecondsForActor(const HeadlessActor& a) {
-  return lastStandForActor(a).cooldownSeconds;
-}
 double UniqueItemRules::staticRechargeSecondsForActor(const HeadlessActor& a) {
   const auto* s = worn(a).strongestAbility(UF::staticCharge);
   return s && s->staticRechargeSeconds > 0 ? s->staticRechargeSeconds : 5;

@@ -175,7 +175,6 @@ struct UniqueItemRules {
   static double maxHpPercentForActor(const HeadlessActor& a);
   static double maxManaPercentForActor(const HeadlessActor& a);
   static double damageDealtPercentForActor(const HeadlessActor& a);
-  static double movementSpeedPercentForActor(const HeadlessActor& a);
   static double cooldownReductionPercentForActor(const HeadlessActor& a);
   static double hpRegenSpeedPercentForActor(const HeadlessActor& a);
   static double manaRegenSpeedPercentForActor(const HeadlessActor& a);
@@ -185,12 +184,9 @@ struct UniqueItemRules {
   static double crowdControlReductionPercentForActor(const HeadlessActor& a);
   static double damageReceivedPercentForActor(const HeadlessActor& a);
   static double cleaveDamagePercentForActor(const HeadlessActor& a);
-  static double elementalResistancePercentForActor(const HeadlessActor& a);
   static int64_t voidMarkMarksForActor(const HeadlessActor& a);
   // The strongest Last Stand worn, with its defaults (30 %, 4 s, 60 s).
   static LastStandValues lastStandForActor(const HeadlessActor& a);
-  static double lastStandHpFractionForActor(const HeadlessActor& a);
-  static double lastStandCooldownSecondsForActor(const HeadlessActor& a);
   static double staticRechargeSecondsForActor(const HeadlessActor& a);
   static std::optional<RegenCut> regenCutForActor(const HeadlessActor& a);
   static bool hasSoulbind(const HeadlessActor& a);

@@ -24,7 +24,7 @@ class WornAbilitiesCache {
  public:
   const WornAbilities& of(const HeadlessActor& actor);
   // The movement speed percent of the worn abilities and wings, as
-  // `UniqueItemRules::movementSpeedPercentForActor` counts it.
+  // the unique movement speed counts it.
   double movementSpeedPercent(const HeadlessActor& actor);
   void forget(const std::string& actorId) { _byActor.erase(actorId); }
   // Forgets the actors `present` no longer knows.

@@ -56,8 +56,8 @@ TEST_F(UniqueRulesTest, MultiNumberEffectsComeFromOneAbility) {
   EXPECT_DOUBLE_EQ(hit.staticRechargeSeconds, 3);
   HeadlessActor& bare = player("q");
   EXPECT_EQ(UniqueItemRules::voidMarkMarksForActor(bare), 5);
-  EXPECT_DOUBLE_EQ(UniqueItemRules::lastStandCooldownSecondsForActor(bare), 60);
-  EXPECT_DOUBLE_EQ(UniqueItemRules::lastStandHpFractionForActor(bare), 0.3);
+  EXPECT_DOUBLE_EQ(UniqueItemRules::lastStandForActor(bare).cooldownSeconds, 60);
+  EXPECT_DOUBLE_EQ(UniqueItemRules::lastStandForActor(bare).hpFraction, 0.3);
 }
 
 TEST_F(UniqueRulesTest, CraftedItemsBringTheirRitesNotTheTableAbility) {
