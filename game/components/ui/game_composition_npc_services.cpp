@@ -23,6 +23,7 @@
 #include "components/ui/chat/chat_state.h"
 #include "components/ui/chronicle_state.h"
 #include "components/ui/exchange/exchange_state.h"
+#include "components/ui/forge/high_forge_state.h"
 #include "components/ui/marketplace/marketplace_overlay_state.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/npc_card/npc_service_card.h"
@@ -494,6 +495,10 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
     } else if (panel == NpcServicePanel::arena && !errand) {
       arenaOverlayStateManager().openWithCooldown(arenaCooldown);
       logLine("[play] arena open " + npcId);
+    } else if (panel == NpcServicePanel::highForge && !errand) {
+      // A forge keeper's service is the high forge itself.
+      highForgeOverlayStateManager().open();
+      logLine("[play] high forge open " + npcId);
     } else {
       showNpcCard(npcId);
     }

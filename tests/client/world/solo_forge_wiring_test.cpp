@@ -9,6 +9,11 @@
 #include "components/game/appearance/worn_gear_paint.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/game/creatures/npc_presentation_proxy.h"
+#include "sim/npcs/npc_catalog.h"
+#include "components/ui/npc_card/npc_service_card.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/forge/high_forge_state.h"
 #include "components/ui/forge/occultist_panel.h"
 #include "core/rng.h"
 #include "imports/item_catalog_load.h"
@@ -161,6 +166,37 @@ TEST(SoloForgeWiring, AForgeQuestUnderWayLightsTheForgeGlyph) {
   r.hero().questLog.set("first_blade", OpaqueJsonObject(QuestProgress{.accepted = true, .kills = 1}.toJson()));
   r.frames(40);
   EXPECT_FALSE(hud->forgeQuestPending()) << "a finished forge quest lights nothing";
+}
+
+// A forge keeper's service is the high forge: talking to Ptahmose (his line
+// first, if he has one) opens the forge, not the card that stands in for it.
+TEST(SoloForgeWiring, TheForgeKeepersServiceOpensTheHighForge) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const NpcCatalogEntry* keeper = NpcCatalog::byId("forge_keeper_waset");
+  ASSERT_TRUE(keeper);
+  const TileXY approach = keeper->approachTile();
+  r.session->world->travel().changeFloor(keeper->floorId, approach.x, approach.y);
+  ASSERT_TRUE(settledOn(r, keeper->floorId));
+  highForgeOverlayStateManager().close();
+  NpcPresentationProxy* proxy = r.solo().cityNpcProxy("forge_keeper_waset");
+  ASSERT_TRUE(proxy);
+  proxy->onTapDown();
+  ASSERT_TRUE(r.until(
+      [&] {
+        DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+        if (talk.isOpen())
+          for (const DialogueChoice& a : talk.choices())
+            if (a.action == DialogueAction::open) {
+              talk.choose(a);
+              break;
+            }
+        return highForgeOverlayStateManager().isOpen();
+      },
+      1200))
+      << "hero at " << r.tile().x << "," << r.tile().y;
+  EXPECT_FALSE(npcServiceCardState().shown()) << "the forge, not the stand-in card";
+  highForgeOverlayStateManager().close();
 }
 
 // Unique armour that no glow layer takes (the enhanced lighting off) still
