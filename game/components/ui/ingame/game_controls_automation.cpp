@@ -187,22 +187,14 @@ bool presentLootFilterDialog(BuildContext* over) {
   BuildContext* c = over ? over : gameHudContext();
   if (!c || showing) return false;
   showing = true;
-  // Escape closes the dialog once, before the game's own Escape sees it.
-  auto nav = std::make_shared<NavigatorState*>(nullptr);
-  engine::ui::FocusManager* focus = &c->root().focus();
-  int escape = focus->addGlobalHandler([nav](const engine::KeyEvent& e) {
-    if (e.phase != engine::KeyPhase::Down || LogicalKey::of(e.keyval) != keys::escape || !*nav) return false;
-    (*nav)->maybePop();
-    return true;
-  });
+  // Escape closes it as any dialog over the game: the game's keys hand a
+  // dialog on top to its navigator first.
   ModalOptions mo;
   mo.barrierKey = "loot-filter-barrier";
-  auto alive = c->mountedFlag();
   showDialog(
       *c,
-      [nav](BuildContext& inner) -> V {
-        *nav = Navigator::maybeOf(inner);
-        NavigatorState* n = *nav;
+      [](BuildContext& inner) -> V {
+        NavigatorState* n = Navigator::maybeOf(inner);
         return listenableBuilder(&gameUiSettings().notifier(), [n](BuildContext&) -> V {
           return keyed("loot-filter-dialog", lootFilterPanel(
                                                  gameUiSettings().lootFilter,
@@ -213,11 +205,7 @@ bool presentLootFilterDialog(BuildContext* over) {
         });
       },
       mo)
-      .onComplete([focus, escape, alive, nav] {
-        showing = false;
-        *nav = nullptr;
-        if (*alive) focus->removeGlobalHandler(escape);
-      });
+      .onComplete([] { showing = false; });
   return true;
 }
 
