@@ -16,6 +16,16 @@
 
 namespace vorthune::hero_test {
 
+// Writes down the slot keys the hero pressed, in order; the rest does nothing.
+struct PressedSlots final : CharacterActionBarPort {
+  std::vector<int64_t> pressed;
+  void pressSlot(int64_t slot, std::function<bool()>) override { pressed.push_back(slot); }
+  void endSlot(int64_t) override {}
+  void endAllSlots() override {}
+  void drinkPotion(character_rules::PotionKey) override {}
+  void redrawCooldowns() override {}
+};
+
 using creature_test::CreatureFloor;
 using engine::e2d::KeyboardEvent;
 using engine::e2d::KeyEventType;
@@ -53,7 +63,7 @@ struct HeroRig {
     };
     p.textFieldFocused = [this] { return chatFocused; };
     p.physicalKeys = [this]() -> const KeySet& { return held; };
-    p.hotbarPress = [this](int64_t slot, std::function<bool()>) { hotbar.push_back(slot); };
+    p.actionBar = &bar;
     p.loadSheets = [](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
       return engine::Future<LayeredCharacterSheets::Ptr>::value(nullptr);
     };
@@ -103,7 +113,8 @@ struct HeroRig {
   int64_t autoFollowWrites = 0;
   bool chatFocused = false;
   KeySet held;
-  std::vector<int64_t> hotbar;
+  PressedSlots bar;
+  std::vector<int64_t>& hotbar = bar.pressed;
   std::vector<MapSign> signs;
 };
 

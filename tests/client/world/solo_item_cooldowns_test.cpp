@@ -18,20 +18,32 @@ constexpr int kFramesPerSecond = 60;
 
 // The world as the game screen plays it: its controls mounted, both
 // cooldowns idle, and the bar's redraws that the hero asks for counted.
+// The bar the controls bound, with the redraws the hero asks of it counted.
+struct CountedRedraws final : CharacterActionBarPort {
+  CharacterActionBarPort* bar = nullptr;
+  int count = 0;
+  void pressSlot(int64_t slot, std::function<bool()> stillHeld) override { bar->pressSlot(slot, std::move(stillHeld)); }
+  void endSlot(int64_t slot) override { bar->endSlot(slot); }
+  void endAllSlots() override { bar->endAllSlots(); }
+  void drinkPotion(character_rules::PotionKey key) override { bar->drinkPotion(key); }
+  void redrawCooldowns() override {
+    ++count;
+    bar->redrawCooldowns();
+  }
+};
+
 struct CooldownRun {
   SoloRun r;
   std::unique_ptr<GameControlsMount> controls;
-  int redraws = 0;
+  CountedRedraws counted;
+  int& redraws = counted.count;
   CooldownRun() {
     if (!r.bundle) return;
     controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
     potionCooldown() = ItemCooldown{};
     runeCooldown() = ItemCooldown{};
-    std::function<void()> redraw = r.hero().ports.redrawActionBar;
-    r.hero().ports.redrawActionBar = [this, redraw] {
-      ++redraws;
-      if (redraw) redraw();
-    };
+    counted.bar = r.hero().ports.actionBar;
+    r.hero().ports.actionBar = &counted;
   }
   ~CooldownRun() {
     controls.reset();

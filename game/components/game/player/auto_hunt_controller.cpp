@@ -43,7 +43,7 @@ int64_t CharacterAutoHuntView::mana() const { return _hero.mana; }
 int64_t CharacterAutoHuntView::maxMana() const { return _hero.maxMana; }
 
 std::optional<int64_t> CharacterAutoHuntView::potionFor(items::PotionCarryKind kind) const {
-  if (!_hero.ports.drinkPotion) return std::nullopt;
+  if (!_hero.ports.actionBar) return std::nullopt;
   if (!items::ItemUseGate::healingAllowed(floorId(), tileX(), tileY())) return std::nullopt;
   return kind == items::PotionCarryKind::health ? kHealthPotionSlot : kManaPotionSlot;
 }
@@ -244,9 +244,9 @@ void AutoHuntController::_execute(Character& hero, const AutoHuntAction& action)
             _lastWalkTarget.reset();
           }
         } else if constexpr (std::is_same_v<A, AutoHuntDrinkPotion>) {
-          if (!hero.ports.drinkPotion) return;
-          if (a.itemClassId == kHealthPotionSlot) hero.ports.drinkPotion(character_rules::PotionKey::health);
-          if (a.itemClassId == kManaPotionSlot) hero.ports.drinkPotion(character_rules::PotionKey::mana);
+          if (!hero.ports.actionBar) return;
+          if (a.itemClassId == kHealthPotionSlot) hero.ports.actionBar->drinkPotion(character_rules::PotionKey::health);
+          if (a.itemClassId == kManaPotionSlot) hero.ports.actionBar->drinkPotion(character_rules::PotionKey::mana);
         } else if constexpr (std::is_same_v<A, AutoHuntCastAt>) {
           // The road casts at the hero's target, so the monster is taken first.
           _select(hero, a.monster.entityId);

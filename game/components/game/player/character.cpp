@@ -176,12 +176,12 @@ void Character::update(double dt) {
 void Character::_tickItemCooldowns(double dt) {
   const bool potion = potionCooldown().tick(dt);
   const bool rune = runeCooldown().tick(dt);
-  if ((potion || rune) && ports.redrawActionBar) ports.redrawActionBar();
+  if ((potion || rune) && ports.actionBar) ports.actionBar->redrawCooldowns();
 }
 
 void Character::onRemove() {
   if (_lootHold) _lootHold->dispose();
-  if (ports.hotbarEndAll) ports.hotbarEndAll();
+  if (ports.actionBar) ports.actionBar->endAllSlots();
   Creature::onRemove();
 }
 
@@ -275,7 +275,7 @@ bool Character::onKeyEvent(const KeyboardEvent& event, const KeySet& keysPressed
       // A press with no potion of its kind says so rather than nothing.
       if (!carriesPotion(*potion) && ports.banner)
         ports.banner(*potion == rules::PotionKey::mana ? "No mana potion in your bag" : "No health potion in your bag");
-      else if (ports.drinkPotion) ports.drinkPotion(*potion);
+      else if (ports.actionBar) ports.actionBar->drinkPotion(*potion);
       return true;
     }
     if (auto slot = rules::hotbarSlotForKey(event.key)) {
@@ -287,13 +287,13 @@ bool Character::onKeyEvent(const KeyboardEvent& event, const KeySet& keysPressed
         const Character& c = **alive;
         return c.ports.physicalKeys && c.ports.physicalKeys().count(key) != 0 && !c._inputSuspended();
       };
-      if (ports.hotbarPress) ports.hotbarPress(*slot, stillHeld);
+      if (ports.actionBar) ports.actionBar->pressSlot(*slot, stillHeld);
       return true;
     }
   }
   if (event.isUp()) {
     if (auto slot = rules::hotbarSlotForKey(event.key)) {
-      if (ports.hotbarEnd) ports.hotbarEnd(*slot);
+      if (ports.actionBar) ports.actionBar->endSlot(*slot);
       return true;
     }
   }

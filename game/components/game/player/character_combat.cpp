@@ -311,9 +311,8 @@ void Character::dealDamage() {
   breakNightDashOnAttack();
   DealDamageOptions o;
   const bool wand = usesWandAttack();
-  if (ports.attackSound)
-    ports.attackSound(equipment.heldWeaponFamily(),
-                      wand ? std::optional<std::string>(damage_element::name(*w->attackElement)) : std::nullopt);
+  if (wand) GameSfx::localWandShot(damage_element::name(*w->attackElement));
+  else GameSfx::localAttack(equipment.heldWeaponFamily());
   if (wand) {
     o.element = *w->attackElement;
     _launchShot(*t, combat_math::rollAttackKindDamage(totalDamage, "wand", _rng), o, true);
@@ -390,7 +389,7 @@ void Character::_queueDualWieldSecondBurst(Creature& target, const combat_math::
         auto hero = std::static_pointer_cast<Character>(self.lock());
         auto t = std::static_pointer_cast<Creature>(victim.lock());
         if (!hero || !t || hero->_dead || !hero->parent()) return;
-        if (hero->ports.attackSound) hero->ports.attackSound(hero->equipment.heldWeaponFamily(), std::nullopt);
+        GameSfx::localAttack(hero->equipment.heldWeaponFamily());
         hero->_dealPhysicalMeleeBurst(*t, bursts.rightDamage, bursts.rightArmorPenetration, "right");
       }));
 }

@@ -3,6 +3,8 @@
 // and a move the authority refused walked back.
 #include "components/game/player/character.h"
 
+#include "audio/game_sfx.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -186,7 +188,7 @@ void Character::cancelMovement() {
 void Character::_onStepStarted(GridPosition next) {
   const int64_t floor = viewedFloorId().value_or(0);
   const GridPosition from = gridPosition;
-  if (ports.stepSound) ports.stepSound(floor, next.x(), next.y());
+  GameSfx::localStep(floor, next.x(), next.y());
   // A raised magic shield marks every tile stepped on.
   if (magicShieldActive && manager && isMounted())
     manager->addFx(std::make_shared<MagicShieldFootStompEffect>(

@@ -14,6 +14,7 @@
 
 #include "components/game/appearance/layered_character_sheets.h"
 #include "components/game/creatures/followable_peer.h"
+#include "components/game/player/character_action_bar_port.h"
 #include "imports/item_services.h"
 #include "components/game/player/character_input_rules.h"
 #include "platform/engine2d/keyboard.h"
@@ -108,13 +109,9 @@ struct CharacterPorts {
   // The keys physically held now (recovers lost key-ups). Read every frame:
   // it hands out the holder's own set, never a copy.
   std::function<const engine::e2d::KeySet&()> physicalKeys;
-  // The action bar.
-  std::function<void(int64_t slot, std::function<bool()> stillHeld)> hotbarPress;
-  std::function<void(int64_t slot)> hotbarEnd;
-  std::function<void()> hotbarEndAll;
-  std::function<void(character_rules::PotionKey)> drinkPotion;
-  // The bar redraws its potion and rune cooldowns (throttled by the hero).
-  std::function<void()> redrawActionBar;
+  // The action bar: slot keys, R and E, the cooldowns' redraw (throttled by
+  // the hero).
+  CharacterActionBarPort* actionBar = nullptr;
   // The loot filter dialog of the game view, while one is shown.
   std::function<void()> openLootFilter;
   // Run at the end of every frame of the hero, once its vitals are settled:
@@ -130,10 +127,6 @@ struct CharacterPorts {
   std::function<void()> openHighForge;
   // The readable signs of the viewed floor.
   std::function<std::vector<MapSign>()> signs;
-  // The local step sound.
-  std::function<void(int64_t floorId, int64_t x, int64_t y)> stepSound;
-  // The local swing or shot: the held family, and a wand's element name.
-  std::function<void(WeaponFamily family, std::optional<std::string> wandElement)> attackSound;
   // The layered sheets of a look (none when they cannot be had).
   SheetLoad loadSheets;
   // The "Enhancement glow" setting; unset shows the glows.

@@ -10,10 +10,9 @@ namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(CharacterPorts, (),
                       (spells, quests, barkSkin, relaySpellFx, banner, autoFollowOnAttack, setAutoFollowOnAttack,
-                       hotkeysSuspended, textFieldFocused, panelOpen, inParty, physicalKeys, hotbarPress, hotbarEnd,
-                       hotbarEndAll, drinkPotion, openLootFilter, frameDone, tapGroundLoot, openStash, openOfferAltar,
-                       openSummonAltar, openHighForge, signs, stepSound, attackSound, loadSheets, enhanceGlowShown,
-                       isSimAuthority, remoteSessionConnected, notifyEquipmentUI, remotePeers, lockedEntryLevel,
-                       presenceOfPeer, redrawActionBar, walkBrokenOff, attackedUnderMap))
+                       hotkeysSuspended, textFieldFocused, panelOpen, inParty, physicalKeys, actionBar, openLootFilter,
+                       frameDone, tapGroundLoot, openStash, openOfferAltar, openSummonAltar, openHighForge, signs,
+                       loadSheets, enhanceGlowShown, isSimAuthority, remoteSessionConnected, notifyEquipmentUI,
+                       remotePeers, lockedEntryLevel, presenceOfPeer, walkBrokenOff, attackedUnderMap))
 
 }  // namespace vorthune

@@ -182,10 +182,6 @@ CharacterPorts SoloWorld::heroPorts() {
   p.textFieldFocused = [] { return engine::ui::isTextInputFocused(); };
   // A hit, a channel or a target change the panels show redraws them.
   p.notifyEquipmentUI = [] { equipmentStateManager().notifyUI(); };
-  p.hotbarPress = [this](int64_t slot, std::function<bool()>) {
-    if (slot < 0 || slot >= int64_t(actionBar.size()) || !actionBar[size_t(slot)] || !_spells) return;
-    _spells->cast(*actionBar[size_t(slot)]);
-  };
   return p;
 }
 

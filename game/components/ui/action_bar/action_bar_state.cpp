@@ -279,6 +279,17 @@ bool ActionBarState::activatePotionSlot(PotionCarryKind kind) {
   return ok;
 }
 
+// A slot key holds its auto-cast while the key is held and the HUD leaves
+// the hotkeys to the game.
+void ActionBarState::pressSlot(int64_t slot, std::function<bool()> stillHeld) {
+  autoCast().pressKey(
+      slot, [this, stillHeld = std::move(stillHeld)] { return !hotkeysSuspended && (!stillHeld || stillHeld()); });
+}
+
+void ActionBarState::drinkPotion(character_rules::PotionKey key) {
+  activatePotionSlot(key == character_rules::PotionKey::mana ? PotionCarryKind::mana : PotionCarryKind::health);
+}
+
 void ActionBarState::tapPotionSlot(PotionCarryKind kind) {
   if (ports.potionCooldownRemaining && ports.potionCooldownRemaining() > 0) return;
   if (potionCarriedCount(kind) <= 0) {

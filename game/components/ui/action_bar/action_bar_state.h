@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/player/character_action_bar_port.h"
 #include "components/ui/action_bar/hotbar_auto_cast.h"
 #include "components/game/scheduler/inventory_notifier.h"
 #include "platform/engine2d/keyboard.h"
@@ -72,7 +73,10 @@ struct ActionBarPorts {
   std::function<std::string()> simActorId;  // empty: "local"
 };
 
-class ActionBarState {
+// The hero's keys reach the bar through `CharacterActionBarPort`: a slot key
+// holds its auto-cast while the key and the hotkeys allow it, R and E use
+// the potion bindings.
+class ActionBarState : public CharacterActionBarPort {
  public:
   static constexpr int64_t kSlotCount = 10;
   static constexpr const char* kGemRefusal = "Open inventory, select gem, tap a weapon";
@@ -135,6 +139,13 @@ class ActionBarState {
 
   // Coalesced to one notification after the frame.
   virtual void notify() { notifier.notify(); }
+
+  // ---- the hero's keys
+  void pressSlot(int64_t slot, std::function<bool()> stillHeld) override;
+  void endSlot(int64_t slot) override { autoCast().end(slot); }
+  void endAllSlots() override { autoCast().endAll(); }
+  void drinkPotion(character_rules::PotionKey key) override;
+  void redrawCooldowns() override { notify(); }
 
  private:
   void _syncToSim();

@@ -4,22 +4,6 @@
 
 namespace vorthune {
 
-void wireActionBarToCharacter(ActionBarState& bar, CharacterPorts& ports) {
-  ActionBarState* b = &bar;
-  ports.hotkeysSuspended = [b] { return b->hotkeysSuspended; };
-  ports.hotbarPress = [b](int64_t slot, std::function<bool()> stillHeld) {
-    b->autoCast().pressKey(slot, [b, stillHeld = std::move(stillHeld)] {
-      return !b->hotkeysSuspended && (!stillHeld || stillHeld());
-    });
-  };
-  ports.hotbarEnd = [b](int64_t slot) { b->autoCast().end(slot); };
-  ports.hotbarEndAll = [b] { b->autoCast().endAll(); };
-  ports.drinkPotion = [b](character_rules::PotionKey k) {
-    b->activatePotionSlot(k == character_rules::PotionKey::mana ? PotionCarryKind::mana : PotionCarryKind::health);
-  };
-  ports.redrawActionBar = [b] { b->notify(); };
-}
-
 bool applyHotbarUpdated(ActionBarState& bar, const SimEvent& ev,
                         const std::function<bool(const std::string&)>& isLocalActor) {
   if (ev.kind() != HotbarUpdatedEvent::kKind) return false;

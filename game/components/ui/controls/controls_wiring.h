@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "components/game/player/character_ports.h"
 #include "components/ui/action_bar/action_bar_state.h"
 #include "save/local_stores.h"
 #include "save/save_session.h"
@@ -14,10 +13,6 @@
 
 namespace vorthune {
 
-// The hero's slot keys press and end holds, R and E drink, its potion and
-// rune cooldowns redraw the bar, and its held walk and hotkeys follow
-// `hotkeysSuspended`.
-void wireActionBarToCharacter(ActionBarState& bar, CharacterPorts& ports);
 // Applies a `HotbarUpdatedEvent` of the local actor (its id or "local");
 // false for any other event.
 bool applyHotbarUpdated(ActionBarState& bar, const SimEvent& event,

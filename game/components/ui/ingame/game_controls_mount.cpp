@@ -271,13 +271,8 @@ void GameControlsMount::_wireHero() {
   Character* hero = p->hero();
   ActionBarState& bar = actionBarState();
   if (hero) {
-    wireActionBarToCharacter(bar, hero->ports);
+    hero->ports.actionBar = &bar;
     hero->ports.hotkeysSuspended = [] { return hudControlPorts().hotkeysSuspended; };
-    hero->ports.stepSound = [](int64_t floorId, int64_t x, int64_t y) { GameSfx::localStep(floorId, x, y); };
-    hero->ports.attackSound = [](WeaponFamily family, std::optional<std::string> wandElement) {
-      if (wandElement) GameSfx::localWandShot(*wandElement);
-      else GameSfx::localAttack(family);
-    };
     hero->ports.panelOpen = [] { return hudControlPorts().panelOpen; };
     hero->ports.inParty = [](const std::string& actorId) { return partyState().contains(actorId); };
     // A map walk broken off by a hit: the fight is in sight again.
@@ -604,10 +599,7 @@ GameControlsMount::~GameControlsMount() {
   bar.autoCast().endAll();
   bar.ports = ActionBarPorts{};
   if (Character* hero = _p->hero()) {
-    hero->ports.hotbarPress = nullptr;
-    hero->ports.hotbarEnd = nullptr;
-    hero->ports.hotbarEndAll = nullptr;
-    hero->ports.drinkPotion = nullptr;
+    hero->ports.actionBar = nullptr;
     hero->ports.hotkeysSuspended = nullptr;
     hero->ports.panelOpen = nullptr;
     hero->ports.inParty = nullptr;
