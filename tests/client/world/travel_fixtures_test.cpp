@@ -43,7 +43,7 @@ struct FixturesWorld {
   std::vector<DungeonFloor> floors;
   int64_t current = 101;
   bool inFlight = false, dead = false, connected = false, mounted = false, exitStair = false;
-  bool levelOk = true, blocked = false;
+  bool blocked = false;
   double fight = 0;
   std::vector<std::string> discovered;
   std::vector<std::string> log;
@@ -102,7 +102,6 @@ struct FixturesWorld {
     p.mountedInWorld = [this] { return mounted; };
     p.storyFlags = [] { return StoryFlags{}; };
     p.discoveredStones = [this] { return discovered; };
-    p.clearActionQueue = [this] { log.push_back("clear queue"); };
     p.stopHeldWalk = [this] { log.push_back("stop walk"); };
     p.respawnAt = [this](int64_t x, int64_t y) {
       log.push_back("revive " + std::to_string(current) + " " + std::to_string(x) + "," + std::to_string(y));
@@ -113,7 +112,6 @@ struct FixturesWorld {
         if (t.x == x && t.y == y) return true;
       return false;
     };
-    p.meetsEntryLevel = [this](const std::string&) { return levelOk; };
     p.enterProceduralInstance = [this](const std::string& c) {
       log.push_back("enter " + c);
       return engine::Future<void>::value();
@@ -136,7 +134,6 @@ struct FixturesWorld {
     p.simConnected = [this] { return connected; };
     p.simInputBlocked = [this] { return blocked; };
     p.runtime = runtime.get();
-    p.submitIntentActorId = [] { return std::string("actor-7"); };
     p.sessionActorId = [] { return std::nullopt; };
     p.publishSimTravel = [this](int64_t f, int64_t x, int64_t y) {
       log.push_back("publish " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
@@ -192,13 +189,17 @@ TEST(TravelFixtures, StairStepsAndTheirRefusals) {
       {"no stair there", 4, 5, nullptr, {}},
       {"change in flight", 5, 5, [](FixturesWorld& w) { w.inFlight = true; }, {}},
       {"dead character", 5, 5, [](FixturesWorld& w) { w.dead = true; }, {}},
-      {"fight status into non-PvP ground", 5, 5,
+      {"fight status into non-PvP ground",
+       5,
+       5,
        [](FixturesWorld& w) {
          w.fight = 3;
          w.nonPvp = {{10, 10}};
        },
        {std::string("banner ") + kFightStatusZoneBanner}},
-      {"fight status, only the landing tile counts", 5, 5,
+      {"fight status, only the landing tile counts",
+       5,
+       5,
        [](FixturesWorld& w) {
          w.fight = 3;
          w.floors[0].stairs[0].toX = 11;  // lands beside the city stair at (10, 10)
@@ -207,31 +208,42 @@ TEST(TravelFixtures, StairStepsAndTheirRefusals) {
        },
        {"change 100 11,10 stair"}},
       {"fight status into PvP ground", 5, 5, [](FixturesWorld& w) { w.fight = 3; }, {"change 100 10,10 stair"}},
-      {"fight status never refuses a dungeon portal", 8, 5,
+      {"fight status never refuses a dungeon portal",
+       8,
+       5,
        [](FixturesWorld& w) {
          w.fight = 3;
          w.nonPvp = {{1, 1}};
        },
        {"enter crypt"}},
-      {"portal below the entry level", 8, 5, [](FixturesWorld& w) { w.levelOk = false; }, {}},
-      {"teleport stair bursts before; mounted, again after", 6, 5, [](FixturesWorld& w) { w.mounted = true; },
+      {"teleport stair bursts before; mounted, again after",
+       6,
+       5,
+       [](FixturesWorld& w) { w.mounted = true; },
        {"burst", "change 100 12,12 stair", "burst"}},
       {"teleport stair unmounted bursts once", 6, 5, nullptr, {"burst", "change 100 12,12 stair"}},
       {"home stair goes home, without a stair", 7, 5, nullptr, {home}},
-      {"connected, unknown target", 5, 5,
+      {"connected, unknown target",
+       5,
+       5,
        [](FixturesWorld& w) {
          w.connected = true;
          w.floors[0].stairs[0].toFloor = 555;
        },
        {}},
-      {"connected, unknown target that is the dungeon exit", 5, 5,
+      {"connected, unknown target that is the dungeon exit",
+       5,
+       5,
        [](FixturesWorld& w) {
          w.connected = true;
          w.exitStair = true;
          w.floors[0].stairs[0].toFloor = 555;
        },
        {"change 555 10,10 stair exit"}},
-      {"dungeon exit finishes once arrived", 5, 5, [](FixturesWorld& w) { w.exitStair = true; },
+      {"dungeon exit finishes once arrived",
+       5,
+       5,
+       [](FixturesWorld& w) { w.exitStair = true; },
        {"change 100 10,10 stair exit", "finish exit"}},
   };
   for (const Case& c : cases) {
@@ -272,7 +284,7 @@ TEST(TravelFixtures, StoneActivationReachesOneTileAroundEitherTile) {
     ASSERT_EQ(w.intents[0]->kind(), ActivateTeleportStoneIntent::kKind);
     auto* intent = static_cast<const ActivateTeleportStoneIntent*>(w.intents[0].get());
     EXPECT_EQ(intent->stoneId, c.expected);
-    EXPECT_EQ(intent->actorId, "actor-7");
+    EXPECT_EQ(intent->actorId, "local");
   }
 }
 
@@ -352,7 +364,7 @@ TEST(TravelFixtures, RespawnOfflineChangesFloorFirstThenRevivesAtHome) {
   w.floors.back().id = h.floorId;
   std::string at = std::to_string(h.x) + "," + std::to_string(h.y);
   auto log = w.run(w.fx->respawnAtEntrance());
-  EXPECT_EQ(log, (std::vector<std::string>{"clear queue", "stop walk", "change " + std::to_string(h.floorId) + " " + at,
+  EXPECT_EQ(log, (std::vector<std::string>{"stop walk", "change " + std::to_string(h.floorId) + " " + at,
                                            "revive " + std::to_string(h.floorId) + " " + at,
                                            "publish " + std::to_string(h.floorId) + " " + at}));
   ASSERT_EQ(w.intents.size(), 1u);
@@ -364,7 +376,7 @@ TEST(TravelFixtures, RespawnOfflineChangesFloorFirstThenRevivesAtHome) {
 TEST(TravelFixtures, RespawnConnectedOnlyAsks) {
   FixturesWorld w;
   w.connected = true;
-  EXPECT_EQ(w.run(w.fx->respawnAtEntrance()), (std::vector<std::string>{"clear queue", "stop walk"}));
+  EXPECT_EQ(w.run(w.fx->respawnAtEntrance()), (std::vector<std::string>{"stop walk"}));
   EXPECT_EQ(w.intents.size(), 1u);
 }
 

@@ -125,7 +125,6 @@ void SoloWorld::wireFixtures() {
   f.fightStatusRemainingSeconds = [this] { return _hero ? _hero->fightStatusRemainingSeconds : 0.0; };
   f.mountedInWorld = [this] { return _world != nullptr; };
   f.playTeleportBurst = [this] { presentTeleportBurst(); };
-  f.clearActionQueue = [] {};
   f.stopHeldWalk = [this] {
     if (_hero) _hero->stopHeldWalk();
   };
@@ -133,7 +132,6 @@ void SoloWorld::wireFixtures() {
   f.isNonPvpTile = [this](int64_t floor, int64_t x, int64_t y) {
     return _worldManager && _worldManager->isNonPvpTileOnFloor(floor, x, y);
   };
-  f.meetsEntryLevel = [](const std::string&) { return true; };
   f.enterProceduralInstance = [this](std::string classId) -> engine::Future<void> {
     co_await enterDungeonInstance(classId);
   };
@@ -145,7 +143,6 @@ void SoloWorld::wireFixtures() {
   f.runtime = _runtime.get();
   // The stones the world says the hero found: the pads light by them.
   f.discoveredStones = [this] { return _hero ? _hero->discoveredTeleportStoneIds : std::vector<std::string>{}; };
-  f.submitIntentActorId = [] { return std::string("local"); };
   f.sessionActorId = [] { return simSession().actorId; };
   f.publishSimTravel = [this](int64_t id, int64_t x, int64_t y) { publishSimTravel(id, x, y); };
   f.banner = [this](const std::string& text) { showBanner(text); };

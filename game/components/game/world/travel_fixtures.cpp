@@ -132,7 +132,6 @@ engine::Future<void> TravelFixtures::tryStairsAt(int64_t x, int64_t y) {
       if (_ports.banner) _ports.banner(kFightStatusZoneBanner);
       co_return;
     case StairStepAction::enterInstance:
-      if (_ports.meetsEntryLevel && !_ports.meetsEntryLevel(*stair.opensInstance)) co_return;
       if (_ports.enterProceduralInstance) co_await _ports.enterProceduralInstance(*stair.opensInstance);
       co_return;
     case StairStepAction::travel:
@@ -239,7 +238,7 @@ void TravelFixtures::tryActivateNearbyTeleportStone(TileXY at) {
   const TeleportStone* stone = stoneToActivate(*floor, discovered, at);
   if (!stone) return;
   auto intent = std::make_shared<ActivateTeleportStoneIntent>();
-  intent->actorId = _ports.submitIntentActorId ? _ports.submitIntentActorId() : std::string("local");
+  intent->actorId = "local";
   intent->stoneId = stone->id;
   _ports.runtime->submitIntent(intent);
 }
@@ -279,7 +278,6 @@ void TravelFixtures::submitRespawnIntent() {
 }
 
 engine::Future<void> TravelFixtures::respawnAtEntrance() {
-  if (_ports.clearActionQueue) _ports.clearActionQueue();
   if (_ports.stopHeldWalk) _ports.stopHeldWalk();
   const RespawnDestination dest = home();
   if (_ports.simConnected && _ports.simConnected()) {

@@ -124,12 +124,10 @@ class TravelFixtures {
     std::function<bool()> mountedInWorld;
     std::function<StoryFlags()> storyFlags;
     std::function<std::vector<std::string>()> discoveredStones;
-    std::function<void()> clearActionQueue;
     std::function<void()> stopHeldWalk;
     std::function<void(int64_t, int64_t)> respawnAt;
 
     std::function<bool(int64_t, int64_t, int64_t)> isNonPvpTile;
-    std::function<bool(const std::string&)> meetsEntryLevel;  // shows the level banner itself
     std::function<engine::Future<void>(const std::string&)> enterProceduralInstance;
     std::function<bool(const DungeonStair&)> isDungeonExitStair;
     std::function<engine::Future<void>()> finishDungeonExit;
@@ -145,7 +143,6 @@ class TravelFixtures {
     std::function<bool()> simInputBlocked;
     // The world's intent door; none sends nothing.
     const ClientRuntime* runtime = nullptr;
-    std::function<std::string()> submitIntentActorId;
     // The session's actor id; none before the session has one.
     std::function<std::optional<std::string>()> sessionActorId;
     std::function<void(int64_t, int64_t, int64_t)> publishSimTravel;

@@ -8,13 +8,14 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(TravelFixtures::Ports, (), (
-    floorById, migrateFloorId, currentFloorId, floorChangeInFlight, pendingFloorChange, changeFloor, characterDead,
-    fightStatusRemainingSeconds, mountedInWorld, storyFlags, discoveredStones, clearActionQueue, stopHeldWalk,
-    respawnAt, isNonPvpTile, meetsEntryLevel, enterProceduralInstance, isDungeonExitStair, finishDungeonExit,
-    isRegisteredFloor, instanceOwnsFloor, cooldownRemainingFor, capacityLabelFor, entryPortalCapacityLabel,
-    currentInstanceClass, dungeonClassName, simConnected, simInputBlocked, runtime, submitIntentActorId, sessionActorId,
-    publishSimTravel, playTeleportBurst, banner, logLine, itemsLayer, obstaclesLayer, hasTileSprite, clearPads, addPad,
-    addPadLabel, clearStonePads, addStonePad, setStonePadActive))
+BOOST_DESCRIBE_STRUCT(TravelFixtures::Ports, (),
+                      (floorById, migrateFloorId, currentFloorId, floorChangeInFlight, pendingFloorChange, changeFloor,
+                       characterDead, fightStatusRemainingSeconds, mountedInWorld, storyFlags, discoveredStones,
+                       stopHeldWalk, respawnAt, isNonPvpTile, enterProceduralInstance, isDungeonExitStair,
+                       finishDungeonExit, isRegisteredFloor, instanceOwnsFloor, cooldownRemainingFor, capacityLabelFor,
+                       entryPortalCapacityLabel, currentInstanceClass, dungeonClassName, simConnected, simInputBlocked,
+                       runtime, sessionActorId, publishSimTravel, playTeleportBurst, banner, logLine, itemsLayer,
+                       obstaclesLayer, hasTileSprite, clearPads, addPad, addPadLabel, clearStonePads, addStonePad,
+                       setStonePadActive))
 
 }  // namespace vorthune
