@@ -89,10 +89,16 @@ TEST_F(WiringSolo, AnInterfaceMethodLeftToItsDefaultIsAnEmptyPort) {
 
 }  // namespace
 
+// The build's origin as the process starts, before any test's sign-in
+// could fall back to this machine's service and forget it.
+const std::string kBuiltInOriginSetting = WebOrigins::defaultClusterOriginSetting();
+
 // The composed account session asks the selected cluster's origin, else
 // the built-in default one, never the host setting while a default is
 // built in; the cluster list asks the built-in default whatever is chosen.
 TEST_F(WiringSolo, AccountRequestsGoToTheSelectedClusterElseTheBuiltInOrigin) {
+  const std::string setting = WebOrigins::defaultClusterOriginSetting();
+  WebOrigins::setDefaultClusterOriginSetting(kBuiltInOriginSetting);
   auto shell = std::dynamic_pointer_cast<AccountServiceShellSession>(accountSession());
   ASSERT_TRUE(shell) << "the program composes the account service's session";
   AccountSession& account = shell->service();
@@ -106,4 +112,5 @@ TEST_F(WiringSolo, AccountRequestsGoToTheSelectedClusterElseTheBuiltInOrigin) {
   ASSERT_TRUE(account.defaultClusterOrigin);
   EXPECT_EQ(account.defaultClusterOrigin(), std::optional<std::string>(builtIn->toString()));
   WebOrigins::setSelectedClusterOrigin(selected);
+  WebOrigins::setDefaultClusterOriginSetting(setting);
 }
