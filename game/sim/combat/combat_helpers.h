@@ -27,13 +27,12 @@ inline double hookOr(const CombatUniqueRules::Percent& f, const HeadlessActor& a
 
 // Whether nothing a hit on monster m runs can remove or rewrite a monster's
 // record: the world's own ports change only its numbers, unless the shared
-// fate redirect (of an owned summon only) or the hit credit's minion lookup
-// runs a rule of the world. The hit may then show m from its record after
-// the hit alone.
+// fate redirect (of an owned summon only) runs a rule of the world. The hit
+// may then show m from its record after the hit alone.
 inline bool monsterRecordsOutlastHits(CombatAuthorityPortsBase& ports, const HeadlessMonsterSnapshot& m) {
   if (typeid(ports) != typeid(HeadlessWorldCombatPorts)) return false;
   const HeadlessDungeonState& w = *ports.worldState();
-  return !(w.rules.sharedFateRedirectPercent && m.isOwnedSummon()) && !w.spellMinionSummonerOf;
+  return !(w.rules.sharedFateRedirectPercent && m.isOwnedSummon());
 }
 
 // amount x percent / 100, nearest, at least 1; 0 when there is nothing to scale.

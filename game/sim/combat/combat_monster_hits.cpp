@@ -332,9 +332,7 @@ bool castIsPlain(AttackerHitContext& c) {
                  u.groundSlamBonusDamagePercent || u.groundSlamBonusElement)) {
     return false;
   }
-  // The minion lookup of the hit credit may run hooks of the world (and the
-  // shared fate redirect, asked for each hit: see plainHit).
-  if (!w.spells.finalTraps.empty() || w.spellMinionSummonerOf) return false;
+  if (!w.spells.finalTraps.empty()) return false;
   if (a->stalk || a->nightDashRemaining > 0 || a->shadowStepRemaining > 0) return false;
   const int64_t spellId = *c.intent.spellId;
   if (CombatAuthority::_tracksMissileStreak(spellId) || CombatAuthority::skillRicochetPercent(spellId, *a) > 0) {

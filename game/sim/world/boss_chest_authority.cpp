@@ -74,12 +74,11 @@ int64_t grantShare(const items::LootAuthority& loot, const std::string& actorId,
   return taken;
 }
 
-// The monster whose spell summoned the minion (0: none): the installed
-// hook, else the world's own summon registry. An id, not an optional: asked
+// The monster whose spell summoned the minion (0: none), from the world's
+// summon registry. An id, not an optional: asked
 // on every credited hit, and the optional went back through memory in parts
 // (a stalled load each time).
 int64_t spellSummonerOf(HeadlessDungeonState& w, int64_t minion) {
-  if (w.spellMinionSummonerOf) return w.spellMinionSummonerOf(minion).value_or(0);
   return w.monsterSpellSummons.summonerOf(minion).value_or(0);
 }
 

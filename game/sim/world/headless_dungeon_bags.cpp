@@ -102,10 +102,8 @@ bool HeadlessDungeonState::canFitCart(const std::string& actorId, const Insertio
   std::vector<int64_t> claimed;
   for (const auto& [classId, quantity] : cart) {
     if (quantity < 1 || quantity > 99) return false;
-    // A host may answer for its vendors; otherwise the shop tables do.
-    const ShopVendorDef* vendor = vendorOffers ? nullptr : ShopBalanceData::vendor(vendorId);
-    if (vendorOffers ? !vendorOffers(vendorId, classId) : !(vendor && vendor->offersByItem.contains(classId)))
-      return false;
+    const ShopVendorDef* vendor = ShopBalanceData::vendor(vendorId);
+    if (!vendor || !vendor->offersByItem.contains(classId)) return false;
     for (int64_t unit = 0; unit < quantity; ++unit) {
       const bool stackable = isStackableItem(classId);
       if (stackable && (bagHolds(*a, classId) || std::find(claimed.begin(), claimed.end(), classId) != claimed.end())) {

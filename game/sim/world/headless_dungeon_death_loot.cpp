@@ -165,7 +165,7 @@ SimEvents HeadlessDungeonState::applyMonsterDeathLoot(const EntityKilledEvent& k
                                                       const std::set<std::string>& creditedActorIds) {
   (void)creditedActorIds;  // candidates of the chart traces, once those rules exist
   const HeadlessMonsterSnapshot* found = monsters.find(kill.entityId);
-  if (!found || monsterSpellSummons.isMinion(kill.entityId) || (isSpellMinion && isSpellMinion(kill.entityId)))
+  if (!found || monsterSpellSummons.isMinion(kill.entityId))
     return {};
   // One death, one loot: a second kill report of the same monster drops nothing.
   if (!deathLootDropped.add(kill.entityId)) return {};

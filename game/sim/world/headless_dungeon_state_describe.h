@@ -14,7 +14,7 @@ namespace vorthune {
 BOOST_DESCRIBE_STRUCT(HeadlessDungeonState, (), (signEventsAfterStep, protectsFromOpenWorldPvp))
 BOOST_DESCRIBE_STRUCT(WorldCombatPart, (),
                       (outfitLedger, monsterHitCredit, combatSheets, actorUniqueBleeds, monsterUniqueBleeds, summons,
-                       spells, unitRandom, damagedThisTick, rebirthReadyAt, uniqueAccessoryProcs, combatSheetRevision,
+                       spells, damagedThisTick, rebirthReadyAt, uniqueAccessoryProcs, combatSheetRevision,
                        pendingDoorEvents, pendingDeathEvents, pendingDespawnEvents, pendingCombatStatusEvents,
                        pendingStunProtectionEvents, pendingEotEndEvents, pendingUniqueProcEvents,
                        pendingOverhealShieldEvents))
@@ -23,8 +23,8 @@ BOOST_DESCRIBE_STRUCT(WorldHuntPart, (),
 BOOST_DESCRIBE_STRUCT(WorldLootPart, (),
                       (lootSweepAccumulator, playerDroppedLootKeys, lootOwnershipEnds, nextLootNumber,
                        bossContributions, bossChests, bossSummonRecords, rollForgeRecipeDrops, rollForgeSkinUnlocks,
-                       isSpellMinion, spellMinionSummonerOf, deathLootDropped, nextBossChestNumber, groundLoot,
-                       parkedLootFilters, vendorOffers))
+                       deathLootDropped, nextBossChestNumber, groundLoot,
+                       parkedLootFilters))
 BOOST_DESCRIBE_STRUCT(WorldMonsterPart, (),
                       (wardBlocksMonster, questMasterSanctuary, bootstrappedSpawnFloors, pendingSpawnNodeRespawns,
                        spawnNodeOccupants, outOfSeasonSweepAccumulator, instanceBossEntityIds, monsterWorldRestored,

@@ -47,8 +47,6 @@ struct WorldCombatPart {
   InsertionOrderedMap<std::string, int64_t> summons;
   // Pending spell impacts, taunts, traps and zones (sim/spells/).
   SpellWorldState spells;
-  // Tells monster heal seeds apart; the world's unseeded source draws it.
-  std::function<double()> unitRandom;
 
   // Damage monsters took in the current combat tick.
   int64_t damagedThisTick = 0;

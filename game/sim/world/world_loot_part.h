@@ -48,20 +48,12 @@ struct WorldLootPart {
   // Forge skin unlocks of one player's share of a boss kill (none: no skins).
   std::function<SimEvents(HeadlessDungeonState&, HeadlessActor&, const CreatureBalanceEntry*, bool summoned)>
       rollForgeSkinUnlocks;
-  // Minions a monster's spell summoned drop nothing (none: no minions).
-  std::function<bool(int64_t entityId)> isSpellMinion;
-  // The monster whose spell summoned a minion (none: no minions); hits on
-  // the minion count toward that monster's boss fight.
-  std::function<std::optional<int64_t>(int64_t entityId)> spellMinionSummonerOf;
   InsertionOrderedSet<int64_t> deathLootDropped;
   int64_t nextBossChestNumber = 1;
 
   items::GroundLootStore groundLoot;
 
   InsertionOrderedMap<std::string, LootFilterConfig> parkedLootFilters;
-
-  // The shop rules' offers (none: no vendor offers anything).
-  std::function<bool(const std::string& vendorId, int64_t classId)> vendorOffers;
 };
 
 }  // namespace vorthune

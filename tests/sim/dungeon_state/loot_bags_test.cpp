@@ -7,6 +7,7 @@
 #include "sim/items/item_catalogue_fixture.h"
 #include "sim/items/boss_loot_rules.h"
 #include "sim/protocol/event_items.h"
+#include "imports/shop_import.h"
 #include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -239,7 +240,12 @@ TEST_F(LootWorld, BagRoomPotionCapAndCarts) {
   items::GroundLootSnapshot pending = potions;
   EXPECT_FALSE(w.canAcceptItem("p", potions, {pending}));
 
-  w.vendorOffers = [](const std::string&, int64_t classId) { return classId == kPotion || classId == kSword; };
+  // Vendor "v" sells potions and swords, not arrows.
+  ShopBalanceData::loadFromDecoded(bj::parse(R"({"vendors":{"v":{"offers":[
+    {"itemId":1004,"price":1},{"itemId":8700,"price":1}]}}})"));
+  struct ShopsBack {
+    ~ShopsBack() { ShopBalanceData::reset(); }
+  } shopsBack;
   InsertionOrderedMap<int64_t, int64_t> cart;
   cart.set(kPotion, 5);
   EXPECT_TRUE(w.canFitCart("p", cart, "v"));
