@@ -289,7 +289,7 @@ TEST(GameScreen, AStatusCardTallerThanTheGearStacksUnderIt) {
 TEST(GameScreen, SoloWideScreenPlacesTheStageBetweenThePanes) {
   ScreenHost h({1920, 1080});
   h.enterWorld();
-  auto stage = h.t.rectOf(find::byKey(SoloPlayPage::kGameViewKey));
+  auto stage = h.t.rectOf(find::byKey(kSoloGameViewKey));
   EXPECT_EQ(stage.left, 360);
   EXPECT_EQ(stage.right, 1560);
   auto pane = h.t.rectOf(find::byKey("docked-right-pane"));
