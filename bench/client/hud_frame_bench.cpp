@@ -86,7 +86,7 @@ struct HudBench {
     if (t.lastFramePainted()) ++painted;
   }
   engine::ui::RenderBox& stageBox() {
-    if (!_stage) _stage = t.find(engine::testing::find::byKey(SoloPlayPage::kGameViewKey)).renderBox();
+    if (!_stage) _stage = t.find(engine::testing::find::byKey(kSoloGameViewKey)).renderBox();
     return *_stage;
   }
   engine::ui::RenderBox* _stage = nullptr;

@@ -70,30 +70,6 @@ std::optional<Sprite> SpriteUtil::getSprite(int64_t spriteId) {
   return it->second;
 }
 
-Future<std::optional<Image>> SpriteUtil::uInt8ListToImage(const std::vector<uint8_t>& pixels, int64_t width,
-                                                          int64_t height) {
-  using R = std::optional<Image>;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
-      pixels.size() < size_t(width) * size_t(height) * 4)
-    return Future<R>::value(R());
-  return Future<R>::value(R(Image::fromRgba(pixels, int(width), int(height))));
-}
-
-Future<Sprite> SpriteUtil::flip(const Sprite& sprite) {
-  Image img = spriteToImage(sprite);
-  if (!img) co_return Sprite();
-  const int w = img.width(), h = img.height();
-  std::vector<uint8_t> in = img.toRgba();
-  std::vector<uint8_t> out(in.size());
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* src = in.data() + size_t(y) * w * 4;
-    uint8_t* dst = out.data() + size_t(y) * w * 4;
-    for (int x = 0; x < w; ++x) std::copy_n(src + x * 4, 4, dst + (w - 1 - x) * 4);
-  }
-  auto flipped = co_await uInt8ListToImage(out, w, h);
-  co_return flipped ? Sprite(*flipped) : Sprite();
-}
-
 void SpriteUtil::reset() {
   _sheet().reset();
   _sprites().clear();
@@ -105,9 +81,6 @@ namespace {
 struct WeaponState {
   std::map<std::string, Image> decodedSheets;
   std::unordered_map<std::string, ImageBytes> tileBytes;
-  std::unordered_map<std::string, Sprite> tileSprites;
-  std::unordered_map<std::string, Future<std::optional<Sprite>>> tileSpriteLoads;
-  std::unordered_map<std::string, Image> heldImages;
   std::optional<Future<void>> loading;
 };
 WeaponState& weapons() {
@@ -202,37 +175,6 @@ ImageBytes WeaponSheetSprites::tileBytesSync(int64_t column, int64_t tier, int64
   ImageBytes png = cropPng(sheet->second, kCellSize, column, row);
   if (png) s.tileBytes.emplace(std::move(key), png);
   return png;
-}
-
-Future<std::optional<Sprite>> WeaponSheetSprites::tileSprite(int64_t column, int64_t tier, int64_t row) {
-  using R = std::optional<Sprite>;
-  auto& s = weapons();
-  std::string key = tileKey(column, tier, row);
-  if (auto it = s.tileSprites.find(key); it != s.tileSprites.end()) return Future<R>::value(R(it->second));
-  if (auto it = s.tileSpriteLoads.find(key); it != s.tileSpriteLoads.end()) return it->second;
-  auto run = [](std::string key, ImageBytes bytes) -> Future<R> {
-    if (!bytes) co_return R();
-    Image img = co_await engine::gfx::decodeImageAsync(*bytes);
-    Sprite sprite(img);
-    weapons().tileSprites[key] = sprite;
-    weapons().heldImages[key] = img;
-    co_return R(sprite);
-  };
-  Future<R> f = run(key, tileBytesSync(column, tier, row));
-  if (f.isReady()) return f;
-  s.tileSpriteLoads.emplace(key, f);
-  f.onComplete([key] { weapons().tileSpriteLoads.erase(key); });
-  return f;
-}
-
-Future<std::optional<Image>> WeaponSheetSprites::heldImage(int64_t column, int64_t tier, int64_t row) {
-  using R = std::optional<Image>;
-  std::string key = tileKey(column, tier, row);
-  if (auto it = weapons().heldImages.find(key); it != weapons().heldImages.end()) co_return R(it->second);
-  co_await initAsync();
-  co_await tileSprite(column, tier, row);
-  auto it = weapons().heldImages.find(key);
-  co_return it == weapons().heldImages.end() ? R() : R(it->second);
 }
 
 size_t WeaponSheetSprites::cachedTileCount() { return weapons().tileBytes.size(); }

@@ -49,13 +49,6 @@ class SpriteUtil {
   // Loads the dungeon sheet through the image cache (errors pass on).
   static engine::Future<void> load();
   static std::optional<engine::e2d::Sprite> getSprite(int64_t spriteId);
-  // The left-right mirror image as a new sprite.
-  static engine::Future<engine::e2d::Sprite> flip(const engine::e2d::Sprite& sprite);
-  // Straight RGBA pixels to an image; none when the buffer does not hold
-  // width x height pixels. The codec builds images synchronously, so the
-  // ten-second give-up can never trigger.
-  static engine::Future<std::optional<engine::gfx::Image>> uInt8ListToImage(const std::vector<uint8_t>& pixels,
-                                                                            int64_t width, int64_t height);
   static void reset();
 
  private:
@@ -78,8 +71,6 @@ class WeaponSheetSprites {
   // The cell as PNG bytes; none (and nothing cached) while the sheet is not
   // decoded or the cell lies outside it.
   static ImageBytes tileBytesSync(int64_t column, int64_t tier, int64_t row);
-  static engine::Future<std::optional<engine::e2d::Sprite>> tileSprite(int64_t column, int64_t tier, int64_t row);
-  static engine::Future<std::optional<engine::gfx::Image>> heldImage(int64_t column, int64_t tier, int64_t row);
 
   static size_t cachedTileCount();
   static void reset();

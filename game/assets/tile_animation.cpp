@@ -11,13 +11,9 @@ using engine::Future;
 using engine::e2d::SpriteAnimation;
 using engine::e2d::Vector2;
 
-TileAnimation::TileAnimation(std::shared_ptr<const SpriteAnimation> strip, std::shared_ptr<const SpriteAnimation> mirrored,
-                             bool mirrorWhenDrawn)
-    : _strip(std::move(strip)),
-      _mirrored(std::move(mirrored)),
-      _ticker(_strip),
-      _mirroredTicker(_mirrored),
-      _mirrorWhenDrawn(mirrorWhenDrawn) {}
+TileAnimation::TileAnimation(std::shared_ptr<const SpriteAnimation> strip,
+                             std::shared_ptr<const SpriteAnimation> mirrored, bool mirrorWhenDrawn)
+    : _strip(std::move(strip)), _mirrored(std::move(mirrored)), _ticker(_strip), _mirrorWhenDrawn(mirrorWhenDrawn) {}
 
 Future<std::shared_ptr<TileAnimation>> TileAnimation::fromPng(const std::string& path, int frameWidth, int frameHeight,
                                                               double stepTime) {
@@ -54,11 +50,6 @@ std::vector<engine::e2d::Rect> TileAnimation::anchoredStripSources(int64_t footC
 void TileAnimation::createVerticalTransform() {
   if (!_strip) return;
   _mirrored = _strip->flipped();
-  _mirroredTicker = engine::e2d::SpriteAnimationTicker(_mirrored);
-}
-
-void TileAnimation::verticalTransform() {
-  if (_mirrored) _onMirrored = !_onMirrored;
 }
 
 std::shared_ptr<TileAnimation> TileAnimation::clone() const {

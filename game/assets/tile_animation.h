@@ -2,10 +2,9 @@
 // Looping sprite-strip animations of tiles and coins, and the animated world
 // tiles (wall torches and the animated land tiles) the map renderer draws.
 // `TileAnimation` is the looping strip of a creature, a remote player, a coin
-// pile or an animated map tile: from a PNG strip (with a mirrored twin strip
-// for facing left) or from the dungeon tileset (mirrored by its owner when
-// drawn). One loaded animation is shared per kind; each user takes a clone
-// with its own frame state.
+// pile or an animated map tile: from a PNG strip (its mirrored twin made
+// beside it) or from the dungeon tileset (mirrored by its owner when drawn). One loaded animation is shared per kind;
+// each user takes a clone with its own frame state.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,19 +37,16 @@ class TileAnimation {
 
   // Builds the mirrored twin of the base strip (each frame's pixel rows reversed).
   void createVerticalTransform();
-  // Switches between the base and the mirrored strip when there is a twin.
-  void verticalTransform();
   // Fresh tickers at their first frame on the same frames, on the base strip.
   std::shared_ptr<TileAnimation> clone() const;
 
   bool hasTwin() const { return static_cast<bool>(_mirrored); }
   bool mirrorWhenDrawn() const { return _mirrorWhenDrawn; }
-  bool showsMirrored() const { return _onMirrored; }
   // Hundredths of a walk cycle, kept here for the owner's walk animation.
   int64_t walkProgress = 0;
 
-  engine::e2d::SpriteAnimationTicker& current() { return _onMirrored ? _mirroredTicker : _ticker; }
-  const engine::e2d::SpriteAnimationTicker& current() const { return _onMirrored ? _mirroredTicker : _ticker; }
+  engine::e2d::SpriteAnimationTicker& current() { return _ticker; }
+  const engine::e2d::SpriteAnimationTicker& current() const { return _ticker; }
   void update(double dt) { current().update(dt); }
   const engine::e2d::Sprite* currentSprite() const { return current().getSprite(); }
   size_t frameCount() const { return _strip ? _strip->frames.size() : 0; }
@@ -59,9 +55,8 @@ class TileAnimation {
 
  private:
   std::shared_ptr<const engine::e2d::SpriteAnimation> _strip, _mirrored;
-  engine::e2d::SpriteAnimationTicker _ticker, _mirroredTicker;
+  engine::e2d::SpriteAnimationTicker _ticker;
   bool _mirrorWhenDrawn = false;
-  bool _onMirrored = false;
 };
 
 struct WorldTileAnimationEntry {

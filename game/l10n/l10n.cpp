@@ -232,8 +232,4 @@ const std::string& L10n::languageCode() { return state().languageCode; }
 int64_t L10n::revision() { return state().revision; }
 size_t L10n::renderCacheSize() { return state().renderCache.size(); }
 
-namespace l10n {
-std::string msg(std::string_view text, const L10nValues& values) { return L10nTemplate::fill(text, values); }
-}  // namespace l10n
-
 }  // namespace vorthune

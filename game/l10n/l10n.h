@@ -76,9 +76,4 @@ class L10n {
   static void setMissObserver(std::function<void(const std::string&)> observer);
 };
 
-namespace l10n {
-// Fills a text that is never translated.
-std::string msg(std::string_view text, const L10nValues& values = {});
-}  // namespace l10n
-
 }  // namespace vorthune

@@ -26,8 +26,8 @@
 #include "assets/sprites.h"
 #include "assets/tile_set.h"
 #include "components/catalogs/item_import.h"
-#include "components/game/floor_picture.h"
 #include "components/catalogs/dungeon_floors.h"
+#include "platform/gfx/canvas.h"
 #include "platform/runtime/executor.h"
 #include "sim/tile_map_loader.h"
 
@@ -46,6 +46,29 @@ constexpr int kTile = 16;
 // differ by: both draw the same pixels at one pixel per pixel, and only the
 // rounding of partly transparent pixels differs.
 constexpr double kTolerance = 3.0;
+
+// The still picture of a floor as the map shows it at clock 0: every cell of
+// each named layer, in order, with the tile set's sprite of its gid, one
+// pixel per tile pixel; a gid without a sprite and a missing layer leave it
+// transparent.
+engine::gfx::Image renderFloorLayers(const TileSet& tiles, const CachedFloorMap& floor,
+                                     const std::vector<std::string_view>& layers) {
+  auto image = engine::gfx::Image::create(int(floor.width() * kTile), int(floor.height() * kTile));
+  engine::gfx::Canvas canvas(image);  // draws straight into the image
+  const auto paint = engine::e2d::pixelArtPaint();
+  for (auto name : layers) {
+    const LayerMatrix* layer = floor.layer(name);
+    if (!layer) continue;
+    for (int64_t y = 0; y < layer->height(); ++y)
+      for (int64_t x = 0; x < layer->width(); ++x) {
+        const int64_t gid = layer->cell(x, y);
+        auto it = gid > 0 ? tiles.tileSprites.find(gid) : tiles.tileSprites.end();
+        if (it == tiles.tileSprites.end()) continue;
+        it->second.render(canvas, {double(x * kTile), double(y * kTile)}, engine::e2d::Vector2{kTile, kTile}, &paint);
+      }
+  }
+  return image;
+}
 
 std::string readText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

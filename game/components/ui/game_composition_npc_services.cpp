@@ -270,12 +270,11 @@ void SoloWorld::speakSalvageUnworthy(const std::string& npcId) {
 }
 
 void SoloWorld::openShopOf(const std::string& npcId) {
-  std::string title;
-  for (const CityNpcEntry& n : _options.story->cityNpcs())
-    if (n.id == npcId) title = n.name;
+  const std::vector<CityNpcEntry>& npcs = _options.story->cityNpcs();
+  const auto npc = std::find_if(npcs.begin(), npcs.end(), [&](const CityNpcEntry& n) { return n.id == npcId; });
   const Land* land = Lands::landOf(floorId());
   shopOverlayStateManager().open(land ? std::optional<std::string>(std::string(land->id)) : std::nullopt,
-                                 title.empty() ? "Ulf" : title);
+                                 npcShopTitle(npc == npcs.end() ? nullptr : &*npc));
   logLine("[play] shop open " + npcId);
 }
 

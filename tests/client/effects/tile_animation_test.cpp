@@ -25,19 +25,18 @@ TEST(TileAnimation, ClonesAdvanceApartAndShareTheirSprites) {
   EXPECT_EQ(a->mirroredStrip(), kind->mirroredStrip());
 }
 
-TEST(TileAnimation, AMirroredSourcesCloneStartsOnTheBaseStrip) {
+TEST(TileAnimation, ACloneStartsAfreshAndKeepsHowItIsMirrored) {
   auto kind = stripOf(3, true);
   kind->walkProgress = 40;
-  kind->verticalTransform();
-  EXPECT_TRUE(kind->showsMirrored());
+  kind->update(0.13);
   auto c = kind->clone();
-  EXPECT_FALSE(c->showsMirrored());
   EXPECT_EQ(c->walkProgress, 0);
+  EXPECT_EQ(c->current().currentIndex(), 0);
+  EXPECT_TRUE(c->hasTwin());
   EXPECT_FALSE(c->mirrorWhenDrawn());
-  // A tileset strip has no twin: switching changes nothing, its owner mirrors.
+  // A tileset strip has no twin: its owner mirrors it when drawing.
   auto tiles = stripOf(3, false);
-  tiles->verticalTransform();
-  EXPECT_FALSE(tiles->showsMirrored());
+  EXPECT_FALSE(tiles->hasTwin());
   EXPECT_TRUE(tiles->clone()->mirrorWhenDrawn());
 }
 

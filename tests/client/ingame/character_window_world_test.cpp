@@ -21,6 +21,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
 #include "components/ui/character/character_rites_tab.h"
+#include "components/ui/rite_texts.h"
 #include "components/ui/forge/occultist_panel.h"
 #include "sim/items/item_row.h"
 #include "components/game/world/offscreen_threats.h"
@@ -178,7 +179,8 @@ TEST(GameControlsWorld, TheClassCardNamesTheHeldWeaponsClassAndWaitsOutAFight) {
 }
 
 // A rite learned from the bag shows in the character window's Rites tab:
-// counted against the forge's rites and listed under its category.
+// counted against the forge's rites and listed under its category on the
+// forge's own tile.
 TEST(GameControlsWorld, ALearnedRiteShowsInTheRitesTab) {
   constexpr int64_t kRite = 10200;  // Rite of the Hollow Shieldwall
   WorldScreen w;
@@ -207,6 +209,10 @@ TEST(GameControlsWorld, ALearnedRiteShowsInTheRitesTab) {
       << "counted against every rite the bundle ships";
   EXPECT_TRUE(t.exists(find::byKey("character-rites-category-defensive")));
   EXPECT_TRUE(t.exists(find::byKey("character-rite-10200")));
+  EXPECT_EQ(t.textOf(find::byKey("forge-known-rite-title")),
+            forgeRiteTitle(kRite) + " (tier " + std::to_string(ForgeCrafting::riteGearGroup(kRite)) + ")")
+      << "drawn as the forge's tile of a learned rite";
+  EXPECT_TRUE(t.exists(find::byKey("forge-known-rite-subtitle")));
   EXPECT_TRUE(t.exists(find::byKey("character-rites-filter")));
   w.shot("character_rites_learned");
 }

@@ -426,7 +426,7 @@ TEST(GameControlsWorld, TheWheelZoomsTheWorldWithinItsLimits) {
     double dy;
     int64_t to;
   };
-  const engine::ui::Offset world = t.centerOf(find::byKey(SoloPlayPage::kGameViewKey));
+  const engine::ui::Offset world = t.centerOf(find::byKey(kSoloGameViewKey));
   for (const Case& c : {Case{100, -1, 105}, Case{100, 1, 95}, Case{200, -1, 200}, Case{25, 1, 25}}) {
     SCOPED_TRACE(std::to_string(c.from) + (c.dy < 0 ? " up" : " down"));
     gameUiSettings().setViewZoomPercent(c.from);

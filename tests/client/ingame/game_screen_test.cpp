@@ -13,6 +13,9 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_boot_state.h"
 #include "components/ui/ingame/game_screen_layout.h"
+#include "components/game/spells/spells.h"
+#include "components/ui/controls/controls_views.h"
+#include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/game_top_bar.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -134,6 +137,28 @@ TEST(GameScreen, HudAndDockedPanesFollowTheScreenSize) {
     EXPECT_TRUE(h.t.exists(find::text("50 +30 / 200")));
     EXPECT_GT(gameTopBarHeight().value(), 20);
     h.shot(c.name);
+  }
+}
+
+// While the player chose no form, the top bar turns compact where the full
+// bar would leave the docked right pane no room for its spells; a form the
+// player chose holds either way.
+TEST(GameScreen, TheTopBarTurnsCompactWhereTheRightPaneLacksRoomForSpells) {
+  struct Case {
+    engine::ui::Size size;
+    std::optional<bool> chosen;
+    bool compact;
+  };
+  for (const Case& c : {Case{{1920, 1080}, std::nullopt, false}, Case{{1600, 600}, std::nullopt, true},
+                        Case{{1600, 600}, false, false}, Case{{1920, 1080}, true, true}}) {
+    SCOPED_TRACE(std::to_string(int(c.size.width)) + "x" + std::to_string(int(c.size.height)) +
+                 (c.chosen ? (*c.chosen ? " chosen compact" : " chosen full") : ""));
+    ScreenHost h(c.size);
+    gameUiSettings().setSidePanes(true);
+    if (c.chosen) gameUiSettings().setCompactTopBar(*c.chosen);
+    h.enterWorld();
+    ASSERT_TRUE(h.t.exists(find::byKey("docked-right-pane")));
+    EXPECT_EQ(h.t.exists(find::byKey("top-bar-compact-vitals")), c.compact);
   }
 }
 
@@ -289,7 +314,7 @@ TEST(GameScreen, AStatusCardTallerThanTheGearStacksUnderIt) {
 TEST(GameScreen, SoloWideScreenPlacesTheStageBetweenThePanes) {
   ScreenHost h({1920, 1080});
   h.enterWorld();
-  auto stage = h.t.rectOf(find::byKey(SoloPlayPage::kGameViewKey));
+  auto stage = h.t.rectOf(find::byKey(kSoloGameViewKey));
   EXPECT_EQ(stage.left, 360);
   EXPECT_EQ(stage.right, 1560);
   auto pane = h.t.rectOf(find::byKey("docked-right-pane"));
@@ -331,6 +356,38 @@ TEST(GameScreen, AWorldThatFailsToLoadEndsTheBootOverlay) {
   t.mount(engine::ui::sizedBox(1, 1));
   t.pump();
   ingametest::resetInGameStates();
+}
+
+// Before the world binds a hero (here: never) the spellbook lists the
+// spells the class "none" may see, and every one with the switch that
+// enables them all.
+TEST(GameScreen, WithoutAHeroTheSpellbookListsTheSpellsEveryClassHas) {
+  Tester t({1280, 720});
+  shelltest::FreshSettings settings;
+  ingametest::resetInGameStates();
+  SoloWorldOptions w;
+  auto broken = [] { return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no floors"))); };
+  w.sources.loadFloors = broken;
+  w.sources.loadSprites = broken;
+  w.logLine = [](const std::string&) {};
+  SoloGameSession session(gameUiSettings(), std::move(w));
+  static const engine::e2d::KeySet kNoKeys;
+  GameControlsMount controls(*session.solo, []() -> const engine::e2d::KeySet& { return kNoKeys; });
+  t.pump(engine::milliseconds(100));
+  ASSERT_FALSE(session.solo->hero());
+  const SpellbookPort book = controls.spellbookPort(nullptr);
+  const auto ids = [&book] {
+    std::vector<int64_t> out;
+    for (const SpellbookSpell& s : book.visibleSpells()) out.push_back(s.id);
+    return out;
+  };
+  const std::vector<int64_t> common = ids();
+  EXPECT_NE(std::find(common.begin(), common.end(), 9001), common.end()) << "light healing is every class's";
+  std::vector<int64_t> want;
+  for (const SpellDef* d : Spells::visibleFor(false)) want.push_back(d->id);
+  EXPECT_EQ(common, want);
+  gameUiSettings().enableAllSpells = true;
+  EXPECT_GT(ids().size(), common.size());
 }
 
 TEST(GameScreen, BannerKeepsItsFullTimeAndWritesTheChat) {

@@ -10,6 +10,7 @@
 
 #include "components/catalogs/item_import.h"
 #include "components/game/sim/bridge_rules.h"
+#include "components/game/sim/game_world_sim_bridge.h"
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/arena/arena_state.h"
 #include "components/ui/celebration_cards.h"
@@ -73,10 +74,10 @@ TEST(HudInfoPopup, AnEmptyTextChangesNothing) {
 }
 
 TEST(HudInfoPopup, SignDurationGrowsWithLinesOrLengthUpToSixSeconds) {
-  EXPECT_EQ(hudInfoPopupSignDuration("short"), engine::milliseconds(4000));
-  EXPECT_EQ(hudInfoPopupSignDuration("a\nb\nc"), engine::milliseconds(6000));
-  EXPECT_EQ(hudInfoPopupSignDuration(std::string(120, 'x')), engine::milliseconds(6000));
-  EXPECT_EQ(hudInfoPopupSignDuration(std::string(2000, 'x')), engine::milliseconds(10000));
+  EXPECT_EQ(GameWorldSimBridge::signPopupSeconds("short"), 4);
+  EXPECT_EQ(GameWorldSimBridge::signPopupSeconds("a\nb\nc"), 6);
+  EXPECT_EQ(GameWorldSimBridge::signPopupSeconds(std::string(120, 'x')), 6);
+  EXPECT_EQ(GameWorldSimBridge::signPopupSeconds(std::string(2000, 'x')), 10);
 }
 
 TEST(HudInfoPopup, BottomOffsetByControlScheme) {

@@ -174,8 +174,6 @@ TEST(QuestMapMarkers, EmptyWithoutAPlayerOrAtlasAndABrokenZoneFileIsTold) {
   ingametest::resetInGameStates();
   questOverlayStateManager().player = nullptr;
   EXPECT_TRUE(collectQuestMapMarkers().empty());
-  EXPECT_TRUE(availableQuestNpcIds().empty());
-  EXPECT_FALSE(localForgeQuestPending());
   EXPECT_TRUE(questMarkerFloors({}).empty());
 
   questOverlayStateManager().player = [] { return std::optional<QuestBoardPlayer>(QuestBoardPlayer{}); };

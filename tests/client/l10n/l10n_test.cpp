@@ -33,7 +33,6 @@ TEST(L10n, EnglishLeavesTextsButStillFills) {
   EXPECT_EQ(L10n::render("Settings"), "Settings");
   EXPECT_EQ(L10n::tr("Settings"), "Settings");
   EXPECT_EQ(L10n::trf("Found {n} coins", {{"n", "3"}}), "Found 3 coins");
-  EXPECT_EQ(vorthune::l10n::msg("{a} and {b}", {{"a", "x"}}), "x and {b}");
   EXPECT_EQ(L10n::renderCacheSize(), 0u);
 }
 

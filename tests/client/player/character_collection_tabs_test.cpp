@@ -15,6 +15,7 @@
 #include "components/ui/character/character_skins_tab.h"
 #include "components/ui/character/character_story_tab.h"
 #include "components/ui/character/skill_points_glow.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/forge/forge_texts.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
@@ -207,7 +208,7 @@ TEST(ForgeSkinTexts, ChanceAndPickCaptionByRarity) {
                                                            {ForgeSkinRarity::rare, "30% per boss roll"},
                                                            {ForgeSkinRarity::epic, "15% per boss roll"},
                                                            {ForgeSkinRarity::legendary, "6% per boss roll"}};
-  for (auto [r, want] : cases) EXPECT_EQ(forgeSkinsChanceLine(r), want);
+  for (auto [r, want] : cases) EXPECT_EQ(forgeSkinsChanceLine(ForgeSkins::chanceFor(r, 1)), want);
   ItemImport::reset();
   ItemImport::ingestJsonString(R"({"items":[{"id":500,"name":"Iron Sword","kind":"weapon","group":1}]})", false);
   EXPECT_EQ(forgeSkinsPickCaption(500, ForgeSkinRarity::rare), "Iron Sword · Rare · +10% main stat");

@@ -388,6 +388,33 @@ TEST(CharacterDamage, TheShieldPaysFromManaFirstThenEnds) {
   EXPECT_TRUE(rich.hero->magicShieldActive);
 }
 
+// A hit the shield shares shows one number in its blue, in place of the
+// hit-point number of that hit alone: also when armour made that one 0, and
+// never in place of an earlier hit's number.
+TEST(CharacterDamage, TheShieldsNumberTakesThePlaceOfThisHitsOwnOnly) {
+  struct Case {
+    const char* name;
+    int64_t armor;
+    int64_t hitPointsAfter;
+  };
+  for (const Case& c : {Case{"hit points lost", 0, 80}, Case{"armour stopped the rest", 20, 100}}) {
+    SCOPED_TRACE(c.name);
+    Detached r;
+    r.hero->receiveDamage(7, nullptr, DamageElement::physical);
+    r.hero->hitPoints = 100;
+    ASSERT_EQ(r.hero->damageNumbers.size(), 1u);
+    r.hero->armor = c.armor;
+    r.hero->mana = 30;
+    r.hero->applyMagicShield();
+    r.hero->receiveDamage(50, nullptr, DamageElement::physical);
+    EXPECT_EQ(r.hero->hitPoints, c.hitPointsAfter);
+    ASSERT_EQ(r.hero->damageNumbers.size(), 2u) << "the earlier hit's number and the shield's";
+    EXPECT_EQ(r.hero->damageNumbers[0].amount(), 7);
+    EXPECT_EQ(r.hero->damageNumbers[1].amount(), 30 + (100 - c.hitPointsAfter));
+    EXPECT_EQ(r.hero->damageNumbers[1].color().value, 0xFF2A5098u);
+  }
+}
+
 TEST(CharacterDamage, DenyDeathKeepsOneHitPointThenTwoSecondsOfNothing) {
   Detached r;
   r.hero->hitPoints = 10;

@@ -79,7 +79,6 @@ TEST(WeaponTest, EnhancementScalesOnlySheetWeapons) {
   EXPECT_FALSE(sheet->canShareHandsWith(*sheet));
   EXPECT_EQ(StartingWeapon::byIndex(12).itemId, 435);
   EXPECT_EQ(StartingWeapon::byIndex(-1).itemId, 435);
-  EXPECT_EQ(StartingWeapon::indexForItemId(8715), 7);
 }
 
 TEST(ItemStacks, MergeOnlyTheSameKindAndClass) {

@@ -85,19 +85,6 @@ TEST_F(SheetTest, AFailedWeaponLoadIsRetriedAndKeepsWhatDecoded) {
   EXPECT_TRUE(WeaponSheetSprites::tileBytesSync(0, 6, 0));
 }
 
-TEST_F(SheetTest, WeaponSpritesAndHeldImagesShareOneLoad) {
-  auto held = WeaponSheetSprites::heldImage(1, 0, 2);
-  ex.runUntilIdle();
-  ASSERT_TRUE(held.isReady() && held.get());
-  EXPECT_EQ(held.get()->width(), 16);
-  auto s1 = WeaponSheetSprites::tileSprite(1, 0, 2);
-  ASSERT_TRUE(s1.isReady() && s1.get());
-  EXPECT_EQ(fx::markOf(*s1.get()), fx::mark("weapons/sheets/wood-weapons.png", 2 * fx::kWeaponColumns + 1));
-  auto outside = WeaponSheetSprites::heldImage(99, 0, 0);
-  ex.runUntilIdle();
-  EXPECT_FALSE(outside.get());
-}
-
 TEST_F(SheetTest, ArmourAtlasesFailSilentlyUntilNoneIsLeft) {
   fs::remove(bundle / "assets/images/atlases/headgear.png");
   fx::writeBytes(bundle, "atlases/boots.png", "junk");
@@ -126,7 +113,7 @@ TEST_F(SheetTest, ArmourAtlasesFailSilentlyUntilNoneIsLeft) {
   EXPECT_TRUE(ArmorSheetSprites::isDecoded("atlases/boots.png"));
 }
 
-TEST_F(SheetTest, DungeonSheetSpritesFlipAndRawPixels) {
+TEST_F(SheetTest, DungeonSheetCellsAreSpritesById) {
   ASSERT_EQ(run(SpriteUtil::load()), nullptr);
   const auto& sheet = *SpriteUtil::spriteSheet();
   EXPECT_EQ(sheet.columns, fx::kDungeonColumns);
@@ -134,23 +121,6 @@ TEST_F(SheetTest, DungeonSheetSpritesFlipAndRawPixels) {
   EXPECT_EQ(fx::markOf(*SpriteUtil::getSprite(21)), fx::mark(SpriteUtil::kDungeonSheet, 21));
   EXPECT_FALSE(SpriteUtil::getSprite(fx::kDungeonColumns * fx::kDungeonRows));
   EXPECT_FALSE(SpriteUtil::getSprite(-1));
-
-  // An asymmetric sprite: flipped once it differs, twice it is the original.
-  std::vector<uint8_t> px(3 * 2 * 4, 0);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i % 4 == 3 ? 255 : i * 9);
-  auto img = SpriteUtil::uInt8ListToImage(px, 3, 2);
-  ASSERT_TRUE(img.get());
-  auto once = SpriteUtil::flip(engine::e2d::Sprite(*img.get()));
-  ex.runUntilIdle();
-  auto twice = SpriteUtil::flip(once.get());
-  ex.runUntilIdle();
-  auto a = once.get().image().toRgba();
-  EXPECT_NE(a, px);
-  EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + 4), std::vector<uint8_t>(px.begin() + 8, px.begin() + 12));
-  EXPECT_EQ(twice.get().image().toRgba(), px);
-  // A buffer too short for its size gives none.
-  EXPECT_FALSE(SpriteUtil::uInt8ListToImage(px, 4, 2).get());
-  EXPECT_FALSE(SpriteUtil::uInt8ListToImage(px, 0, 2).get());
 }
 
 TEST_F(SheetTest, WorldTileAnimationsLoadOnceAndRetryWhole) {

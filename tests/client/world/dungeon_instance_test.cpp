@@ -289,12 +289,4 @@ TEST_F(InstanceServiceTest, AnySeedBuildsTheSameFloorsHereAndInTheSimulation) {
   }
 }
 
-TEST(InstanceOccupants, LivingOccupant) {
-  const std::vector<int64_t> ids{-1000, -1001};
-  EXPECT_TRUE(instanceHasLivingOccupant(ids, -1001, true, {}));
-  EXPECT_FALSE(instanceHasLivingOccupant(ids, 100, true, {{-1, 50}}));
-  EXPECT_TRUE(instanceHasLivingOccupant(ids, 100, false, {{-1000, 1}}));
-  EXPECT_FALSE(instanceHasLivingOccupant(ids, -1000, false, {{-1000, 0}}));
-}
-
 }  // namespace dungeon_instance_test

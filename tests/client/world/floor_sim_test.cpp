@@ -150,19 +150,7 @@ TEST(ClientFloorSim, NothingRunsOffTheAuthorityOrWhileBusy) {
   EXPECT_FALSE(busy.sim.spawned(100));
 }
 
-TEST(ClientFloorSim, RegistryAndFloorStacks) {
-  DungeonFloor a = floorSimFloor(101, "a.zones");
-  DungeonStair home;
-  home.toHome = true;
-  home.toFloor = 100;
-  a.stairs = {home};
-  auto registry = headlessStaticFloorRegistry({floorSimFloor(100, "c.zones"), a});
-  ASSERT_EQ(registry.size(), 2u);
-  EXPECT_EQ(registry[1].id, 101);
-  EXPECT_EQ(registry[1].zones, "a.zones");
-  ASSERT_EQ(registry[1].stairs.size(), 1u);
-  EXPECT_FALSE(registry[1].stairs[0].toHome);
-
+TEST(ClientFloorSim, FloorStacks) {
   auto stack = persistentFloorStackIds({floorSimFloor(100, ""), floorSimFloor(-1000, ""), floorSimFloor(99, ""),
                                         floorSimFloor(-999, "")},
                                        100);
@@ -179,13 +167,6 @@ TEST(ClientFloorSim, RegistryAndFloorStacks) {
   }());
   auto known = lowerGhostFloorIds(-1000, deep, {}, [](int64_t id) { return id != -1001; });
   EXPECT_EQ(std::count(known.begin(), known.end(), -1001), 0);
-}
-
-TEST(ClientFloorSim, OnlyDyingMonstersOfOtherFloorsTick) {
-  EXPECT_TRUE(ticksOffView(true, 100, 101, true));
-  EXPECT_FALSE(ticksOffView(false, 100, 101, true));
-  EXPECT_FALSE(ticksOffView(true, 101, 101, true));
-  EXPECT_FALSE(ticksOffView(true, 100, 101, false));
 }
 
 // Monsters of floors out of view on the simulation authority: parked when

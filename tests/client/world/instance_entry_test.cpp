@@ -78,9 +78,6 @@ TEST(InstanceEntry, RecordsWithAWrongFloorListAreRefused) {
   EXPECT_TRUE(sameFloorIds({}, {-1000, -1001}));
   EXPECT_TRUE(sameFloorIds({-1000, -1001}, {-1000, -1001}));
   EXPECT_FALSE(sameFloorIds({-1001, -1000}, {-1000, -1001}));
-  EXPECT_EQ(clampRequestedLevelCount(1), 2);
-  EXPECT_EQ(clampRequestedLevelCount(99), 10);
-  EXPECT_EQ(clampRequestedLevelCount(4), 4);
 }
 
 TEST(InstanceEntry, ActivityEntranceAnswersTheFirstFailingCheck) {

@@ -252,7 +252,7 @@ struct RoadProcess {
   }
   // A click on a tile of the floor on view.
   void clickTile(TileXY at) {
-    const auto stage = t.rectOf(find::byKey(SoloPlayPage::kGameViewKey));
+    const auto stage = t.rectOf(find::byKey(kSoloGameViewKey));
     const Vector2 s = game().camera().worldToScreen({double(at.x) * 16 + 8, double(at.y) * 16 + 8});
     t.tapAt({stage.left + s.x, stage.top + s.y});
     frame();

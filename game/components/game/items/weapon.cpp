@@ -113,10 +113,4 @@ const StartingWeapon& StartingWeapon::byIndex(int64_t index) {
   return all()[static_cast<size_t>(index)];
 }
 
-int64_t StartingWeapon::indexForItemId(int64_t itemId) {
-  for (size_t i = 0; i < all().size(); ++i)
-    if (all()[i].itemId == itemId) return static_cast<int64_t>(i);
-  return 0;
-}
-
 }  // namespace vorthune

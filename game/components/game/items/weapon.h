@@ -62,8 +62,6 @@ struct StartingWeapon {
   static const std::array<StartingWeapon, 12>& all();
   // Out of range: the bow.
   static const StartingWeapon& byIndex(int64_t index);
-  static int64_t indexForItemId(int64_t itemId);
-  static const StartingWeapon& byItemId(int64_t itemId) { return byIndex(indexForItemId(itemId)); }
 };
 
 }  // namespace vorthune

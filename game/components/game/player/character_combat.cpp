@@ -519,7 +519,12 @@ int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageEleme
     denied = a.deathDenied;
   }
   int64_t lost = 0;
-  if (hpPart >= 1) lost = Creature::receiveDamage(hpPart, attacker, element, armorPenetration);
+  std::optional<uint64_t> hpNumber;
+  if (hpPart >= 1) {
+    const size_t shown = damageNumbers.size();
+    lost = Creature::receiveDamage(hpPart, attacker, element, armorPenetration);
+    if (damageNumbers.size() > shown) hpNumber = damageNumbers.back().id();
+  }
   if (denied) {
     denyDeathActive = false;
     denyDeathImmunitySeconds = 2;
@@ -527,9 +532,9 @@ int64_t Character::receiveDamage(int64_t amount, Creature* attacker, DamageEleme
   }
   const int64_t total = manaTaken + lost;
   // What the mana paid shows as one number in the shield's colour, in place
-  // of the hit-point number just added.
+  // of the hit-point number this hit added (also one that armour made 0).
   if (manaTaken > 0 && total > 0) {
-    if (lost > 0 && !damageNumbers.empty()) damageNumbers.pop_back();
+    if (hpNumber) removeDamageNumber(damageNumbers, *hpNumber);
     damageNumbers.emplace_back(total, damageStackIndex(damageNumbers), element, engine::gfx::Color(0xFF2A5098));
   }
   // Settled here only in a detached world (the early return above).

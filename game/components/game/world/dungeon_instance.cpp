@@ -172,13 +172,6 @@ std::shared_ptr<const CachedFloorMap> DefaultDungeonInstanceRegistries::cachedMa
 }
 // --- free functions ---------------------------------------------------------
 
-bool instanceHasLivingOccupant(const std::vector<int64_t>& floorIds, int64_t localFloorId, bool localAlive,
-                               const std::vector<InstanceOccupant>& occupants) {
-  if (localAlive && holds(floorIds, localFloorId)) return true;
-  return std::any_of(occupants.begin(), occupants.end(),
-                     [&](const InstanceOccupant& o) { return o.hp > 0 && holds(floorIds, o.floorId); });
-}
-
 std::vector<int64_t> nextExclusiveInstanceFloorIds(int64_t count, const std::vector<int64_t>& inUse) {
   if (count < 1 || count > 16) throw std::invalid_argument("levelCount: must be 1..16");
   // Each used id spoils at most one block, so this ends within inUse.size()+1 blocks.

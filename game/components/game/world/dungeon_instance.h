@@ -97,14 +97,6 @@ class DefaultDungeonInstanceRegistries : public DungeonInstanceRegistries {
   static std::shared_ptr<const CachedFloorMap> cachedMap(const std::string& path);
 };
 
-struct InstanceOccupant {
-  int64_t floorId = -1;
-  int64_t hp = 0;
-};
-
-bool instanceHasLivingOccupant(const std::vector<int64_t>& floorIds, int64_t localFloorId, bool localAlive,
-                               const std::vector<InstanceOccupant>& occupants);
-
 // The first block of `count` ids (-1000 - 16 n - i) sharing none with `inUse`;
 // count outside 1..16 throws std::invalid_argument ("levelCount: must be 1..16").
 std::vector<int64_t> nextExclusiveInstanceFloorIds(int64_t count, const std::vector<int64_t>& inUse);

@@ -6,24 +6,6 @@
 
 namespace vorthune {
 
-std::vector<DungeonFloor> headlessStaticFloorRegistry(const std::vector<DungeonFloor>& floors) {
-  std::vector<DungeonFloor> out;
-  out.reserve(floors.size());
-  for (const DungeonFloor& f : floors) {
-    DungeonFloor e;
-    e.id = f.id;
-    e.map = f.map;
-    e.zones = f.zones;
-    e.startX = f.startX;
-    e.startY = f.startY;
-    e.levelGates = f.levelGates;
-    e.stairs = f.stairs;
-    for (DungeonStair& link : e.stairs) link.toHome = false;
-    out.push_back(std::move(e));
-  }
-  return out;
-}
-
 std::vector<int64_t> persistentFloorStackIds(const std::vector<DungeonFloor>& floors, int64_t cityFloorId) {
   std::vector<int64_t> ids;
   for (const DungeonFloor& f : floors)
@@ -47,10 +29,6 @@ SpawnCentre spawnCentreFor(bool stillShown, SpawnCentre character, std::optional
   if (stillShown) return character;
   if (remoteOnFloor) return *remoteOnFloor;
   return {double(floor.startX) * 16, double(floor.startY) * 16};
-}
-
-bool ticksOffView(bool dying, int64_t monsterFloorId, int64_t currentFloorId, bool inCreatureSet) {
-  return dying && monsterFloorId != currentFloorId && inCreatureSet;
 }
 
 engine::Future<void> ClientFloorSim::ensureFloorSim(int64_t floorId) {

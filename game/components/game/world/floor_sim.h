@@ -16,10 +16,6 @@
 
 namespace vorthune {
 
-// One entry per catalogue floor, in catalogue order, with every stair link
-// (home stairs are the client's own business: `toHome` is never carried).
-std::vector<DungeonFloor> headlessStaticFloorRegistry(const std::vector<DungeonFloor>& floors);
-
 // The catalogue floors that are not instance floors (ids from -999 up),
 // ordered for the persistent stack around the city floor.
 std::vector<int64_t> persistentFloorStackIds(const std::vector<DungeonFloor>& floors, int64_t cityFloorId);
@@ -38,9 +34,6 @@ struct SpawnCentre {
 // the first remote player on it, else around its start tile.
 SpawnCentre spawnCentreFor(bool stillShown, SpawnCentre character, std::optional<SpawnCentre> remoteOnFloor,
                            const DungeonFloor& floor);
-
-// A monster on another floor is ticked while it dies, and only then.
-bool ticksOffView(bool dying, int64_t monsterFloorId, int64_t currentFloorId, bool inCreatureSet);
 
 class ClientFloorSim {
  public:
@@ -63,7 +56,7 @@ class ClientFloorSim {
     std::function<void()> unbindNav;
     // The floor's monsters stop and leave the drawn tree; they stay simulated.
     std::function<void(int64_t)> detachMonstersOf;
-    // Ticks the dying monsters of other floors (those `ticksOffView` picks).
+    // Ticks the dying monsters of other floors.
     std::function<void(double dt, int64_t currentFloorId)> tickDyingOffView;
   };
 

@@ -85,6 +85,4 @@ std::optional<std::string> activityEntranceRefusal(const ActivityEntranceState& 
   return std::nullopt;
 }
 
-int64_t clampRequestedLevelCount(int64_t requested) { return std::clamp<int64_t>(requested, 2, 10); }
-
 }  // namespace vorthune

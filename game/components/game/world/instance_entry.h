@@ -98,8 +98,4 @@ struct ActivityEntranceState {
 // none when the entrance may open.
 std::optional<std::string> activityEntranceRefusal(const ActivityEntranceState& s);
 
-// What the simulation is asked to open: level counts outside 2..10 are
-// clamped (a story activity keeps its own count), gold never negative.
-int64_t clampRequestedLevelCount(int64_t requested);
-
 }  // namespace vorthune

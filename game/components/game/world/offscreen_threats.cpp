@@ -29,20 +29,13 @@ OffscreenThreatTracker& offscreenThreats() {
 void ThreatZoomFactor::set(double v) {
   if (v == _value) return;
   _value = v;
-  // Copy: a listener may remove itself.
-  auto listeners = _listeners;
-  for (auto& [id, fn] : listeners) {
+  // Copy: a listener may add another.
+  const auto listeners = _listeners;
+  for (const auto& fn : listeners)
     if (fn) fn();
-  }
 }
 
-int ThreatZoomFactor::addListener(std::function<void()> listener) {
-  int id = _nextId++;
-  _listeners.emplace(id, std::move(listener));
-  return id;
-}
-
-void ThreatZoomFactor::removeListener(int id) { _listeners.erase(id); }
+void ThreatZoomFactor::addListener(std::function<void()> listener) { _listeners.push_back(std::move(listener)); }
 
 ThreatZoomFactor& threatZoomFactor() {
   static ThreatZoomFactor factor;

@@ -44,13 +44,12 @@ class ThreatZoomFactor {
  public:
   double value() const { return _value; }
   void set(double v);
-  int addListener(std::function<void()> listener);
-  void removeListener(int id);
+  // The game view's listener lasts as long as the process; none is removed.
+  void addListener(std::function<void()> listener);
 
  private:
   double _value = 1;
-  int _nextId = 1;
-  std::map<int, std::function<void()>> _listeners;
+  std::vector<std::function<void()>> _listeners;
 };
 ThreatZoomFactor& threatZoomFactor();
 

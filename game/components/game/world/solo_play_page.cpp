@@ -5,13 +5,8 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/world/my_game.h"
 #include "components/ui/game_ui_settings.h"
-#include "platform/engine2d/game_view.h"
-#include "platform/ui/kit.h"
-#include "platform/ui/layout.h"
 
 namespace vorthune {
-
-using namespace engine::ui;
 
 SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions options,
                                  std::function<bool()> serverPlay)
@@ -65,22 +60,5 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
 SoloGameSession::~SoloGameSession() {
   if (game) game->detach();
 }
-
-namespace {
-
-class SoloPlayPageState : public ViewState<SoloPlayPage> {
- public:
-  void initState() override { _session = std::make_unique<SoloGameSession>(gameUiSettings()); }
-  V build(BuildContext&) override {
-    return keyed(SoloPlayPage::kGameViewKey, make<engine::e2d::GameView>(_session->game));
-  }
-
- private:
-  std::unique_ptr<SoloGameSession> _session;
-};
-
-}  // namespace
-
-std::unique_ptr<ViewStateBase> SoloPlayPage::createState() const { return std::make_unique<SoloPlayPageState>(); }
 
 }  // namespace vorthune

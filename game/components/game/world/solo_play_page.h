@@ -1,13 +1,11 @@
 #pragma once
-// The page that hosts the game over the in-process simulation: a MyGame
-// whose world is a SoloWorld, filling the page. It stands in for the
-// character choice and the in-game screen until those exist.
+// One visit to a world: a MyGame whose world is a SoloWorld over the
+// in-process simulation, as the game screen holds it.
 #include <functional>
 #include <memory>
 
 #include "components/game/creatures/pvp_policy.h"
 #include "components/game/world/solo_world.h"
-#include "platform/ui/element.h"
 
 namespace vorthune {
 
@@ -32,10 +30,7 @@ struct SoloGameSession {
   PvpPolicy::Binding _pvp;
 };
 
-class SoloPlayPage : public engine::ui::StatefulView {
- public:
-  static constexpr const char* kGameViewKey = "solo-game-view";
-  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
-};
+// The key of the view the game screen draws the world in.
+inline constexpr const char* kSoloGameViewKey = "solo-game-view";
 
 }  // namespace vorthune

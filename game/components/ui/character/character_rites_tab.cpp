@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "audio/game_sfx.h"
+#include "components/ui/forge/high_forge_codex.h"
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/rite_texts.h"
 #include "components/ui/shell_dialog.h"
@@ -97,30 +98,6 @@ V riteFilterRow(TextEditingController* filter, bool hasQuery, const std::string&
 
 namespace {
 
-// The learned-rite tile: title with its tier, then its line and its land.
-V knownRiteTile(BuildContext& c, const KnownRiteRow& r) {
-  TextStyle title;
-  title.fontSize = 13;
-  title.fontWeight = 700;
-  title.color = Color(0xFFEDE3D0);
-  TextStyle line = mutedTextStyle(c);
-  line.fontSize = 11;
-  BoxDecoration d;
-  d.color = Color(0xFF1E1814);
-  d.border = BorderSide{Color(0xFF4A3E33), 1};
-  d.borderRadius = 4;
-  const std::string tail = r.landName.empty() ? std::string() : " · " + r.landName + L10n::render(" rite");
-  return decoratedBox(
-      d, padding(EdgeInsets::symmetric(10, 6),
-                 row({sizedBox(10, 10, decoratedBox(BoxDecoration{Color(kAccentGold), {}, BorderSide{}, 5, false})),
-                      sizedBox(8, 0),
-                      expanded(column({text(L10n::render(r.title) + L10n::render(" (tier ") + std::to_string(r.tier) + ")",
-                                            title),
-                                       text(r.description + tail, line)},
-                                      {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))},
-                     {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max})));
-}
-
 class CharacterRitesTabState : public ViewState<CharacterRitesTab> {
  public:
   void initState() override {
@@ -166,7 +143,7 @@ class CharacterRitesTabState : public ViewState<CharacterRitesTab> {
                                 head)));
       rows.push_back(sizedBox(NAN, 4));
       for (const KnownRiteRow* r : g.rites) {
-        rows.push_back(keyed("character-rite-" + std::to_string(r->recipeId), knownRiteTile(c, *r)));
+        rows.push_back(keyed("character-rite-" + std::to_string(r->recipeId), forgeKnownRiteTile(r->recipeId)));
         rows.push_back(sizedBox(NAN, 3));
       }
     }

@@ -50,8 +50,8 @@ std::string forgeSkinsDetailLine(const ForgeSkinLineView& line, ForgeSkinRarity 
          forgeSkinRarityName(r);
 }
 
-std::string forgeSkinsChanceLine(ForgeSkinRarity r) {
-  return std::to_string(int64_t(std::round(ForgeSkins::chanceFor(r, 1) * 100))) + L10n::render("% per boss roll");
+std::string forgeSkinsChanceLine(double chance) {
+  return std::to_string(int64_t(std::round(chance * 100))) + L10n::render("% per boss roll");
 }
 
 std::string forgeSkinsPickCaption(int64_t art, ForgeSkinRarity r) {
@@ -233,9 +233,7 @@ class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
       const double chance = p.chance ? p.chance(rarity) : 0.0;
       rows.push_back(text(unlockedAt(l, index, keys)
                               ? L10n::render("Unlocked. Pick it in the Holy Forge crucible.")
-                              : L10n::render("Locked. Unlock chance: ") +
-                                    std::to_string(int64_t(std::round(chance * 100))) + L10n::render("% per boss roll") +
-                                    ".",
+                              : L10n::render("Locked. Unlock chance: ") + forgeSkinsChanceLine(chance) + ".",
                           plain));
     }
     BoxDecoration d;

@@ -45,8 +45,8 @@ int64_t forgeSkinsUnlockedIn(const ForgeSkinLineView& line, const std::set<int64
 std::string forgeSkinsCountLine(int64_t unlocked, int64_t total);
 std::string forgeSkinsBonusLine(ForgeSkinRarity r);
 std::string forgeSkinsDetailLine(const ForgeSkinLineView& line, ForgeSkinRarity r);
-// "<n>% per boss roll": the chance of one boss roll, in whole percent.
-std::string forgeSkinsChanceLine(ForgeSkinRarity r);
+// "<n>% per boss roll": the chance (0..1) of one boss roll, in whole percent.
+std::string forgeSkinsChanceLine(double chance);
 // The forge picker's caption of a look: its name, rarity and bonus.
 std::string forgeSkinsPickCaption(int64_t art, ForgeSkinRarity r);
 // What a look of this rarity adds to the forging's price, "Skin cost: +<n>

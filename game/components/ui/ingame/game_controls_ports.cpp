@@ -127,9 +127,15 @@ SpellbookPort GameControlsMount::spellbookPort(std::function<void()> close) cons
   Wiring* p = _p.get();
   SpellbookPort s;
   s.controls = controlsPort();
+  // Before the world binds its hero the book lists what the class "none"
+  // may see (or every spell, with the switch that enables them all).
   s.visibleSpells = [p] {
     std::vector<SpellbookSpell> out;
-    if (!p->spells()) return out;
+    if (!p->spells()) {
+      for (const SpellDef* d : Spells::visibleFor(gameUiSettings().enableAllSpells))
+        out.push_back({d->id, d->name, d->kind == SpellKind::heal});
+      return out;
+    }
     for (const SpellDef* d : Spells::visibleForCharacter(*p->spells()))
       out.push_back({d->id, Spells::presentedFor(*p->spells(), *d).name, d->kind == SpellKind::heal});
     return out;

@@ -8,6 +8,8 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/hud_widgets.h"
+#include "components/ui/ingame/game_screen_layout.h"
+#include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
 #include "l10n/l10n.h"
@@ -325,6 +327,10 @@ BadgeTextMeasure badgeTextMeasure() {
 
 V GameTopBar::build(BuildContext& c) const {
   auto& settings = gameUiSettings();
+  // Whether the docked right pane keeps room for its spells under the full
+  // bar: the compact form follows it while the player chose no form.
+  settings.spellsFitRightPane = rightPaneHasRoomForSpells(ValueScope<GameScreenLayout>::maybeOf(c),
+                                                          gameTopBarFullHeight().value(), gameTopBarHeight().value());
   auto s = snapshot();
   bool touch = settings.scheme == ControlScheme::mobile;
   bool connected = simSession().isConnected();

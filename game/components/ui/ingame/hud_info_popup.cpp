@@ -1,7 +1,5 @@
 #include "components/ui/ingame/hud_info_popup.h"
 
-#include <algorithm>
-
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/game_ui_text.h"
 #include "platform/ui/layout.h"
@@ -37,13 +35,6 @@ void HudInfoPopupState::reset() {
 HudInfoPopupState& hudInfoPopupState() {
   static const WorldStateSlot<HudInfoPopupState> slot;
   return slot.get();
-}
-
-engine::Duration hudInfoPopupSignDuration(const std::string& text) {
-  const int64_t breaks = std::count(text.begin(), text.end(), '\n');
-  const int64_t blocks = int64_t(text.size()) / 50;
-  const int64_t extra = std::min<int64_t>(6, std::max(breaks, blocks));
-  return engine::milliseconds(4000 + 1000 * extra);
 }
 
 double hudInfoPopupBottomOffset(const HudInfoPopupPlacement& p) {

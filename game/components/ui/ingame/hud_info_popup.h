@@ -29,10 +29,6 @@ class HudInfoPopupState : public ChangeNotifier {
 };
 HudInfoPopupState& hudInfoPopupState();
 
-// A sign's text stays 4 s plus one per line break or per 50 characters,
-// whichever count is larger, at most 6 s more.
-engine::Duration hudInfoPopupSignDuration(const std::string& text);
-
 struct HudInfoPopupPlacement {
   bool touchScheme = false, portrait = false, walkArrows = false;
   double bottomInset = 0, hudScale = 1, walkControlOffset = 0;

@@ -191,16 +191,16 @@ class GameViewState : public ViewState<GameView> {
       }
       const Rect& w = layout.worldWindow;
       double indicatorTop = std::max(w.top, gameTopBarHeight().value()) + 6;
-      std::vector<V> layers{positionedFill(gameWorldStage(layout, keyed(SoloPlayPage::kGameViewKey, zoomByWheel(engineView)))),
-                            positionedFill(make<TopOverlay>(&_gameFocus)),
-                            positioned({w.left + 8, indicatorTop, NAN, NAN, NAN, NAN}, expPerHourIndicator()),
-                            positioned({w.left + 8, indicatorTop + 22, NAN, NAN, NAN, NAN},
-                                       autosaveFailureNotice(_session && _session->solo ? &_session->solo->saveFailure()
-                                                                                        : nullptr)),
-                            positionedFill(travelOverlay()),
-                            positionedFill(nightReignCountdownOverlay()),
-                            positionedFill(gameBannerOverlay()),
-                            positionedFill(gameBootOverlay())};
+      std::vector<V> layers{
+          positionedFill(gameWorldStage(layout, keyed(kSoloGameViewKey, zoomByWheel(engineView)))),
+          positionedFill(make<TopOverlay>(&_gameFocus)),
+          positioned({w.left + 8, indicatorTop, NAN, NAN, NAN, NAN}, expPerHourIndicator()),
+          positioned({w.left + 8, indicatorTop + 22, NAN, NAN, NAN, NAN},
+                     autosaveFailureNotice(_session && _session->solo ? &_session->solo->saveFailure() : nullptr)),
+          positionedFill(travelOverlay()),
+          positionedFill(nightReignCountdownOverlay()),
+          positionedFill(gameBannerOverlay()),
+          positionedFill(gameBootOverlay())};
       // The full-screen cards under the travel veil, and the connection-lost screen on top.
       auto more = gameScreenOverlayLayers(layout);
       layers.insert(layers.end() - 4, more.belowBanner.begin(), more.belowBanner.end());

@@ -57,16 +57,6 @@ void loadQuestMarkerAtlas(const ZoneTextLoader& zoneText, const std::function<vo
 
 bool questMarkerAtlasLoaded() { return questMarkerDoor().atlas.has_value(); }
 
-std::vector<std::string> availableQuestNpcIds(bool mandatoryOnly) {
-  try {
-    const std::optional<QuestBoardPlayer> p = localPlayer();
-    if (!p) return {};
-    return quest_rules::npcIdsWithAvailableQuests(p->level, mandatoryOnly, p->questLog, p->flagTest());
-  } catch (...) {
-    return {};
-  }
-}
-
 std::vector<QuestMarker> collectQuestMapMarkers() {
   try {
     QuestMarkerDoor& door = questMarkerDoor();
@@ -98,15 +88,6 @@ std::vector<int64_t> questMarkerFloors(const std::vector<QuestMarker>& markers) 
   for (const QuestMarker& m : markers)
     if (std::find(out.begin(), out.end(), m.floorId) == out.end()) out.push_back(m.floorId);
   return out;
-}
-
-bool localForgeQuestPending() {
-  try {
-    const std::optional<QuestBoardPlayer> p = localPlayer();
-    return p && forgeQuestPending(p->questLog);
-  } catch (...) {
-    return false;
-  }
 }
 
 void addSensedLore(const std::string& loreId) {

@@ -1,6 +1,5 @@
 #pragma once
-// The local player's quest pins for the minimap and the world map, and the
-// givers that have a quest to offer now. The atlas of the floors' signs,
+// The local player's quest pins for the minimap and the world map. The atlas of the floors' signs,
 // spawn nodes and altars is built once per world from the zone files; every
 // answer reads the player through the quest board's player port and is
 // empty (never an error) before there is a player or an atlas.
@@ -26,8 +25,6 @@ bool questMarkerAtlasLoaded();
 
 std::vector<QuestMarker> collectQuestMapMarkers();
 std::vector<int64_t> questMarkerFloors(const std::vector<QuestMarker>& markers);
-std::vector<std::string> availableQuestNpcIds(bool mandatoryOnly = false);
-bool localForgeQuestPending();
 // Lore a quest master sensed for the player in this run; never saved.
 void addSensedLore(const std::string& loreId);
 

@@ -99,17 +99,18 @@ struct ContractActions {
 };
 
 V contractAction(const QuestBoardContract& c, const ContractActions& a, const std::string& key) {
+  const std::string label = c.actionLabel();
   switch (c.status) {
-    case ZezavuContractStatus::completed: return mutedButton("Completed", nullptr, key);
-    case ZezavuContractStatus::ready: return accentButton("Complete", a.turnIn, false, key);
-    case ZezavuContractStatus::hunting: return mutedButton("Cancel", a.cancel, key);
+    case ZezavuContractStatus::completed: return mutedButton(label, nullptr, key);
+    case ZezavuContractStatus::ready: return accentButton(label, a.turnIn, false, key);
+    case ZezavuContractStatus::hunting: return mutedButton(label, a.cancel, key);
     case ZezavuContractStatus::available: break;
   }
-  if (c.canAccept) return accentButton("Accept", a.accept, false, key);
+  if (c.canAccept) return accentButton(label, a.accept, false, key);
   // The dim Accept says why under it (a hover is not enough to find it),
   // and a tap puts the same reason on the board's status line.
   const std::string why = c.lockTooltip();
-  return column({tooltip(L10n::render(why), accentButton("Accept", a.accept, true, key)), sizedBox(0, 4),
+  return column({tooltip(L10n::render(why), accentButton(label, a.accept, true, key)), sizedBox(0, 4),
                  keyed(key + "-reason", boardText(why, 11, kBoardMutedGold, 600, true, 2))},
                 {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
 }

@@ -411,12 +411,12 @@ void chart(Canvas& canvas, engine::ui::Size size, const ShipChartScene& scene) {
       const std::string_view id = l->port->land->id;
       const bool lit = l->status == ShipDestinationStatus::available || scene.sailingTo == std::string(id);
       place(id);
-      island(pc, square, id, l->status, scene.reading || !lit ? 0 : pulse, scene.reading, false);
+      paintShipIsland(pc, square, id, l->status, scene.reading || !lit ? 0 : pulse, scene.reading, false);
       pc.restore();
     }
     for (const std::string& id : scene.ashIslands) {
       place(id);
-      island(pc, square, id, ShipDestinationStatus::available, 0, true, true);
+      paintShipIsland(pc, square, id, ShipDestinationStatus::available, 0, true, true);
       pc.restore();
     }
   }

@@ -65,15 +65,6 @@ std::vector<ShopOffer> ShopCatalog::offersFor(ShopVendor vendor, ShopCategory ca
   return out;
 }
 
-std::vector<ShopOffer> ShopCatalog::offers() {
-  std::vector<ShopOffer> out;
-  std::set<int64_t> seen;
-  for (const auto& [id, def] : ShopImport::vendors())
-    for (const ShopOffer& o : def.offers)
-      if (seen.insert(o.itemId).second) out.push_back(o);
-  return out;
-}
-
 std::string ShopCatalog::vendorTitle(ShopVendor vendor) {
   const ShopVendorDef* def = ShopImport::forVendor(vendor);
   if (def && !def->title.empty()) return def->title;

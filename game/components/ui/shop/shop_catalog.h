@@ -33,8 +33,6 @@ struct ShopCatalog {
   static std::vector<ShopOffer> offersForVendor(ShopVendor vendor, const std::optional<std::string>& landId);
   static std::vector<ShopOffer> offersFor(ShopVendor vendor, ShopCategory category,
                                           const std::optional<std::string>& landId);
-  // One offer per item class over every vendor, the first one met.
-  static std::vector<ShopOffer> offers();
   static std::string vendorTitle(ShopVendor vendor);
 
   static int64_t itemGroupOf(int64_t classId);
