@@ -66,7 +66,6 @@ struct FloorSimWorld {
     p.bindNav = [this](int64_t f) { log.push_back("bind " + std::to_string(f)); };
     p.unbindNav = [this] { log.push_back("unbind"); };
     p.detachMonstersOf = [this](int64_t f) { log.push_back("detach " + std::to_string(f)); };
-    p.tickDyingOffView = [this](double, int64_t) { log.push_back("tick dying"); };
     return p;
   }
 };
@@ -81,9 +80,9 @@ TEST(ClientFloorSim, AShownFloorIsPopulatedOnce) {
   EXPECT_EQ(w.log, (std::vector<std::string>{"map 101", "zones start.zones", "spawn 101 at 32,48", "zones start.zones"}));
   EXPECT_TRUE(w.sim.spawned(101));
   w.log.clear();
-  w.sim.tickOffViewFloors(0.25);
+  w.sim.tickOffViewFloors();
   w.ex.runUntilIdle();
-  EXPECT_EQ(w.log, (std::vector<std::string>{"tick dying"}));  // no second population
+  EXPECT_TRUE(w.log.empty());  // no second population
 }
 
 TEST(ClientFloorSim, AFloorLeftDuringItsPreparationSpawnsDetached) {
@@ -135,7 +134,7 @@ TEST(ClientFloorSim, NothingRunsOffTheAuthorityOrWhileBusy) {
   FloorSimWorld w;
   w.authority = false;
   w.sim.ensureFloorSim(101);
-  w.sim.tickOffViewFloors(0.25);
+  w.sim.tickOffViewFloors();
   w.ex.runUntilIdle();
   EXPECT_TRUE(w.log.empty());
 

@@ -83,11 +83,9 @@ engine::Future<void> ClientFloorSim::prepare(DungeonFloor floor) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void ClientFloorSim::tickOffViewFloors(double dt) {
+void ClientFloorSim::tickOffViewFloors() {
   if (!_ports.isSimAuthority || !_ports.isSimAuthority()) return;
   if (_ports.floorChangeInFlight && _ports.floorChangeInFlight()) return;
-  const int64_t current = _ports.currentFloorId();
-  if (_ports.tickDyingOffView) _ports.tickDyingOffView(dt, current);
   for (int64_t id : activeFloorIds()) {
     if (_spawnedFloorIds.contains(id)) continue;
     // Not awaited: a failure leaves the floor unmarked for the next tick.

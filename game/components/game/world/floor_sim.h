@@ -56,15 +56,13 @@ class ClientFloorSim {
     std::function<void()> unbindNav;
     // The floor's monsters stop and leave the drawn tree; they stay simulated.
     std::function<void(int64_t)> detachMonstersOf;
-    // Ticks the dying monsters of other floors.
-    std::function<void(double dt, int64_t currentFloorId)> tickDyingOffView;
   };
 
   explicit ClientFloorSim(Ports ports) : _ports(std::move(ports)) {}
   const Ports& ports() const { return _ports; }
 
   engine::Future<void> ensureFloorSim(int64_t floorId);
-  void tickOffViewFloors(double dt);
+  void tickOffViewFloors();
   std::set<int64_t> activeFloorIds() const { return {_ports.currentFloorId()}; }
 
   bool spawned(int64_t floorId) const { return _spawnedFloorIds.contains(floorId); }

@@ -8,9 +8,9 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(ClientFloorSim::Ports, (), (
-    isSimAuthority, floorById, currentFloorId, floorChangeInFlight, populationTopUp, loadMapIntoSim, ensureNavLoaded,
-    loadZones, syncFloorSigns, characterPosition, remotePoseOnFloor, spawnGroup, bindNav, unbindNav, detachMonstersOf,
-    tickDyingOffView))
+BOOST_DESCRIBE_STRUCT(ClientFloorSim::Ports, (),
+                      (isSimAuthority, floorById, currentFloorId, floorChangeInFlight, populationTopUp, loadMapIntoSim,
+                       ensureNavLoaded, loadZones, syncFloorSigns, characterPosition, remotePoseOnFloor, spawnGroup,
+                       bindNav, unbindNav, detachMonstersOf))
 
 }  // namespace vorthune

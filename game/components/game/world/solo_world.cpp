@@ -408,8 +408,8 @@ void SoloWorld::reattachMonstersAfterTravel() {
   if (_bridge) _bridge->refreshAuthoritativeInterestBaselines();
 }
 
-void SoloWorld::tickOffViewFloors(double dt) {
-  if (_floorSim && _bootstrapped) _floorSim->tickOffViewFloors(dt);
+void SoloWorld::tickOffViewFloors(double /*dt*/) {
+  if (_floorSim && _bootstrapped) _floorSim->tickOffViewFloors();
 }
 
 double SoloWorld::worldHour() const {
