@@ -106,7 +106,6 @@ struct OtherPlayer : Creature {
 TEST_F(SpellFixture, HailstormSendsEachPlayerItFreezesOnlineAndSkipsOtherFloors) {
   hero->enableAll = true;
   auto pvp = PvpPolicy::bind(PvpPolicyPorts{[] { return true; }, {}, {}, {}});
-  f->creatures->pvpCanHarm = [](const Creature&) { return true; };
   f->creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
   auto rival = std::make_shared<OtherPlayer>(f->creatures.get(), f->world.get(), 9, 9);
   f->creatures->addCreature(rival);

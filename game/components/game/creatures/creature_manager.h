@@ -208,11 +208,9 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   std::function<bool()> isSimAuthority;
   std::function<std::optional<std::string>()> sessionActorId;
   std::function<void(Monster&)> monsterDeathHook;
-  // The PvP policy's answers; unset asks the shared policy.
-  std::function<bool(const Creature&)> pvpCanTarget;
-  std::function<bool(const Creature&)> pvpCanHarm;
-  bool pvpAllowsTarget(const Creature& c) const { return pvpCanTarget ? pvpCanTarget(c) : PvpPolicy::canTarget(c); }
-  bool pvpAllowsHarm(const Creature& c) const { return pvpCanHarm ? pvpCanHarm(c) : PvpPolicy::canHarm(c); }
+  // The shared PvP policy's answers.
+  bool pvpAllowsTarget(const Creature& c) const { return PvpPolicy::canTarget(c); }
+  bool pvpAllowsHarm(const Creature& c) const { return PvpPolicy::canHarm(c); }
   // Whether the application runs in the background (effects are dropped then).
   std::function<bool()> appHidden;
   // The remote player's own damage rules (its proxy applies them).

@@ -9,9 +9,10 @@
 namespace vorthune {
 
 // Its hooks only: the manager is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(CreatureManager, (), (
-    viewFloorId, lowerGhostFloorIds, floorChangeInFlightHook, activeFloorIds, ghostAreaTest, isSimAuthority,
-    sessionActorId, monsterDeathHook, pvpCanTarget, pvpCanHarm, appHidden, relayPveToRemotePlayer, talkToNpcVoice,
-    monsterFromSnapshot, glows, combatFxLayer, ghostLayer, ghostFxSink, ghostFxProvider))
+BOOST_DESCRIBE_STRUCT(CreatureManager, (),
+                      (viewFloorId, lowerGhostFloorIds, floorChangeInFlightHook, activeFloorIds, ghostAreaTest,
+                       isSimAuthority, sessionActorId, monsterDeathHook, appHidden, relayPveToRemotePlayer,
+                       talkToNpcVoice, monsterFromSnapshot, glows, combatFxLayer, ghostLayer, ghostFxSink,
+                       ghostFxProvider))
 
 }  // namespace vorthune

@@ -209,10 +209,10 @@ void EnhancedLightingLayer::update(double dt) {
   }
   if (!_wasActive) watchdog.reset();
   _wasActive = true;
-  const std::optional<double> work = _ports.frameWorkMs ? _ports.frameWorkMs() : std::nullopt;
-  // A time the game view let pass on purpose is no late frame.
+  // The engine measures no frame's own work, so the watchdog judges by the
+  // frame interval; a time the game view let pass on purpose is no late frame.
   const engine::e2d::Game* game = findGame();
-  if (watchdog.tick(dt, work, game ? game->restedBeforeTick : 0) && _ports.notify) _ports.notify(kDialledDown);
+  if (watchdog.tick(dt, std::nullopt, game ? game->restedBeforeTick : 0) && _ports.notify) _ports.notify(kDialledDown);
   _view = _ports.view ? _ports.view() : Rect{};
   const int level = std::clamp(watchdog.level, 0, 3);
   _sfx.shadowLift = _state.mood()->ambientStrength * _envStrength * (level == 0 ? 0.7 : 1);

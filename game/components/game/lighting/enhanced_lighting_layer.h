@@ -113,8 +113,6 @@ struct EnhancedLightingPorts {
   std::function<std::vector<const LayerMatrix*>()> tileLayers;
   // Posts a line to the player (the watchdog's one notice).
   std::function<void(const std::string&)> notify;
-  // The last frame's measured work in ms; none judges by the frame interval.
-  std::function<std::optional<double>()> frameWorkMs;
   // The mood set; none reads the bundle's.
   std::shared_ptr<const BiomeLightMoods> moods;
   std::function<void(const std::string&)> log;

@@ -9,7 +9,7 @@
 namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(EnhancedLightingPorts, (),
-                      (view, enabled, obstacles, tileLayers, notify, frameWorkMs, moods, log, rainShownHere, snowHere,
-                       nightFactor, drift))
+                      (view, enabled, obstacles, tileLayers, notify, moods, log, rainShownHere, snowHere, nightFactor,
+                       drift))
 
 }  // namespace vorthune
