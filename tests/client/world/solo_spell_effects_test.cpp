@@ -8,6 +8,7 @@
 #include "sim/client_runtime.h"
 #include "components/game/animation/blood_aura.h"
 #include "components/game/animation/chain_lightning.h"
+#include "components/game/animation/death_wave.h"
 #include "components/game/animation/frost_effects.h"
 #include "components/game/animation/spell_projectiles.h"
 #include "components/game/animation/status_marks.h"
@@ -240,6 +241,33 @@ TEST(SoloSpellEffects, AMonstersBreathOpensItsConeOnTheFloorOnView) {
   r.shot("solo_breath_cone");
   r.frames(30);
   EXPECT_EQ(cones(), 0);
+}
+
+// A monster's death wave the world reports runs out from the monster as
+// the players' waves do, and the hero three tiles off wears its shards
+// when the front arrives; the world deals the hit, the drawing takes none.
+TEST(SoloSpellEffects, AMonstersReportedDeathWaveRunsFromItAndShardsTheHero) {
+  SpellRun f("fireMage");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.facedDoll();
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  const int64_t hp = f.r.hero().hitPoints;
+  const int64_t mana = f.r.hero().mana;
+  MonsterRangedCastEvent e;
+  e.entityId = *doll->netEntityId;
+  e.spellId = 9026;
+  e.floorId = f.r.solo().floorId();
+  e.fromWorldX = e.toWorldX = doll->position.x + 8;
+  e.fromWorldY = e.toWorldY = doll->position.y + 8;
+  e.radiusWorld = 48;  // the spell's radius comes along, as for a ball
+  f.r.solo().bridge()->applyEvents({makeEvent(e)});
+  f.r.frames(1);
+  EXPECT_EQ(f.placed<DeathWaveEffect>().size(), 1u);
+  EXPECT_TRUE(f.placed<DeathWaveImpactEffect>().empty());
+  for (int i = 0; i < 120 && f.placed<DeathWaveImpactEffect>().empty(); ++i) f.r.frames(1);
+  EXPECT_EQ(f.placed<DeathWaveImpactEffect>().size(), 1u) << "the hero's shards";
+  EXPECT_GE(f.r.hero().hitPoints, hp);
+  EXPECT_GE(f.r.hero().mana, mana);
 }
 
 // A bot's casts the world accepts are drawn here as the world reports
