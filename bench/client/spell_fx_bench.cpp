@@ -18,7 +18,6 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/sfx/light_effect.h"
 #include "components/game/spells/effect_spell_fx.h"
-#include "components/game/spells/monster_spell_casts.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"

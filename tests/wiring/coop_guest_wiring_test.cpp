@@ -11,11 +11,17 @@
 #include <filesystem>
 #include <memory>
 
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/lighting/glow_spawners.h"
+#include "components/game/sfx/enhanced/glow/mana_sparkles_glow.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/ui/party/party_states.h"
 #include "net/account/account_session.h"
 #include "net/public_origin.h"
 #include "sim/progression/character_progress.h"
+#include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_movement.h"
@@ -127,6 +133,40 @@ TEST_F(WiringCoopGuest, TheHostsActivitySummonIsAnsweredFromThePromptAndTakesThe
       << "the guest stays on " << guest.floorId();
   EXPECT_TRUE(DungeonInstanceService::ownsFloor(guest.floorId()));
   EXPECT_FALSE(activitySummonState().pending());
+}
+
+// The host's life drain hitting a monster, as the world reports it to the
+// guest, sends its blood sparkles from the monster back to the host's
+// figure on the guest's screen.
+TEST_F(WiringCoopGuest, TheHostsDrainHitSparklesBackToTheHostsFigure) {
+  wiring::WorldComposition& g = *guestWorld;
+  wiring::CoopPartner& hana = *guestsHost;
+  SoloWorld& guest = *g.session->solo;
+  NetWorldSync* sync = guest.netWorldSync();
+  ASSERT_TRUE(sync);
+  ASSERT_TRUE(g.until([&] { return sync->proxyForActor(hana.actorId()) != nullptr; })) << "no figure of the host";
+  const Creature* monster = nullptr;
+  ASSERT_TRUE(g.until([&] {
+    for (const auto& c : guest.creatureManager()->members())
+      if ((c->kind() == CreatureKind::netMonsterProxy || c->kind() == CreatureKind::monster) && c->netEntityId &&
+          !c->dead() && c->parent())
+        monster = c.get();
+    return monster != nullptr;
+  })) << "no monster in the guest's view";
+  EnhancedLightingLayer* glows = EnhancedGlowSpawners::host();
+  ASSERT_TRUE(glows) << "the guest's glow layer is not up";
+  auto sparkles = [&] {
+    return std::count_if(glows->glowFx().begin(), glows->glowFx().end(),
+                         [](const auto& fx) { return dynamic_cast<const ManaSparklesFx*>(fx.get()) != nullptr; });
+  };
+  const auto before = sparkles();
+  EntityDamagedEvent hit;
+  hit.entityId = *monster->netEntityId;
+  hit.sourceActorId = hana.actorId();
+  hit.spellId = 9010;  // life drain
+  hit.damageDealt = 3;
+  sync->onEventBatch({makeEvent(hit)});
+  EXPECT_EQ(sparkles(), before + 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sim/step/solo_world_host.h"
 
 #include <algorithm>
+#include <set>
 
 #include "sim/character_build/combat_sheet_authority.h"
 #include "sim/character_build/outfit_wardrobe.h"
@@ -333,6 +334,14 @@ std::vector<items::SummonAltair> SoloWorldHost::summonAltairsOn(int64_t floorId)
 bool SoloWorldHost::altarSummoned(int64_t entityId) const { return _state->bossSummonRecords.contains(entityId); }
 
 void SoloWorldHost::restoreMonsterWorld(const SavedMonsterWorld& world) { _state->restoreMonsterWorld(world); }
+
+std::vector<int64_t> SoloWorldHost::capturedMonsterFloors() const {
+  std::set<int64_t> floors;
+  _state->bootstrappedSpawnFloors.forEach([&](int64_t f) { floors.insert(f); });
+  for (int64_t id : _state->monsters.keys())
+    if (const HeadlessMonsterSnapshot* m = _state->monsters.find(id); m && m->alive) floors.insert(m->floorId);
+  return {floors.begin(), floors.end()};
+}
 
 std::optional<std::pair<int64_t, int64_t>> SoloWorldHost::monsterHitPoints(int64_t entityId) const {
   const HeadlessMonsterSnapshot* m = _state->monster(entityId);

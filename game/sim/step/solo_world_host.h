@@ -214,6 +214,9 @@ class SoloWorldHost {
   // A boss the world called to a summon altar: placed by the world, on any floor.
   bool altarSummoned(int64_t entityId) const;
   void restoreMonsterWorld(const SavedMonsterWorld& world);
+  // The floors the world has populated, for the save: those whose spawn
+  // nodes it set up and those of its living monsters, ascending.
+  std::vector<int64_t> capturedMonsterFloors() const;
   // The floor ids the world gave the instance; throws for a class it does
   // not know or floors it cannot build, and nothing changes then.
   std::vector<int64_t> restoreInstance(const SoloRestoredInstance& instance);

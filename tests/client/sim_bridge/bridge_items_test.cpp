@@ -330,7 +330,7 @@ TEST(GroundLootProjectionTest, PilesHoldTheFirstPositiveAmountAndRelocationRepla
 // Records which tiles drew.
 struct TileProbe : ClientItem {
   TileProbe(std::vector<std::string>& log, std::string name) : ClientItem(1), log(log), name(std::move(name)) {}
-  void render(engine::gfx::Canvas&) override { log.push_back(name); }
+  void render(engine::gfx::Canvas&, const TileSet*) override { log.push_back(name); }
   std::vector<std::string>& log;
   std::string name;
 };

@@ -20,7 +20,9 @@
 #include "components/game/sfx/transient_light.h"
 #include "components/game/animation/chain_lightning.h"
 #include "components/game/animation/status_marks.h"
-#include "components/game/spells/monster_spell_casts.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spell_presentation.h"
+#include "sim/protocol/event_combat.h"
 #include "components/game/spells/spells.h"
 #include "imports/spell_balance.h"
 #include "net/client/net_spell_fx.h"
@@ -379,35 +381,32 @@ TEST(EffectSpellFx, AReportedChainLightningFormsItsChainAmongTheCreaturesHere) {
   EXPECT_EQ(s.placed<ChainLightningEffect>().size(), 1u);
 }
 
-// A monster's own wave: its rays run from it over every creature, spare
-// it, and strike the players the front reaches, as it reaches them; a death
-// wave leaves its shards on them.
-TEST(EffectSpellFx, AMonstersWaveRunsOverItsOwnRaysAndStrikesThePlayersItReaches) {
+// A monster's wave the simulation reported: its rays run from the monster
+// over every creature and spare it; the front leaves its shards on the
+// hero as it reaches it, once, and takes no hit points (the simulation
+// dealt them). A monster in its way shows nothing.
+TEST(EffectSpellFx, AMonstersReportedWaveRunsOverItsOwnRaysAndMarksThePlayersItReaches) {
   resetSpellStateForEffects();
   FxFloor s;
   auto caster = s.monster(9, 5);
-  caster->totalDamage = 40;
   auto other = s.monster(9, 8);
   for (const auto& m : {caster, other}) m->simFloorId(1);
   const int64_t hp = s.hero->hitPoints;
-  MonsterRangedAttack wave;
-  wave.spellId = 9026;
-  wave.damageMax = 1000;
-  std::vector<NetSpellFx> relayed;
-  MonsterSpellPorts ports;
-  ports.fx = s.fxp;
-  ports.broadcast = [&](const NetSpellFx& fx) { relayed.push_back(fx); };
-  ASSERT_TRUE(Spells::castMonsterRangedAttack(*caster, *s.hero, wave, ports));
-  ASSERT_EQ(relayed.size(), 1u);
-  EXPECT_EQ(relayed[0].kind, "death_wave");
-  EXPECT_NEAR(relayed[0].radius, 4 * 16, 1) << "the reach of its ray to the hero";
-  EXPECT_EQ(s.hero->hitPoints, hp) << "struck when the front arrives";
+  MonsterRangedCastEvent e;
+  e.spellId = 9026;
+  e.floorId = 1;
+  const Vector2 from = Spells::creatureCenter(*caster);
+  e.fromWorldX = e.toWorldX = from.x;
+  e.fromWorldY = e.toWorldY = from.y;
+  Spells::applyMonsterRangedCastFx(e, *s.fxp, caster.get());
   s.pump(0);
   EXPECT_EQ(s.placed<DeathWaveEffect>().size(), 1u);
-  for (int i = 0; i < 120 && s.hero->hitPoints == hp; ++i) s.pump(1.0 / 60);
-  EXPECT_LT(s.hero->hitPoints, hp);
-  EXPECT_GE(s.placed<DeathWaveImpactEffect>().size(), 1u);
-  EXPECT_EQ(other->hitPoints, other->maxHitPoints) << "a monster's wave spares monsters";
+  EXPECT_TRUE(s.placed<DeathWaveImpactEffect>().empty()) << "shown when the front arrives";
+  for (int i = 0; i < 120 && s.placed<DeathWaveImpactEffect>().empty(); ++i) s.pump(1.0 / 60);
+  const auto shards = s.placed<DeathWaveImpactEffect>();
+  ASSERT_EQ(shards.size(), 1u) << "once on the hero, none on the monster";
+  EXPECT_EQ(s.hero->hitPoints, hp);
+  EXPECT_EQ(other->hitPoints, other->maxHitPoints);
 }
 // Another player's stone skin and breath of the forest wear their aura
 // on the wearer while they last; an end message ends it.

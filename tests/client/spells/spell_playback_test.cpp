@@ -46,6 +46,10 @@ struct PlaybackRecorder final : SpellFxPort {
   void burst(Vector2, uint32_t color, uint32_t, double, double, int, bool) override {
     calls.push_back("burst:" + std::to_string(color));
   }
+  void spawnMonsterRadialWave(RadialWaveLook look, Vector2, const Creature*, const std::vector<WaveHit>&,
+                              std::function<void(const WaveHit&)>) override {
+    calls.push_back("monster_wave:" + std::to_string(int(look)));
+  }
   void spawnRadialWave(RadialWaveLook look, Vector2, const std::vector<WaveHit>&,
                        std::function<void(const WaveHit&)>) override {
     calls.push_back("wave:" + std::to_string(int(look)));
@@ -110,7 +114,9 @@ TEST(SpellPlayback, MonsterShotLooksFollowTheirPrecedenceAndDropBrokenNumbers) {
                        Case{"chain over radius", 9008, false, false, 48, "chain"},
                        Case{"radius ball", 9003, false, false, 48, "ball:fire"},
                        Case{"death missile", 9018, false, false, 0, "bolt:death"},
-                       Case{"plain missile", 9015, false, false, 0, "missile:ice"}}) {
+                       Case{"plain missile", 9015, false, false, 0, "missile:ice"},
+                       Case{"wave over radius", 9030, false, false, 48, "monster_wave:0"},
+                       Case{"ice wave", 9028, false, false, 0, "monster_wave:2"}}) {
     PlaybackRecorder port;
     MonsterRangedCastEvent e = playbackMonsterShot(c.spellId);
     e.isArrow = c.arrow;
@@ -119,14 +125,14 @@ TEST(SpellPlayback, MonsterShotLooksFollowTheirPrecedenceAndDropBrokenNumbers) {
     e.dirX = 1;
     e.coneRangeTiles = 4;
     e.coneHalfAngleRadians = 0.5;
-    Spells::applyMonsterRangedCastFx(e, port, std::nullopt);
+    Spells::applyMonsterRangedCastFx(e, port, nullptr);
     ASSERT_FALSE(port.calls.empty()) << c.what;
     EXPECT_EQ(port.calls[0].rfind(c.firstCall, 0), 0u) << c.what << ": " << port.calls[0];
   }
   PlaybackRecorder port;
   MonsterRangedCastEvent broken = playbackMonsterShot(9002);
   broken.toWorldX = std::numeric_limits<double>::quiet_NaN();
-  Spells::applyMonsterRangedCastFx(broken, port, std::nullopt);
+  Spells::applyMonsterRangedCastFx(broken, port, nullptr);
   EXPECT_TRUE(port.calls.empty());
 }
 

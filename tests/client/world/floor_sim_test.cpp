@@ -199,6 +199,8 @@ struct ParkedFloors {
     return m;
   }
   bool inScene(const Monster& m) const { return m.parent() != nullptr; }
+  // Held by the manager, out of the scene.
+  bool isParked(const Monster& m) const { return f.creatures->contains(m) && !m.parent(); }
 };
 
 TEST(ParkedMonsters, LeavingAFloorParksOnlyItsMonstersWhichTheManagerKeeps) {
@@ -218,7 +220,7 @@ TEST(ParkedMonsters, LeavingAFloorParksOnlyItsMonstersWhichTheManagerKeeps) {
   w.parked.parkFloor(1);
   EXPECT_FALSE(w.inScene(*here));
   EXPECT_TRUE(w.f.creatures->contains(*here)) << "parked, not removed";
-  EXPECT_TRUE(w.parked.parked(*here));
+  EXPECT_TRUE(w.isParked(*here));
   EXPECT_EQ(here->target(), nullptr);
   EXPECT_EQ(here->position, here->gridPosition.absPos()) << "snapped onto its tile";
   EXPECT_FALSE(here->moving());
@@ -262,7 +264,7 @@ TEST(ParkedMonsters, TheViewedFloorsParkedMonstersComeBackStayOrGoByTheSimulatio
     w.simAlive.clear();
     w.parked.park(*m);
     for (int i = 0; i < 4; ++i) w.parked.update(1.0 / 60, 1);
-    EXPECT_TRUE(w.parked.parked(*m)) << "not yet registered: kept";
+    EXPECT_TRUE(w.isParked(*m)) << "not yet registered: kept";
     w.simAlive.insert(*m->netEntityId);
     w.parked.update(1.0 / 60, 1);
     w.simAlive.clear();
@@ -276,7 +278,7 @@ TEST(ParkedMonsters, TheViewedFloorsParkedMonstersComeBackStayOrGoByTheSimulatio
   w.parked.park(*m);
   w.f.creatures->navigation.floorId = 9;
   w.parked.update(1.0 / 60, 1);
-  EXPECT_TRUE(w.parked.parked(*m));
+  EXPECT_TRUE(w.isParked(*m));
   w.f.creatures->navigation.floorId.reset();
   w.parked.update(1.0 / 60, 1);
   EXPECT_TRUE(w.inScene(*m));
@@ -290,7 +292,7 @@ TEST(ParkedMonsters, AParkedMonsterOfAnotherFloorNeverComesBackButIsDroppedOnIts
   w.parked.parkFloor(4);
   for (int i = 0; i < 6; ++i) w.parked.update(1.0 / 60, 1);
   for (auto* m : {a.get(), b.get(), c.get()}) {
-    EXPECT_TRUE(w.parked.parked(*m)) << "alive in the simulation, but not on the viewed floor";
+    EXPECT_TRUE(w.isParked(*m)) << "alive in the simulation, but not on the viewed floor";
   }
   // The simulation forgets all three: one other floor is swept a frame.
   w.simAlive.clear();
@@ -312,7 +314,7 @@ TEST(ParkedMonsters, AfterTravelEveryFloorIsSettledAtOnce) {
   w.simAlive.erase(*lost->netEntityId);
   w.parked.sweepAll(1);
   EXPECT_TRUE(w.inScene(*here));
-  EXPECT_TRUE(w.parked.parked(*away));
+  EXPECT_TRUE(w.isParked(*away));
   EXPECT_FALSE(w.f.creatures->contains(*lost));
 }
 

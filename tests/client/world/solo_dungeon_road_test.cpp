@@ -5,6 +5,7 @@
 
 #include "solo_run.h"
 #include "solo_save_road_rig.h"
+#include "components/game/creatures/wild_monster_spawner.h"
 #include "components/ui/shell_services.h"
 
 using namespace vorthune;
@@ -184,6 +185,10 @@ TEST(SoloSaveRoad, TheRatKingsDeathOpensTheExitAndTheExitFinishesTheRun) {
   EXPECT_EQ(std::count(banners.begin(), banners.end(), std::string("Dungeon has been closed")), 1);
   // The closed run's floors keep no parked ground: the drop left behind went with them.
   for (int64_t f : inst->floorIds) EXPECT_EQ(a.solo().parkedLootCount(f), 0u) << "floor " << f;
+  // Nor any spawn group to bring their monsters back.
+  for (const auto& group : a.solo().spawner()->spawners())
+    EXPECT_EQ(std::count(inst->floorIds.begin(), inst->floorIds.end(), group->floorId()), 0)
+        << "a spawn group of closed floor " << group->floorId();
   EXPECT_FALSE(DungeonFloors::isRegisteredFloor(deepest));
   // The class now waits out its reopen time at the stair.
   EXPECT_GT(DungeonInstanceService::cooldownRemainingFor("rat_warrens"), 290);

@@ -4,6 +4,11 @@
 // again, and the hero stands where it stood with what it carried.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "components/game/creatures/spawner.h"
+#include "components/game/creatures/wild_monster_spawner.h"
+#include "sim/monsters/spawn_nodes.h"
 #include "solo_run.h"
 #include "solo_save_road_rig.h"
 
@@ -213,6 +218,87 @@ TEST(SoloSaveRoad, ASpawnNodesWoundedMonsterComesBackWounded) {
   const HeadlessMonsterSnapshot* inWorld = b.solo().bridge()->world().state().monsters.find(*back->netEntityId);
   ASSERT_TRUE(inWorld);
   EXPECT_EQ(inWorld->hp, hp) << "the world fights it as wounded as it shows";
+}
+
+// A node's monster comes back where it stood and as wounded as it was,
+// held by a group of its node with the node's cooldown; a saved monster
+// on another creature's node is dropped. Floors only the world populated
+// are saved with the client's.
+TEST(SoloSaveRoad, ANodesMonsterComesBackWhereItStoodAndOneOnAnotherCreaturesNodeIsDropped) {
+  constexpr int64_t kTrainingDoll = 1267, kWorldsOwnFloor = 4242;
+  Disk disk;
+  std::string key;
+  std::optional<std::string> otherNode;
+  int64_t floor = 0;
+  double cooldown = 0;
+  Vector2 stood;
+  {
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.play(solo_save_road_test::createAragorn(a));
+    a.frames(30);
+    const Monster* doll = nullptr;
+    for (const auto& c : a.solo().creatureManager()->members())
+      if (c->kind() == CreatureKind::monster && static_cast<Monster&>(*c).spawnNodeKey && !c->dead() &&
+          c->creatureId == kTrainingDoll)
+        doll = static_cast<const Monster*>(c.get());
+    if (!doll) GTEST_SKIP() << "no Training Doll beside the start";
+    key = *doll->spawnNodeKey;
+    floor = doll->simFloor();
+    // The floor's nodes: the doll's cooldown, and a node of another creature.
+    const std::vector<MapSpawnNode>& nodes = a.solo().spawner()->zones().spawnNodes;
+    const auto index = spawn_node_rules::spawnNodeIndexFromKey(key);
+    ASSERT_TRUE(index && *index < int64_t(nodes.size()));
+    cooldown = double(nodes[size_t(*index)].cooldownSeconds);
+    for (size_t i = 0; i < nodes.size() && !otherNode; ++i)
+      if (nodes[i].creatureId != kTrainingDoll) otherNode = spawn_node_rules::spawnNodeKey(floor, int64_t(i));
+    if (!otherNode) GTEST_SKIP() << "every node of the floor is a doll's";
+    // A walkable tile beside its node, where it is said to have wandered.
+    for (const Vector2 step : {Vector2{16, 0}, Vector2{-16, 0}, Vector2{0, 16}, Vector2{0, -16}})
+      if (Spawner::tileWalkableForSpawn(a.solo().worldManager(), *a.solo().creatureManager(), doll->position + step,
+                                        floor)) {
+        stood = doll->position + step;
+        break;
+      }
+    a.solo().bridge()->world().state().bootstrappedSpawnFloors.add(kWorldsOwnFloor);
+    const SavedMonsterWorld captured = a.solo().captureMonsterWorld();
+    EXPECT_TRUE(std::binary_search(captured.floorsCaptured.begin(), captured.floorsCaptured.end(), kWorldsOwnFloor));
+    a.leave();
+  }
+  if (stood == Vector2{}) GTEST_SKIP() << "no open tile beside the doll";
+  Process b(disk);
+  auto saves = b.await(b.repo->listSaves());
+  ASSERT_EQ(saves.size(), 1u);
+  ASSERT_TRUE(saves[0].world.monsterWorld);
+  SavedMonsterWorld& world = *saves[0].world.monsterWorld;
+  auto saved = std::find_if(world.live.begin(), world.live.end(), [&](const auto& s) { return s.spawnNodeKey == key; });
+  ASSERT_NE(saved, world.live.end());
+  saved->worldX = int64_t(stood.x);
+  saved->worldY = int64_t(stood.y);
+  saved->hp = 3;
+  SavedMonsterSnapshot stray = *saved;
+  stray.spawnNodeKey = otherNode;
+  world.live.push_back(stray);
+  b.play(std::make_shared<CharacterSave>(saves[0]));
+  EXPECT_TRUE(b.solo().restoredMonsterFloors().contains(kWorldsOwnFloor));
+  const Monster* back = nullptr;
+  for (const auto& c : b.solo().creatureManager()->members()) {
+    const auto* m = c->kind() == CreatureKind::monster ? static_cast<const Monster*>(c.get()) : nullptr;
+    if (m && m->spawnNodeKey == key && !m->dead()) back = m;
+    if (m && m->spawnNodeKey == stray.spawnNodeKey) {
+      EXPECT_NE(m->creatureId, kTrainingDoll) << "a doll on another creature's node came back";
+    }
+  }
+  ASSERT_TRUE(back) << "the node's monster is back";
+  EXPECT_EQ(back->hitPoints, 3);
+  EXPECT_EQ(back->position, stood) << "where it stood, not on its node";
+  const Spawner* group = nullptr;
+  for (const auto& s : b.solo().spawner()->spawners())
+    for (const SpawnEntity& e : s->live())
+      if (e.creature.get() == back) group = s.get();
+  ASSERT_TRUE(group) << "a group of its node brings it back after it dies";
+  EXPECT_TRUE(group->node());
+  EXPECT_EQ(group->live()[0].coolDown, cooldown);
 }
 
 TEST(SoloSaveRoad, AFailedSaveKeepsTheLastGoodOneAndIsReported) {

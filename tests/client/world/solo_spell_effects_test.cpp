@@ -7,7 +7,16 @@
 
 #include "sim/client_runtime.h"
 #include "components/game/animation/blood_aura.h"
+#include "components/game/animation/buff_effects.h"
+#include "components/game/animation/channel_effects.h"
+#include "components/game/animation/spell_burst.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/item.h"
+#include "components/game/items/item_factory.h"
+#include "components/ui/ingame/game_controls_mount.h"
+#include "components/game/sfx/transient_light.h"
 #include "components/game/animation/chain_lightning.h"
+#include "components/game/animation/death_wave.h"
 #include "components/game/animation/frost_effects.h"
 #include "components/game/animation/spell_projectiles.h"
 #include "components/game/animation/status_marks.h"
@@ -240,6 +249,79 @@ TEST(SoloSpellEffects, AMonstersBreathOpensItsConeOnTheFloorOnView) {
   r.shot("solo_breath_cone");
   r.frames(30);
   EXPECT_EQ(cones(), 0);
+}
+
+// A monster's death wave the world reports runs out from the monster as
+// the players' waves do, and the hero three tiles off wears its shards
+// when the front arrives; the world deals the hit, the drawing takes none.
+TEST(SoloSpellEffects, AMonstersReportedDeathWaveRunsFromItAndShardsTheHero) {
+  SpellRun f("fireMage");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.facedDoll();
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  const int64_t hp = f.r.hero().hitPoints;
+  const int64_t mana = f.r.hero().mana;
+  MonsterRangedCastEvent e;
+  e.entityId = *doll->netEntityId;
+  e.spellId = 9026;
+  e.floorId = f.r.solo().floorId();
+  e.fromWorldX = e.toWorldX = doll->position.x + 8;
+  e.fromWorldY = e.toWorldY = doll->position.y + 8;
+  e.radiusWorld = 48;  // the spell's radius comes along, as for a ball
+  f.r.solo().bridge()->applyEvents({makeEvent(e)});
+  f.r.frames(1);
+  EXPECT_EQ(f.placed<DeathWaveEffect>().size(), 1u);
+  EXPECT_TRUE(f.placed<DeathWaveImpactEffect>().empty());
+  for (int i = 0; i < 120 && f.placed<DeathWaveImpactEffect>().empty(); ++i) f.r.frames(1);
+  EXPECT_EQ(f.placed<DeathWaveImpactEffect>().size(), 1u) << "the hero's shards";
+  EXPECT_GE(f.r.hero().hitPoints, hp);
+  EXPECT_GE(f.r.hero().mana, mana);
+}
+
+// The ward switched on: the hero wears its activation ring and plate, with
+// its violet burst and its light.
+TEST(SoloSpellEffects, DenyDeathSwitchedOnShowsItsActivationBurstAndLight) {
+  SpellRun f("necromancer");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  // Out of the town's shelter, at the meadow's doll.
+  if (!f.facedDoll()) GTEST_SKIP() << "no Training Doll on the start floor";
+  ASSERT_TRUE(Spells::cast(spell_ids::kDenyDeath, *f.r.solo().spells()));
+  ASSERT_TRUE(f.r.until([&] { return f.r.hero().denyDeathActive; }, 120)) << "the world never switched it on";
+  ASSERT_TRUE(f.r.until([&] { return !f.placed<DenyDeathActivateEffect>().empty(); }, 120))
+      << "no activation on the hero";
+  EXPECT_EQ(f.placed<DenyDeathActivateEffect>().size(), 1u);
+  EXPECT_EQ(f.placed<SpellBurstEffect>().size(), 1u);
+  EXPECT_FALSE(f.placed<TransientLight>().empty());
+  f.r.frames(120);
+  EXPECT_TRUE(f.placed<DenyDeathActivateEffect>().empty()) << "gone after its 1.05 s";
+}
+
+// A fire rune used from the bag on the doll fires its missile and blooms
+// once on the hero.
+TEST(SoloSpellEffects, ARuneUsedFromTheBagBloomsOnTheHero) {
+  SpellRun f("necromancer");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.facedDoll();
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  GameControlsMount controls(f.r.solo(), noKeysHeld);
+  // The rune cooldown is the process's: the next test starts it idle.
+  struct IdleRunes {
+    ~IdleRunes() { runeCooldown() = ItemCooldown{}; }
+  } idle;
+  f.r.hero().setTarget(doll);
+  constexpr int64_t kFireRune = 8601;
+  ItemFactory::Options three;
+  three.count = 3;
+  Character& hero = f.r.hero();
+  hero.inventory.addItem(ItemFactory::create(kFireRune, false, three));
+  int64_t at = -1;
+  for (size_t i = 0; i < hero.inventory.items.size(); ++i)
+    if (hero.inventory.items[i] && hero.inventory.items[i]->classID() == kFireRune) at = int64_t(i);
+  ASSERT_GE(at, 0);
+  ASSERT_TRUE(equipmentStateManager().useInventoryItem(at));
+  f.r.frames(1);
+  EXPECT_EQ(f.placed<PotionEffect>().size(), 1u) << "the rune's bloom on its user";
+  EXPECT_GT(runeCooldown().remaining, 0);
 }
 
 // A bot's casts the world accepts are drawn here as the world reports

@@ -3,6 +3,9 @@
 // in the hand and Ulf's shop through the world.
 
 #include "solo_run.h"
+#include "assets/tile_set.h"
+#include "components/game/items/item.h"
+#include "components/game/map/game_map.h"
 #include "components/game/world/solo_world_panels.h"
 
 #include "sim/quests/story_graph.h"
@@ -156,6 +159,34 @@ TEST(SoloWorld, APileTheWorldDropsIsDrawnOnItsTile) {
   const double x = double(at.x) * 16, y = double(at.y) * 16;
   EXPECT_GT(solo_world_test::changedInWorldRect(r, before, after, x, y, x + 16, y + 16), 20)
       << "the coins are drawn on their tile";
+}
+
+// An item whose catalogue art has no picture of its own is drawn from the
+// map's tile set, at once (no picture to decode), and at 40 % while locked.
+TEST(SoloWorld, AnItemWithoutCatalogueArtIsDrawnFromTheMapsTileSet) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(3);
+  const TileSet* tiles = r.solo().gameMap()->tileSet().get();
+  ASSERT_TRUE(tiles);
+  // The potions' flasks are the tile set's own.
+  constexpr int64_t kSmallHealthPotion = 288;
+  ASSERT_TRUE(tiles->spriteForItem(kSmallHealthPotion));
+  const TileXY at{r.tile().x + 2, r.tile().y + 1};
+  const double x = double(at.x) * 16, y = double(at.y) * 16;
+  // No picture bytes of its own: only the tile set can draw it.
+  auto item = std::make_shared<Item>(kSmallHealthPotion, true, engine::e2d::Vector2{x, y}, nullptr);
+  ASSERT_TRUE(item->usesClassTilesetGroundSprite());
+  const auto before = r.shot("solo_ground_before_tileset_item");
+  r.solo().worldManager()->putItemOnGround(item, {x, y});
+  r.frames(1);
+  const auto shown = r.shot("solo_ground_tileset_item");
+  const int64_t drawn = solo_world_test::changedInWorldRect(r, before, shown, x, y, x + 16, y + 16);
+  EXPECT_GT(drawn, 10) << "its sprite is on its tile";
+  item->locked = true;
+  r.frames(1);
+  const auto faded = r.shot("solo_ground_tileset_item_locked");
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, faded, x, y, x + 16, y + 16), 10) << "locked: fainter";
 }
 
 // A boss chest the world places is drawn on its tile, with its label,

@@ -124,7 +124,9 @@ TEST(MonsterWorldCapture, WritesTheLivingAndEveryPopulatedFloor) {
 }
 
 TEST(MonsterWorldCapture, RestoreDropsWhatNoLongerFits) {
-  const std::vector<MapSpawnNode> nodes = {{1, 1, 7, 1, {}}, {2, 2, 8, 1, {}}};
+  const std::vector<MapSpawnNode> nodes = {{1, 1, 7, 1, {}}, {2, 2, 8, 1, {}}, {3, 3, 7, 1, "harvest"}};
+  RestoreCheck outOfSeason{true, &nodes};
+  outOfSeason.inSeason = [](const std::optional<std::string>& event) { return !event; };
   const std::vector<int64_t> allowed = {7};
   auto snap = [](int64_t creature, int64_t floor, std::optional<std::string> key) {
     SavedMonsterSnapshot s;
@@ -148,6 +150,8 @@ TEST(MonsterWorldCapture, RestoreDropsWhatNoLongerFits) {
       {"another creature's node", snap(7, 101, "101:1"), {true, &nodes}, false},
       {"a node past the list", snap(7, 101, "101:5"), {true, &nodes}, false},
       {"no zones file: no node checks", snap(7, 101, "101:5"), {true, nullptr}, true},
+      {"its node out of season", snap(7, 101, "101:2"), outOfSeason, false},
+      {"a node of no event in any season", snap(8, 101, "101:1"), outOfSeason, true},
       {"allowed on the instance floor", snap(7, -1001, std::nullopt), {true, nullptr, std::nullopt, &allowed}, true},
       {"no longer allowed there", snap(8, -1001, std::nullopt), {true, nullptr, std::nullopt, &allowed}, false},
       {"unless it is the boss", snap(8, -1001, std::nullopt), {true, nullptr, 8, &allowed}, true},

@@ -279,6 +279,24 @@ void WildMonsterSpawner::spawnBossOnce(int64_t creatureId, int64_t floorId, int6
   if (const CreatureData* d = creatureById(creatureId)) _spawnAt(*d, col, row, floorId);
 }
 
+bool WildMonsterSpawner::restoreNodeMonster(const std::shared_ptr<Monster>& monster,
+                                            const std::vector<MapSpawnNode>* nodes, const std::string& zonesPath) {
+  if (!monster || !monster->spawnNodeKey) return false;
+  const std::string& key = *monster->spawnNodeKey;
+  const double cooldown = cooldownForNodeKey(key, zonesPath).value_or(80);
+  std::optional<MapSpawnNode> node;
+  const std::optional<int64_t> index = spawn_node_rules::spawnNodeIndexFromKey(key);
+  if (nodes && index && *index >= 0 && *index < int64_t(nodes->size())) node = (*nodes)[size_t(*index)];
+  // The node's own wounds came back with the monster itself.
+  carryover.takeHitPoints(key);
+  auto group = std::make_unique<Spawner>(_creatures, monster->simFloor(), node, monster->position, _world, &inSeason);
+  group->addCreatures({monster}, cooldown);
+  group->spawnAllNow(true);
+  if (group->live().empty()) return false;
+  _spawners.push_back(std::move(group));
+  return true;
+}
+
 void WildMonsterSpawner::removeSpawnersOnFloors(const std::set<int64_t>& floors) {
   if (floors.empty()) return;
   std::erase_if(_spawners, [&](const std::unique_ptr<Spawner>& s) { return floors.count(s->floorId()) != 0; });

@@ -22,6 +22,7 @@
 namespace vorthune {
 
 class CreatureManager;
+class Monster;
 class WorldManager;
 
 using CachedZones = SpawnZones;
@@ -66,6 +67,12 @@ class WildMonsterSpawner {
   void clearQueue() { _queue.clear(); }
   void spawnFromNodes(int64_t floorId);
   void spawnBossOnce(int64_t creatureId, int64_t floorId, int64_t col, int64_t row);
+  // A saved node monster back where it stood and as wounded: a spawn group
+  // of its own at its position with the node's cooldown (80 s when the
+  // floor's zones give none), holding the node of its key when `nodes` has
+  // it. False when its node already has a living monster.
+  bool restoreNodeMonster(const std::shared_ptr<Monster>& monster, const std::vector<MapSpawnNode>* nodes,
+                          const std::string& zonesPath);
   void removeSpawnersOnFloors(const std::set<int64_t>& floors);
   void update(double dt);
   std::vector<SavedSpawnCooldown> pendingNodeCooldowns(int64_t nowEpochMs) const;

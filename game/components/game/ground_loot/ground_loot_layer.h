@@ -19,6 +19,7 @@
 namespace vorthune {
 
 class ClientItem;
+class GameMap;
 
 class GroundLootLayer : public engine::e2d::Component {
  public:
@@ -26,7 +27,8 @@ class GroundLootLayer : public engine::e2d::Component {
   // The camera's visible world rectangle; none draws every filled tile.
   using VisibleRect = std::function<std::optional<engine::gfx::Rect>()>;
 
-  GroundLootLayer();
+  // `map` (may be none) lends its tile set to the items it draws.
+  explicit GroundLootLayer(const GameMap* map = nullptr);
 
   // Already under that tile: keeps its place. Else moved to the end of the
   // new tile's list, so the newest item of a tile is the one drawn.
@@ -49,6 +51,7 @@ class GroundLootLayer : public engine::e2d::Component {
   InsertionOrderedMap<Tile, std::vector<std::shared_ptr<ClientItem>>, IntPairHash> _byTile;
   std::unordered_map<const ClientItem*, Tile> _tileOf;
   double _pendingDt = 0;
+  const GameMap* _map;
 };
 
 }  // namespace vorthune

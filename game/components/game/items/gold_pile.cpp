@@ -39,10 +39,10 @@ void GoldPile::advanceGroundAnimation(double dt) {
   if (_animation && dt > 0) _animation->update(dt);
 }
 
-void GoldPile::render(engine::gfx::Canvas& canvas) {
+void GoldPile::render(engine::gfx::Canvas& canvas, const TileSet* tiles) {
   if (!onGround) return;
   const engine::e2d::Sprite* sprite = _animation ? _animation->currentSprite() : nullptr;
-  if (!sprite) return Item::render(canvas);
+  if (!sprite) return Item::render(canvas, tiles);
   static const engine::gfx::Paint groundPaint = [] {
     engine::gfx::Paint p;
     p.filterQuality = engine::gfx::FilterQuality::none;

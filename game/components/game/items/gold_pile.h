@@ -21,7 +21,7 @@ class GoldPile : public Item {
   static CurrencyMetal metalForClassId(int64_t classId) { return coinMetalOf(classId).value_or(CurrencyMetal::gold); }
   int64_t goldValue() const { return amount * coinUnitGold(metal); }
 
-  void render(engine::gfx::Canvas& canvas) override;
+  void render(engine::gfx::Canvas& canvas, const TileSet* tiles) override;
   void advanceGroundAnimation(double dt) override;
   // Takes a copy of the metal's animation when one is loaded; else starts
   // the shared load and takes it when that completes.

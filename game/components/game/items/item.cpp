@@ -2,6 +2,8 @@
 
 #include <typeinfo>
 
+#include "assets/tile_set.h"
+#include "components/catalogs/item_import.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/game/items/item_sprite_bytes.h"
 #include "components/game/sfx/light_effect.h"
@@ -81,8 +83,25 @@ void Item::ensureGroundImage(const SpriteBytes& bytes) {
   });
 }
 
-void Item::render(engine::gfx::Canvas& canvas) {
+int64_t Item::groundSpriteId() const {
+  const ItemData* d = ItemImport::byId(artClassId());
+  return d ? d->spriteId : artClassId();
+}
+
+bool Item::usesClassTilesetGroundSprite() const {
+  const ItemData* d = ItemImport::byId(artClassId());
+  if (!d) return true;
+  return !d->usesWeaponSheet() && !d->usesArmorSheet() && (!d->row.spriteAsset || d->row.spriteAsset->empty());
+}
+
+void Item::render(engine::gfx::Canvas& canvas, const TileSet* tiles) {
   if (!onGround) return;
+  if (tiles && usesClassTilesetGroundSprite())
+    if (const std::optional<engine::e2d::Sprite> sprite = tiles->spriteForItem(groundSpriteId())) {
+      static const engine::gfx::Paint lockedPaint = lockedGroundPaint();
+      sprite->render(canvas, {}, engine::e2d::Vector2{kSize, kSize}, locked ? &lockedPaint : nullptr);
+      return;
+    }
   if (!_groundImage.valid()) {
     ensureGroundImage(spriteBytes);
     if (!_groundImage.valid()) return;

@@ -69,7 +69,14 @@ class Item : public ClientItem, public std::enable_shared_from_this<Item> {
   void setGroundLight(double radius, uint32_t baseColor);
 
   // Draws from the origin in the item's 16 x 16 size; nothing off the ground.
-  void render(engine::gfx::Canvas& canvas) override;
+  // Art the catalogue gives no picture of its own is the tile set's sprite
+  // of its sprite id, else the decoded sprite bytes.
+  void render(engine::gfx::Canvas& canvas, const TileSet* tiles) override;
+  // The catalogue's sprite id of the art, else the art class id itself.
+  int64_t groundSpriteId() const;
+  // The art has no catalogue entry, or one with no sheet cell and no image
+  // of its own: its ground picture is a tile set sprite.
+  bool usesClassTilesetGroundSprite() const;
   static engine::gfx::Paint lockedGroundPaint();
 
   // Ground picture: set once decoded (tests and the tile set path may hand

@@ -25,6 +25,7 @@
 namespace vorthune {
 
 class GameMap;
+class TileSet;
 class SimIntent;
 class ClientRuntime;
 class ClientDynamicCollisionIndex;
@@ -44,9 +45,11 @@ class ClientItem : public GroundItemHandle {
   std::vector<int64_t> inventory;  // a chest's contents by class id
   std::function<void()> onTapped;
 
-  // Drawn by the ground loot layer from the origin of its tile; the client
-  // items of the bridge draw themselves, a bare map item draws nothing here.
-  virtual void render(engine::gfx::Canvas&) {}
+  // Drawn by the ground loot layer from the origin of its tile, `tiles`
+  // being the tile set of the map it lies on (none before one is loaded);
+  // the client items of the bridge draw themselves, a bare map item draws
+  // nothing here.
+  virtual void render(engine::gfx::Canvas&, const TileSet* /*tiles*/) {}
   virtual void advanceGroundAnimation(double /*dt*/) {}
 };
 
@@ -119,7 +122,10 @@ class WorldManager : public engine::e2d::Component {
   // factory comes with the manager (a test of the tile questions alone may
   // pass none: map items then stay painted tiles).
   WorldManager(GameMap& map, LightSources* sfx, ItemFactory itemFactory)
-      : itemFactory(std::move(itemFactory)), _map(map), _sfx(sfx) {}
+      : groundLootLayer(std::make_shared<GroundLootLayer>(&map)),
+        itemFactory(std::move(itemFactory)),
+        _map(map),
+        _sfx(sfx) {}
 
   // ---- layers of the current floor
   std::shared_ptr<MapLayer> getObstaclesLayer() const;
@@ -154,7 +160,7 @@ class WorldManager : public engine::e2d::Component {
 
   std::unordered_map<GridPosition, ItemPtr> groundItems;
   GroundLootTileIndex<ItemPtr> lootIndex;
-  std::shared_ptr<GroundLootLayer> groundLootLayer = std::make_shared<GroundLootLayer>();
+  std::shared_ptr<GroundLootLayer> groundLootLayer;
   // Where the ground loot layer hangs to draw (the creature manager).
   engine::e2d::Component* lootLayerParent = nullptr;
 

@@ -18,7 +18,6 @@
 #include "components/game/sfx/fields/vine_trap_field.h"
 #include "components/game/sfx/fields/wild_growth_field.h"
 #include "components/game/sfx/transient_light.h"
-#include "components/game/spells/monster_spell_casts.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
 #include "components/game/spells/remote_spell_fx.h"
@@ -468,14 +467,14 @@ void EffectSpellFx::iceArrow(Vector2 from, Vector2 to, Creature* target, Arrival
 }
 
 std::vector<DeathWaveRay> EffectSpellFx::rays(RadialWaveLook look, Vector2 origin, const Creature* caster,
-                                              bool everyFloor) const {
+                                              bool monsterWave) const {
   if (!_creatures) return {};
   const RadialWaveConfig& config = radialWaveConfigFor(look);
   std::vector<Creature*> candidates =
-      everyFloor ? DeathWavePropagation::candidatesOnFloor(_creatures->members(), std::nullopt)
-                 : DeathWavePropagation::candidatesOnFloor(_creatures->members(), _creatures->viewedFloor());
+      monsterWave ? DeathWavePropagation::candidatesOnFloor(_creatures->members(), std::nullopt)
+                  : DeathWavePropagation::candidatesOnFloor(_creatures->members(), _creatures->viewedFloor());
   std::shared_ptr<const MapLayer> walls = _obstacles ? _obstacles() : nullptr;
-  if (!caster && waveCaster) caster = waveCaster();
+  if (!caster && !monsterWave && waveCaster) caster = waveCaster();
   return DeathWavePropagation::buildRays(caster, origin, candidates, walls.get(), config.stopAtFirstHit,
                                          config.bandWidth);
 }
@@ -498,8 +497,8 @@ std::vector<WaveHit> EffectSpellFx::buildWaveRays(RadialWaveLook look, Vector2 o
   return effectSpellFxHits(rays(look, origin));
 }
 
-std::vector<WaveHit> EffectSpellFx::buildMonsterWaveRays(RadialWaveLook look, Vector2 origin, const Creature& caster) {
-  return effectSpellFxHits(rays(look, origin, &caster, true));
+std::vector<WaveHit> EffectSpellFx::buildMonsterWaveRays(RadialWaveLook look, Vector2 origin, const Creature* caster) {
+  return effectSpellFxHits(rays(look, origin, caster, true));
 }
 
 void EffectSpellFx::spawnRadialWave(RadialWaveLook look, Vector2 origin, const std::vector<WaveHit>& hits,
@@ -507,21 +506,21 @@ void EffectSpellFx::spawnRadialWave(RadialWaveLook look, Vector2 origin, const s
   spawnWave(look, origin, hits, std::move(onHit), nullptr, false);
 }
 
-void EffectSpellFx::spawnMonsterRadialWave(RadialWaveLook look, Vector2 origin, const Creature& caster,
+void EffectSpellFx::spawnMonsterRadialWave(RadialWaveLook look, Vector2 origin, const Creature* caster,
                                            const std::vector<WaveHit>& hits,
                                            std::function<void(const WaveHit&)> onHit) {
-  spawnWave(look, origin, hits, std::move(onHit), &caster, true);
+  spawnWave(look, origin, hits, std::move(onHit), caster, true);
 }
 
 void EffectSpellFx::spawnWave(RadialWaveLook look, Vector2 origin, const std::vector<WaveHit>& hits,
-                              std::function<void(const WaveHit&)> onHit, const Creature* caster, bool everyFloor) {
+                              std::function<void(const WaveHit&)> onHit, const Creature* caster, bool monsterWave) {
   if (!_creatures) {
     SpellFxPort::spawnRadialWave(look, origin, hits, std::move(onHit));
     return;
   }
   // The wave strikes exactly the hits the cast chose, as its front passes them.
   const RadialWaveConfig& config = radialWaveConfigFor(look);
-  std::vector<DeathWaveRay> drawn = rays(look, origin, caster, everyFloor);
+  std::vector<DeathWaveRay> drawn = rays(look, origin, caster, monsterWave);
   // The wave lights its ground while its front runs out, and a little after.
   const double reach = DeathWavePropagation::longestReach(drawn);
   if (config.frontSpeed > 0)

@@ -34,10 +34,10 @@ class EffectSpellFx final : public SpellFxPort {
   void healingEffect(Creature& on) override;
   std::vector<WaveHit> buildWaveRays(RadialWaveLook look, engine::e2d::Vector2 origin) override;
   std::vector<WaveHit> buildMonsterWaveRays(RadialWaveLook look, engine::e2d::Vector2 origin,
-                                            const Creature& caster) override;
+                                            const Creature* caster) override;
   void spawnRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const std::vector<WaveHit>& hits,
                        std::function<void(const WaveHit&)> onHit) override;
-  void spawnMonsterRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const Creature& caster,
+  void spawnMonsterRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const Creature* caster,
                               const std::vector<WaveHit>& hits, std::function<void(const WaveHit&)> onHit) override;
   std::vector<engine::e2d::Vector2> lightningChainAt(engine::e2d::Vector2 to) override;
   void freezeMonstersAround(engine::e2d::Vector2 at, double radiusTiles, double seconds) override;
@@ -92,11 +92,12 @@ class EffectSpellFx final : public SpellFxPort {
   int64_t fieldFloor() const;
   SpellFieldPorts fieldPorts() const;
   void spawnWave(RadialWaveLook look, engine::e2d::Vector2 origin, const std::vector<WaveHit>& hits,
-                 std::function<void(const WaveHit&)> onHit, const Creature* caster, bool everyFloor);
-  // The rays from `origin`: sparing `caster` (the hero when none), over the
-  // creatures on the viewed floor, or on every floor for a monster's wave.
+                 std::function<void(const WaveHit&)> onHit, const Creature* caster, bool monsterWave);
+  // The rays from `origin` sparing `caster`: a player's wave (the hero's
+  // when no caster is given) over the creatures on the viewed floor, a
+  // monster's over those on every floor.
   std::vector<DeathWaveRay> rays(RadialWaveLook look, engine::e2d::Vector2 origin, const Creature* caster = nullptr,
-                                 bool everyFloor = false) const;
+                                 bool monsterWave = false) const;
 
   CreatureManager* _creatures;
   ObstaclesLayer _obstacles;

@@ -34,6 +34,32 @@ std::string playbackElement(int64_t spellId, const char* fallback) {
   return e.empty() ? std::string(fallback) : e;
 }
 
+bool monsterWaveVictim(const Creature& c) {
+  const bool player = c.kind() == CreatureKind::character || c.kind() == CreatureKind::remotePlayerSim;
+  return player && !c.dead() && c.hitPoints > 0;
+}
+
+// A monster's wave: its rays from the monster over every creature here,
+// sparing it. The simulation has dealt the wave's hits, so the players its
+// front reaches only show its mark, once each: the death wave's shards,
+// the ice wave's frost for the spell's freeze.
+void playMonsterWave(SpellFxPort& port, int64_t spellId, Vector2 from, const Creature* caster) {
+  const RadialWaveLook look = spellId == 9026   ? RadialWaveLook::death
+                              : spellId == 9028 ? RadialWaveLook::ice
+                              : spellId == 9029 ? RadialWaveLook::flash
+                                                : RadialWaveLook::inferno;
+  const SpellDef* spell = def(spellId);
+  const double frost = look == RadialWaveLook::ice && spell ? spell->buffDurationSeconds : 0;
+  auto shown = std::make_shared<CreatureClaims>();
+  port.spawnMonsterRadialWave(look, from, caster, port.buildMonsterWaveRays(look, from, caster),
+                              [&port, look, frost, shown](const WaveHit& h) {
+                                if (!h.creature || !monsterWaveVictim(*h.creature) || !shown->claim(*h.creature))
+                                  return;
+                                if (look == RadialWaveLook::death) port.deathWaveImpact(*h.creature, h.distance);
+                                if (frost > 0) port.frostAura(*h.creature, frost);
+                              });
+}
+
 }  // namespace
 
 std::optional<NetSpellFx> authoritativeCastRecord(int64_t spellId, Vector2 casterCentre, Vector2 target) {
@@ -124,11 +150,11 @@ void playAuthoritativeSpellCastVfx(SpellFxPort& port, int64_t spellId, Vector2 c
   if (auto fx = authoritativeCastRecord(spellId, casterCentre, target)) playRelayedSpellFx(*fx, port, playback);
 }
 
-void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port, std::optional<Vector2> casterCentre) {
+void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port, const Creature* caster) {
   const double numbers[] = {e.fromWorldX, e.fromWorldY, e.toWorldX, e.toWorldY, e.radiusWorld, e.dirX, e.dirY};
   for (double v : numbers)
     if (!std::isfinite(v)) return;
-  const Vector2 from = casterCentre.value_or(Vector2(e.fromWorldX, e.fromWorldY));
+  const Vector2 from = caster ? creatureCenter(*caster) : Vector2(e.fromWorldX, e.fromWorldY);
   const Vector2 to(e.toWorldX, e.toWorldY);
   switch (monsterRangedFxKindFor(e)) {
     case MonsterRangedFxKind::arrow:
@@ -152,6 +178,7 @@ void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port
       port.breathCone(playbackElement(e.spellId, "physical"), from, e.coneRangeTiles, e.dirX, e.dirY,
                       e.coneHalfAngleRadians);
       return;
+    case MonsterRangedFxKind::wave: playMonsterWave(port, e.spellId, from, caster); return;
   }
 }
 

@@ -162,6 +162,11 @@ int64_t forceOfNatureDamage(int64_t level);
 int64_t chainHopDamage(int64_t damage, int64_t hop);
 bool _castLightning(SpellCaster& character, const SpellDef& spell);
 bool _castLightningAt(SpellCaster& character, const SpellDef& spell, Creature& victim);
+// The chain of a chain lightning from its first victim: at most jumps + 1
+// creatures, each the nearest living one within the radius of the last,
+// never the caster, on the caster's floor.
+std::vector<Creature*> _buildLightningChain(const Creature& caster, Creature& first, int64_t radiusTiles,
+                                            int64_t jumps);
 bool _castChainLightning(SpellCaster& character, const SpellDef& spell);
 bool _castChainLightningAt(SpellCaster& character, const SpellDef& spell, Creature& first);
 bool _castHailstorm(SpellCaster& character, const SpellDef& spell);

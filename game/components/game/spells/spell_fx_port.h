@@ -52,10 +52,10 @@ class SpellFxPort {
   // rays, stopped by walls, the death wave's at its first creature) and the
   // wave itself, which calls `onHit` as its front passes each hit.
   virtual std::vector<WaveHit> buildWaveRays(RadialWaveLook, engine::e2d::Vector2 /*origin*/) { return {}; }
-  // The same for a monster's wave: `caster` is the one creature it spares,
-  // and it reaches creatures on every floor.
+  // The same for a monster's wave: `caster` (none when off screen) is the
+  // one creature it spares, and it reaches creatures on every floor.
   virtual std::vector<WaveHit> buildMonsterWaveRays(RadialWaveLook, engine::e2d::Vector2 /*origin*/,
-                                                    const Creature& /*caster*/) {
+                                                    const Creature* /*caster*/) {
     return {};
   }
   // The centres of the chain a chain lightning aimed at `to` forms among
@@ -70,7 +70,7 @@ class SpellFxPort {
     for (const WaveHit& h : hits) onHit(h);
   }
   // A monster's wave, drawn over the rays `buildMonsterWaveRays` gives.
-  virtual void spawnMonsterRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const Creature& /*caster*/,
+  virtual void spawnMonsterRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const Creature* /*caster*/,
                                       const std::vector<WaveHit>& hits, std::function<void(const WaveHit&)> onHit) {
     SpellFxPort::spawnRadialWave(look, origin, hits, std::move(onHit));
   }

@@ -51,6 +51,9 @@ std::optional<std::string> authoritativeSpellVfxKind(int64_t id) {
 MonsterRangedFxKind monsterRangedFxKindFor(const MonsterRangedCastEvent& e) {
   if (e.isArrow) return MonsterRangedFxKind::arrow;
   if (e.isCone) return MonsterRangedFxKind::cone;
+  // A wave runs out from the monster as the players' waves do.
+  if (e.spellId == 9026 || e.spellId == 9028 || e.spellId == 9029 || e.spellId == 9030)
+    return MonsterRangedFxKind::wave;
   if (e.spellId == 9008) return MonsterRangedFxKind::chainLightning;
   if (e.radiusWorld > 0) return MonsterRangedFxKind::areaBall;
   return MonsterRangedFxKind::heavyMissile;

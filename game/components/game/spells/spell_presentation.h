@@ -17,9 +17,10 @@ namespace vorthune {
 struct SpellCastEvent;
 struct MonsterRangedCastEvent;
 struct NetSpellFx;
+class Creature;
 class SpellFxPort;
 
-enum class MonsterRangedFxKind { arrow, areaBall, heavyMissile, chainLightning, cone };
+enum class MonsterRangedFxKind { arrow, areaBall, heavyMissile, chainLightning, cone, wave };
 
 namespace Spells {
 std::optional<std::string> authoritativeSpellVfxKind(int64_t spellId);
@@ -43,10 +44,9 @@ void playAuthoritativeSpellCastVfx(SpellFxPort& port, int64_t spellId, engine::e
 // relay would be; false when the spell's look is not worn.
 bool playAuthoritativeWornCastVfx(SpellFxPort& port, const SpellCastEvent& e, engine::e2d::Component& caster,
                                   engine::e2d::Component* target);
-// A monster's ranged cast the simulation reported, from the monster's
-// centre when it is on screen, else from the event's point.
-void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port,
-                              std::optional<engine::e2d::Vector2> casterCentre);
+// A monster's ranged cast the simulation reported, from the centre of
+// `caster` (the monster when it is on screen), else from the event's point.
+void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port, const Creature* caster);
 }  // namespace Spells
 
 // Night dash, stalk and final trap show their cast only when it starts the

@@ -7,7 +7,6 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/map/world_manager.h"
-#include "components/game/spells/monster_spell_casts.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"
@@ -112,6 +111,34 @@ bool _castLightningAt(SpellCaster& character, const SpellDef& spell, Creature& v
 }
 
 // ---- chain lightning
+
+std::vector<Creature*> _buildLightningChain(const Creature& caster, Creature& first, int64_t radiusTiles,
+                                            int64_t jumps) {
+  std::vector<Creature*> chain;
+  const CreatureManager* m = caster.manager ? caster.manager : first.manager;
+  std::optional<int64_t> floor = creatureSimulationFloorId(caster);
+  if (!floor && m) floor = m->viewedFloor();
+  if (floor && !creatureIsOnPresentationFloor(first, *floor)) return chain;
+  chain.push_back(&first);
+  if (!m) return chain;
+  Creature* current = &first;
+  for (int64_t j = 0; j < jumps; ++j) {
+    Creature* next = nullptr;
+    for (Creature* c : m->getCreaturesNear(current->position, radiusTiles, current)) {
+      // Only what stands in the scene: a held creature off it is not there.
+      if (c == &caster || !c->parent() || c->dead() || c->hitPoints <= 0) continue;
+      const auto cf = creatureSimulationFloorId(*c);
+      if (floor && cf && *cf != *floor) continue;
+      if (std::find(chain.begin(), chain.end(), c) != chain.end()) continue;
+      next = c;
+      break;
+    }
+    if (!next) break;
+    chain.push_back(next);
+    current = next;
+  }
+  return chain;
+}
 
 bool _castChainLightning(SpellCaster& character, const SpellDef& spell) {
   Creature* target = activeTarget(character);

@@ -147,8 +147,6 @@ void ParkedMonsters::parkFloor(int64_t floorId) {
   _scratch.clear();
 }
 
-bool ParkedMonsters::parked(const Monster& m) const { return _creatures.contains(m) && !m.parent(); }
-
 void ParkedMonsters::bringBack(Monster& m) {
   double away = 0;
   if (auto it = _parkedAt.find(&m); it != _parkedAt.end()) {

@@ -48,7 +48,6 @@ class ParkedMonsters {
   // After a floor change: every floor at once.
   void sweepAll(int64_t viewedFloor);
 
-  bool parked(const Monster& monster) const;
   double clock() const { return _clock; }
   // Monsters parked now or earlier that have not come back (a monster the
   // simulation killed while away is forgotten at the next sweep of all).

@@ -137,9 +137,8 @@ class SoloWorld::SoloUi : public BridgeUi {
   void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e) override {
     CreatureManager* c = _w._creatures.get();
     if (!_w._spellFx || !c) return;
-    std::optional<Vector2> from;
-    if (auto m = c->monsterCreature(e.entityId)) from = Spells::creatureCenter(*m);
-    c->runFxOnFloor(e.floorId, [&] { Spells::applyMonsterRangedCastFx(e, *_w._spellFx, from); });
+    const std::shared_ptr<Creature> monster = c->monsterCreature(e.entityId);
+    c->runFxOnFloor(e.floorId, [&] { Spells::applyMonsterRangedCastFx(e, *_w._spellFx, monster.get()); });
   }
   // The world's bots, drawn by the presence layer as the other players are.
   void virtualPlayerJoined(const std::string& actorId, const std::string& name, int64_t floorId, int64_t tileX,

@@ -10,6 +10,7 @@
 #include "components/catalogs/item_import.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/creatures/wild_monster_spawner.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/map_layer.h"
@@ -449,6 +450,11 @@ engine::Future<void> SoloWorld::warpWithBurst(int64_t floorId, int64_t x, int64_
 }
 
 void SoloWorld::purgeInstanceFloors(const std::vector<int64_t>& floorIds) {
+  // No spawn group of a gone floor brings its monsters back.
+  if (_spawner && !floorIds.empty()) {
+    _spawner->clearQueue();
+    _spawner->removeSpawnersOnFloors({floorIds.begin(), floorIds.end()});
+  }
   for (int64_t f : floorIds)
     if (_floorSim) _floorSim->forget(f);
   dropParkedLoot(floorIds);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <map>
 #include <stdexcept>
 #include <tuple>
 
@@ -195,7 +196,8 @@ SavedMonsterWorld SoloWorld::captureMonsterWorld() const {
   spawned.insert(_restoredMonsterFloors.begin(), _restoredMonsterFloors.end());
   const int64_t now = int64_t(engine::FramePacing::epochMillis());
   std::vector<SavedSpawnCooldown> pending = _spawner ? _spawner->pendingNodeCooldowns(now) : std::vector<SavedSpawnCooldown>{};
-  return vorthune::captureMonsterWorld(rows, spawned, {}, std::move(pending), now);
+  const std::vector<int64_t> worldFloors = _bridge ? _bridge->world().capturedMonsterFloors() : std::vector<int64_t>{};
+  return vorthune::captureMonsterWorld(rows, spawned, worldFloors, std::move(pending), now);
 }
 
 std::shared_ptr<Monster> SoloWorld::monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -220,23 +222,38 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
   if (_spawner) _spawner->carryover.load(saved, now);
   // The world keeps the same monsters: each one the client registers finds
   // its saved record there, hit points and all.
-  if (_bridge) _bridge->world().restoreMonsterWorld(saved);
+  if (_bridge) {
+    _bridge->world().restoreMonsterWorld(saved);
+    // The next sync registers the restored monsters with the world afresh.
+    _bridge->restoreMonsterWorldForgetRegistrations();
+  }
   const int64_t current = floorId();
+  // Each floor's spawn nodes, read once: none when the floor is unknown or
+  // its zones file does not load (its monsters then skip the node checks).
+  std::map<int64_t, std::optional<std::vector<MapSpawnNode>>> nodesOf;
   for (const SavedMonsterSnapshot& s : saved.live) {
     const CreatureData* data = CreatureImport::byId(s.spriteId);
     const DungeonFloor* floor = floorById(s.floorId);
+    auto [nodes, fresh] = nodesOf.try_emplace(s.floorId);
+    if (fresh && floor) nodes->second = WildMonsterSpawner::spawnNodesForZones(floor->zones);
     RestoreCheck check;
     check.knownMonster = data && data->isMonster;
+    check.nodes = nodes->second ? &*nodes->second : nullptr;
     check.allowedCreatures = floor ? &floor->creatures : nullptr;
     if (auto inst = DungeonInstanceService::instanceOwningFloor(s.floorId)) check.instanceBossId = inst->bossCreatureId;
+    if (_spawner) check.inSeason = _spawner->inSeason;
     if (!restoreSavedMonster(s, check)) continue;
-    // A node's monster comes back through its node, which the floor's
-    // population spawns again with the carried-over cooldown or wounds.
-    if (s.spawnNodeKey) continue;
     auto monster = monsterAt(*data, s.floorId, s.worldX / 16, s.worldY / 16, double(s.worldX), double(s.worldY),
                              restoredHitPoints(s), std::max<int64_t>(1, s.maxHp));
     if (!monster) continue;
-    _creatures->addCreature(monster);
+    monster->spawnNodeKey = s.spawnNodeKey;
+    // A node's monster stands where it stood, its node's group bringing it
+    // back after it dies; the floor's population leaves that node alone.
+    if (!s.spawnNodeKey) {
+      _creatures->addCreature(monster);
+    } else if (!_spawner || !_spawner->restoreNodeMonster(monster, check.nodes, floor ? floor->zones : std::string())) {
+      continue;
+    }
     // Parked: kept by the manager, out of the scene until its floor shows.
     if (s.floorId != current && _parked) _parked->park(*monster);
   }
