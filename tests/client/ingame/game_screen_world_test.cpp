@@ -360,8 +360,8 @@ TEST(GameScreenWorld, AReleaseSomethingElseTookStillEndsTheHeldWalk) {
     const double before = tileX();
     t.sendKey(key, engine::KeyPhase::Down, std::string(1, char(key)));
     for (int i = 0; i < 22; ++i) t.pump(engine::milliseconds(16));  // a 0.35 s press
-    const int swallow = t.root().focus().addGlobalHandler(
-        [](const engine::KeyEvent& e) { return e.phase == engine::KeyPhase::Up; });
+    const int swallow =
+        t.root().focus().addGlobalHandler([](const engine::KeyEvent& e) { return e.phase == engine::KeyPhase::Up; });
     t.sendKey(key, engine::KeyPhase::Up, std::string(1, char(key)));
     t.root().focus().removeGlobalHandler(swallow);
     const double released = tileX();

@@ -18,6 +18,7 @@
 #include "sim/lands.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/world_map_atlas.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/intent_movement.h"
 
@@ -113,8 +114,15 @@ bool Character::walkToGridTile(int64_t x, int64_t y) {
   _dropClickRoute();
   const bool planned = clickMoveTo(GridPosition::fromXY(x, y), 3, true, 8192, true, std::nullopt, 4096);
   _followedWalk = planned;
-  _packStopWaived =
-      _packStopGoal && std::max(std::abs(_packStopGoal->x - x), std::abs(_packStopGoal->y - y)) <= kMapWalkNearRadius;
+  // Only a walk toward a hunting ground is held back from its packs: a way
+  // across town passes monsters behind its walls.
+  const std::optional<int64_t> floor = viewedFloorId();
+  const std::optional<HuntingGround> ground =
+      floor ? HuntingGroundCatalog::instance().nearest(*floor, x, y) : std::nullopt;
+  const bool towardHunt =
+      ground && std::max(std::abs(ground->x - x), std::abs(ground->y - y)) <= kHuntingGroundWalkReach;
+  _packStopWaived = !towardHunt || (_packStopGoal && std::max(std::abs(_packStopGoal->x - x),
+                                                              std::abs(_packStopGoal->y - y)) <= kMapWalkNearRadius);
   return planned;
 }
 
