@@ -25,6 +25,10 @@ struct HuntingGround {
   friend bool operator==(const HuntingGround&, const HuntingGround&) = default;
 };
 
+// How near a hunting ground's mark a map walk's end must be to be a walk
+// toward it.
+inline constexpr int64_t kHuntingGroundWalkReach = 12;
+
 class HuntingGroundCatalog {
  public:
   static constexpr const char* path = "assets/import/hunting_grounds.json";

@@ -37,6 +37,7 @@
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/store/preferences.h"
+#include "platform/ui/ui_root.h"
 #include "imports/asset_source.h"
 #include "save/character_save.h"
 #include "save/local_stores.h"
@@ -237,7 +238,16 @@ GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSe
 
 std::unique_ptr<GameControlsMount> composeWorldControls(SoloGameSession& session) {
   std::weak_ptr<MyGame> game = session.game;
-  auto controls = std::make_unique<GameControlsMount>(*session.solo, [game]() -> const engine::e2d::KeySet& {
+  auto held = std::make_shared<engine::e2d::KeySet>();
+  auto controls = std::make_unique<GameControlsMount>(*session.solo, [game, held]() -> const engine::e2d::KeySet& {
+    // The keys the window reports held, whoever took their events: a release
+    // that a card or panel swallowed never reaches the game's own set, and
+    // the walk it began must still end.
+    if (auto* root = engine::ui::UiRoot::current()) {
+      held->clear();
+      for (uint32_t k : root->focus().heldKeys()) held->insert(engine::e2d::LogicalKey::of(k));
+      return *held;
+    }
     static const engine::e2d::KeySet none;
     // The game outlives the frame that reads its set.
     auto g = game.lock();

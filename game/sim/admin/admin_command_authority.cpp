@@ -436,6 +436,7 @@ std::optional<std::string> chatRejectionLine(std::string_view reason) {
       {"too_long", "Message too long (max 255 characters)."},
       {"unknown_command", "There is no such command. The line was not sent."},
       {"too_fast", "You are sending messages too fast. Wait a moment."},
+      {"nobody_heard", "No one is near enough to hear you. Say reaches 4 tiles, /yell reaches 12."},
       {"virtual_player_no_spawner", "Could not spawn the bot \u2014 no local player in the sim."},
       {"virtual_player_unknown_class", "Unknown bot class."},
       {"virtual_player_summon_required",

@@ -25,6 +25,10 @@ class CombatAuthorityPortsBase;
 struct HeadlessMonsterSnapshot;
 
 struct MonsterAuthority {
+  // How near (Chebyshev tiles) a player must come for an idle monster to
+  // take it as its target.
+  static constexpr int64_t kAcquireRadiusTiles = 12;
+
   // One step of dt seconds. `healMonsterIds`: the live monsters of the
   // watched floors for the heal pass, or none to offer it every monster.
   // `budget`: what is left of the step's path budget after the players' own

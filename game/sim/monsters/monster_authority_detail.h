@@ -23,7 +23,7 @@ namespace monster_step {
 constexpr int64_t kUnobservedCreature = 1213;
 constexpr int64_t kMaxShare = 96;
 constexpr int64_t kMinShare = 8;
-constexpr int64_t kAcquireRadius = 12;
+constexpr int64_t kAcquireRadius = MonsterAuthority::kAcquireRadiusTiles;
 constexpr int64_t kSummonPreferRadius = 12;
 constexpr int64_t kKeepRadius = 28;
 constexpr double kWalkHomeAfterSeconds = 30;

@@ -74,7 +74,20 @@ SimEvents ChatAuthority::apply(const ChatIntent& intent, const HeadlessDungeonSt
   e.y = sender->worldY;
   e.toActorId = std::move(toActorId);
   e.toName = std::move(toName);
-  return {makeEvent(std::move(e))};
+  const bool unheard = (channel == "say" || channel == "yell") && !heardByAnyone(e, world);
+  SimEvents out{makeEvent(std::move(e))};
+  // The line still goes out (the bubble shows); the sender learns it fell on
+  // no ears rather than waiting for an answer.
+  if (unheard) out.push_back(refusal(intent.actorId, "nobody_heard").front());
+  return out;
+}
+
+bool ChatAuthority::heardByAnyone(const ChatEvent& line, const HeadlessDungeonState& world) {
+  for (auto&& [id, actor] : world.actors)
+    if (visibleToListener(line.channel, line.entityBubbleKey, line.actorId, line.floorId, id, actor.floorId, line.x,
+                          line.y, actor.worldX, actor.worldY, line.toActorId))
+      return true;
+  return false;
 }
 
 bool ChatAuthority::visibleToListener(std::string_view channel, const std::optional<std::string>& entityBubbleKey,

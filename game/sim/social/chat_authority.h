@@ -17,6 +17,7 @@ namespace vorthune {
 class HeadlessDungeonState;
 class HeadlessActor;
 class ContentFilter;
+struct ChatEvent;
 using SimEvents = std::vector<SimEventPtr>;
 
 struct ChatAuthority {
@@ -28,7 +29,8 @@ struct ChatAuthority {
   static constexpr int64_t kYellTiles = 12;
 
   // No events (sender not in the world), one `ChatEvent` or one
-  // `ChatRejectedEvent`. Changes nothing.
+  // `ChatRejectedEvent`; a say or yell that reaches no other actor comes
+  // with a "nobody_heard" refusal for its sender. Changes nothing.
   static SimEvents apply(const ChatIntent& intent, const HeadlessDungeonState& world);
   // One "chat_rejected" for the actor: how chat and chat commands refuse.
   static SimEvents refusal(const std::string& actorId, std::string reason);
@@ -38,6 +40,9 @@ struct ChatAuthority {
                                 std::string_view senderId, int64_t senderFloorId, std::string_view listenerId,
                                 int64_t listenerFloorId, double senderX, double senderY, double listenerX,
                                 double listenerY, const std::optional<std::string>& toActorId);
+
+  // Whether any actor of the world other than the speaker gets the line.
+  static bool heardByAnyone(const ChatEvent& line, const HeadlessDungeonState& world);
 
   // The first actor in the world's order, other than the sender, whose name
   // equals the given one ignoring ASCII case. An empty sender id skips none.

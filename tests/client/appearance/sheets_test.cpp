@@ -4,6 +4,8 @@
 
 #include "appearance_fixture.h"
 #include "components/game/appearance/layered_character_sheets.h"
+#include "components/game/appearance/worn_figure_gear.h"
+#include "save/server_character_mapper.h"
 
 namespace sheets_test {
 
@@ -119,6 +121,34 @@ TEST(SheetGlows, PieceAreaAndHandRects) {
   EXPECT_EQ(four[0], Rect::fromLTRB(6, 48, 14, 52));
   EXPECT_EQ(five[0].top - four[0].top, 2);  // one sheet row lower at scale 2
   EXPECT_EQ(five[1], Rect::fromLTRB(22, 50, 32, 54));
+}
+
+// A new hero wears nothing: the world draws it as the creation screen's
+// preview did, on the ragdoll in the chosen hair style, not under the
+// starter outfit's hat; with or without armour the hair stays.
+TEST_F(Sheets, ABareNewHeroShowsTheHairChosenAtCreation) {
+  CreateCharacterDraft draft;
+  draft.sex = CharacterSex::female;
+  draft.look.hairStyle = 2;
+  const CharacterPieceAppearance look = draft.appearance();
+  const auto hairSheet = RagdollLooks::asset("ragdoll_female", 2, 0);
+  ASSERT_TRUE(hairSheet && look.fullOutfitAsset());
+  ASSERT_NE(*look.fullOutfitAsset(), *hairSheet) << "the starter outfit has a sheet of its own";
+  sheet(*hairSheet, 144, {20, 40, 200, 255});
+  sheet(*look.fullOutfitAsset(), 144, {200, 30, 30, 255});
+  putText(ArmorLayerSheets::kTablePath, R"({"frameWidth":16,"frameHeight":32,"pieces":{}})");
+
+  auto colourOf = [](const LayeredCharacterSheets::Ptr& s) {
+    const auto rgba = s->layers.at(0).toRgba();
+    return appearance_fixture::pixelAt(rgba, s->layers.at(0).width(), 8, 20);
+  };
+  const auto preview = LayeredCharacterSheets::load(*look.ragdollAppearance());
+  const auto bare = LayeredCharacterSheets::load(look, WornFigureGear::of(Equipment{}).sheetArmor());
+  ASSERT_TRUE(preview && bare);
+  for (const auto& drawn : {colourOf(preview), colourOf(bare)}) {
+    EXPECT_EQ(drawn.b, 200) << "the chosen hair style's sheet";
+    EXPECT_EQ(drawn.r, 20);
+  }
 }
 
 }  // namespace sheets_test

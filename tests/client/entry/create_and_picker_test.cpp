@@ -314,8 +314,8 @@ TEST(ResidencyPicker, EachCardShowsItsThreeCreaturesInMotion) {
         for (int x = int(r.left); x < int(r.right); ++x) n += shot.pixel(x, y) != band;
       return n;
     };
-    // Creatures with a look in the catalogue are drawn; the others keep
-    // their place with a paw.
+    // Every card's creatures have a look in the catalogue and are drawn;
+    // a paw would mark one the catalogue lacks.
     std::vector<std::string> keys;
     int64_t placeholders = 0;
     for (const auto& card : residencyCards())
@@ -328,8 +328,8 @@ TEST(ResidencyPicker, EachCardShowsItsThreeCreaturesInMotion) {
         if (paw) ++placeholders;
         else keys.push_back(key);
       }
-    ASSERT_GE(keys.size(), 2u);  // Vyre Watch's 1147 and 1149 at least
-    EXPECT_EQ(keys.size() + size_t(placeholders), 9u);
+    EXPECT_EQ(placeholders, 0);
+    ASSERT_EQ(keys.size(), 9u);
     const auto first = h.t.renderImage();
     for (const auto& key : keys) EXPECT_GT(drawn(first, key), 40) << key;
     h.screenshot("entry_residency_picker_creatures");

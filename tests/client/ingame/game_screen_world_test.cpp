@@ -315,6 +315,9 @@ TEST(GameScreenWorld, TheMinimapOpensFromItsChipAndTheChatTakesALine) {
   for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
   EXPECT_TRUE(t.exists(find::textContaining("says: hello")));
   EXPECT_NE(chatState().bubbles().aliveBubble("local"), nullptr) << "a bubble over the hero";
+  // Alone in the solo world the line fell on no ears: the world says so,
+  // with each channel's reach.
+  EXPECT_TRUE(t.exists(find::textContaining("No one is near enough to hear you. Say reaches 4 tiles")));
   auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(t.screenshot((dir / "ingame_chat_minimap.png").string()));
@@ -337,6 +340,38 @@ TEST(GameScreenWorld, TheMinimapOpensFromItsChipAndTheChatTakesALine) {
   safety = saved;
   minimapExpanded().setValue(false);
   gameUiSettings().setSidePanes(true);
+}
+
+// A walk key held and let go while something over the game took the key's
+// release (a card that opened mid-press): the hero stops where it would have
+// stopped, rather than walking on until another key is pressed.
+TEST(GameScreenWorld, AReleaseSomethingElseTookStillEndsTheHeldWalk) {
+  auto root = map_scene::bundleRoot();
+  if (!root) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  Tester t({1280, 720});
+  BundleWorld bundle(t, *root);
+  enterSoloWorld(t);
+  ASSERT_TRUE(equipmentStateManager().hudCharacter()) << "the world did not bind its hero";
+  for (int i = 0; i < 30; ++i) t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(chatState().ports.senderContext);
+  auto tileX = [] { return chatState().ports.senderContext().x / 16; };
+  const double start = tileX();
+  for (const uint32_t key : {uint32_t('d'), uint32_t('a')}) {
+    const double before = tileX();
+    t.sendKey(key, engine::KeyPhase::Down, std::string(1, char(key)));
+    for (int i = 0; i < 22; ++i) t.pump(engine::milliseconds(16));  // a 0.35 s press
+    const int swallow =
+        t.root().focus().addGlobalHandler([](const engine::KeyEvent& e) { return e.phase == engine::KeyPhase::Up; });
+    t.sendKey(key, engine::KeyPhase::Up, std::string(1, char(key)));
+    t.root().focus().removeGlobalHandler(swallow);
+    const double released = tileX();
+    for (int i = 0; i < 190; ++i) t.pump(engine::milliseconds(16));  // three more seconds
+    const double after = tileX();
+    if (released == before) continue;  // a wall on that side: the other key walks
+    EXPECT_LE(std::abs(after - released), 2.0) << "the walk went on " << after - released << " tiles after the release";
+    return;
+  }
+  FAIL() << "the hero walked neither east nor west from tile " << start;
 }
 
 // On the touch scheme, another player's line held down in the game's chat

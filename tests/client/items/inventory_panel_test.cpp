@@ -575,6 +575,9 @@ TEST(InventoryPanelTest, TapsGoThroughTheManager) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(intentAs<EquipItemIntent>(*sent[0]));
   EXPECT_EQ(f.hero.bag.len(), 4) << "the panel waits for the simulation";
+  ASSERT_FALSE(f.banners.empty()) << "a click that equips says so";
+  EXPECT_EQ(f.banners.back().rfind("Equipping ", 0), 0u) << f.banners.back();
+  EXPECT_GT(f.banners.back().size(), std::string("Equipping ").size()) << "and names the item";
   // Tap the gem (its card opens), dismiss the card over the world, then tap
   // the worn chest: the gem stays armed and goes to the simulation.
   f.t.tap(find::byKey("bag-slot-3"));

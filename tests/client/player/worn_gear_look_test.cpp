@@ -117,7 +117,8 @@ TEST_F(WornGearLook, EquipmentGivesLayersWingsHandsAndLevels) {
   ASSERT_TRUE(g.sheetArmor());
 
   const WornFigureGear bare = WornFigureGear::of(Equipment{});
-  EXPECT_EQ(bare.sheetArmor(), std::nullopt) << "a bare figure shares the plain look's sheets";
+  ASSERT_TRUE(bare.sheetArmor()) << "a bare figure is drawn on its ragdoll too";
+  EXPECT_TRUE(bare.sheetArmor()->isEmpty());
   EXPECT_TRUE(bare.held.empty());
   EXPECT_EQ(bare.wingsClassId, std::nullopt);
 }
@@ -152,7 +153,8 @@ TEST_F(WornGearLook, OnlyAChangedArmourSetReloadsTheSheets) {
   r.hero->equipment.slots[size_t(EQ::helmet)] = nullptr;
   r.hero->onEquipmentChange();
   ASSERT_EQ(asked.size(), 3u);
-  EXPECT_EQ(asked[2], std::nullopt);
+  ASSERT_TRUE(asked[2]);
+  EXPECT_TRUE(asked[2]->isEmpty()) << "taken off, the figure goes back to the bare ragdoll";
 }
 
 TEST_F(WornGearLook, EachWingWearsTheSheetTheCatalogueNames) {

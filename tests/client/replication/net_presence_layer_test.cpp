@@ -150,16 +150,35 @@ TEST_F(PresenceLayerTest, APoseOfAnotherFloorIsStaleUntilAWarpMovesTheProxy) {
   EXPECT_FALSE(layer->proxyForPeer("b-1")->onLocalFloor);
 }
 
-TEST_F(PresenceLayerTest, LookupsSkipOtherFloorsAndTiesGoToTheFirstMade) {
+TEST_F(PresenceLayerTest, LookupsSkipOtherFloors) {
   layer->applySimActorPose(remotePose("b-1", 0, 0), true);
   layer->applySimActorPose(remotePose("b-2", 32, 0), true);
   layer->applySimActorPose(remotePose("b-3", 16, 0, 2), true);
-  EXPECT_EQ(layer->nearestOnFloor({16, 0})->peerId, "b-1");
   EXPECT_EQ(layer->proxyAtWorld({36, 4})->peerId, "b-2");
   EXPECT_EQ(layer->proxyAtWorld({20, 4}), nullptr);
+  ASSERT_TRUE(layer->proxyAtWorld({4, 4}));
+  EXPECT_EQ(layer->proxyAtWorld({4, 4})->peerId, "b-1");
   layer->hideRemotesOutsideFloors({2});
   EXPECT_FALSE(layer->proxyForPeer("b-1")->onLocalFloor);
-  EXPECT_EQ(layer->nearestOnFloor({16, 0}), nullptr);
+  EXPECT_EQ(layer->proxyAtWorld({4, 4}), nullptr) << "a player hidden on another floor is not tapped";
+}
+
+// A press on another player held past the hold opens the card; one the
+// gesture gave up (it became a pan) opens nothing later on its own.
+TEST_F(PresenceLayerTest, APressGivenUpOpensNoCardAfterwards) {
+  layer->applySimActorPose(remotePose("b-1", 0, 0), true);
+  NetPlayerProxy* p = layer->proxyForPeer("b-1");
+  ASSERT_TRUE(p && p->onLocalFloor && p->hasPose());
+  playerActionMenuState().close();
+  ASSERT_TRUE(p->onTapDown());
+  p->onTapCancel();
+  for (int i = 0; i < 60; ++i) p->update(1.0 / 60);
+  EXPECT_FALSE(playerActionMenuState().target()) << "a given-up press opened the card";
+  ASSERT_TRUE(p->onTapDown());
+  for (int i = 0; i < 60; ++i) p->update(1.0 / 60);
+  ASSERT_TRUE(playerActionMenuState().target()) << "a press held a second opens it";
+  EXPECT_EQ(playerActionMenuState().target()->actorId, "b-1");
+  playerActionMenuState().close();
 }
 
 TEST_F(PresenceLayerTest, RemovingAnActorWithoutAProxyStillTellsTheHub) {

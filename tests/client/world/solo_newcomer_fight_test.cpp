@@ -14,6 +14,7 @@
 #include "components/ui/minimap/world_map_overlay.h"
 #include "components/ui/shell_services.h"
 #include "net/client/net_spell_fx.h"
+#include "sim/monsters/monster_authority.h"
 #include "sim/protocol/intent_combat.h"
 
 namespace solo_newcomer_fight_test {
@@ -280,6 +281,54 @@ TEST(SoloNewcomerFight, AMapWalkStopsWhenARatBites) {
   f.frames(1);
   EXPECT_FALSE(worldMapOverlayState().shownFloor) << "the map gave way again";
   EXPECT_TRUE(bitBy(hero.target())) << "and the arrived walker answers the bite";
+}
+
+// A walk set going from the world map toward a pack, from out of its reach:
+// it stops the step before a monster would take the hero as its target and
+// says why; a tap there again means to go on, and walks into reach.
+TEST(SoloNewcomerFight, AMapWalkTowardAPackStopsOutOfItsReach) {
+  FightRun f;
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* rat = f.monster();
+  ASSERT_TRUE(rat) << "the start floor is populated";
+  Character& hero = f.hero();
+  const int64_t reach = MonsterAuthority::kAcquireRadiusTiles;
+  const MapLayer* ground = f.r.solo().obstaclesLayer();
+  ASSERT_TRUE(ground);
+  auto nearestMonster = [&](TileXY at) {
+    int64_t best = 1 << 20;
+    for (Monster* m : f.r.liveMonsters())
+      if (m->creatureId != kTrainingDoll)
+        best = std::min(best, std::max(std::abs(m->gridPosition.x() - at.x), std::abs(m->gridPosition.y() - at.y)));
+    return best;
+  };
+  const TileXY r0{rat->gridPosition.x(), rat->gridPosition.y()};
+  const auto& walk = hudControlPorts().walkToTile;
+  ASSERT_TRUE(walk) << "the controls give the map its walk";
+  // An open tile well out of every pack's reach with a way to the rat.
+  bool walking = false;
+  for (int64_t d = reach + 6; d <= reach + 20 && !walking; d += 2)
+    for (const TileXY dir : {TileXY{-1, 0}, TileXY{1, 0}, TileXY{0, 1}, TileXY{0, -1}}) {
+      const TileXY s{r0.x + dir.x * d, r0.y + dir.y * d};
+      if (!ground->inBounds(s.x, s.y) || !ground->isWalkable(s.x, s.y) || nearestMonster(s) <= reach + 2) continue;
+      f.r.solo().placeCharacterAt(s.x, s.y);
+      f.frames(1);
+      if ((walking = minimapWalkTo(r0.x, r0.y))) break;
+    }
+  ASSERT_TRUE(walking) << "no open tile out of reach with a way to the rat at " << r0.x << "," << r0.y;
+  const int64_t hp = hero.hitPoints;
+  ASSERT_TRUE(f.until([&] { return !hero.moving() && !hero.followedWalkActive(); }, 30 * kFramesPerSecond));
+  const TileXY stopped = f.r.tile();
+  EXPECT_GT(nearestMonster(stopped), reach) << "stopped at " << stopped.x << "," << stopped.y;
+  EXPECT_LE(nearestMonster(stopped), reach + 2) << "the walk went most of the way";
+  EXPECT_EQ(hero.hitPoints, hp) << "nothing bit the hero";
+  const auto& lines = f.r.solo().chatLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(kWalkStoppedBeforePackBanner)), lines.end());
+
+  // Again to the same place: the player means it.
+  ASSERT_TRUE(minimapWalkTo(r0.x, r0.y));
+  f.frames(2 * kFramesPerSecond);
+  EXPECT_LE(nearestMonster(f.r.tile()), reach) << "the second walk goes on into reach";
 }
 
 // Two one-handed swords: each swing is the left hand's hit at once and the

@@ -427,7 +427,7 @@ TEST(SoloWorld, TheHeroIsDrawnWithItsLegs) {
   EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 5, y + 8, x + 11, y + 16), band / 3)
       << "legs are drawn below the torso";
   // A figure squeezed into its tile drew nothing above it.
-  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 4, y - 16, x + 12, y - 8), 20)
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 4, y - 8, x + 12, y), 20)
       << "and the head above the tile";
 }
 

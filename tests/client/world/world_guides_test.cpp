@@ -252,33 +252,15 @@ TEST(CityNpcs, ProxiesMountInServiceOrderAndShowOnlyOnTheirFloor) {
   EXPECT_TRUE(cityNpcShown(n, 100, active));
 }
 
-TEST(CityNpcs, AnAcceptedTalkOpensItsPanelThroughTheDialogue) {
+TEST(CityNpcs, EachCapabilityOpensItsServicePanel) {
   CityNpcEntry quest;
   quest.name = "Mira";
-  struct Case {
-    bool local;
-    const char* capability;
-    bool dialogue;
-    NpcServicePanel panel;
-    bool questsPane, atOnce, ignored;
+  const std::pair<const char*, NpcServicePanel> cases[] = {
+      {"questBoard", NpcServicePanel::quests},      {"storyteller", NpcServicePanel::none},
+      {"jewelExchange", NpcServicePanel::exchange}, {"temperer", NpcServicePanel::temperer},
+      {"holyForge", NpcServicePanel::highForge},    {"no_such_service", NpcServicePanel::none},
   };
-  const Case cases[] = {
-      {true, "questBoard", true, NpcServicePanel::quests, true, false, false},
-      {true, "questBoard", false, NpcServicePanel::quests, true, true, false},
-      {true, "storyteller", true, NpcServicePanel::none, false, false, false},
-      {true, "storyteller", false, NpcServicePanel::none, false, false, false},
-      {true, "jewelExchange", false, NpcServicePanel::exchange, false, true, false},
-      {true, "temperer", true, NpcServicePanel::temperer, false, false, false},
-      {false, "questBoard", true, NpcServicePanel::none, false, false, true},
-  };
-  for (const Case& c : cases) {
-    NpcInteractionPlan p = planNpcInteraction(c.local, c.capability, &quest, c.dialogue);
-    EXPECT_EQ(p.panel, c.panel) << c.capability;
-    EXPECT_EQ(p.questsPaneAction, c.questsPane) << c.capability;
-    EXPECT_EQ(p.runPanelAtOnce, c.atOnce) << c.capability;
-    EXPECT_EQ(p.ignored, c.ignored) << c.capability;
-  }
-  EXPECT_EQ(planNpcInteraction(true, "shopUlf", nullptr, true).dialogueName, "");
+  for (const auto& [capability, panel] : cases) EXPECT_EQ(npcServicePanelFor(capability), panel) << capability;
   EXPECT_EQ(npcShopTitle(nullptr), "Ulf");
   EXPECT_EQ(npcShopTitle(&quest), "Mira");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../dungeon_state/world_fixture.h"
+#include "sim/admin/admin_command_authority.h"
 #include "sim/protocol/event_social.h"
 #include "sim/social/chat_authority.h"
 #include "sim/social/chat_text.h"
@@ -111,6 +112,44 @@ TEST_F(ChatTest, WhispersAndSendersAreResolvedInWorldOrder) {
   auto guild = first<ChatEvent>(send("guild", "all here?", std::string("Anna")));
   ASSERT_TRUE(guild);
   EXPECT_FALSE(guild->toActorId);
+}
+
+// A say or yell that reaches nobody still goes out, and its sender is told
+// so with the reach of each channel; a whisper or a heard line is not.
+TEST(ChatUnheardTest, TheSenderLearnsWhenNoOneWasInReach) {
+  struct Case {
+    const char* channel;
+    int64_t listenerFloor, listenerTiles;  // east of the sender, at tile 5, 5 on floor 1
+    bool told;
+  };
+  const Case cases[] = {
+      {"say", 1, 4, false},  {"say", 1, 5, true}, {"yell", 1, 5, false},     {"yell", 1, 12, false},
+      {"yell", 1, 13, true}, {"say", 2, 0, true}, {"whisper", 1, 40, false},
+  };
+  for (const Case& c : cases) {
+    WorldFixture world;
+    world.add("me", 1, 5, 5, HeadlessActorOptions{.name = "Mira"});
+    world.add("anna", c.listenerFloor, 5 + c.listenerTiles, 5, HeadlessActorOptions{.name = "Anna"});
+    ChatIntent i;
+    i.actorId = "me";
+    i.channel = c.channel;
+    i.text = "anyone?";
+    if (std::string(c.channel) == "whisper") i.whisperTarget = "Anna";
+    const SimEvents events = ChatAuthority::apply(i, *world.w, ContentFilter{{}});
+    const std::string where = std::string(c.channel) + " " + std::to_string(c.listenerTiles) + " tiles, floor " +
+                              std::to_string(c.listenerFloor);
+    ASSERT_TRUE(first<ChatEvent>(events)) << where << ": the line goes out either way";
+    auto told = first<ChatRejectedEvent>(events);
+    EXPECT_EQ(bool(told), c.told) << where;
+    if (told) {
+      EXPECT_EQ(told->actorId, "me");
+      EXPECT_EQ(told->reason, "nobody_heard");
+    }
+  }
+  // The answer names the reach the rules use.
+  const std::string line = chatRejectionLine("nobody_heard").value_or("");
+  EXPECT_NE(line.find(std::to_string(ChatAuthority::kSayTiles) + " tiles"), std::string::npos) << line;
+  EXPECT_NE(line.find("reaches " + std::to_string(ChatAuthority::kYellTiles)), std::string::npos) << line;
 }
 
 TEST(ChatVisibilityTest, RangeFloorAndAddresseeDecide) {

@@ -50,10 +50,7 @@ WornFigureGear WornFigureGear::of(const Equipment& equipment) {
   return g;
 }
 
-std::optional<items::ArmorLayerSet> WornFigureGear::sheetArmor() const {
-  if (armor.isEmpty()) return std::nullopt;
-  return armor;
-}
+std::optional<items::ArmorLayerSet> WornFigureGear::sheetArmor() const { return armor; }
 
 std::optional<std::string> wingsSheetPath(int64_t wingsItemClassId) {
   const auto spec = WingCatalog::forItem(wingsItemClassId);

@@ -34,8 +34,9 @@ struct WornFigureGear {
   bool operator==(const WornFigureGear&) const = default;
 
   static WornFigureGear of(const Equipment& equipment);
-  // The armour set the sheets are composed with: none when nothing is worn,
-  // so a bare figure shares the plain look's sheets.
+  // The armour set the sheets are composed with, empty when nothing is worn:
+  // a bare figure is still drawn on its look's ragdoll, with the hair, face
+  // and colours the player chose, not under the starter outfit's hat.
   std::optional<items::ArmorLayerSet> sheetArmor() const;
 };
 

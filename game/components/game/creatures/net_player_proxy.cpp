@@ -667,7 +667,6 @@ bool NetPlayerProxy::onTapDown() {
 
 bool NetPlayerProxy::onTapUp() {
   if (!takesGestures()) return false;
-  if (dragging) return true;
   const std::optional<double> held = holdTimer;
   holdTimer.reset();
   if (!held || *held >= kHoldSeconds) return true;
@@ -698,32 +697,12 @@ bool NetPlayerProxy::tryPointTargetLaunch() {
   return ports.groundCast(point);
 }
 
-void NetPlayerProxy::onTapCancel() {
-  if (!dragging) holdTimer.reset();
-}
+void NetPlayerProxy::onTapCancel() { holdTimer.reset(); }
 
 bool NetPlayerProxy::onLongTapDown() {
   if (!takesGestures()) return false;
   openActionMenu();
   return true;
-}
-
-void NetPlayerProxy::onDragStart() {
-  if (!takesGestures()) return;
-  dragging = true;
-  holdTimer = 0;
-}
-
-void NetPlayerProxy::onDragEnd() {
-  const std::optional<double> held = holdTimer;
-  dragging = false;
-  holdTimer.reset();
-  if (held && *held < kHoldSeconds) selectAsCombatTarget();
-}
-
-void NetPlayerProxy::onDragCancel() {
-  dragging = false;
-  holdTimer.reset();
 }
 
 void NetPlayerProxy::selectAsCombatTarget() {

@@ -143,9 +143,6 @@ class NetPlayerProxy : public engine::e2d::PositionComponent,
   bool onTapUp();
   void onTapCancel();
   bool onLongTapDown();
-  void onDragStart();
-  void onDragEnd();
-  void onDragCancel();
   void selectAsCombatTarget();
   // A tap with a point spell armed: revive on a fallen player, else the
   // spell at the player; true when the tap went to the spell.
@@ -219,7 +216,6 @@ class NetPlayerProxy : public engine::e2d::PositionComponent,
   double lift = 0;
   std::function<void()> onHopLanded;
   std::optional<double> holdTimer;
-  bool dragging = false;
   int64_t walkCycle = 0;
   engine::e2d::Vector2 authPosition;
   engine::e2d::Vector2 velocity;

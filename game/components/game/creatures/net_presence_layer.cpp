@@ -1,7 +1,5 @@
 #include "components/game/creatures/net_presence_layer.h"
 
-#include <limits>
-
 #include "components/game/creatures/mmo_client_presence.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/remote_player_sim.h"
@@ -169,20 +167,6 @@ NetPlayerProxy* NetPresenceLayer::proxyAtWorld(engine::e2d::Vector2 point) const
     if (proxy->onLocalFloor && proxy->hasPose() && proxy->containsLocalPoint(point - proxy->position))
       return proxy.get();
   return nullptr;
-}
-
-NetPlayerProxy* NetPresenceLayer::nearestOnFloor(engine::e2d::Vector2 point) const {
-  NetPlayerProxy* best = nullptr;
-  double bestDistance = std::numeric_limits<double>::infinity();
-  for (auto [id, proxy] : _proxies) {
-    if (!proxy->onLocalFloor || !proxy->hasPose()) continue;
-    const double d = proxy->position.distanceTo(point);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = proxy.get();
-    }
-  }
-  return best;
 }
 
 // ---- publishing -------------------------------------------------------------------------

@@ -87,7 +87,6 @@ class NetPresenceLayer : public engine::e2d::Component {
   }
   NetPlayerProxy* proxyForPeer(const std::string& actorId) const;
   NetPlayerProxy* proxyAtWorld(engine::e2d::Vector2 point) const;
-  NetPlayerProxy* nearestOnFloor(engine::e2d::Vector2 point) const;
   const std::set<std::string>& simManagedPeers() const { return _simManaged; }
 
  private:

@@ -60,6 +60,8 @@ class Weapon;
 inline constexpr std::string_view kOutOfArrowsText = "Out of arrows";
 // A walk to a map point stopped by a hit.
 inline constexpr std::string_view kWalkBrokenOffBanner = "Under attack: the walk stopped";
+// A walk to a map point stopped a step before a pack would notice the hero.
+inline constexpr std::string_view kWalkStoppedBeforePackBanner = "Monsters ahead: the walk stopped out of their reach";
 // What a tap on a tile the hero cannot reach shows.
 inline constexpr std::string_view kNoRouteText = "No way there";
 // What Q says with no loot on the tiles it pulls from.
@@ -648,6 +650,11 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   // `_clickRoute` is a walk to a map point (walkToGridTile), or was one that
   // arrived (the route gone, the flag kept until the next hit or walk).
   bool _followedWalk = false;
+  // The goal of the map walk last stopped before a pack: the player who taps
+  // near it again means to go on, and is not stopped a second time.
+  std::optional<TileXY> _packStopGoal;
+  bool _packStopWaived = false;
+  bool _packAhead(GridPosition here, GridPosition next) const;
   bool _planningClickRoute = false;
   std::vector<PublishedStep> _publishedSteps;
   MoveRejectionFilter _moveRejectionFilter;

@@ -20,11 +20,16 @@ bool isWalkKey(LogicalKey key) {
 }
 
 std::optional<TileXY> walkDirectionFrom(const engine::e2d::KeySet& held) {
+  return recoveredWalkDirection(held, false, false);
+}
+
+std::optional<TileXY> recoveredWalkDirection(const engine::e2d::KeySet& held, bool uiHoldsKeyboard,
+                                             bool textInputFocused) {
   auto has = [&](LogicalKey k) { return held.count(k) != 0; };
-  return held_walk_input::heldWalkVectorFromKeys(has(keys::arrowDown), has(keys::arrowLeft), has(keys::arrowRight),
-                                                 has(keys::arrowUp), has(LogicalKey::character('a')),
-                                                 has(LogicalKey::character('d')), has(LogicalKey::character('s')),
-                                                 has(LogicalKey::character('w')));
+  return held_walk_input::recoverKeyboardWalkFromPhysicalKeys(
+      has(keys::arrowDown), has(keys::arrowLeft), has(keys::arrowRight), has(keys::arrowUp),
+      has(LogicalKey::character('a')), has(LogicalKey::character('d')), has(LogicalKey::character('s')),
+      has(LogicalKey::character('w')), uiHoldsKeyboard, textInputFocused);
 }
 
 std::optional<int64_t> hotbarSlotForKey(LogicalKey key) {

@@ -22,6 +22,11 @@ int64_t startingManaForLevel(int64_t level);
 // ---- keys
 bool isWalkKey(engine::e2d::LogicalKey key);
 std::optional<TileXY> walkDirectionFrom(const engine::e2d::KeySet& keysPressed);
+// The walk of the keys physically held now, polled every frame so that a
+// lost key event neither starts nor keeps a walk; none while a panel holds
+// the keyboard or a text field has focus.
+std::optional<TileXY> recoveredWalkDirection(const engine::e2d::KeySet& held, bool uiHoldsKeyboard,
+                                             bool textInputFocused);
 // The action bar's keys: slots 0..9 from the digits 1..9 and 0 (top row or
 // numpad), the potions on R (health) and E (mana), the loot pull on Q.
 std::optional<int64_t> hotbarSlotForKey(engine::e2d::LogicalKey key);

@@ -11,11 +11,16 @@
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/animation/character_auras.h"
 #include "components/game/animation/enemy_pull_slide.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/map/world_manager.h"
 #include "imports/dungeon_class_import.h"
 #include "sim/combat/combat_timers.h"
 #include "sim/combat/hostility.h"
 #include "sim/lands.h"
+#include "sim/monsters/monster_authority.h"
+#include "sim/quests/doll_tutorial.h"
+#include "sim/world_map_atlas.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/intent_movement.h"
 
@@ -67,8 +72,9 @@ HeldWalkEnqueueSkip Character::tryEnqueueHeldWalk() {
 
 void Character::_tickHeldWalkLocomotion() {
   if (ports.physicalKeys) {
-    std::optional<TileXY> held;
-    if (!_inputSuspended()) held = rules::walkDirectionFrom(ports.physicalKeys());
+    const std::optional<TileXY> held =
+        rules::recoveredWalkDirection(ports.physicalKeys(), ports.hotkeysSuspended && ports.hotkeysSuspended(),
+                                      ports.textFieldFocused && ports.textFieldFocused());
     if (!held) {
       const bool had = _keyboardWalkDirection.has_value();
       _keyboardWalkDirection.reset();
@@ -110,7 +116,39 @@ bool Character::walkToGridTile(int64_t x, int64_t y) {
   _dropClickRoute();
   const bool planned = clickMoveTo(GridPosition::fromXY(x, y), 3, true, 8192, true, std::nullopt, 4096);
   _followedWalk = planned;
+  // Only a walk toward a hunting ground is held back from its packs: a way
+  // across town passes monsters behind its walls.
+  const std::optional<int64_t> floor = viewedFloorId();
+  const std::optional<HuntingGround> ground =
+      floor ? HuntingGroundCatalog::instance().nearest(*floor, x, y) : std::nullopt;
+  const bool towardHunt =
+      ground && std::max(std::abs(ground->x - x), std::abs(ground->y - y)) <= kHuntingGroundWalkReach;
+  _packStopWaived = !towardHunt || (_packStopGoal && std::max(std::abs(_packStopGoal->x - x),
+                                                              std::abs(_packStopGoal->y - y)) <= kMapWalkNearRadius);
   return planned;
+}
+
+// A monster (alive, hostile, not the training doll) would take the hero as
+// its target on the next tile, and none would where it stands.
+bool Character::_packAhead(GridPosition here, GridPosition next) const {
+  if (!manager) return false;
+  auto foe = [](const Creature& c) {
+    if (c.dead() || c.hitPoints < 1 || c.creatureId == DollTutorial::kDollSpriteId || c.talkNpcId() ||
+        c.isUntargetable())
+      return false;
+    if (c.kind() == CreatureKind::monster) return !static_cast<const Monster&>(c).isOwnedSummon();
+    return c.kind() == CreatureKind::netMonsterProxy && !static_cast<const NetMonsterProxy&>(c).isFriendly();
+  };
+  const int64_t reach = MonsterAuthority::kAcquireRadiusTiles;
+  bool ahead = false;
+  // The query is round; the monsters' reach is square.
+  for (Creature* c : manager->getCreaturesNear(next.absPos(), 2 * reach, this)) {
+    if (!foe(*c) || manager->isLocalOwnedSummon(*c)) continue;
+    const int64_t cx = c->gridPosition.x(), cy = c->gridPosition.y();
+    if (std::max(std::abs(cx - here.x()), std::abs(cy - here.y())) <= reach) return false;
+    ahead = ahead || std::max(std::abs(cx - next.x()), std::abs(cy - next.y())) <= reach;
+  }
+  return ahead;
 }
 
 bool Character::breakOffFollowedWalk() {
@@ -202,6 +240,15 @@ void Character::_onStepStarted(GridPosition next) {
 
 void Character::_onStepArrived(GridPosition tile) {
   if (!moving() && moveQueue.isEmpty()) _clickRoute.reset();
+  // A map walk ends out of a pack's reach rather than marching the hero in;
+  // the hunter walks the last tiles, or taps there again to go on.
+  if (followedWalkActive() && !_packStopWaived && moveQueue.isNotEmpty() && _packAhead(tile, moveQueue.first())) {
+    _packStopGoal = TileXY{_clickRoute->goalX, _clickRoute->goalY};
+    _dropClickRoute();
+    trimWalkLookahead();
+    moveQueue.clear();
+    if (ports.banner) ports.banner(std::string(kWalkStoppedBeforePackBanner));
+  }
   tryEnqueueHeldWalk();
   if (_hasSubmitter()) {
     auto i = std::make_shared<PickupLootIntent>();

@@ -54,20 +54,6 @@ NpcServicePanel npcServicePanelFor(const std::string& capability) {
   return it == panels.end() ? NpcServicePanel::none : it->second;
 }
 
-NpcInteractionPlan planNpcInteraction(bool localActor, const std::string& capability, const CityNpcEntry* npc,
-                                      bool dialogueOpens) {
-  NpcInteractionPlan plan;
-  if (!localActor) {
-    plan.ignored = true;
-    return plan;
-  }
-  plan.panel = npcServicePanelFor(capability);
-  plan.dialogueName = npc ? npc->name : "";
-  plan.questsPaneAction = plan.panel == NpcServicePanel::quests;
-  plan.runPanelAtOnce = !dialogueOpens && plan.panel != NpcServicePanel::none;
-  return plan;
-}
-
 std::string npcShopTitle(const CityNpcEntry* npc) { return npc ? npc->name : "Ulf"; }
 
 }  // namespace vorthune

@@ -50,18 +50,6 @@ enum class NpcServicePanel {
 };
 NpcServicePanel npcServicePanelFor(const std::string& capability);
 
-// What an accepted interaction does: the panel action, the dialogue with it
-// as its service action (and, for quest givers, the quests pane as a second
-// one), or the panel at once when the dialogue does not open.
-struct NpcInteractionPlan {
-  bool ignored = false;  // another actor's interaction
-  NpcServicePanel panel = NpcServicePanel::none;
-  std::string dialogueName;  // "" for an NPC the catalogue does not know
-  bool questsPaneAction = false;
-  bool runPanelAtOnce = false;
-};
-NpcInteractionPlan planNpcInteraction(bool localActor, const std::string& capability, const CityNpcEntry* npc,
-                                      bool dialogueOpens);
 // The shop's title: the NPC's name, "Ulf" for an NPC the catalogue lacks.
 std::string npcShopTitle(const CityNpcEntry* npc);
 

@@ -82,6 +82,8 @@ void MyWorld::onTapDown(engine::e2d::TapDownEvent& event) {
 
 void MyWorld::onTapUp(engine::e2d::TapUpEvent&) { _services.remotePlayerTapUp(); }
 
+void MyWorld::onTapCancel(engine::e2d::TapCancelEvent&) { _services.remotePlayerTapCancel(); }
+
 void MyWorld::onLongTapDown(engine::e2d::TapDownEvent& event) { _services.remotePlayerLongPress(event.localPosition); }
 
 }  // namespace vorthune

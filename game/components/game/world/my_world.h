@@ -52,6 +52,8 @@ class MyWorldServices {
   virtual bool remotePlayerAt(Vector2 /*world*/) { return false; }
   // The press on another player ends, or is held long: its card opens.
   virtual void remotePlayerTapUp() {}
+  // The press turned into something else (a pan, a second finger): no card.
+  virtual void remotePlayerTapCancel() {}
   virtual bool remotePlayerLongPress(Vector2 /*world*/) { return false; }
   virtual void characterTap(Vector2 /*world*/) {}
 };
@@ -70,6 +72,7 @@ class MyWorld : public engine::e2d::World, public engine::e2d::TapCallbacks {
   void update(double dt) override;
   void onTapDown(engine::e2d::TapDownEvent& event) override;
   void onTapUp(engine::e2d::TapUpEvent& event) override;
+  void onTapCancel(engine::e2d::TapCancelEvent& event) override;
   void onLongTapDown(engine::e2d::TapDownEvent& event) override;
   // The world is drawn only through the camera; a direct tree render draws
   // nothing.

@@ -340,6 +340,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // A tap on a speech bubble opens a cut-off one or dismisses it.
   bool tapChatBubble(Vector2 world) override;
   void remotePlayerTapUp() override;
+  void remotePlayerTapCancel() override;
   bool remotePlayerLongPress(Vector2 world) override;
   // Every intent the runtime hands to this world's simulation, before the
   // bridge runs it.

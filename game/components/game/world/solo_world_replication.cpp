@@ -47,6 +47,13 @@ void SoloWorld::remotePlayerTapUp() {
   if (pressed) pressed->onTapUp();
 }
 
+void SoloWorld::remotePlayerTapCancel() {
+  auto pressed = std::static_pointer_cast<NetPlayerProxy>(_pressedProxy.lock());
+  _pressedProxy.reset();
+  // A press left running would open the player's card on its own.
+  if (pressed) pressed->onTapCancel();
+}
+
 bool SoloWorld::remotePlayerLongPress(Vector2 world) {
   NetPlayerProxy* proxy = _presence ? _presence->proxyAtWorld(world) : nullptr;
   return proxy && proxy->onLongTapDown();

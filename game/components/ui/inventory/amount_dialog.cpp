@@ -151,8 +151,8 @@ std::unique_ptr<ViewStateBase> AmountSliderDialog::createState() const {
 // A plain function, not a coroutine: the question is copied into the builder.
 engine::Future<std::optional<int64_t>> showAmountSliderDialog(BuildContext& context, AmountQuestion q) {
   using Amount = std::optional<int64_t>;
-  if (q.max < 1) return engine::Future<Amount>::value(Amount());
-  if (q.max == 1) return engine::Future<Amount>::value(Amount(1));
+  // No amount to choose (nothing, or exactly one): answered without a dialog.
+  if (q.max <= 1) return engine::Future<Amount>::value(amountWithoutDialog(q.max));
   q.initial = std::clamp<int64_t>(q.initial, 1, q.max);
   std::function<V(BuildContext&)> build = [q](BuildContext& c) -> V {
     return make<AmountSliderDialog>(q, [&c](std::optional<int64_t> r) {

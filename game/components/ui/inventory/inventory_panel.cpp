@@ -46,6 +46,12 @@ constexpr uint32_t kMuted = 0xFF8A7A66;
 // The 5 by 3 gear layout, -1 where no slot sits.
 constexpr int64_t kGearLayout[5][3] = {{-1, 11, -1}, {0, 8, 7}, {1, 2, 3}, {4, 9, 5}, {-1, 10, 6}};
 
+// The catalogue's name of an item class, "Item <id>" for one it lacks.
+std::string itemNameOf(int64_t classId) {
+  const ItemData* def = ItemImport::byId(classId);
+  return def ? def->row.name : "Item " + std::to_string(classId);
+}
+
 }  // namespace
 
 // ---- selection ------------------------------------------------------------------------------
@@ -337,8 +343,7 @@ class InventoryState : public ViewState<Inventory> {
     auto banner = [&m](const std::string& t) {
       if (m.ports.banner) m.ports.banner(t, std::chrono::milliseconds(3000));
     };
-    const ItemData* def = ItemImport::byId(enhanced->classId);
-    const std::string name = def ? def->row.name : "Item " + std::to_string(enhanced->classId);
+    const std::string name = itemNameOf(enhanced->classId);
     switch (r) {
       case EnhanceGemUseResult::notApplicable: banner("Could not enhance item"); return;
       case EnhanceGemUseResult::invalidTarget:
@@ -637,8 +642,15 @@ class InventoryState : public ViewState<Inventory> {
     ItemDetailCallbacks probe;
     probe.isForgeRecipe = m.ports.isForgeRecipe;
     probe.isChart = m.ports.isHeartbornChart;
-    if (isUsableItem(*item, probe)) return m.useInventoryItem(index);
-    if (isEquippableItem(*item)) return m.equipInventoryItem(index);
+    // One click acts at once, so it says what it did: a click meant to look
+    // never changes the gear in silence.
+    auto told = [&m, &item](bool done, const char* doing) {
+      if (done && m.ports.banner)
+        m.ports.banner(L10n::render(doing) + L10n::render(itemNameOf(item->classId)), std::chrono::milliseconds(2500));
+      return done;
+    };
+    if (isUsableItem(*item, probe)) return told(m.useInventoryItem(index), "Using ");
+    if (isEquippableItem(*item)) return told(m.equipInventoryItem(index), "Equipping ");
     return false;
   }
 

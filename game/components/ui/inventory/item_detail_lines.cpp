@@ -8,6 +8,7 @@
 #include "components/game/items/weapon.h"
 #include "components/game/progress_display.h"
 #include "components/ui/forge_item_texts.h"
+#include "components/ui/inventory/inventory_rules.h"
 #include "imports/dungeon_class_import.h"
 #include "l10n/l10n.h"
 #include "sim/character_build/elemental_shards.h"
@@ -362,10 +363,8 @@ std::vector<ItemStatLine> _statLines(const Item& item, const ItemData* def) {
   for (const ItemStatLine& l : out) hasCount = hasCount || l.label == "Count";
   if (item.count() > 1 && !hasCount) out.push_back(countLine(item.count()));
   if (def && def->row.wearDurationSeconds > 0) {
-    const double left = item.wearRemainingSeconds ? std::ceil(*item.wearRemainingSeconds)
-                                                  : double(def->row.wearDurationSeconds);
-    const int64_t s = int64_t(left);
-    add("Left", s < 60 ? std::to_string(s) + "s" : std::to_string(s / 60) + "m " + std::to_string(s % 60) + "s", true);
+    const double left = item.wearRemainingSeconds ? *item.wearRemainingSeconds : double(def->row.wearDurationSeconds);
+    add("Left", formatTimeLeft(left), true);
   }
   return out;
 }

@@ -16,10 +16,6 @@ namespace vorthune {
 // "X 12  Y 40  Z 100".
 std::string worldMapPositionText(int64_t x, int64_t y, int64_t z);
 
-// How near a hunting ground's mark a map walk's end must be to be a walk
-// toward it.
-inline constexpr int64_t kHuntingGroundWalkReach = 12;
-
 // What a map walk toward a hunting ground tells (the nearest within reach of
 // the walk's end): its level, as a warning when the hero is below it. None
 // away from every ground.
