@@ -15,6 +15,7 @@
 #include <boost/beast/zlib/deflate_stream.hpp>
 #include <boost/json.hpp>
 
+#include "../client/frame_timing.h"
 #include "../common/wild_floor.h"
 #include "net/server/sim_shard.h"
 #include "platform/net/websocket_compression.h"
@@ -195,7 +196,9 @@ void reportTraffic(benchmark::State& state, const BusyShard& busy, int64_t bytes
 void runAndReport(benchmark::State& state, BusyShard& busy) {
   const int64_t bytesBefore = busy.bytesOut, messagesBefore = busy.messagesOut, wireBefore = busy.wireBytesOut;
   const int64_t ticksBefore = busy.tick;
-  for (auto _ : state) busy.runTick();
+  // Each tick in the thread's CPU time: its 99th percentile beside the mean.
+  const std::vector<double> ms = bench_frame_timing::timeFrames(state, [&] { busy.runTick(); });
+  if (!ms.empty()) state.counters["tickP99Ms"] = bench_frame_timing::percentile(ms, 99);
   reportTraffic(state, busy, bytesBefore, messagesBefore, wireBefore, ticksBefore);
 }
 
