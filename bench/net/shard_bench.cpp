@@ -16,6 +16,7 @@
 #include <boost/json.hpp>
 
 #include "../client/frame_timing.h"
+#include "../common/once_run.h"
 #include "../common/wild_floor.h"
 #include "net/server/sim_shard.h"
 #include "platform/net/websocket_compression.h"
@@ -239,7 +240,7 @@ void BM_ShardTickOnTheWire(benchmark::State& state) {
   BusyShard busy(0, kMaxConnections, false, kMonsters);
   busy.wires.resize(busy.conns.size());
   if (state.range(0)) busy.fight = fightOf(kMaxConnections, kMonsters);
-  for (int i = 0; i < 20; ++i) busy.runTick();  // the windows fill
+  for (int i = 0; i < (bench_once::kOnceRun ? 0 : 20); ++i) busy.runTick();  // the windows fill
   runAndReport(state, busy);
 }
 BENCHMARK(BM_ShardTickOnTheWire)->ArgName("fight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
