@@ -12,10 +12,14 @@
 // 20 KB each, on the main thread (memory store). Budget: 5 ms.
 #include <benchmark/benchmark.h>
 
+#include <boost/beast/zlib/deflate_stream.hpp>
 #include <boost/json.hpp>
 
+#include "../client/frame_timing.h"
+#include "../common/once_run.h"
 #include "../common/wild_floor.h"
 #include "net/server/sim_shard.h"
+#include "platform/net/websocket_compression.h"
 #include "platform/runtime/executor.h"
 #include "sim/monsters/wild_spawns.h"
 #include "sim/protocol/event_combat.h"
@@ -38,6 +42,35 @@ LayerMatrix benchFilled(int64_t value) {
   return m;
 }
 
+// What a message costs on a WebSocket that compresses as ours do: each
+// connection's deflate keeps its window from message to message; the
+// frame's own head is counted too.
+class WireDeflate {
+ public:
+  WireDeflate() {
+    const auto& c = engine::kWebSocketCompression;
+    _z.reset(c.level, c.windowBits, c.memLevel, boost::beast::zlib::Strategy::normal);
+  }
+  int64_t frameBytes(const std::string& text) {
+    const int64_t head = text.size() < 126 ? 2 : text.size() < 65536 ? 4 : 10;
+    if (text.size() < engine::kWebSocketCompression.smallestCompressed) return head + int64_t(text.size());
+    _out.resize(text.size() + 64);
+    boost::beast::zlib::z_params zs;
+    zs.next_in = text.data();
+    zs.avail_in = text.size();
+    zs.next_out = _out.data();
+    zs.avail_out = _out.size();
+    boost::beast::error_code e;
+    _z.write(zs, boost::beast::zlib::Flush::sync, e);
+    // The empty block's four bytes that end a sync flush are left off the wire.
+    return head + int64_t(zs.total_out) - 4;
+  }
+
+ private:
+  boost::beast::zlib::deflate_stream _z;
+  std::vector<char> _out;
+};
+
 struct BusyShard {
   engine::VirtualExecutor ex;
   int64_t nowMs = 1'800'000'000'000;
@@ -49,8 +82,10 @@ struct BusyShard {
   std::shared_ptr<SimShard> shard;
   std::vector<SimConnectionPtr> conns;
   std::vector<bj::object> intents[2];
-  int64_t bytesOut = 0;
+  int64_t bytesOut = 0, messagesOut = 0, wireBytesOut = 0;
   int64_t tick = 0;
+  SimEvents fight;                 // delivered in each tick as the world step's own
+  std::vector<WireDeflate> wires;  // one a connection when the wire is measured
 
   explicit BusyShard(size_t sheetPadding, int64_t players = kPlayers, bool wildFloors = false,
                      int64_t monsters = kMonsters) {
@@ -83,6 +118,9 @@ struct BusyShard {
       }
       return w;
     };
+    c.beforeWorldStep = [this](SimShard& s) {
+      if (!fight.empty()) s.deliverEvents(fight);
+    };
     shard = SimShard::create(std::move(c));
     const std::string padding(sheetPadding, 'x');
     for (int64_t p = 0; p < players; ++p) {
@@ -97,7 +135,13 @@ struct BusyShard {
                        {"clientSimVersion", 1},
                        {"token", auth.issueToken("acc-" + id, "s-" + id)},
                        {"characterId", id}};
-      auto f = shard->connectAuthenticated(hello, [] {}, [this](const std::string& text) { bytesOut += text.size(); });
+      auto f = shard->connectAuthenticated(
+          hello, [] {},
+          [this, p](const std::string& text) {
+            bytesOut += text.size();
+            ++messagesOut;
+            if (!wires.empty()) wireBytesOut += wires[p].frameBytes(text);
+          });
       ex.runUntilIdle();
       auto conn = f.get();
       shard->handleHello(conn, hello);
@@ -123,16 +167,47 @@ struct BusyShard {
   }
 };
 
+SimEvents fightOf(int64_t players, int64_t monsters) {
+  SimEvents fight;
+  for (int64_t p = 0; p < players; ++p) {
+    const std::string id = "chr-p" + std::to_string(p);
+    fight.push_back(makeEvent(ActorDamagedEvent{.actorId = id, .damageDealt = 4, .hp = 96, .maxHp = 100}));
+    fight.push_back(makeEvent(ActorHealedEvent{.actorId = id, .hp = 100, .maxHp = 100}));
+    fight.push_back(makeEvent(EntityDamagedEvent{.entityId = 1 + p % monsters, .damageDealt = 9}));
+  }
+  return fight;
+}
+
+// Bytes (of the messages' text, and on a compressing wire when measured)
+// and messages a player a tick over the timed ticks.
+void reportTraffic(benchmark::State& state, const BusyShard& busy, int64_t bytesBefore, int64_t messagesBefore,
+                   int64_t wireBefore, int64_t ticksBefore) {
+  const double players = double(busy.conns.size());
+  const double ticks = double(std::max<int64_t>(1, busy.tick - ticksBefore));
+  const double perTick = double(busy.bytesOut - bytesBefore) / ticks;
+  state.counters["bytesOutPerTick"] = benchmark::Counter(perTick);
+  state.counters["bytesPerPlayerPerTick"] = benchmark::Counter(perTick / players);
+  state.counters["messagesPerPlayerPerTick"] =
+      benchmark::Counter(double(busy.messagesOut - messagesBefore) / ticks / players);
+  if (!busy.wires.empty())
+    state.counters["wireBytesPerPlayerPerTick"] =
+        benchmark::Counter(double(busy.wireBytesOut - wireBefore) / ticks / players);
+}
+
+void runAndReport(benchmark::State& state, BusyShard& busy) {
+  const int64_t bytesBefore = busy.bytesOut, messagesBefore = busy.messagesOut, wireBefore = busy.wireBytesOut;
+  const int64_t ticksBefore = busy.tick;
+  // Each tick in the thread's CPU time: its 99th percentile beside the mean.
+  const std::vector<double> ms = bench_frame_timing::timeFrames(state, [&] { busy.runTick(); });
+  if (!ms.empty()) state.counters["tickP99Ms"] = bench_frame_timing::percentile(ms, 99);
+  reportTraffic(state, busy, bytesBefore, messagesBefore, wireBefore, ticksBefore);
+}
+
 // Also at 512 connections over 10,000 monsters. Reports the bytes sent a
 // tick and per player a tick over the timed ticks (goal: 2 KB a player).
 void BM_ShardTickWithDelivery(benchmark::State& state) {
   BusyShard busy(0, state.range(0), false, state.range(1));
-  const int64_t bytesBefore = busy.bytesOut, ticksBefore = busy.tick;
-  for (auto _ : state) busy.runTick();
-  const double ticks = double(std::max<int64_t>(1, busy.tick - ticksBefore));
-  const double perTick = double(busy.bytesOut - bytesBefore) / ticks;
-  state.counters["bytesOutPerTick"] = benchmark::Counter(perTick);
-  state.counters["bytesPerPlayerPerTick"] = benchmark::Counter(perTick / double(state.range(0)));
+  runAndReport(state, busy);
 }
 BENCHMARK(BM_ShardTickWithDelivery)
     ->ArgNames({"connections", "monsters"})
@@ -147,22 +222,8 @@ BENCHMARK(BM_ShardTickWithDelivery)
 // players, each doubling of players at most 2.0 times the tick.
 void BM_ShardTickFightingCrowd(benchmark::State& state) {
   BusyShard busy(0, state.range(0), false, state.range(1));
-  SimEvents fight;
-  for (int64_t p = 0; p < state.range(0); ++p) {
-    const std::string id = "chr-p" + std::to_string(p);
-    fight.push_back(makeEvent(ActorDamagedEvent{.actorId = id, .damageDealt = 4, .hp = 96, .maxHp = 100}));
-    fight.push_back(makeEvent(ActorHealedEvent{.actorId = id, .hp = 100, .maxHp = 100}));
-    fight.push_back(makeEvent(EntityDamagedEvent{.entityId = 1 + p % state.range(1), .damageDealt = 9}));
-  }
-  const int64_t bytesBefore = busy.bytesOut, ticksBefore = busy.tick;
-  for (auto _ : state) {
-    busy.runTick();
-    busy.shard->deliverEvents(fight);
-    busy.ex.runUntilIdle();
-  }
-  const double ticks = double(std::max<int64_t>(1, busy.tick - ticksBefore));
-  const double perTick = double(busy.bytesOut - bytesBefore) / ticks;
-  state.counters["bytesPerPlayerPerTick"] = benchmark::Counter(perTick / double(state.range(0)));
+  busy.fight = fightOf(state.range(0), state.range(1));
+  runAndReport(state, busy);
 }
 BENCHMARK(BM_ShardTickFightingCrowd)
     ->ArgNames({"connections", "monsters"})
@@ -170,6 +231,19 @@ BENCHMARK(BM_ShardTickFightingCrowd)
     ->Args({256, kMonsters})
     ->Args({kMaxConnections, kMonsters})
     ->Unit(benchmark::kMillisecond);
+
+// BM_ShardTickOnTheWire: 512 players walking (fight:0) or fighting
+// (fight:1), each message deflated as a compressing WebSocket sends it, on
+// the tick's own thread as the server does. Goal: walking, at most six
+// times the 89 B a player a tick a binary delta of the same ticks takes.
+void BM_ShardTickOnTheWire(benchmark::State& state) {
+  BusyShard busy(0, kMaxConnections, false, kMonsters);
+  busy.wires.resize(busy.conns.size());
+  if (state.range(0)) busy.fight = fightOf(kMaxConnections, kMonsters);
+  for (int i = 0; i < (bench_once::kOnceRun ? 0 : 20); ++i) busy.runTick();  // the windows fill
+  runAndReport(state, busy);
+}
+BENCHMARK(BM_ShardTickOnTheWire)->ArgName("fight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ShardTickWildFloors(benchmark::State& state) {
   BusyShard busy(0, kPlayers, true);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/ordered_map.h"
 #include "sim/server/character_lease_store.h"
@@ -61,6 +62,10 @@ struct SimClientConnection {
   // The shard's batch log of this actor, found once (the shard's logs are
   // never removed, and a connection belongs to one shard).
   ReplicationBatchLog* batchLog = nullptr;
+  // The batches chosen for it while the shard gathers a tick's or an
+  // intent's deliveries, in order; they go out as one "sim_events".
+  std::vector<std::shared_ptr<const std::string>> gatheredBodies;
+  size_t gatheredEvents = 0;
 
   bool live() const { return open && !replaced; }
 };

@@ -250,7 +250,30 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   static void sendErrorTo(const SimSend& send, boost::json::object frame);
   void appendRecent(const SimEvents& events, std::optional<std::string> actorId);
   void sendBatch(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count);
+  void sendNumbered(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count,
+                    std::vector<std::shared_ptr<const std::string>> moreBodies);
+  void sendNow(const SimConnectionPtr& conn, const std::string& text);
   ReplicationBatchLog& logOf(const SimConnectionPtr& conn);
+  // One pass over the receivers for a shard-wide list; `skips` holds, per
+  // event, the client it is not for (0: none).
+  void deliverWide(const SimEvents& events, const std::vector<int64_t>& skips);
+  // While a tick runs, and after an intent until the executor's turn ends or
+  // the next tick, deliveries are gathered: consecutive shard-wide lists
+  // make one pass, and each receiver gets what was chosen for it as one
+  // batch. Anything else sent to a client sends what was gathered first.
+  struct Gathering {
+    SimShard& shard;
+    bool untilTurnEnds;
+    Gathering(SimShard& s, bool untilTurnEnds) : shard(s), untilTurnEnds(untilTurnEnds) { ++shard._gathering; }
+    ~Gathering() { shard.endGathering(untilTurnEnds); }
+    Gathering(const Gathering&) = delete;
+    Gathering& operator=(const Gathering&) = delete;
+  };
+  bool holding() const { return _gathering > 0 || _flushPosted; }
+  bool gatheredAny() const { return !_heldWide.empty() || !_gatheredFor.empty(); }
+  void endGathering(bool untilTurnEnds);
+  void cutHeldWide();
+  void flushGathered();
   // The connections in order, shared by every delivery until one joins or
   // leaves: a send that ends a connection cannot disturb a walk over them.
   std::shared_ptr<const std::vector<SimConnectionPtr>> connectionList();
@@ -368,6 +391,14 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   // The text of a batch frame, reused while no send is under way.
   std::string _frame;
   bool _frameInUse = false;
+  // What a gathering holds: the shard-wide events not cut per receiver yet
+  // (each with the client it skips, 0 for none), and the connections whose
+  // batches wait.
+  int _gathering = 0;
+  bool _flushPosted = false;
+  SimEvents _heldWide;
+  std::vector<int64_t> _heldSkips;
+  std::vector<SimConnectionPtr> _gatheredFor;
   // The members each party had in the last update sent, by party id.
   std::map<std::string, std::vector<std::string>> _partyRosters;
   std::unordered_map<std::string, std::string> _partyOfActor;  // from the rosters

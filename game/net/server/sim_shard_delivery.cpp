@@ -34,22 +34,6 @@ namespace bj = boost::json;
 
 namespace shard_delivery {
 
-std::vector<EncodedSimEvent> encodeAll(const SimEvents& events) {
-  std::vector<EncodedSimEvent> out;
-  out.reserve(events.size());
-  for (const auto& e : events) {
-    if (e) out.push_back(EncodedSimEvent::of(e));
-  }
-  return out;
-}
-
-EncodedEvents pointersTo(const std::vector<EncodedSimEvent>& encoded) {
-  EncodedEvents out;
-  out.reserve(encoded.size());
-  for (const auto& e : encoded) out.push_back(&e);
-  return out;
-}
-
 std::optional<int64_t> optInt(const bj::object& o, const char* key) {
   const auto* v = o.if_contains(key);
   if (!v || v->is_null()) return std::nullopt;
@@ -61,131 +45,9 @@ std::optional<int64_t> optInt(const bj::object& o, const char* key) {
 
 int64_t tileOf(double world) { return static_cast<int64_t>(std::trunc(world / 16.0)); }
 
-void appendDecimal(std::string& out, int64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
-
 }  // namespace shard_delivery
 
 using namespace shard_delivery;
-
-void SimShard::safeSend(const SimConnectionPtr& conn, const std::string& text) {
-  if (!conn->attached || !conn->send) return;
-  try {
-    conn->send(text);
-  } catch (const std::exception& e) {
-    WorldSimLog::warn("sim send failed clientId=" + std::to_string(conn->clientId) + " actorId=" + conn->actorId +
-                      ": " + e.what());
-  }
-}
-
-void SimShard::safeSend(const SimConnectionPtr& conn, const bj::object& message) {
-  if (!conn->attached) return;
-  safeSend(conn, vorthune::json::serialize(message));
-}
-
-void SimShard::sendError(const SimConnectionPtr& conn, const std::string& message, bool fatal) {
-  bj::object o{{"t", "sim_error"}, {"message", message}};
-  if (fatal) o["fatal"] = true;
-  safeSend(conn, o);
-}
-
-void SimShard::appendRecent(const SimEvents& events, std::optional<std::string> actorId) {
-  _recent.push_back({_tick, events, std::move(actorId)});
-  while (_recent.size() > kRecentEventsCapacity) _recent.pop_front();
-}
-
-ReplicationBatchLog& SimShard::logOf(const SimConnectionPtr& conn) {
-  if (!conn->batchLog) conn->batchLog = &_logs[conn->actorId];
-  return *conn->batchLog;
-}
-
-void SimShard::sendBatch(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count) {
-  const int64_t seq = logOf(conn).append(body, count);
-  if (!conn->attached) return;  // logged for a later catch-up, not sent
-  // Every receiver of every batch passes here: the frame's buffer is reused
-  // unless a send reaches back into the shard and sends again.
-  std::string nested;
-  const bool outer = !_frameInUse;
-  std::string& text = outer ? _frame : nested;
-  text.clear();
-  text.reserve(body->size() + 64);
-  text += R"({"t":"sim_events","tick":)";
-  appendDecimal(text, _tick);
-  text += R"(,"batchSeq":)";
-  appendDecimal(text, seq);
-  text += R"(,"events":[)";
-  text += *body;
-  text += "]}";
-  _frameInUse = true;
-  safeSend(conn, text);
-  if (outer) _frameInUse = false;
-}
-
-void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> skipClientId) {
-  if (events.empty()) return;
-  appendRecent(events, std::nullopt);
-  SimEvents present;
-  present.reserve(events.size());
-  for (const auto& e : events) {
-    if (e) present.push_back(e);
-  }
-  const std::vector<EncodedSimEvent> encoded = encodeAll(present);
-  const EncodedEvents all = pointersTo(encoded);
-  auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick, &_partyOfActor);
-  const auto reign = NightReignDeliveryPlan::forBatch(present, *_world);
-  // The hidden actor each event is cut for (only its own client keeps it):
-  // found once per batch, so a receiver's filter is a pass over flags.
-  const std::set<std::string>& hidden = AdminInvisibility::hiddenActorIds(*_world);
-  std::vector<const std::string*> hiddenOwner(all.size(), nullptr);
-  bool anyHidden = false;
-  for (size_t i = 0; i < all.size() && !hidden.empty(); ++i) {
-    if (AdminInvisibility::cutForOthers(*all[i], hidden)) hiddenOwner[i] = &all[i]->actorId;
-    anyHidden = anyHidden || hiddenOwner[i];
-  }
-  // Receivers that keep the same events share one body: the whole list for
-  // most batches, one body per distinct selection when some are filtered.
-  std::shared_ptr<const std::string> fullBody;
-  std::map<std::vector<uint8_t>, std::shared_ptr<const std::string>> bodies;
-  std::vector<uint8_t> keep;
-  EncodedEvents chosen;
-  const auto receivers = connectionList();
-  for (const auto& conn : *receivers) {
-    if (skipClientId && conn->clientId == *skipClientId) continue;
-    size_t kept = all.size();
-    if (interest || reign || anyHidden) {
-      keep.assign(all.size(), 1);
-      if (interest) interest->keepAllowed(conn->actorId, keep);
-      if (reign) reign->keepAllowed(conn->actorId, keep);
-      kept = 0;
-      for (size_t i = 0; i < all.size(); ++i) {
-        if (keep[i] && hiddenOwner[i] && *hiddenOwner[i] != conn->actorId) keep[i] = 0;
-        kept += keep[i] ? 1 : 0;
-      }
-    }
-    if (kept == 0) continue;
-    std::shared_ptr<const std::string>* body = &fullBody;
-    if (kept != all.size()) body = &bodies[keep];
-    if (!*body) {
-      chosen.clear();
-      for (size_t i = 0; i < all.size(); ++i) {
-        if (kept == all.size() || keep[i]) chosen.push_back(all[i]);
-      }
-      *body = std::make_shared<const std::string>(joinEventTexts(chosen));
-    }
-    sendBatch(conn, *body, kept);
-  }
-}
-
-void SimShard::deliverToClient(int64_t clientId, const SimEvents& events) {
-  auto conn = connectionFor(clientId);
-  if (!conn || events.empty()) return;
-  appendRecent(events, conn->actorId);
-  const auto encoded = encodeAll(events);
-  sendBatch(conn, std::make_shared<const std::string>(joinEventTexts(pointersTo(encoded))), encoded.size());
-}
 
 void SimShard::deliverToActor(const std::string& actorId, const SimEvents& events) {
   for (const auto& [id, conn] : _connections) {
@@ -328,6 +190,7 @@ void SimShard::broadcastAdminVisibility(const std::string& actorId, int64_t orig
 }
 
 void SimShard::sendCatchupBySeq(const SimConnectionPtr& conn, int64_t seq) {
+  if (gatheredAny()) flushGathered();  // numbered before the log is read
   ReplicationBatchLog& log = logOf(conn);
   if (log.replayExhausted(seq)) {
     sendSnapshotTo(conn, "recovery", std::nullopt, true);
@@ -344,6 +207,10 @@ void SimShard::sendCatchupBySeq(const SimConnectionPtr& conn, int64_t seq) {
     if (r->eventsBody->empty()) continue;
     if (!first) text.push_back(',');
     text += *r->eventsBody;
+    for (const auto& more : r->moreBodies) {
+      text.push_back(',');
+      text += *more;
+    }
     first = false;
   }
   text += "]}";
@@ -351,6 +218,7 @@ void SimShard::sendCatchupBySeq(const SimConnectionPtr& conn, int64_t seq) {
 }
 
 void SimShard::sendCatchupByTick(const SimConnectionPtr& conn, int64_t tick) {
+  if (gatheredAny()) flushGathered();
   SimEvents gathered;
   for (const auto& entry : _recent) {
     if (entry.tick <= tick) continue;
@@ -506,6 +374,7 @@ bj::array SimShard::_snapshotPlayers(const HeadlessActor* actor, const std::stri
 
 bj::object SimShard::snapshotPayload(const std::string& actorId, const std::string& reason,
                                      const std::optional<std::vector<int64_t>>& scopeIn, bool replayExhausted) {
+  if (gatheredAny()) flushGathered();  // its baseline counts every batch chosen before it
   bj::array roster = _snapshotRoster(actorId);
   bj::object o;
   o["t"] = "sim_snapshot";

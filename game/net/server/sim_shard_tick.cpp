@@ -94,6 +94,8 @@ bool SimShard::huntingOffline(const SimClientConnection& conn) const {
 }
 
 void SimShard::tickStep(double dt) {
+  // Everything the tick delivers reaches each receiver as one batch.
+  const Gathering gathering(*this, false);
   try {
     expireSilentClients();
     markLostConnections();
@@ -105,6 +107,8 @@ void SimShard::tickStep(double dt) {
     if (_config.beforeWorldStep) _config.beforeWorldStep(*this);
     SimEvents events = _harness->tickStep(dt);
     if (!events.empty()) deliverEvents(events);
+    // The step's batches go out under the tick they were made in.
+    if (gatheredAny()) flushGathered();
     ++_tick;
     endFinishedOfflineHunts();
     expireSilentClients();
@@ -142,6 +146,8 @@ void SimShard::tickStep(double dt) {
 }
 
 void SimShard::handleIntent(const SimConnectionPtr& conn, const bj::object& message) {
+  // What the intents of one executor turn deliver goes out together.
+  const Gathering gathering(*this, true);
   try {
     handleIntentGuarded(conn, message);
   } catch (const std::exception& e) {

@@ -103,15 +103,51 @@ std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(con
   }
   if (plan._rows.empty()) return std::nullopt;
   plan._events = events;
+  plan.index();
   return plan;
+}
+
+void FloorInterestDeliveryPlan::index() {
+  _unfiltered.assign(_events.size(), 1);
+  for (uint32_t k = 0; k < _rows.size(); ++k) {
+    const Row& r = _rows[k];
+    _unfiltered[r.index] = 0;
+    _rowsOnFloor[r.floorId].push_back(k);
+    if (r.kind != Row::Kind::fight || !r.subject) continue;
+    _rowsAbout[*r.subject].push_back(k);
+    if (!_partyOf) continue;
+    if (const auto party = _partyOf->find(*r.subject); party != _partyOf->end())
+      _rowsOfParty[party->second].push_back(k);
+  }
 }
 
 void FloorInterestDeliveryPlan::keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep) {
   const HeadlessActor* a = _world->actorState(actorId);
   if (!a) return;  // not in the world: every event of the batch
   const Scope s{&_scopes->of(*_world, actorId, a->floorId, _tick), a->floorId, a->worldX, a->worldY};
-  for (const Row& r : _rows) {
-    if (r.index < keep.size() && keep[r.index] && !allowedIn(r, s, actorId)) keep[r.index] = 0;
+  // Every row's event out, then back in where a row that concerns this
+  // receiver allows it and the caller had kept it.
+  _asked.assign(keep.begin(), keep.end());
+  const size_t n = std::min(keep.size(), _unfiltered.size());
+  for (size_t i = 0; i < n; ++i) keep[i] &= _unfiltered[i];
+  const auto rowsOf = [](const auto& index, const auto& key) -> const std::vector<uint32_t>* {
+    const auto it = index.find(key);
+    return it == index.end() ? nullptr : &it->second;
+  };
+  for (int64_t floorId : *s.floors) keepRows(rowsOf(_rowsOnFloor, floorId), s, actorId, _asked, keep);
+  keepRows(rowsOf(_rowsAbout, std::string_view(actorId)), s, actorId, _asked, keep);
+  if (_partyOf && !_rowsOfParty.empty()) {
+    if (const auto party = _partyOf->find(actorId); party != _partyOf->end())
+      keepRows(rowsOf(_rowsOfParty, std::string_view(party->second)), s, actorId, _asked, keep);
+  }
+}
+
+void FloorInterestDeliveryPlan::keepRows(const std::vector<uint32_t>* rows, const Scope& s, const std::string& actorId,
+                                         const std::vector<uint8_t>& asked, std::vector<uint8_t>& keep) const {
+  if (!rows) return;
+  for (uint32_t k : *rows) {
+    const Row& r = _rows[k];
+    if (r.index < keep.size() && asked[r.index] && !keep[r.index] && allowedIn(r, s, actorId)) keep[r.index] = 1;
   }
 }
 
@@ -124,8 +160,9 @@ bool FloorInterestDeliveryPlan::sameParty(const std::string& a, const std::strin
 }
 
 bool FloorInterestDeliveryPlan::allowedIn(const Row& r, const Scope& s, const std::string& actorId) const {
-  if (r.kind == Row::Kind::fight && r.subject && (*r.subject == actorId || sameParty(*r.subject, actorId))) return true;
-  if (!std::binary_search(s.floors->begin(), s.floors->end(), r.floorId)) return false;
+  // The scope first: on its floors a fight needs no party lookup.
+  if (!std::binary_search(s.floors->begin(), s.floors->end(), r.floorId))
+    return r.kind == Row::Kind::fight && r.subject && (*r.subject == actorId || sameParty(*r.subject, actorId));
   if (r.kind != Row::Kind::nearby) return true;
   if (r.owner && *r.owner == actorId) return true;
   return InterestArea::contains(r.floorId, *s.floors, s.floorId, r.x, r.y, s.x, s.y);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -65,7 +66,10 @@ class FloorInterestDeliveryPlan {
                                                            HeadlessDungeonState& world, FloorInterestScopes& scopes,
                                                            int64_t tick, const PartyOf* partyOf = nullptr);
   // Clears keep[i] for every event of the batch this receiver must not
-  // get (the receiver's scope is looked up once, not once per event).
+  // get (the receiver's scope is looked up once, not once per event). Only
+  // the rows on the floors of its scope, about it or about its party are
+  // weighed: a tick's batch of every player's events costs each receiver
+  // what concerns it, not the whole shard.
   void keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep);
 
  private:
@@ -88,7 +92,17 @@ class FloorInterestDeliveryPlan {
   };
   bool allowedIn(const Row& r, const Scope& s, const std::string& actorId) const;
   bool sameParty(const std::string& a, const std::string& b) const;
+  void index();
+  void keepRows(const std::vector<uint32_t>* rows, const Scope& s, const std::string& actorId,
+                const std::vector<uint8_t>& asked, std::vector<uint8_t>& keep) const;
   std::vector<Row> _rows;  // the batch's snapshots, step starts and fight events
+  std::vector<uint8_t> _unfiltered;  // per event: 0 for the rows' events, 1 for the rest
+  std::vector<uint8_t> _asked;       // a receiver's keep as it came, reused
+  // Positions in `_rows`: by floor, by the actor a fight is about, and by
+  // that actor's party.
+  std::unordered_map<int64_t, std::vector<uint32_t>> _rowsOnFloor;
+  std::unordered_map<std::string_view, std::vector<uint32_t>> _rowsAbout;
+  std::unordered_map<std::string_view, std::vector<uint32_t>> _rowsOfParty;
   HeadlessDungeonState* _world;
   FloorInterestScopes* _scopes;
   int64_t _tick;

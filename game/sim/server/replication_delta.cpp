@@ -42,10 +42,11 @@ std::string joinEventTexts(const EncodedEvents& events) {
   return out;
 }
 
-int64_t ReplicationBatchLog::append(std::shared_ptr<const std::string> eventsBody, size_t eventCount) {
+int64_t ReplicationBatchLog::append(std::shared_ptr<const std::string> eventsBody, size_t eventCount,
+                                    std::vector<std::shared_ptr<const std::string>> moreBodies) {
   if (eventCount == 0) return _baselineSeq;
   ++_baselineSeq;
-  ReplicationBatchRecord record{_baselineSeq, std::move(eventsBody), eventCount};
+  ReplicationBatchRecord record{_baselineSeq, std::move(eventsBody), eventCount, std::move(moreBodies)};
   if (_records.size() < kCapacity) {
     _records.push_back(std::move(record));
   } else {

@@ -32,13 +32,18 @@ struct ReplicationBatchRecord {
   int64_t toBatchSeq = 0;
   std::shared_ptr<const std::string> eventsBody;  // event texts joined by commas
   size_t eventCount = 0;
+  // A batch gathered from several deliveries keeps their bodies, shared with
+  // the other receivers of each, after the first: one copy a receiver of a
+  // tick's text would fill 512 records an actor.
+  std::vector<std::shared_ptr<const std::string>> moreBodies;
 };
 
 class ReplicationBatchLog {
  public:
   static constexpr size_t kCapacity = 512;
   // The new sequence; an empty batch appends nothing.
-  int64_t append(std::shared_ptr<const std::string> eventsBody, size_t eventCount);
+  int64_t append(std::shared_ptr<const std::string> eventsBody, size_t eventCount,
+                 std::vector<std::shared_ptr<const std::string>> moreBodies = {});
   std::vector<const ReplicationBatchRecord*> recordsAfter(int64_t seq) const;
   bool replayExhausted(int64_t seq) const;
   int64_t baselineSeq() const { return _baselineSeq; }

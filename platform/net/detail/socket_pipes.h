@@ -19,6 +19,7 @@
 
 #include "platform/net/line_splitter.h"
 #include "platform/net/stream_socket.h"
+#include "platform/net/websocket_compression.h"
 #include "platform/runtime/future.h"
 
 namespace engine::netdetail {
@@ -197,6 +198,19 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
       : ssl(std::move(context)), ws(std::forward<Next>(next)) {
     ws.read_message_max(kMaxLineBytes);
     ws.auto_fragment(false);
+    ws.set_option(compressionOption());
+  }
+  // Offered as a client and accepted as a server; a peer that does not offer
+  // it gets plain frames. The read cap above holds for the inflated message.
+  static websocket::permessage_deflate compressionOption() {
+    websocket::permessage_deflate o;
+    o.server_enable = true;
+    o.client_enable = true;
+    o.server_max_window_bits = kWebSocketCompression.windowBits;
+    o.compLevel = kWebSocketCompression.level;
+    o.memLevel = kWebSocketCompression.memLevel;
+    o.msg_size_threshold = kWebSocketCompression.smallestCompressed;
+    return o;
   }
   std::shared_ptr<asio::ssl::context> ssl;  // outlives the stream made with it
   Ws ws;
