@@ -5,6 +5,9 @@
 
 #include "../combat/combat_fixture.h"
 #include "sim/character_build/forge_rite_procs.h"
+#include "sim/combat/death_consequences.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/experience_rules.h"
 #include "sim/character_build/unique_passive_cooldowns.h"
 #include "sim/forge/forge_rites.h"
 #include "sim/protocol/event_combat.h"
@@ -555,6 +558,39 @@ TEST_F(RiteFight, SteadfastAndUnbreakableShapeStunsAndFreezesOnAPlayer) {
     EXPECT_DOUBLE_EQ(actor(stunned).stunProtectionRemaining, c.protected_);
     EXPECT_DOUBLE_EQ(w.applyIncomingFreezeToActor(frozen, 2), c.lasts);
     EXPECT_DOUBLE_EQ(actor(frozen).stunProtectionRemaining, c.protected_);
+  }
+}
+
+// What a death costs a reborn player wearing Soul Anchor or Death Ward, and
+// what a killer of many rebirths gets of it, through the world's death rules.
+TEST_F(RiteFight, SoulAnchorAndDeathWardLimitWhatADeathCosts) {
+  using D = DeathConsequencesAuthority;
+  const int64_t exp = CharacterProgress::experienceForLevel(400) + 12345;
+  ASSERT_LT(D::xpLossForExperience(exp, 0, 1), D::xpLossForExperience(exp, 0, 0)) << "the ward's cap bites here";
+  struct Case {
+    std::vector<std::string_view> rites;
+    int64_t reduction, levelsCap;
+  };
+  const Case cases[] = {
+      {{}, 0, 0}, {{"flameSoulAnchor"}, 1, 0}, {{"deathlessWard"}, 0, 1}, {{"flameSoulAnchor", "deathlessWard"}, 1, 1}};
+  HeadlessActor& killer = fighter("k", 10, 6, 100000);
+  killer.rebirths = 20;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string id = "d" + std::to_string(n);
+    HeadlessActor& a = fighter(id, 2 + n, 2, 100);
+    ++n;
+    wear(a, c.rites);
+    a.rebirths = 1;
+    a.experience = exp;
+    const int64_t before = actor("k").experience;
+    ActorHitOptions by;
+    by.sourceActorId = "k";
+    w.applyActorHit(id, 1000, by);
+    const int64_t lost = D::xpLossForExperience(exp, c.reduction, c.levelsCap);
+    EXPECT_EQ(actor(id).experience, exp - lost);
+    EXPECT_EQ(actor("k").experience - before, GrandRebirthRules::applyToExperience(D::killerXpForLoss(lost), 20));
   }
 }
 
