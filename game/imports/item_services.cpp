@@ -297,12 +297,6 @@ std::string materialLabelFor(std::optional<ItemKind> kind, int64_t tier) {
 }  // namespace weapon_upgrade
 
 namespace necklace_regen {
-namespace {
-Rule& rule() {
-  static Rule r;
-  return r;
-}
-}  // namespace
 double percentFor(int64_t enhance, int64_t group) {
   const double g = double(std::clamp<int64_t>(group, 2, 11));
   const double e = (g - 2) / 9;
@@ -313,9 +307,8 @@ double percentFor(int64_t enhance, int64_t group) {
 }
 double percentForItem(int64_t enhance, int64_t group, ItemKind kind, bool unique) {
   if (kind != ItemKind::necklace || !unique) return 0;
-  return rule() ? rule()(enhance, group, kind, unique) : percentFor(enhance, group);
+  return percentFor(enhance, group);
 }
-void install(Rule r) { rule() = std::move(r); }
 }  // namespace necklace_regen
 
 std::vector<int64_t> itemIdsInGroup(const std::vector<std::pair<int64_t, int64_t>>& idGroups, int64_t group) {

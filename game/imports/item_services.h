@@ -109,11 +109,10 @@ std::string materialLabelFor(std::optional<ItemKind> kind, int64_t tier);
 }  // namespace weapon_upgrade
 
 namespace necklace_regen {
-using Rule = std::function<double(int64_t enhance, int64_t group, ItemKind kind, bool unique)>;
 // The regeneration percent of a regeneration necklace of that group and level.
 double percentFor(int64_t enhance, int64_t group);
+// The same for any item: 0 unless a unique necklace.
 double percentForItem(int64_t enhance, int64_t group, ItemKind kind, bool unique);
-void install(Rule r);
 }  // namespace necklace_regen
 
 std::vector<int64_t> itemIdsInGroup(const std::vector<std::pair<int64_t, int64_t>>& idGroups, int64_t group);

@@ -88,9 +88,6 @@ double spellLevelScaleProgress(int64_t level, int64_t maxLevel) {
   return std::clamp(double(level - 1) / double(maxLevel - 1), 0.0, 1.0);
 }
 
-double SpellLevelScaleFamily::damageCoeffFactor(int64_t level, int64_t maxLevel) const {
-  return lerp(damageCoeffScaleAtLevel1, damageCoeffScaleAtMax, spellLevelScaleProgress(level, maxLevel));
-}
 double SpellLevelScaleFamily::weaponMultiplierFactor(int64_t level, int64_t maxLevel) const {
   return lerp(weaponDamageMultiplierScaleAtLevel1, weaponDamageMultiplierScaleAtMax,
               spellLevelScaleProgress(level, maxLevel));

@@ -19,7 +19,6 @@ struct SpellLevelScaleFamily {
   // Numbers only; absent or null keys are 1.0; another kind is a CatalogFormatError.
   static SpellLevelScaleFamily fromJson(const boost::json::object& o);
   boost::json::object toJsonMap() const;
-  double damageCoeffFactor(int64_t level, int64_t maxLevel) const;
   double weaponMultiplierFactor(int64_t level, int64_t maxLevel) const;
   double levelBonusFactor(int64_t level, int64_t maxLevel) const;
   bool operator==(const SpellLevelScaleFamily&) const = default;

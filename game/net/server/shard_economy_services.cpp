@@ -1,6 +1,7 @@
 #include "net/server/shard_economy_services.h"
 
 #include "save/account_stash_store.h"
+#include "sim/items/item_row.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -30,6 +31,23 @@ ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountS
 
 engine::Future<int64_t> ShardEconomyServices::loadVyreCoins(const std::string& accountId) {
   return _stashes.load(accountId).then([](AccountStashSnapshot s) { return stash_fields::vyreCoins(s); });
+}
+
+engine::Future<std::optional<AccountStashSnapshot>> ShardEconomyServices::loadStash(const std::string& accountId) {
+  return _stashes.load(accountId).then([](AccountStashSnapshot s) { return std::optional<AccountStashSnapshot>(s); });
+}
+
+engine::Future<void> ShardEconomyServices::commitCrystalReturn(const std::string& accountId,
+                                                               const std::string& characterId, int64_t version,
+                                                               const std::vector<HeadlessInventoryEntry>& bag,
+                                                               const AccountStashSnapshot& next) {
+  // The stash and the bag it leaves in one transaction where the store
+  // keeps the sheets: a crash between them must neither lose nor copy a crystal.
+  const std::string requestId = "crystal-slots-" + items::ItemInstanceIds::generate();
+  return coin_purchase::commitWithStoredSheet(_stashes, _sheets, accountId, characterId, version,
+                                              coin_purchase::sheetRows(bag), requestId, next, std::nullopt,
+                                              std::nullopt)
+      .then([](StashCommitResult) {});
 }
 
 engine::Future<SimEvents> ShardEconomyServices::stash(const ShardCaller& caller, const SimIntentPtr& intent) {

@@ -60,6 +60,10 @@ class ShardEconomyServices final : public UnavailableShardServices {
   engine::Future<SimEvents> trade(const ShardCaller& caller, const SimIntentPtr& intent) override;
   SimEvents cancelTradesOf(const std::string& actorId) override;
   bool tradeCommitting(const std::string& actorId) const override;
+  engine::Future<std::optional<AccountStashSnapshot>> loadStash(const std::string& accountId) override;
+  engine::Future<void> commitCrystalReturn(const std::string& accountId, const std::string& characterId,
+                                           int64_t version, const std::vector<HeadlessInventoryEntry>& bag,
+                                           const AccountStashSnapshot& next) override;
 
  private:
   AccountStashStore& _stashes;

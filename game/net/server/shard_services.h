@@ -13,11 +13,13 @@
 
 #include "platform/runtime/future.h"
 #include "sim/protocol/event.h"
+#include "sim/protocol/event_payloads.h"
 #include "sim/protocol/intent.h"
 
 namespace vorthune {
 
 using SimEvents = std::vector<SimEventPtr>;
+struct HeadlessInventoryEntry;
 
 struct ShardCaller {
   std::string accountId, actorId, characterId, sessionToken;
@@ -52,6 +54,20 @@ class ShardAccountServices {
   // Whether a trade of the actor is being committed (its bag is being
   // written from the stored sheets).
   virtual bool tradeCommitting(const std::string& /*actorId*/) const { return false; }
+  // The account stash a join plans its crystal moves on; none when the
+  // world keeps no stash. Fails as the stash store does.
+  virtual engine::Future<std::optional<AccountStashSnapshot>> loadStash(const std::string& /*accountId*/) {
+    return engine::Future<std::optional<AccountStashSnapshot>>::value(std::nullopt);
+  }
+  // A join's return of bag crystals: `next` over the stash version loaded,
+  // with the bag it leaves (written with the stored sheet where the store
+  // allows). Fails as the stash store does.
+  virtual engine::Future<void> commitCrystalReturn(const std::string& /*accountId*/, const std::string& /*characterId*/,
+                                                   int64_t /*version*/,
+                                                   const std::vector<HeadlessInventoryEntry>& /*bag*/,
+                                                   const AccountStashSnapshot& /*next*/) {
+    return engine::Future<void>::value();
+  }
 };
 
 // The services a world builds derive from it and override what they have.

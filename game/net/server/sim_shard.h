@@ -302,6 +302,15 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   // Saves a sheet the join's migrations changed, one revision on; on success
   // the sheet is the saved one.
   engine::Future<void> saveMigratedSheet(std::string accountId, std::string characterId, boost::json::object& sheet);
+  // The join's sheet migrations, saved when they changed anything, then the
+  // crystals past the bag size returned to the account stash; false when
+  // the codec cannot read the sheet (logged).
+  engine::Future<bool> migrateJoiningSheetOf(std::string accountId, std::string characterId, std::string name,
+                                             boost::json::object& sheet);
+  // Commits the bag's crystals past its size to the account stash and takes
+  // them from the sheet; a failure is logged and changes nothing.
+  engine::Future<void> settleCrystalOverflow(std::string accountId, std::string characterId, std::string name,
+                                             boost::json::object& sheet);
   void sendCatchupBySeq(const SimConnectionPtr& conn, int64_t seq);
   void sendCatchupByTick(const SimConnectionPtr& conn, int64_t tick);
 

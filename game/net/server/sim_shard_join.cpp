@@ -6,6 +6,8 @@
 #include "core/json.h"
 #include "imports/content_versions.h"
 #include "net/server/sim_shard.h"
+#include "save/account_stash_store.h"
+#include "sim/shops/stash_authority.h"
 #include "sim/shops/trade_authority.h"
 #include "core/world_sim_log.h"
 #include "sim/character_build/combat_sheet_authority.h"
@@ -14,6 +16,7 @@
 #include "sim/combat/death_marker.h"
 #include "sim/day_night_cycle.h"
 #include "sim/residence.h"
+#include "sim/items/crystal_sockets.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/sheet/server_sheet_codec.h"
@@ -127,14 +130,13 @@ bj::object clientUpdateRequiredFrame() {
 // The sheet migrations a join runs; whether any changed the sheet. Throws on
 // a sheet the codec cannot read.
 bool migrateJoiningSheet(bj::object& sheet, const std::string& actorId, const std::string& name,
-                         const std::string& accountId) {
+                         const std::string& accountId, const items::StashPlacer* stash) {
   bool changed = false;
   // Before the wands are looked at: a new hero's wand rolls its element too.
   changed |= ServerSheetCodec::migrateStartingKit(sheet, actorId, name, accountId);
   changed |= ServerSheetCodec::migrateMissingWandInfusions(sheet, actorId, name, accountId);
-  // The stash lands with the account services; until then surplus
-  // crystals stay in the bag.
-  changed |= ServerSheetCodec::migrateCrystalSlots(sheet, actorId, name, nullptr, accountId);
+  // Crystals the stash has room for wait past the bag size until settled.
+  changed |= ServerSheetCodec::migrateCrystalSlots(sheet, actorId, name, stash, accountId);
   // Trades name rows by their instance ids: each row gets one of its own.
   changed |= migrateMissingItemInstanceIds(sheet);
   return changed;
@@ -486,19 +488,12 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
     co_return nullptr;
   }
   name = trimmedName(*sheet);
-  // 17, 18. Migrations, saved when they changed anything.
-  const std::string actorId = "chr-" + characterId;
-  bool changed = false;
-  try {
-    changed = migrateJoiningSheet(*sheet, actorId, name, accountId);
-  } catch (const std::exception& e) {
-    // A sheet the codec cannot read cannot become an actor either.
-    WorldSimLog::error("sheet unreadable characterId=" + characterId, e.what());
+  // 17 to 19. Migrations, saved when they changed anything; surplus crystals to the stash.
+  if (!co_await migrateJoiningSheetOf(accountId, characterId, name, *sheet)) {
     releaseLease(characterId, lease, "login lease release failed");
     sendErrorTo(send, {{"message", "character not found"}, {"fatal", true}});
     co_return nullptr;
   }
-  if (changed) co_await saveMigratedSheet(accountId, characterId, *sheet);
   // 20. The connection.
   SimConnectionPtr conn;
   try {
@@ -526,6 +521,65 @@ bool SimShard::acquireJoinLease(const std::string& accountId, const std::string&
     return false;
   }
   return true;
+}
+
+engine::Future<bool> SimShard::migrateJoiningSheetOf(std::string accountId, std::string characterId, std::string name,
+                                                     bj::object& sheet) {
+  std::optional<AccountStashSnapshot> stash;
+  if (_config.crystalReturnsToStash) {
+    try {
+      stash = co_await _config.services->loadStash(accountId);
+    } catch (const std::exception&) {
+      WorldSimLog::warn("crystal slot stash load failed accountId=" + accountId);
+    }
+  }
+  // The migration only asks whether the stash has room: it places on a copy.
+  const items::StashPlacer room = [copy = stash](const HeadlessInventoryEntry& row) mutable {
+    return copy && StashAuthority::placeInStash(*copy, row);
+  };
+  bool changed = false;
+  try {
+    changed = migrateJoiningSheet(sheet, "chr-" + characterId, name, accountId, stash ? &room : nullptr);
+  } catch (const std::exception& e) {
+    // A sheet the codec cannot read cannot become an actor either.
+    WorldSimLog::error("sheet unreadable characterId=" + characterId, e.what());
+    co_return false;
+  }
+  bool stored = true;
+  if (changed) {
+    const int64_t revision = items::sheetRevisionFrom(sheet);
+    co_await saveMigratedSheet(accountId, characterId, sheet);
+    stored = items::sheetRevisionFrom(sheet) != revision;
+  }
+  // The commit writes the bag over the stored sheet: only over a migrated one.
+  if (_config.crystalReturnsToStash && stored) co_await settleCrystalOverflow(accountId, characterId, name, sheet);
+  co_return true;
+}
+
+engine::Future<void> SimShard::settleCrystalOverflow(std::string accountId, std::string characterId, std::string name,
+                                                     bj::object& sheet) {
+  // Any failure leaves the sheet as it was: the crystals stay in the bag
+  // and the next join tries again.
+  try {
+    HeadlessActor a = ServerSheetCodec::actorFromSheet("chr-" + characterId, name, sheet, accountId);
+    const int64_t bagSize = a.inventorySize();
+    if (int64_t(a.inventory.size()) <= bagSize) co_return;
+    const std::optional<AccountStashSnapshot> stash = co_await _config.services->loadStash(accountId);
+    if (!stash) co_return;
+    AccountStashSnapshot next = *stash;
+    auto bag = items::CrystalSlotMigration::settleOverflowToStash(
+        a.inventory, bagSize,
+        [&next](const HeadlessInventoryEntry& row) { return StashAuthority::placeInStash(next, row); });
+    if (!bag) co_return;
+    const int64_t version = stash_fields::version(*stash);
+    next = stash_fields::with(next, version + 1, stash_fields::gold(next), stash_fields::vyreCoins(next));
+    co_await _config.services->commitCrystalReturn(accountId, characterId, version, *bag, next);
+    a.inventory = std::move(*bag);
+    ServerSheetCodec::mergeActorIntoSheet(sheet, a);
+    ServerSheetCodec::normalizeSheet(sheet);
+  } catch (const std::exception&) {
+    WorldSimLog::warn("crystal slot stash return failed characterId=" + characterId);
+  }
 }
 
 engine::Future<void> SimShard::saveMigratedSheet(std::string accountId, std::string characterId, bj::object& sheet) {

@@ -38,6 +38,12 @@ std::optional<SimEvents> ForgeAdminCommandRules::apply(const std::string& comman
   return unlockRites(admin);
 }
 
+std::vector<int64_t> ForgeAdminCommandRules::runeClassIds() const {
+  std::vector<int64_t> out;
+  for (const auto& [element, id] : ForgeCrafting::runeIdsByElement()) out.push_back(id);
+  return out;
+}
+
 SimEvents ForgeAdminCommandRules::unlockSkins(HeadlessActor& admin) {
   int64_t added = 0;
   for (const ForgeSkinLine& line : ForgeSkins::lines())

@@ -321,34 +321,6 @@ SimEvents ForgeCraftingAuthority::learn(const ForgeLearnRecipeIntent& intent, He
   return {codexEvent(*a, recipe), makeEvent(std::move(done)), equipmentEvent(*a)};
 }
 
-SimEvents ForgeCraftingAuthority::craft(const ForgeCraftIntent& intent, HeadlessDungeonState& world) {
-  HeadlessActor* a = world.actorState(intent.actorId);
-  if (!a || !actorMayUseHolyForge(world, *a)) return {};
-  const std::optional<std::string> element =
-      intent.element && !intent.element->empty() ? intent.element : std::nullopt;
-  const int64_t bagSize = a->inventorySize();
-  const FitsAfter fits = [&](const ForgeCost& c) { return fitsAfterSpending(a->inventory, bagSize, c); };
-  const HeldCount held = bagHeld(a->inventory);
-  std::optional<ForgeCraftBlock> block = ForgeCrafting::craftBlock(
-      a->forgeCodex, element, fits, a->gold, held, intent.name, intent.recipeItemId, intent.templateClassId);
-  const ForgeRecipeDef* d = ForgeCrafting::recipeFor(intent.recipeItemId);
-  const ForgeCraftClass* c = d && d->craftClass ? ForgeCraftClass::byKey(*d->craftClass) : nullptr;
-  if (!block && !c) block = ForgeCraftBlock::unknownRecipe;
-  const int64_t g = ForgeCrafting::patternGearGroup(intent.recipeItemId);
-  if (block) {
-    ForgeCraftResultEvent e = result(a->id, "craft", false);
-    e.reason = std::string(forgeCraftBlockName(*block));
-    e.recipeItemId = intent.recipeItemId;
-    if (*block == ForgeCraftBlock::missingMaterials && c)
-      e.missing = ForgeCrafting::shortfall(ForgeCrafting::baseCraftCost(*c, g, element, intent.templateClassId), held);
-    return {makeEvent(std::move(e))};
-  }
-  spend(*a, ForgeCrafting::baseCraftCost(*c, g, element, intent.templateClassId), nullptr);
-  ForgeCraftResultEvent done =
-      forge(*a, element, 0, intent.name, nullptr, intent.recipeItemId, intent.templateClassId, 0, 0);
-  return {makeEvent(std::move(done)), equipmentEvent(*a)};
-}
-
 bool ForgeCraftingAuthority::actorMayUseOccultist(const HeadlessDungeonState& world, const HeadlessActor& actor) {
   return NpcAuthority::actorMayUseCapability(actor, NpcCapability::occultist, world);
 }

@@ -58,9 +58,6 @@ class ForgeCraftingAuthority {
   explicit ForgeCraftingAuthority(ForgeRandomFactory random = {});
 
   SimEvents learn(const ForgeLearnRecipeIntent& intent, HeadlessDungeonState& world);
-  // Forging straight from a pattern, with no roll. Only a trusted in-process
-  // caller may use it; the world step refuses it silently.
-  SimEvents craft(const ForgeCraftIntent& intent, HeadlessDungeonState& world);
   // The crucible: access, resolution, then a running forging (no events
   // until it finishes) or a refusal.
   SimEvents cook(const HolyForgeCookIntent& intent, HeadlessDungeonState& world);

@@ -73,17 +73,6 @@ int64_t riteCutAmountFor(int64_t amount, double percent) {
 
 // ---------------------------------------------------------------- defensive rites
 
-bool ForgeRiteProcs::countBlockHit(const std::string& actorId, int64_t n) {
-  if (n <= 0) return false;
-  int64_t& c = _blockCounts[actorId];
-  if (c + 1 >= n) {
-    c = 0;
-    return true;
-  }
-  c += 1;
-  return false;
-}
-
 bool ForgeRiteProcs::blocksHit(HeadlessDungeonState& world, HeadlessActor& a) {
   const auto* s = _worn.of(a).strongestAbility(PF::block);
   const int64_t n = s ? s->blockEveryHits : 0;
@@ -301,11 +290,6 @@ double ForgeRiteProcs::temperingPercent(const std::vector<const UniqueWeaponAbil
   return double(std::min(stacks, s->temperingMaxStacks)) * s->temperingPercentPerStack;
 }
 
-int64_t ForgeRiteProcs::temperingStacks(const std::string& id) const {
-  auto it = _tempering.find(id);
-  return it == _tempering.end() ? 0 : it->second.stacks;
-}
-
 void ForgeRiteProcs::applyTempering(HeadlessActor& a, const Tempering& t, double x) {
   a.resistances = t.baseResistances.raisedBy(x);
   a.physicalResistancePercent =
@@ -373,12 +357,6 @@ int64_t ForgeRiteProcs::applyOutgoing(const HeadlessActor& a, bool basicHit, int
   if (b < 1) return d;
   const double scale = std::isfinite(areaScale) ? std::clamp(areaScale, 0.0, 1.0) : 0.0;
   return d + roundHalfAwayInt(double(b) * scale);
-}
-
-int64_t ForgeRiteProcs::wardRemaining(const std::string& id, int64_t capacity) const {
-  auto it = _wards.find(id);
-  if (it == _wards.end()) return capacity;
-  return std::max<int64_t>(capacity - it->second.absorbed, 0);
 }
 
 int64_t ForgeRiteProcs::absorbWithWard(HeadlessDungeonState& world, HeadlessActor& a, int64_t d) {

@@ -81,7 +81,6 @@ class ForgeRiteProcs {
   // the Well and the drought on mana regeneration; the drought on monster heals.
   void installHealingCuts(HeadlessRulePorts& rules);
 
-  bool countBlockHit(const std::string& actorId, int64_t n);
   bool blocksHit(HeadlessDungeonState& world, HeadlessActor& a);
   void raiseBulwark(HeadlessDungeonState& world, HeadlessActor& a);
   static int64_t manaReboundAmountFor(int64_t maxMana, double percent);
@@ -129,14 +128,12 @@ class ForgeRiteProcs {
   static double temperingPercent(const std::vector<const UniqueWeaponAbility*>& abilities, int64_t stacks);
   void temperOnHitTaken(HeadlessDungeonState& world, HeadlessActor& a);
   void onSheetRebuilt(HeadlessDungeonState& world, HeadlessActor& a);
-  int64_t temperingStacks(const std::string& id) const;
 
   // --- Scaling rites and the ward.
   static int64_t bonusFor(int64_t base, double percent, bool vsPlayer = false);
   static int64_t applyOutgoing(const HeadlessActor& a, bool basicHit, int64_t d, bool paidSpellHit, double areaScale,
                                bool vsPlayer);
   int64_t absorbWithWard(HeadlessDungeonState& world, HeadlessActor& a, int64_t d);
-  int64_t wardRemaining(const std::string& id, int64_t capacity) const;
 
   // One step: cooldowns, cuts, withers, vengeance, wards and tempering.
   void tick(HeadlessDungeonState& world, double dt);

@@ -195,12 +195,8 @@ bool NecklaceRegen::supports(int64_t itemClassId) {
   return row && row->kind == ItemKind::necklace && row->unique;
 }
 
-double NecklaceRegen::percentFor(int64_t enhanceLevel, int64_t group) {
-  return necklace_regen::percentFor(enhanceLevel, group);
-}
-
 double NecklaceRegen::percentForItem(int64_t enhanceLevel, int64_t group, ItemKind kind, bool uniqueFlag) {
-  return kind == ItemKind::necklace && uniqueFlag ? percentFor(enhanceLevel, group) : 0;
+  return necklace_regen::percentForItem(enhanceLevel, group, kind, uniqueFlag);
 }
 
 double NecklaceRegen::rolled(const items::CraftedItemData* craft, double percent) {

@@ -68,7 +68,6 @@ struct GearSpeed {
 
 struct NecklaceRegen {
   static bool supports(int64_t itemClassId);
-  static double percentFor(int64_t enhanceLevel, int64_t group);
   static double percentForItem(int64_t enhanceLevel, int64_t group, ItemKind kind, bool uniqueFlag);
   static double rolled(const items::CraftedItemData* craft, double percent);
   static double percentForActor(const HeadlessActor& actor);

@@ -284,8 +284,6 @@ struct CombatAuthority {
                                          const std::string& targetId);
 
   // Secondary hits of unique items.
-  static std::vector<UniqueProcTarget> _procCandidates(HeadlessDungeonState* world, CombatAuthorityPortsBase& ports,
-                                                       const HeadlessActor& attacker, int64_t floorId);
   // The candidates whose tile lies in the box: every proc of one hit reaches
   // only a bounded area, so the list never holds the whole floor.
   static std::vector<UniqueProcTarget> _procCandidatesIn(HeadlessDungeonState* world, CombatAuthorityPortsBase& ports,

@@ -232,7 +232,7 @@ int64_t scaledMaxVital(int64_t amount, double percent) {
 int64_t rollWeaponDamageAt(int64_t d, double r) { return d <= 0 ? 0 : truncateToInt(double(d) * (0.4 + 1.2 * r)); }
 int64_t rollMeleeDamageAt(int64_t d, double r) { return roundHalfAway(0.5 * double(rollWeaponDamageAt(d, r))); }
 int64_t rollWeaponDamage(int64_t d, Rng& rng) { return d <= 0 ? 0 : rollWeaponDamageAt(d, rng.nextDouble()); }
-int64_t rollMeleeDamage(int64_t d, Rng& rng) { return roundHalfAway(0.5 * double(rollWeaponDamage(d, rng))); }
+int64_t rollMeleeDamage(int64_t d, Rng& rng) { return d <= 0 ? 0 : rollMeleeDamageAt(d, rng.nextDouble()); }
 int64_t rollDamage(int64_t d, Rng& rng) { return d / 3 + truncateToInt(double(d) * rng.nextDouble() * 2.0); }
 
 int64_t rollAttackKindDamage(int64_t d, std::string_view kind, Rng& rng) {

@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
-#include <limits>
-
 #include "core/tile_geometry.h"
 
 namespace vorthune {
-
-ProcTileBox ProcTileBox::everything() {
-  constexpr int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
-  return {lo, lo, hi, hi};
-}
 
 ProcTileBox ProcTileBox::joined(const ProcTileBox& o) const {
   if (empty()) return o;

@@ -32,7 +32,6 @@ struct ProcTileBox {
     const int64_t r = std::clamp<int64_t>(radius, 0, int64_t(1) << 30);
     return {x - r, y - r, x + r, y + r};
   }
-  static ProcTileBox everything();
   bool empty() const { return maxX < minX || maxY < minY; }
   bool contains(int64_t x, int64_t y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
   // The smallest box holding both.

@@ -124,12 +124,6 @@ bool procEligibleGiven(HeadlessDungeonState& w, const HeadlessActor& attacker, c
 
 }  // namespace
 
-std::vector<UniqueProcTarget> CombatAuthority::_procCandidates(HeadlessDungeonState* world,
-                                                               CombatAuthorityPortsBase& ports,
-                                                               const HeadlessActor& attacker, int64_t floorId) {
-  return _procCandidatesIn(world, ports, attacker, floorId, ProcTileBox::everything());
-}
-
 std::vector<UniqueProcTarget> CombatAuthority::_procCandidatesIn(HeadlessDungeonState* world,
                                                                  CombatAuthorityPortsBase& ports,
                                                                  const HeadlessActor& attacker, int64_t floorId,

@@ -136,14 +136,6 @@ void finishAttack(const std::string& credited, std::string_view elementName, Com
 
 }  // namespace
 
-SimEvents EntityCombatAuthority::applyMeleeAttack(const std::string& credited, CombatAuthorityPortsBase& ports,
-                                                  Rng& rng, HeadlessMonsterSnapshot& attacker,
-                                                  HeadlessMonsterSnapshot& defender, HeadlessDungeonState* world) {
-  SimEvents out;
-  appendMeleeAttack(credited, ports, rng, attacker, defender, world, out);
-  return out;
-}
-
 bool EntityCombatAuthority::appendMeleeAttack(const std::string& credited, CombatAuthorityPortsBase& ports, Rng& rng,
                                               HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
                                               HeadlessDungeonState* world, SimEvents& out) {
@@ -157,15 +149,6 @@ bool EntityCombatAuthority::appendMeleeAttack(const std::string& credited, Comba
   attacker.attackCooldown = kMeleeCooldownSeconds;
   finishAttack(credited, "physical", ports, attacker, std::move(report), dealt, world, nullptr, out);
   return true;
-}
-
-SimEvents EntityCombatAuthority::applyRangedAttack(const MonsterRangedAttack& attack, const std::string& credited,
-                                                   CombatAuthorityPortsBase& ports, Rng& rng,
-                                                   HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
-                                                   HeadlessDungeonState* world) {
-  SimEvents out;
-  appendRangedAttack(attack, credited, ports, rng, attacker, defender, world, out);
-  return out;
 }
 
 bool EntityCombatAuthority::appendRangedAttack(const MonsterRangedAttack& attack, const std::string& credited,

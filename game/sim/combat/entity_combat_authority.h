@@ -12,14 +12,8 @@ namespace vorthune {
 class Rng;
 
 struct EntityCombatAuthority {
-  static SimEvents applyMeleeAttack(const std::string& creditedActorId, CombatAuthorityPortsBase& ports, Rng& rng,
-                                    HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
-                                    HeadlessDungeonState* world);
-  static SimEvents applyRangedAttack(const MonsterRangedAttack& attack, const std::string& creditedActorId,
-                                     CombatAuthorityPortsBase& ports, Rng& rng, HeadlessMonsterSnapshot& attacker,
-                                     HeadlessMonsterSnapshot& defender, HeadlessDungeonState* world);
-  // The same, appending to the caller's events (the monster tick's list):
-  // no list of its own per swing. False when nothing landed.
+  // One swing or shot, appended to the caller's events (the monster tick's
+  // list): no list of its own per swing. False when nothing landed.
   static bool appendMeleeAttack(const std::string& creditedActorId, CombatAuthorityPortsBase& ports, Rng& rng,
                                 HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
                                 HeadlessDungeonState* world, SimEvents& out);

@@ -127,9 +127,6 @@ void forEachSegmentTile(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Visit&& 
   });
 }
 
-std::vector<SegmentStep> segmentSteps(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
-std::vector<TileXY> segmentTiles(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
-
 // A diagonal squeeze between two blocking tiles stops at sideA; one side
 // alone does not. The entered tile is tested only when asked.
 template <class Blocks>
@@ -178,11 +175,6 @@ TileXY resolveProjectileImpactTile(Blocks&& blocks, int64_t x0, int64_t y0, int6
   });
   return result ? *result : TileXY{x1, y1};
 }
-
-using ObstacleGrid = std::vector<std::vector<int64_t>>;
-// Blocks unless 0, -1, -2 or -3; outside the grid blocks.
-bool cellBlocks(const ObstacleGrid& grid, int64_t x, int64_t y);
-bool lineClear(const ObstacleGrid& grid, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 
 using BlockTest = std::function<bool(int64_t x, int64_t y)>;
 std::optional<double> wallHitDistanceWorld(const BlockTest& blocks, double fromX, double fromY, double toX, double toY);

@@ -254,14 +254,4 @@ bool LootFilterRules::passes(const GroundLootSnapshot& pile, const LootFilterCon
   return true;
 }
 
-LootFilterConfig LootFilterRules::withWandElement(const LootFilterConfig& f, const std::string& element, bool picked) {
-  auto c = f;
-  if (picked) {
-    c.excludedWandElements.erase(element);
-  } else {
-    c.excludedWandElements.insert(element);
-  }
-  return c;
-}
-
 }  // namespace vorthune::items

@@ -114,10 +114,6 @@ struct LootFilterRules {
   using KnowsRecipe = std::function<bool(const std::set<int64_t>& known, int64_t classId)>;
   static bool passes(const GroundLootSnapshot& pile, const LootFilterConfig& filter,
                      const std::set<int64_t>* knownRecipes, const KnowsRecipe& knowsRecipe = {});
-  static LootFilterConfig withWandElement(const LootFilterConfig& f, const std::string& element, bool picked);
-  static bool picksWandElement(const LootFilterConfig& f, const std::string& element) {
-    return !f.excludedWandElements.count(element);
-  }
 };
 
 }  // namespace vorthune::items

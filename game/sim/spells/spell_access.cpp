@@ -109,8 +109,6 @@ std::string_view SpellAccess::elementForSpellId(int64_t spellId) {
   return spell_ids::elementOf(spellId).value_or("physical");
 }
 
-std::optional<std::string_view> SpellAccess::elementForSpell(int64_t spellId) { return spell_ids::elementOf(spellId); }
-
 bool SpellAccess::isHeavyMissileSpell(int64_t spellId) {
   return spell_access_detail::in(spell_access_detail::kHeavyMissiles, spellId);
 }

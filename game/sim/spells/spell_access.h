@@ -16,7 +16,6 @@ struct SpellAccess {
   static bool spellVisibleForClassId(std::optional<std::string_view> classId, int64_t spellId);
   // The table's element; "physical" for a spell without one.
   static std::string_view elementForSpellId(int64_t spellId);
-  static std::optional<std::string_view> elementForSpell(int64_t spellId);
   static bool isHeavyMissileSpell(int64_t spellId);
   // Night Dash, Stalk and Final Trap start their cooldown when the effect ends.
   static bool startsCooldownAfterEffectEnds(int64_t spellId);

@@ -9,6 +9,7 @@
 #include "core/spell_ids.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/monsters/ward_glyphs.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/spells/spell_placed_effects.h"
@@ -159,6 +160,15 @@ std::vector<Target> targetsInReach(HeadlessDungeonState& w, CombatAuthorityPorts
   return targets;
 }
 
+// A monster moved by a knockback may neither land on a ward glyph nor be
+// carried from one side of a ring to the other in one jump. A hook other than
+// the rings' own answers only for the landing tile.
+bool wardRefusesMove(const HeadlessDungeonState& w, int64_t floorId, const Target& t, int64_t x, int64_t y) {
+  if (!w.wardsMayBlockOn(floorId)) return false;
+  if (w.wardsAreTheRings()) return WardGlyphs::blocksMonsterJump(floorId, t.tileX, t.tileY, x, y);
+  return w.wardBlocksMonster(floorId, x, y);
+}
+
 // What a moved target suffers besides the move: the push's stun or slow
 // from the caster's tree, the pull's from its spell row; none without time.
 std::optional<SpellCrowdControl> knockbackControl(int64_t spellId, const SpellBalanceEntry* e,
@@ -277,7 +287,7 @@ SimEvents knockback(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
   const Stand stand = [&](const Target& t, int64_t x, int64_t y) {
     HeadlessDungeonState::WalkExceptions except;
     if (t.entityId) {
-      if (w->wardBlocksMonster && w->wardBlocksMonster(floorId, x, y)) return false;
+      if (wardRefusesMove(*w, floorId, t, x, y)) return false;
       except.monsterId = t.entityId;
     } else {
       except.actorId = t.actorId;

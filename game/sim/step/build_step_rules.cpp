@@ -166,6 +166,12 @@ void BuildRuleHooks::install(HeadlessRulePorts& r) {
     return s && s->rebirthImmunitySeconds > 0 ? s->rebirthImmunitySeconds : 2.0;
   };
   r.lastStand = [](const HeadlessActor& a) { return U::lastStandForActor(a); };
+  r.crowdControl = [](const HeadlessActor& a) {
+    CrowdControlModifiers m;
+    m.crowdControlReductionPercent = U::crowdControlReductionPercentForActor(a);
+    m.stunProtectionBonusSeconds = U::worn(a).strongest(PassiveFamily::unbreakable);
+    return m;
+  };
   r.hpRegenSpeedPercent = [](const HeadlessActor& a) { return U::hpRegenSpeedPercentForActor(a); };
   r.manaRegenSpeedPercent = [](const HeadlessActor& a) { return U::manaRegenSpeedPercentForActor(a); };
   r.scaleDamageReceived = [](const HeadlessActor& a, int64_t amount) {

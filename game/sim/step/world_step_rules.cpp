@@ -21,6 +21,7 @@
 #include "sim/character_build/combat_sheet_authority.h"
 #include "sim/character_build/forge_authority.h"
 #include "sim/character_build/unique_item_rules.h"
+#include "sim/progression/experience_rules.h"
 #include "core/rng.h"
 #include "sim/combat/combat_state.h"
 #include "sim/combat/death_consequences.h"
@@ -297,6 +298,19 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   death.shouldDropHostileEquipment = [inArena](const HeadlessDungeonState& w, const std::optional<std::string>& killer,
                                                const HeadlessActor& victim) {
     return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w, inArena);
+  };
+  // The worn Soul Anchor cuts the share of experience a death costs, the
+  // strongest Death Ward caps the levels, and a killer's share shrinks
+  // with its rebirths as any experience does.
+  death.soulAnchorReduction = [](const HeadlessActor& a) {
+    return UniqueItemRules::worn(a).strongest(PassiveFamily::soulAnchor);
+  };
+  death.riteDeathCap = [](const HeadlessActor& a) -> int64_t {
+    const UniqueWeaponAbility* ward = UniqueItemRules::worn(a).strongestAbility(PassiveFamily::deathWard);
+    return ward ? ward->deathWardMaxLevelsLost : 0;
+  };
+  death.applyRebirthScaling = [](int64_t share, int64_t rebirths) {
+    return GrandRebirthRules::applyToExperience(share, rebirths);
   };
   // Levels lost on death shrink the sheet at once; the player's client is
   // told the new one.

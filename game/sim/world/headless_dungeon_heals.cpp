@@ -88,7 +88,7 @@ int64_t HeadlessDungeonState::healMonster(int64_t entityId, int64_t amount) {
 bool HeadlessDungeonState::applyIncomingStunToActor(const std::string& actorId, double seconds, bool, bool pvp) {
   HeadlessActor* a = actors.find(actorId);
   if (!a) return false;
-  CrowdControlModifiers mods;
+  CrowdControlModifiers mods = rules.crowdControl ? rules.crowdControl(*a) : CrowdControlModifiers{};
   mods.skillStunReductionPercent = a->skills()->passiveStunDurationReductionPercent();
   const bool landed = a->applyIncomingStun(pvp, seconds, mods);
   if (landed && pvp) {
@@ -103,7 +103,8 @@ bool HeadlessDungeonState::applyIncomingStunToActor(const std::string& actorId, 
 double HeadlessDungeonState::applyIncomingFreezeToActor(const std::string& actorId, double seconds) {
   HeadlessActor* a = actors.find(actorId);
   if (!a) return 0.0;
-  const double frozen = a->applyIncomingFreeze(seconds);
+  const double frozen =
+      a->applyIncomingFreeze(seconds, rules.crowdControl ? rules.crowdControl(*a) : CrowdControlModifiers{});
   if (frozen > 0) {
     StunProtectionEvent e;
     e.actorId = a->id;

@@ -18,6 +18,7 @@ namespace vorthune {
 
 class HeadlessActor;
 class HeadlessDungeonState;
+struct CrowdControlModifiers;
 
 struct HeadlessRulePorts {
   using Events = std::vector<SimEventPtr>;
@@ -45,6 +46,9 @@ struct HeadlessRulePorts {
   std::function<int64_t(int64_t entityId, int64_t amount)> cutMonsterHeal;
 
   std::function<LastStandValues(const HeadlessActor&)> lastStand;
+  // The worn uniques' and rites' cut of crowd control on a player and the
+  // longer protection after it (none: neither).
+  std::function<CrowdControlModifiers(const HeadlessActor&)> crowdControl;
 
   // Forge rites: a block of the whole hit, and ward absorption.
   std::function<bool(HeadlessActor&)> blocksHit;

@@ -12,8 +12,8 @@ BOOST_DESCRIBE_STRUCT(HeadlessRulePorts, (),
                       (sharedFateRedirectPercent, sharedFateTakenPercent, damageToManaBonusPercent,
                        rebirthCooldownSeconds, rebirthHealPercent, rebirthImmunitySeconds, hpRegenSpeedPercent,
                        manaRegenSpeedPercent, scaleHealingReceived, scaleDamageReceived, necklaceRegenPercent,
-                       manaRegenTick, cutMonsterHeal, lastStand, blocksHit, absorbWithWard, raiseBulwark, manaRebound,
-                       storeVengeance, temperOnHitTaken, recordDeathMarker, applyNormalPlayerDeath,
+                       manaRegenTick, cutMonsterHeal, lastStand, crowdControl, blocksHit, absorbWithWard, raiseBulwark,
+                       manaRebound, storeVengeance, temperOnHitTaken, recordDeathMarker, applyNormalPlayerDeath,
                        applyLethalHitActivities, notePlayerStrike, creditOutfitStat, spawnEventInSeason))
 
 }  // namespace vorthune

@@ -1,10 +1,13 @@
 // Shards over their life: a failed shard's hand-over, tokens that stop
-// validating, idle kicks, lingering transports, announcements, snapshots and
-// the admin's grants and invisibility.
+// validating, idle kicks, lingering transports, announcements, snapshots,
+// the admin's grants and invisibility, and a join's return of the bag's
+// surplus crystals to the account stash.
 #include <algorithm>
 
 #include "core/world_sim_log.h"
+#include "net/server/shard_economy_services.h"
 #include "net/server/shard_fixture.h"
+#include "save/account_stash_store.h"
 
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
@@ -328,3 +331,76 @@ TEST_F(ShardAdminTest, InvisibilityIsAnnouncedToTheOthersOnly) {
 }
 
 }  // namespace shard_admin_test
+
+namespace shard_crystal_return_test {
+
+using namespace shard_fixture;
+
+constexpr int64_t kCrystal = 9600;
+constexpr int64_t kFiller = 5301;
+
+class CrystalReturnTest : public ShardFixture {
+ protected:
+  MemoryAccountStashStore stashes;
+
+  void SetUp() override {}
+  void start(bool returnsToStash) {
+    SimShardConfig c = config();
+    c.crystalReturnsToStash = returnsToStash;
+    c.servicesForWorld = [this](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {
+      return std::make_unique<ShardEconomyServices>(world, stashes, ShardEconomyServices::Options{.sheets = &sheets});
+    };
+    shard = SimShard::create(c);
+    server = std::make_unique<SimServer>(auth, shard);
+  }
+  // 25 rows fill the bag; past it two crystals and one other row.
+  static bj::object overfullSheet() {
+    bj::object sheet = sheetAt(1);
+    bj::array bag;
+    for (int i = 0; i < 25; ++i) bag.push_back(bj::object{{"itemClassId", kFiller}, {"count", 1}});
+    bag.push_back(bj::object{{"itemClassId", kCrystal}, {"count", 2}});
+    bag.push_back(bj::object{{"itemClassId", kFiller}, {"count", 1}});
+    sheet["inventory"] = std::move(bag);
+    return sheet;
+  }
+  int64_t stashedCrystals(const std::string& characterId) {
+    auto f = stashes.load("acc-" + characterId);
+    ex.runUntilIdle();
+    const AccountStashSnapshot stash = f.get();
+    int64_t n = 0;
+    const bj::value* tabs = stash.object.object().if_contains("tabs");
+    for (const auto& tab : tabs ? tabs->as_array() : bj::array{})
+      for (const auto& slot : tab.as_object().at("slots").as_array())
+        if (slot.is_object() && slot.as_object().contains("itemClassId") &&
+            slot.as_object().at("itemClassId").to_number<int64_t>() == kCrystal)
+          n += slot.as_object().at("count").to_number<int64_t>();
+    return n;
+  }
+};
+
+TEST_F(CrystalReturnTest, AJoinReturnsSurplusCrystalsToTheStashOnlyWhereItIsKept) {
+  struct Case {
+    const char* characterId;
+    bool returnsToStash;  // off on a co-op shard
+    size_t bagRows;
+    int64_t stashed;
+  };
+  const Case cases[] = {{"world", true, 26, 2}, {"coop", false, 27, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.characterId);
+    start(c.returnsToStash);
+    seed(c.characterId, overfullSheet());
+    Client client = join(c.characterId);
+    ASSERT_TRUE(client.inbox->errors().empty());
+    const HeadlessActor* a = actor(c.characterId);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->inventory.size(), c.bagRows);
+    EXPECT_EQ(a->inventory.back().itemClassId, kFiller) << "other rows past the bag stay";
+    int64_t inBag = 0;
+    for (const auto& row : a->inventory) inBag += row.itemClassId == kCrystal ? row.count : 0;
+    EXPECT_EQ(inBag + c.stashed, 2) << "no crystal lost or copied";
+    EXPECT_EQ(stashedCrystals(c.characterId), c.stashed);
+  }
+}
+
+}  // namespace shard_crystal_return_test

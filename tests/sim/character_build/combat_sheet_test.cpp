@@ -1,4 +1,5 @@
 // The combat sheet and the defence numbers worn gear gives.
+#include "imports/item_services.h"
 #include "sim/character_build/combat_sheet_authority.h"
 #include "sim/character_build/elemental_shards.h"
 #include "sim/character_build/gear_defense.h"
@@ -122,11 +123,11 @@ TEST(GearRulesTest, VitalBonusesAndHpCapMoves) {
 }
 
 TEST(GearRulesTest, NecklaceAndSpeed) {
-  EXPECT_DOUBLE_EQ(NecklaceRegen::percentFor(10, 5), 9.17);
-  EXPECT_DOUBLE_EQ(NecklaceRegen::percentFor(0, 2), 1.0);
-  EXPECT_DOUBLE_EQ(NecklaceRegen::percentFor(20, 11), 36.0);
+  EXPECT_DOUBLE_EQ(necklace_regen::percentFor(10, 5), 9.17);
+  EXPECT_DOUBLE_EQ(necklace_regen::percentFor(0, 2), 1.0);
+  EXPECT_DOUBLE_EQ(necklace_regen::percentFor(20, 11), 36.0);
   items::CraftedItemData rolled{"x", {}, 0, 90, 0, std::nullopt};
-  EXPECT_DOUBLE_EQ(NecklaceRegen::rolled(&rolled, NecklaceRegen::percentFor(10, 5)), 8.25);
+  EXPECT_DOUBLE_EQ(NecklaceRegen::rolled(&rolled, necklace_regen::percentFor(10, 5)), 8.25);
   EXPECT_EQ(NecklaceRegen::label(8.25), "+8.25% HP & MP/tick");
   EXPECT_EQ(NecklaceRegen::label(12.0), "+12% HP & MP/tick");
   EXPECT_DOUBLE_EQ(GearSpeed::bonusFor(3, 25, ItemKind::boots, 9, 0), 27);

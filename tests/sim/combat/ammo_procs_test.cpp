@@ -90,7 +90,9 @@ TEST_F(AmmoProcsTest, PartyProtectedAndOwnSummonAreNeverCandidates) {
   w.spawnMonster(s);
   const int64_t wild = monster(6, 1);
   std::vector<std::string> keys;
-  for (const auto& c : CombatAuthority::_procCandidates(&w, ports, *a(), kFloor)) keys.push_back(c.key());
+  for (const auto& c :
+       CombatAuthority::_procCandidatesIn(&w, ports, *a(), kFloor, ProcTileBox::around(0, 0, int64_t(1) << 30)))
+    keys.push_back(c.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"m:" + std::to_string(wild), "a:foe"}));
 }
 

@@ -196,15 +196,21 @@ TEST_F(SummonFightTest, MeleeReachAndKillCredit) {
   const int64_t far = monster(3, 3);
   Rng rng(3);
   HeadlessMonsterSnapshot& wolf = *w.monster(summon);
-  EXPECT_TRUE(EntityCombatAuthority::applyMeleeAttack("o", ports, rng, wolf, *w.monster(far), &w).empty());
+  auto swing = [&](const std::string& credited, HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender) {
+    SimEvents out;
+    const bool landed = EntityCombatAuthority::appendMeleeAttack(credited, ports, rng, attacker, defender, &w, out);
+    EXPECT_EQ(landed, !out.empty());
+    return out;
+  };
+  EXPECT_TRUE(swing("o", wolf, *w.monster(far)).empty());
   EXPECT_EQ(wolf.attackCooldown, 0);
-  const SimEvents events = EntityCombatAuthority::applyMeleeAttack("o", ports, rng, wolf, *w.monster(diagonal), &w);
+  const SimEvents events = swing("o", wolf, *w.monster(diagonal));
   auto kill = first<EntityKilledEvent>(events);
   ASSERT_TRUE(kill);
   EXPECT_EQ(kill->actorId, "o");
   EXPECT_EQ(wolf.attackCooldown, 3);
   // Two hostile monsters never fight each other.
-  EXPECT_TRUE(EntityCombatAuthority::applyMeleeAttack("", ports, rng, *w.monster(far), *w.monster(far), &w).empty());
+  EXPECT_TRUE(swing("", *w.monster(far), *w.monster(far)).empty());
 }
 
 // A landed swing reports, in order, the damage, the defender as its record

@@ -10,6 +10,38 @@ using namespace vorthune::projectile_los;
 // A neighbour's `using namespace vorthune` also brings the map's TileXY.
 using vorthune::projectile_los::TileXY;
 
+std::vector<SegmentStep> segmentSteps(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  std::vector<SegmentStep> out;
+  walkSegment(x0, y0, x1, y1, [&](const SegmentStep& s) {
+    out.push_back(s);
+    return true;
+  });
+  return out;
+}
+
+std::vector<TileXY> segmentTiles(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  std::vector<TileXY> out;
+  forEachSegmentTile(x0, y0, x1, y1, [&](TileXY t) {
+    out.push_back(t);
+    return true;
+  });
+  return out;
+}
+
+// An obstacle grid by rows: a cell blocks unless 0, -1, -2 or -3, and
+// leaving the grid blocks.
+using ObstacleGrid = std::vector<std::vector<int64_t>>;
+bool cellBlocks(const ObstacleGrid& grid, int64_t x, int64_t y) {
+  if (y < 0 || y >= int64_t(grid.size())) return true;
+  const auto& row = grid[size_t(y)];
+  if (x < 0 || x >= int64_t(row.size())) return true;
+  const int64_t v = row[size_t(x)];
+  return !(v == 0 || v == -1 || v == -2 || v == -3);
+}
+bool lineClear(const ObstacleGrid& grid, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  return segmentClear([&grid](int64_t x, int64_t y) { return cellBlocks(grid, x, y); }, x0, y0, x1, y1);
+}
+
 std::vector<TileXY> entered(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   std::vector<TileXY> out;
   for (const SegmentStep& s : segmentSteps(x0, y0, x1, y1)) out.push_back({s.x, s.y});

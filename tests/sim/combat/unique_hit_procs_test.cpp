@@ -271,7 +271,8 @@ TEST_F(UniqueHitProcsTest, CandidatesInABoxMatchTheFloorAfterSpawnsMovesAndRemov
   };
   auto expected = [&](const ProcTileBox& box) {
     std::vector<std::string> keys;
-    for (const auto& c : CombatAuthority::_procCandidates(&w, ports, actor("a"), kFloor))
+    for (const auto& c :
+         CombatAuthority::_procCandidatesIn(&w, ports, actor("a"), kFloor, ProcTileBox::around(0, 0, int64_t(1) << 30)))
       if (box.contains(c.tileX, c.tileY)) keys.push_back(c.key());
     return keys;
   };

@@ -5,6 +5,9 @@
 
 #include "../combat/combat_fixture.h"
 #include "sim/character_build/forge_rite_procs.h"
+#include "sim/combat/death_consequences.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/experience_rules.h"
 #include "sim/character_build/unique_passive_cooldowns.h"
 #include "sim/forge/forge_rites.h"
 #include "sim/protocol/event_combat.h"
@@ -114,9 +117,15 @@ TEST_F(RiteFight, BlockCountsHitsAndStopsEveryFifth) {
   EXPECT_EQ(reported, (std::vector<int64_t>{1, 2, 3, 4, 0}));
   EXPECT_EQ(lost, (std::vector<int64_t>{10, 10, 10, 10, 0}));
 
-  // A weaker Block with a count already past its N blocks the next hit.
-  for (int i = 0; i < 6; ++i) procs().countBlockHit("b", 99);
-  EXPECT_TRUE(procs().countBlockHit("b", 5));
+  // A stronger Block put on over a count already past its N blocks the next hit.
+  HeadlessActor& b = fighter("b", 4, 2);
+  wear(b, {"shieldwall"});
+  for (int i = 0; i < 6; ++i) w.applyActorHit("b", 10);
+  wear(actor("b"), {"hollowShieldwall"});
+  const int64_t before = actor("b").hp;
+  w.applyActorHit("b", 10);
+  EXPECT_EQ(actor("b").hp, before);
+  statuses("block");  // b's reports, read
   // Taking the rite off drops the count.
   actor("a").equipment.erase(2);
   w.applyActorHit("a", 10);
@@ -411,13 +420,11 @@ TEST_F(RiteFight, TemperingStacksRaiseResistancesUntilFifteenIdleSeconds) {
   // Switching to a 40-stack rite at 30 stacks: 31 stacks of 0.5.
   wear(actor("a"), {"cinderTempering"});
   w.applyActorHit("a", 1);
-  EXPECT_EQ(procs().temperingStacks("a"), 31);
   EXPECT_EQ(actor("a").resistances.fireResistancePercent, 65.5);
 
   step(14.9);
-  EXPECT_EQ(procs().temperingStacks("a"), 31);
+  EXPECT_EQ(actor("a").resistances.fireResistancePercent, 65.5) << "the stacks last 15 s";
   step(0.15);
-  EXPECT_EQ(procs().temperingStacks("a"), 0);
   EXPECT_EQ(actor("a").resistances.fireResistancePercent, 50) << "the base comes back";
   EXPECT_EQ(actor("a").physicalResistancePercent, 10);
 }
@@ -425,17 +432,20 @@ TEST_F(RiteFight, TemperingStacksRaiseResistancesUntilFifteenIdleSeconds) {
 TEST_F(RiteFight, TemperingCapsItsStacksAndSurvivesASheetRebuild) {
   HeadlessActor& a = fighter("a", 2, 2, 100000);
   wear(a, {"cinderTempering"});
-  for (int i = 0; i < 41; ++i) w.applyActorHit("a", 1);
-  EXPECT_EQ(procs().temperingStacks("a"), 40);
+  for (int i = 0; i < 40; ++i) w.applyActorHit("a", 1);
+  const double capped = actor("a").resistances.fireResistancePercent;
+  w.applyActorHit("a", 1);
+  EXPECT_EQ(actor("a").resistances.fireResistancePercent, capped) << "40 stacks at most";
   EXPECT_EQ(ForgeRiteProcs::temperingPercent(UniqueItemRules::worn(actor("a")).list(), 40), 20);
   // A rebuilt sheet writes fresh values; the stacks go on top of them.
   actor("a").resistances.fireResistancePercent = 30;
   procs().onSheetRebuilt(w, actor("a"));
   EXPECT_EQ(actor("a").resistances.fireResistancePercent, 50);
-  EXPECT_EQ(procs().temperingStacks("a"), 40);
   actor("a").equipment.erase(2);
   procs().onSheetRebuilt(w, actor("a"));
-  EXPECT_EQ(procs().temperingStacks("a"), 0);
+  const auto shown = statuses("tempering");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back()->stacks, 0) << "the stacks are gone with the rite";
 }
 
 TEST_F(RiteFight, WardAbsorbsUpToItsCapacityAndRefillsAfterAPause) {
@@ -451,12 +461,12 @@ TEST_F(RiteFight, WardAbsorbsUpToItsCapacityAndRefillsAfterAPause) {
   step(5);
   EXPECT_EQ(procs().absorbWithWard(w, actor("a"), 10), 10) << "empty: the hit passes and the pause runs on";
   step(1.05);
-  EXPECT_EQ(procs().wardRemaining("a", 100), 100);
+  EXPECT_EQ(procs().absorbWithWard(w, actor("a"), 60), 0) << "refilled";
   // Taken off: the entry goes on the next hit, a re-equipped ward is full.
-  procs().absorbWithWard(w, actor("a"), 60);
   actor("a").equipment.erase(2);
   EXPECT_EQ(procs().absorbWithWard(w, actor("a"), 10), 10);
-  EXPECT_EQ(procs().wardRemaining("a", 100), 100);
+  wear(actor("a"), {"hollowWard"});
+  EXPECT_EQ(procs().absorbWithWard(w, actor("a"), 100), 0);
 }
 
 TEST_F(RiteFight, MightAndConduitAddToOutgoingHits) {
@@ -519,6 +529,69 @@ TEST_F(RiteFight, FacetRecipeForgesPartOfItsUnique) {
   EXPECT_EQ(UniqueItemRules::passiveAbilityFor(9900400)->thornsPercent, 5);
   EXPECT_EQ(UniqueItemRules::passiveAbilityFor(kArmor), nullptr) << "not a recipe";
   ItemBalanceData::byId().erase(e.id);
+}
+
+// Steadfast shortens a player's stuns and freezes; Unbreakable lengthens the
+// protection a player's stun or any freeze arms, as the world's own stun and
+// freeze rules apply them.
+TEST_F(RiteFight, SteadfastAndUnbreakableShapeStunsAndFreezesOnAPlayer) {
+  struct Case {
+    std::vector<std::string_view> rites;
+    double lasts;       // of a 2 s stun or freeze
+    double protected_;  // seconds of protection after it
+  };
+  const Case cases[] = {
+      {{}, 2, 6},
+      {{"steadfast"}, 1.7, 5.7},
+      {{"unbreakable"}, 2, 9},
+      {{"steadfast", "unbreakable"}, 1.7, 8.7},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string stunned = "s" + std::to_string(n), frozen = "f" + std::to_string(n);
+    wear(fighter(stunned, 2 + n, 2), c.rites);
+    wear(fighter(frozen, 2 + n, 4), c.rites);
+    ++n;
+    ASSERT_TRUE(w.applyIncomingStunToActor(stunned, 2, false, true));
+    EXPECT_DOUBLE_EQ(actor(stunned).stunnedSeconds, c.lasts);
+    EXPECT_DOUBLE_EQ(actor(stunned).stunProtectionRemaining, c.protected_);
+    EXPECT_DOUBLE_EQ(w.applyIncomingFreezeToActor(frozen, 2), c.lasts);
+    EXPECT_DOUBLE_EQ(actor(frozen).stunProtectionRemaining, c.protected_);
+  }
+}
+
+// What a death costs a reborn player wearing Soul Anchor or Death Ward, and
+// what a killer of many rebirths gets of it, through the world's death rules.
+TEST_F(RiteFight, SoulAnchorAndDeathWardLimitWhatADeathCosts) {
+  using D = DeathConsequencesAuthority;
+  const int64_t exp = CharacterProgress::experienceForLevel(400) + 12345;
+  ASSERT_LT(D::xpLossForExperience(exp, 0, 1), D::xpLossForExperience(exp, 0, 0)) << "the ward's cap bites here";
+  struct Case {
+    std::vector<std::string_view> rites;
+    int64_t reduction, levelsCap;
+  };
+  const Case cases[] = {
+      {{}, 0, 0}, {{"flameSoulAnchor"}, 1, 0}, {{"deathlessWard"}, 0, 1}, {{"flameSoulAnchor", "deathlessWard"}, 1, 1}};
+  HeadlessActor& killer = fighter("k", 10, 6, 100000);
+  killer.rebirths = 20;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string id = "d" + std::to_string(n);
+    HeadlessActor& a = fighter(id, 2 + n, 2, 100);
+    ++n;
+    wear(a, c.rites);
+    a.rebirths = 1;
+    a.experience = exp;
+    const int64_t before = actor("k").experience;
+    ActorHitOptions by;
+    by.sourceActorId = "k";
+    w.applyActorHit(id, 1000, by);
+    const int64_t lost = D::xpLossForExperience(exp, c.reduction, c.levelsCap);
+    EXPECT_EQ(actor(id).experience, exp - lost);
+    EXPECT_EQ(actor("k").experience - before, GrandRebirthRules::applyToExperience(D::killerXpForLoss(lost), 20));
+  }
 }
 
 }  // namespace

@@ -214,14 +214,13 @@ TEST_F(LootFilterTest, FilterRules) {
   noConsumables.pickConsumables = false;
   EXPECT_FALSE(LootFilterRules::passes(pile("L", 1, 0, 0, 1004), noConsumables, nullptr));
 
-  auto noFire = LootFilterRules::withWandElement(all, "fire", false);
-  EXPECT_FALSE(LootFilterRules::picksWandElement(noFire, "fire"));
+  auto noFire = all;
+  noFire.excludedWandElements.insert("fire");
   EXPECT_FALSE(LootFilterRules::passes(pile("L", 1, 0, 0, 1008), noFire, nullptr));
   auto iceWand = pile("L", 1, 0, 0, 1008);
   iceWand.attackElement = "ice";
   EXPECT_TRUE(LootFilterRules::passes(iceWand, noFire, nullptr));
   EXPECT_TRUE(LootFilterRules::passes(pile("L", 1, 0, 0, 1002), noFire, nullptr));  // no element known
-  EXPECT_TRUE(LootFilterRules::picksWandElement(LootFilterRules::withWandElement(noFire, "fire", true), "fire"));
 
   auto tier = all;
   tier.minMaterialTier = 3;

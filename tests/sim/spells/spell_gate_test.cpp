@@ -161,7 +161,6 @@ TEST(SpellAccess, ClassesElementsAndFixedSets) {
   }
   EXPECT_FALSE(SpellAccess::spellVisibleForClassId(std::nullopt, 9001 + 2));
   EXPECT_EQ(SpellAccess::elementForSpellId(9001), "physical");
-  EXPECT_EQ(SpellAccess::elementForSpell(9001), std::nullopt);
   EXPECT_EQ(SpellAccess::elementForSpellId(9056), "death");
   EXPECT_TRUE(ToggleSpells::isToggle(9041));
   EXPECT_FALSE(ToggleSpells::isToggle(9032));

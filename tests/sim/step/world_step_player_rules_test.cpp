@@ -192,4 +192,36 @@ TEST(WorldStepAdmin, SkillResetsAndRebirthsTellTheTree) {
   EXPECT_TRUE(c.w.actorState("boss")->skillPoints.empty());
 }
 
+// "/forgekit runes" hands out one rune of each element the catalogue holds,
+// the lowest id of each, and never a physical one.
+TEST(WorldStepAdmin, ForgeKitRunesGrantOneRuneOfEachElement) {
+  struct Rune {
+    int64_t id;
+    const char* element;
+  };
+  const Rune runes[] = {{9812, "fire"}, {9811, "fire"}, {9813, "ice"}, {9814, "physical"}};
+  for (const Rune& r : runes) {
+    ItemBalanceEntry e;
+    e.id = r.id;
+    e.kind = ItemKind::rune;
+    e.name = std::string(r.element) + " rune";
+    e.attackElement = r.element;
+    ItemBalanceData::byId().set(r.id, e);
+  }
+  struct Reset {
+    ~Reset() { ItemBalanceData::byId().clear(); }
+  } reset;
+  composed_world::ComposedWorld c;
+  HeadlessActor& boss = c.player("boss", 2, 2);
+  boss.name = "Boss";
+  boss.admin = true;
+  ChatIntent chat;
+  chat.actorId = "boss";
+  chat.text = "/forgekit runes";
+  std::vector<int64_t> granted;
+  for (const auto& g : composed_world::all<LootGrantedEvent>(c.submit(makeIntent(chat))))
+    if (g->gold == 0) granted.push_back(g->itemClassId);
+  EXPECT_EQ(granted, (std::vector<int64_t>{9811, 9813}));
+}
+
 }  // namespace vorthune::world_step_admin_build_test
