@@ -210,8 +210,6 @@ void AudioCatalog::loadFromJsonString(std::string_view text) {
 
 const std::vector<AudioEntryPtr>& AudioCatalog::entries(AudioCategory c) { return tables().entries[static_cast<size_t>(c)]; }
 
-const std::vector<MusicPlace>& AudioCatalog::places() { return tables().places; }
-
 AudioEntryPtr AudioCatalog::music(std::string_view id) {
   for (const auto& e : entries(AudioCategory::music))
     if (e->id == id) return e;

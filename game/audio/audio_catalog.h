@@ -87,7 +87,6 @@ class AudioCatalog {
   static std::optional<AmbienceZone> ambienceFor(int64_t floorId, std::optional<std::string> ground, bool isInstance,
                                                  std::optional<std::string> place);
   static const MusicPlace* placeAt(int64_t floorId, int64_t x, int64_t y);
-  static const std::vector<MusicPlace>& places();
   static bool isBossTrack(const AudioEntry& e);
 };
 

@@ -156,8 +156,6 @@ std::string L10nTemplate::fill(std::string_view text, const L10nValues& values) 
   return out;
 }
 
-bool L10nTemplate::hasPlaceholders(std::string_view text) { return !placeholdersOf(text).empty(); }
-
 namespace {
 std::function<void(const std::string&)>& missObserver() {
   static std::function<void(const std::string&)> f;

@@ -33,7 +33,6 @@ class L10nTemplate {
 
   // Replaces every placeholder of `text` that has a value; others stay.
   static std::string fill(std::string_view text, const L10nValues& values);
-  static bool hasPlaceholders(std::string_view text);
 
   const std::string& translation() const { return _translation; }
   const std::vector<std::string>& names() const { return _names; }

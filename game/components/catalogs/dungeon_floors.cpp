@@ -32,7 +32,6 @@ DungeonFloor* DungeonFloors::_city() {
   }
   return nullptr;
 }
-const DungeonFloor* DungeonFloors::city() { return _city(); }
 
 void DungeonFloors::registerFloor(DungeonFloor floor) {
   unregisterFloor(floor.id);

@@ -30,7 +30,6 @@ class DungeonFloors {
     const DungeonFloor* f = byId(id);
     return f ? std::optional<std::string>(f->map) : std::nullopt;
   }
-  static const DungeonFloor* city();
   static void registerFloor(DungeonFloor floor);
   static void unregisterFloor(int64_t id);
   static int64_t migrateFloorId(int64_t id);

@@ -88,14 +88,6 @@ void ClientDynamicCollisionIndex::setActorPassThrough(const std::string& actorId
     _passThrough.erase(actorId);
 }
 
-void ClientDynamicCollisionIndex::clearFloor(int64_t floorId) {
-  if (!_claimsPerFloor.count(floorId)) return;
-  std::vector<std::string> doomed;
-  for (const auto& [key, c] : _claims)
-    if (c.floorId == floorId) doomed.push_back(key);
-  for (const auto& k : doomed) removeClaim(k);
-}
-
 void ClientDynamicCollisionIndex::clearActors() {
   std::vector<std::string> doomed;
   for (const auto& [key, c] : _claims)
@@ -165,12 +157,9 @@ void ClientDynamicCollisionIndex::replaceActorClaimsOnFloors(const std::unordere
   }
 }
 
-namespace {
-
-// A snapshot's player entries, as the wire's array or the decoded rows.
-template <typename Players>
-void applySnapshotPlayers(ClientDynamicCollisionIndex& index, const Players& players,
-                          const std::vector<int64_t>& floorIds, const std::unordered_set<std::string>& skipActorIds) {
+void ClientDynamicCollisionIndex::applyClientActorOccupancyFromSnapshotPlayers(
+    ClientDynamicCollisionIndex& index, const std::vector<boost::json::object>& players,
+    const std::vector<int64_t>& floorIds, const std::unordered_set<std::string>& skipActorIds) {
   const std::unordered_set<int64_t> covered(floorIds.begin(), floorIds.end());
   std::unordered_set<std::string> seen;
   for (const auto& entry : players) {
@@ -191,20 +180,6 @@ void applySnapshotPlayers(ClientDynamicCollisionIndex& index, const Players& pla
     }
   }
   index.replaceActorClaimsOnFloors(seen, floorIds);
-}
-
-}  // namespace
-
-void ClientDynamicCollisionIndex::applyClientActorOccupancyFromSnapshotPlayers(
-    ClientDynamicCollisionIndex& index, const boost::json::array& players, const std::vector<int64_t>& floorIds,
-    const std::unordered_set<std::string>& skipActorIds) {
-  applySnapshotPlayers(index, players, floorIds, skipActorIds);
-}
-
-void ClientDynamicCollisionIndex::applyClientActorOccupancyFromSnapshotPlayers(
-    ClientDynamicCollisionIndex& index, const std::vector<boost::json::object>& players,
-    const std::vector<int64_t>& floorIds, const std::unordered_set<std::string>& skipActorIds) {
-  applySnapshotPlayers(index, players, floorIds, skipActorIds);
 }
 
 }  // namespace vorthune

@@ -32,7 +32,6 @@ class ClientDynamicCollisionIndex {
   void reconcileMonster(bool alive, int64_t entityId, int64_t floorId, int64_t x, int64_t y);
   void removeActor(const std::string& actorId);
   void setActorPassThrough(const std::string& actorId, bool passThrough);
-  void clearFloor(int64_t floorId);
   void clearActors();
   bool retainLiveMonsters(const std::function<bool(int64_t entityId)>& isAlive);
 
@@ -46,10 +45,6 @@ class ClientDynamicCollisionIndex {
                                   const std::vector<int64_t>& floorIds);
 
   // Rebuilds the player claims from one snapshot's player list for the floors it covers.
-  static void applyClientActorOccupancyFromSnapshotPlayers(ClientDynamicCollisionIndex& index,
-                                                           const boost::json::array& players,
-                                                           const std::vector<int64_t>& floorIds,
-                                                           const std::unordered_set<std::string>& skipActorIds);
   static void applyClientActorOccupancyFromSnapshotPlayers(ClientDynamicCollisionIndex& index,
                                                            const std::vector<boost::json::object>& players,
                                                            const std::vector<int64_t>& floorIds,

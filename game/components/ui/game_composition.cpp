@@ -9,6 +9,7 @@
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/account_service_session.h"
+#include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/character_select/character_select_page.h"
 #include "components/ui/character_select/online_entry_pages.h"
 #include "components/ui/character_select/selection_list.h"
@@ -123,6 +124,22 @@ void composeCatalogues() {
   CatalogBootstrap::ensureLoaded().then([] {});
 }
 
+void composeSaveSession(SaveSession& session) {
+  session.setActionBar(&actionBarSavePort());
+  // Slots of a save written before the equipment slots were renumbered.
+  session.resolveSavedSlot = [](const std::string& key, int64_t schema) {
+    return Equipment::resolveSavedSlot(key, schema);
+  };
+  // A bar still in one of the old default layouts takes today's default.
+  session.isLegacyDefaultHotbar = ActionBarState::isLegacyDefaultHotbar;
+  // The next character starts at the day's first hour under a dry sky, not
+  // in the last one's.
+  session.onCleared = [] {
+    DayNightCycle::setOriginMs(0);
+    WeatherView::instance().clear();
+  };
+}
+
 WorldEntryServices* deviceWorldEntryServices() {
   auto& prefs = engine::Preferences::instance();
   auto* hotbars = new HotbarLocalStore(prefs);
@@ -130,18 +147,8 @@ WorldEntryServices* deviceWorldEntryServices() {
   // Entering a world marks world play where the game screen reads it.
   auto* marker = new ServerPlaySession(serverPlaySession());
   auto* session = new SaveSession(*repository, *hotbars, *marker);
-  session->setActionBar(&actionBarSavePort());
   session->setAutoHunts(new AutoHuntLocalStore(prefs));
-  // Slots of a save written before the equipment slots were renumbered.
-  session->resolveSavedSlot = [](const std::string& key, int64_t schema) {
-    return Equipment::resolveSavedSlot(key, schema);
-  };
-  // The next character starts at the day's first hour under a dry sky, not
-  // in the last one's.
-  session->onCleared = [] {
-    DayNightCycle::setOriginMs(0);
-    WeatherView::instance().clear();
-  };
+  composeSaveSession(*session);
   // A hosted co-op world starts from the bundle and saves into this repository.
   wireCoopSessionToClient(coopSession(), *repository);
   auto* s = new WorldEntryServices();

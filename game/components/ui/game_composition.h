@@ -30,6 +30,10 @@ void composeCatalogues();
 // process exits.
 WorldEntryServices* deviceWorldEntryServices();
 
+// The save session's action bar and the rules its restore asks, as the
+// device's entry wires them.
+void composeSaveSession(SaveSession& session);
+
 // The shell's ports: the world entry services of this device, the entry pages,
 // the language controls and the game screen's settings ports.
 std::shared_ptr<ShellServices> composeShellServices();

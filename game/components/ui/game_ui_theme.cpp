@@ -26,11 +26,4 @@ std::string GameUiTheme::sanitizeDisplayText(std::string_view text) {
   return out;
 }
 
-uint32_t GameUiTheme::accentWash(double opacity) {
-  if (!(opacity >= 0)) opacity = 0;
-  opacity = std::min(opacity, 1.0);
-  uint32_t alpha = uint32_t(std::lround(opacity * 255.0));
-  return (alpha << 24) | 0x00D4A84Bu;
-}
-
 }  // namespace vorthune

@@ -14,8 +14,6 @@ inline constexpr uint32_t kMutedText = 0xFFC4B49A;
 struct GameUiTheme {
   // Replaces the typographic symbols the game font cannot draw (× · — – … → ← ★ •).
   static std::string sanitizeDisplayText(std::string_view text);
-  // The gold accent 0xFFD4A84B at an opacity, as 0xAARRGGBB.
-  static uint32_t accentWash(double opacity = 0.14);
 };
 
 }  // namespace vorthune

@@ -160,7 +160,8 @@ TEST_F(AudioCatalogTest, PlacesNeedANameAndWholeNumbers) {
     {"name": "Dot", "floor": 1, "x0": 4, "y0": 4, "x1": 4, "y1": 4},
     {"name": "Big", "floor": 1, "x0": 0, "y0": 0, "x1": 9, "y1": 9}
   ]})");
-  ASSERT_EQ(AudioCatalog::places().size(), 2u);
+  ASSERT_NE(AudioCatalog::placeAt(1, 0, 0), nullptr);
+  EXPECT_EQ(AudioCatalog::placeAt(1, 0, 0)->name, "Big") << "the malformed places before it are dropped";
   EXPECT_EQ(AudioCatalog::placeAt(1, 4, 4)->name, "Dot") << "file order decides overlaps";
   EXPECT_EQ(AudioCatalog::placeAt(1, 4, 5)->name, "Big");
   EXPECT_EQ(AudioCatalog::placeAt(1, 10, 5), nullptr);

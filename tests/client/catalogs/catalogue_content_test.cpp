@@ -340,8 +340,8 @@ TEST_F(ShippedCatalogues, FloorsKeepEveryStairAndTheStairsPairUp) {
       EXPECT_NE(back->dir, s.dir);
     }
   }
-  ASSERT_NE(DungeonFloors::city(), nullptr);
-  EXPECT_EQ(DungeonFloors::city()->id, 100);
+  ASSERT_NE(DungeonFloors::byId(DungeonFloors::cityFloorId()), nullptr);
+  EXPECT_EQ(DungeonFloors::byId(DungeonFloors::cityFloorId())->id, 100);
   // The first dungeon opens from a static stair away from the city.
   EXPECT_TRUE(DungeonFloors::hasStaticInstanceEntry("rat_warrens"));
   for (const auto& f : DungeonFloors::floors())

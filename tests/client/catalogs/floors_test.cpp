@@ -147,7 +147,7 @@ TEST_F(FloorsFixture, RegistryMigrationPortalsAndFixedItems) {
 
   DungeonFloors::setCityEntryPortal("inst_1", -1016, 4, 5, 9, 9);
   DungeonFloors::setCityEntryPortal("inst_2", -1032, 4, 5, 9, 9);
-  const auto& cityStairs = DungeonFloors::city()->stairs;
+  const auto& cityStairs = DungeonFloors::byId(DungeonFloors::cityFloorId())->stairs;
   ASSERT_EQ(cityStairs.size(), 2u);
   EXPECT_EQ(cityStairs[1].opensInstance, "inst_2");
   DungeonFloors::clearCityEntryPortal();

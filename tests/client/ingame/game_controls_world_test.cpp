@@ -35,6 +35,7 @@
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/hud_panel_views.h"
 #include "components/ui/minimap/hud_minimap.h"
+#include "components/ui/social/friend_social_service.h"
 #include "components/game/map/minimap_cache.h"
 #include <map>
 #include "sim/items/bag_rules.h"
@@ -464,6 +465,37 @@ TEST(GameControlsWorld, TheClassCardNamesTheLevelTheHeroReached) {
   t.tap(find::byKey("class-unlock-continue"));
   t.pump(engine::milliseconds(16));
   EXPECT_FALSE(t.exists(find::byKey("class-unlock-card")));
+}
+
+// A friend request waiting for an answer marks the players button with its
+// violet dot; answered (or gone), the dot goes.
+TEST(GameControlsWorld, AWaitingFriendRequestMarksThePlayersButton) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("top-bar-players")));
+  const auto button = t.rectOf(find::byKey("top-bar-players"));
+  const auto dotPixels = [&] {
+    const auto frame = t.renderImage();
+    int n = 0;
+    for (int y = int(button.top); y < int(button.bottom); ++y)
+      for (int x = int(button.left); x < int(button.right); ++x) {
+        const engine::gfx::Color c = frame.pixel(x, y);
+        n += c.red() > 190 && c.green() > 130 && c.green() < 190 && c.blue() > 225;
+      }
+    return n;
+  };
+  EXPECT_EQ(dotPixels(), 0);
+  FriendSocialService& friends = friendSocialService();
+  friends.ingestRelayRequest("BOKO", "Bo", "relay-request-1");
+  t.pump(engine::milliseconds(16));
+  EXPECT_GT(dotPixels(), 10);
+  friends.relayRequests.clear();
+  friends.notifyListeners();
+  t.pump(engine::milliseconds(16));
+  EXPECT_EQ(dotPixels(), 0);
 }
 
 // Space with a bow and an empty quiver says why no arrow flies, on the

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "client/items/item_catalogue_fixture.h"
+#include "components/catalogs/item_import.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/items/inventory_sync.h"
 #include "components/game/scheduler/inventory_notifier.h"
 #include "platform/runtime/executor.h"
+#include "sim/character_build/gear_defense.h"
 #include "sim/items/item_row.h"
 
 namespace vorthune::items_test {
@@ -133,17 +135,19 @@ TEST(EquipmentNumbersTest, UniqueGearGivesVitalsByWeight) {
   ItemCatalogueFixture catalogue;
   struct Case {
     int64_t classId;
+    const char* hunterClass;
     int64_t hp, mana;
   };
-  const Case cases[] = {{kHeavyChest, 7, 0}, {kMediumChest, 4, 4}, {kPlainChest, 0, 0}};
+  const Case cases[] = {{kHeavyChest, "brawler", 7, 0},
+                        {kMediumChest, "brawler", 4, 4},
+                        {kPlainChest, "brawler", 0, 0},
+                        {kHeavyChest, "fireMage", 0, 0}};  // a weight the class may not wear
+  // As the hero's maximum reads a worn piece: the rule the world applies.
   for (const auto& c : cases) {
-    Equipment e;
-    e.slots[2] = item(c.classId);
-    EXPECT_EQ(e.equippedMaxHpBonus(), c.hp) << c.classId;
-    EXPECT_EQ(e.equippedMaxManaBonus(), c.mana) << c.classId;
-    const EquipmentSummary s = EquipmentSummary::of(e);
-    EXPECT_EQ(s.maxHpBonus, c.hp);
-    EXPECT_EQ(s.maxManaBonus, c.mana);
+    const ItemPtr worn = item(c.classId);
+    const auto vitals = EquippedDefense::wornVitalBonus(headlessInventoryEntryFromItem(*worn),
+                                                        ItemImport::byId(c.classId)->row, std::string(c.hunterClass));
+    EXPECT_EQ(vitals, std::make_pair(c.hp, c.mana)) << c.classId << " " << c.hunterClass;
   }
 }
 

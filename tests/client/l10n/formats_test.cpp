@@ -69,6 +69,4 @@ TEST(SharedUtilities, ManifestVersionWalkFactorAndDisplayText) {
   EXPECT_EQ(GameUiTheme::sanitizeDisplayText("Plain ASCII - text"), "Plain ASCII - text");
   EXPECT_EQ(GameUiTheme::sanitizeDisplayText("Fire—Ice…"), "Fire-Ice...");
   EXPECT_EQ(GameUiTheme::sanitizeDisplayText("2×3 · a → b ← c ★ • – Ünï"), "2x3 - a -> b <- c * - - Ünï");
-  EXPECT_EQ(GameUiTheme::accentWash(), 0x24D4A84Bu);
-  EXPECT_EQ(GameUiTheme::accentWash(1), 0xFFD4A84Bu);
 }

@@ -120,8 +120,6 @@ TEST(L10nTemplate, ParseMatchAndFill) {
   ASSERT_TRUE(lf);
   EXPECT_EQ((*lf)["name"], "a\nb");
   EXPECT_FALSE(L10nTemplate::parse("{a}{b}", "x").match("ab"));  // no literal text
-  EXPECT_TRUE(L10nTemplate::hasPlaceholders("a {b_1} c"));
-  EXPECT_FALSE(L10nTemplate::hasPlaceholders("a {1} {b c} {} {"));
   EXPECT_EQ(L10nTemplate::fill("{a} {1} { a } {b}", {{"a", "X"}}), "X {1} { a } {b}");
   EXPECT_EQ(L10nTemplate::fill("{a}", {}), "{a}");
   EXPECT_EQ(L10nTemplate::fill("{a}{a}", {{"a", "{a}"}}), "{a}{a}");  // values are not filled again

@@ -30,6 +30,13 @@ std::shared_ptr<const BiomeLightMoods> bundleMoods() {
   return moods;
 }
 
+// The ambient of one gid as the light grid looks it up in the table; none
+// outside it.
+const GroundAmbient* atGid(int64_t gid, const std::shared_ptr<const BiomeLightMoods>& moods) {
+  const auto& t = BiomeGroundAmbient::table(moods);
+  return gid >= 0 && gid < int64_t(t.size()) ? t[size_t(gid)].get() : nullptr;
+}
+
 void expectColour(const GroundAmbient* a, const std::string& key, uint32_t argb, double strength, int64_t gid) {
   ASSERT_NE(a, nullptr) << gid;
   const auto want = BiomeGroundAmbient::scaled(key, argb, strength);
@@ -42,7 +49,7 @@ void expectColour(const GroundAmbient* a, const std::string& key, uint32_t argb,
 TEST(GroundAmbientTable, BiomesAndTheSpecialSets) {
   const auto moods = bundleMoods();
   // Crystal: 0xFF305070 scaled so that its blue is 0.12 x 1.5 + 0.18.
-  const GroundAmbient* crystal = BiomeGroundAmbient::atGid(kCrystalFloorGid, moods);
+  const GroundAmbient* crystal = atGid(kCrystalFloorGid, moods);
   ASSERT_NE(crystal, nullptr);
   EXPECT_EQ(crystal->key, "crystal");
   EXPECT_NEAR(crystal->b, 0.36, 1e-12);
@@ -63,15 +70,15 @@ TEST(GroundAmbientTable, BiomesAndTheSpecialSets) {
       {7510, "niflheim_ice", 0xFF40E0FF, 0.3},       {7127, "kemet_tomb", 0xFFFFC040, 0.14},
       {7250, "kemet_tomb", 0xFFFFC040, 0.24},
   };
-  for (const auto& c : cases) expectColour(BiomeGroundAmbient::atGid(c.gid, moods), c.key, c.argb, c.strength, c.gid);
+  for (const auto& c : cases) expectColour(atGid(c.gid, moods), c.key, c.argb, c.strength, c.gid);
   // Same key, colour and strength: one object, one shimmer cache.
-  EXPECT_EQ(BiomeGroundAmbient::atGid(13313, moods), BiomeGroundAmbient::atGid(13300, moods));
-  EXPECT_NE(BiomeGroundAmbient::atGid(13313, moods), BiomeGroundAmbient::atGid(13314, moods));
+  EXPECT_EQ(atGid(13313, moods), atGid(13300, moods));
+  EXPECT_NE(atGid(13313, moods), atGid(13314, moods));
 
-  EXPECT_EQ(BiomeGroundAmbient::atGid(-1, moods), nullptr);
-  EXPECT_EQ(BiomeGroundAmbient::atGid(BiomeGroundAmbient::gidCount(moods), moods), nullptr);
-  EXPECT_EQ(BiomeGroundAmbient::atGid(0, moods), nullptr);
-  EXPECT_EQ(BiomeGroundAmbient::atGid(13704, moods), nullptr);  // a gap in the crypt list
+  EXPECT_EQ(atGid(-1, moods), nullptr);
+  EXPECT_EQ(atGid(BiomeGroundAmbient::gidCount(moods), moods), nullptr);
+  EXPECT_EQ(atGid(0, moods), nullptr);
+  EXPECT_EQ(atGid(13704, moods), nullptr);  // a gap in the crypt list
   // A category with no biome mood gets no ambient, a made-up id neither.
   EXPECT_EQ(BiomeGroundAmbient::ambientFor(*moods, "north_sea"), nullptr);
   EXPECT_EQ(BiomeGroundAmbient::ambientFor(*moods, "no_such_biome"), nullptr);

@@ -11,8 +11,10 @@ namespace {
 
 void applySnapshot(ClientDynamicCollisionIndex& index, const char* players, std::vector<int64_t> floors,
                    std::unordered_set<std::string> skip = {}) {
-  ClientDynamicCollisionIndex::applyClientActorOccupancyFromSnapshotPlayers(
-      index, boost::json::parse(players).as_array(), floors, skip);
+  const boost::json::value parsed = boost::json::parse(players);
+  std::vector<boost::json::object> rows;
+  for (const auto& v : parsed.as_array()) rows.push_back(v.as_object());
+  ClientDynamicCollisionIndex::applyClientActorOccupancyFromSnapshotPlayers(index, rows, floors, skip);
 }
 
 }  // namespace
@@ -49,8 +51,6 @@ TEST(ClientDynamicCollisionIndex, BlockingRules) {
   EXPECT_FALSE(idx.isPassThrough(""));
   idx.removeActor("ghost");
   EXPECT_FALSE(idx.isPassThrough("ghost"));
-  idx.clearFloor(1);
-  EXPECT_EQ(idx.claimCount(), 0u);
 }
 
 TEST(ClientDynamicCollisionIndex, RetainLiveMonsters) {

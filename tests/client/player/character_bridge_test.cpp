@@ -272,7 +272,8 @@ TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
     h.r.hero->hunterClassId = c.classId;
     // The world rebuilds the hero's sheet at each sync: the hero holds its
     // class's own caps, full.
-    h.r.hero->refreshSkillDerivedStats();
+    h.r.hero->maxHitPoints = h.r.hero->classMaxHitPoints();
+    h.r.hero->maxMana = h.r.hero->classMaxMana();
     h.r.hero->mana = h.r.hero->maxMana;
     const int64_t full = h.r.hero->mana;
     std::vector<SpellCastEvent> answers;
@@ -448,7 +449,7 @@ TEST(HeroSheet, TheWorldsMaximumIsTheHerosForGearTheClassMayOrMayNotWear) {
     hero.hunterClassId = c.hunterClass;
     // Worn from before a class change: the world takes such a piece off.
     hero.equipment.slots[2] = items_test::item(items_test::kHeavyChest);
-    hero.refreshSkillDerivedStats();
+    hero.maxHitPoints = hero.classMaxHitPoints();
     const int64_t want = CharacterProgress::maxHitPointsFor(hero.level, hero.hunterClassId, hero.skillPoints) + c.chestHp;
     EXPECT_EQ(hero.maxHitPoints, want) << c.hunterClass;
     h.bridge->syncLocalActorFromCharacter();
@@ -465,7 +466,7 @@ TEST(HeroSheet, GearPutOnByTheHeroReachesTheWorldsSheetAndMaximum) {
   BridgedHero h;
   Character& hero = *h.r.hero;
   hero.hunterClassId = "brawler";
-  hero.refreshSkillDerivedStats();
+  hero.maxHitPoints = hero.classMaxHitPoints();
   h.bridge->syncLocalActorFromCharacter();
   const HeadlessActor* a = h.bridge->world().state().actorState("local");
   ASSERT_TRUE(a);

@@ -33,6 +33,8 @@
 #include "platform/runtime/executor.h"
 #include "sim/client_runtime.h"
 #include "components/game/world/doll_tutorial_guide.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/ui/ingame/game_controls_mount.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -497,14 +499,19 @@ TEST(CharacterRegen, TwoRingsOfThreeAddThreeHitPointsEveryEightSeconds) {
 TEST(CharacterRegen, TheVitalsHoldHidesAGainForOnePointSixSeconds) {
   HeroRig r;
   r.hero->hitPoints = 80;
-  r.hero->holdVitalsGain(30, 0);
+  r.hero->mana = 40;
+  r.hero->holdVitalsGain(30, 10);
   EXPECT_EQ(r.hero->displayHitPoints(), 50);
+  // The vital bars show the held numbers.
+  EXPECT_EQ(liveHudCharacter(*r.hero).hitPoints, 50);
+  EXPECT_EQ(liveHudCharacter(*r.hero).mana, 30);
   r.f.ex.advanceMs(1000);
   r.hero->holdVitalsGain(5, 0);  // adds up and restarts
   r.f.ex.advanceMs(1000);
   EXPECT_EQ(r.hero->displayHitPoints(), 45);
   r.f.ex.advanceMs(600);
   EXPECT_EQ(r.hero->displayHitPoints(), 80);
+  EXPECT_EQ(liveHudCharacter(*r.hero).mana, 40);
   r.hero->holdVitalsGain(200, 0);
   EXPECT_EQ(r.hero->displayHitPoints(), 0) << "never below 0";
   r.hero->releaseVitalsHold();

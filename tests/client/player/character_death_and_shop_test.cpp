@@ -149,7 +149,7 @@ TEST(CharacterMoney, CoinsCountInBaseUnits) {
   HeroRig r;
   r.hero->pickupCurrency(3, CurrencyMetal::platinum);
   EXPECT_EQ(r.hero->gold, 300);
-  EXPECT_TRUE(r.hero->addItem(ItemFactory::create(coin_ids::kCrystal, false)));
+  r.hero->pickupCurrency(1, CurrencyMetal::crystal);  // as a crystal coin granted lands
   EXPECT_EQ(r.hero->gold, 10300);
   r.hero->pickupCurrency(0, CurrencyMetal::crystal);
   EXPECT_EQ(r.hero->gold, 10300);

@@ -157,15 +157,15 @@ TEST(CharacterDrawing, TheReticleLiesOnTheSmallerOfThePictureAndDestinationRows)
   auto rat = creature_test::makeMonster(*r.f.creatures, r.f.world.get(), 12, 11);
   rat->simFloorId(7);
   r.f.creatures->addCreature(rat);
-  EXPECT_TRUE(r.hero->floorReticles().empty());
+  EXPECT_FALSE(r.hero->floorReticle());
   r.hero->setTarget(rat.get());
-  ASSERT_EQ(r.hero->floorReticles().size(), 1u);
-  EXPECT_EQ(r.hero->floorReticles()[0].row, 11);
+  ASSERT_TRUE(r.hero->floorReticle());
+  EXPECT_EQ(r.hero->floorReticle()->row, 11);
   rat->moveTo(12, 10);
   rat->update(0.05);  // the step is under way, the picture still on row 11
-  ASSERT_EQ(r.hero->floorReticles().size(), 1u);
-  EXPECT_EQ(r.hero->floorReticles()[0].row, 10);
-  EXPECT_EQ(r.hero->floorReticles()[0].rect, engine::gfx::Rect::fromLTWH(rat->position.x, rat->position.y, 16, 16));
+  ASSERT_TRUE(r.hero->floorReticle());
+  EXPECT_EQ(r.hero->floorReticle()->row, 10);
+  EXPECT_EQ(r.hero->floorReticle()->rect, engine::gfx::Rect::fromLTWH(rat->position.x, rat->position.y, 16, 16));
 }
 
 }  // namespace
@@ -230,11 +230,12 @@ TEST(CharacterFollow, TheFollowedPlayerHasAGreenRingWhileItIsShownHere) {
   auto peer = r.add(14, 12);
   EXPECT_FALSE(r.hero->followReticleWorldRect()) << "nobody followed";
   r.hero->startFollowPeer(peer);
-  const auto rings = r.hero->floorReticles();
-  ASSERT_EQ(rings.size(), 1u);
-  EXPECT_EQ(rings[0].rect, engine::gfx::Rect::fromLTWH(14 * 16, 12 * 16, 16, 16));
-  EXPECT_EQ(rings[0].row, 12);
-  EXPECT_EQ(rings[0].paint.color, engine::gfx::Color(0xFF28DC50));
+  EXPECT_FALSE(r.hero->floorReticle()) << "no target of its own";
+  const auto ring = r.hero->followReticle();
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(ring->rect, engine::gfx::Rect::fromLTWH(14 * 16, 12 * 16, 16, 16));
+  EXPECT_EQ(ring->row, 12);
+  EXPECT_EQ(ring->paint.color, engine::gfx::Color(0xFF28DC50));
   peer->posed = false;
   EXPECT_FALSE(r.hero->followReticle()) << "no pose";
   peer->posed = true;

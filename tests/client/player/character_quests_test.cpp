@@ -82,8 +82,8 @@ TEST(CharacterQuests, TheLocalRoadTakesCountsAndHandsInAQuest) {
   EXPECT_EQ(hero.gold, 0);
   EXPECT_TRUE(q.cards.empty());
 
-  hero.applyQuestEvents(
-      {questEvent(QuestProgressEvent{.actorId = "local", .questId = "t_rats", .kills = 2, .count = 2})});
+  q.road.applyQuestEvents(
+      hero, {questEvent(QuestProgressEvent{.actorId = "local", .questId = "t_rats", .kills = 2, .count = 2})});
   EXPECT_EQ(entry(hero, "t_rats")->kills, 2);
   EXPECT_EQ(hero.turnInQuest("t_rats"), std::nullopt);
   EXPECT_EQ(hero.gold, 50);
@@ -121,17 +121,18 @@ TEST(CharacterQuests, EventsLandOnTheLogByKind) {
   hero.questLog.set("t_rats", OpaqueJsonObject(QuestProgress{.accepted = true}.toJson()));
   hero.questLog.set("q_word", OpaqueJsonObject(QuestProgress{.accepted = true}.toJson()));
   // A cancelled repeatable quest stays discovered; any other leaves the log.
-  hero.applyQuestEvents({questEvent(QuestCancelledEvent{.actorId = "local", .questId = "t_rats"}),
-                         questEvent(QuestCancelledEvent{.actorId = "local", .questId = "q_word"})});
+  q.road.applyQuestEvents(hero, {questEvent(QuestCancelledEvent{.actorId = "local", .questId = "t_rats"}),
+                                 questEvent(QuestCancelledEvent{.actorId = "local", .questId = "q_word"})});
   EXPECT_EQ(*entry(hero, "t_rats"), (QuestProgress{.unlocked = true}));
   EXPECT_FALSE(hero.questLog.find("q_word"));
   hero.questLog.erase("t_rats");
-  hero.applyQuestEvents({
-      questEvent(QuestUnlockedEvent{.actorId = "local", .questId = "q_wolves"}),
-      questEvent(QuestUnlockedEvent{.actorId = "local", .questId = "q_word"}),
-      questEvent(QuestProgressEvent{.actorId = "local", .questId = "t_rats", .kills = 1, .count = 2}),
-      questEvent(QuestCancelledEvent{.actorId = "local", .questId = "gone"}),
-  });
+  q.road.applyQuestEvents(
+      hero, {
+                questEvent(QuestUnlockedEvent{.actorId = "local", .questId = "q_wolves"}),
+                questEvent(QuestUnlockedEvent{.actorId = "local", .questId = "q_word"}),
+                questEvent(QuestProgressEvent{.actorId = "local", .questId = "t_rats", .kills = 1, .count = 2}),
+                questEvent(QuestCancelledEvent{.actorId = "local", .questId = "gone"}),
+            });
   EXPECT_EQ(*entry(hero, "q_wolves"), (QuestProgress{.accepted = true, .kills = 1})) << "an accepted quest stays";
   EXPECT_EQ(*entry(hero, "q_word"), (QuestProgress{.unlocked = true}));
   EXPECT_EQ(*entry(hero, "t_rats"), (QuestProgress{.accepted = true, .kills = 1})) << "not unlocked: it had no entry";
@@ -142,8 +143,8 @@ TEST(CharacterQuests, EventsLandOnTheLogByKind) {
   const codec::WireTime now = codec::WireTime::fromEpochMs(100 * kHourMs);
   const codec::WireTime twoHoursAgo = codec::WireTime::fromEpochMs(98 * kHourMs);
   hero.records.zezavuTaskStartTimes = {codec::WireTime::fromEpochMs(70 * kHourMs), twoHoursAgo};
-  hero.applyQuestEvents(
-      {questEvent(QuestAcceptedEvent{.actorId = "local", .questId = "t_rats", .taskStartedAt = now})});
+  q.road.applyQuestEvents(
+      hero, {questEvent(QuestAcceptedEvent{.actorId = "local", .questId = "t_rats", .taskStartedAt = now})});
   EXPECT_EQ(hero.records.zezavuTaskStartTimes, (std::vector<codec::WireTime>{twoHoursAgo, now}));
   EXPECT_EQ(*entry(hero, "t_rats"), (QuestProgress{.accepted = true, .kills = 1, .unlocked = true}));
 }
@@ -159,7 +160,7 @@ TEST(CharacterQuests, ARewardPaysWholeOrNotAtAll) {
           .itemClassId = items_test::kSword, .count = 1, .attackElement = "fire", .itemInstanceId = "inst-sword"},
       ShopPurchaseLine{.itemClassId = items_test::kSwordB, .count = 1, .attackElement = "steam"},
       ShopPurchaseLine{.itemClassId = items_test::kSword, .count = 0}};
-  hero.applyQuestEvents({questEvent(reward)});
+  q.road.applyQuestEvents(hero, {questEvent(reward)});
   EXPECT_EQ(hero.gold, 50);
   ASSERT_EQ(hero.inventory.items.size(), 2u) << "a line of no units builds nothing";
   const auto* fire = dynamic_cast<const Weapon*>(hero.inventory.items[0].get());
@@ -179,7 +180,7 @@ TEST(CharacterQuests, ARewardPaysWholeOrNotAtAll) {
   QuestRewardEvent potions{.actorId = "local", .questId = "t_rats", .gainedExperience = 60, .gainedGold = 50};
   potions.items = {ShopPurchaseLine{.itemClassId = items_test::kPotion, .count = 30}};
   hero.questLog.set("t_rats", OpaqueJsonObject(QuestProgress{.accepted = true, .kills = 2}.toJson()));
-  hero.applyQuestEvents({questEvent(potions)});
+  q.road.applyQuestEvents(hero, {questEvent(potions)});
   EXPECT_EQ(hero.gold, 50);
   EXPECT_EQ(hero.experience, 5);
   EXPECT_TRUE(hero.questLog.find("t_rats")) << "the log is not touched either";

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "client/player/hero_rig.h"
+#include "components/game/appearance/unique_gear_glow.h"
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/game/items/weapon.h"
 #include "imports/item_balance.h"
+#include "platform/gfx/canvas.h"
 
 namespace vorthune {
 namespace {
@@ -72,25 +74,36 @@ TEST_F(WornGearLook, UniqueGearIsCountedAndMarked) {
   EXPECT_EQ(plain.uniqueEquippedCount, 0);
 }
 
-// Unique armour carried in the bag counts as carried, as worn unique armour
-// does; a unique ring in the bag or plain armour worn does not.
-TEST_F(WornGearLook, UniqueArmourInTheBagCountsAsCarried) {
+// Unique armour carried in the bag shows the hero's aura, as worn unique
+// armour does; a unique ring in the bag or plain armour worn does not.
+TEST_F(WornGearLook, UniqueArmourInTheBagShowsTheAura) {
   add(120, ItemKind::helmet, "heavy", true);
   add(320, ItemKind::ring, "", true);
   HeroRig r;
-  EXPECT_FALSE(r.hero->hasUniqueArmorCarried());
+  int auras = 0;
+  uniqueGearPlainLooks().armorAura = [&](engine::gfx::Canvas&, engine::gfx::Size, double) { ++auras; };
+  auto image = engine::gfx::Image::create(32, 48);
+  const auto drawn = [&] {
+    const int before = auras;
+    engine::gfx::Canvas canvas(image);
+    r.hero->renderBodyUnderlay(canvas);
+    return auras > before;
+  };
+  EXPECT_FALSE(drawn());
   r.hero->inventory.items.push_back(piece(320));
   r.hero->equipment.slots[size_t(EQ::helmet)] = piece(100);
   r.hero->onEquipmentChange();
-  EXPECT_FALSE(r.hero->hasUniqueArmorCarried());
+  EXPECT_FALSE(drawn());
   r.hero->inventory.items.push_back(piece(120));
-  EXPECT_TRUE(r.hero->hasUniqueArmorCarried()) << "no equipment change is needed for the bag";
+  EXPECT_TRUE(drawn()) << "no equipment change is needed for the bag";
   EXPECT_EQ(r.hero->wornGear().uniqueEquippedCount, 0) << "carried is not worn";
   r.hero->inventory.items.pop_back();
-  EXPECT_FALSE(r.hero->hasUniqueArmorCarried());
+  EXPECT_FALSE(drawn());
   r.hero->equipment.slots[size_t(EQ::helmet)] = piece(120);
   r.hero->onEquipmentChange();
-  EXPECT_TRUE(r.hero->hasUniqueArmorCarried());
+  EXPECT_TRUE(drawn());
+  uniqueGearPlainLooks().armorAura = nullptr;
+  UniqueGearGlow::reset();
 }
 
 TEST_F(WornGearLook, EquipmentGivesLayersWingsHandsAndLevels) {

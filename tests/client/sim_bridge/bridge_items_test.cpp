@@ -92,9 +92,6 @@ TEST(ItemStacks, MergeOnlyTheSameKindAndClass) {
   a->mergeFrom(*a);
   EXPECT_EQ(a->count(), 5);
   EXPECT_EQ(shard->count(), 4);
-  Ammunition ammo(436, 1, 2, false, {}, nullptr);
-  EXPECT_TRUE(ammo.consumeOne());
-  EXPECT_FALSE(ammo.consumeOne());
 }
 
 // ---- inventory events ----------------------------------------------------------------

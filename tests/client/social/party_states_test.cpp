@@ -271,7 +271,4 @@ TEST(FriendTeleportState, ASecondRequestRestartsTheTimerAndALateAnswerSendsNothi
   EXPECT_EQ(answer->actorId, "chr-a");
   EXPECT_EQ(answer->requesterActorId, "chr-d");
   EXPECT_FALSE(answer->accept);
-
-  EXPECT_EQ(FriendTeleportState::nameOr("  "), "Your friend");
-  EXPECT_EQ(FriendTeleportState::nameOr(" Bo "), "Bo");
 }

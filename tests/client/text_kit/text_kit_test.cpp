@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "components/ui/game_ui_text.h"
-#include "components/ui/game_ui_text_paint.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
 #include "platform/testing/tester.h"
@@ -169,42 +168,6 @@ TEST_F(TextKitTest, OutlinedNumberDrawsABlackRimUnderItsFill) {
   EXPECT_GT(black, 30);
   EXPECT_GT(white, 30);
   EXPECT_EQ(red, 0);
-}
-
-TEST_F(TextKitTest, BakedGradientsAreSharedAndStretched) {
-  const auto g = ui::Gradient::linear(ui::Alignment::topCenter(), ui::Alignment::bottomCenter(),
-                                      {gfx::Color(0xFFFF0000), gfx::Color(0xFF0000FF)});
-  auto h = g;
-  h.colors[1] = gfx::Color(0xFF00FF00);
-  const size_t before = BakedGradient::cachedCount();
-  const gfx::Image& a = BakedGradient::imageOf(g);
-  const gfx::Image& b = BakedGradient::imageOf(ui::Gradient(g));
-  EXPECT_TRUE(a.sameAs(b));
-  EXPECT_FALSE(a.sameAs(BakedGradient::imageOf(h)));
-  EXPECT_EQ(BakedGradient::cachedCount(), before + 2);
-  EXPECT_EQ(a.width(), 64);
-  EXPECT_GT(a.pixel(32, 0).red(), 240);
-  EXPECT_GT(a.pixel(32, 63).blue(), 240);
-
-  BakedGradientPainter p(g);
-  EXPECT_FALSE(p.shouldRepaint(BakedGradientPainter(g)));
-  EXPECT_TRUE(p.shouldRepaint(BakedGradientPainter(h)));
-  // A zero-sized area paints nothing.
-  gfx::Image canvasImage = gfx::Image::create(8, 8);
-  {
-    gfx::Canvas canvas(canvasImage);
-    p.paint(canvas, {0, 8});
-    p.paint(canvas, {8, 0});
-  }
-  EXPECT_EQ(canvasImage.premultipliedPixel(4, 4), 0u);
-
-  Tester t;
-  t.mount(ui::align(ui::Alignment::topLeft(),
-                    ui::keyed("bar", ui::sizedBox(300, 20, ui::make<BakedGradientBox>(g)))));
-  gfx::Image frame = t.renderImage();
-  EXPECT_GT(frame.pixel(150, 1).red(), 200);
-  EXPECT_GT(frame.pixel(150, 18).blue(), 200);
-  EXPECT_EQ(frame.pixel(310, 10).value, gfx::Color::black().value);
 }
 
 TEST_F(TextKitTest, SelectableTextCopiesItsTranslation) {

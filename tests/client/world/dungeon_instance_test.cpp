@@ -202,9 +202,6 @@ TEST_F(InstanceServiceTest, SeaInstancesUseTeleportsAndNeverSeal) {
 TEST_F(InstanceServiceTest, CapacityCooldownAndLabels) {
   EXPECT_EQ(DungeonInstanceService::capacityLabelFor("x"), "0/5");
   EXPECT_EQ(DungeonInstanceService::capacityLabelFor("unknown"), "0/0");
-  const int64_t gen = DungeonInstanceService::instanceGeneration();
-  int64_t heard = 0;
-  const int64_t token = DungeonInstanceService::addInstanceListener([&] { ++heard; });
   DungeonInstanceService::updateCapacity("x", 5, 7);
   EXPECT_EQ(DungeonInstanceService::capacityLabelFor("x"), "5/5");
   DungeonInstanceService::updateCapacity("x", 5, 3);
@@ -217,14 +214,6 @@ TEST_F(InstanceServiceTest, CapacityCooldownAndLabels) {
   EXPECT_NEAR(DungeonInstanceService::cooldownRemainingFor("x"), 5.5, 1e-9);
   fake->clockMs += 10000;
   EXPECT_EQ(DungeonInstanceService::cooldownRemainingFor("x"), 0);
-  EXPECT_EQ(DungeonInstanceService::instanceGeneration(), gen + 4);
-  EXPECT_EQ(heard, 4);
-  DungeonInstanceService::removeInstanceListener(token);
-  // open and close each raise the generation twice.
-  auto inst = DungeonInstanceService::open("x", 100, 1, 1, 2, std::nullopt, std::nullopt, 9);
-  DungeonInstanceService::closeInstance(inst->instanceId);
-  EXPECT_EQ(DungeonInstanceService::instanceGeneration(), gen + 8);
-  EXPECT_EQ(heard, 4);
 }
 
 TEST_F(InstanceServiceTest, BadOpensChangeNothing) {

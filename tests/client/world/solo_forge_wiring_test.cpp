@@ -213,7 +213,7 @@ TEST(SoloForgeWiring, UniqueArmourWithoutAGlowShowsItsPlainRing) {
   auto image = engine::gfx::Image::create(32, 48);
   {
     engine::gfx::Canvas canvas(image);
-    paintUniqueArmorAura(canvas, gear, {32, 48}, {100, 100}, noGlowLayer);
+    paintUniqueArmorAura(canvas, gear.uniqueArmorCarried, gear, {32, 48}, {100, 100}, noGlowLayer);
   }
   UniqueGearGlow::reset();
   int painted = 0;

@@ -96,6 +96,24 @@ TEST(SoloQuestMasters, TheTruceOfThornsEndsWithItsFlagSet) {
   ASSERT_EQ(rites.size(), 1u) << "the bundle ships the truce's rite";
   EXPECT_TRUE(r.until([&] { return solo_world_test::bagCount(r.hero(), rites[0]) == 1; }, 600))
       << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+
+  // The hand-in closes the errand in the hero's log and in the world's own
+  // record alike, so a second hand-in is refused and pays nothing.
+  const std::optional<QuestProgress> closed = quest_rules::entryIn(r.hero().questLog, SylvaraTruce::kQuestId);
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(closed->completed);
+  EXPECT_FALSE(closed->accepted);
+  const QuestProgressEntry* held =
+      r.solo().bridge()->world().state().questProgress("local", std::string(SylvaraTruce::kQuestId));
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(QuestProgress::fromJson(held->object()).completed);
+  EXPECT_FALSE(QuestProgress::fromJson(held->object()).accepted);
+  r.solo().runtime()->submitIntent(
+      makeIntent(TurnInQuestIntent{.actorId = "local", .questId = std::string(SylvaraTruce::kQuestId)}));
+  EXPECT_TRUE(r.until(
+      [&] { return !r.solo().banners().empty() && r.solo().banners().back() == "You have not accepted this quest."; },
+      600));
+  EXPECT_EQ(solo_world_test::bagCount(r.hero(), rites[0]), 1);
 }
 
 // Grizzle's services are answers of his own dialogue: "unbind" opens the

@@ -38,6 +38,7 @@
 #include "components/game/world/my_game.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/ui/game_composition.h"
 #include "components/ui/game_ui_settings.h"
 #include "imports/asset_source.h"
 #include "components/catalogs/dungeon_floors.h"
@@ -92,7 +93,7 @@ struct Process {
     hotbars = std::make_unique<HotbarLocalStore>(*prefs);
     repo = std::make_unique<SaveRepository>(*prefs, disk.keyring, *hotbars);
     session = std::make_unique<SaveSession>(*repo, *hotbars, marker);
-    session->setActionBar(&actionBarSavePort());  // as the device's entry wires it
+    composeSaveSession(*session);  // as the device's entry wires it
     auto* p = prefs.get();
     settings = std::make_unique<GameUiSettings>([p] { return engine::Future<engine::Preferences*>::value(p); });
     ex.runUntilIdle();

@@ -39,7 +39,8 @@ TEST(SoloSaveRoad, ARestartFindsTheHeroOnItsTileWithItsLootAndVitals) {
     ASSERT_GT(left.x, 102) << "the hero walked";
     // Loot as the simulation's grant leaves it in the hero's bag, a hit
     // taken, and some arrows shot.
-    ASSERT_TRUE(a.hero().addItem(ItemFactory::create(solo_save_road_test::kPotionClass, false, {.count = 5})));
+    ASSERT_TRUE(
+        a.hero().inventory.addItem(ItemFactory::create(solo_save_road_test::kPotionClass, false, {.count = 5})));
     a.hero().addGold(37);
     gold = a.hero().gold;
     a.hero().hitPoints = std::max<int64_t>(1, a.hero().maxHitPoints - 23);
@@ -354,22 +355,35 @@ TEST(SoloSaveRoad, ABrokenRecordIsListedAsUnreadableAndStaysOnDisk) {
   EXPECT_TRUE(b.prefs->containsKey(SaveRepository::_saveKey(id))) << "nothing stored is dropped";
 }
 
+// The controls show the save's own bar; a bar still in one of the old
+// default layouts (the two potions the first heroes started with) shows
+// today's default instead.
 TEST(SoloSaveRoad, TheControlsShowTheSavesActionBar) {
-  Disk disk;
-  Process a(disk);
-  if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
-  auto save = solo_save_road_test::createAragorn(a);
-  save->world.hotbarItemIds = std::vector<std::optional<int64_t>>(10);
-  save->world.hotbarItemIds[0] = 9007;
-  save->world.hotbarItemIds[3] = 9051;
-  a.play(save);
-  ASSERT_TRUE(a.solo().bootstrapped());
-  actionBarState().clearForCharacterSession();  // as the last session's end left it
-  auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld);
-  EXPECT_EQ(actionBarState().slots[0], std::optional<int64_t>(9007));
-  EXPECT_EQ(actionBarState().slots[3], std::optional<int64_t>(9051));
-  EXPECT_FALSE(actionBarState().slots[1].has_value()) << "no default spell fills the saved bar's gaps";
-  controls.reset();
+  using Slots = std::vector<std::pair<size_t, int64_t>>;
+  struct Case {
+    const char* name;
+    Slots saved, shown;
+  };
+  const Case cases[] = {{"the player's own bar", {{0, 9007}, {3, 9051}}, {{0, 9007}, {3, 9051}}},
+                        {"an old default bar", {{0, 288}, {1, 289}}, {{0, 9001}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Disk disk;
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    auto save = solo_save_road_test::createAragorn(a);
+    save->world.hotbarItemIds = std::vector<std::optional<int64_t>>(10);
+    for (const auto& [slot, id] : c.saved) save->world.hotbarItemIds[slot] = id;
+    a.play(save);
+    ASSERT_TRUE(a.solo().bootstrapped());
+    actionBarState().clearForCharacterSession();  // as the last session's end left it
+    auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld);
+    std::vector<std::optional<int64_t>> want(10);
+    for (const auto& [slot, id] : c.shown) want[slot] = id;
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_EQ(actionBarState().slots[i], want[i]) << "slot " << i << ": no default spell fills the saved bar's gaps";
+    controls.reset();
+  }
 }
 
 // The player's edits to the bar (a spell dragged onto a slot, a slot
@@ -393,7 +407,8 @@ TEST(SoloSaveRoad, ActionBarEditsSurviveARestart) {
       ActionBarState& bar = actionBarState();
       ASSERT_EQ(bar.slots[0], std::optional<int64_t>(9001)) << "a new hero starts with the default bar";
       a.await(a.session->persist());  // the first save holds the default bar
-      ASSERT_TRUE(a.hero().addItem(ItemFactory::create(solo_save_road_test::kPotionClass, false, {.count = 3})));
+      ASSERT_TRUE(
+          a.hero().inventory.addItem(ItemFactory::create(solo_save_road_test::kPotionClass, false, {.count = 3})));
       bar.bindItem(9007, 4);
       bar.clearSlot(0);
       bar.bindPotionItem(solo_save_road_test::kPotionClass, PotionCarryKind::health);

@@ -478,7 +478,7 @@ TEST(SoloWorld, TheHeroOnTheCityFloorInPictures) {
   rat->simFloorId(100);
   r.solo().creatureManager()->addCreature(rat);
   hero.setTarget(rat.get());
-  ASSERT_EQ(hero.floorReticles().size(), 1u);
+  ASSERT_TRUE(hero.floorReticle());
 
   auto arrow = [&](engine::e2d::LogicalKey k, bool down) {
     engine::e2d::KeyboardEvent e;
@@ -536,7 +536,7 @@ TEST(SoloWorld, TheHeroOnTheCityFloorInPictures) {
     along.push_back(hero.position);
   }
   EXPECT_NE(along[0], along[2]) << "the route is walked";
-  EXPECT_FALSE(hero.floorReticles().empty()) << "the target stays marked";
+  EXPECT_TRUE(hero.floorReticle()) << "the target stays marked";
 
   // Two more figures beside the hero whose looks have no sheets: one with
   // the hero's plain sprite, one without any sprite (the placeholder).

@@ -25,6 +25,8 @@
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/floor_sim.h"
 #include "components/game/world/instance_boss_exit.h"
+#include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "components/game/world/my_world.h"
 #include "components/game/world/travel_fixtures.h"
 #include "sim/protocol/event_build.h"
@@ -166,6 +168,32 @@ TEST(SoloWorldPorts, ARespawnSendsTheHeroToTheTownItLivesIn) {
   size_t toHome = 0;
   for (const TravelIntent& t : r.travels) toHome += t.floorId == home.floorId;
   EXPECT_EQ(toHome, 2u) << "the respawn travelled home again";
+}
+
+// The sands' light mood has soft lights: there the hero's own light is the
+// softer disc; down in the undercroft it has its full strength.
+TEST(SoloWorldPorts, TheSandsSoftenTheHerosLight) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const EnhancedLightingLayer* lighting = r.solo().enhancedLighting();
+  ASSERT_TRUE(lighting) << "the solo world lights its floors";
+  const auto strengthIn = [&](const RespawnDestination& town) {
+    auto going = r.session->world->travel().changeFloor(town.floorId, town.x, town.y);
+    EXPECT_TRUE(r.until([&] { return going.isReady(); }, 2400));
+    EXPECT_EQ(r.solo().floorId(), town.floorId);
+    r.hero().applyGreatLight(60, 8);  // wider than 4 tiles: the ground decides the disc
+    return r.hero().ownLight().strength;
+  };
+  const DungeonFloor* city = DungeonFloors::byId(DungeonFloors::cityFloorId());
+  ASSERT_TRUE(city);
+  const auto down = std::find_if(city->stairs.begin(), city->stairs.end(), [](const auto& s) { return s.toFloor < 0; });
+  ASSERT_NE(down, city->stairs.end()) << "the city has a way down";
+  EXPECT_DOUBLE_EQ(strengthIn({down->toFloor, down->toX, down->toY}), 1.0);
+  EXPECT_FALSE(lighting->mood() && lighting->mood()->soft);
+  StoryFlags kemet;
+  kemet.setTrue("residence.kemet");
+  EXPECT_DOUBLE_EQ(strengthIn(RespawnDestinationAuthority::home(kemet)), 0.7);
+  EXPECT_TRUE(lighting->mood() && lighting->mood()->soft) << "the sands' mood has soft lights";
 }
 
 // In a dungeon: the boss's death opens the exit and the screen says so; the

@@ -21,9 +21,9 @@ void paintWornHeldWeapon(engine::gfx::Canvas& canvas, const WornHeldWeapon& weap
     uniqueGearPlainLooks().weaponCrackle(canvas, frame, pose, double(UniqueGearGlow::nowMs()) / 1000);
 }
 
-void paintUniqueArmorAura(engine::gfx::Canvas& canvas, const WornFigureGear& gear, engine::gfx::Size bodySize,
-                          engine::e2d::Vector2 worldCentre, const WornGearSpot& spot) {
-  if (!gear.uniqueArmorCarried) return;
+void paintUniqueArmorAura(engine::gfx::Canvas& canvas, bool carried, const WornFigureGear& gear,
+                          engine::gfx::Size bodySize, engine::e2d::Vector2 worldCentre, const WornGearSpot& spot) {
+  if (!carried) return;
   const bool glowing = UniqueGearGlow::note(spot.spawners, UniqueGearKind::armor, spot.wearer, spot.dying,
                                             worldCentre.x, worldCentre.y, 0, gear.uniqueEquippedCount);
   if (!glowing && uniqueGearPlainLooks().armorAura)

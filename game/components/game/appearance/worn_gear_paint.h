@@ -32,10 +32,11 @@ struct WornGearSpot {
 void paintWornHeldWeapon(engine::gfx::Canvas& canvas, const WornHeldWeapon& weapon, const engine::gfx::Image& image,
                          int64_t frame, int64_t visibleEnhanceLevel, double glowPhase, const WornGearSpot& spot);
 
-// The unique armour's aura at the body's world centre; nothing without
-// unique armour.
-void paintUniqueArmorAura(engine::gfx::Canvas& canvas, const WornFigureGear& gear, engine::gfx::Size bodySize,
-                          engine::e2d::Vector2 worldCentre, const WornGearSpot& spot);
+// The unique armour's aura at the body's world centre; nothing unless the
+// figure carries unique armour (`carried`: worn, or for the hero also in
+// the bag).
+void paintUniqueArmorAura(engine::gfx::Canvas& canvas, bool carried, const WornFigureGear& gear,
+                          engine::gfx::Size bodySize, engine::e2d::Vector2 worldCentre, const WornGearSpot& spot);
 
 // The held images of weapon classes, loaded on first want; a weapon whose
 // image is still loading draws nothing until it is in.

@@ -583,7 +583,8 @@ void NetPlayerProxy::renderLayeredBody(engine::gfx::Canvas& canvas) const {
     canvas.scale(-1, 1);
   }
   const engine::gfx::Size size{16, 32};
-  paintUniqueArmorAura(canvas, wornGear, size, {position.x + 8, position.y + 8}, wornGearSpot());
+  paintUniqueArmorAura(canvas, wornGear.uniqueArmorCarried, wornGear, size, {position.x + 8, position.y + 8},
+                       wornGearSpot());
   paintPlainRage(canvas);
   const int64_t frame = bodyAnimFrame();
   WingSprites::paint(canvas, frame, size, wornGear.wingsClassId, int64_t(std::llround(effectTime * 1000)));

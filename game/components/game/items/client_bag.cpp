@@ -301,21 +301,8 @@ int64_t bagArmorOfWeight(const std::array<ItemPtr, Equipment::kSlotCount>& slots
   return sum;
 }
 
-std::pair<int64_t, int64_t> bagVitalBonuses(const std::array<ItemPtr, Equipment::kSlotCount>& slots) {
-  std::pair<int64_t, int64_t> sum{0, 0};
-  forEachCatalogued(slots, [&](const Item& i, const ItemData& d) {
-    const bool unique = EquippedDefense::isUniqueGear(d.row.unique, i.craft() ? &*i.craft() : nullptr);
-    auto [hp, mana] = EquippedDefense::vitalBonusFor(Equipment::armorValueOf(i), d.row.kind, d.armorSubclass, unique);
-    sum.first += hp;
-    sum.second += mana;
-  });
-  return sum;
-}
-
 }  // namespace
 
-int64_t Equipment::equippedMaxHpBonus() const { return bagVitalBonuses(slots).first; }
-int64_t Equipment::equippedMaxManaBonus() const { return bagVitalBonuses(slots).second; }
 int64_t Equipment::equippedLightArmor() const { return bagArmorOfWeight(slots, ArmorSubclass::light); }
 int64_t Equipment::equippedMediumArmor() const { return bagArmorOfWeight(slots, ArmorSubclass::armor); }
 
@@ -402,20 +389,6 @@ std::vector<int64_t> Equipment::equippedAbilityClassIds() const {
   }
   out.insert(out.end(), extraAbilityClassIds.begin(), extraAbilityClassIds.end());
   return out;
-}
-
-EquipmentSummary EquipmentSummary::of(const Equipment& e) {
-  EquipmentSummary s;
-  auto [hp, mana] = bagVitalBonuses(e.slots);
-  s.maxHpBonus = hp;
-  s.maxManaBonus = mana;
-  s.physicalArmor = e.equippedPhysicalArmor();
-  s.elementalArmor = e.equippedElementalResistanceArmor();
-  s.armor = s.physicalArmor + e.equippedLightArmor();
-  s.damage = e.equippedDamage();
-  s.damageBonus = e.equippedDamageBonus();
-  s.speedBonus = e.equippedSpeedBonus();
-  return s;
 }
 
 // ---- gems -----------------------------------------------------------------------------------

@@ -94,11 +94,8 @@ class Equipment {
   static std::optional<int64_t> resolveSavedSlot(std::string_view saved, int64_t equipmentSlotSchemaVersion);
 
   // Derived numbers: each walks the twelve slots. Items change in place
-  // (counts, enhance levels), so nothing here is cached; a panel takes one
-  // EquipmentSummary per change instead.
+  // (counts, enhance levels), so nothing here is cached.
   static int64_t armorValueOf(const Item& item);
-  int64_t equippedMaxHpBonus() const;
-  int64_t equippedMaxManaBonus() const;
   int64_t equippedLightArmor() const;
   int64_t equippedMediumArmor() const;
   int64_t equippedElementalResistanceArmor() const { return equippedLightArmor() + equippedMediumArmor(); }
@@ -123,15 +120,6 @@ class Equipment {
  private:
   std::optional<items::QuickEquipChoice> quickEquipChoice(const Item& item) const;
   std::optional<items::QuickEquipChoice> ringChoice() const;
-};
-
-// The numbers a panel shows, taken once per change.
-struct EquipmentSummary {
-  int64_t maxHpBonus = 0, maxManaBonus = 0, armor = 0, physicalArmor = 0, elementalArmor = 0;
-  int64_t damage = 0, damageBonus = 0;
-  double speedBonus = 0;
-  static EquipmentSummary of(const Equipment& e);
-  bool operator==(const EquipmentSummary&) const = default;
 };
 
 // Whether a gem (enhance scroll, blessed gem, god jewel) can be used on a target.

@@ -148,12 +148,6 @@ std::string Ammunition::toString() const {
          ", count: " + std::to_string(count()) + "}";
 }
 
-bool Ammunition::consumeOne() {
-  if (count() < 1) return false;
-  setCount(count() - 1);
-  return true;
-}
-
 std::string ElementalRune::toString() const {
   return "ElementalRune(" + name + " DamageElement." + std::string(damage_element::name(element)) + " x" +
          std::to_string(count()) + " id=" + std::to_string(classId) + ")";

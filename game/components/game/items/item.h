@@ -168,7 +168,6 @@ class Ammunition : public CountedItem {
       : CountedItem("", count, classId, onTheGround, position, std::move(bytes)), dmg(dmg) {}
   const char* kindName() const override { return "Ammunition"; }
   std::string toString() const override;
-  bool consumeOne();
   int64_t dmg;
 };
 

@@ -123,11 +123,6 @@ const std::vector<BiomeGroundAmbient::Ref>& BiomeGroundAmbient::table(
   return table;
 }
 
-GroundAmbient* BiomeGroundAmbient::atGid(int64_t gid, const std::shared_ptr<const BiomeLightMoods>& moods) {
-  const auto& t = table(moods);
-  return gid >= 0 && gid < int64_t(t.size()) ? t[size_t(gid)].get() : nullptr;
-}
-
 int64_t BiomeGroundAmbient::gidCount(const std::shared_ptr<const BiomeLightMoods>& moods) {
   return int64_t(table(moods).size());
 }

@@ -36,9 +36,6 @@ class BiomeGroundAmbient {
   // Made once per glow area of a mood (its `index` in `glowAreas`) and kept
   // while the mood lives.
   static Ref forArea(const MoodRef& mood, size_t index);
-  // The ambient of a tile gid under a mood set (the shared one by default);
-  // none outside the table. Its shimmer cache fills as tiles ask.
-  static GroundAmbient* atGid(int64_t gid, const std::shared_ptr<const BiomeLightMoods>& moods = nullptr);
   static int64_t gidCount(const std::shared_ptr<const BiomeLightMoods>& moods = nullptr);
   // The whole table by gid, for a caller looking up many cells. Built once
   // per mood set: the last set asked for is kept.

@@ -185,7 +185,6 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
     int64_t row;
     engine::gfx::Paint paint;
   };
-  std::vector<FloorReticle> floorReticles() const;
   // The one reticle of the target, none without one: what the stage draws
   // each frame, without a list.
   std::optional<FloorReticle> floorReticle() const;
@@ -542,7 +541,6 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   bool acceptQuest(const std::string& questId);
   std::optional<std::string> turnInQuest(const std::string& questId);
   bool cancelQuest(const std::string& questId);
-  void applyQuestEvents(const std::vector<std::shared_ptr<const SimEvent>>& events);
 
   // ---- money and the bag
   // A unique armour in the bag or worn: the body shows the unique aura.
@@ -554,11 +552,11 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   void addGold(int64_t amount);
   void pickupCurrency(int64_t amount, CurrencyMetal metal);
   void showJewelPickup(int64_t count, int64_t itemClassId);
-  bool addItem(const ItemPtr& item);
   // (count, class) of every healing item in the bag, in bag order.
   std::vector<std::pair<int64_t, int64_t>> carriedPotionRows() const;
-  // A quest reward from the simulation: experience, gold and items, or
-  // nothing at all when its potions would break the carry limit.
+  // A quest reward: experience, gold and items, and the log moves past the
+  // hand-in (the world mirrors that entry); nothing at all when its potions
+  // would break the carry limit.
   bool applyQuestReward(const QuestRewardEvent& reward);
   // Buying from the general vendor without a simulation: every check before
   // anything changes, and a bag that refuses a unit part-way gets back
@@ -598,8 +596,6 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   // flat bonus and its percent.
   int64_t classMaxHitPoints() const;
   int64_t classMaxMana() const;
-  // New points or a new class: the tree's maxima follow at once.
-  void refreshSkillDerivedStats();
   // Valor: the lower the hit points, the less a hit takes.
   double classDamageReductionPercent() const override;
   // The gear's damage-received percent (negative: less is taken).

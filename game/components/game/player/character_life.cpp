@@ -17,6 +17,8 @@
 #include "components/game/player/player_death.h"
 #include "components/game/items/item.h"
 #include "sim/protocol/intent_shop.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_rules.h"
 #include "sim/world_sales.h"
 
 namespace vorthune {
@@ -225,25 +227,6 @@ void Character::showJewelPickup(int64_t count, int64_t itemClassId) {
   goldGainAnimations.push_back(GoldGainAnimation::jewel(position + size / 2, count, itemClassId));
 }
 
-bool Character::addItem(const ItemPtr& item) {
-  if (!item) return false;
-  if (auto* pile = dynamic_cast<GoldPile*>(item.get())) {
-    pickupCurrency(pile->amount, pile->metal);
-    return true;
-  }
-  if (auto metal = coinMetalOf(item->classId)) {
-    pickupCurrency(1, *metal);
-    return true;
-  }
-  // Potions past the carry limit stay where they were.
-  if (ItemBalanceData::kindFor(item->classId) == ItemKind::healing) {
-    items::InventoryPotionPolicy::GrantMap counts;
-    counts[item->classId] += std::max<int64_t>(item->count(), 1);
-    if (!items::InventoryPotionPolicy::canGrantClassCounts(carriedPotionRows(), counts)) return false;
-  }
-  return inventory.addItem(item);
-}
-
 std::vector<std::pair<int64_t, int64_t>> Character::carriedPotionRows() const {
   std::vector<std::pair<int64_t, int64_t>> rows;
   for (const ItemPtr& item : inventory.items) {
@@ -265,9 +248,6 @@ std::optional<std::string> Character::turnInQuest(const std::string& questId) {
   return characterQuests(*this).turnInQuest(*this, questId);
 }
 bool Character::cancelQuest(const std::string& questId) { return characterQuests(*this).cancelQuest(*this, questId); }
-void Character::applyQuestEvents(const std::vector<std::shared_ptr<const SimEvent>>& events) {
-  characterQuests(*this).applyQuestEvents(*this, events);
-}
 
 bool Character::applyQuestReward(const QuestRewardEvent& reward) {
   items::InventoryPotionPolicy::GrantMap counts;
@@ -290,6 +270,11 @@ bool Character::applyQuestReward(const QuestRewardEvent& reward) {
     // A full bag drops what it cannot take.
     if (item) inventory.addItem(item);
   }
+  const QuestBalanceEntry* q = QuestCatalog::questById(reward.questId);
+  const QuestProgress old = quest_rules::entryIn(questLog, reward.questId).value_or(QuestProgress{});
+  const std::optional<QuestProgress> after = q ? old.afterTurnIn(*q) : std::nullopt;
+  if (after) questLog.set(reward.questId, QuestProgressEntry(after->toJson()));
+  else questLog.erase(reward.questId);
   return true;
 }
 

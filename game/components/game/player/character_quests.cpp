@@ -132,13 +132,7 @@ void CharacterQuests::applyQuestEvents(Character& hero, const std::vector<std::s
         hero.questLog.set(e->questId, entryOf(QuestProgress{.unlocked = true}));
       else hero.questLog.erase(e->questId);
     } else if (const auto* e = eventAs<QuestRewardEvent>(*ev)) {
-      if (!hero.applyQuestReward(*e)) continue;
-      const QuestBalanceEntry* q = QuestCatalog::questById(e->questId);
-      const QuestProgress old = quest_rules::entryIn(hero.questLog, e->questId).value_or(QuestProgress{});
-      const std::optional<QuestProgress> after = q ? old.afterTurnIn(*q) : std::nullopt;
-      if (after) hero.questLog.set(e->questId, entryOf(*after));
-      else hero.questLog.erase(e->questId);
-      if (showReward) showReward(*e);
+      if (hero.applyQuestReward(*e) && showReward) showReward(*e);
     }
   }
   equipmentStateManager().notifyUI();

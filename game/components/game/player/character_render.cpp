@@ -99,10 +99,10 @@ int64_t Character::_bodyAnimFrame() const {
   return _layeredSheets ? _layeredSheets->pieceFrameFor(frameIndex, count) : frameIndex;
 }
 
-// Unique armour's aura first, under everything; the right hand's weapon is
-// held behind the body, the left hand's in front.
+// Unique armour's aura first, under everything (one in the bag counts too);
+// the right hand's weapon is held behind the body, the left hand's in front.
 void Character::renderBodyUnderlay(Canvas& canvas) const {
-  paintUniqueArmorAura(canvas, _wornGear, {visualWidth(), visualHeight()},
+  paintUniqueArmorAura(canvas, hasUniqueArmorCarried(), _wornGear, {visualWidth(), visualHeight()},
                        {position.x + size.x * 0.5, position.y + size.y * 0.5}, _wornGearSpot());
   // The axe rage burns under the body; with the glow layer its orbit aura
   // draws it instead (`_tickRageAura`).
@@ -173,13 +173,6 @@ std::optional<Character::FloorReticle> Character::followReticle() const {
   const std::optional<Rect> rect = followReticleWorldRect();
   if (!rect) return std::nullopt;
   return FloorReticle{*rect, int64_t(std::floor(rect->top / 16)), characterFollowReticlePaint()};
-}
-
-std::vector<Character::FloorReticle> Character::floorReticles() const {
-  std::vector<FloorReticle> out;
-  if (auto r = floorReticle()) out.push_back(std::move(*r));
-  if (auto r = followReticle()) out.push_back(std::move(*r));
-  return out;
 }
 
 }  // namespace vorthune

@@ -262,12 +262,6 @@ void Character::_syncMaxManaFromClass() {
   mana = std::clamp<int64_t>(mana, 0, std::max<int64_t>(maxMana, 0));
 }
 
-void Character::refreshSkillDerivedStats() {
-  characterStatsSyncTreeAbilities(*this);
-  _syncMaxHitPointsFromClass();
-  _syncMaxManaFromClass();
-}
-
 double Character::classDamageReductionPercent() const {
   return characterStatsLoadout(*this)->valorDamageReductionPercent(hitPoints, maxHitPoints);
 }

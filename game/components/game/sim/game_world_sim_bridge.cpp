@@ -220,16 +220,6 @@ void GameWorldSimBridge::submitSoloStash(const SimIntent& intent) {
   applyEvents({event});
 }
 
-void GameWorldSimBridge::applyHostLootGrant(const boost::json::object& grant) {
-  std::optional<LootGrantedEvent> e;
-  try {
-    e = LootGrantedEvent::tryFromHostGrant(actorIdForLocal(), grant);
-  } catch (const std::exception&) {
-    return;  // a malformed grant message is dropped
-  }
-  if (e) applyEvents({makeEvent(std::move(*e))});
-}
-
 // ---- the local actor and monster sync ---------------------------------------------------
 
 void GameWorldSimBridge::syncLocalActorFromCharacter() {

@@ -120,7 +120,6 @@ class GameWorldSimBridge : public SoloClientView {
   void restoreMonsterWorldForgetRegistrations();
   void shareEntityIdAllocator();
   void applyLiveDoorsToCurrentMap(std::optional<int64_t> floorId = std::nullopt);
-  void applyHostLootGrant(const boost::json::object& grant);
 
   // --- occupancy
   void syncDynamicCollisionToPresentation();

@@ -27,9 +27,6 @@ struct ServiceState {
   std::vector<std::shared_ptr<DungeonInstance>> byId;  // insertion order
   std::shared_ptr<DungeonInstance> current;
   std::map<std::string, CapacityRecord, std::less<>> capacityByClass;
-  int64_t generation = 0;
-  int64_t nextListener = 1;
-  std::vector<std::pair<int64_t, std::function<void()>>> listeners;
 };
 
 ServiceState& state() {
@@ -239,7 +236,6 @@ DungeonInstanceService::InstancePtr DungeonInstanceService::open(const std::stri
   st.current = inst;
   st.byId.push_back(inst);
   updateCapacity(classId, c.maxCapacity, 0);
-  _notifyInstanceChanged();
   return inst;
 }
 
@@ -265,7 +261,6 @@ void DungeonInstanceService::closeInstance(const std::string& id) {
     reg().removeCachedZones(DungeonInstance::_zonePath(id, static_cast<int64_t>(i)));
   }
   if (st.current && st.current->instanceId == id) st.current = st.byId.empty() ? nullptr : st.byId.back();
-  _notifyInstanceChanged();
 }
 
 void DungeonInstanceService::updateCapacity(const std::string& classId, int64_t maxCapacity, int64_t playersInside,
@@ -276,7 +271,6 @@ void DungeonInstanceService::updateCapacity(const std::string& classId, int64_t 
                                                                   : (cooldownRemainingSeconds > 0 ? 31536000.0 : 0.0);
   st.capacityByClass[classId] = {cooldown, reg().nowMillis(), maxCapacity, inside};
   if (st.current && st.current->classDef.id == classId) st.current->playersInside = inside;
-  _notifyInstanceChanged();
 }
 
 double DungeonInstanceService::cooldownRemainingFor(const std::string& classId) {
@@ -418,26 +412,6 @@ std::vector<int64_t> DungeonInstanceService::nextExclusiveFloorIds(int64_t count
   for (const auto& i : state().byId) inUse.insert(inUse.end(), i->floorIds.begin(), i->floorIds.end());
   if (state().current) inUse.insert(inUse.end(), state().current->floorIds.begin(), state().current->floorIds.end());
   return nextExclusiveInstanceFloorIds(count, inUse);
-}
-
-int64_t DungeonInstanceService::instanceGeneration() { return state().generation; }
-
-int64_t DungeonInstanceService::addInstanceListener(std::function<void()> listener) {
-  const int64_t token = state().nextListener++;
-  state().listeners.emplace_back(token, std::move(listener));
-  return token;
-}
-
-void DungeonInstanceService::removeInstanceListener(int64_t token) {
-  std::erase_if(state().listeners, [&](const auto& l) { return l.first == token; });
-}
-
-void DungeonInstanceService::_notifyInstanceChanged() {
-  ++state().generation;
-  // A copy: a listener may add or remove listeners.
-  const auto listeners = state().listeners;
-  for (const auto& [token, fn] : listeners)
-    if (fn) fn();
 }
 
 }  // namespace vorthune

@@ -136,13 +136,6 @@ class DungeonInstanceService {
   static bool tryRevealExitOnBossKill(int64_t creatureId);
   static bool shouldCompleteRun(int64_t cityFloorId, int64_t arrivedFloorId, int64_t leftFloorId);
   static std::vector<int64_t> nextExclusiveFloorIds(int64_t count);
-
-  static int64_t instanceGeneration();
-  static int64_t addInstanceListener(std::function<void()> listener);
-  static void removeInstanceListener(int64_t token);
-
- private:
-  static void _notifyInstanceChanged();
 };
 
 }  // namespace vorthune

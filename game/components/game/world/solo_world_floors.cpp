@@ -351,6 +351,8 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
     _lighting->setFloorMood(floorMoodQuery(floor.id, _floorKind, classId, tileTheme), glare.bright());
     applyScreenGrade(floor.id, glare);
     if (_caveLight) _caveLight->setFloor(_lighting->inCave(), floor.id, _lighting->mood());
+    // On bright ground the hero's light is a softer disc.
+    if (_hero) _hero->setBrightGround(_lighting->mood() && _lighting->mood()->soft);
   }
   if (_critters && _wisps) {
     const CritterFlags flags = critterFlagsFor(_floorKind);

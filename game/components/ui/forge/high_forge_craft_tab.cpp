@@ -155,7 +155,7 @@ ForgeCraftSelection ForgeCraftSelection::ofCrucible(HighForgeDraft& draft,
                                                     const InsertionOrderedMap<int64_t, int64_t>& materials,
                                                     const Codex& codex, const ForgeCraftHoldings& h) {
   ForgeCraftSelection s;
-  s.crucibleMaterials = materials;
+  s.crucibleMaterials.emplace(materials);
   s.craftClass = draft.classKey ? ForgeCraftClass::byKey(*draft.classKey) : nullptr;
   for (int pass = 0; !s.craftClass && pass < 2; ++pass)
     for (const ForgeCraftClass& c : ForgeCraftClass::all()) {

@@ -638,9 +638,10 @@ GameControlsMount::~GameControlsMount() {
 
 LocalCharacterView liveHudCharacter(const Character& hero) {
   LocalCharacterView v;
-  v.hitPoints = hero.hitPoints;
+  // A held leech gain shows only once its sparkles arrive.
+  v.hitPoints = hero.displayHitPoints();
   v.maxHitPoints = std::max<int64_t>(hero.maxHitPoints, 1);
-  v.mana = hero.mana;
+  v.mana = hero.displayMana();
   v.maxMana = hero.maxMana;
   v.experience = hero.experience;
   v.className = std::string(hunter_class::displayName(hero.hunterClassId));

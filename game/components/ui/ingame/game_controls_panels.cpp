@@ -126,7 +126,7 @@ StoryContext heroStoryContext(const Character& hero) {
 // the doll step's spotlight, its first bar under the arrow.
 CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<CharacterOffense> offense) {
   CharacterStatsInputs in;
-  in.offense = std::move(offense);
+  if (offense) in.offense.emplace(std::move(*offense));
   if (!hero) return in;
   in.className = std::string(hunter_class::displayName(hero->hunterClassId));
   in.level = hero->level;

@@ -12,6 +12,7 @@
 #include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
+#include "components/ui/social/friend_social_service.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/text.h"
 #include "platform/ui/gestures.h"
@@ -155,11 +156,13 @@ V groupBox(V child) {
 }
 
 V navCluster(const GameTopBarActions& a, bool compact) {
-  return groupBox(row({topIconButton("Inventory (I)", "inventory", a.onInventory, compact, "top-bar-inventory"), topBarDivider(compact),
-                       topIconButton("Spellbook (P)", "open-book", a.onSpellbook, compact, "top-bar-spellbook"), topBarDivider(compact),
-                       topIconButton("Shop (K)", "storefront", a.onShop, compact, "top-bar-shop"), topBarDivider(compact),
-                       topIconButton("Players (O)", "group", a.onPlayers, compact, "top-bar-players")},
-                      {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  return groupBox(row(
+      {topIconButton("Inventory (I)", "inventory", a.onInventory, compact, "top-bar-inventory"), topBarDivider(compact),
+       topIconButton("Spellbook (P)", "open-book", a.onSpellbook, compact, "top-bar-spellbook"), topBarDivider(compact),
+       topIconButton("Shop (K)", "storefront", a.onShop, compact, "top-bar-shop"), topBarDivider(compact),
+       topIconButton("Players (O)", "group", a.onPlayers, compact, "top-bar-players", false,
+                     friendSocialService().hasPendingIncoming())},
+      {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
 }
 
 V rightActions(const GameTopBarActions& a, bool compact, bool touch) {
@@ -300,6 +303,7 @@ GameTopBarLook gameTopBarLook() {
   l.level = playerProgress().level();
   l.chatShown = chat.shown();
   l.unreadPrivate = chat.hasUnreadPrivate;
+  l.friendRequestsPending = friendSocialService().hasPendingIncoming();
   l.connected = simSession().isConnected();
   l.pvpEnabled = settings.pvpEnabled;
   l.touch = settings.scheme == ControlScheme::mobile;

@@ -25,12 +25,12 @@ class GameTopBar : public engine::ui::StatelessView {
 };
 
 // Everything the bar reads besides the vitals, whose bars follow them on
-// their own: the bar is built again when a notification of the vitals
-// finds any of this changed.
+// their own: the bar is built again when a notification of the vitals or
+// of the friend requests finds any of this changed.
 struct GameTopBarLook {
   std::string className, language;
   int64_t unspentSkillPoints = 0, level = 0;
-  bool chatShown = false, unreadPrivate = false, connected = false;
+  bool chatShown = false, unreadPrivate = false, connected = false, friendRequestsPending = false;
   bool pvpEnabled = false, touch = false, collapsed = false, compact = false;
   bool operator==(const GameTopBarLook&) const = default;
 };

@@ -20,6 +20,7 @@
 #include "components/ui/chat/chat_panel.h"
 #include "components/ui/chat/chat_safety.h"
 #include "components/ui/ingame/coop_social_card.h"
+#include "components/ui/social/friend_social_service.h"
 #include "components/ui/character_select/world_entry_services.h"
 #include "legal/play_legal.h"
 #include "net/account/account_session.h"
@@ -314,6 +315,8 @@ void TopOverlayState::initState() {
   equipmentStateManager().onCloseInventoryOwner = this;
   _hudSources = std::make_unique<MergedListenable>(
       std::vector<Listenable*>{&gameUiSettings().notifier(), &equipmentStateManager().hudCharacterPresence});
+  _topBarSources = std::make_unique<MergedListenable>(
+      std::vector<Listenable*>{&equipmentStateManager().vitalsNotifier, &friendSocialService()});
   hudControlPorts().bagSelection = &_selection;
   hudControlPorts().dialogContext = &context();
   hudControlPorts().dialogContextAlive = context().mountedFlag();
@@ -500,7 +503,7 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
              // bars follow the vitals on their own). Its own boundary keeps
              // that redraw to the strip it covers.
              repaintBoundary(selectBuilder<GameTopBarLook>(
-                                 &equipmentStateManager().vitalsNotifier, gameTopBarLook,
+                                 _topBarSources.get(), gameTopBarLook,
                                  [a](BuildContext&, const GameTopBarLook&) -> V { return make<GameTopBar>(a); }),
                              gameTopBarPaintReach()),
              nullptr),
@@ -511,9 +514,9 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
          padding(EdgeInsets::only(L + 10, 0, R + 10),
                  row({column(leftColumn, {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}),
                       sizedBox(8, 0),
-                      expanded(align(Alignment::topRight(),
-                                     row(statusRow, {MainAxisAlignment::end, CrossAxisAlignment::start,
-                                                     MainAxisSize::min})))},
+                      expanded(align(
+                          Alignment::topRight(),
+                          row(statusRow, {MainAxisAlignment::end, CrossAxisAlignment::start, MainAxisSize::min})))},
                      {MainAxisAlignment::start, CrossAxisAlignment::start}))},
         {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
     layers.push_back(positioned({0, 0, 0, NAN, NAN, NAN}, topBlock));

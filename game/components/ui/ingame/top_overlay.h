@@ -36,6 +36,7 @@ class TopOverlayState : public engine::ui::ViewState<TopOverlay> {
   std::unique_ptr<TopOverlayStateManager> _manager;
   inventory_ui::InventorySelection _selection;
   std::unique_ptr<engine::ui::MergedListenable> _hudSources;
+  std::unique_ptr<engine::ui::MergedListenable> _topBarSources;
   int _keyHandler = 0;
   engine::ui::FocusManager* _focus = nullptr;
   engine::ui::ListenerId _chatInputListener = 0, _chatLogListener = 0, _selectionListener = 0;

@@ -184,11 +184,6 @@ std::optional<std::string> FriendTeleportState::applyRequested(const FriendTelep
   return e.fromName + " wants to teleport to you.";
 }
 
-std::string FriendTeleportState::nameOr(const std::string& name) {
-  const std::string t = partyTrim(name);
-  return t.empty() ? "Your friend" : t;
-}
-
 void FriendTeleportState::answer(bool yes) {
   const std::optional<PendingFriendTeleport> pending = _pending.take();
   if (!pending) return;

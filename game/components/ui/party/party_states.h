@@ -117,8 +117,6 @@ class FriendTeleportState : public ChangeNotifier {
   // Asks the world to take the local player to an online friend; the answer
   // comes back as the friend's prompt and its result event.
   static void requestTeleportTo(const std::string& friendId, const std::string& friendName);
-  // The trimmed name, or "Your friend" for a blank one.
-  static std::string nameOr(const std::string& name);
   void reset();
 
  private:

@@ -430,11 +430,7 @@ class SalvagePanelState : public ViewState<SalvagePanel> {
       }
       return;
     }
-    for (const salvage::SalvageBatchRequest& r : requests) {
-      SalvageOverlayStateManager::LocalAnswer a;
-      if (s.salvageLocally) a = s.salvageLocally(r.index, r.salvageAll);
-      s.reportBatchItem(id, a.consumed, a.gold, a.grants, r.itemClassId, a.success);
-    }
+    for (const salvage::SalvageBatchRequest& r : requests) s.reportBatchItem(id, 0, 0, {}, r.itemClassId, false);
     e.notifyUI();
   }
 

@@ -77,15 +77,9 @@ class SalvageOverlayStateManager : public OverlayOpenState {
   int64_t expectedCount = 0, answeredCount = 0;
   std::string npcId = "salvage_goblin";
 
-  // The world's route for salvage intents; unset: the panel salvages locally.
+  // The world's route for salvage intents; unset (no world bound): each
+  // picked item is answered as refused.
   std::function<void(const std::shared_ptr<const SimIntent>&)> submit;
-  // The local salvage of a bag row: success, units taken, gold, granted class ids.
-  struct LocalAnswer {
-    bool success = false;
-    int64_t consumed = 0, gold = 0;
-    std::vector<int64_t> grants;
-  };
-  std::function<LocalAnswer(int64_t index, bool salvageAll)> salvageLocally;
   const void* owner = nullptr;
 
  private:

@@ -11,6 +11,6 @@ namespace vorthune {
 BOOST_DESCRIBE_STRUCT(ShopOverlayStateManager::Ports, (), (submit, vyreCoins, buyLocally, sell, refreshWallet, owner))
 // Their ports only: the managers are no aggregates, so a new port is added here by hand.
 BOOST_DESCRIBE_STRUCT(ShopOverlayStateManager, (), (ports, shopResultListener, saleListener))
-BOOST_DESCRIBE_STRUCT(SalvageOverlayStateManager, (), (submit, salvageLocally))
+BOOST_DESCRIBE_STRUCT(SalvageOverlayStateManager, (), (submit))
 
 }  // namespace vorthune
