@@ -74,12 +74,14 @@ Shots shotsOf(int argc, char** argv) {
   return shots;
 }
 
-// Music off in the road's own settings folder.
+// Music off, and the full top bar kept chosen, in the road's own settings
+// folder.
 void muteMusic() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
   fs::create_directories(fs::path(config) / "vorthune");
-  std::ofstream(fs::path(config) / "vorthune" / "preferences.json") << R"({"audio_music_volume_v1":0})";
+  std::ofstream(fs::path(config) / "vorthune" / "preferences.json")
+      << R"({"audio_music_volume_v1":0,"ui_compact_top_bar_v1":false})";
 }
 
 // Sound reaches the device a buffer or so after its frame: a stretch is
@@ -398,6 +400,9 @@ int drive(int argc, char** argv) {
   const Shots shots = shotsOf(argc, argv);
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
+  // Every road's spots were measured under the full top bar, which a
+  // 1280x720 window with docked panes would trade for the compact one.
+  setRoadPreference("ui_compact_top_bar_v1", false);
   if (shots) return shots(d);
 
   // The sound as a player hears it: music off, so what is heard in the

@@ -489,7 +489,8 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
   }
   name = trimmedName(*sheet);
   // 17 to 19. Migrations, saved when they changed anything; surplus crystals to the stash.
-  if (!co_await migrateJoiningSheetOf(accountId, characterId, name, *sheet)) {
+  const bool migrated = co_await migrateJoiningSheetOf(accountId, characterId, name, *sheet);
+  if (!migrated) {
     releaseLease(characterId, lease, "login lease release failed");
     sendErrorTo(send, {{"message", "character not found"}, {"fatal", true}});
     co_return nullptr;

@@ -144,8 +144,10 @@ TEST_F(BagWindowWorld, TheDockedGearMarksWhereADraggedSwordMayGo) {
   ASSERT_GE(at, 0);
   ASSERT_TRUE(t.exists(find::byKey("gear-intrinsic-grid"))) << "the docked gear has square cells";
   const auto boots = t.rectOf(find::byKey("gear-slot-10")), neck = t.rectOf(find::byKey("gear-slot-0"));
-  EXPECT_DOUBLE_EQ(boots.width(), boots.height());
-  EXPECT_DOUBLE_EQ(boots.width(), neck.width());
+  // Square to layout rounding (a pane height under the compact bar is no
+  // whole number of slots).
+  EXPECT_NEAR(boots.width(), boots.height(), 1e-6);
+  EXPECT_NEAR(boots.width(), neck.width(), 1e-6);
   const engine::ui::Offset start = t.centerOf(find::byKey("bag-slot-" + std::to_string(at)));
   t.pointerDown(start);
   for (int i = 1; i <= 6; ++i) t.pointerMove({start.x + 10.0 * i, start.y + 4.0 * i});

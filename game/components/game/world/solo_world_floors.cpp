@@ -50,7 +50,7 @@
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/classic_effect.h"
 #include "components/game/sim/game_world_sim_bridge.h"
-#include "sim/world/headless_dungeon_state.h"
+#include "sim/npcs/seasonal_events.h"
 #include "sim/map_signs.h"
 #include "dungeon/underwater_murk.h"
 #include "sim/client_runtime.h"
@@ -211,12 +211,9 @@ void SoloWorld::wireFloorSim() {
   _spawner->nowEpochMs = [] {
     return int64_t(engine::FramePacing::epochMillis());
   };
-  // A seasonal node holds its monster here while the world says its event runs.
-  _spawner->inSeason = [this](const std::optional<std::string>& eventId) {
-    if (!_bridge) return true;
-    const auto& rule = _bridge->world().state().rules.spawnEventInSeason;
-    return !rule || rule(eventId);
-  };
+  // A seasonal node holds its monster here while its event runs, by the
+  // world's own season rule.
+  _spawner->inSeason = [](const std::optional<std::string>& eventId) { return SeasonalEvents::allows(eventId); };
   s.loadZones = [this](const std::string& path) -> engine::Future<void> {
     if (_spawner && !path.empty()) _spawner->loadZones(path);
     co_return;
