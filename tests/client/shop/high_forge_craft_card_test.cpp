@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/shop/high_forge_craft_world.h"
+#include "components/ui/character/character_rites_tab.h"
 #include "components/ui/forge/high_forge_codex.h"
 #include "components/ui/forge/high_forge_craft_card.h"
 #include "components/ui/rite_texts.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "components/game/map/game_map.h"
 #include "platform/gfx/canvas.h"
 
 namespace vorthune {
@@ -13,7 +12,8 @@ namespace {
 constexpr double kLootTile = 16;
 }
 
-GroundLootLayer::GroundLootLayer(const GameMap* map) : engine::e2d::Component(-1), _map(map) {}
+GroundLootLayer::GroundLootLayer(const std::shared_ptr<const TileSet>* tileSet)
+    : engine::e2d::Component(-1), _tileSet(tileSet) {}
 
 void GroundLootLayer::attach(const std::shared_ptr<ClientItem>& item, int64_t tileX, int64_t tileY) {
   if (!item) return;
@@ -82,7 +82,7 @@ void GroundLootLayer::paintItem(engine::gfx::Canvas& canvas, ClientItem& item, i
   item.advanceGroundAnimation(dt);
   canvas.save();
   canvas.translate(static_cast<double>(tileX) * kLootTile, static_cast<double>(tileY) * kLootTile);
-  item.render(canvas, _map ? _map->tileSet().get() : nullptr);
+  item.render(canvas, _tileSet ? _tileSet->get() : nullptr);
   canvas.restore();
 }
 

@@ -19,7 +19,7 @@
 namespace vorthune {
 
 class ClientItem;
-class GameMap;
+class TileSet;
 
 class GroundLootLayer : public engine::e2d::Component {
  public:
@@ -27,8 +27,9 @@ class GroundLootLayer : public engine::e2d::Component {
   // The camera's visible world rectangle; none draws every filled tile.
   using VisibleRect = std::function<std::optional<engine::gfx::Rect>()>;
 
-  // `map` (may be none) lends its tile set to the items it draws.
-  explicit GroundLootLayer(const GameMap* map = nullptr);
+  // The map's tile set (may be none), read at each draw, lends its sprites
+  // to the items it draws.
+  explicit GroundLootLayer(const std::shared_ptr<const TileSet>* tileSet = nullptr);
 
   // Already under that tile: keeps its place. Else moved to the end of the
   // new tile's list, so the newest item of a tile is the one drawn.
@@ -51,7 +52,7 @@ class GroundLootLayer : public engine::e2d::Component {
   InsertionOrderedMap<Tile, std::vector<std::shared_ptr<ClientItem>>, IntPairHash> _byTile;
   std::unordered_map<const ClientItem*, Tile> _tileOf;
   double _pendingDt = 0;
-  const GameMap* _map;
+  const std::shared_ptr<const TileSet>* _tileSet;
 };
 
 }  // namespace vorthune

@@ -15,6 +15,12 @@
 
 namespace vorthune {
 
+WorldManager::WorldManager(GameMap& map, LightSources* sfx, ItemFactory itemFactory)
+    : groundLootLayer(std::make_shared<GroundLootLayer>(&map.tileSet())),
+      itemFactory(std::move(itemFactory)),
+      _map(map),
+      _sfx(sfx) {}
+
 using engine::Future;
 using engine::e2d::Vector2;
 

@@ -121,11 +121,7 @@ class WorldManager : public engine::e2d::Component {
   // Every way of playing lays the map's own items out as items, so the
   // factory comes with the manager (a test of the tile questions alone may
   // pass none: map items then stay painted tiles).
-  WorldManager(GameMap& map, LightSources* sfx, ItemFactory itemFactory)
-      : groundLootLayer(std::make_shared<GroundLootLayer>(&map)),
-        itemFactory(std::move(itemFactory)),
-        _map(map),
-        _sfx(sfx) {}
+  WorldManager(GameMap& map, LightSources* sfx, ItemFactory itemFactory);
 
   // ---- layers of the current floor
   std::shared_ptr<MapLayer> getObstaclesLayer() const;

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "audio/game_sfx.h"
-#include "components/ui/forge/high_forge_codex.h"
+#include "components/ui/game_text_style.h"
+#include "components/ui/game_ui_text.h"
+#include "components/ui/item_icons.h"
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/rite_texts.h"
 #include "components/ui/shell_dialog.h"
@@ -94,6 +96,32 @@ V riteFilterRow(TextEditingController* filter, bool hasQuery, const std::string&
     field.push_back(keyed(
         key + "-clear", tooltip(L10n::render("Clear filter"), iconButton("close", [filter] { filter->setText(""); }))));
   return row(field, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max});
+}
+
+// Drawn in the codex's edge, ink and muted colours.
+V forgeKnownRiteTile(int64_t riteId) {
+  const std::string title =
+      L10n::trf("{rite} (tier {tier})",
+                {{"rite", forgeRiteTitle(riteId)}, {"tier", std::to_string(ForgeCrafting::riteGearGroup(riteId))}});
+  const std::string subtitle =
+      forgeRiteDescription(riteId) + " \u00b7 " + forgeRiteLandName(riteId) + L10n::render(" rite");
+  BoxDecoration d;
+  d.color = Color(0xFF1E1A16);
+  d.border = {Color(0xFF6B5340), 1};
+  d.borderRadius = 6;
+  return keyed(
+      "forge-known-rite-" + std::to_string(riteId),
+      padding(EdgeInsets::only(0, 0, 0, 4),
+              decoratedBox(
+                  d, padding(EdgeInsets::all(8),
+                             row({sizedBox(32, 32, ItemSprites::icon(riteId)), sizedBox(8, 0),
+                                  expanded(column(
+                                      {keyed("forge-known-rite-title",
+                                             gameUiText(title, false, gameTextStyle(14, 500, Color(0xFFEDE3D0)))),
+                                       keyed("forge-known-rite-subtitle",
+                                             gameUiText(subtitle, false, gameTextStyle(11, 500, Color(0xFF8A7A66))))},
+                                      {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))},
+                                 {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max})))));
 }
 
 namespace {

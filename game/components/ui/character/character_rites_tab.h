@@ -52,6 +52,10 @@ std::string ritesNoMatchLine(const std::string& query);
 // it holds a query. Keys are `<key>` and `<key>-clear`.
 engine::ui::V riteFilterRow(engine::ui::TextEditingController* filter, bool hasQuery, const std::string& key);
 
+// A learned rite: its icon, "<rite> (tier <n>)" and its effect and land,
+// in full; the rites tab and the forge's codex show it alike.
+engine::ui::V forgeKnownRiteTile(int64_t riteId);
+
 // The rites of the codex in catalogue order, as their tiles show them.
 std::vector<KnownRiteRow> knownRiteRows(const Codex& codex);
 // Every rite recipe of the forge catalogue.

@@ -166,31 +166,6 @@ int64_t forgeElementHeldMost(const ForgeElementRow& row, const ForgeCraftHolding
   return best;
 }
 
-V forgeKnownRiteTile(int64_t riteId) {
-  const std::string title =
-      L10n::trf("{rite} (tier {tier})",
-                {{"rite", forgeRiteTitle(riteId)}, {"tier", std::to_string(ForgeCrafting::riteGearGroup(riteId))}});
-  const std::string subtitle =
-      forgeRiteDescription(riteId) + " \u00b7 " + forgeRiteLandName(riteId) + L10n::render(" rite");
-  BoxDecoration d;
-  d.color = Color(0xFF1E1A16);
-  d.border = {Color(kCodexEdge), 1};
-  d.borderRadius = 6;
-  return keyed(
-      "forge-known-rite-" + std::to_string(riteId),
-      padding(EdgeInsets::only(0, 0, 0, 4),
-              decoratedBox(
-                  d, padding(EdgeInsets::all(8),
-                             row({sizedBox(32, 32, ItemSprites::icon(riteId)), sizedBox(8, 0),
-                                  expanded(column(
-                                      {keyed("forge-known-rite-title",
-                                             gameUiText(title, false, gameTextStyle(14, 500, Color(kCodexInk)))),
-                                       keyed("forge-known-rite-subtitle",
-                                             gameUiText(subtitle, false, gameTextStyle(11, 500, Color(kCodexMuted))))},
-                                      {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))},
-                                 {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max})))));
-}
-
 std::string forgeCodexHeading(const Codex& codex) {
   const auto all = ForgeCrafting::baseRecipeIds();
   int64_t known = 0;

@@ -30,10 +30,6 @@ std::vector<ForgeElementRow> forgeElementRows(const ForgeCraftClass& c, int64_t 
 // The alternative of a row the satchel holds most of; the first on a tie.
 int64_t forgeElementHeldMost(const ForgeElementRow& row, const ForgeCraftHoldings& holdings);
 
-// A learned rite: its icon, "<rite> (tier <n>)" and its effect and land,
-// in full.
-engine::ui::V forgeKnownRiteTile(int64_t riteId);
-
 // `picked` is the pattern whose card is open (none: no card); `pick`
 // toggles a pattern.
 engine::ui::V forgeCodexView(const Codex& codex, const ForgeCraftHoldings& holdings, std::optional<int64_t> picked,
