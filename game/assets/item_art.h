@@ -25,8 +25,6 @@ struct ItemArtCatalogue {
   // Every item class in catalogue order, copied out, so a catalogue reload
   // during a load's yield cannot pull the rows from under it.
   std::function<std::vector<ItemArt>()> all;
-  // The sprite id of one class; none for a class the catalogue lacks.
-  std::function<std::optional<int64_t>(int64_t classId)> spriteIdOf;
 };
 
 }  // namespace vorthune

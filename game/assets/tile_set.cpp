@@ -279,12 +279,6 @@ std::optional<Sprite> TileSet::spriteForItem(int64_t spriteId) const {
   return std::nullopt;
 }
 
-std::optional<Sprite> TileSet::spriteForHeldItem(int64_t classId) const {
-  std::optional<int64_t> spriteId;
-  if (items.spriteIdOf) spriteId = items.spriteIdOf(classId);
-  return preferHeldItemArt(classId, itemSprites, tileSprites, spriteId);
-}
-
 std::optional<Sprite> TileSet::waterSprite(int64_t tileId, int64_t frame) const {
   if (frame >= 1 && frame <= int64_t(waterFrames.size())) {
     const auto& m = waterFrames[size_t(frame - 1)];

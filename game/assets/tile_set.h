@@ -54,16 +54,10 @@ class TileSet : public std::enable_shared_from_this<TileSet> {
   engine::Future<void> loadSprites();
 
   std::optional<engine::e2d::Sprite> spriteForItem(int64_t spriteId) const;
-  std::optional<engine::e2d::Sprite> spriteForHeldItem(int64_t classId) const;
   // Frame 1..3 from the water frame maps; frame 0 and anything else from the tiles.
   std::optional<engine::e2d::Sprite> waterSprite(int64_t tileId, int64_t frame) const;
   // Registers a runtime sprite from encoded bytes; the decoding finishes later.
   void ensureSpriteFromBytes(int64_t id, const ImageBytes& bytes);
-
-  template <class T>
-  static std::optional<T> preferHeldItemArt(int64_t classId, const std::unordered_map<int64_t, T>& itemMap,
-                                            const std::unordered_map<int64_t, T>& tileMap,
-                                            std::optional<int64_t> spriteId);
 
   static const std::vector<WorldTileEntry>& worldTiles();
   static bool isWorldTileId(int64_t id);
@@ -107,19 +101,5 @@ class TileSet : public std::enable_shared_from_this<TileSet> {
   void rawBytesFromTileSprite(int64_t id);
   void log(const std::string& line) const;
 };
-
-template <class T>
-std::optional<T> TileSet::preferHeldItemArt(int64_t classId, const std::unordered_map<int64_t, T>& itemMap,
-                                            const std::unordered_map<int64_t, T>& tileMap,
-                                            std::optional<int64_t> spriteId) {
-  int64_t key = spriteId.value_or(classId);
-  if (auto it = itemMap.find(key); it != itemMap.end()) return it->second;
-  if (auto it = tileMap.find(key); it != tileMap.end()) return it->second;
-  if (key != classId) {
-    if (auto it = itemMap.find(classId); it != itemMap.end()) return it->second;
-    if (auto it = tileMap.find(classId); it != tileMap.end()) return it->second;
-  }
-  return std::nullopt;
-}
 
 }  // namespace vorthune

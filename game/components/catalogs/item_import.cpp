@@ -110,10 +110,6 @@ ItemArtCatalogue ItemImport::art() {
     }
     return out;
   };
-  c.spriteIdOf = [](int64_t classId) -> std::optional<int64_t> {
-    if (const ItemData* d = byId(classId)) return d->spriteId;
-    return std::nullopt;
-  };
   return c;
 }
 int64_t ItemImport::gearVariantIndex(int64_t id) { return ItemBalanceData::gearVariantIndex(id); }

@@ -107,7 +107,6 @@ TEST_F(SpawnFixture, WithoutTheAuthorityNothingSpawns) {
   spawner->update(0.016);
   spawner->spawnFromNodes(1);
   EXPECT_EQ(monstersOnFloor(), 0);
-  EXPECT_FALSE(spawner->spawnDebugNear(11, {80, 80}, 1));
 }
 
 TEST_F(SpawnFixture, NodeKeysAndTheirCooldowns) {
@@ -185,15 +184,6 @@ TEST_F(SpawnFixture, OutOfSeasonNodesAreRecalledAtOnceThenEveryMinute) {
   EXPECT_EQ(monstersOnFloor(), 0);
   spawner->update(30);
   EXPECT_EQ(monstersOnFloor(), 1);
-}
-
-TEST_F(SpawnFixture, DebugSpawnsLandNextToThePosition) {
-  EXPECT_TRUE(spawner->spawnDebugNear(11, {80, 80}, 1));
-  ASSERT_EQ(monstersOnFloor(), 1);
-  const auto& m = *f.creatures->members()[0];
-  EXPECT_EQ(std::max(std::abs(m.gridPosition.x() - 5), std::abs(m.gridPosition.y() - 5)), 1);
-  EXPECT_FALSE(spawner->spawnDebugNear(99, {80, 80}, 1));  // not in the catalogue
-  EXPECT_FALSE(spawner->spawnDebugNear(11, {std::nan(""), 80}, 1));
 }
 
 TEST(ZoneFiles, BrokenDocumentsAreErrorsAndNumbersAreHeld) {

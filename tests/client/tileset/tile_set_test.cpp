@@ -271,28 +271,9 @@ TEST_F(TileSetTest, RuntimeSpritesFromBytes) {
   EXPECT_TRUE(set->pendingRuntimeSprites.empty());
 }
 
-TEST_F(TileSetTest, HeldItemAndWaterLookups) {
-  SpriteMap items, tiles;
-  Sprite a(engine::gfx::Image::create(1, 1)), b(engine::gfx::Image::create(2, 2)), c(engine::gfx::Image::create(3, 3));
-  auto w = [](const std::optional<Sprite>& s) { return s ? s->image().width() : 0; };
-  items[10] = a;
-  tiles[20] = b;
-  tiles[30] = c;
-  // Key = sprite id when known, else the class id; item map before tile map;
-  // the class id is tried only when it differs from the key.
-  EXPECT_EQ(w(TileSet::preferHeldItemArt<Sprite>(30, items, tiles, 10)), 1);
-  EXPECT_EQ(w(TileSet::preferHeldItemArt<Sprite>(30, items, tiles, 20)), 2);
-  EXPECT_EQ(w(TileSet::preferHeldItemArt<Sprite>(30, items, tiles, 99)), 3);
-  EXPECT_EQ(w(TileSet::preferHeldItemArt<Sprite>(30, items, tiles, std::nullopt)), 3);
-  EXPECT_EQ(w(TileSet::preferHeldItemArt<Sprite>(31, items, tiles, std::nullopt)), 0);
-
+TEST_F(TileSetTest, WaterLookups) {
   auto set = load();
   ASSERT_TRUE(set);
-  // A class missing from the catalogue looks its own id up.
-  EXPECT_EQ(fx::markOf(*set->spriteForHeldItem(3900)), fx::mark("items/test/collide.png", 0));
-  EXPECT_EQ(fx::markOf(*set->spriteForHeldItem(3901)), fx::mark("tileset/outdoors/mud/MudFill.png", 0));
-  EXPECT_EQ(fx::markOf(*set->spriteForHeldItem(100)), fx::mark("items/test/blade.png", 0));
-  EXPECT_FALSE(set->spriteForHeldItem(77777));
   const auto frame0 = fx::mark("tileset/outdoors/water/WaterTile.png", 3);
   struct Case {
     int64_t frame;

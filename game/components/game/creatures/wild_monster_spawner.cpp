@@ -270,15 +270,6 @@ void WildMonsterSpawner::spawnFromNodes(int64_t floorId) {
   }
 }
 
-void WildMonsterSpawner::spawnBossOnce(int64_t creatureId, int64_t floorId, int64_t col, int64_t row) {
-  for (const auto& c : _creatures.members()) {
-    if (c->kind() != CreatureKind::monster) continue;
-    const auto& m = static_cast<const Monster&>(*c);
-    if (m.simFloor() == floorId && m.creatureId == creatureId && !m.dead()) return;
-  }
-  if (const CreatureData* d = creatureById(creatureId)) _spawnAt(*d, col, row, floorId);
-}
-
 bool WildMonsterSpawner::restoreNodeMonster(const std::shared_ptr<Monster>& monster,
                                             const std::vector<MapSpawnNode>* nodes, const std::string& zonesPath) {
   if (!monster || !monster->spawnNodeKey) return false;
@@ -328,28 +319,6 @@ std::vector<SavedSpawnCooldown> WildMonsterSpawner::pendingNodeCooldowns(int64_t
       if (remaining > 0) waiting.push_back({*m.spawnNodeKey, remaining});
     }
   return mergeSpawnCooldowns(waiting, carryover.unclaimed(now));
-}
-
-bool WildMonsterSpawner::spawnDebugNear(int64_t creatureId, Vector2 position, int64_t floorId) {
-  // Debug spawns change the local world only: never on a client of another authority.
-  if (!authority()) return false;
-  const CreatureData* d = creatureById(creatureId);
-  if (!d || !d->isMonster) return false;
-  if (!position.isFinite()) return false;
-  const int64_t tx = int64_t(std::clamp(position.x / 16, -1e9, 1e9)), ty = int64_t(std::clamp(position.y / 16, -1e9, 1e9));
-  const auto layer = _world ? _world->getObstaclesLayer() : nullptr;
-  if (!layer) return false;
-  PathFinder finder(layer);
-  for (int64_t i = 1; i <= 8; ++i)
-    for (int64_t dx = -i; dx <= i; ++dx)
-      for (int64_t dy = -i; dy <= i; ++dy) {
-        if (std::max(std::abs(dx), std::abs(dy)) != i) continue;
-        const int64_t x = tx + dx, y = ty + dy;
-        if (!layer->inBounds(x, y) || !layer->isWalkable(x, y) || !finder.canMoveTo(x, y)) continue;
-        _spawnAt(*d, x, y, floorId);
-        return true;
-      }
-  return false;
 }
 
 }  // namespace vorthune

@@ -66,7 +66,6 @@ class WildMonsterSpawner {
   void drainQueueNow();
   void clearQueue() { _queue.clear(); }
   void spawnFromNodes(int64_t floorId);
-  void spawnBossOnce(int64_t creatureId, int64_t floorId, int64_t col, int64_t row);
   // A saved node monster back where it stood and as wounded: a spawn group
   // of its own at its position with the node's cooldown (80 s when the
   // floor's zones give none), holding the node of its key when `nodes` has
@@ -76,7 +75,6 @@ class WildMonsterSpawner {
   void removeSpawnersOnFloors(const std::set<int64_t>& floors);
   void update(double dt);
   std::vector<SavedSpawnCooldown> pendingNodeCooldowns(int64_t nowEpochMs) const;
-  bool spawnDebugNear(int64_t creatureId, engine::e2d::Vector2 position, int64_t floorId);
 
   // ---- hooks
   std::function<bool()> isSimAuthority;
