@@ -74,15 +74,8 @@ Shots shotsOf(int argc, char** argv) {
   return shots;
 }
 
-// Music off, and the full top bar kept chosen, in the road's own settings
-// folder.
-void muteMusic() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
-  fs::create_directories(fs::path(config) / "vorthune");
-  std::ofstream(fs::path(config) / "vorthune" / "preferences.json")
-      << R"({"audio_music_volume_v1":0,"ui_compact_top_bar_v1":false})";
-}
+// Music off in the road's own settings folder.
+void muteMusic() { setRoadPreference("audio_music_volume_v1", 0); }
 
 // Sound reaches the device a buffer or so after its frame: a stretch is
 // heard once some of it has been read, given a few seconds.

@@ -685,7 +685,7 @@ int resetShots(Driver& d) {
 // The settings each start reads: a road's own folder, never the user's.
 // The one key is set among the others: the same file holds the saves, so
 // writing it alone would lose the hero the next start plays.
-void setRoadPreference(const std::string& key, bool on) {
+void setRoadPreference(const std::string& key, boost::json::value value) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
   const fs::path file = fs::path(config) / "vorthune" / "preferences.json";
@@ -699,7 +699,7 @@ void setRoadPreference(const std::string& key, bool on) {
     if (failed || !read.is_object()) fail("the road's preferences are not a JSON object: " + file.string());
     prefs = std::move(read.as_object());
   }
-  prefs[key] = on;
+  prefs[key] = std::move(value);
   std::ofstream(file) << boost::json::serialize(prefs);
 }
 

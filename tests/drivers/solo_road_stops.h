@@ -1,6 +1,8 @@
 #pragma once
 // The solo road's stops (Ulf's shop, the goblin's salvage, a new hero, an
 // NPC's card) and its picture modes, for the main road and one another.
+#include <boost/json/value.hpp>
+
 #include "drivers/solo_road_driver.h"
 
 namespace solo_road_drive {
@@ -55,9 +57,9 @@ inline Spot startOver() { return shotSpot("START_OVER", 640, 395); }
 inline Spot dockedBagCell(int i) { return {35 + (101 * (i % 5)) / 2, 157 + (101 * (i / 5)) / 2}; }
 // The last log line that holds `text` (empty: none).
 std::string lastLineWith(Driver& d, const std::string& text);
-// Sets one boolean key of the road's own preferences file, keeping the rest
-// (the saves live in the same file).
-void setRoadPreference(const std::string& key, bool on);
+// Sets one key of the road's own preferences file, keeping the rest (the
+// saves live in the same file).
+void setRoadPreference(const std::string& key, boost::json::value value);
 // A run `run` at `hour` whose new hero starts on `land`'s harbour landing.
 const ShipPort& newHeroOnShore(Driver& d, const char* run, const char* land, const char* hour, const std::string& name);
 

@@ -3,11 +3,10 @@
 // and a move the authority refused walked back.
 #include "components/game/player/character.h"
 
-#include "audio/game_sfx.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "audio/game_sfx.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/animation/character_auras.h"
 #include "components/game/animation/enemy_pull_slide.h"

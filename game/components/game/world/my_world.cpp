@@ -60,7 +60,7 @@ void MyWorld::update(double dt) {
   if (!_travel.floorChangeInFlight()) _services.updateSpawner(dt);
   _services.updateParkedMonsters(dt);
   _services.refreshCooldownEntryVisuals(dt);
-  _services.tickOffViewFloors(dt);
+  _services.tickOffViewFloors();
   int64_t floor = _travel.floorId();
   if (_services.isRegisteredFloor(floor)) _services.syncNight(floor);
   _services.pushDaylight();

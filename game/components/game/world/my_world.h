@@ -33,7 +33,7 @@ class MyWorldServices {
   virtual void updateSpawner(double /*dt*/) {}
   virtual void updateParkedMonsters(double /*dt*/) {}
   virtual void refreshCooldownEntryVisuals(double /*dt*/) {}
-  virtual void tickOffViewFloors(double /*dt*/) {}
+  virtual void tickOffViewFloors() {}
   virtual bool isRegisteredFloor(int64_t floorId) const { return DungeonFloors::isRegisteredFloor(floorId); }
   virtual void syncNight(int64_t /*floorId*/) {}
   virtual void pushDaylight() {}

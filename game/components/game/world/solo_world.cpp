@@ -408,7 +408,7 @@ void SoloWorld::reattachMonstersAfterTravel() {
   if (_bridge) _bridge->refreshAuthoritativeInterestBaselines();
 }
 
-void SoloWorld::tickOffViewFloors(double /*dt*/) {
+void SoloWorld::tickOffViewFloors() {
   if (_floorSim && _bootstrapped) _floorSim->tickOffViewFloors();
 }
 

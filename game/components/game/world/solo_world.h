@@ -164,7 +164,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The viewed floor's parked monsters come back once the simulation holds
   // them alive; those it forgot go (one other floor is swept a frame).
   void updateParkedMonsters(double dt) override;
-  void tickOffViewFloors(double dt) override;
+  void tickOffViewFloors() override;
   void syncNight(int64_t floorId) override;
   // The surface daylight, water effects and heat haze of the floor on view,
   // to the map.

@@ -213,7 +213,7 @@ void SoloWorld::wireFloorSim() {
   };
   // A seasonal node holds its monster here while its event runs, by the
   // world's own season rule.
-  _spawner->inSeason = [](const std::optional<std::string>& eventId) { return SeasonalEvents::allows(eventId); };
+  _spawner->inSeason = &SeasonalEvents::allows;
   s.loadZones = [this](const std::string& path) -> engine::Future<void> {
     if (_spawner && !path.empty()) _spawner->loadZones(path);
     co_return;
