@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "imports/floor_catalog_load.h"
 #include "sim/character_build/combat_sheet_authority.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/character_build/unique_passive_cooldowns.h"
@@ -221,6 +222,16 @@ class SoloWorldHost::Overrides final : public WorldPortOverrides {
   bool _viewBuilt = false;
 };
 
+namespace {
+// The floors' stairs as the co-op host and the world server know them, so the
+// solo step finds the same stairs, neighbours and lower floors.
+HeadlessDungeonState::Options soloWorldOptions(uint64_t seed, WorldNeighbours& neighbours) {
+  HeadlessDungeonState::Options options{.randomSeed = seed, .combatRandomSeed = seed + 1, .neighbours = &neighbours};
+  if (!FloorCatalogLoad::floors().empty()) options.staticFloorRegistry = FloorCatalogLoad::floors();
+  return options;
+}
+}  // namespace
+
 struct SoloWorldHost::Rules {
   explicit Rules(HeadlessDungeonState& w) : applier(w) {}
   HeadlessEventApplier applier;
@@ -228,8 +239,7 @@ struct SoloWorldHost::Rules {
 
 SoloWorldHost::SoloWorldHost(SoloClientView& client, uint64_t seed)
     : _built(std::make_unique<BuiltWorldStepRules>()),
-      _state(std::make_unique<HeadlessDungeonState>(HeadlessDungeonState::Options{
-          .randomSeed = seed, .combatRandomSeed = seed + 1, .neighbours = &_built->worldNeighbours()})),
+      _state(std::make_unique<HeadlessDungeonState>(soloWorldOptions(seed, _built->worldNeighbours()))),
       _overrides(std::make_unique<Overrides>(*_state, client)),
       _ports(std::make_unique<Ports>(*_state, client)),
       _rules(std::make_unique<Rules>(*_state)),
