@@ -425,6 +425,36 @@ void BM_SoloPlayStillRested(benchmark::State& state) {
 }
 BENCHMARK(BM_SoloPlayStillRested)->ArgName("rain")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The yard while dusk falls (the world's hour from 18.8, its clock following
+// the pumped time), as the window hosts it: the night's light changes each
+// moment, and a frame repainted for every change costs a lit frame each.
+// Reports the share of a core over 10 s and the frames painted a second.
+void BM_SoloPlayStillAtDusk(benchmark::State& state) {
+  SoloFightFrame f(false, false, true, {101, TileXY{101, 107}, 18.8});
+  if (!f.ready) {
+    state.SkipWithError("no drawn bundle or the world did not load");
+    return;
+  }
+  const int64_t startMs = DayNightCycle::nowMs();
+  const auto pumpedFrom = f.t.now();
+  DayNightCycle::setClock(
+      [&] { return startMs + std::chrono::duration_cast<std::chrono::milliseconds>(f.t.now() - pumpedFrom).count(); });
+  const double seconds = bench_once::kOnceRun ? 0.5 : 10;
+  double cpu = 0;
+  int painted = 0;
+  for (auto _ : state) {
+    const int before = f.t.framesPainted();
+    const double c0 = threadMs();
+    f.t.pumpResting(engine::Duration(int64_t(seconds * 1e6)));
+    cpu = threadMs() - c0;
+    painted = f.t.framesPainted() - before;
+  }
+  DayNightCycle::setClock({});
+  state.counters["core_share_pct"] = cpu / (seconds * 1000) * 100;
+  state.counters["painted_per_s"] = double(painted) / seconds;
+}
+BENCHMARK(BM_SoloPlayStillAtDusk)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // On Kemet at noon, on the open sand north of the harbour town, away from
 // the water, the torches and the townsfolk: the sands' scorch washes and
 // veils the view and dust drifts over it.

@@ -413,7 +413,12 @@ void SoloWorld::tickOffViewFloors() {
 }
 
 double SoloWorld::worldHour() const {
-  return _options.worldHour ? _options.worldHour() : DayNightCycle::inWorldHour();
+  const double hour = _options.worldHour ? _options.worldHour() : DayNightCycle::inWorldHour();
+  // The light follows the hour in steps finer than a colour's own (a 256th of
+  // an hour, a quarter of a second of play): a still screen at dusk then
+  // repaints when the light has moved, not on every frame.
+  constexpr double kSteps = 256;
+  return std::isfinite(hour) ? std::floor(hour * kSteps) / kSteps : hour;
 }
 
 double SoloWorld::nightFactor() const { return DayNightCycle::nightFactorAtHour(worldHour()); }
