@@ -202,10 +202,10 @@ TEST_F(RiteFight, ASavedManaReboundCooldownRunsOnAfterARestart) {
   a.maxMana = 300;
   wear(a, {"cinderRebound"});
   a.passiveCooldownReadyAt.set("mana_rebound", codec::WireTime::fromEpochMs(now + 20'000));
-  w.takePendingUniqueProcEvents();
-  EXPECT_FALSE(UniquePassiveCooldowns::restoreSaved(w, a, now));
+  const auto restored = UniquePassiveCooldowns::restoreSaved(w, a, now);
+  EXPECT_FALSE(restored.droppedAny);
   EXPECT_TRUE(actor("a").passiveCooldownReadyAt.contains("mana_rebound"));
-  const auto events = w.takePendingUniqueProcEvents();
+  const auto events = UniquePassiveCooldowns::activeEventsFor(w, a);
   ASSERT_EQ(events.size(), 1u);
   const auto& told = static_cast<const UniquePassiveCooldownEvent&>(*events[0]);
   EXPECT_EQ(told.passive, "mana_rebound");
