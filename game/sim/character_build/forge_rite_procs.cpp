@@ -111,7 +111,8 @@ void ForgeRiteProcs::manaRebound(HeadlessDungeonState& world, HeadlessActor& a, 
   const std::string key = U::accountKey(a);
   if (!manaReboundReady(key)) return;
   _manaReboundCooldowns[key] = s->manaReboundCooldownSeconds;
-  world.notePassiveCooldown(a, "mana_rebound", false, s->manaReboundCooldownSeconds);
+  // Kept across a logout, as the Rebirth and the Last Stand are.
+  world.notePassiveCooldown(a, "mana_rebound", true, s->manaReboundCooldownSeconds);
   SimEvents out;
   if (ports) {
     CastSpellIntent push;

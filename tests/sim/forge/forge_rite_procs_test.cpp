@@ -186,6 +186,7 @@ TEST_F(RiteFight, ManaReboundWhenTheShieldBreaks) {
   w.applyActorHit("a", 50);
   EXPECT_FALSE(actor("a").magicShieldActive);
   EXPECT_EQ(actor("a").mana, 45);
+  EXPECT_TRUE(actor("a").passiveCooldownReadyAt.contains("mana_rebound")) << "its cooldown outlasts a logout";
   // Broken again during the cooldown: nothing comes back.
   actor("a").magicShieldActive = true;
   actor("a").mana = 5;
