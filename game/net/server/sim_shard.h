@@ -39,6 +39,7 @@
 namespace vorthune {
 
 class HeadlessActor;
+class PlayerSimulationFault;
 class HeadlessDungeonState;
 class HeadlessWorldSimHarness;
 class WorldNeighbours;
@@ -321,6 +322,9 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
                           std::string operationName);
   engine::Future<void> awaitPlayerOperation(SimConnectionPtr conn, engine::Future<SimEvents> operation, bool trade,
                                             std::string operationName);
+  // A fault of one player's work in the world step: that player's session
+  // ends; without a live connection it is logged.
+  void reportPlayerFault(const PlayerSimulationFault& fault);
   engine::Future<void> handlePlayerFault(SimConnectionPtr conn, std::string error, std::string operation,
                                          std::string trace);
   void handleAdminVyreGrant(const SimConnectionPtr& conn, const SimIntentPtr& intent);

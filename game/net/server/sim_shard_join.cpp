@@ -13,6 +13,7 @@
 #include "sim/character_build/combat_sheet_authority.h"
 #include "sim/bots/auto_hunt_authority.h"
 #include "sim/character_build/forge_authority.h"
+#include "sim/character_build/unique_passive_cooldowns.h"
 #include "sim/combat/death_marker.h"
 #include "sim/day_night_cycle.h"
 #include "sim/residence.h"
@@ -21,6 +22,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/step/headless_world_sim_harness.h"
+#include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_rules.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -735,12 +737,17 @@ bool SimShard::handleHello(const SimConnectionPtr& conn, const bj::object& hello
 
   actor = _world->actorState(conn->actorId);
   if (actor) {
+    // The saved passive cooldowns run on here: a relog never hands a
+    // Rebirth or a Last Stand back early. The world's rites hold some.
+    WorldRulesInForce inForce(_harness->worldStep().ruleSets());
+    UniquePassiveCooldowns::restoreSaved(*_world, *actor, nowMs());
     SimEvents login;
     login.push_back(makeEvent(CombatSheetAuthority::combatStateEventFor(*actor, _world.get())));
     append(login, DeathMarkerAuthority::loginEvents(*actor, _world->utcNowMs()));
     if (actor->fightStatusRemaining > 0) {
       login.push_back(makeEvent(FightStatusEvent{.actorId = actor->id, .remainingSeconds = actor->fightStatusRemaining}));
     }
+    append(login, UniquePassiveCooldowns::activeEventsFor(*_world, *actor, _harness->combatPorts().combatState()));
     const bool targeted = actor->monstersTargeting || _world->monsterTargetsActor(actor->id);
     if (actor->combatStatusRemaining > 0 || targeted) {
       login.push_back(makeEvent(CombatStatusEvent{

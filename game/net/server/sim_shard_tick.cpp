@@ -107,6 +107,7 @@ void SimShard::tickStep(double dt) {
     if (_config.beforeWorldStep) _config.beforeWorldStep(*this);
     SimEvents events = _harness->tickStep(dt);
     if (!events.empty()) deliverEvents(events);
+    for (const PlayerSimulationFault& fault : _harness->worldStep().takeFaults()) reportPlayerFault(fault);
     // The step's batches go out under the tick they were made in.
     if (gatheredAny()) flushGathered();
     ++_tick;
@@ -120,28 +121,32 @@ void SimShard::tickStep(double dt) {
       for (const auto& conn : connections()) (void)_checkpoint(conn);
     }
   } catch (const PlayerSimulationFault& fault) {
-    SimConnectionPtr owner;
-    if (!fault.actorId().empty()) {
-      for (const auto& [id, c] : _connections) {
-        if (c->actorId == fault.actorId() && c->live()) {
-          owner = c;
-          break;
-        }
-      }
-    }
-    if (owner) {
-      (void)handlePlayerFault(owner, fault.error(), fault.operation(), fault.stackTrace());
-    } else {
-      WorldSimLog::error("player simulation fault without active connection actorId=" + fault.actorId() +
-                             " operation=" + fault.operation(),
-                         fault.error(), fault.stackTrace());
-    }
+    reportPlayerFault(fault);
   } catch (const std::exception& e) {
     WorldSimLog::error("shard tick failed shardId=" + _config.shardId + " tick=" + std::to_string(_tick) +
                            " players=" + std::to_string(connectedPlayerCount()) +
                            " actors=" + std::to_string(_world->actors.size()) + " virtualBots=0 arenaMatches=0",
                        e.what());
     throw;
+  }
+}
+
+void SimShard::reportPlayerFault(const PlayerSimulationFault& fault) {
+  SimConnectionPtr owner;
+  if (!fault.actorId().empty()) {
+    for (const auto& [id, c] : _connections) {
+      if (c->actorId == fault.actorId() && c->live()) {
+        owner = c;
+        break;
+      }
+    }
+  }
+  if (owner) {
+    (void)handlePlayerFault(owner, fault.error(), fault.operation(), fault.stackTrace());
+  } else {
+    WorldSimLog::error("player simulation fault without active connection actorId=" + fault.actorId() +
+                           " operation=" + fault.operation(),
+                       fault.error(), fault.stackTrace());
   }
 }
 

@@ -111,7 +111,8 @@ void ForgeRiteProcs::manaRebound(HeadlessDungeonState& world, HeadlessActor& a, 
   const std::string key = U::accountKey(a);
   if (!manaReboundReady(key)) return;
   _manaReboundCooldowns[key] = s->manaReboundCooldownSeconds;
-  world.notePassiveCooldown(a, "mana_rebound", false, s->manaReboundCooldownSeconds);
+  // Kept across a logout, as the Rebirth and the Last Stand are.
+  world.notePassiveCooldown(a, "mana_rebound", true, s->manaReboundCooldownSeconds);
   SimEvents out;
   if (ports) {
     CastSpellIntent push;
@@ -140,6 +141,31 @@ double ForgeRiteProcs::restoreManaReboundCooldown(const HeadlessActor& a, double
   }
   const auto* s = _worn.of(a).strongestAbility(PF::manaRebound);
   return s ? s->manaReboundCooldownSeconds : 0;
+}
+
+std::pair<double, double> ForgeRiteProcs::riteCooldown(const HeadlessActor& a, UniquePassiveCooldown passive) {
+  const auto remaining = [](const std::map<std::string, double>& m, const std::string& k) {
+    auto it = m.find(k);
+    return it != m.end() && it->second > 0 ? it->second : 0.0;
+  };
+  const WornAbilities& worn = _worn.of(a);
+  switch (passive) {
+    case UniquePassiveCooldown::spellMirror: {
+      const auto* s = worn.strongestAbility(PF::spellMirror);
+      // The mirror's own fallback length, as its split arms it.
+      const double total = !s ? 0 : s->spellMirrorCooldownSeconds > 0 ? s->spellMirrorCooldownSeconds : 12.0;
+      return {remaining(_mirrorCooldowns, a.id), total};
+    }
+    case UniquePassiveCooldown::bulwark: {
+      const auto* s = worn.strongestAbility(PF::bulwark);
+      return {remaining(_bulwarkCooldowns, U::accountKey(a)), s ? s->bulwarkCooldownSeconds : 0};
+    }
+    case UniquePassiveCooldown::manaRebound: {
+      const auto* s = worn.strongestAbility(PF::manaRebound);
+      return {remaining(_manaReboundCooldowns, U::accountKey(a)), s ? s->manaReboundCooldownSeconds : 0};
+    }
+    default: return {0, 0};
+  }
 }
 
 void ForgeRiteProcs::breakDrainedMagicShield(HeadlessDungeonState& world, HeadlessActor& a,
@@ -447,6 +473,7 @@ void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, 
   port.restoreManaReboundCooldown = [this](HeadlessActor& a, double seconds) {
     return restoreManaReboundCooldown(a, seconds);
   };
+  port.riteCooldown = [this](const HeadlessActor& a, UniquePassiveCooldown p) { return riteCooldown(a, p); };
   port.storeVengeance = [this](HeadlessDungeonState& world, HeadlessActor& v, int64_t d) {
     storeVengeance(world, v, d);
   };

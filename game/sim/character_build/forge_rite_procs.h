@@ -86,6 +86,8 @@ class ForgeRiteProcs {
   static int64_t manaReboundAmountFor(int64_t maxMana, double percent);
   void manaRebound(HeadlessDungeonState& world, HeadlessActor& a, CombatAuthorityPortsBase* ports);
   double restoreManaReboundCooldown(const HeadlessActor& a, double seconds);
+  // {remaining, total} of a's Spell Mirror, Bulwark or Mana Rebound cooldown.
+  std::pair<double, double> riteCooldown(const HeadlessActor& a, UniquePassiveCooldown passive);
   void breakDrainedMagicShield(HeadlessDungeonState& world, HeadlessActor& a, CombatAuthorityPortsBase* ports);
   bool bulwarkReady(const std::string& accountKey) const { return !positive(_bulwarkCooldowns, accountKey); }
   bool manaReboundReady(const std::string& accountKey) const {

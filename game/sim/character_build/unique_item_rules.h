@@ -19,6 +19,7 @@
 #include "core/ports_in_force.h"
 #include "sim/items/item_ports.h"
 #include "sim/progression/passive_families.h"
+#include "sim/progression/unique_proc_state.h"
 #include "sim/progression/unique_weapon_ability.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/inventory_entry.h"
@@ -77,6 +78,10 @@ struct BuildForgePort {
   // longer one runs. Answers the full cooldown of the strongest worn rite
   // (0 when none is worn).
   std::function<double(HeadlessActor&, double seconds)> restoreManaReboundCooldown;
+  // The running cooldown of a rite passive (Spell Mirror, Bulwark, Mana
+  // Rebound) and the full one of the strongest worn rite: {remaining, total},
+  // {0, 0} for none.
+  std::function<std::pair<double, double>(const HeadlessActor&, UniquePassiveCooldown)> riteCooldown;
   std::function<void(HeadlessDungeonState&, HeadlessActor& victim, int64_t damage)> storeVengeance;
   std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> temperOnHitTaken;
   // Spell mirror on a paid spell hit: {taken, reflected}, and the events of

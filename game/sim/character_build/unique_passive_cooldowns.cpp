@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/character_build/unique_item_rules.h"
-#include "sim/progression/unique_proc_state.h"
+#include "sim/combat/combat_state.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -13,25 +14,46 @@ namespace vorthune {
 
 namespace {
 
-// The full length the HUD draws the restored cooldown against: the worn
-// gear's own, or what is left when the gear says less (or nothing).
-double restoredTotal(const HeadlessDungeonState& world, const HeadlessActor& a, UniquePassiveCooldown p,
-                     double remaining) {
-  double total = 0;
-  if (p == UniquePassiveCooldown::rebirth && world.rules.rebirthCooldownSeconds)
-    total = world.rules.rebirthCooldownSeconds(a);
-  if (p == UniquePassiveCooldown::lastStand && world.rules.lastStand) total = world.rules.lastStand(a).cooldownSeconds;
-  return std::max(total, remaining);
+constexpr UniquePassiveCooldown kAllPassives[] = {
+    UniquePassiveCooldown::rebirth,     UniquePassiveCooldown::lastStand, UniquePassiveCooldown::staticCharge,
+    UniquePassiveCooldown::spellMirror, UniquePassiveCooldown::bulwark,   UniquePassiveCooldown::manaRebound};
+
+// {remaining, full length} of one passive's cooldown; the full length is
+// what the worn gear gives it (0 when the gear says nothing).
+std::pair<double, double> cooldownOf(const HeadlessDungeonState& world, const HeadlessActor& a,
+                                     const CombatWorldState* combat, UniquePassiveCooldown p) {
+  const std::string key = UniqueItemRules::accountKey(a);
+  switch (p) {
+    case UniquePassiveCooldown::rebirth: {
+      // The world keeps it as the world time it is ready at.
+      const double* readyAt = world.rebirthReadyAt.find(key);
+      const double total = world.rules.rebirthCooldownSeconds ? world.rules.rebirthCooldownSeconds(a) : 0;
+      return {readyAt ? *readyAt - world.worldSeconds : 0, total};
+    }
+    case UniquePassiveCooldown::lastStand:
+      return {world.uniqueAccessoryProcs.lastStandCooldownRemaining(key),
+              world.rules.lastStand ? world.rules.lastStand(a).cooldownSeconds : 0};
+    case UniquePassiveCooldown::staticCharge: {
+      const double* left = combat ? combat->staticRecharge.find(a.id) : nullptr;
+      return {left ? *left : 0, left ? UniqueItemRules::staticRechargeSecondsForActor(a) : 0};
+    }
+    default: {
+      const auto& rite = BuildForgePort::current().riteCooldown;
+      return rite ? rite(a, p) : std::pair<double, double>{0, 0};
+    }
+  }
 }
 
 }  // namespace
 
-bool UniquePassiveCooldowns::restoreSaved(HeadlessDungeonState& world, HeadlessActor& a) {
+UniquePassiveCooldowns::Restored UniquePassiveCooldowns::restoreSaved(HeadlessDungeonState& world, HeadlessActor& a) {
   return restoreSaved(world, a, world.utcNowMs());
 }
 
-bool UniquePassiveCooldowns::restoreSaved(HeadlessDungeonState& world, HeadlessActor& a, int64_t nowMs) {
-  if (a.passiveCooldownReadyAt.empty()) return false;
+UniquePassiveCooldowns::Restored UniquePassiveCooldowns::restoreSaved(HeadlessDungeonState& world, HeadlessActor& a,
+                                                                      int64_t nowMs) {
+  Restored out;
+  if (a.passiveCooldownReadyAt.empty()) return out;
   const std::string key = UniqueItemRules::accountKey(a);
   std::vector<std::string> dropped;
   for (const auto& [name, readyAt] : a.passiveCooldownReadyAt) {
@@ -43,10 +65,8 @@ bool UniquePassiveCooldowns::restoreSaved(HeadlessDungeonState& world, HeadlessA
       continue;
     }
     const double r = double(leftMs) / 1000;
-    double manaReboundTotal = 0;
     switch (*p) {
       case UniquePassiveCooldown::rebirth: {
-        // The world keeps the rebirth's as the world time it is ready at.
         const double at = world.worldSeconds + r;
         if (const double* running = world.rebirthReadyAt.find(key); !running || *running < at)
           world.rebirthReadyAt.set(key, at);
@@ -58,22 +78,42 @@ bool UniquePassiveCooldowns::restoreSaved(HeadlessDungeonState& world, HeadlessA
       case UniquePassiveCooldown::manaRebound: {
         const auto& restore = BuildForgePort::current().restoreManaReboundCooldown;
         if (!restore) continue;
-        manaReboundTotal = restore(a, r);
+        restore(a, r);
         break;
       }
       // The others keep no timer the world could raise: the entry stays saved.
       default: continue;
     }
-    UniquePassiveCooldownEvent e;
-    e.actorId = a.id;
-    e.passive = name;
-    e.remainingSeconds = r;
-    e.totalSeconds = std::max(restoredTotal(world, a, *p, r), manaReboundTotal);
-    e.readyAt = readyAt;
-    world.pendingUniqueProcEvents.push_back(makeEvent(std::move(e)));
+    out.running.push_back(*p);
   }
   for (const std::string& name : dropped) a.passiveCooldownReadyAt.erase(name);
-  return !dropped.empty();
+  out.droppedAny = !dropped.empty();
+  return out;
+}
+
+SimEvents UniquePassiveCooldowns::activeEventsFor(const HeadlessDungeonState& world, const HeadlessActor& a,
+                                                  const CombatWorldState* combat) {
+  return activeEventsFor(world, a, combat, {std::begin(kAllPassives), std::end(kAllPassives)});
+}
+
+SimEvents UniquePassiveCooldowns::activeEventsFor(const HeadlessDungeonState& world, const HeadlessActor& a,
+                                                  const CombatWorldState* combat,
+                                                  const std::vector<UniquePassiveCooldown>& only) {
+  SimEvents out;
+  for (UniquePassiveCooldown p : kAllPassives) {
+    if (std::find(only.begin(), only.end(), p) == only.end()) continue;
+    const auto [remaining, total] = cooldownOf(world, a, combat, p);
+    if (!(remaining > 0)) continue;
+    UniquePassiveCooldownEvent e;
+    e.actorId = a.id;
+    e.passive = std::string(unique_passive_cooldown::key(p));
+    e.remainingSeconds = remaining;
+    // Drawn against the gear's length, or what is left when that is longer.
+    e.totalSeconds = std::max(total, remaining);
+    if (const auto* readyAt = a.passiveCooldownReadyAt.find(e.passive)) e.readyAt = *readyAt;
+    out.push_back(makeEvent(std::move(e)));
+  }
+  return out;
 }
 
 }  // namespace vorthune

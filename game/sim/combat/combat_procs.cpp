@@ -306,7 +306,7 @@ SimEvents CombatAuthority::_applyUniqueStaticChain(int64_t pen, const HeadlessAc
   double recharge = hookOr(u.staticRechargeSeconds, attacker);
   if (!(recharge > 0)) recharge = 5;
   if (!state->consumeStaticCharge(attacker.id, recharge)) return {};
-  if (world && u.notePassiveCooldown) u.notePassiveCooldown(*world, attacker, "staticCharge", recharge);
+  if (world && u.notePassiveCooldown) u.notePassiveCooldown(*world, attacker, "static", recharge);
   UniqueProcPool pool(world, ports, attacker, floorId);
   pool.reachChain(primary.tileX, primary.tileY, n, 3);
   ProcHits h = hitTargets(scaleToPercent(outgoing, hookOr(u.staticDamagePercent, attacker)), pen, attacker, element,

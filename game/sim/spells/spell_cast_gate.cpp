@@ -52,7 +52,7 @@ int64_t SpellCastGate::scaleForActor(int64_t spellId, int64_t cost, const Headle
 int64_t SpellCastGate::castCostForActor(int64_t spellId, int64_t fallbackCost, const HeadlessActor& caster,
                                         const SpellUniqueRules& uniques) {
   const int64_t level = CharacterProgress::levelFromExperience(caster.experience);
-  return scaleForActor(spellId, SpellPowerMana::castBaseForLevel(spellId, fallbackCost, level), caster, uniques);
+  return SpellPowerMana::castCost(spellId, fallbackCost, level, uniques.abilitiesOf(caster));
 }
 
 SpellCastGateResult SpellCastGate::validate(const HeadlessActor& a, bool hasSummon, int64_t spellId,

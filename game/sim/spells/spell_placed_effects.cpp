@@ -203,17 +203,26 @@ SimEventPtr challengeWithPull(HeadlessActor& caster, HeadlessDungeonState& state
   e.offensiveGroupCooldownRemainingSeconds = 0;
   return makeEvent(std::move(e));
 }
+void adoptStalkFocusMark(HeadlessActor& stalker) {
+  if (!stalker.stalk) return;
+  stalker.stalkMarkEntityId = stalker.targetEntityId;
+  stalker.stalkMarkActorId = stalker.targetActorId;
+}
+
+void clearStalkFocusMark(HeadlessActor& stalker) {
+  stalker.stalkMarkEntityId.reset();
+  stalker.stalkMarkActorId.reset();
+}
+
 void beginStalkFocus(HeadlessActor& caster) {
   caster.stalk = true;
   caster.stalkFocusLinger = 0;
-  caster.stalkMarkEntityId = caster.targetEntityId;
-  caster.stalkMarkActorId = caster.targetActorId;
+  adoptStalkFocusMark(caster);
 }
 
 void endStalkFocus(HeadlessActor& caster, bool died) {
   caster.stalk = false;
-  caster.stalkMarkEntityId.reset();
-  caster.stalkMarkActorId.reset();
+  clearStalkFocusMark(caster);
   if (!died && caster.hp > 0 && caster.stalkFocusBonus > 0) {
     caster.stalkFocusLinger = placed_detail::kStalkLingerSeconds;
   } else {
@@ -231,10 +240,7 @@ void tickStalkFocus(HeadlessActor& a, const HeadlessDungeonState& state, double 
   if (!(dt > 0)) return;
   if (a.stalk) {
     a.stalkFocusLinger = 0;
-    if (!a.stalkMarkEntityId && !a.stalkMarkActorId) {
-      a.stalkMarkEntityId = a.targetEntityId;
-      a.stalkMarkActorId = a.targetActorId;
-    }
+    if (!a.stalkMarkEntityId && !a.stalkMarkActorId) adoptStalkFocusMark(a);
     std::optional<std::pair<double, double>> mark;
     if (a.stalkMarkEntityId) {
       const HeadlessMonsterSnapshot* m = state.monster(*a.stalkMarkEntityId);
@@ -266,8 +272,7 @@ void tickStalkFocus(HeadlessActor& a, const HeadlessDungeonState& state, double 
     return;
   }
   a.stalkFocusBonus = 0;
-  a.stalkMarkEntityId.reset();
-  a.stalkMarkActorId.reset();
+  clearStalkFocusMark(a);
 }
 
 SimEvents smokeBomb(const CastSpellIntent&, CombatAuthorityPortsBase& ports, HeadlessActor& caster) {

@@ -28,6 +28,10 @@ SimEventPtr challengeWithPull(HeadlessActor& caster, HeadlessDungeonState& state
 // mark, up to +300 %, and lingers four seconds after the stalk ends.
 void beginStalkFocus(HeadlessActor& caster);
 void endStalkFocus(HeadlessActor& caster, bool died);
+// While stalking, the mark follows the stalker's target (the focus stays);
+// a cleared target clears the mark.
+void adoptStalkFocusMark(HeadlessActor& stalker);
+void clearStalkFocusMark(HeadlessActor& stalker);
 double accumulateStalkFocusBonus(bool onRing, double bonus, double gain);
 void tickStalkFocus(HeadlessActor& stalker, const HeadlessDungeonState& state, double dt);
 

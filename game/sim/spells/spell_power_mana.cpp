@@ -8,6 +8,8 @@
 #include "core/numbers.h"
 #include "core/spell_ids.h"
 #include "imports/spell_balance.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/progression/skill_loadout.h"
 #include "sim/progression/passive_families.h"
 #include "sim/progression/number_text.h"
 
@@ -67,6 +69,18 @@ int64_t SpellPowerMana::castBaseForLevel(int64_t spellId, int64_t fallbackCost, 
   const SpellBalanceEntry* e = SpellBalanceData::entryFor(spellId);
   if (e && e->manaCostPerLevel > 0) return e->manaCostAtLevel(level);
   return fallbackCost;
+}
+
+int64_t SpellPowerMana::castCost(int64_t spellId, int64_t fallbackCost, int64_t level, const Abilities& abilities) {
+  return scale(spellId, castBaseForLevel(spellId, fallbackCost, level), abilities);
+}
+
+int64_t SpellPowerMana::castCostForItemClassIds(int64_t spellId, int64_t fallbackCost, int64_t level,
+                                                const std::vector<int64_t>& itemClassIds) {
+  std::vector<int64_t> worn;
+  for (int64_t id : itemClassIds)
+    if (id > SkillAbilityIds::kFirstId) worn.push_back(id);
+  return castCost(spellId, fallbackCost, level, UniqueItemRules::abilitiesForItemClassIds(worn));
 }
 
 double SpellPowerMana::surchargePercent(int64_t spellId, const Abilities& abilities) {

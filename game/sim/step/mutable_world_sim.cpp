@@ -335,7 +335,7 @@ void MutableWorldSim::_tick(double dt) {
   w.markAllActorsChanged();
   w.worldTick += 1;
   _combat.beginCombatTick();
-  queueWithKills(_families.spells->tickGroundSlamImpacts(dt, _combat, w));
+  queueWithKills(_families.spells->tickGroundSlamImpacts(dt, _combat, w, _faults));
   w.tickSpellOverlays(dt);
   queue(w.tickDeathRevival(dt));
   queueWithKills(w.tickSpellBuffs(dt, &_combat));  // with ports, effects over time hurt
@@ -451,6 +451,12 @@ SimEvents MutableWorldSim::_takeEvents() {
     withVitals.maxHp = actor->maxHp;
     e = makeEvent(std::move(withVitals));
   }
+  return out;
+}
+
+std::vector<PlayerSimulationFault> MutableWorldSim::takeFaults() {
+  std::vector<PlayerSimulationFault> out;
+  out.swap(_faults);
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "core/world_sim_log.h"  // PlayerSimulationFault
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent.h"
 #include "sim/step/world_step_families.h"
@@ -46,6 +47,10 @@ class MutableWorldSim {
   // Everything produced since the last drain (empty when nothing was), with
   // travel events given the actor's vitals and walk speeds published.
   SimEvents _takeEvents();
+  // The failures of one player's deferred work in the steps since the last
+  // take (a queued impact that threw): the world ran on without them, the
+  // owner reports each against that player.
+  std::vector<PlayerSimulationFault> takeFaults();
   // A leaving client: its summon offers dropped, its party left. The events
   // are returned, not queued.
   SimEvents detachActorFromParty(const std::string& actorId);
@@ -91,6 +96,7 @@ class MutableWorldSim {
   CombatAuthorityPortsBase& _combat;
   WorldStepFamilies _families;
   SimEvents _pending;
+  std::vector<PlayerSimulationFault> _faults;
   // Keyed by actor id, looked up only for the actors the world marked as
   // changed since the last drain.
   InsertionOrderedMap<std::string, double> _publishedWalkSpeeds;

@@ -260,6 +260,11 @@ SimEvents SoloWorldHost::step() {
   _sim->_tick(_accumulator.step());
   SimEvents events = _sim->_takeEvents();
   noteChestTakes(events);
+  // A solo world has no session to end: the failed work is logged, the
+  // world plays on.
+  for (const PlayerSimulationFault& f : _sim->takeFaults())
+    WorldSimLog::error("player simulation fault actorId=" + f.actorId() + " operation=" + f.operation(), f.error(),
+                       f.stackTrace());
   return events;
 }
 
@@ -437,8 +442,12 @@ std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalAct
     // the character's saved map too.
     if (cooldownsMoved) {
       WorldRulesInForce inForce(_sim->ruleSets());
-      if (UniquePassiveCooldowns::restoreSaved(*_state, *a) && back.records)
-        back.records->passiveCooldownReadyAt = a->passiveCooldownReadyAt;
+      const UniquePassiveCooldowns::Restored restored = UniquePassiveCooldowns::restoreSaved(*_state, *a);
+      // The HUD hears of each cooldown a saved time set running.
+      const SimEvents told =
+          UniquePassiveCooldowns::activeEventsFor(*_state, *a, _ports->combatState(), restored.running);
+      _state->pendingUniqueProcEvents.insert(_state->pendingUniqueProcEvents.end(), told.begin(), told.end());
+      if (restored.droppedAny && back.records) back.records->passiveCooldownReadyAt = a->passiveCooldownReadyAt;
     }
   }
   if (v.teleportStoneIds) {

@@ -14,7 +14,7 @@ BOOST_DESCRIBE_STRUCT(ItemPorts, (), (isChartItem, rollElement, ringAbilities))
 BOOST_DESCRIBE_STRUCT(BuildForgePort, (),
                       (weaponAbility, accessoryAbility, passiveAbility, wingBonuses, colossusPercent, highForgeSupports,
                        onSheetRebuilt, blocksHit, absorbWithWard, applyDuelistsOath, releaseVengeance, applyOutgoing,
-                       burnMana, raiseBulwark, manaRebound, restoreManaReboundCooldown, storeVengeance,
+                       burnMana, raiseBulwark, manaRebound, restoreManaReboundCooldown, riteCooldown, storeVengeance,
                        temperOnHitTaken, spellMirrorSplit, reflectSpell, applyWither, applyDrought,
                        applyDroughtToMonster, cutPlayerRegen, breakDrainedShield, ringAbilityRecords))
 BOOST_DESCRIBE_STRUCT(BuildQuestPort, (), (respecRejection, mainGiverOf, inArenaMatch))

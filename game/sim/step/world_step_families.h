@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/world_sim_log.h"  // PlayerSimulationFault
 #include "sim/protocol/event.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
@@ -40,8 +41,9 @@ class StepSpellRules {
     return {};
   }
   virtual SimEvents useRune(const UseRuneIntent&, HeadlessDungeonState&, CombatAuthorityPortsBase&) { return {}; }
-  // Due ground slam impacts of this step.
-  virtual SimEvents tickGroundSlamImpacts(double /*dt*/, CombatAuthorityPortsBase&, HeadlessDungeonState&) {
+  // Due ground slam impacts of this step; one that fails goes to `faults`.
+  virtual SimEvents tickGroundSlamImpacts(double /*dt*/, CombatAuthorityPortsBase&, HeadlessDungeonState&,
+                                          std::vector<PlayerSimulationFault>& /*faults*/) {
     return {};
   }
 };

@@ -53,8 +53,9 @@ SimEvents StepSpellRulesFromSpells::useRune(const UseRuneIntent& intent, Headles
 }
 
 SimEvents StepSpellRulesFromSpells::tickGroundSlamImpacts(double dt, CombatAuthorityPortsBase& ports,
-                                                          HeadlessDungeonState& state) {
-  return SpellImpactTick::tick(state, ports, dt);
+                                                          HeadlessDungeonState& state,
+                                                          std::vector<PlayerSimulationFault>& faults) {
+  return SpellImpactTick::tick(state, ports, dt, &faults);
 }
 
 void MonsterSpellSeamFromSpells::tickTaunts(HeadlessDungeonState& state, double dt) { ChallengeTaunt::tick(state, dt); }

@@ -32,8 +32,9 @@ class StepSpellRulesFromSpells final : public StepSpellRules {
   SimEvents useRune(const UseRuneIntent& intent, HeadlessDungeonState& state,
                     CombatAuthorityPortsBase& ports) override;
   // Every spell impact that falls due this step; a failing impact is dropped
-  // on its own and the rest of the step resolves.
-  SimEvents tickGroundSlamImpacts(double dt, CombatAuthorityPortsBase& ports, HeadlessDungeonState& state) override;
+  // on its own, reported in `faults`, and the rest of the step resolves.
+  SimEvents tickGroundSlamImpacts(double dt, CombatAuthorityPortsBase& ports, HeadlessDungeonState& state,
+                                  std::vector<PlayerSimulationFault>& faults) override;
 };
 
 // What the monster step asks of the spell rules.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/combat/hostility.h"
+#include "sim/spells/spell_placed_effects.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -98,6 +99,7 @@ void HeadlessDungeonState::rememberActorTarget(const std::string& actorId, const
   a->targetEntityId.reset();
   a->targetActorId = targetId;
   a->targetMemorySeconds = kTargetMemorySeconds;
+  spell_placed::adoptStalkFocusMark(*a);
 }
 
 void HeadlessDungeonState::rememberActorTarget(HeadlessActor* a, const HeadlessActor* t, const std::string& actorId,
@@ -107,6 +109,7 @@ void HeadlessDungeonState::rememberActorTarget(HeadlessActor* a, const HeadlessA
   a->targetEntityId.reset();
   a->targetActorId = targetId;
   a->targetMemorySeconds = kTargetMemorySeconds;
+  spell_placed::adoptStalkFocusMark(*a);
 }
 
 void HeadlessDungeonState::rememberMonsterTarget(const std::string& actorId, int64_t entityId) {
@@ -118,6 +121,7 @@ void HeadlessDungeonState::rememberMonsterTarget(HeadlessActor* a, const std::st
   a->targetEntityId = entityId;
   a->targetActorId.reset();
   a->targetMemorySeconds = kTargetMemorySeconds;
+  spell_placed::adoptStalkFocusMark(*a);
 }
 
 void HeadlessDungeonState::setSelectedMonsterTarget(const std::string& actorId, std::optional<int64_t> entityId,
@@ -128,6 +132,7 @@ void HeadlessDungeonState::setSelectedMonsterTarget(const std::string& actorId, 
     a->targetEntityId.reset();
     a->targetActorId.reset();
     a->targetMemorySeconds = 0;
+    if (a->stalk) spell_placed::clearStalkFocusMark(*a);
     return;
   }
   if (targetActorId && !targetActorId->empty()) {

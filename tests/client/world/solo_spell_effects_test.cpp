@@ -30,6 +30,10 @@
 #include "components/game/sfx/fields/vine_trap_field.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
+#include "components/game/spells/cast_reject_text.h"
+#include "imports/spell_balance.h"
+#include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_power_mana.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/entity_combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
@@ -141,6 +145,48 @@ TEST(SoloSpellEffects, FirePillarStunsTheBurningDollAndNotAnUnburntOne) {
   const double stunned = strike(true);
   EXPECT_GT(stunned, 2.0) << "burning: stunned";
   EXPECT_LE(stunned, 3.0);
+}
+
+// The hero's price of a cast is the world's: a ring that cuts cooldowns and
+// adds spell damage doubles what the pillar costs at the mage's level. The
+// bar's cost, the pre-check's refusal one mana short and the world's own
+// gate agree, and a cast with just enough leaves the world's mage empty.
+TEST(SoloSpellEffects, TheHerosCastPriceIsTheOneTheWorldCharges) {
+  constexpr int64_t kCooldownRing = 9662;  // 20 % cooldown cut, 5 % spell damage
+  SpellRun f("fireMage");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.facedDoll();
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  Character& hero = f.r.hero();
+  hero.equipment.slots[4] = ItemFactory::create(kCooldownRing, false);
+  hero.onEquipmentChange();
+  f.r.frames(6);  // a world step writes the hero's gear to its record
+  HeadlessActor* a = f.actor();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(a->equipment.contains(4)) << "the world's mage wears the ring";
+  const SpellDef* pillar = Spells::def(spell_ids::kFirePillar);
+  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(spell_ids::kFirePillar);
+  ASSERT_TRUE(pillar && entry);
+  CharacterSpells& spells = *f.r.solo().spells();
+  const int64_t shown = Spells::manaCostFor(&spells, *pillar);
+  const int64_t level = CharacterProgress::levelFromExperience(a->experience);
+  EXPECT_EQ(shown, 2 * SpellPowerMana::castBaseForLevel(spell_ids::kFirePillar, entry->manaCost, level))
+      << "4 x 20 % on all spells and 4 x 5 % on offensive ones";
+  EXPECT_EQ(shown,
+            SpellCastGate::castCostForActor(spell_ids::kFirePillar, entry->manaCost, *a, f.world().spells.uniques));
+
+  const auto holding = [&](int64_t mana) {
+    hero.mana = mana;
+    a->mana = mana;
+  };
+  holding(shown - 1);
+  EXPECT_EQ(Spells::castRefusal(spells, *pillar), "Not enough mana (" + std::to_string(shown) + " needed)");
+  EXPECT_EQ(SpellCastGate::validate(*a, false, spell_ids::kFirePillar, false, f.world().spells.uniques).reason, "mana");
+  holding(shown);
+  EXPECT_EQ(Spells::castRefusal(spells, *pillar), std::nullopt);
+  ASSERT_TRUE(Spells::cast(spell_ids::kFirePillar, spells)) << "the pillar is armed";
+  ASSERT_TRUE(Spells::tryGroundCast(spells, SpellRun::tileCentre(*doll))) << "the pillar is cast";
+  EXPECT_EQ(f.actor()->mana, 0) << "the world took what the bar showed";
 }
 
 // The hero's own hailstorm, cast for real: it lands on the doll and

@@ -1,13 +1,19 @@
 // Shards over their life: a failed shard's hand-over, tokens that stop
 // validating, idle kicks, lingering transports, announcements, snapshots,
-// the admin's grants and invisibility, and a join's return of the bag's
-// surplus crystals to the account stash.
+// a player's failing spell impact, the admin's grants and invisibility, and
+// a join's return of the bag's surplus crystals to the account stash.
 #include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <utility>
 
 #include "core/world_sim_log.h"
 #include "net/server/shard_economy_services.h"
 #include "net/server/shard_fixture.h"
 #include "save/account_stash_store.h"
+#include "imports/spell_balance.h"
+#include "sim/combat/combat_state.h"
+#include "sim/step/headless_world_sim_harness.h"
 
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
@@ -256,6 +262,51 @@ TEST_F(ShardLifecycleTest, SnapshotsShowOthersLookAndLoadoutAndTheWorldsBots) {
   const auto& listed = again.at("onlinePlayers").as_array()[0].as_object();
   EXPECT_TRUE(listed.contains("appearance"));
   EXPECT_FALSE(listed.contains("weaponItemId")) << "the roster names only what is worn";
+}
+
+// A queued spell impact that fails in the shard's step ends its caster's
+// session, as any other fault of one player's work does; the other
+// player's impact of that step lands and its session goes on.
+TEST_F(ShardLifecycleTest, AFailingQueuedImpactEndsOnlyItsCastersSession) {
+  SpellBalanceData::loadFromJsonString(R"({"spells": [{"id": 9069, "manaCost": 5, "range": 7, "areaRadius": 1,
+                                           "power": {"flatDamageMin": 30, "flatDamageMax": 30}}]})");
+  struct Reset {
+    ~Reset() { SpellBalanceData::reset(); }
+  } reset;
+  Client a = join("a"), b = join("b");
+  HeadlessDungeonState& w = shard->world();
+  CombatUniqueRules& u = shard->harness().combatPorts().combatState()->uniques;
+  // The damage rule breaks for one player, as a rule with a bug would.
+  u.scaleDamageDealt = [real = u.scaleDamageDealt](const HeadlessActor& attacker, int64_t d) -> int64_t {
+    if (attacker.id == "chr-a") throw std::runtime_error("damage rule failed");
+    return real ? real(attacker, d) : d;
+  };
+  std::map<std::string, int64_t> victims;
+  for (const auto& [id, dx] : {std::pair{"chr-a", 3}, std::pair{"chr-b", -3}}) {
+    const HeadlessActor& caster = *w.actorState(id);
+    HeadlessDungeonState::MonsterSpawn s;
+    s.floorId = caster.floorId;
+    s.tileX = caster.tileX() + dx;
+    s.tileY = caster.tileY();
+    s.hp = 1000;
+    s.ai = MonsterAiType::idle;
+    victims[id] = w.spawnMonster(s);
+    CastSpellIntent pillar;
+    pillar.actorId = id;
+    pillar.spellId = 9069;
+    pillar.centerTileX = s.tileX;
+    pillar.centerTileY = s.tileY;
+    pillar.element = "fire";
+    w.spells.impacts.queue(pillar, 0.05);
+  }
+  tick();
+  EXPECT_TRUE(a.inbox->fatal("server error; your session was logged out")) << testing::PrintToString(a.inbox->errors());
+  EXPECT_TRUE(a.link.isClosed());
+  EXPECT_FALSE(actor("a"));
+  EXPECT_FALSE(b.link.isClosed());
+  EXPECT_TRUE(b.inbox->errors().empty());
+  EXPECT_LT(w.monster(victims["chr-b"])->hp, 1000) << "the other pillar landed";
+  EXPECT_EQ(w.monster(victims["chr-a"])->hp, 1000);
 }
 
 }  // namespace shard_lifecycle_test

@@ -18,6 +18,8 @@
 #include "save/character_save.h"
 #include "save/sqlite_sheet_store.h"
 #include "sim/items/item_row.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/skill_tree_rules.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -456,6 +458,55 @@ TEST_F(WorldServerTest, AnUnreadableSheetRowIsToldAsSuchAndKept) {
   EXPECT_EQ(
       vorthune::test::sqliteRows(options.sheetFile, "SELECT sheet FROM character_sheets WHERE character_id = 'c1'"),
       std::vector<std::string>{"{\"gold\": 1"});
+}
+
+// A Rebirth saved as running ten minutes more goes on running when the
+// character joins: the login tells the HUD of it, and the killing blow that
+// a fresh Rebirth would turn aside kills. Its twin saved nothing: its
+// Rebirth fires.
+TEST_F(WorldServerTest, ASavedPassiveCooldownRunsOnAtTheJoinAndIsTold) {
+  SkillPointMap points;
+  const SkillPathPlan plan = SkillTreeRules::planPath("fireMage", 60, "phoenix_ward", points, 0, 1);
+  ASSERT_GT(plan.points, 0);
+  for (const std::string& step : plan.route) points.add(step, 1);
+  points.add("phoenix_ward", 1);
+  bj::object skills;
+  for (const auto& [node, n] : points) skills[node] = n;
+  const codec::WireTime readyAt = codec::WireTime::fromEpochMs(nowMs + 600'000);
+  for (const char* id : {"c1", "c2"}) {
+    bj::object sheet{{"sheetRevision", 1},    {"name", std::string("Mage ") + id},
+                     {"floorId", 101},        {"gridX", 101},
+                     {"gridY", 107},          {"hunterClassId", "fireMage"},
+                     {"skillPoints", skills}, {"experience", CharacterProgress::experienceForLevel(60)}};
+    if (std::string(id) == "c1") {
+      InsertionOrderedMap<std::string, UtcTime> saved;
+      saved.set("rebirth", readyAt);
+      sheet["passiveCooldownReadyAt"] = PassiveCooldownSave::encode(saved);
+    }
+    SqliteSheetFile(options.sheetFile).put(std::string("acc-") + id, id, sheet);
+  }
+  startServer();
+  auto saved = join("c1"), fresh = join("c2");
+  auto told = [](const Peer& p) {
+    std::vector<bj::object> out;
+    for (const auto& b : p.inbox.ofType("sim_events"))
+      for (const auto& e : b.at("events").as_array())
+        if (e.as_object().at("type").as_string() == "unique_passive_cooldown") out.push_back(e.as_object());
+    return out;
+  };
+  const auto events = told(*saved);
+  ASSERT_EQ(events.size(), 1u) << "the login tells the running cooldown";
+  EXPECT_EQ(events[0].at("passive").as_string(), "rebirth");
+  EXPECT_NEAR(events[0].at("remainingSeconds").to_number<double>(), 600, 1);
+  EXPECT_NEAR(events[0].at("totalSeconds").to_number<double>(), 600, 1) << "longer than the gear's six minutes";
+  EXPECT_TRUE(told(*fresh).empty()) << "nothing runs for the twin";
+
+  HeadlessDungeonState& world = server->sim().registry().shardFor("world-1")->world();
+  for (const char* id : {"chr-c1", "chr-c2"}) ASSERT_TRUE(world.actorState(id)) << id;
+  world.applyActorHit("chr-c1", 1'000'000);
+  world.applyActorHit("chr-c2", 1'000'000);
+  EXPECT_EQ(world.actorState("chr-c1")->hp, 0) << "the saved cooldown holds the Rebirth back";
+  EXPECT_GT(world.actorState("chr-c2")->hp, 0) << "a ready Rebirth turns the blow aside";
 }
 
 TEST_F(WorldServerTest, ADamagedSheetFileStopsTheStartAndIsLeftAsItWas) {

@@ -91,15 +91,18 @@ TEST(UniquePassiveCooldownsTest, SavedTimesRunOnOrAreDropped) {
   t.a->passiveCooldownReadyAt.set("mana_rebound", inSeconds(-1));  // passed
   t.a->passiveCooldownReadyAt.set("static", inSeconds(-1));        // not saved by its rule: left alone
   t.a->passiveCooldownReadyAt.set("p1", inSeconds(30));            // no passive: left alone
-  EXPECT_TRUE(UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs));
+  const auto restored = UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs);
+  EXPECT_TRUE(restored.droppedAny);
+  EXPECT_EQ(restored.running, std::vector<UniquePassiveCooldown>{UniquePassiveCooldown::rebirth});
   EXPECT_DOUBLE_EQ(*t.w.rebirthReadyAt.find(t.key) - t.w.worldSeconds, 300);
   EXPECT_TRUE(t.w.uniqueAccessoryProcs.lastStandReady(t.key));
   EXPECT_EQ(t.a->passiveCooldownReadyAt.keys(), (std::vector<std::string>{"rebirth", "static", "p1"}));
 
   // The HUD hears of the running one, drawn against the longer of the gear's
   // length and what is left.
-  ASSERT_EQ(t.w.pendingUniqueProcEvents.size(), 1u);
-  const auto& e = static_cast<const UniquePassiveCooldownEvent&>(*t.w.pendingUniqueProcEvents[0]);
+  const SimEvents told = UniquePassiveCooldowns::activeEventsFor(t.w, *t.a);
+  ASSERT_EQ(told.size(), 1u);
+  const auto& e = static_cast<const UniquePassiveCooldownEvent&>(*told[0]);
   EXPECT_EQ(e.passive, "rebirth");
   EXPECT_DOUBLE_EQ(e.remainingSeconds, 300);
   EXPECT_DOUBLE_EQ(e.totalSeconds, 300);
@@ -107,8 +110,34 @@ TEST(UniquePassiveCooldownsTest, SavedTimesRunOnOrAreDropped) {
 
   // A longer running cooldown is never cut by an earlier saved time.
   t.a->passiveCooldownReadyAt.set("rebirth", inSeconds(20));
-  EXPECT_FALSE(UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs));
+  EXPECT_FALSE(UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs).droppedAny);
   EXPECT_DOUBLE_EQ(*t.w.rebirthReadyAt.find(t.key) - t.w.worldSeconds, 300);
+}
+
+// The login tells every running passive in the passives' order, the Static
+// recharge from the combat rules, against the gear's length when longer.
+TEST(UniquePassiveCooldownsTest, TheRunningOnesAreToldInOrder) {
+  World t;
+  CombatWorldState combat;
+  EXPECT_TRUE(UniquePassiveCooldowns::activeEventsFor(t.w, *t.a, &combat).empty()) << "nothing runs";
+  t.w.uniqueAccessoryProcs.armLastStand(t.key, "hero", 0, 40);
+  t.w.rebirthReadyAt.set(t.key, t.w.worldSeconds + 30);
+  combat.staticRecharge.set("hero", 2.5);
+  const SimEvents told = UniquePassiveCooldowns::activeEventsFor(t.w, *t.a, &combat);
+  ASSERT_EQ(told.size(), 3u);
+  struct Want {
+    const char* passive;
+    double remaining, total;
+  };
+  const Want want[] = {{"rebirth", 30, 120}, {"last_stand", 40, 40}, {"static", 2.5, 5}};
+  for (size_t i = 0; i < told.size(); ++i) {
+    const auto& e = static_cast<const UniquePassiveCooldownEvent&>(*told[i]);
+    EXPECT_EQ(e.passive, want[i].passive);
+    EXPECT_DOUBLE_EQ(e.remainingSeconds, want[i].remaining) << want[i].passive;
+    EXPECT_DOUBLE_EQ(e.totalSeconds, want[i].total) << want[i].passive;
+    EXPECT_FALSE(e.readyAt) << "nothing saved";
+  }
+  EXPECT_EQ(UniquePassiveCooldowns::activeEventsFor(t.w, *t.a, nullptr).size(), 2u) << "no combat rules, no Static";
 }
 
 TEST(UniquePassiveCooldownsTest, ARestoredRebirthHoldsOffTheNextKillingBlow) {
@@ -125,12 +154,15 @@ TEST(UniquePassiveCooldownsTest, LastStandRunsOnItsAccountTimer) {
   World t;
   t.a->passiveCooldownReadyAt.set("last_stand", inSeconds(45.5));
   t.a->passiveCooldownReadyAt.set("mana_rebound", inSeconds(12));  // no forge rites here: kept saved, untold
-  EXPECT_FALSE(UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs));
+  const auto restored = UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs);
+  EXPECT_FALSE(restored.droppedAny);
+  EXPECT_EQ(restored.running, std::vector<UniquePassiveCooldown>{UniquePassiveCooldown::lastStand});
   EXPECT_DOUBLE_EQ(t.w.uniqueAccessoryProcs.lastStandCooldownRemaining(t.key), 45.5);
   EXPECT_FALSE(t.w.uniqueAccessoryProcs.lastStandReady(t.key));
   EXPECT_TRUE(t.a->passiveCooldownReadyAt.contains("mana_rebound"));
-  ASSERT_EQ(t.w.pendingUniqueProcEvents.size(), 1u);
-  EXPECT_EQ(static_cast<const UniquePassiveCooldownEvent&>(*t.w.pendingUniqueProcEvents[0]).passive, "last_stand");
+  const SimEvents told = UniquePassiveCooldowns::activeEventsFor(t.w, *t.a);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(static_cast<const UniquePassiveCooldownEvent&>(*told[0]).passive, "last_stand");
 }
 
 }  // namespace vorthune::unique_passive_cooldowns_test

@@ -203,7 +203,7 @@ TEST_F(UniqueHitProcsTest, StaticChainWaitsForItsRecharge) {
   std::vector<double> cooldowns;
   ports.combat.uniques.notePassiveCooldown = [&](HeadlessDungeonState&, const HeadlessActor&, std::string_view family,
                                                  double s) {
-    EXPECT_EQ(family, "staticCharge");
+    EXPECT_EQ(family, "static") << "the key the HUD reads";
     cooldowns.push_back(s);
   };
   const int64_t target = monster(2, 3, 100000);

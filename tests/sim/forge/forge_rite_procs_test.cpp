@@ -186,6 +186,7 @@ TEST_F(RiteFight, ManaReboundWhenTheShieldBreaks) {
   w.applyActorHit("a", 50);
   EXPECT_FALSE(actor("a").magicShieldActive);
   EXPECT_EQ(actor("a").mana, 45);
+  EXPECT_TRUE(actor("a").passiveCooldownReadyAt.contains("mana_rebound")) << "its cooldown outlasts a logout";
   // Broken again during the cooldown: nothing comes back.
   actor("a").magicShieldActive = true;
   actor("a").mana = 5;
@@ -202,10 +203,10 @@ TEST_F(RiteFight, ASavedManaReboundCooldownRunsOnAfterARestart) {
   a.maxMana = 300;
   wear(a, {"cinderRebound"});
   a.passiveCooldownReadyAt.set("mana_rebound", codec::WireTime::fromEpochMs(now + 20'000));
-  w.takePendingUniqueProcEvents();
-  EXPECT_FALSE(UniquePassiveCooldowns::restoreSaved(w, a, now));
+  const auto restored = UniquePassiveCooldowns::restoreSaved(w, a, now);
+  EXPECT_FALSE(restored.droppedAny);
   EXPECT_TRUE(actor("a").passiveCooldownReadyAt.contains("mana_rebound"));
-  const auto events = w.takePendingUniqueProcEvents();
+  const auto events = UniquePassiveCooldowns::activeEventsFor(w, a);
   ASSERT_EQ(events.size(), 1u);
   const auto& told = static_cast<const UniquePassiveCooldownEvent&>(*events[0]);
   EXPECT_EQ(told.passive, "mana_rebound");

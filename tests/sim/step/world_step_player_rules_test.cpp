@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <stdexcept>
+#include <tuple>
 
 #include "composed_world.h"
 #include "imports/item_balance.h"
@@ -125,6 +128,45 @@ TEST_F(ComposedWorldTest, ArenaTeammatesCannotHitEachOther) {
   match->botIds = {"b"};
   EXPECT_FALSE(all<ActorDamagedEvent>(attack("a", "b")).empty());
   EXPECT_LT(w.actorState("b")->hp, 10000);
+}
+
+// A queued impact whose resolution fails is handed to the step's owner as a
+// fault of its caster, not lost in silence; another caster's impact due in
+// the same step still lands.
+TEST_F(ComposedWorldTest, AFailingQueuedImpactIsReportedAgainstItsCaster) {
+  SpellRows rows(R"({"spells": [{"id": 9069, "manaCost": 5, "range": 7, "areaRadius": 1,
+                                 "power": {"flatDamageMin": 30, "flatDamageMax": 30}}]})");
+  player("a", 2, 2);
+  player("b", 2, 5);
+  const int64_t mine = monster(4, 2, 0), theirs = monster(4, 5, 0);
+  for (int64_t id : {mine, theirs}) w.monster(id)->ai = MonsterAiType::idle;
+  // The damage rule breaks for "a" alone, as a rule with a bug would.
+  CombatUniqueRules& u = ports.combatState()->uniques;
+  u.scaleDamageDealt = [real = u.scaleDamageDealt](const HeadlessActor& attacker, int64_t d) -> int64_t {
+    if (attacker.id == "a") throw std::runtime_error("damage rule failed");
+    return real ? real(attacker, d) : d;
+  };
+  for (const auto& [caster, x, y] : {std::tuple{"a", 4, 2}, std::tuple{"b", 4, 5}}) {
+    CastSpellIntent pillar;
+    pillar.actorId = caster;
+    pillar.spellId = 9069;
+    pillar.centerTileX = x;
+    pillar.centerTileY = y;
+    pillar.element = "fire";
+    w.spells.impacts.queue(pillar, 0.05);
+  }
+  EXPECT_TRUE(sim.takeFaults().empty());
+  const SimEvents out = run(0.05);
+  std::set<int64_t> struck;
+  for (const auto& d : all<EntityDamagedEvent>(out)) struck.insert(d->entityId);
+  EXPECT_EQ(struck, std::set<int64_t>{theirs}) << "the other caster's pillar lands";
+  const std::vector<PlayerSimulationFault> faults = sim.takeFaults();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].actorId(), "a");
+  EXPECT_EQ(faults[0].operation(), "deferred_spell:9069");
+  EXPECT_EQ(faults[0].error(), "damage rule failed");
+  EXPECT_TRUE(sim.takeFaults().empty()) << "each fault is handed over once";
+  EXPECT_TRUE(w.spells.impacts.pending.empty()) << "the failed impact is not retried";
 }
 
 }  // namespace vorthune::world_step_player_rules_test

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "composed_world.h"
+#include "core/spell_ids.h"
+#include "sim/protocol/intent_combat.h"
 #include "sim/progression/character_progress.h"
 #include "sim/quests/arena_match.h"
 #include "sim/protocol/event_combat.h"
@@ -354,6 +356,43 @@ TEST(SkillNodesInTheWorld, ShadowmeldKeepsTheStalkThroughAnAttack) {
     EXPECT_EQ(a.nightDashRemaining, 0);
     EXPECT_GT(a.shadowStepRemaining, 0) << "the dash's end opens the shadow step";
   }
+}
+
+// The stalk's mark follows the stalker's target: the focus gathered on the
+// first stays, grows only on the ring of the new mark, and clearing the
+// target leaves no mark.
+TEST(SkillNodesInTheWorld, TheStalkMarkFollowsASwitchedTarget) {
+  SpellRows rows(R"({"spells": [{"id": 9033, "manaCost": 5}]})");
+  ComposedWorld cw;
+  HeadlessActor& a = sturdy(cw, "p", "stalker", 2, 2);
+  const int64_t ring = cw.monster(5, 2, 0), far = cw.monster(9, 2, 0);  // 3 and 7 tiles off
+  for (int64_t id : {ring, far}) cw.w.monster(id)->ai = MonsterAiType::idle;
+  const auto target = [&](std::optional<int64_t> entityId) {
+    SetCombatTargetIntent t;
+    t.actorId = "p";
+    t.entityId = entityId;
+    cw.submit(makeIntent(t));
+  };
+  target(ring);
+  cw.cast("p", spell_ids::kStalk);
+  ASSERT_TRUE(a.stalk) << "the stalk was cast";
+  EXPECT_EQ(a.stalkMarkEntityId, ring);
+  cw.run(1.0);
+  const double gathered = a.stalkFocusBonus;
+  EXPECT_GT(gathered, 0) << "three tiles from the mark";
+
+  target(far);
+  EXPECT_EQ(a.stalkMarkEntityId, far) << "the mark moves at once";
+  EXPECT_DOUBLE_EQ(a.stalkFocusBonus, gathered) << "and keeps what was gathered";
+  cw.run(1.0);
+  EXPECT_DOUBLE_EQ(a.stalkFocusBonus, gathered) << "seven tiles from the new mark: nothing grows";
+
+  target(std::nullopt);
+  EXPECT_FALSE(a.stalkMarkEntityId);
+  EXPECT_FALSE(a.stalkMarkActorId);
+  cw.run(0.5);
+  EXPECT_FALSE(a.stalkMarkEntityId) << "no target to adopt";
+  EXPECT_DOUBLE_EQ(a.stalkFocusBonus, gathered);
 }
 
 }  // namespace stalker

@@ -172,7 +172,7 @@ TEST_F(ComposedWorldTest, AStaticChargeChainsOnceAndShowsItsRecharge) {
   const auto recharge = all<UniquePassiveCooldownEvent>(shown);
   ASSERT_EQ(recharge.size(), 1u);
   EXPECT_EQ(recharge[0]->actorId, "m");
-  EXPECT_EQ(recharge[0]->passive, "staticCharge");
+  EXPECT_EQ(recharge[0]->passive, "static") << "the key the HUD reads";
   EXPECT_GT(recharge[0]->remainingSeconds, 0);
   EXPECT_FALSE(recharge[0]->readyAt) << "a recharge of seconds is not kept across a logout";
   run(1.5);

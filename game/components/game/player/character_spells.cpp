@@ -7,6 +7,7 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
 #include "core/spell_ids.h"
+#include "sim/spells/spell_power_mana.h"
 #include "sim/progression/skill_loadout.h"
 
 namespace vorthune {
@@ -41,6 +42,11 @@ const SkillLoadout& CharacterSpells::skillLoadout() const {
   // (learned spells, cooldowns, radii) read. No class: the empty loadout.
   _loadout = SkillTrees::loadout(_hero.hunterClassId, _hero.skillPoints);
   return _loadout ? *_loadout : *SkillLoadout::empty();
+}
+
+int64_t CharacterSpells::spellManaCost(int64_t spellId, int64_t baseCost) const {
+  return SpellPowerMana::castCostForItemClassIds(spellId, baseCost, _hero.level,
+                                                 _hero.equipment.equippedAbilityClassIds());
 }
 
 bool CharacterSpells::toggleActive(int64_t id) const {

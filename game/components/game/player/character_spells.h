@@ -60,6 +60,8 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   std::optional<std::string> hunterClassId() const override { return _hero.hunterClassId; }
   const SkillPointMap& skills() const override { return _hero.skillPoints; }
   const SkillLoadout& skillLoadout() const override;
+  // The server's price: the level's cost with the worn uniques' surcharges.
+  int64_t spellManaCost(int64_t spellId, int64_t baseCost) const override;
   double spellCooldownReductionPercentFor(bool offensive) const override {
     return _hero.spellCooldownReductionPercentFor(offensive);
   }
