@@ -1,0 +1,72 @@
+// Combat rules a player meets in a world composed as the solo host composes
+// it, with the shipped spell catalogue: the ground slam's own blow, potions
+// under a drought and in an arena match, and the monster healers' first
+// pause.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "composed_world.h"
+#include "core/spell_ids.h"
+#include "sim/content/bundle_support.h"
+#include "sim/progression/character_progress.h"
+#include "sim/protocol/event_combat.h"
+
+namespace vorthune::world_step_combat_rules_test {
+
+using namespace composed_world;
+
+// The slam's blows on a bare monster a tile from a level-5 warrior of the
+// class given, who knows the slam and holds a weapon of 40000.
+std::vector<int64_t> slamBlows(const char* classId) {
+  ComposedWorld cw;
+  HeadlessActor& a = cw.player("p", 2, 2);
+  a.hunterClassId = classId;
+  a.experience = CharacterProgress::experienceForLevel(5);
+  a.skillPoints.set("ground_slam", 1);
+  a.mana = a.maxMana = 10000;
+  CombatSheetSnapshot sheet;
+  sheet.actorId = "p";
+  sheet.level = 5;
+  sheet.totalDamage = 1;
+  sheet.equippedWeaponDamage = 40000;
+  cw.w.setCombatSheet("p", sheet);
+  const int64_t m = cw.monster(3, 2, 0);
+  SimEvents out = cw.cast("p", spell_ids::kGroundSlam);
+  const SimEvents stepped = cw.run(1);
+  out.insert(out.end(), stepped.begin(), stepped.end());
+  std::vector<int64_t> blows;
+  for (const auto& d : all<EntityDamagedEvent>(out))
+    if (d->entityId == m) blows.push_back(d->damageDealt);
+  return blows;
+}
+
+// The slam's own blow: the melee total of the sheet (at level 5, 0.648 x 0.7
+// of the weapon plus 6: 18143) and a flat 400 that fades with level (374 at
+// level 5), times the slam's multiplier of 0.5, which a brawler takes at
+// 0.52; then the slam's and the class's spell tunings, the spells' fifth and
+// the area's 0.65 a tile from the centre.
+TEST(CombatRulesInTheWorld, GroundSlamHitsWithItsOwnFormula) {
+  ASSERT_TRUE(content_test::loadShippedSpellBalance()) << "no shipped spell catalogue";
+  struct Reset {
+    ~Reset() { SpellBalanceData::reset(); }
+  } reset;
+  struct Case {
+    const char* classId;
+    int64_t blow;
+  };
+  const Case cases[] = {
+      // 18517 x 0.5 = 9259; x 0.16 x 1.242 = 1840; / 5 = 368; x 0.65 = 239.
+      {"swordsman", 239},
+      // 18517 x 0.26 = 4814; x 0.16 x 0.647 = 498; / 5 = 100; x 0.65 = 65.
+      {"brawler", 65},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.classId);
+    EXPECT_EQ(slamBlows(c.classId), std::vector<int64_t>{c.blow});
+  }
+}
+
+}  // namespace vorthune::world_step_combat_rules_test
