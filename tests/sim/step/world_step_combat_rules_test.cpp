@@ -10,9 +10,11 @@
 
 #include "composed_world.h"
 #include "core/spell_ids.h"
+#include "imports/item_balance.h"
 #include "sim/content/bundle_support.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/quests/arena_match.h"
 
 namespace vorthune::world_step_combat_rules_test {
 
@@ -66,6 +68,77 @@ TEST(CombatRulesInTheWorld, GroundSlamHitsWithItsOwnFormula) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.classId);
     EXPECT_EQ(slamBlows(c.classId), std::vector<int64_t>{c.blow});
+  }
+}
+
+// A mana potion of a fixed 1000 in the bag of "p", and what drinking one
+// did to its mana (nothing drunk: 0, the potion kept).
+constexpr int64_t kManaPotion = 7301;
+
+struct ManaPotions {
+  ManaPotions() {
+    ItemBalanceEntry row;
+    row.id = kManaPotion;
+    row.kind = ItemKind::healing;
+    row.healMana = 1000;
+    ItemBalanceData::byId().set(kManaPotion, row);
+  }
+  ~ManaPotions() { ItemBalanceData::byId().erase(kManaPotion); }
+  static int64_t drink(ComposedWorld& cw) {
+    HeadlessActor& p = *cw.w.actorState("p");
+    const int64_t before = p.mana;
+    UseHealingItemIntent i;
+    i.actorId = "p";
+    i.itemClassId = kManaPotion;
+    const SimEvents out = cw.submit(makeIntent(i));
+    EXPECT_EQ(all<ActorHealedEvent>(out).size(), out.empty() ? 0u : 1u);
+    return p.mana - before;
+  }
+  static int64_t left(ComposedWorld& cw) {
+    int64_t n = 0;
+    for (const HeadlessInventoryEntry& e : cw.w.actorState("p")->inventory)
+      if (e.itemClassId == kManaPotion) n += e.count;
+    return n;
+  }
+};
+
+// No potion in an arena match; once the match is over, a drought a death
+// mage's Withering Curse laid on the drinker cuts the potion's mana by its
+// 15 %, and without one the potion gives it all.
+TEST(CombatRulesInTheWorld, APotionIsRefusedInAnArenaMatchAndCutByADrought) {
+  SpellRows rows(R"({"spells": [{"id": 9018, "range": 7, "power": {"flatDamageMin": 3000, "flatDamageMax": 3000}}]})");
+  ManaPotions potions;
+  for (const bool cursed : {false, true}) {
+    SCOPED_TRACE(cursed ? "cursed" : "plain");
+    ComposedWorld cw;
+    HeadlessActor& mage = cw.player("mage", 2, 2);
+    mage.hunterClassId = "deathMage";
+    mage.experience = CharacterProgress::experienceForLevel(CharacterProgress::kMaxLevel);
+    cw.rules.worldNeighbours().refillVitalsToClassCap(mage);
+    mage.pvpEnabled = true;
+    if (cursed) mage.skillPoints.set("withering_curse_1", 1);
+    HeadlessActor& p = cw.player("p", 5, 2);
+    p.hunterClassId = "swordsman";
+    p.pvpEnabled = true;
+    p.hp = p.maxHp = 1000000;
+    p.maxMana = 100000;
+    p.mana = 0;
+    p.inventory.push_back(HeadlessInventoryEntry{});
+    p.inventory.back().itemClassId = kManaPotion;
+    p.inventory.back().count = 3;
+    auto match = std::make_shared<ArenaMatchRecord>();
+    match->playerIds = {"mage"};
+    match->botIds = {"p"};
+    cw.w.arenaMatches.set("mage", match);
+    cw.w.arenaMatches.set("p", match);
+    EXPECT_EQ(ManaPotions::drink(cw), 0) << "refused in the match";
+    EXPECT_EQ(ManaPotions::left(cw), 3);
+    ASSERT_FALSE(all<ActorDamagedEvent>(cw.cast("mage", 9018, std::nullopt, std::string("p"))).empty());
+    cw.run(0.05);
+    cw.w.arenaMatches.erase("mage");
+    cw.w.arenaMatches.erase("p");
+    EXPECT_EQ(ManaPotions::drink(cw), cursed ? 850 : 1000);
+    EXPECT_EQ(ManaPotions::left(cw), 2);
   }
 }
 
