@@ -4,7 +4,10 @@
 // pause.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,54 @@ TEST(CombatRulesInTheWorld, APotionIsRefusedInAnArenaMatchAndCutByADrought) {
     EXPECT_EQ(ManaPotions::drink(cw), cursed ? 850 : 1000);
     EXPECT_EQ(ManaPotions::left(cw), 2);
   }
+}
+
+// A wounded idle monster at (x, y) that heals itself 10 with light healing
+// every `intervalMin` to `intervalMax` seconds.
+int64_t healer(ComposedWorld& cw, int64_t x, int64_t y, double intervalMin, double intervalMax) {
+  HeadlessDungeonState::MonsterSpawn s;
+  s.floorId = kFloor;
+  s.tileX = x;
+  s.tileY = y;
+  s.maxHp = 1000;
+  s.hp = 100;
+  s.ai = MonsterAiType::idle;
+  MonsterHealingSpell heal;
+  heal.spellId = 9001;
+  heal.intervalMin = intervalMin;
+  heal.intervalMax = intervalMax;
+  heal.healMin = heal.healMax = 10;
+  s.healingSpells = {heal};
+  return cw.w.spawnMonster(s);
+}
+
+// A fresh healer first waits a pause drawn from its heal's interval, each its
+// own, so healers met together do not heal in step; a heal without a pause
+// comes at once, and the later heals keep their drawn pauses.
+TEST(CombatRulesInTheWorld, AFreshHealerWaitsADrawnFirstPause) {
+  ComposedWorld cw;
+  cw.player("p", 10, 6);
+  const int64_t paced[] = {healer(cw, 2, 2, 4, 8), healer(cw, 4, 2, 4, 8), healer(cw, 6, 2, 4, 8)};
+  const int64_t eager = healer(cw, 8, 2, 0, 0);
+  std::map<int64_t, std::vector<double>> heals;
+  double t = 0;
+  for (int i = 0; i < 400; ++i) {
+    t += 0.05;
+    for (const auto& h : all<MonsterHealedEvent>(cw.run(0.05))) heals[h->entityId].push_back(t);
+  }
+  ASSERT_FALSE(heals[eager].empty());
+  EXPECT_NEAR(heals[eager].front(), 0.05, 1e-9) << "no pause to wait";
+  std::set<int64_t> firstSteps;
+  for (int64_t id : paced) {
+    SCOPED_TRACE(id);
+    const std::vector<double>& at = heals[id];
+    ASSERT_GE(at.size(), 2u);
+    EXPECT_GE(at[0], 4.0);
+    EXPECT_LE(at[0], 8.05);
+    for (size_t k = 1; k < at.size(); ++k) EXPECT_GE(at[k] - at[k - 1], 4.0 - 1e-9);
+    firstSteps.insert(std::llround(at[0] / 0.05));
+  }
+  EXPECT_EQ(firstSteps.size(), 3u) << "each drew its own first pause";
 }
 
 }  // namespace vorthune::world_step_combat_rules_test
