@@ -14,8 +14,11 @@
 #include "composed_world.h"
 #include "core/spell_ids.h"
 #include "imports/item_balance.h"
+#include "../forge/rite_gear.h"
+#include "sim/combat/death_consequences.h"
 #include "sim/content/bundle_support.h"
 #include "sim/progression/character_progress.h"
+#include "sim/progression/experience_rules.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/quests/arena_match.h"
 
@@ -192,5 +195,111 @@ TEST(CombatRulesInTheWorld, AFreshHealerWaitsADrawnFirstPause) {
   }
   EXPECT_EQ(firstSteps.size(), 3u) << "each drew its own first pause";
 }
+
+namespace rites {
+
+using rite_gear::RiteGear;
+
+// A player of the highest level, full to its class caps, with PvP on.
+HeadlessActor& fighter(ComposedWorld& cw, const std::string& id, const char* classId, int64_t x, int64_t y) {
+  HeadlessActor& a = cw.player(id, x, y);
+  a.hunterClassId = classId;
+  a.accountId = "acct-" + id;
+  a.experience = CharacterProgress::experienceForLevel(CharacterProgress::kMaxLevel);
+  cw.rules.worldNeighbours().refillVitalsToClassCap(a);
+  a.pvpEnabled = true;
+  return a;
+}
+
+// An arena match of `a` against the bot side `b`: they may fight.
+void matchUp(ComposedWorld& cw, const std::string& a, const std::string& b) {
+  auto match = std::make_shared<ArenaMatchRecord>();
+  match->playerIds = {a};
+  match->botIds = {b};
+  cw.w.arenaMatches.set(a, match);
+  cw.w.arenaMatches.set(b, match);
+}
+
+// Steadfast shortens a stun another player's spell lands (Concussive Earth's
+// second of an earth missile) and Unbreakable lengthens the protection that
+// follows it.
+TEST(CombatRulesInTheWorld, SteadfastAndUnbreakableShapeAStunFromAnotherPlayer) {
+  SpellRows rows(R"({"spells": [{"id": 9016, "range": 7, "power": {"flatDamageMin": 10, "flatDamageMax": 10}}]})");
+  RiteGear gear;
+  struct Case {
+    std::vector<std::string_view> rites;
+    double lasts, protected_;
+  };
+  const Case cases[] = {
+      {{}, 1, 5},
+      {{"steadfast"}, 0.85, 4.85},
+      {{"unbreakable"}, 1, 8},
+      {{"steadfast", "unbreakable"}, 0.85, 7.85},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rites.size() == 2 ? "both" : c.rites.empty() ? "none" : std::string(c.rites[0]));
+    ComposedWorld cw;
+    HeadlessActor& mage = fighter(cw, "mage", "natureMage", 2, 2);
+    mage.skillPoints.set("concussive_earth_1", 1);
+    mage.skillPoints.set("concussive_earth_2", 1);
+    RiteGear::wear(fighter(cw, "p", "swordsman", 5, 2), c.rites);
+    matchUp(cw, "mage", "p");
+    SimEvents out = cw.cast("mage", 9016, std::nullopt, std::string("p"));
+    for (int i = 0; i < 20 && all<StunProtectionEvent>(out).empty(); ++i) {
+      const SimEvents stepped = cw.run(0.05);
+      out.insert(out.end(), stepped.begin(), stepped.end());
+    }
+    double stun = 0;
+    for (const auto& d : all<ActorDamagedEvent>(out))
+      if (d->actorId == "p" && d->statusKind == "stun") stun = d->statusSeconds;
+    EXPECT_NEAR(stun, c.lasts, 1e-9);
+    const auto guard = all<StunProtectionEvent>(out);
+    ASSERT_EQ(guard.size(), 1u);
+    EXPECT_NEAR(guard[0]->remainingSeconds, c.protected_, 1e-9);
+  }
+}
+
+// Soul Anchor cuts, and Death Ward caps, what a death costs a reborn player
+// another one kills in the open world; the killer's share of it shrinks with
+// his own rebirths.
+TEST(CombatRulesInTheWorld, SoulAnchorAndDeathWardLimitWhatAPlayersDeathCosts) {
+  RiteGear gear;
+  using D = DeathConsequencesAuthority;
+  const int64_t exp = CharacterProgress::experienceForLevel(400) + 12345;
+  ASSERT_LT(D::xpLossForExperience(exp, 0, 1), D::xpLossForExperience(exp, 0, 0)) << "the ward's cap bites here";
+  struct Case {
+    std::vector<std::string_view> rites;
+    int64_t reduction, levelsCap;
+  };
+  const Case cases[] = {
+      {{}, 0, 0}, {{"flameSoulAnchor"}, 1, 0}, {{"deathlessWard"}, 0, 1}, {{"flameSoulAnchor", "deathlessWard"}, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rites.size());
+    ComposedWorld cw;
+    HeadlessActor& killer = fighter(cw, "k", "swordsman", 2, 2);
+    killer.experience = CharacterProgress::experienceForLevel(100);  // room to gain
+    killer.rebirths = 20;
+    const int64_t before = killer.experience;
+    HeadlessActor& v = cw.player("v", 3, 2);
+    v.accountId = "acct-v";
+    v.pvpEnabled = true;
+    v.rebirths = 1;
+    v.experience = exp;
+    v.hp = 1;
+    // Not peaceful (it attacked someone a moment ago), so not shielded.
+    v.lastPlayerAttackAt = codec::WireTime::fromEpochMs(cw.w.utcNowMs());
+    RiteGear::wear(v, c.rites);
+    SimEvents out = cw.attack("k", "v");
+    const SimEvents stepped = cw.run(0.05);
+    out.insert(out.end(), stepped.begin(), stepped.end());
+    ASSERT_FALSE(all<ExperienceLostEvent>(out).empty()) << "the player died";
+    const int64_t lost = D::xpLossForExperience(exp, c.reduction, c.levelsCap);
+    EXPECT_EQ(cw.w.actorState("v")->experience, exp - lost);
+    EXPECT_EQ(cw.w.actorState("k")->experience - before,
+              GrandRebirthRules::applyToExperience(D::killerXpForLoss(lost), 20));
+  }
+}
+
+}  // namespace rites
 
 }  // namespace vorthune::world_step_combat_rules_test
