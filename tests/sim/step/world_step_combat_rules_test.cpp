@@ -1,7 +1,7 @@
 // Combat rules a player meets in a world composed as the solo host composes
-// it, with the shipped spell catalogue: the ground slam's own blow, potions
-// under a drought and in an arena match, and the monster healers' first
-// pause.
+// it: the ground slam's own blow (with the shipped spell catalogue), potions
+// under a drought and in an arena match, the monster healers' first pause,
+// and the forged rites on a stun and on what a death costs.
 #include <gtest/gtest.h>
 
 #include <cmath>
