@@ -534,6 +534,7 @@ void ForgeRiteProcs::installHealingCuts(HeadlessRulePorts& rules) {
     return cutAmount(a.id, gain);
   };
   rules.cutMonsterHeal = [this](int64_t entityId, int64_t amount) { return cutMonsterAmount(entityId, amount); };
+  rules.cutManaGain = [this](const HeadlessActor& a, int64_t gain) { return cutAmount(a.id, gain); };
   rules.scaleHealingReceived = [this, before = std::move(rules.scaleHealingReceived)](const HeadlessActor& a,
                                                                                       int64_t amount) {
     const double wither = _withers.percentFor(a.id);

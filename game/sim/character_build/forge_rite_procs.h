@@ -78,7 +78,8 @@ class ForgeRiteProcs {
   void install(BuildForgePort& port, HeadlessDungeonState& world, CombatAuthorityPortsBase& ports);
   void installStealCaps(CombatUniqueRules& uniques, HeadlessDungeonState& world);
   // Healing received after the wither and the drought on top of `before`;
-  // the Well and the drought on mana regeneration; the drought on monster heals.
+  // the Well and the drought on mana regeneration; the drought on potions'
+  // mana and on monster heals.
   void installHealingCuts(HeadlessRulePorts& rules);
 
   bool blocksHit(HeadlessDungeonState& world, HeadlessActor& a);

@@ -158,6 +158,8 @@ int64_t CombatAuthority::_computeOutgoingRaw(std::string_view kind, DamageElemen
     base = _weaponSpellBaseDamage(sheet, 9048, 1.105);
   } else if (*spellId == 9049) {
     base = _weaponSpellBaseDamage(sheet, 9049, 0.425);
+  } else if (*spellId == 9050) {
+    base = combat_math::groundSlamBaseDamage(sheet.level, weapon, sheet.equippedDamageBonus, classId);
   } else if (*spellId == 9058) {
     base = _weaponSpellBaseDamage(sheet, 9058, 1.105);
   } else {

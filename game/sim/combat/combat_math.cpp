@@ -5,6 +5,7 @@
 
 #include "core/numbers.h"
 #include "core/rng.h"
+#include "core/spell_ids.h"
 #include "imports/level_scale.h"
 #include "imports/spell_balance.h"
 #include "core/tile_geometry.h"
@@ -211,6 +212,23 @@ double areaSpellTargetDamageScale(bool targeted, double radiusTiles, bool primar
   double scale = radiusTiles < 1 ? 1.0 : 1 - std::clamp(distanceTiles / radiusTiles, 0.0, 1.0) * falloffEdge;
   if (targeted && !primary) scale *= secondaryScale;
   return std::clamp(scale, 0.05, 1.0);
+}
+
+double effectiveGroundSlamWeaponMultiplier(std::string_view classId, double multiplier) {
+  if (hunter_class::fromId(classId) != HunterClass::brawler) return multiplier;
+  return multiplier * SpellBalanceData::global().groundSlamTankWeaponMultiplier;
+}
+
+int64_t groundSlamBaseDamage(int64_t level, int64_t weapon, int64_t ringDamage, std::string_view classId) {
+  const double c =
+      double(scaleMeleeWeaponFormula(autoAttackOutgoingTotalFromSheet(weapon, level, ringDamage), level, classId));
+  const auto power = SpellBalanceData::resolvedPowerFor(spell_ids::kGroundSlam);
+  const double m =
+      effectiveGroundSlamWeaponMultiplier(classId, power && power->has(SpellPowerProfile::weaponDamageMultiplier)
+                                                       ? *(*power)[SpellPowerProfile::weaponDamageMultiplier]
+                                                       : 1.2);
+  const double lowLevel = 400 * std::exp(-double(std::max<int64_t>(level - 1, 0)) / 60);
+  return std::max<int64_t>(0, roundHalfAway((c + lowLevel) * m));
 }
 
 double authoritativeGroundSlamCooldownSeconds(std::optional<std::string_view> classId, double balanceSeconds,

@@ -112,6 +112,12 @@ int64_t scaleOutgoingByAreaFactor(int64_t d, double f);
 // secondary share when the spell named a primary, clamped to 0.05..1.
 double areaSpellTargetDamageScale(bool targeted, double radiusTiles, bool primary, double distanceTiles,
                                   double falloffEdge, double secondaryScale);
+// Ground Slam's weapon multiplier: the brawler, a tank, hits with a share of
+// it.
+double effectiveGroundSlamWeaponMultiplier(std::string_view classId, double multiplier);
+// Ground Slam's own base: the melee total of the sheet plus a flat 400 that
+// fades with level, times the slam's weapon multiplier (1.2 by default).
+int64_t groundSlamBaseDamage(int64_t level, int64_t weapon, int64_t ringDamage, std::string_view classId);
 // A brawler's Ground Slam keeps the tank floor before the multiplier.
 double authoritativeGroundSlamCooldownSeconds(std::optional<std::string_view> classId, double balanceSeconds,
                                               double multiplier, double tankFloorSeconds);

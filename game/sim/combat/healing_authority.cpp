@@ -12,6 +12,7 @@
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 
@@ -21,10 +22,10 @@ int64_t HealingAuthority::_roll(Rng& random, int64_t fixed, std::optional<int64_
 }
 
 SimEvents HealingAuthority::applyUseHealingItem(const UseHealingItemIntent& intent, HeadlessDungeonState& world,
-                                                Rng& random, const Rules& rules) {
+                                                Rng& random) {
   HeadlessActor* a = world.actorState(intent.actorId);
   if (!a || a->hp <= 0) return {};
-  const bool arena = rules.arenaMatchActive && rules.arenaMatchActive(*a);
+  const bool arena = world.neighbours().hasActiveArenaMatch(world, a->id);
   if (!items::ItemUseGate::healingAllowed(a->floorId, a->tileX(), a->tileY(), arena)) return {};
   const ItemBalanceEntry* row = ItemBalanceData::entryFor(intent.itemClassId);
   if (!row || row->kind != ItemKind::healing) return {};
@@ -54,7 +55,7 @@ SimEvents HealingAuthority::applyUseHealingItem(const UseHealingItemIntent& inte
     applied = true;
   }
   if (manaGain > 0 && a->mana < a->maxMana) {
-    const int64_t gain = rules.cutManaGain ? rules.cutManaGain(*a, manaGain) : manaGain;
+    const int64_t gain = world.rules.cutManaGain ? world.rules.cutManaGain(*a, manaGain) : manaGain;
     a->mana = std::clamp<int64_t>(a->mana + gain, 0, a->maxMana);
     applied = true;
   }

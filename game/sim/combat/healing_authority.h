@@ -1,8 +1,8 @@
 #pragma once
 // A player drinks a healing item from the bag. Refusals are silent (no
-// events, nothing changed): a full player keeps the potion.
+// events, nothing changed): a full player keeps the potion, and no potion is
+// drunk in an arena match. A drought on the drinker cuts the mana it gives.
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "sim/protocol/intent_combat.h"
@@ -13,13 +13,7 @@ namespace vorthune {
 class Rng;
 
 struct HealingAuthority {
-  // The arena and the regeneration cut of the rites (none: no match, no cut).
-  struct Rules {
-    std::function<bool(const HeadlessActor&)> arenaMatchActive;
-    std::function<int64_t(const HeadlessActor&, int64_t manaGain)> cutManaGain;
-  };
-  static SimEvents applyUseHealingItem(const UseHealingItemIntent& intent, HeadlessDungeonState& world, Rng& random,
-                                       const Rules& rules = {});
+  static SimEvents applyUseHealingItem(const UseHealingItemIntent& intent, HeadlessDungeonState& world, Rng& random);
   static int64_t _roll(Rng& random, int64_t fixed, std::optional<int64_t> min, std::optional<int64_t> max);
 };
 

@@ -127,6 +127,16 @@ void tryHealing(Context& c, int64_t healerId, const std::vector<MonsterHealingSp
   }
 }
 
+// A healer that has never healed waits a first pause drawn from its first
+// heal spell's interval, so a pack of fresh healers does not heal in step;
+// one that has healed keeps the pause it stored.
+double firstHealCooldown(const HeadlessMonsterSnapshot& m, const std::vector<MonsterHealingSpell>& spells,
+                         HeadlessDungeonState& s) {
+  if (m.healCooldown != 0) return m.healCooldown;
+  const bool paced = std::any_of(spells.begin(), spells.end(), [](const auto& h) { return h.intervalMin > 0; });
+  return paced ? rollHealInterval(spells.front(), s) : 0;
+}
+
 void healOne(Context& c, int64_t id, const HeadlessMonsterSnapshot* m) {
   HeadlessDungeonState& s = c.state;
   if (!m || !m->alive || m->hp <= 0 || !c.watched(m->floorId)) return;
@@ -137,7 +147,10 @@ void healOne(Context& c, int64_t id, const HeadlessMonsterSnapshot* m) {
     spells = &row->healingSpells;
   }
   MonsterHealRuntime* rt = s.monsterHealRuntimes.find(id);
-  if (!rt) rt = &s.monsterHealRuntimes.set(id, MonsterHealRuntime{m->healCooldown, m->healSpellIndex, false});
+  if (!rt) {
+    rt =
+        &s.monsterHealRuntimes.set(id, MonsterHealRuntime{firstHealCooldown(*m, *spells, s), m->healSpellIndex, false});
+  }
   rt->cooldownSeconds = std::max(0.0, rt->cooldownSeconds - c.dt);
   if (rt->cooldownSeconds > 0) return;
   if (m->talkRemainingSeconds > 0 || m->stunRemainingSeconds > 0 || m->freezeRemainingSeconds > 0) return;

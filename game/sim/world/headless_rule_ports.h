@@ -44,6 +44,8 @@ struct HeadlessRulePorts {
   // drought cuts), and a monster's heal after a drought (none: unchanged).
   std::function<int64_t(const HeadlessActor&, int64_t gain)> manaRegenTick;
   std::function<int64_t(int64_t entityId, int64_t amount)> cutMonsterHeal;
+  // A potion's mana after a drought (none: unchanged).
+  std::function<int64_t(const HeadlessActor&, int64_t gain)> cutManaGain;
 
   std::function<LastStandValues(const HeadlessActor&)> lastStand;
   // The worn uniques' and rites' cut of crowd control on a player and the

@@ -12,8 +12,9 @@ BOOST_DESCRIBE_STRUCT(HeadlessRulePorts, (),
                       (sharedFateRedirectPercent, sharedFateTakenPercent, damageToManaBonusPercent,
                        rebirthCooldownSeconds, rebirthHealPercent, rebirthImmunitySeconds, hpRegenSpeedPercent,
                        manaRegenSpeedPercent, scaleHealingReceived, scaleDamageReceived, necklaceRegenPercent,
-                       manaRegenTick, cutMonsterHeal, lastStand, crowdControl, blocksHit, absorbWithWard, raiseBulwark,
-                       manaRebound, storeVengeance, temperOnHitTaken, recordDeathMarker, applyNormalPlayerDeath,
-                       applyLethalHitActivities, notePlayerStrike, creditOutfitStat, spawnEventInSeason))
+                       manaRegenTick, cutMonsterHeal, cutManaGain, lastStand, crowdControl, blocksHit, absorbWithWard,
+                       raiseBulwark, manaRebound, storeVengeance, temperOnHitTaken, recordDeathMarker,
+                       applyNormalPlayerDeath, applyLethalHitActivities, notePlayerStrike, creditOutfitStat,
+                       spawnEventInSeason))
 
 }  // namespace vorthune

@@ -23,7 +23,7 @@
 #include "platform/runtime/executor.h"
 #include "save/sqlite_sheet_store.h"
 
-namespace {
+namespace lan_world_accounts_test {
 
 namespace fs = std::filesystem;
 using vorthune::test::LineClient;
@@ -225,4 +225,4 @@ TEST_F(LanWorldAccounts, ADamagedAccountsFileStopsTheStartAndIsLeftAsItWas) {
   EXPECT_EQ(slurp(accountsFile()), damaged);
 }
 
-}  // namespace
+}  // namespace lan_world_accounts_test

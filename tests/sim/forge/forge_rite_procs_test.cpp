@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../combat/combat_fixture.h"
+#include "rite_gear.h"
 #include "sim/character_build/forge_rite_procs.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/progression/character_progress.h"
@@ -20,58 +21,28 @@ namespace {
 using combat_test::CombatWorld;
 using combat_test::kFloor;
 
-constexpr int64_t kArmor = 9900101;
-constexpr int64_t kRecipeBase = 9900200;  // + the rite's place in the table
+using rite_gear::kArmor;
+using rite_gear::RiteGear;
 
 class RiteFight : public CombatWorld {
  protected:
   void SetUp() override {
     CombatWorld::SetUp();
     BuildForgePort::current() = {};
-    ItemBalanceEntry armor;
-    armor.id = kArmor;
-    armor.kind = ItemKind::armor;
-    armor.armorSubclass = "armor";
-    ItemBalanceData::byId().set(kArmor, armor);
-    // One passive recipe per rite, as the catalogue would name them.
-    const auto& rites = ForgePvpRite::all();
-    for (size_t i = 0; i < rites.size(); ++i) {
-      ItemBalanceEntry e;
-      e.id = kRecipeBase + int64_t(i);
-      e.kind = ItemKind::scroll;
-      e.forgeRecipe = ForgeRecipeDef{ForgeRecipeType::passive, 1, std::nullopt, 0, std::nullopt, std::nullopt,
-                                     std::string(rites[i].key)};
-      ItemBalanceData::byId().set(e.id, e);
-    }
+    gear.emplace();
     built.installRuleHooks(w, ports);
     w.protectsFromOpenWorldPvp = nullptr;
     inForce.emplace(&built.ruleSets());
   }
   void TearDown() override {
     inForce.reset();
-    ItemBalanceData::byId().erase(kArmor);
-    for (size_t i = 0; i < ForgePvpRite::all().size(); ++i) ItemBalanceData::byId().erase(kRecipeBase + int64_t(i));
+    gear.reset();
     BuildForgePort::current() = {};
     CombatWorld::TearDown();
   }
-  static int64_t recipeOf(std::string_view key) {
-    const auto& rites = ForgePvpRite::all();
-    for (size_t i = 0; i < rites.size(); ++i)
-      if (rites[i].key == key) return kRecipeBase + int64_t(i);
-    ADD_FAILURE() << "no rite " << key;
-    return 0;
-  }
-  // Forged armour in `slot` carrying the rites named.
-  void wear(HeadlessActor& a, std::vector<std::string_view> keys, int64_t slot = 2) {
-    HeadlessInventoryEntry e;
-    e.itemClassId = kArmor;
-    e.count = 1;
-    e.itemInstanceId = "forged_" + std::to_string(slot);
-    items::CraftedItemData craft;
-    craft.name = "Forged";
-    for (auto k : keys) craft.passives.push_back(recipeOf(k));
-    e.craft = craft;
-    a.equipment[slot] = e;
+  static int64_t recipeOf(std::string_view key) { return RiteGear::recipeOf(key); }
+  static void wear(HeadlessActor& a, const std::vector<std::string_view>& keys, int64_t slot = 2) {
+    RiteGear::wear(a, keys, slot);
   }
   HeadlessActor& fighter(const std::string& id, int64_t x, int64_t y, int64_t hp = 1000) {
     HeadlessActor& a = player(id, x, y);
@@ -96,6 +67,7 @@ class RiteFight : public CombatWorld {
     for (int64_t i = 0; i < n; ++i) forgeRules().tickForgings(w, 0.05);
   }
 
+  std::optional<RiteGear> gear;
   BuiltWorldStepRules built;
   std::optional<WorldRulesInForce> inForce;
 };

@@ -107,10 +107,13 @@ class MonsterHealTest : public MonsterWorld {
     h.healMax = amount;
     return h;
   }
+  // A healer past the first pause a fresh one draws: it may heal now.
+  void pastFirstPause(int64_t id) { w.monsterHealRuntimes.set(id, MonsterHealRuntime{0, 0, false}); }
   int64_t healer(int64_t x, int64_t hp, MonsterHealingSpell s) {
     const int64_t id = monster(x, 5, MonsterAiType::idle);
     m(id).hp = hp;
     m(id).healingSpells = {s};
+    pastFirstPause(id);
     return id;
   }
 };
@@ -161,6 +164,7 @@ TEST_F(MonsterHealTest, AHitPutsTheHealOffByOneStep) {
   const int64_t id = monster(5, 5, MonsterAiType::melee);
   m(id).hp = 20;
   m(id).healingSpells = {spell(9001)};
+  pastFirstPause(id);
   ports.monstersDamagedThisTick = {id};
   EXPECT_TRUE(all<MonsterHealedEvent>(step()).empty());
   EXPECT_EQ(all<MonsterHealedEvent>(step()).size(), 1u) << "hit again, but armed";
@@ -197,6 +201,7 @@ TEST_F(MonsterHealTest, AHealListHealsEachListedWoundedMonsterInItsOrder) {
       const int64_t id = monster(1 + i, 3, MonsterAiType::idle, f ? kOther : kFloor);
       m(id).hp = 10;
       m(id).healingSpells = {spell(9001)};
+      pastFirstPause(id);
       floors[f].push_back(id);
     }
     // A run of dead records inside the first floor's list, longer than a
