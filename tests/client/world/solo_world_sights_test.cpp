@@ -27,6 +27,8 @@
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
+#include "components/game/appearance/layered_character_sheets.h"
+#include "save/server_character_mapper.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/spells/effect_spell_fx.h"
@@ -403,6 +405,52 @@ TEST(SoloWorld, AnotherPlayerIsDrawnInTheStagesRows) {
   EXPECT_EQ(other->stageRow(), at.y + 1) << "the row of the tile it stands on";
   EXPECT_TRUE(r.solo().netPresence()->stageDrawsProxies);
   r.solo().netPresence()->removeSimActor("vp-row");
+}
+
+// The look chosen on the creation screen (a female hero, the second hair
+// style, blue hair) shows in the world on the hero and, when it arrives with
+// another player's pose as the world's replication hands it, on that
+// player's figure: both stand bare on the ragdoll in that hair, as the
+// creation preview drew it, not under the starter outfit's red hat.
+TEST(SoloWorld, TheHairChosenAtCreationShowsOnTheHeroAndOtherPlayers) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  CreateCharacterDraft draft;
+  draft.sex = CharacterSex::female;
+  draft.look.hairStyle = 2;
+  draft.look.hairColor = 0x2040C8;
+  const CharacterPieceAppearance look = draft.appearance();
+  ASSERT_EQ(look.bodyId, "red_mage_outfit") << "the starter outfit carries the chosen hair";
+  const auto bare = LayeredCharacterSheets::load(look, ArmorLayerSet{});
+  const auto hatted = LayeredCharacterSheets::load(look);
+  ASSERT_TRUE(bare && hatted);
+  ASSERT_NE(bare, hatted);
+
+  Character& hero = r.hero();
+  for (size_t slot = 0; slot < hero.equipment.slots.size(); ++slot)
+    if (slot != size_t(Character::kWeaponSlot) && slot != size_t(Equipment::kAmmoSlot))
+      hero.equipment.slots[slot] = nullptr;
+  hero.onEquipmentChange();
+  hero.appearance = look;
+  hero.loadLayeredSheets();
+  const TileXY at = r.tile();
+  NetPose pose;
+  pose.peerId = "vp-look";
+  pose.name = "Sigrun Vale";
+  pose.floorId = r.solo().floorId();
+  pose.x = double((at.x + 1) * 16);
+  pose.y = double(at.y * 16);
+  pose.hp = pose.maxHp = 100;
+  pose.appearance = look;
+  r.solo().netPresence()->applySimActorPose(pose, true);
+  r.frames(3);
+  r.shot("solo_chosen_hair");
+  EXPECT_EQ(hero.layeredSheets(), bare) << "the hero wears the chosen hair";
+  NetPlayerProxy* other = r.solo().netPresence()->proxyForPeer("vp-look");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->appearance, look) << "the look came with the pose";
+  EXPECT_EQ(other->layeredSheets, bare) << "the other player is drawn in the hair they chose";
+  r.solo().netPresence()->removeSimActor("vp-look");
 }
 
 // The hero is drawn whole: with the bow put away, its tile (the lower half
