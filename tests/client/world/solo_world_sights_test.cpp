@@ -362,6 +362,49 @@ TEST(SoloWorld, OtherPlayersPlatesBesideTheHerosKeepApart) {
   for (int i = 1; i <= 2; ++i) r.solo().netPresence()->removeSimActor("vp-plate-" + std::to_string(i));
 }
 
+// A crowd on the start floor as players met one: five rats of the Heights'
+// packs round the hero and two other players beside them, one a bot with a
+// long name. Every plate of the frame (the monsters' beneath the lighting,
+// the rest above it) keeps a clear space from the others: none prints over
+// another or runs into it as one word.
+TEST(SoloWorld, ACrowdsNamePlatesKeepAClearSpaceBetweenThem) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.hero().displayName = "Aldwyn";
+  const TileXY at = r.tile();
+  const int64_t floor = r.solo().floorId();
+  HeadlessDungeonState& world = r.solo().bridge()->world().state();
+  std::vector<int64_t> rats;
+  for (const HeadlessMonsterSnapshot* m : world.monstersOnFloor(floor))
+    if (m->spriteId == 1001 && rats.size() < 5) rats.push_back(m->entityId);
+  ASSERT_EQ(rats.size(), 5u) << "the Heights' rats";
+  const int64_t spots[5][2] = {{-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {2, 0}};
+  for (size_t i = 0; i < rats.size(); ++i) {
+    HeadlessMonsterSnapshot* m = world.monster(rats[i]);
+    m->worldX = double((at.x + spots[i][0]) * 16);
+    m->worldY = double((at.y + spots[i][1]) * 16);
+    world.monsters.notePosition(rats[i]);
+  }
+  placeOtherPlayer(r, "vp-crowd-1", "Bormund", floor, at.x + 1, at.y);
+  placeOtherPlayer(r, "vp-crowd-2", "[Bot] Death Mage", floor, at.x + 2, at.y + 1);
+  r.frames(20);
+  r.shot("solo_crowd_plates");
+  std::vector<engine::gfx::Rect> near;
+  for (const engine::gfx::Rect& p : r.solo().creatureHud()->plates().placed())
+    if (p.right > (at.x - 3) * 16 && p.left < (at.x + 5) * 16 && p.bottom > (at.y - 4) * 16 && p.top < (at.y + 2) * 16)
+      near.push_back(p);
+  ASSERT_GE(near.size(), 8u) << "the rats', the hero's and both players' plates in one frame";
+  for (size_t i = 0; i < near.size(); ++i)
+    for (size_t j = i + 1; j < near.size(); ++j) {
+      const engine::gfx::Rect &a = near[i], &b = near[j];
+      const double across = std::max(b.left - a.right, a.left - b.right);
+      const double between = std::max(b.top - a.bottom, a.top - b.bottom);
+      EXPECT_TRUE(across >= 1.5 || between >= 1.0)
+          << "plates " << i << " and " << j << " touch: " << across << " apart across, " << between << " between rows";
+    }
+  for (int i = 1; i <= 2; ++i) r.solo().netPresence()->removeSimActor("vp-crowd-" + std::to_string(i));
+}
+
 // Another player's "say" line floats over that player as a bubble on this
 // screen too, not only on the speaker's: the HUD draws it with the plate.
 TEST(SoloWorld, AnotherPlayersChatLineShowsItsBubbleOverThem) {
