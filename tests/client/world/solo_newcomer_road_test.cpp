@@ -32,7 +32,7 @@ constexpr double kFrame = 0.05;
 constexpr int kPerSecond = 20;
 
 struct Tally {
-  int deaths = 0, kills = 0, potions = 0, retreats = 0, handedIn = 0;
+  int deaths = 0, potions = 0, retreats = 0, handedIn = 0;
 };
 
 struct NewcomerRoad {
@@ -200,8 +200,9 @@ struct NewcomerRoad {
       return !m || m->dead();
     };
     until([&] { return dead() || health() < 0.34 || fell(); }, 15 * kPerSecond);
-    if (fell()) ++tally.kills;
   }
+  // The rats the hunt counted, those of the hunts handed in among them.
+  int64_t ratsCounted() { return tally.handedIn * kRatsTheHuntAsks + (theHunt() ? theHunt()->kills : 0); }
 };
 
 // The hero follows the guidance for half an hour: every death it meets is
@@ -213,11 +214,11 @@ TEST(SoloNewcomerRoad, ANewHerosFirstHalfHourByTheGuidance) {
   ASSERT_EQ(road.hero().level, 1);
   ASSERT_NO_FATAL_FAILURE(road.visitZezavu());
   while (road.minutes() < 30) ASSERT_NO_FATAL_FAILURE(road.hunt());
-  std::cout << "newcomer road: " << road.tally.deaths << " deaths, " << road.tally.kills << " kills, "
+  std::cout << "newcomer road: " << road.tally.deaths << " deaths, " << road.ratsCounted() << " rats counted, "
             << road.tally.potions << " potions, " << road.tally.retreats << " retreats, " << road.tally.handedIn
             << " hunts handed in in " << road.minutes() << " minutes; level " << road.hero().level << std::endl;
   road.r.shot("solo_newcomer_half_hour");
-  EXPECT_GE(road.tally.kills, 1) << "the hunt found no rat to shoot";
+  EXPECT_GE(road.ratsCounted(), 1) << "the hunt found no rat to shoot";
   EXPECT_EQ(road.tally.deaths, 0) << "the guidance walked a level-1 hero into a pack";
 }
 
