@@ -225,6 +225,36 @@ TEST(NameplateStack, ALappingPlateGoesAboveTheOnesBeforeIt) {
   EXPECT_EQ(s.place(Rect::fromLTWH(10, 10, 20, 4)), 0) << "a new frame starts empty";
 }
 
+// The clear space a plate keeps: a name that would sit closer than a space
+// beside another, or whose outline would touch the row above, lifts; one
+// far off does not, even where the stack's grid wraps onto the same cells;
+// and a stack started from another layer's plates keeps clear of them too.
+TEST(NameplateStack, APlateKeepsAClearSpaceFromNeighboursOnly) {
+  using engine::gfx::Rect;
+  struct Case {
+    const char* what;
+    Rect second;
+    bool lifts;
+  } cases[] = {
+      {"a space apart across", Rect::fromLTWH(22.5, 10, 20, 4), false},
+      {"one pixel apart across", Rect::fromLTWH(21, 10, 20, 4), true},
+      {"just under the first", Rect::fromLTWH(0, 14.5, 20, 4), true},
+      {"a row and a half under it", Rect::fromLTWH(0, 16, 20, 4), false},
+      {"a grid's breadth to the right", Rect::fromLTWH(512, 10, 20, 4), false},
+      {"a grid's height below", Rect::fromLTWH(0, 522, 20, 4), false},
+  };
+  for (const Case& c : cases) {
+    NameplateStack s;
+    s.place(Rect::fromLTWH(0, 10, 20, 4));
+    EXPECT_EQ(s.place(c.second) > 0, c.lifts) << c.what;
+  }
+  NameplateStack under;
+  under.place(Rect::fromLTWH(0, 10, 20, 4));
+  NameplateStack over;
+  over.startFrom(under);
+  EXPECT_GE(over.place(Rect::fromLTWH(5, 10, 20, 4)), 4) << "clear of the layer beneath";
+}
+
 // Two neighbours' long names are drawn in two rows, not run into one word.
 TEST_F(HudFixture, NeighboursNamesAreDrawnInTwoRows) {
   auto a = makeMonster(*f.creatures, f.world.get(), 10, 10);

@@ -206,6 +206,10 @@ TEST_F(GameControlsHero, TheBagPanelSaysTheClickRuleItFollows) {
   t.pumpFor(engine::milliseconds(600));
   ASSERT_TRUE(hero.equipment.at(Equipment::kAmmoSlot)) << "one click equipped the arrows";
   EXPECT_EQ(hero.equipment.at(Equipment::kAmmoSlot)->classID(), Character::kStarterArrowClass);
+  // Said once the world put them on, not when the click left.
+  ASSERT_TRUE(gameBannerState().message()) << "the click that equipped says so";
+  EXPECT_EQ(gameBannerState().message()->rfind("Equipped ", 0), 0u) << *gameBannerState().message();
+  EXPECT_NE(gameBannerState().message()->find("Arrow"), std::string::npos) << "and names the item";
   w.shot("bag_click_rule");
 }
 

@@ -575,9 +575,7 @@ TEST(InventoryPanelTest, TapsGoThroughTheManager) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(intentAs<EquipItemIntent>(*sent[0]));
   EXPECT_EQ(f.hero.bag.len(), 4) << "the panel waits for the simulation";
-  ASSERT_FALSE(f.banners.empty()) << "a click that equips says so";
-  EXPECT_EQ(f.banners.back().rfind("Equipping ", 0), 0u) << f.banners.back();
-  EXPECT_GT(f.banners.back().size(), std::string("Equipping ").size()) << "and names the item";
+  EXPECT_TRUE(f.banners.empty()) << "nothing is told before the world answers";
   // Tap the gem (its card opens), dismiss the card over the world, then tap
   // the worn chest: the gem stays armed and goes to the simulation.
   f.t.tap(find::byKey("bag-slot-3"));
@@ -594,6 +592,14 @@ TEST(InventoryPanelTest, TapsGoThroughTheManager) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->targetSlotIndex, 2);
   EXPECT_EQ(e->gemKind, "soul");
+  // The world's answer to the first click comes late: the sword is worn and the bag holds one item less.
+  f.hero.bag.removeItemAt(0);
+  f.manager.notifyUI();
+  ASSERT_EQ(f.banners.size(), 1u) << "a click that equipped says so";
+  EXPECT_EQ(f.banners.back().rfind("Equipped ", 0), 0u) << f.banners.back();
+  EXPECT_GT(f.banners.back().size(), std::string("Equipped ").size()) << "and names the item";
+  f.manager.notifyUI();
+  EXPECT_EQ(f.banners.size(), 1u) << "told once";
 }
 
 // The bag and gear cells are kept as pictures between changes. What the

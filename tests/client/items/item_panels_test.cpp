@@ -624,6 +624,29 @@ TEST(StashPanelTest, DoubleTapsDepositAndWithdrawWithTheAmountAsked) {
   EXPECT_EQ(f.requests.size(), 2u);
 }
 
+// The stash keeps its own rule beside the bag's and says it, and its two
+// gestures never do each other's work: a tap on a bag item only opens its
+// card (nothing is put on, used or moved), a double tap only moves it and
+// leaves no card behind.
+TEST(StashPanelTest, ATapOnlyLooksADoubleTapOnlyMoves) {
+  StashWorld f;
+  f.hook();
+  f.mount();
+  EXPECT_TRUE(f.t.exists(find::text("Tap to inspect  \u00b7  double-tap or drag to move")));
+  f.t.tap(find::byKey("stash-bag-slot-1"));  // the sword
+  f.t.pump(engine::milliseconds(400));
+  EXPECT_TRUE(f.t.exists(find::byKey("item-details-card")));
+  EXPECT_TRUE(f.sent.empty()) << "nothing put on or used";
+  EXPECT_TRUE(f.requests.empty()) << "nothing moved";
+  f.t.tap(find::byKey("item-details-close"));
+  f.t.pump();
+  f.t.doubleTap(find::byKey("stash-bag-slot-1"));
+  f.t.pump(engine::milliseconds(400));
+  EXPECT_EQ(f.requestsOf<StashDepositIntent>().size(), 1u);
+  EXPECT_FALSE(f.t.exists(find::byKey("item-details-card"))) << "the double tap did not inspect too";
+  EXPECT_TRUE(f.sent.empty()) << "nor put the sword on";
+}
+
 TEST(StashPanelTest, InspectionShowsTheCardAndClosingClosesTheStash) {
   StashWorld f;
   f.mount();

@@ -27,6 +27,8 @@
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
+#include "components/game/appearance/layered_character_sheets.h"
+#include "save/server_character_mapper.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/spells/effect_spell_fx.h"
@@ -360,6 +362,49 @@ TEST(SoloWorld, OtherPlayersPlatesBesideTheHerosKeepApart) {
   for (int i = 1; i <= 2; ++i) r.solo().netPresence()->removeSimActor("vp-plate-" + std::to_string(i));
 }
 
+// A crowd on the start floor as players met one: five rats of the Heights'
+// packs round the hero and two other players beside them, one a bot with a
+// long name. Every plate of the frame (the monsters' beneath the lighting,
+// the rest above it) keeps a clear space from the others: none prints over
+// another or runs into it as one word.
+TEST(SoloWorld, ACrowdsNamePlatesKeepAClearSpaceBetweenThem) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.hero().displayName = "Aldwyn";
+  const TileXY at = r.tile();
+  const int64_t floor = r.solo().floorId();
+  HeadlessDungeonState& world = r.solo().bridge()->world().state();
+  std::vector<int64_t> rats;
+  for (const HeadlessMonsterSnapshot* m : world.monstersOnFloor(floor))
+    if (m->spriteId == 1001 && rats.size() < 5) rats.push_back(m->entityId);
+  ASSERT_EQ(rats.size(), 5u) << "the Heights' rats";
+  const int64_t spots[5][2] = {{-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {2, 0}};
+  for (size_t i = 0; i < rats.size(); ++i) {
+    HeadlessMonsterSnapshot* m = world.monster(rats[i]);
+    m->worldX = double((at.x + spots[i][0]) * 16);
+    m->worldY = double((at.y + spots[i][1]) * 16);
+    world.monsters.notePosition(rats[i]);
+  }
+  placeOtherPlayer(r, "vp-crowd-1", "Bormund", floor, at.x + 1, at.y);
+  placeOtherPlayer(r, "vp-crowd-2", "[Bot] Death Mage", floor, at.x + 2, at.y + 1);
+  r.frames(20);
+  r.shot("solo_crowd_plates");
+  std::vector<engine::gfx::Rect> near;
+  for (const engine::gfx::Rect& p : r.solo().creatureHud()->plates().placed())
+    if (p.right > (at.x - 3) * 16 && p.left < (at.x + 5) * 16 && p.bottom > (at.y - 4) * 16 && p.top < (at.y + 2) * 16)
+      near.push_back(p);
+  ASSERT_GE(near.size(), 8u) << "the rats', the hero's and both players' plates in one frame";
+  for (size_t i = 0; i < near.size(); ++i)
+    for (size_t j = i + 1; j < near.size(); ++j) {
+      const engine::gfx::Rect &a = near[i], &b = near[j];
+      const double across = std::max(b.left - a.right, a.left - b.right);
+      const double between = std::max(b.top - a.bottom, a.top - b.bottom);
+      EXPECT_TRUE(across >= 1.5 || between >= 1.0)
+          << "plates " << i << " and " << j << " touch: " << across << " apart across, " << between << " between rows";
+    }
+  for (int i = 1; i <= 2; ++i) r.solo().netPresence()->removeSimActor("vp-crowd-" + std::to_string(i));
+}
+
 // Another player's "say" line floats over that player as a bubble on this
 // screen too, not only on the speaker's: the HUD draws it with the plate.
 TEST(SoloWorld, AnotherPlayersChatLineShowsItsBubbleOverThem) {
@@ -403,6 +448,52 @@ TEST(SoloWorld, AnotherPlayerIsDrawnInTheStagesRows) {
   EXPECT_EQ(other->stageRow(), at.y + 1) << "the row of the tile it stands on";
   EXPECT_TRUE(r.solo().netPresence()->stageDrawsProxies);
   r.solo().netPresence()->removeSimActor("vp-row");
+}
+
+// The look chosen on the creation screen (a female hero, the second hair
+// style, blue hair) shows in the world on the hero and, when it arrives with
+// another player's pose as the world's replication hands it, on that
+// player's figure: both stand bare on the ragdoll in that hair, as the
+// creation preview drew it, not under the starter outfit's red hat.
+TEST(SoloWorld, TheHairChosenAtCreationShowsOnTheHeroAndOtherPlayers) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  CreateCharacterDraft draft;
+  draft.sex = CharacterSex::female;
+  draft.look.hairStyle = 2;
+  draft.look.hairColor = 0x2040C8;
+  const CharacterPieceAppearance look = draft.appearance();
+  ASSERT_EQ(look.bodyId, "red_mage_outfit") << "the starter outfit carries the chosen hair";
+  const auto bare = LayeredCharacterSheets::load(look, ArmorLayerSet{});
+  const auto hatted = LayeredCharacterSheets::load(look);
+  ASSERT_TRUE(bare && hatted);
+  ASSERT_NE(bare, hatted);
+
+  Character& hero = r.hero();
+  for (size_t slot = 0; slot < hero.equipment.slots.size(); ++slot)
+    if (slot != size_t(Character::kWeaponSlot) && slot != size_t(Equipment::kAmmoSlot))
+      hero.equipment.slots[slot] = nullptr;
+  hero.onEquipmentChange();
+  hero.appearance = look;
+  hero.loadLayeredSheets();
+  const TileXY at = r.tile();
+  NetPose pose;
+  pose.peerId = "vp-look";
+  pose.name = "Sigrun Vale";
+  pose.floorId = r.solo().floorId();
+  pose.x = double((at.x + 1) * 16);
+  pose.y = double(at.y * 16);
+  pose.hp = pose.maxHp = 100;
+  pose.appearance = look;
+  r.solo().netPresence()->applySimActorPose(pose, true);
+  r.frames(3);
+  r.shot("solo_chosen_hair");
+  EXPECT_EQ(hero.layeredSheets(), bare) << "the hero wears the chosen hair";
+  NetPlayerProxy* other = r.solo().netPresence()->proxyForPeer("vp-look");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->appearance, look) << "the look came with the pose";
+  EXPECT_EQ(other->layeredSheets, bare) << "the other player is drawn in the hair they chose";
+  r.solo().netPresence()->removeSimActor("vp-look");
 }
 
 // The hero is drawn whole: with the bow put away, its tile (the lower half

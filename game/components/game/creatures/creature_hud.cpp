@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
@@ -103,18 +104,69 @@ bool SpeechBubbles::handleBubbleTap(const std::string& key) {
 
 // ---- shared -----------------------------------------------------------------------------
 
+NameplateStack::NameplateStack() : _cells(size_t(kColumns * kRows)) {
+  // Room for a few plates in every cell up front: a crowd walking into
+  // cells it never used does not make the frame allocate.
+  for (auto& c : _cells) c.reserve(4);
+  _used.reserve(_cells.size());
+}
+
+void NameplateStack::clear() {
+  for (uint32_t c : _used) _cells[c].clear();
+  _used.clear();
+  _placed.clear();
+}
+
+void NameplateStack::startFrom(const NameplateStack& other) {
+  clear();
+  _placed.assign(other._placed.begin(), other._placed.end());
+  for (uint32_t i = 0; i < _placed.size(); ++i) index(i);
+}
+
+template <typename F>
+void NameplateStack::forCells(const Rect& r, F&& f) {
+  // The grid wraps: plates a grid's breadth apart share cells, which costs
+  // a test, never a wrong answer.
+  const auto wrap = [](int64_t k, int n) {
+    k %= n;
+    return uint32_t(k < 0 ? k + n : k);
+  };
+  const int64_t x0 = int64_t(std::floor(r.left / kCellWidth)), x1 = int64_t(std::floor(r.right / kCellWidth));
+  const int64_t y0 = int64_t(std::floor(r.top / kCellHeight)), y1 = int64_t(std::floor(r.bottom / kCellHeight));
+  for (int64_t y = y0; y <= y1 && y < y0 + kRows; ++y)
+    for (int64_t x = x0; x <= x1 && x < x0 + kColumns; ++x) f(wrap(x, kColumns) + kColumns * wrap(y, kRows));
+}
+
+void NameplateStack::index(uint32_t plate) {
+  forCells(_placed[plate], [&](uint32_t c) {
+    std::vector<uint32_t>& cell = _cells[c];
+    if (cell.empty()) _used.push_back(c);
+    if (cell.empty() || cell.back() != plate) cell.push_back(plate);
+  });
+}
+
+double NameplateStack::clearing(const Rect& box, double lift) const {
+  const Rect at = box.shift({0, -lift});
+  const Rect near = Rect::fromLTRB(at.left - kGapX, at.top - kGapY, at.right + kGapX, at.bottom + kGapY);
+  double next = lift;
+  forCells(near, [&](uint32_t c) {
+    for (uint32_t i : _cells[c])
+      if (_placed[i].overlaps(near)) next = std::max(next, box.bottom - _placed[i].top + kGapY);
+  });
+  return next;
+}
+
 double NameplateStack::place(const Rect& box) {
-  constexpr double kGap = 0.5;
   double lift = 0;
-  // Each lift clears one plate; a few suffice for a crowd, and a plate is
-  // never sent off the top of a packed square.
-  for (int tries = 0; tries < 6; ++tries) {
-    const Rect at = box.shift({0, -lift});
-    const auto hit = std::find_if(_placed.begin(), _placed.end(), [&](const Rect& p) { return p.overlaps(at); });
-    if (hit == _placed.end()) break;
-    lift = box.bottom - hit->top + kGap;
+  // Each step climbs over every plate in the way at once; a few suffice for
+  // a crowd, and a plate is never sent off the top of a packed square.
+  for (int step = 0; step < kMaxLifts; ++step) {
+    const double next = clearing(box, lift);
+    if (next == lift) break;
+    lift = next;
   }
   _placed.push_back(box.shift({0, -lift}));
+  index(uint32_t(_placed.size() - 1));
   return lift;
 }
 

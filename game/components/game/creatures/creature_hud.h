@@ -105,21 +105,41 @@ class PlatedFigure {
 };
 
 // The name plates of one frame, in world space: a plate that would cover
-// one placed before it goes up above it, so neighbours' names stay apart
-// instead of running into one word.
+// or touch one placed before it goes up above it, so neighbours' names stay
+// apart instead of running into one word. The plates placed so far are kept
+// by cell of a small wrapping grid, so a plate is tested only against its
+// neighbours, and the grid keeps its memory from frame to frame.
 class NameplateStack {
  public:
-  void clear() { _placed.clear(); }
+  // The clear space kept around a plate: wider than a space between two
+  // words, taller than the outline the glyphs carry.
+  static constexpr double kGapX = 2.0, kGapY = 1.2;
+  // Rows a plate may climb over a crowd; past that it stays where it got.
+  static constexpr int kMaxLifts = 8;
+
+  NameplateStack();
+  void clear();
   // Starts a frame with the plates another layer placed in it, so names of
   // two layers (monsters under, the hero and NPCs over) keep apart too.
-  void startFrom(const NameplateStack& other) { _placed.assign(other._placed.begin(), other._placed.end()); }
+  void startFrom(const NameplateStack& other);
   // How far to lift the plate at `box`; the lifted box is kept.
   double place(const engine::gfx::Rect& box);
   // The plates placed so far this frame, lifted.
   const std::vector<engine::gfx::Rect>& placed() const { return _placed; }
 
  private:
+  static constexpr int kColumns = 16, kRows = 64;
+  static constexpr double kCellWidth = 32, kCellHeight = 8;
+  void index(uint32_t plate);
+  // The lift that clears every kept plate `at` (lifted by `lift`) comes too
+  // close to; `lift` itself when none.
+  double clearing(const engine::gfx::Rect& box, double lift) const;
+  template <typename F>
+  static void forCells(const engine::gfx::Rect& r, F&& f);
+
   std::vector<engine::gfx::Rect> _placed;
+  std::vector<std::vector<uint32_t>> _cells;
+  std::vector<uint32_t> _used;  // the cells holding plates this frame
 };
 
 // The camera's visible world rectangle (none outside a game).

@@ -152,11 +152,12 @@ void NetPlayerProxy::applyPose(const NetPose& pose, bool authoritySnap) {
 
 void NetPlayerProxy::loadLook() {
   // The sheets come from the piece catalogue by id; a look it does not know
-  // draws the placeholder until a known one arrives.
+  // draws the placeholder until a known one arrives. The armour set goes
+  // along even when empty: a bare player stands on the look's ragdoll in the
+  // hair and colours they chose, as the hero does, not under the starter
+  // outfit's hat.
   try {
-    auto sheets = LayeredCharacterSheets::load(appearance, armorLayers.isEmpty()
-                                                               ? std::nullopt
-                                                               : std::optional<items::ArmorLayerSet>(armorLayers));
+    auto sheets = LayeredCharacterSheets::load(appearance, armorLayers);
     if (sheets) layeredSheets = std::move(sheets);
   } catch (const std::exception&) {
     // An unreadable look keeps what was drawn.

@@ -86,7 +86,35 @@ WorldManager& EquipmentStateManager::worldManager() const {
   return *_worldManager;
 }
 
+void EquipmentStateManager::tellWhenTheWorldAnswers(const ItemPtr& item, int64_t before, std::string done) {
+  if (!item) return;
+  _awaitedClick = AwaitedClick{item, item->instanceId, before, std::move(done), nowMicros()};
+  // Without a world to ask, the bag changed already.
+  tellAnsweredClick();
+}
+
+void EquipmentStateManager::tellAnsweredClick() {
+  if (!_awaitedClick || !bound()) return;
+  const AwaitedClick& a = *_awaitedClick;
+  const ItemPtr held = a.item.lock();
+  const Item* still = nullptr;
+  for (const ItemPtr& i : character().inventory().items) {
+    if (!i) continue;
+    // The world's answer rebuilds the bag: the same item comes back under
+    // its instance id, not always as the same object.
+    if (i == held || (a.instanceId && i->instanceId == a.instanceId)) still = i.get();
+  }
+  if (!still || still->count() < a.count) {
+    const std::string done = a.done;
+    _awaitedClick.reset();
+    showBanner(done, std::chrono::milliseconds(2500));
+  } else if (nowMicros() - a.sentAt > std::chrono::seconds(5)) {
+    _awaitedClick.reset();
+  }
+}
+
 void EquipmentStateManager::notifyUI() {
+  tellAnsweredClick();
   notifier.notify();
   inventoryNotifier.notify();
   vitalsNotifier.notify();

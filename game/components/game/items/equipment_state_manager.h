@@ -136,6 +136,12 @@ class EquipmentStateManager {
   std::optional<EnhanceGemUseResult> tryEnhanceGemDrop(const ItemPtr& dragged, int64_t draggedPosition,
                                                        InventorySource draggedSource, const ItemPtr& target,
                                                        InventorySource targetSource, int64_t targetPosition);
+  // What a bag click sent is told when the world answers it: once `item`
+  // has left the bag or is fewer there than the `before` it was (worn,
+  // merged into the worn stack, drunk), `done` shows as a banner. A new click replaces the one waiting;
+  // an answer that never comes (the world refused, and said why) drops it
+  // after a few seconds.
+  void tellWhenTheWorldAnswers(const ItemPtr& item, int64_t before, std::string done);
   static bool isPetFeedDrop(const ItemPtr& dragged, InventorySource draggedSource, const ItemPtr& target);
   bool tryFeedPetDrop(const ItemPtr& dragged, int64_t draggedPosition, InventorySource draggedSource,
                       const ItemPtr& target);
@@ -168,6 +174,16 @@ class EquipmentStateManager {
   bool readHeartbornChart(const Item& item);
   bool readUnlearningTome();
   bool useRune(int64_t position, ElementalRune& rune);
+  void tellAnsweredClick();
+
+  struct AwaitedClick {
+    std::weak_ptr<Item> item;
+    std::optional<std::string> instanceId;
+    int64_t count = 0;
+    std::string done;
+    std::chrono::microseconds sentAt{0};
+  };
+  std::optional<AwaitedClick> _awaitedClick;
 
   InventoryHolder* _character = nullptr;
   std::unique_ptr<InventoryHolder> _bridgeHolder;

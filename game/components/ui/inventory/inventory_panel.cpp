@@ -642,15 +642,15 @@ class InventoryState : public ViewState<Inventory> {
     ItemDetailCallbacks probe;
     probe.isForgeRecipe = m.ports.isForgeRecipe;
     probe.isChart = m.ports.isHeartbornChart;
-    // One click acts at once, so it says what it did: a click meant to look
-    // never changes the gear in silence.
-    auto told = [&m, &item](bool done, const char* doing) {
-      if (done && m.ports.banner)
-        m.ports.banner(L10n::render(doing) + L10n::render(itemNameOf(item->classId)), std::chrono::milliseconds(2500));
-      return done;
+    // One click acts at once, so it says what it did once the world has
+    // done it: a click meant to look never changes the gear in silence.
+    const int64_t before = item->count();
+    auto told = [&m, &item, before](bool sent, const char* did) {
+      if (sent) m.tellWhenTheWorldAnswers(item, before, L10n::render(did) + L10n::render(itemNameOf(item->classId)));
+      return sent;
     };
-    if (isUsableItem(*item, probe)) return told(m.useInventoryItem(index), "Using ");
-    if (isEquippableItem(*item)) return told(m.equipInventoryItem(index), "Equipping ");
+    if (isUsableItem(*item, probe)) return told(m.useInventoryItem(index), "Used ");
+    if (isEquippableItem(*item)) return told(m.equipInventoryItem(index), "Equipped ");
     return false;
   }
 
