@@ -13,6 +13,7 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_ui_settings.h"
 #include "imports/asset_source.h"
+#include "platform/gfx/canvas.h"
 #include "platform/store/preferences.h"
 
 namespace vorthune::bench_support {
@@ -54,6 +55,18 @@ struct BenchSoloSession {
     session->game->attach({1280, 720});
     for (int i = 0; i < 300 && !session->solo->bootstrapped(); ++i) frame();
     return session->solo->bootstrapped();
+  }
+  // One frame of play: the update, the drawing into `target` over black,
+  // then the virtual clock 1/60 s on and its due work run.
+  void drawnFrame(engine::gfx::Image& target) {
+    session->game->tick(1.0 / 60);
+    {
+      engine::gfx::Canvas canvas(target);
+      canvas.drawColor(engine::gfx::Color(0xFF000000));
+      session->game->renderTree(canvas);
+    }
+    ex.advance(engine::Duration(16667));
+    ex.runUntilIdle();
   }
   ~BenchSoloSession() {
     session.reset();

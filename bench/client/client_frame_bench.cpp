@@ -88,16 +88,7 @@ struct CityFrame : bench_support::BenchSoloSession {
         ++placed;
       }
   }
-  void frame() {
-    session->game->tick(1.0 / 60);
-    {
-      engine::gfx::Canvas canvas(target);
-      canvas.drawColor(engine::gfx::Color(0xFF000000));
-      session->game->renderTree(canvas);
-    }
-    ex.advance(engine::Duration(16667));
-    ex.runUntilIdle();
-  }
+  void frame() { drawnFrame(target); }
 };
 
 void BM_ClientFrame1280x720(benchmark::State& state) {

@@ -51,16 +51,7 @@ struct DrawnFrame : bench_support::BenchSoloSession {
     ex.runUntilIdle();
     sheets.reset();
   }
-  void drawAndAdvance() {
-    session->game->tick(1.0 / 60);
-    {
-      engine::gfx::Canvas canvas(target);
-      canvas.drawColor(engine::gfx::Color(0xFF000000));
-      session->game->renderTree(canvas);
-    }
-    ex.advance(engine::Duration(16667));
-    ex.runUntilIdle();
-  }
+  void drawAndAdvance() { drawnFrame(target); }
 };
 
 struct WalkersFrame : DrawnFrame {

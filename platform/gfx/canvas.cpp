@@ -75,7 +75,7 @@ Canvas::Canvas(FrameDigest& digest, int width, int height) : _impl(std::make_uni
   _impl->states.push_back(s);
 }
 
-Canvas::Canvas(PixelTarget& t) : _impl(std::make_unique<Impl>()) {
+Canvas::Canvas(PixelTarget& t) : _impl(Impl::take()) {
   if (!t.data || t.width <= 0 || t.height <= 0 || t.stride < t.width * 4 || t.stride % 4 != 0)
     throw std::invalid_argument("canvas: bad pixel target");
   cairo_surface_t* s = cairo_image_surface_create_for_data(t.data, CAIRO_FORMAT_ARGB32, t.width, t.height, t.stride);
@@ -86,13 +86,13 @@ Canvas::Canvas(PixelTarget& t) : _impl(std::make_unique<Impl>()) {
   _impl->initRaster(s, true);
 }
 
-Canvas::Canvas(Image& image) : _impl(std::make_unique<Impl>()) {
+Canvas::Canvas(Image& image) : _impl(Impl::take()) {
   if (!image) throw std::invalid_argument("canvas: no image");
   _impl->image = image;
   _impl->initRaster(cairo_surface_reference(detail::surfaceOf(image)), true);
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas() { Impl::give(std::move(_impl)); }
 
 bool Canvas::isRecording() const { return _impl->recording != nullptr; }
 bool Canvas::isDigesting() const { return _impl->digest != nullptr; }
@@ -237,7 +237,10 @@ Matrix Canvas::getTransform() const { return _impl->st().m; }
 void Canvas::clipRect(const Rect& r, ClipOp op, bool antiAlias) {
   DIGEST_CLIP(clipRect, r, op, antiAlias);
   RECORD(c.clipRect(r, op, antiAlias));
-  Path p;
+  // The clip keeps its own copy: one path a thread, its room kept.
+  static thread_local Path p;
+  p.reset();
+  p.fillType = PathFillType::nonZero;
   if (op == ClipOp::difference) {
     p.addRect(Rect::largest());
     p.fillType = PathFillType::evenOdd;

@@ -165,6 +165,10 @@ class Canvas {
   // the geometry knows it (the default); off, they use the generous area, so
   // a test can show both give the same pixels.
   static void setTightFilterAreas(bool on);
+  // Lets go of the scaled sprite cells the draws keep (up to 32 MiB: a
+  // floor's glows at each of their sizes). A floor change leaves them to
+  // the floor it left; the next draws make the new floor's again.
+  static void dropKeptSprites();
 
  private:
   friend class PictureRecorder;

@@ -84,6 +84,7 @@ class SpriteCache {
   // stay within kMaxBytes: only the least recently used go.
   static size_t bytesOf(const SpriteKey& k) { return size_t(k.dw) * size_t(k.dh) * 5 + size_t(k.dh) * sizeof(RowInk); }
   static constexpr size_t kMaxBytes = 32u << 20;
+  void clear() { _kept.clear(); }
 
  private:
   engine::LruCache<SpriteKey, Cell, SpriteKeyHash> _kept{kMaxBytes};
@@ -141,6 +142,12 @@ SpriteCache& spriteCache() {
   static SpriteCache c;
   return c;
 }
+
+}  // namespace
+
+void Canvas::dropKeptSprites() { spriteCache().clear(); }
+
+namespace {
 
 struct PlusOp {
   uint32_t operator()(uint32_t s, uint32_t d) const { return plusFast(s, d); }

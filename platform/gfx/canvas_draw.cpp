@@ -37,7 +37,7 @@ DevRect Canvas::Impl::deviceBounds(const Geometry& g, const Paint& p, int outset
   return d.intersect(clip);
 }
 
-void Canvas::Impl::withPixels(const DevRect& area, const std::function<void(const PixelView&, const DevRect&)>& fn) {
+void Canvas::Impl::withPixels(const DevRect& area, PixelFn fn) {
   Layer& l = top();
   DevRect r = area.intersect(st().clip).intersect(l.rect);
   if (r.empty()) return;

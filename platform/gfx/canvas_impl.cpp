@@ -83,6 +83,50 @@ void releaseSurface(cairo_surface_t* s) {
 
 Canvas::Impl::~Impl() { finish(); }
 
+namespace {
+
+struct SpareImpls {
+  std::vector<std::unique_ptr<Canvas::Impl>> free;
+  bool alive = true;
+  ~SpareImpls() { alive = false; }
+};
+SpareImpls& spareImpls() {
+  static thread_local SpareImpls s;
+  return s;
+}
+constexpr size_t kSpareImpls = 16;
+
+}  // namespace
+
+std::unique_ptr<Canvas::Impl> Canvas::Impl::take() {
+  SpareImpls& s = spareImpls();
+  if (!s.alive || s.free.empty()) return std::make_unique<Impl>();
+  std::unique_ptr<Impl> impl = std::move(s.free.back());
+  s.free.pop_back();
+  return impl;
+}
+
+void Canvas::Impl::give(std::unique_ptr<Impl> impl) {
+  if (!impl) return;
+  SpareImpls& s = spareImpls();
+  if (!s.alive || s.free.size() >= kSpareImpls || impl->recording || impl->digest) return;
+  impl->finish();
+  std::vector<Layer> keptLayers = std::move(impl->layers);
+  std::vector<State> keptStates = std::move(impl->states);
+  keptLayers.clear();
+  keptStates.clear();
+  // Made anew in place: every other member as a new canvas has it (the
+  // image let go first, so that the second finish does not count a change).
+  impl->image = Image();
+  Impl* raw = impl.get();
+  raw->~Impl();
+  new (raw) Impl();
+  raw->layers = std::move(keptLayers);
+  raw->states = std::move(keptStates);
+  if (s.free.capacity() == 0) s.free.reserve(kSpareImpls);
+  s.free.push_back(std::move(impl));
+}
+
 void Canvas::Impl::initRaster(cairo_surface_t* root, bool owned) {
   Layer l;
   l.surface = root;
@@ -248,7 +292,7 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
   State& s = st();
   const bool wasSimple = s.clipSimple;
   const DevRect oldClip = s.clip;
-  std::shared_ptr<const std::vector<DevRect>> oldRegion = std::move(s.region);
+  RegionRef oldRegion = std::move(s.region);
   s.region = nullptr;
   const bool wasBoxed = s.boxed;
   s.boxed = false;
@@ -266,7 +310,8 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
     // A whole-pixel rectangle inside a region (a window's damage, then a
     // box's bounds) is a region still: dropping it left a shaped clip that
     // sent every later draw down Cairo's general paths.
-    auto region = std::make_shared<std::vector<DevRect>>();
+    RegionRef kept = RegionRef::fresh();
+    std::vector<DevRect>* region = &kept.edit();
     region->reserve(oldRegion->size());
     for (const DevRect& o : *oldRegion) {
       DevRect q = o.intersect(d);
@@ -278,14 +323,15 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
                         : DevRect{std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1),
                                   std::max(box.y1, r.y1)};
     s.clip = s.clip.intersect(box);
-    s.region = std::move(region);
+    s.region = std::move(kept);
   }
   if (!exact) {
     s.clipSimple = false;
     // A union of snapped rectangles keeps an exact description of its own.
     static thread_local std::vector<DevRect> rects;
     if ((wasSimple || oldRegion) && deviceRectsOf(p, s.m, aa, rects)) {
-      auto region = std::make_shared<std::vector<DevRect>>();
+      RegionRef kept = RegionRef::fresh();
+      std::vector<DevRect>* region = &kept.edit();
       constexpr size_t kMaxRegionRects = 4096;
       region->reserve(std::min(kMaxRegionRects + 1, wasSimple ? rects.size() : rects.size() * oldRegion->size()));
       bool fits = true;
@@ -308,7 +354,7 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
           box = box.empty() ? r : DevRect{std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1),
                                           std::max(box.y1, r.y1)};
         s.clip = s.clip.intersect(box);
-        s.region = std::move(region);
+        s.region = std::move(kept);
       }
     }
     // An anti-aliased rectangle on the axes (a scroll view or a column at a
@@ -340,7 +386,7 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
     s.boxed = true;
   }
   if (!s.boxed) s.boxBase = nullptr;
-  s.clips = std::make_shared<const ClipNode>(ClipNode{{p, s.m, aa}, s.clips});
+  s.clips = makeClip(p, s.m, aa, std::move(s.clips));
   if (recording) return;
   cairo_t* c = cr();
   cairo_new_path(c);
@@ -364,17 +410,18 @@ void Canvas::Impl::save() {
 // Otherwise a frame painted in parts would blur less near each part's edge
 // than the frame painted whole. Shaped clips stay as they are.
 void Canvas::Impl::widenFilteredClip(State& ns, const std::optional<Rect>& bounds, int margin, DevRect& content) {
-  std::vector<const ClipEntry*> chain;
+  static thread_local std::vector<const ClipEntry*> chain;
+  chain.clear();
   for (const ClipNode* n = ns.clips.get(); n; n = n->prev.get()) chain.push_back(&n->entry);
   static thread_local std::vector<DevRect> rects;
-  std::shared_ptr<const ClipNode> widened;
+  ClipRef widened;
   DevRect area{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
   bool allRects = true;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const ClipEntry& e = **it;
     if (!deviceRectsOf(e.path, e.m, e.aa, rects) || rects.empty()) {
       allRects = false;
-      widened = std::make_shared<const ClipNode>(ClipNode{e, widened});
+      widened = makeClip(e.path, e.m, e.aa, std::move(widened));
       continue;
     }
     DevRect box = rects.front();
@@ -382,9 +429,10 @@ void Canvas::Impl::widenFilteredClip(State& ns, const std::optional<Rect>& bound
       box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
     box = box.inflate(margin);
     area = area.intersect(box);
-    Path clipPath;
+    static thread_local Path clipPath;
+    clipPath.reset();
     clipPath.addRect(Rect{double(box.x0), double(box.y0), double(box.x1), double(box.y1)});
-    widened = std::make_shared<const ClipNode>(ClipNode{{clipPath, Matrix::identity(), false}, widened});
+    widened = makeClip(clipPath, Matrix::identity(), false, std::move(widened));
   }
   DevRect wide = ns.clip.inflate(margin);
   if (allRects) wide = wide.intersect(area);
@@ -438,7 +486,8 @@ void Canvas::Impl::saveLayer(const std::optional<Rect>& bounds, const Paint& p) 
   l.cr = cairo_create(l.surface);
   // The clip carries into the layer, oldest first; the layer's own bounds
   // clip its content.
-  std::vector<const ClipEntry*> chain;
+  static thread_local std::vector<const ClipEntry*> chain;
+  chain.clear();
   for (const ClipNode* n = ns.clips.get(); n; n = n->prev.get()) chain.push_back(&n->entry);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const ClipEntry& e = **it;

@@ -88,12 +88,12 @@ Canvas* HalfResLayer::open(Canvas& target, const Rect& bounds, const uint64_t* k
   if (fresh) _image = Image::create(w, h);  // made clear
   if (!_kept && !fresh) clearInk();
   _inked = _inked && _kept;
-  _canvas = std::make_unique<Canvas>(_image);
+  _canvas.emplace(_image);
   _canvas->setTransform(g.transform);
   _keptKey = key ? std::optional<uint64_t>(*key) : std::nullopt;
   _keptGrid = g;
   _open = _halved = true;
-  return _canvas.get();
+  return &*_canvas;
 }
 
 // Only the spans the last doubling found inked hold anything: a soft pass
@@ -663,14 +663,14 @@ Canvas* BloomedLayer::begin(Canvas& target, const Rect& bounds, double sigma) {
       }
     cairo_surface_mark_dirty(s);
   }
-  _canvas = std::make_unique<Canvas>(_image);
+  _canvas.emplace(_image);
   _canvas->clipRect(Rect::fromLTWH(0, 0, w, h));
   _canvas->setTransform({m.a, 0, 0, m.d, m.e - whole.x0, m.f - whole.y0});
   _at = {whole.x0, whole.y0, w, h};
   _sigma = deviceSigma;
   _block = f;
   _open = true;
-  return _canvas.get();
+  return &*_canvas;
 }
 
 void BloomedLayer::end(Canvas& target) {

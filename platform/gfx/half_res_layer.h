@@ -63,7 +63,7 @@ class HalfResLayer {
   void clearInk();
 
   Image _image;
-  std::unique_ptr<Canvas> _canvas;
+  std::optional<Canvas> _canvas;  // in place: a frame opens it anew
   // The key and grid the image was last drawn for (none after an unkeyed
   // draw).
   std::optional<uint64_t> _keptKey;
@@ -117,7 +117,7 @@ class BloomedLayer {
 
  private:
   Image _image;
-  std::unique_ptr<Canvas> _canvas;
+  std::optional<Canvas> _canvas;  // in place: a frame opens it anew
   // Per image row: the columns [first, second) drawn last time and not yet
   // cleared, cleared at the next begin.
   std::vector<std::pair<int, int>> _spans;

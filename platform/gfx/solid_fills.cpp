@@ -223,7 +223,7 @@ void drawSolidFills(Canvas& canvas, const Rect& rect, std::span<const SolidFill>
     drawEach(canvas, rect, fills);
     canvas.restore();
   };
-  const std::shared_ptr<const std::vector<DevRect>> region = st.region;
+  const RegionRef region = st.region;
   for (const DevRect& e : edges) {
     if (e.empty()) continue;
     if (!region) {

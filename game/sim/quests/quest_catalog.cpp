@@ -136,9 +136,10 @@ bool questEntryPast(const QuestLog& log, const std::string& id) {
 
 std::vector<std::string> QuestBalanceEntry::allPrerequisiteIds() const {
   std::vector<std::string> ids;
-  if (requiresCompletedQuestId && !requiresCompletedQuestId->empty()) ids.push_back(*requiresCompletedQuestId);
-  for (const auto& id : requiresCompletedQuestIds)
-    if (!id.empty()) ids.push_back(id);
+  everyPrerequisiteId([&](const std::string& id) {
+    ids.push_back(id);
+    return true;
+  });
   return ids;
 }
 

@@ -71,6 +71,15 @@ struct QuestBalanceEntry {
 
   // `requiresCompletedQuestId` (when set) followed by `requiresCompletedQuestIds`.
   std::vector<std::string> allPrerequisiteIds() const;
+  // The same ids in the same order, copying none (the quest givers' marks
+  // ask every frame); stops at the first for which `f` says false.
+  template <class F>
+  bool everyPrerequisiteId(F&& f) const {
+    if (requiresCompletedQuestId && !requiresCompletedQuestId->empty() && !f(*requiresCompletedQuestId)) return false;
+    for (const std::string& id : requiresCompletedQuestIds)
+      if (!id.empty() && !f(id)) return false;
+    return true;
+  }
   // "collectItems", else one line of "collectItemId" with "count", else none.
   std::vector<QuestRewardStack> collectLines() const;
   // "targetNpcIds", else "targetNpcId", else none.

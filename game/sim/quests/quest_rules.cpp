@@ -30,8 +30,7 @@ QuestEntryLookup lookupIn(const QuestLog& log) {
 }
 
 bool questPrerequisitesMet(const QuestBalanceEntry& q, const QuestCompletedTest& completed) {
-  for (const std::string& id : q.allPrerequisiteIds())
-    if (!completed(id)) return false;
+  if (!q.everyPrerequisiteId([&](const std::string& id) { return completed(id); })) return false;
   if (q.requiresAnyCompletedQuestIds.empty()) return true;
   for (const std::string& id : q.requiresAnyCompletedQuestIds)
     if (completed(id)) return true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
@@ -66,6 +67,104 @@ struct Geometry {
   Offset pictureAt;
 };
 
+// A callable borrowed for one call and never copied: a std::function would
+// put a lambda of more than two pointers of captures on the heap, once per
+// draw.
+class PixelFn {
+ public:
+  template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, PixelFn>) PixelFn(F&& f)  // NOLINT: converts like std::function
+      : _obj(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        _call([](void* o, const PixelView& v, const DevRect& r) {
+          (*static_cast<std::remove_reference_t<F>*>(o))(v, r);
+        }) {}
+  void operator()(const PixelView& v, const DevRect& r) const { _call(_obj, v, r); }
+
+ private:
+  void* _obj;
+  void (*_call)(void*, const PixelView&, const DevRect&);
+};
+
+// A shared, read-only value whose nodes a thread keeps for its next values:
+// the clips and clip regions a frame sets are made again every frame, and
+// with their room kept (a clip's path, a region's rectangles) setting them
+// allocates nothing. Counted without atomics: a canvas and its states stay
+// on one thread at a time. `recycle(T&)` (found by lookup) drops what a kept
+// node must not hold on to.
+template <class T>
+class PoolRef {
+ public:
+  PoolRef() = default;
+  PoolRef(std::nullptr_t) {}  // NOLINT: as a null shared_ptr
+  PoolRef(const PoolRef& o) : _n(o._n) {
+    if (_n) ++_n->refs;
+  }
+  PoolRef(PoolRef&& o) noexcept : _n(o._n) { o._n = nullptr; }
+  PoolRef& operator=(PoolRef o) noexcept {
+    std::swap(_n, o._n);
+    return *this;
+  }
+  ~PoolRef() { drop(); }
+
+  // A node of the thread's pool (or a new one) held by this reference
+  // alone, its value as `recycle` left it; `edit` writes it until the
+  // reference is shared.
+  static PoolRef fresh() {
+    PoolRef r;
+    Pool& p = pool();
+    if (!p.free.empty()) {
+      r._n = p.free.back();
+      p.free.pop_back();
+    } else {
+      r._n = new Node();
+    }
+    r._n->refs = 1;
+    return r;
+  }
+  T& edit() { return _n->value; }
+  const T& operator*() const { return _n->value; }
+  const T* operator->() const { return &_n->value; }
+  const T* get() const { return _n ? &_n->value : nullptr; }
+  explicit operator bool() const { return _n != nullptr; }
+  bool operator==(std::nullptr_t) const { return _n == nullptr; }
+
+ private:
+  struct Node {
+    T value;
+    uint32_t refs = 0;
+  };
+  struct Pool {
+    std::vector<Node*> free;
+    bool alive = true;
+    ~Pool() {
+      alive = false;
+      for (Node* n : free) delete n;
+    }
+  };
+  static constexpr size_t kKept = 256;
+  static Pool& pool() {
+    static thread_local Pool p;
+    return p;
+  }
+  void drop() {
+    Node* n = _n;
+    _n = nullptr;
+    if (!n || --n->refs != 0) return;
+    recycle(n->value);
+    Pool& p = pool();
+    if (p.alive && p.free.size() < kKept) {
+      if (p.free.capacity() == 0) p.free.reserve(kKept);
+      p.free.push_back(n);
+    } else {
+      delete n;
+    }
+  }
+  Node* _n = nullptr;
+};
+
+inline void recycle(std::vector<DevRect>& v) { v.clear(); }
+using RegionRef = PoolRef<std::vector<DevRect>>;
+
 struct Canvas::Impl {
   struct Layer {
     cairo_surface_t* surface = nullptr;
@@ -89,24 +188,36 @@ struct Canvas::Impl {
   // save copies a pointer, not the clip paths.
   struct ClipNode {
     ClipEntry entry;
-    std::shared_ptr<const ClipNode> prev;
+    PoolRef<ClipNode> prev;
+    // A kept node keeps its path's room, not the clips before it.
+    friend void recycle(ClipNode& n) { n.prev = nullptr; }
   };
+  using ClipRef = PoolRef<ClipNode>;
+  static ClipRef makeClip(const Path& path, const Matrix& m, bool aa, ClipRef prev) {
+    ClipRef r = ClipRef::fresh();
+    ClipNode& n = r.edit();
+    n.entry.path = path;
+    n.entry.m = m;
+    n.entry.aa = aa;
+    n.prev = std::move(prev);
+    return r;
+  }
   struct State {
     Matrix m;
-    std::shared_ptr<const ClipNode> clips;
+    ClipRef clips;
     DevRect clip;
     bool clipSimple = true;  // the clip is exactly `clip`
     // When set (and not clipSimple), the clip is exactly the union of these
     // disjoint device rectangles, each inside `clip`: clips
     // made of pixel-snapped rectangles keep the direct pixel paths.
-    std::shared_ptr<const std::vector<DevRect>> region;
+    RegionRef region;
     // When set (a shaped clip), the clip is an exact one (the whole of
     // `boxInner`, or the rectangles of `boxBase` inside it) cut by
     // anti-aliased axis-aligned rectangles that cover `boxInner` whole:
     // a shape inside `boxInner` comes out as if those cuts were not there.
     bool boxed = false;
     DevRect boxInner;
-    std::shared_ptr<const std::vector<DevRect>> boxBase;
+    RegionRef boxBase;
     bool layer = false;
     bool mutedLayer = false;  // a layer asked for while muted: a plain save
     // A digest canvas: the clips and layers in force, folded, so that each
@@ -177,6 +288,11 @@ struct Canvas::Impl {
 
   Impl() = default;
   ~Impl();
+  // A raster canvas's state from the thread's spares (or a new one), and
+  // back: a frame opens its layers' canvases anew every frame, and a
+  // spare keeps the room of its layer and state lists.
+  static std::unique_ptr<Impl> take();
+  static void give(std::unique_ptr<Impl> impl);
   void initRaster(cairo_surface_t* root, bool owned);
   void finish();
 
@@ -207,7 +323,7 @@ struct Canvas::Impl {
   DevRect deviceBounds(const Geometry& g, const Paint& p, int outset) const;
   // Runs `fn` on the layer's pixels inside `area` and the clip; through a copy
   // written back via Cairo when the clip is not a plain rectangle.
-  void withPixels(const DevRect& area, const std::function<void(const PixelView&, const DevRect&)>& fn);
+  void withPixels(const DevRect& area, PixelFn fn);
   // Pixel-art image draws (nearest sampling, no anti-aliasing, plain source-over,
   // scale and translate only): our own blit. Sprites scaled up from a whole
   // pixel keep their sampled rows (per image, generation, source and size),

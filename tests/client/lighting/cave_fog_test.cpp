@@ -114,7 +114,7 @@ struct FogFloor {
     CaveFogPorts f;
     f.playerLight = [this] { return playerLight; };
     f.playerPosition = [this] { return player; };
-    f.huntingGrounds = [this] { return grounds; };
+    f.huntingGrounds = [this]() -> const std::vector<engine::e2d::Vector2>& { return grounds; };
     f.daylight = [] { return 1.0; };
     fog = std::make_shared<CaveFogLayer>(*lighting, std::move(f));
   }

@@ -343,7 +343,7 @@ TEST(LowerFloorGhostLayer, GhostsOnlyThroughHolesUnderTheVeil) {
   auto edge = std::make_shared<GhostBox>(-10, Rect::fromLTWH(0, 0, 16, 16));  // touches a hole with its right edge only
   GhostSources src;
   src.viewFloorId = [] { return std::optional<int64_t>(1); };
-  src.lowerGhostFloorIds = [] { return std::optional<std::vector<int64_t>>(std::vector<int64_t>{-10}); };
+  src.lowerGhostFloorIds = [](std::vector<int64_t>& out) { out = {-10}; };
   src.creatures = [&](const std::optional<Rect>&, std::vector<std::shared_ptr<GhostActor>>& out) {
     out.push_back(through);
     out.push_back(edge);

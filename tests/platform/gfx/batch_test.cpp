@@ -603,6 +603,37 @@ TEST(Atlas, ABatchPastTheKeptCellsBoundDrawsInOrder) {
   EXPECT_EQ(gfxtest::maxDiff(batched, oneByOne), 0);
 }
 
+// A floor change drops the kept cells: the next batch makes them again and
+// draws the same pixels as the batch that made them and the one that found
+// them kept and surveyed.
+TEST(Atlas, DroppedKeptCellsDrawTheSameAgain) {
+  const Image atlas = gfxtest::whiteAtlas();
+  std::vector<RSTransform> places;
+  std::vector<Rect> sources;
+  std::vector<Color> tints;
+  for (int i = 0; i < 4; ++i) {
+    places.push_back(RSTransform::fromComponents(0, 1.5 + 0.75 * i, 8, 8, 12 + 6 * i, 20 - 3 * i));
+    sources.push_back(Rect::fromLTWH(16 * (i % 2), 0, 16, 16));
+    tints.push_back(Color(i % 2 ? 0xC040A0FF : 0x90FFC060));
+  }
+  const auto draw = [&] {
+    Image img = Image::create(48, 48);
+    EXPECT_TRUE(writePremultiplied(img, gfxtest::busyBackground(48)));
+    Canvas cv(img);
+    Paint p;
+    p.blendMode = BlendMode::plus;
+    p.filterQuality = FilterQuality::low;
+    cv.drawAtlas(atlas, places, sources, tints, BlendMode::modulate, nullptr, p);
+    return img;
+  };
+  const Image made = draw();
+  const Image kept = draw();
+  Canvas::dropKeptSprites();
+  const Image madeAgain = draw();
+  EXPECT_EQ(gfxtest::maxDiff(made, kept), 0);
+  EXPECT_EQ(gfxtest::maxDiff(made, madeAgain), 0);
+}
+
 TEST(Vertices, GridHasNoSeamsAndCutsHoles) {
   // Two triangles of one flat additive colour: the shared diagonal must not
   // be counted twice.

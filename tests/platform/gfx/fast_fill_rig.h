@@ -59,6 +59,11 @@ inline Drawn drawWith(bool fast, const std::function<void(Canvas&)>& draw) {
 // area has it, so a channel may differ by that part of the fill's alpha,
 // plus two levels of rounding.
 inline int areaTolerance(int alpha) { return 2 + alpha / 15; }
+// How far an oval covered from its equation may be from the general path:
+// as the area cover, and more, since the polygon the general path covers
+// stands off the oval of its area by up to two thirds of its sag at the
+// corners (0.05 px); measured, a level or two past the area cover's.
+inline int ovalTolerance(int alpha) { return areaTolerance(alpha) + alpha / 85; }
 
 // Largest channel difference, and how many pixels the draw changed at all.
 struct Compared {

@@ -532,12 +532,6 @@ TEST(FastFill, AreaCoverOfAPixelDoesNotHangOnTheClip) {
     }
 }
 
-// How far an oval covered from its equation may be from the general path:
-// as the area cover, and more, since the polygon the general path covers
-// stands off the oval of its area by up to two thirds of its sag at the
-// corners (0.05 px); measured, a level or two past the area cover's.
-int ovalTolerance(int alpha) { return areaTolerance(alpha) + alpha / 85; }
-
 // How many draws were ovals covered from their equation.
 
 }  // namespace fast_fill_test_detail

@@ -13,7 +13,20 @@ namespace vorthune {
 // draw anyway.
 struct LowerFloorGhostRender {
   static bool active();
-  static void run(const std::function<void()>& fn);
+  // Called in place: a pass's lambda wrapped in a std::function went on
+  // the heap every frame.
+  template <class F>
+  static void run(F&& fn) {
+    const bool was = flag();
+    flag() = true;
+    try {
+      fn();
+    } catch (...) {
+      flag() = was;
+      throw;
+    }
+    flag() = was;
+  }
 
  private:
   static bool& flag();

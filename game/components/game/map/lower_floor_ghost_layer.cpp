@@ -39,18 +39,6 @@ bool& LowerFloorGhostRender::flag() {
 }
 bool LowerFloorGhostRender::active() { return flag(); }
 
-void LowerFloorGhostRender::run(const std::function<void()>& fn) {
-  const bool was = flag();
-  flag() = true;
-  try {
-    fn();
-  } catch (...) {
-    flag() = was;
-    throw;
-  }
-  flag() = was;
-}
-
 Rect LowerFloorGhostLayer::frameBounds(const MapRenderFrame& frame) {
   const auto& b = frame.bounds;
   Rect r = Rect::fromLTRB(double(b.minX) * 16, double(b.minY) * 16, double(b.maxX) * 16, double(b.maxY) * 16);
@@ -94,9 +82,9 @@ bool boxOverlapsMask(const Rect& box, const TileMask& mask) {
 
 int64_t LowerFloorGhostLayer::paintGhosts(Canvas& canvas, int64_t depth, bool inside, const std::optional<Rect>& view) {
   const auto viewFloor = _src.viewFloorId ? _src.viewFloorId() : std::nullopt;
-  std::vector<int64_t> list;
-  if (_src.lowerGhostFloorIds)
-    if (auto l = _src.lowerGhostFloorIds()) list = std::move(*l);
+  std::vector<int64_t>& list = _floorIds;
+  list.clear();
+  if (_src.lowerGhostFloorIds) _src.lowerGhostFloorIds(list);
   if (!viewFloor || list.empty() || depth < 1 || depth > int64_t(list.size())) return 0;
   std::shared_ptr<const MapRenderFrame> frame = _map.currentFrame();
   if (!frame) frame = _map.prepareRenderFrame(view, _src.zoom ? _src.zoom() : 1.0);

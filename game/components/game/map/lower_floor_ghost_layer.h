@@ -26,7 +26,8 @@ double lowerFloorLightScale(const LowerFloorVisualStyle& style);
 
 struct GhostSources {
   std::function<std::optional<int64_t>()> viewFloorId;
-  std::function<std::optional<std::vector<int64_t>>()> lowerGhostFloorIds;
+  // Fills the list (kept by the layer, so that a frame allocates nothing).
+  std::function<void(std::vector<int64_t>&)> lowerGhostFloorIds;
   // Monsters and monster proxies near the rectangle, in index order, and the
   // ground fields left with the creature manager: cached while the view, the
   // holes and the floors below stay.
@@ -86,6 +87,7 @@ class LowerFloorGhostLayer : public engine::e2d::Component {
   std::vector<std::shared_ptr<GhostActor>> _scratch;
   // The players of one pass (kept for its capacity).
   std::vector<std::shared_ptr<GhostActor>> _live;
+  std::vector<int64_t> _floorIds;
 };
 
 }  // namespace vorthune

@@ -96,9 +96,17 @@ void YSortedStage::renderStage(Canvas& canvas, const std::optional<Rect>& view, 
                       [&](StageActor& a) { file(_rowProxies, a); });
   _reticles.clear();
   if (_actors.reticles) _actors.reticles(_reticles);
-  _obstacles->renderRows(canvas, view, zoom, [&](int64_t row) {
-    if (_overlay) _overlay->renderBehindActorsRow(canvas, b.minX, b.maxX, row, zoom);
-    paintRowActors(canvas, row);
+  // One pointer of captures keeps the painter in std::function's own room:
+  // three went on the heap every frame.
+  struct Rows {
+    YSortedStage* stage;
+    Canvas* canvas;
+    int64_t minX, maxX;
+    double zoom;
+  } rows{this, &canvas, b.minX, b.maxX, zoom};
+  _obstacles->renderRows(canvas, view, zoom, [r = &rows](int64_t row) {
+    if (r->stage->_overlay) r->stage->_overlay->renderBehindActorsRow(*r->canvas, r->minX, r->maxX, row, r->zoom);
+    r->stage->paintRowActors(*r->canvas, row);
   });
 }
 

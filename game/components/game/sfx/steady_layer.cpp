@@ -30,7 +30,7 @@ void SteadyLayer::open(int w, int h, const engine::gfx::Matrix& m) {
   _key.swap(_next);
   _transform = m;
   if (!_image || _image.width() != w || _image.height() != h) _image = engine::gfx::Image::create(w, h);
-  _canvas = std::make_unique<Canvas>(_image);
+  _canvas.emplace(_image);
   _canvas->drawColor(engine::gfx::Color(0), engine::gfx::BlendMode::src);
   _canvas->setTransform(m);
 }

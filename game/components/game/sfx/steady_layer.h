@@ -9,6 +9,7 @@
 // are those the layer itself would get) and then copied.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
@@ -111,7 +112,7 @@ class SteadyLayer {
   std::vector<uint32_t> _before;
   std::vector<engine::gfx::Rect> _fresh;
   engine::gfx::Image _image;
-  std::unique_ptr<engine::gfx::Canvas> _canvas;
+  std::optional<engine::gfx::Canvas> _canvas;  // in place: a frame opens it anew
   engine::gfx::Matrix _transform;
   bool _valid = false;
   int64_t _paints = 0;

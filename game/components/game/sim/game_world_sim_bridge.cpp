@@ -252,9 +252,11 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   Inventory& bag = c.inventory();
   Equipment& gear = c.equipment();
   // Bag first, then slots 0 to 11: the first holder of a repeated id keeps it.
-  std::vector<ItemPtr> held(bag.items.begin(), bag.items.end());
+  std::vector<ItemPtr>& held = _heldItems;
+  held.assign(bag.items.begin(), bag.items.end());
   held.insert(held.end(), gear.slots.begin(), gear.slots.end());
   backfillItemInstanceIds(held);
+  held.clear();  // the room stays; the items are the bag's and the gear's
   v.bag.reserve(bag.items.size() + _refusedGrants.size());
   for (const auto& i : bag.items)
     if (i) v.bag.push_back(headlessInventoryEntryFromItem(*i));

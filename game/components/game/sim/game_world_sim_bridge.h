@@ -328,6 +328,9 @@ class GameWorldSimBridge : public SoloClientView {
   bool _walletRefreshQueued = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   std::vector<HeadlessInventoryEntry> _refusedGrants;
+  // The bag's and the gear's items of a sync, kept empty between syncs for
+  // its room (the hero is synced every step).
+  std::vector<ItemPtr> _heldItems;
   InsertionOrderedMap<std::string, std::shared_ptr<BridgeNpcProxy>> _npcProxies;
   std::unique_ptr<NightReignEventSink> _nightReignSink;
   // Reused by every sync so a steady world allocates nothing for it.

@@ -26,9 +26,11 @@ Paint dollGuideOutline() {
 }  // namespace
 
 DollTutorialPhase dollTutorialPhaseOf(const StoryFlags& flags) {
-  if (flags.isTrue("tutorial.training_doll.done") || !flags.isTrue("tutorial.training_doll.started"))
-    return DollTutorialPhase::none;
-  return flags.isTrue("tutorial.training_doll.hit") ? DollTutorialPhase::showProficiency : DollTutorialPhase::findDoll;
+  // Asked every frame: keys made once, not a string a frame each.
+  static const std::string kDone = "tutorial.training_doll.done", kStarted = "tutorial.training_doll.started",
+                           kHit = "tutorial.training_doll.hit";
+  if (flags.isTrue(kDone) || !flags.isTrue(kStarted)) return DollTutorialPhase::none;
+  return flags.isTrue(kHit) ? DollTutorialPhase::showProficiency : DollTutorialPhase::findDoll;
 }
 
 std::optional<TileXY> nearestTrainingDoll(const std::vector<MapSpawnNode>& nodes, TileXY tile) {

@@ -86,12 +86,12 @@ engine::Future<void> ClientFloorSim::prepare(DungeonFloor floor) {
 void ClientFloorSim::tickOffViewFloors() {
   if (!_ports.isSimAuthority || !_ports.isSimAuthority()) return;
   if (_ports.floorChangeInFlight && _ports.floorChangeInFlight()) return;
-  for (int64_t id : activeFloorIds()) {
-    if (_spawnedFloorIds.contains(id)) continue;
-    // Not awaited: a failure leaves the floor unmarked for the next tick.
-    auto started = ensureFloorSim(id);
-    started.onComplete([] {});
-  }
+  // The one active floor (`activeFloorIds`), without a set made every tick.
+  const int64_t id = _ports.currentFloorId();
+  if (_spawnedFloorIds.contains(id)) return;
+  // Not awaited: a failure leaves the floor unmarked for the next tick.
+  auto started = ensureFloorSim(id);
+  started.onComplete([] {});
 }
 
 }  // namespace vorthune

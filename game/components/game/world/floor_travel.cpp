@@ -2,9 +2,13 @@
 
 #include <iostream>
 #include <stdexcept>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "components/game/map/map_layer.h"
 #include "imports/stairs.h"
+#include "platform/gfx/canvas.h"
 
 namespace vorthune {
 
@@ -18,6 +22,17 @@ std::string floorTravelErrorText(std::exception_ptr e) {
   }
   return "unknown error";
 }
+// What the floor left behind (and a closed dungeon's floors) held goes
+// back once a change is done: the draws' kept sprite cells of its glows,
+// then the pages the allocator keeps mapped after a free. Over a long road
+// through many floors the game held every floor's peak.
+void giveBackFreedMemory() {
+  engine::gfx::Canvas::dropKeptSprites();
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 void FloorTravelWorld::logLine(const std::string& line) { std::cerr << line << '\n'; }
@@ -162,7 +177,9 @@ engine::Future<void> FloorTravel::runFloorChange(DungeonFloor floor, Options opt
   }
   if (options.fromDungeonExit || _world.shouldCompleteDungeonRun(previousFloorId)) {
     co_await _world.finishDungeonExit();
+    if (!*alive) co_return;
   }
+  giveBackFreedMemory();
 }
 
 engine::Future<void> FloorTravel::endFloorTravelVeil(bool materialized, int64_t startMicros) {

@@ -63,7 +63,7 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
     size_t catalogSize = 0;
     std::vector<engine::e2d::Vector2> points;
   };
-  fog.huntingGrounds = [this, cache = std::make_shared<GroundPoints>()] {
+  fog.huntingGrounds = [this, cache = std::make_shared<GroundPoints>()]() -> const std::vector<engine::e2d::Vector2>& {
     const HuntingGroundCatalog& catalog = HuntingGroundCatalog::instance();
     const int64_t floor = floorId();
     if (cache->floor != floor || cache->catalogSize != catalog.all().size()) {

@@ -425,7 +425,7 @@ engine::Future<void> SoloWorld::mountLowerFloorGhosts(MyWorld& world) {
   GameCamera* camera = world.camera;
   GhostSources src;
   src.viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
-  src.lowerGhostFloorIds = [this]() -> std::optional<std::vector<int64_t>> { return _lowerFloorIds; };
+  src.lowerGhostFloorIds = [this](std::vector<int64_t>& out) { out = _lowerFloorIds; };
   // Only monsters below the viewed floor, whose boxes meet the asked rectangle.
   src.creatures = [this](const std::optional<engine::gfx::Rect>& near, std::vector<std::shared_ptr<GhostActor>>& out) {
     if (_lowerFloorIds.empty()) return;

@@ -205,8 +205,9 @@ void CaveFogLayer::rebuild() {
   const auto light = _ports.playerLight ? _ports.playerLight() : nullptr;
   const double glow = light ? clampFinite(light->intensity, 0, 4) : 0;
   const bool cave = _lighting.inCave();
-  const std::vector<engine::e2d::Vector2> grounds =
-      cave || !_ports.huntingGrounds ? std::vector<engine::e2d::Vector2>{} : _ports.huntingGrounds();
+  static const std::vector<engine::e2d::Vector2> kNoGrounds;
+  const std::vector<engine::e2d::Vector2>& grounds =
+      cave || !_ports.huntingGrounds ? kNoGrounds : _ports.huntingGrounds();
   const double sky = cave || !_ports.daylight ? 0 : clamp01(_ports.daylight()) * 0.8;
   // The fog drifts on the stepped clock of the view's washes: each step
   // changes the mesh over the whole view, and a still view between steps

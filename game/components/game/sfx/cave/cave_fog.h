@@ -39,7 +39,8 @@ struct CaveFogField {
 struct CaveFogPorts {
   std::function<bool()> enabled;
   std::function<double()> daylight;
-  std::function<std::vector<engine::e2d::Vector2>()> huntingGrounds;  // tiles
+  // Tiles; asked every frame, so the provider keeps the list.
+  std::function<const std::vector<engine::e2d::Vector2>&()> huntingGrounds;
   std::function<std::shared_ptr<LightEffect>()> playerLight;
   std::function<engine::e2d::Vector2()> playerPosition;
 };

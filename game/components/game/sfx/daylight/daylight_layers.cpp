@@ -141,12 +141,18 @@ void DaylightLayer::render(engine::gfx::Canvas& canvas) {
   const uint32_t colour = _tone.shaftArgb(elevation);
   const double gust = Wind::gust(time);
   if (!_shafts.empty()) {
-    const double base = strength * 0.26 * (0.45 * elevation + 0.55) * _tone.shaftStrength;
+    // The shade's captures in one pointer, so that its std::function keeps
+    // them in its own room: three went on the heap every frame.
+    const struct {
+      const DaylightLayer* layer;
+      double base, gust;
+    } shade{this, strength * 0.26 * (0.45 * elevation + 0.55) * _tone.shaftStrength, gust};
     _mesh.render(
         canvas, _shafts,
-        [&](size_t i) {
-          const double p = _shafts[i].phase;
-          return base * (0.3 * p + 0.7) * (0.15 * std::sin(0.8 * time + 9 * p) + 0.85) * (0.1 * gust + 0.9);
+        [s = &shade](size_t i) {
+          const double p = s->layer->_shafts[i].phase;
+          return s->base * (0.3 * p + 0.7) * (0.15 * std::sin(0.8 * s->layer->time + 9 * p) + 0.85) *
+                 (0.1 * s->gust + 0.9);
         },
         colour, slope, false, [&](size_t i) { return _sway[i]; });
   }

@@ -318,7 +318,9 @@ void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vec
     static thread_local std::vector<engine::gfx::IRect> shownRects;
     if (!engine::gfx::deviceClipRects(target, shownRects))
       shownRects.assign(1, engine::gfx::IRect{int(dev.left), int(dev.top), int(dev.width()), int(dev.height())});
-    engine::gfx::Path parts;
+    // Kept with its room, as the rectangles above.
+    static thread_local engine::gfx::Path parts;
+    parts.reset();
     double covered = 0;
     for (const engine::gfx::IRect& q : shownRects) {
       const double l = (q.left - m.e) / m.a, t = (q.top - m.f) / m.d;
