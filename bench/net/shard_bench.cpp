@@ -89,7 +89,7 @@ struct BusyShard {
   SimEvents fight;                 // delivered in each tick as the world step's own
   std::vector<WireDeflate> wires;  // one a connection when the wire is measured
   int64_t playerFloors;
-  std::string* sample = nullptr;   // the first receiver's next message, when asked
+  std::string* sample = nullptr;  // the first receiver's next message, when asked
 
   explicit BusyShard(size_t sheetPadding, int64_t players = kPlayers, bool wildFloors = false,
                      int64_t monsters = kMonsters, int64_t playerFloors = kPlayerFloors)

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -249,7 +250,10 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void sendError(const SimConnectionPtr& conn, const std::string& message, bool fatal = false);
   static void sendErrorTo(const SimSend& send, boost::json::object frame);
   void appendRecent(const SimEvents& events, std::optional<std::string> actorId);
-  void sendBatch(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count);
+  // One numbered batch of the bodies in turn, or gathered into the one the
+  // receiver gets when the gathering ends.
+  void sendBatch(const SimConnectionPtr& conn, std::span<const std::shared_ptr<const std::string>> bodies,
+                 size_t count);
   void sendNumbered(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count,
                     std::vector<std::shared_ptr<const std::string>> moreBodies);
   void sendNow(const SimConnectionPtr& conn, const std::string& text);

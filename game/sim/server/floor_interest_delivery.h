@@ -65,12 +65,14 @@ class FloorInterestDeliveryPlan {
   static std::optional<FloorInterestDeliveryPlan> forBatch(const std::vector<SimEventPtr>& events,
                                                            HeadlessDungeonState& world, FloorInterestScopes& scopes,
                                                            int64_t tick, const PartyOf* partyOf = nullptr);
-  // Clears keep[i] for every event of the batch this receiver must not
-  // get (the receiver's scope is looked up once, not once per event). Only
-  // the rows on the floors of its scope, about it or about its party are
-  // weighed: a tick's batch of every player's events costs each receiver
-  // what concerns it, not the whole shard.
-  void keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep);
+  // The positions, ascending, of the batch's events this receiver may get
+  // (the receiver's scope is looked up once, not once per event); false,
+  // with `out` left empty, when it may get every one (it is not in the
+  // world). Only the rows on the floors of its scope, about it or about its
+  // party are weighed, and the answer lists what it gets: a tick's batch of
+  // every player's events costs each receiver what concerns it, not the
+  // whole shard.
+  bool allowedFor(const std::string& actorId, std::vector<uint32_t>& out);
 
  private:
   FloorInterestDeliveryPlan(HeadlessDungeonState& world, FloorInterestScopes& scopes, int64_t tick)
@@ -93,11 +95,10 @@ class FloorInterestDeliveryPlan {
   bool allowedIn(const Row& r, const Scope& s, const std::string& actorId) const;
   bool sameParty(const std::string& a, const std::string& b) const;
   void index();
-  void keepRows(const std::vector<uint32_t>* rows, const Scope& s, const std::string& actorId,
-                const std::vector<uint8_t>& asked, std::vector<uint8_t>& keep) const;
+  void addRows(const std::vector<uint32_t>* rows, const Scope& s, const std::string& actorId,
+               std::vector<uint32_t>& out) const;
   std::vector<Row> _rows;  // the batch's snapshots, step starts and fight events
-  std::vector<uint8_t> _unfiltered;  // per event: 0 for the rows' events, 1 for the rest
-  std::vector<uint8_t> _asked;       // a receiver's keep as it came, reused
+  std::vector<uint32_t> _unfiltered;  // the positions of the events without a row
   // Positions in `_rows`: by floor, by the actor a fight is about, and by
   // that actor's party.
   std::unordered_map<int64_t, std::vector<uint32_t>> _rowsOnFloor;
