@@ -181,7 +181,14 @@ void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> ski
 void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>& skips) {
   const std::vector<EncodedSimEvent> encoded = encodeAll(present);
   const EncodedEvents all = pointersTo(encoded);
-  auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick, &_partyOfActor);
+  // An event addressed to one actor that the tick sends shard-wide goes
+  // where a fight about that actor goes, not to every floor.
+  std::vector<const std::string*> subjects(encoded.size(), nullptr);
+  for (size_t i = 0; i < encoded.size(); ++i)
+    if (!encoded[i].subjectId.empty() && simEventAudience(present[i]->kind()) == SimEventAudience::actor)
+      subjects[i] = &encoded[i].subjectId;
+  auto interest =
+      FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick, &_partyOfActor, &subjects);
   const auto reign = NightReignDeliveryPlan::forBatch(present, *_world);
   const bool anySkip = std::any_of(skips.begin(), skips.end(), [](int64_t id) { return id != 0; });
   // The hidden actor each event is cut for (only its own client keeps it):

@@ -52,10 +52,9 @@ const std::vector<int64_t>& FloorInterestScopes::of(HeadlessDungeonState& world,
   return e.floors;
 }
 
-std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(const std::vector<SimEventPtr>& events,
-                                                                             HeadlessDungeonState& world,
-                                                                             FloorInterestScopes& scopes, int64_t tick,
-                                                                             const PartyOf* partyOf) {
+std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(
+    const std::vector<SimEventPtr>& events, HeadlessDungeonState& world, FloorInterestScopes& scopes, int64_t tick,
+    const PartyOf* partyOf, const std::vector<const std::string*>* subjects) {
   FloorInterestDeliveryPlan plan(world, scopes, tick);
   plan._partyOf = partyOf;
   using Kind = Row::Kind;
@@ -99,6 +98,8 @@ std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(con
       fightOn(i, mended->entityId);
     } else if (const auto* shot = eventAs<MonsterRangedCastEvent>(e)) {
       plan._rows.push_back({.index = i, .floorId = shot->floorId, .kind = Kind::fight});
+    } else if (subjects && i < subjects->size() && (*subjects)[i]) {
+      fightAbout(i, *(*subjects)[i]);
     }
   }
   if (plan._rows.empty()) return std::nullopt;

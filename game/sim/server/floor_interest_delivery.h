@@ -7,7 +7,9 @@
 // the new floor). A fight's presentation (hits, heals, shields, casts, a
 // monster's shot) reaches those whose scope holds the floor it happened on,
 // the actor it is about, and that actor's party (whose panel shows its hit
-// points wherever it is). Every other event passes.
+// points wherever it is); so does an event addressed to one actor (its
+// status, its rewards) that a tick delivers shard-wide. Every other event
+// passes.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,13 +60,16 @@ class FloorInterestScopes {
 
 class FloorInterestDeliveryPlan {
  public:
-  // None when the batch holds no entity or NPC snapshot, no step start and
-  // no fight event. `scopes` outlives the plan; `tick` is the delivering
-  // shard's; `partyOf` (actor id to party id, may be null) outlives it too.
+  // None when the batch holds no entity or NPC snapshot, no step start, no
+  // fight event and no event addressed to an actor. `scopes` outlives the
+  // plan; `tick` is the delivering shard's; `partyOf` (actor id to party id,
+  // may be null) outlives it too, and so does `subjects` (may be null): per
+  // event, the actor it is addressed to, or null.
   using PartyOf = std::unordered_map<std::string, std::string>;
   static std::optional<FloorInterestDeliveryPlan> forBatch(const std::vector<SimEventPtr>& events,
                                                            HeadlessDungeonState& world, FloorInterestScopes& scopes,
-                                                           int64_t tick, const PartyOf* partyOf = nullptr);
+                                                           int64_t tick, const PartyOf* partyOf = nullptr,
+                                                           const std::vector<const std::string*>* subjects = nullptr);
   // The positions, ascending, of the batch's events this receiver may get
   // (the receiver's scope is looked up once, not once per event); false,
   // with `out` left empty, when it may get every one (it is not in the
