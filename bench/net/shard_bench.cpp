@@ -173,8 +173,9 @@ struct BusyShard {
   }
 };
 
-// Each player is hit and healed and wounds a monster of its own floor (one
-// a player, as the world's ids give them).
+// Each player is hit and healed, wounds a monster of its own floor (one a
+// player, as the world's ids give them) and is told its combat status, as
+// a monster's hits keep it in combat.
 SimEvents fightOf(BusyShard& busy) {
   SimEvents fight;
   std::map<int64_t, std::vector<const HeadlessMonsterSnapshot*>> onFloor;
@@ -187,6 +188,8 @@ SimEvents fightOf(BusyShard& busy) {
     fight.push_back(makeEvent(ActorDamagedEvent{.actorId = id, .damageDealt = 4, .hp = 96, .maxHp = 100}));
     fight.push_back(makeEvent(ActorHealedEvent{.actorId = id, .hp = 100, .maxHp = 100}));
     fight.push_back(makeEvent(EntityDamagedEvent{.entityId = monster, .damageDealt = 9}));
+    fight.push_back(makeEvent(CombatStatusEvent{
+        .actorId = id, .remainingSeconds = 10, .monstersTargeting = true, .targeterEntityIds = {monster}}));
   }
   return fight;
 }
@@ -249,8 +252,8 @@ BENCHMARK(BM_ShardTickWithDelivery)
     ->Unit(benchmark::kMillisecond);
 
 // BM_ShardTickFightingCrowd: the same ticks, and in each one every player is
-// hit and heals and the monster it fights on its floor is wounded, as a batch
-// of the world step's. 32 players a floor: a doubling of the players doubles
+// hit, heals and is told its combat status, and the monster it fights on its
+// floor is wounded, as a batch of the world step's. 32 players a floor: a doubling of the players doubles
 // the floors, so what one receiver sees stays the same and the shard's work
 // should double, no more. Goal: at most 2 KB a player a tick on the wire and
 // 15 ms a tick at 512 players, each doubling of players at most 2.0 times the
