@@ -90,6 +90,7 @@ struct BusyShard {
   std::vector<WireDeflate> wires;  // one a connection when the wire is measured
   int64_t playerFloors;
   std::string* sample = nullptr;  // the first receiver's next message, when asked
+  bool mixed = false;             // half the players step while the others beat, in turn
 
   explicit BusyShard(size_t sheetPadding, int64_t players = kPlayers, bool wildFloors = false,
                      int64_t monsters = kMonsters, int64_t playerFloors = kPlayerFloors)
@@ -165,8 +166,7 @@ struct BusyShard {
 
   void runTick() {
     nowMs += 50;
-    const auto& batch = intents[tick % 2];
-    for (size_t i = 0; i < conns.size(); ++i) shard->handleIntent(conns[i], batch[i]);
+    for (size_t i = 0; i < conns.size(); ++i) shard->handleIntent(conns[i], intents[(tick + (mixed ? i : 0)) % 2][i]);
     shard->tickStep(0.05);
     ex.runUntilIdle();
     ++tick;
@@ -244,6 +244,20 @@ void BM_ShardTickWithDelivery(benchmark::State& state) {
   BusyShard busy(0, state.range(0), false, state.range(1));
   runAndReport(state, busy);
 }
+// BM_ShardTickMixedIntents: the same, but in each tick half the players
+// step and the other half send their heartbeat (in turn), as a crowd's
+// intents come: a heartbeat's answer must not cost every receiver a pass.
+void BM_ShardTickMixedIntents(benchmark::State& state) {
+  BusyShard busy(0, state.range(0), false, kMonsters);
+  busy.mixed = true;
+  runAndReport(state, busy);
+}
+BENCHMARK(BM_ShardTickMixedIntents)
+    ->ArgName("connections")
+    ->Arg(128)
+    ->Arg(kMaxConnections)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ShardTickWithDelivery)
     ->ArgNames({"connections", "monsters"})
     ->Args({kPlayers, kMonsters})

@@ -274,7 +274,7 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
     Gathering& operator=(const Gathering&) = delete;
   };
   bool holding() const { return _gathering > 0 || _flushPosted; }
-  bool gatheredAny() const { return !_heldWide.empty() || !_gatheredFor.empty(); }
+  bool gatheredAny() const { return !_heldWide.empty() || !_heldOwnFor.empty() || !_gatheredFor.empty(); }
   void endGathering(bool untilTurnEnds);
   void cutHeldWide();
   void flushGathered();
@@ -405,12 +405,14 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   std::string _frame;
   bool _frameInUse = false;
   // What a gathering holds: the shard-wide events not cut per receiver yet
-  // (each with the client it skips, 0 for none), and the connections whose
-  // batches wait.
+  // (each with the client it skips, 0 for none), the connections with
+  // deliveries of their own among them, and the connections whose batches
+  // wait.
   int _gathering = 0;
   bool _flushPosted = false;
   SimEvents _heldWide;
   std::vector<int64_t> _heldSkips;
+  std::vector<SimConnectionPtr> _heldOwnFor;
   std::vector<SimConnectionPtr> _gatheredFor;
   // The members each party had in the last update sent, by party id.
   std::map<std::string, std::vector<std::string>> _partyRosters;

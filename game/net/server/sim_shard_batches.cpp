@@ -140,12 +140,23 @@ void SimShard::endGathering(bool untilTurnEnds) {
 }
 
 void SimShard::cutHeldWide() {
-  if (_heldWide.empty()) return;
+  if (_heldWide.empty() && _heldOwnFor.empty()) return;
   SimEvents events = std::move(_heldWide);
   std::vector<int64_t> skips = std::move(_heldSkips);
+  std::vector<SimConnectionPtr> ownFor = std::move(_heldOwnFor);
   _heldWide.clear();
   _heldSkips.clear();
-  deliverWide(events, skips);
+  _heldOwnFor.clear();
+  if (!events.empty()) deliverWide(events, skips);
+  // Those deliverWide did not visit: nothing shard-wide was held, or the
+  // connection left the shard meanwhile.
+  for (const auto& conn : ownFor) {
+    std::vector<std::shared_ptr<const std::string>> bodies;
+    for (auto& [at, body] : conn->heldOwn) bodies.push_back(std::move(body));
+    conn->heldOwn.clear();
+    if (!bodies.empty() && isRegistered(conn)) sendBatch(conn, bodies, std::exchange(conn->heldOwnEvents, 0));
+    conn->heldOwnEvents = 0;
+  }
 }
 
 void SimShard::flushGathered() {
@@ -249,39 +260,59 @@ void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>&
       }
       every = picked.size() == n;
     }
-    if (n == 0 || (!every && picked.empty())) continue;
+    const auto& own = conn->heldOwn;
+    if (!own.empty() && every) {
+      picked.resize(n);
+      std::iota(picked.begin(), picked.end(), 0u);
+      every = false;
+    }
+    if (own.empty() && (n == 0 || (!every && picked.empty()))) continue;
     parts.clear();
     if (every) {
       if (!fullBody) fullBody = std::make_shared<const std::string>(joinEventTexts(all));
       parts.push_back(fullBody);
     } else {
+      // Each run's share in turn, this receiver's own deliveries between
+      // them where they came.
       auto from = picked.begin();
-      for (size_t r = 1; r < runStarts.size(); ++r) {
-        const auto to = std::lower_bound(from, picked.end(), runStarts[r]);
-        if (to == from) continue;
-        part.assign(from, to);
-        parts.push_back(bodyOf(part));
-        from = to;
+      size_t r = 1, d = 0;
+      for (;;) {
+        const bool ownFirst = d < own.size() && own[d].first <= runStarts[r];
+        const auto to = std::lower_bound(from, picked.end(), ownFirst ? uint32_t(own[d].first) : runStarts[r]);
+        if (to != from) {
+          part.assign(from, to);
+          parts.push_back(bodyOf(part));
+          from = to;
+        }
+        if (ownFirst) {
+          parts.push_back(own[d++].second);
+        } else if (++r == runStarts.size()) {
+          break;
+        }
       }
     }
-    sendBatch(conn, parts, every ? n : picked.size());
+    sendBatch(conn, parts, (every ? n : picked.size()) + std::exchange(conn->heldOwnEvents, 0));
+    conn->heldOwn.clear();
   }
 }
 
 void SimShard::deliverToClient(int64_t clientId, const SimEvents& events) {
   auto conn = connectionFor(clientId);
   if (!conn || events.empty()) return;
-  // After what was delivered before it, to every receiver.
-  if (holding()) {
-    cutHeldWide();
-  } else if (gatheredAny()) {
-    flushGathered();
-  }
+  if (!holding() && gatheredAny()) flushGathered();
   appendRecent(events, conn->actorId);
   const auto encoded = encodeAll(events);
-  const std::shared_ptr<const std::string> body[] = {
-      std::make_shared<const std::string>(joinEventTexts(pointersTo(encoded)))};
-  sendBatch(conn, body, encoded.size());
+  auto body = std::make_shared<const std::string>(joinEventTexts(pointersTo(encoded)));
+  if (holding()) {
+    // After what was delivered before it to every receiver: held with it,
+    // its place among those events kept, and cut with them.
+    if (conn->heldOwn.empty()) _heldOwnFor.push_back(conn);
+    conn->heldOwn.emplace_back(_heldWide.size(), std::move(body));
+    conn->heldOwnEvents += encoded.size();
+    return;
+  }
+  const std::shared_ptr<const std::string> bodies[] = {std::move(body)};
+  sendBatch(conn, bodies, encoded.size());
 }
 
 }  // namespace vorthune

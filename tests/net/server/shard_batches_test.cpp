@@ -82,17 +82,20 @@ TEST_F(ShardBatchesTest, ThePlayersStepsReachEachAsOneBatch) {
 }
 
 // Steps that skip their own player, between them a hit every receiver
-// shares: each player's one batch holds them in the order delivered, its
-// own step left out, and a catch-up replays the same list first.
+// shares and a heartbeat's answer to one: each player's one batch holds
+// them in the order delivered, its own step left out, and a catch-up
+// replays the same list first.
 TEST_F(ShardBatchesTest, StepsAroundASharedHitKeepTheirOrderInOneBatch) {
   auto players = threePlayers();
   const int64_t before = shard->replicationLogFor("chr-a").baselineSeq();
   step(players[0], 100);
+  players[1].send(intent(bj::object{{"type", "heartbeat"}}));
   shard->deliverEvents({makeEvent(ActorDamagedEvent{.actorId = "chr-b", .damageDealt = 2, .hp = 8, .maxHp = 10})});
   step(players[2], 106);
   ex.runUntilIdle();
-  const std::string stepA = "move_started chr-a", hit = "actor_damaged chr-b", stepC = "move_started chr-c";
-  const std::vector<std::vector<std::string>> want{{hit, stepC}, {stepA, hit, stepC}, {stepA, hit}};
+  const std::string stepA = "move_started chr-a", ack = "heartbeat_ack chr-b", hit = "actor_damaged chr-b",
+                    stepC = "move_started chr-c";
+  const std::vector<std::vector<std::string>> want{{hit, stepC}, {stepA, ack, hit, stepC}, {stepA, hit}};
   for (size_t i = 0; i < players.size(); ++i) {
     const auto batches = players[i].inbox->ofType("sim_events");
     ASSERT_EQ(batches.size(), 1u) << players[i].characterId;
