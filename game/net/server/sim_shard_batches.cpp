@@ -149,12 +149,12 @@ void SimShard::cutHeldWide() {
   _heldOwnFor.clear();
   if (!events.empty()) deliverWide(events, skips);
   // Those deliverWide did not visit: nothing shard-wide was held, or the
-  // connection left the shard meanwhile.
+  // connection left the shard meanwhile (its actor's log still keeps them).
   for (const auto& conn : ownFor) {
     std::vector<std::shared_ptr<const std::string>> bodies;
     for (auto& [at, body] : conn->heldOwn) bodies.push_back(std::move(body));
     conn->heldOwn.clear();
-    if (!bodies.empty() && isRegistered(conn)) sendBatch(conn, bodies, std::exchange(conn->heldOwnEvents, 0));
+    if (!bodies.empty()) sendBatch(conn, bodies, std::exchange(conn->heldOwnEvents, 0));
     conn->heldOwnEvents = 0;
   }
 }
