@@ -683,13 +683,15 @@ engine::Future<void> WorldServer::stopNow() {
 namespace {
 
 // The catalogue loaders' reads, straight from the bundle's files: a server
-// reads each once at start, so nothing waits on the loop for them.
+// reads each once at start, so nothing waits on the loop for them, and none
+// is kept by the bundle (the loaders keep what they make of it; the maps'
+// text alone is some 14 MB).
 class BundleFiles final : public AssetSource {
  public:
   explicit BundleFiles(engine::AssetBundle& bundle) : _bundle(bundle) {}
   Async<std::string> loadString(const std::string& path) override {
     try {
-      return Async<std::string>::ready(_bundle.readString(path));
+      return Async<std::string>::ready(_bundle.readText(path));
     } catch (const std::exception&) {
       return Async<std::string>::failure(std::make_exception_ptr(AssetNotFound(path)));
     }

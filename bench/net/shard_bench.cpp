@@ -14,6 +14,8 @@
 
 #include <boost/beast/zlib/deflate_stream.hpp>
 #include <boost/json.hpp>
+#include <map>
+#include <utility>
 
 #include "../client/frame_timing.h"
 #include "../common/once_run.h"
@@ -86,9 +88,13 @@ struct BusyShard {
   int64_t tick = 0;
   SimEvents fight;                 // delivered in each tick as the world step's own
   std::vector<WireDeflate> wires;  // one a connection when the wire is measured
+  int64_t playerFloors;
+  std::string* sample = nullptr;  // the first receiver's next message, when asked
+  bool mixed = false;             // half the players step while the others beat, in turn
 
   explicit BusyShard(size_t sheetPadding, int64_t players = kPlayers, bool wildFloors = false,
-                     int64_t monsters = kMonsters) {
+                     int64_t monsters = kMonsters, int64_t playerFloors = kPlayerFloors)
+      : playerFloors(playerFloors) {
     SimShardConfig c;
     c.auth = &auth;
     c.leases = &leases;
@@ -125,9 +131,9 @@ struct BusyShard {
     const std::string padding(sheetPadding, 'x');
     for (int64_t p = 0; p < players; ++p) {
       const std::string id = "p" + std::to_string(p);
-      const int64_t floor = 200 + p % kPlayerFloors;
+      const int64_t floor = 200 + p % playerFloors;
       // Up to 32 a floor side by side in a band of seven rows.
-      const int64_t gridX = 20 + (p / kPlayerFloors) % 120, gridY = 20 + p % 7;
+      const int64_t gridX = 20 + (p / playerFloors) % 120, gridY = 20 + p % 7;
       bj::object sheet{{"sheetRevision", 1}, {"floorId", floor}, {"gridX", gridX}, {"gridY", gridY}};
       if (!padding.empty()) sheet["notes"] = padding;
       (void)sheets.save("acc-" + id, id, 0, sheet);
@@ -140,6 +146,7 @@ struct BusyShard {
           [this, p](const std::string& text) {
             bytesOut += text.size();
             ++messagesOut;
+            if (p == 0 && sample) *std::exchange(sample, nullptr) = text;
             if (!wires.empty()) wireBytesOut += wires[p].frameBytes(text);
           });
       ex.runUntilIdle();
@@ -159,23 +166,50 @@ struct BusyShard {
 
   void runTick() {
     nowMs += 50;
-    const auto& batch = intents[tick % 2];
-    for (size_t i = 0; i < conns.size(); ++i) shard->handleIntent(conns[i], batch[i]);
+    for (size_t i = 0; i < conns.size(); ++i) shard->handleIntent(conns[i], intents[(tick + (mixed ? i : 0)) % 2][i]);
     shard->tickStep(0.05);
     ex.runUntilIdle();
     ++tick;
   }
 };
 
-SimEvents fightOf(int64_t players, int64_t monsters) {
+// Each player is hit and healed, wounds a monster of its own floor (one a
+// player, as the world's ids give them) and is told its combat status, as
+// a monster's hits keep it in combat.
+SimEvents fightOf(BusyShard& busy) {
   SimEvents fight;
-  for (int64_t p = 0; p < players; ++p) {
-    const std::string id = "chr-p" + std::to_string(p);
+  std::map<int64_t, std::vector<const HeadlessMonsterSnapshot*>> onFloor;
+  for (size_t p = 0; p < busy.conns.size(); ++p) {
+    const std::string& id = busy.conns[p]->actorId;
+    const int64_t floorId = busy.shard->world().actorState(id)->floorId;
+    auto [it, fresh] = onFloor.try_emplace(floorId);
+    if (fresh) it->second = busy.shard->world().monstersOnFloor(floorId);
+    const int64_t monster = it->second[(p / busy.playerFloors) % it->second.size()]->entityId;
     fight.push_back(makeEvent(ActorDamagedEvent{.actorId = id, .damageDealt = 4, .hp = 96, .maxHp = 100}));
     fight.push_back(makeEvent(ActorHealedEvent{.actorId = id, .hp = 100, .maxHp = 100}));
-    fight.push_back(makeEvent(EntityDamagedEvent{.entityId = 1 + p % monsters, .damageDealt = 9}));
+    fight.push_back(makeEvent(EntityDamagedEvent{.entityId = monster, .damageDealt = 9}));
+    fight.push_back(makeEvent(CombatStatusEvent{
+        .actorId = id, .remainingSeconds = 10, .monstersTargeting = true, .targeterEntityIds = {monster}}));
   }
   return fight;
+}
+
+// Where a receiver's bytes go: one more tick's message to the first player,
+// its events' text by type (bytes a tick), and the events a tick.
+void reportEventBytes(benchmark::State& state, BusyShard& busy) {
+  std::string text;
+  busy.sample = &text;
+  busy.runTick();
+  busy.sample = nullptr;
+  if (text.empty()) return;
+  const bj::value message = bj::parse(text);
+  const auto* events = message.as_object().if_contains("events");
+  if (!events) return;
+  std::map<std::string, double> bytes;
+  for (const auto& e : events->as_array())
+    bytes[std::string(e.as_object().at("type").as_string())] += double(bj::serialize(e).size() + 1);
+  for (const auto& [type, n] : bytes) state.counters["B_" + type] = n;
+  state.counters["eventsPerPlayerPerTick"] = double(events->as_array().size());
 }
 
 // Bytes (of the messages' text, and on a compressing wire when measured)
@@ -194,13 +228,14 @@ void reportTraffic(benchmark::State& state, const BusyShard& busy, int64_t bytes
         benchmark::Counter(double(busy.wireBytesOut - wireBefore) / ticks / players);
 }
 
-void runAndReport(benchmark::State& state, BusyShard& busy) {
+void runAndReport(benchmark::State& state, BusyShard& busy, bool byEvent = false) {
   const int64_t bytesBefore = busy.bytesOut, messagesBefore = busy.messagesOut, wireBefore = busy.wireBytesOut;
   const int64_t ticksBefore = busy.tick;
   // Each tick in the thread's CPU time: its 99th percentile beside the mean.
   const std::vector<double> ms = bench_frame_timing::timeFrames(state, [&] { busy.runTick(); });
   if (!ms.empty()) state.counters["tickP99Ms"] = bench_frame_timing::percentile(ms, 99);
   reportTraffic(state, busy, bytesBefore, messagesBefore, wireBefore, ticksBefore);
+  if (byEvent) reportEventBytes(state, busy);
 }
 
 // Also at 512 connections over 10,000 monsters. Reports the bytes sent a
@@ -209,6 +244,20 @@ void BM_ShardTickWithDelivery(benchmark::State& state) {
   BusyShard busy(0, state.range(0), false, state.range(1));
   runAndReport(state, busy);
 }
+// BM_ShardTickMixedIntents: the same, but in each tick half the players
+// step and the other half send their heartbeat (in turn), as a crowd's
+// intents come: a heartbeat's answer must not cost every receiver a pass.
+void BM_ShardTickMixedIntents(benchmark::State& state) {
+  BusyShard busy(0, state.range(0), false, kMonsters);
+  busy.mixed = true;
+  runAndReport(state, busy);
+}
+BENCHMARK(BM_ShardTickMixedIntents)
+    ->ArgName("connections")
+    ->Arg(128)
+    ->Arg(kMaxConnections)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ShardTickWithDelivery)
     ->ArgNames({"connections", "monsters"})
     ->Args({kPlayers, kMonsters})
@@ -217,13 +266,17 @@ BENCHMARK(BM_ShardTickWithDelivery)
     ->Unit(benchmark::kMillisecond);
 
 // BM_ShardTickFightingCrowd: the same ticks, and in each one every player is
-// hit and heals and the monster it fights is wounded, as a batch of the
-// world step's. Goal: at most 2 KB a player a tick and 15 ms a tick at 512
-// players, each doubling of players at most 2.0 times the tick.
+// hit, heals and is told its combat status, and the monster it fights on its
+// floor is wounded, as a batch of the world step's. 32 players a floor: a doubling of the players doubles
+// the floors, so what one receiver sees stays the same and the shard's work
+// should double, no more. Goal: at most 2 KB a player a tick on the wire and
+// 15 ms a tick at 512 players, each doubling of players at most 2.0 times the
+// tick. The `B_<type>` counters are one receiver's bytes of each event type.
+constexpr int64_t kFightersAFloor = 32;
 void BM_ShardTickFightingCrowd(benchmark::State& state) {
-  BusyShard busy(0, state.range(0), false, state.range(1));
-  busy.fight = fightOf(state.range(0), state.range(1));
-  runAndReport(state, busy);
+  BusyShard busy(0, state.range(0), false, state.range(1), state.range(0) / kFightersAFloor);
+  busy.fight = fightOf(busy);
+  runAndReport(state, busy, true);
 }
 BENCHMARK(BM_ShardTickFightingCrowd)
     ->ArgNames({"connections", "monsters"})
@@ -239,9 +292,9 @@ BENCHMARK(BM_ShardTickFightingCrowd)
 void BM_ShardTickOnTheWire(benchmark::State& state) {
   BusyShard busy(0, kMaxConnections, false, kMonsters);
   busy.wires.resize(busy.conns.size());
-  if (state.range(0)) busy.fight = fightOf(kMaxConnections, kMonsters);
+  if (state.range(0)) busy.fight = fightOf(busy);
   for (int i = 0; i < (bench_once::kOnceRun ? 0 : 20); ++i) busy.runTick();  // the windows fill
-  runAndReport(state, busy);
+  runAndReport(state, busy, state.range(0) != 0);
 }
 BENCHMARK(BM_ShardTickOnTheWire)->ArgName("fight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

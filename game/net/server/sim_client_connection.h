@@ -66,6 +66,11 @@ struct SimClientConnection {
   // intent's deliveries, in order; they go out as one "sim_events".
   std::vector<std::shared_ptr<const std::string>> gatheredBodies;
   size_t gatheredEvents = 0;
+  // What was delivered to it alone while shard-wide events were held: each
+  // body after the held events before it (their count when it came), so
+  // that an answer to one client costs no pass over every receiver.
+  std::vector<std::pair<size_t, std::shared_ptr<const std::string>>> heldOwn;
+  size_t heldOwnEvents = 0;
 
   bool live() const { return open && !replaced; }
 };

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -250,7 +251,10 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void sendError(const SimConnectionPtr& conn, const std::string& message, bool fatal = false);
   static void sendErrorTo(const SimSend& send, boost::json::object frame);
   void appendRecent(const SimEvents& events, std::optional<std::string> actorId);
-  void sendBatch(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count);
+  // One numbered batch of the bodies in turn, or gathered into the one the
+  // receiver gets when the gathering ends.
+  void sendBatch(const SimConnectionPtr& conn, std::span<const std::shared_ptr<const std::string>> bodies,
+                 size_t count);
   void sendNumbered(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count,
                     std::vector<std::shared_ptr<const std::string>> moreBodies);
   void sendNow(const SimConnectionPtr& conn, const std::string& text);
@@ -271,7 +275,7 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
     Gathering& operator=(const Gathering&) = delete;
   };
   bool holding() const { return _gathering > 0 || _flushPosted; }
-  bool gatheredAny() const { return !_heldWide.empty() || !_gatheredFor.empty(); }
+  bool gatheredAny() const { return !_heldWide.empty() || !_heldOwnFor.empty() || !_gatheredFor.empty(); }
   void endGathering(bool untilTurnEnds);
   void cutHeldWide();
   void flushGathered();
@@ -405,12 +409,14 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   std::string _frame;
   bool _frameInUse = false;
   // What a gathering holds: the shard-wide events not cut per receiver yet
-  // (each with the client it skips, 0 for none), and the connections whose
-  // batches wait.
+  // (each with the client it skips, 0 for none), the connections with
+  // deliveries of their own among them, and the connections whose batches
+  // wait.
   int _gathering = 0;
   bool _flushPosted = false;
   SimEvents _heldWide;
   std::vector<int64_t> _heldSkips;
+  std::vector<SimConnectionPtr> _heldOwnFor;
   std::vector<SimConnectionPtr> _gatheredFor;
   // The members each party had in the last update sent, by party id.
   std::map<std::string, std::vector<std::string>> _partyRosters;

@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <charconv>
 #include <map>
+#include <numeric>
 
 #include "core/json.h"
 #include "core/world_sim_log.h"
@@ -83,10 +84,14 @@ ReplicationBatchLog& SimShard::logOf(const SimConnectionPtr& conn) {
   return *conn->batchLog;
 }
 
-void SimShard::sendBatch(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count) {
-  if (!holding()) return sendNumbered(conn, body, count, {});
+void SimShard::sendBatch(const SimConnectionPtr& conn, std::span<const std::shared_ptr<const std::string>> bodies,
+                         size_t count) {
+  if (bodies.empty()) return;
+  if (!holding())
+    return sendNumbered(conn, bodies.front(), count,
+                        std::vector<std::shared_ptr<const std::string>>(bodies.begin() + 1, bodies.end()));
   if (conn->gatheredBodies.empty()) _gatheredFor.push_back(conn);
-  conn->gatheredBodies.push_back(body);
+  conn->gatheredBodies.insert(conn->gatheredBodies.end(), bodies.begin(), bodies.end());
   conn->gatheredEvents += count;
 }
 
@@ -135,12 +140,23 @@ void SimShard::endGathering(bool untilTurnEnds) {
 }
 
 void SimShard::cutHeldWide() {
-  if (_heldWide.empty()) return;
+  if (_heldWide.empty() && _heldOwnFor.empty()) return;
   SimEvents events = std::move(_heldWide);
   std::vector<int64_t> skips = std::move(_heldSkips);
+  std::vector<SimConnectionPtr> ownFor = std::move(_heldOwnFor);
   _heldWide.clear();
   _heldSkips.clear();
-  deliverWide(events, skips);
+  _heldOwnFor.clear();
+  if (!events.empty()) deliverWide(events, skips);
+  // Those deliverWide did not visit: nothing shard-wide was held, or the
+  // connection left the shard meanwhile (its actor's log still keeps them).
+  for (const auto& conn : ownFor) {
+    std::vector<std::shared_ptr<const std::string>> bodies;
+    for (auto& [at, body] : conn->heldOwn) bodies.push_back(std::move(body));
+    conn->heldOwn.clear();
+    if (!bodies.empty()) sendBatch(conn, bodies, std::exchange(conn->heldOwnEvents, 0));
+    conn->heldOwnEvents = 0;
+  }
 }
 
 void SimShard::flushGathered() {
@@ -176,7 +192,14 @@ void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> ski
 void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>& skips) {
   const std::vector<EncodedSimEvent> encoded = encodeAll(present);
   const EncodedEvents all = pointersTo(encoded);
-  auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick, &_partyOfActor);
+  // An event addressed to one actor that the tick sends shard-wide goes
+  // where a fight about that actor goes, not to every floor.
+  std::vector<const std::string*> subjects(encoded.size(), nullptr);
+  for (size_t i = 0; i < encoded.size(); ++i)
+    if (!encoded[i].subjectId.empty() && simEventAudience(present[i]->kind()) == SimEventAudience::actor)
+      subjects[i] = &encoded[i].subjectId;
+  auto interest =
+      FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick, &_partyOfActor, &subjects);
   const auto reign = NightReignDeliveryPlan::forBatch(present, *_world);
   const bool anySkip = std::any_of(skips.begin(), skips.end(), [](int64_t id) { return id != 0; });
   // The hidden actor each event is cut for (only its own client keeps it):
@@ -190,50 +213,106 @@ void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>&
   }
   // Receivers that keep the same events share one body: the whole list for
   // most batches, one body per distinct selection when some are filtered.
+  // A receiver's selection is the list of what it keeps, as long as what
+  // concerns it, never a walk over the whole batch. The runs of events that
+  // skip their client (the players' own steps) are cut apart from the rest:
+  // there each receiver's choice differs, elsewhere a floor's receivers
+  // share theirs, and the shared body is built and logged once, not once
+  // for each of them.
+  const uint32_t n = uint32_t(all.size());
+  std::vector<uint32_t> runStarts{0};
+  for (uint32_t i = 1; i < n && anySkip; ++i)
+    if ((skips[i] != 0) != (skips[i - 1] != 0)) runStarts.push_back(i);
+  runStarts.push_back(n);
   std::shared_ptr<const std::string> fullBody;
-  std::map<std::vector<uint8_t>, std::shared_ptr<const std::string>> bodies;
-  std::vector<uint8_t> keep;
+  std::map<std::vector<uint32_t>, std::shared_ptr<const std::string>> bodies;
+  std::vector<uint32_t> picked, part;
+  std::vector<uint8_t> keep;  // the reign plan's answer, when there is one
+  std::vector<std::shared_ptr<const std::string>> parts;
   EncodedEvents chosen;
+  const auto bodyOf = [&](const std::vector<uint32_t>& positions) -> const std::shared_ptr<const std::string>& {
+    std::shared_ptr<const std::string>& body = bodies[positions];
+    if (!body) {
+      chosen.clear();
+      for (uint32_t i : positions) chosen.push_back(all[i]);
+      body = std::make_shared<const std::string>(joinEventTexts(chosen));
+    }
+    return body;
+  };
   const auto receivers = connectionList();
   for (const auto& conn : *receivers) {
-    size_t kept = all.size();
+    bool every = true;
     if (interest || reign || anyHidden || anySkip) {
-      keep.assign(all.size(), 1);
-      if (interest) interest->keepAllowed(conn->actorId, keep);
-      if (reign) reign->keepAllowed(conn->actorId, keep);
-      kept = 0;
-      for (size_t i = 0; i < all.size(); ++i) {
-        if (keep[i] && hiddenOwner[i] && *hiddenOwner[i] != conn->actorId) keep[i] = 0;
-        if (anySkip && skips[i] == conn->clientId) keep[i] = 0;
-        kept += keep[i] ? 1 : 0;
+      if (!interest || !interest->allowedFor(conn->actorId, picked)) {
+        picked.resize(n);
+        std::iota(picked.begin(), picked.end(), 0u);
+      }
+      if (reign) {
+        keep.assign(n, 0);
+        for (uint32_t i : picked) keep[i] = 1;
+        reign->keepAllowed(conn->actorId, keep);
+        std::erase_if(picked, [&](uint32_t i) { return !keep[i]; });
+      }
+      if (anyHidden || anySkip) {
+        std::erase_if(picked, [&](uint32_t i) {
+          return (hiddenOwner[i] && *hiddenOwner[i] != conn->actorId) || (anySkip && skips[i] == conn->clientId);
+        });
+      }
+      every = picked.size() == n;
+    }
+    const auto& own = conn->heldOwn;
+    if (!own.empty() && every) {
+      picked.resize(n);
+      std::iota(picked.begin(), picked.end(), 0u);
+      every = false;
+    }
+    if (own.empty() && (n == 0 || (!every && picked.empty()))) continue;
+    parts.clear();
+    if (every) {
+      if (!fullBody) fullBody = std::make_shared<const std::string>(joinEventTexts(all));
+      parts.push_back(fullBody);
+    } else {
+      // Each run's share in turn, this receiver's own deliveries between
+      // them where they came.
+      auto from = picked.begin();
+      size_t r = 1, d = 0;
+      for (;;) {
+        const bool ownFirst = d < own.size() && own[d].first <= runStarts[r];
+        const auto to = std::lower_bound(from, picked.end(), ownFirst ? uint32_t(own[d].first) : runStarts[r]);
+        if (to != from) {
+          part.assign(from, to);
+          parts.push_back(bodyOf(part));
+          from = to;
+        }
+        if (ownFirst) {
+          parts.push_back(own[d++].second);
+        } else if (++r == runStarts.size()) {
+          break;
+        }
       }
     }
-    if (kept == 0) continue;
-    std::shared_ptr<const std::string>* body = &fullBody;
-    if (kept != all.size()) body = &bodies[keep];
-    if (!*body) {
-      chosen.clear();
-      for (size_t i = 0; i < all.size(); ++i) {
-        if (kept == all.size() || keep[i]) chosen.push_back(all[i]);
-      }
-      *body = std::make_shared<const std::string>(joinEventTexts(chosen));
-    }
-    sendBatch(conn, *body, kept);
+    sendBatch(conn, parts, (every ? n : picked.size()) + std::exchange(conn->heldOwnEvents, 0));
+    conn->heldOwn.clear();
   }
 }
 
 void SimShard::deliverToClient(int64_t clientId, const SimEvents& events) {
   auto conn = connectionFor(clientId);
   if (!conn || events.empty()) return;
-  // After what was delivered before it, to every receiver.
-  if (holding()) {
-    cutHeldWide();
-  } else if (gatheredAny()) {
-    flushGathered();
-  }
+  if (!holding() && gatheredAny()) flushGathered();
   appendRecent(events, conn->actorId);
   const auto encoded = encodeAll(events);
-  sendBatch(conn, std::make_shared<const std::string>(joinEventTexts(pointersTo(encoded))), encoded.size());
+  auto body = std::make_shared<const std::string>(joinEventTexts(pointersTo(encoded)));
+  if (holding()) {
+    // After what was delivered before it to every receiver: held with it,
+    // its place among those events kept, and cut with them.
+    if (conn->heldOwn.empty()) _heldOwnFor.push_back(conn);
+    conn->heldOwn.emplace_back(_heldWide.size(), std::move(body));
+    conn->heldOwnEvents += encoded.size();
+    return;
+  }
+  const std::shared_ptr<const std::string> bodies[] = {std::move(body)};
+  sendBatch(conn, bodies, encoded.size());
 }
 
 }  // namespace vorthune

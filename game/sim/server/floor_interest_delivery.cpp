@@ -52,10 +52,9 @@ const std::vector<int64_t>& FloorInterestScopes::of(HeadlessDungeonState& world,
   return e.floors;
 }
 
-std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(const std::vector<SimEventPtr>& events,
-                                                                             HeadlessDungeonState& world,
-                                                                             FloorInterestScopes& scopes, int64_t tick,
-                                                                             const PartyOf* partyOf) {
+std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(
+    const std::vector<SimEventPtr>& events, HeadlessDungeonState& world, FloorInterestScopes& scopes, int64_t tick,
+    const PartyOf* partyOf, const std::vector<const std::string*>* subjects) {
   FloorInterestDeliveryPlan plan(world, scopes, tick);
   plan._partyOf = partyOf;
   using Kind = Row::Kind;
@@ -99,6 +98,8 @@ std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(con
       fightOn(i, mended->entityId);
     } else if (const auto* shot = eventAs<MonsterRangedCastEvent>(e)) {
       plan._rows.push_back({.index = i, .floorId = shot->floorId, .kind = Kind::fight});
+    } else if (subjects && i < subjects->size() && (*subjects)[i]) {
+      fightAbout(i, *(*subjects)[i]);
     }
   }
   if (plan._rows.empty()) return std::nullopt;
@@ -108,10 +109,10 @@ std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(con
 }
 
 void FloorInterestDeliveryPlan::index() {
-  _unfiltered.assign(_events.size(), 1);
+  std::vector<uint8_t> filtered(_events.size(), 0);
   for (uint32_t k = 0; k < _rows.size(); ++k) {
     const Row& r = _rows[k];
-    _unfiltered[r.index] = 0;
+    filtered[r.index] = 1;
     _rowsOnFloor[r.floorId].push_back(k);
     if (r.kind != Row::Kind::fight || !r.subject) continue;
     _rowsAbout[*r.subject].push_back(k);
@@ -119,35 +120,38 @@ void FloorInterestDeliveryPlan::index() {
     if (const auto party = _partyOf->find(*r.subject); party != _partyOf->end())
       _rowsOfParty[party->second].push_back(k);
   }
+  for (uint32_t i = 0; i < filtered.size(); ++i)
+    if (!filtered[i]) _unfiltered.push_back(i);
 }
 
-void FloorInterestDeliveryPlan::keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep) {
+bool FloorInterestDeliveryPlan::allowedFor(const std::string& actorId, std::vector<uint32_t>& out) {
+  out.clear();
   const HeadlessActor* a = _world->actorState(actorId);
-  if (!a) return;  // not in the world: every event of the batch
+  if (!a) return false;  // not in the world: every event of the batch
   const Scope s{&_scopes->of(*_world, actorId, a->floorId, _tick), a->floorId, a->worldX, a->worldY};
-  // Every row's event out, then back in where a row that concerns this
-  // receiver allows it and the caller had kept it.
-  _asked.assign(keep.begin(), keep.end());
-  const size_t n = std::min(keep.size(), _unfiltered.size());
-  for (size_t i = 0; i < n; ++i) keep[i] &= _unfiltered[i];
+  out.assign(_unfiltered.begin(), _unfiltered.end());
   const auto rowsOf = [](const auto& index, const auto& key) -> const std::vector<uint32_t>* {
     const auto it = index.find(key);
     return it == index.end() ? nullptr : &it->second;
   };
-  for (int64_t floorId : *s.floors) keepRows(rowsOf(_rowsOnFloor, floorId), s, actorId, _asked, keep);
-  keepRows(rowsOf(_rowsAbout, std::string_view(actorId)), s, actorId, _asked, keep);
+  for (int64_t floorId : *s.floors) addRows(rowsOf(_rowsOnFloor, floorId), s, actorId, out);
+  addRows(rowsOf(_rowsAbout, std::string_view(actorId)), s, actorId, out);
   if (_partyOf && !_rowsOfParty.empty()) {
     if (const auto party = _partyOf->find(actorId); party != _partyOf->end())
-      keepRows(rowsOf(_rowsOfParty, std::string_view(party->second)), s, actorId, _asked, keep);
+      addRows(rowsOf(_rowsOfParty, std::string_view(party->second)), s, actorId, out);
   }
+  // A fight about the receiver on its own floor is found twice.
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return true;
 }
 
-void FloorInterestDeliveryPlan::keepRows(const std::vector<uint32_t>* rows, const Scope& s, const std::string& actorId,
-                                         const std::vector<uint8_t>& asked, std::vector<uint8_t>& keep) const {
+void FloorInterestDeliveryPlan::addRows(const std::vector<uint32_t>* rows, const Scope& s, const std::string& actorId,
+                                        std::vector<uint32_t>& out) const {
   if (!rows) return;
   for (uint32_t k : *rows) {
     const Row& r = _rows[k];
-    if (r.index < keep.size() && asked[r.index] && !keep[r.index] && allowedIn(r, s, actorId)) keep[r.index] = 1;
+    if (allowedIn(r, s, actorId)) out.push_back(uint32_t(r.index));
   }
 }
 

@@ -7,7 +7,9 @@
 // the new floor). A fight's presentation (hits, heals, shields, casts, a
 // monster's shot) reaches those whose scope holds the floor it happened on,
 // the actor it is about, and that actor's party (whose panel shows its hit
-// points wherever it is). Every other event passes.
+// points wherever it is); so does an event addressed to one actor (its
+// status, its rewards) that a tick delivers shard-wide. Every other event
+// passes.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,19 +60,24 @@ class FloorInterestScopes {
 
 class FloorInterestDeliveryPlan {
  public:
-  // None when the batch holds no entity or NPC snapshot, no step start and
-  // no fight event. `scopes` outlives the plan; `tick` is the delivering
-  // shard's; `partyOf` (actor id to party id, may be null) outlives it too.
+  // None when the batch holds no entity or NPC snapshot, no step start, no
+  // fight event and no event addressed to an actor. `scopes` outlives the
+  // plan; `tick` is the delivering shard's; `partyOf` (actor id to party id,
+  // may be null) outlives it too, and so does `subjects` (may be null): per
+  // event, the actor it is addressed to, or null.
   using PartyOf = std::unordered_map<std::string, std::string>;
   static std::optional<FloorInterestDeliveryPlan> forBatch(const std::vector<SimEventPtr>& events,
                                                            HeadlessDungeonState& world, FloorInterestScopes& scopes,
-                                                           int64_t tick, const PartyOf* partyOf = nullptr);
-  // Clears keep[i] for every event of the batch this receiver must not
-  // get (the receiver's scope is looked up once, not once per event). Only
-  // the rows on the floors of its scope, about it or about its party are
-  // weighed: a tick's batch of every player's events costs each receiver
-  // what concerns it, not the whole shard.
-  void keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep);
+                                                           int64_t tick, const PartyOf* partyOf = nullptr,
+                                                           const std::vector<const std::string*>* subjects = nullptr);
+  // The positions, ascending, of the batch's events this receiver may get
+  // (the receiver's scope is looked up once, not once per event); false,
+  // with `out` left empty, when it may get every one (it is not in the
+  // world). Only the rows on the floors of its scope, about it or about its
+  // party are weighed, and the answer lists what it gets: a tick's batch of
+  // every player's events costs each receiver what concerns it, not the
+  // whole shard.
+  bool allowedFor(const std::string& actorId, std::vector<uint32_t>& out);
 
  private:
   FloorInterestDeliveryPlan(HeadlessDungeonState& world, FloorInterestScopes& scopes, int64_t tick)
@@ -93,11 +100,10 @@ class FloorInterestDeliveryPlan {
   bool allowedIn(const Row& r, const Scope& s, const std::string& actorId) const;
   bool sameParty(const std::string& a, const std::string& b) const;
   void index();
-  void keepRows(const std::vector<uint32_t>* rows, const Scope& s, const std::string& actorId,
-                const std::vector<uint8_t>& asked, std::vector<uint8_t>& keep) const;
+  void addRows(const std::vector<uint32_t>* rows, const Scope& s, const std::string& actorId,
+               std::vector<uint32_t>& out) const;
   std::vector<Row> _rows;  // the batch's snapshots, step starts and fight events
-  std::vector<uint8_t> _unfiltered;  // per event: 0 for the rows' events, 1 for the rest
-  std::vector<uint8_t> _asked;       // a receiver's keep as it came, reused
+  std::vector<uint32_t> _unfiltered;  // the positions of the events without a row
   // Positions in `_rows`: by floor, by the actor a fight is about, and by
   // that actor's party.
   std::unordered_map<int64_t, std::vector<uint32_t>> _rowsOnFloor;

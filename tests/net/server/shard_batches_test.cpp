@@ -1,10 +1,13 @@
 // What a receiver gets of a tick: the events chosen for it by every delivery
 // of the tick (and of the intents before it) as one numbered batch, in the
-// order they were delivered; a heartbeat answered without waiting for a
-// tick; and the messages sent beside the batches kept in their order.
+// order they were delivered; a status addressed to one actor kept to where
+// that actor is seen; a heartbeat answered without waiting for a tick; and
+// the messages sent beside the batches kept in their order.
 #include <algorithm>
 
 #include "shard_fixture.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_social.h"
 
 namespace {
 
@@ -26,6 +29,22 @@ class ShardBatchesTest : public ShardFixture {
   void step(Client& c, int64_t y) {
     c.send(intent(
         bj::object{{"type", "move_start"}, {"floorId", 101}, {"fromX", 100}, {"fromY", y}, {"dirX", 1}, {"dirY", 0}}));
+  }
+  // The catch-ups a new connection of `id` gets that last acknowledged `seq`.
+  std::vector<bj::object> reconnectAfter(const std::string& id, int64_t seq) {
+    Client again = open(id);
+    bj::object h = hello(id);
+    h["lastAckedBatchSeq"] = seq;
+    again.send(h);
+    ex.runUntilIdle();
+    return again.inbox->ofType("sim_catchup");
+  }
+  // Each event of the batch as "type actor", in order.
+  static std::vector<std::string> listed(const bj::object& batch) {
+    std::vector<std::string> out;
+    for (const auto& e : batch.at("events").as_array())
+      out.push_back(std::string(e.at("type").as_string()) + " " + std::string(e.at("actorId").as_string()));
+    return out;
   }
   static std::vector<std::string> steppers(const bj::object& batch) {
     std::vector<std::string> out;
@@ -62,6 +81,60 @@ TEST_F(ShardBatchesTest, ThePlayersStepsReachEachAsOneBatch) {
   }
 }
 
+// Steps that skip their own player, between them a hit every receiver
+// shares and a heartbeat's answer to one: each player's one batch holds
+// them in the order delivered, its own step left out, and a catch-up
+// replays the same list first.
+TEST_F(ShardBatchesTest, StepsAroundASharedHitKeepTheirOrderInOneBatch) {
+  auto players = threePlayers();
+  const int64_t before = shard->replicationLogFor("chr-a").baselineSeq();
+  step(players[0], 100);
+  players[1].send(intent(bj::object{{"type", "heartbeat"}}));
+  shard->deliverEvents({makeEvent(ActorDamagedEvent{.actorId = "chr-b", .damageDealt = 2, .hp = 8, .maxHp = 10})});
+  step(players[2], 106);
+  ex.runUntilIdle();
+  const std::string stepA = "move_started chr-a", ack = "heartbeat_ack chr-b", hit = "actor_damaged chr-b",
+                    stepC = "move_started chr-c";
+  const std::vector<std::vector<std::string>> want{{hit, stepC}, {stepA, ack, hit, stepC}, {stepA, hit}};
+  for (size_t i = 0; i < players.size(); ++i) {
+    const auto batches = players[i].inbox->ofType("sim_events");
+    ASSERT_EQ(batches.size(), 1u) << players[i].characterId;
+    EXPECT_EQ(listed(batches[0]), want[i]) << players[i].characterId;
+  }
+  const auto catchups = reconnectAfter("a", before);
+  ASSERT_EQ(catchups.size(), 1u);
+  // What the new connection's hello delivered follows the missed batch.
+  const auto replayed = listed(catchups[0]);
+  ASSERT_GE(replayed.size(), want[0].size());
+  EXPECT_EQ(std::vector<std::string>(replayed.begin(), replayed.begin() + long(want[0].size())), want[0]);
+}
+
+// A status the world addresses to one player, sent by the tick to the
+// whole shard, reaches that player, the players whose interest holds its
+// floor and its party on another floor; a stranger on another floor does
+// not get it.
+TEST_F(ShardBatchesTest, AnActorsOwnStatusFromTheTickStaysWithItsFloorAndParty) {
+  Client a = join("a"), near = join("near"), mate = join("mate"), away = join("away");
+  shard->world().upsertActorPose("chr-a", 101, 800, 800);
+  shard->world().upsertActorPose("chr-near", 101, 900, 800);
+  shard->world().upsertActorPose("chr-mate", 7, 800, 800);
+  shard->world().upsertActorPose("chr-away", 7, 900, 800);
+  shard->deliverIntentEvents({makeEvent(PartyUpdatedEvent{.partyId = "party-1",
+                                                          .leaderActorId = "chr-a",
+                                                          .members = {{"chr-a", "A"}, {"chr-mate", "M"}},
+                                                          .reason = "joined"})},
+                             shard->connections()[0]->clientId);
+  ex.runUntilIdle();
+  for (Client* c : {&a, &near, &mate, &away}) c->inbox->clear();
+  shard->deliverEvents({makeEvent(CombatStatusEvent{.actorId = "chr-a", .remainingSeconds = 5}),
+                        makeEvent(FightStatusEvent{.actorId = "chr-away", .remainingSeconds = 3})});
+  ex.runUntilIdle();
+  EXPECT_EQ(a.inbox->eventTypes(), std::vector<std::string>{"combat_status"});
+  EXPECT_EQ(near.inbox->eventTypes(), std::vector<std::string>{"combat_status"});
+  EXPECT_EQ(mate.inbox->eventTypes(), (std::vector<std::string>{"combat_status", "fight_status"}));
+  EXPECT_EQ(away.inbox->eventTypes(), std::vector<std::string>{"fight_status"});
+}
+
 // A reconnecting player that missed a gathered batch is replayed all of
 // it: the log keeps the deliveries' shared bodies, not only the first.
 TEST_F(ShardBatchesTest, ACatchUpReplaysAGatheredBatchWhole) {
@@ -71,12 +144,7 @@ TEST_F(ShardBatchesTest, ACatchUpReplaysAGatheredBatchWhole) {
   step(players[2], 106);
   tick();
   ASSERT_EQ(players[0].inbox->ofType("sim_events").size(), 1u);
-  Client again = open("a");
-  bj::object h = hello("a");
-  h["lastAckedBatchSeq"] = before;
-  again.send(h);
-  ex.runUntilIdle();
-  const auto catchups = again.inbox->ofType("sim_catchup");
+  const auto catchups = reconnectAfter("a", before);
   ASSERT_EQ(catchups.size(), 1u);
   EXPECT_EQ(steppers(catchups[0]), (std::vector<std::string>{"chr-b", "chr-c"}));
 }

@@ -180,6 +180,44 @@ TEST_F(HostilePlayerTest, ALoggedOutTokenNoLongerEntersAWorld) {
   EXPECT_TRUE(enter(player, std::string(kept.body.at("token").as_string()), characterId)) << err();
 }
 
+// An honest player's heartbeat is answered in the turn it arrives in, not
+// after the world's next tick; read from the ticks the server stamps, not
+// a clock. Each round: a heartbeat, its answer, then a snapshot asked for
+// once the answer is in. Answered at once, the answer's batch and the
+// snapshot carry the same tick unless the world ticked in the round trip
+// between; held for a tick, the snapshot always comes a tick later (the
+// shard counts its tick on once the tick's batches are out).
+TEST_F(HostilePlayerTest, AHeartbeatIsAnsweredBeforeTheNextTick) {
+  const auto [token, characterId] = player("hearth_h");
+  startServing();
+  LineClient w(tcpPort);
+  ASSERT_TRUE(enter(w, token, characterId)) << err();
+  const auto holdsAck = [](const bj::object& batch) {
+    for (const auto& e : batch.at("events").as_array())
+      if (e.as_object().at("type").as_string() == "heartbeat_ack") return true;
+    return false;
+  };
+  constexpr int kRounds = 10;
+  int sameTick = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    w.sendLine({{"t", "sim_intent"}, {"intent", bj::object{{"type", "heartbeat"}}}});
+    std::optional<bj::object> ack;
+    while ((ack = w.until("sim_events")) && !holdsAck(*ack)) {
+    }
+    ASSERT_TRUE(ack) << "no heartbeat_ack: " << err();
+    w.sendLine({{"t", "sim_refresh"}, {"snapshotReason", "manual_refresh"}});
+    const auto snapshot = w.until("sim_snapshot");
+    ASSERT_TRUE(snapshot) << err();
+    const int64_t ackTick = ack->at("tick").as_int64(), nowTick = snapshot->at("tick").as_int64();
+    EXPECT_LE(ackTick, nowTick);
+    sameTick += ackTick == nowTick ? 1 : 0;
+    // Past the snapshots' throttle, so that the next one is answered at once too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  }
+  // A loaded machine may tick inside a few round trips, never inside most.
+  EXPECT_GE(sameTick, kRounds / 2);
+}
+
 // After the hello as before it, a connection is bounded: a stranger's lines
 // in number, a player's in length and in oversize messages. Each flooder is
 // closed; the honest player beside them plays on.
