@@ -26,7 +26,7 @@
 #include "components/game/sim/game_world_sim_bridge_describe.h"
 #include "components/game/spells/spell_ui_describe.h"
 #include "components/game/world/floor_sim_describe.h"
-#include "components/game/world/solo_world_panels_describe.h"
+#include "components/game/world/doll_tutorial_guide_describe.h"
 #include "components/game/world/travel_fixtures_describe.h"
 #include "components/ui/action_bar/action_bar_state_describe.h"
 #include "components/ui/character/combat_display_state_describe.h"

@@ -20,7 +20,6 @@
 #include "components/game/world/my_world.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
-#include "components/game/world/solo_world_panels.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/map/client_floor_runtime.h"
@@ -154,7 +153,8 @@ class WorldComposition {
     w.add(world.fixtures()->ports(), "TravelFixtures::Ports");
     w.add(world.floorSim()->ports(), "ClientFloorSim::Ports");
     if (world.spells()) w.add(world.spells()->ui, "SpellUi");
-    w.addOverrides(SoloWorld::bridgeOverrides());
+    w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
+    w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);
     // The lighting layers keep their ports to themselves; each shows them.
     if (world.enhancedLighting()) w.add(world.enhancedLighting()->ports(), "EnhancedLightingPorts");
     if (world.caveFog()) w.add(world.caveFog()->ports(), "CaveFogPorts");
@@ -166,7 +166,6 @@ class WorldComposition {
     w.add(actionBarState().ports, "ActionBarPorts");
     w.add(hudControlPorts(), "HudControlPorts");
     w.add(hudChatPort(), "HudChatPort");
-    w.add(soloWorldPanelPorts(), "SoloWorldPanelPorts");
     w.add(dollTutorialStepPort(), "DollTutorialStepPort");
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");

@@ -45,6 +45,7 @@
 #include "components/game/player/character_quests.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
+#include "components/game/sim/bridge_overrides.h"
 #include "components/game/sim/net_instance_open.h"
 #include "components/game/ambient/floor_atmosphere.h"
 #include "components/game/world/floor_loot.h"
@@ -74,7 +75,6 @@ struct ItemSalvagedEvent;
 class GameMap;
 class WorldManager;
 class CreatureManager;
-struct BridgeOverride;
 struct NpcTalkWalker;
 class MapObstaclesLayer;
 class MapOverlayLayer;
@@ -260,9 +260,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // on a dry floor).
   std::vector<engine::gfx::Rect> underwaterMurkRegions() const;
   EnhancedLightingLayer* enhancedLighting() const { return _lighting.get(); }
-  // Which methods of the bridge's interfaces this world's classes override
-  // (the wiring check walks them as ports).
-  static std::vector<BridgeOverride> bridgeOverrides();
+  // Which methods of the bridge's interfaces this world's answers override
+  // (the wiring check walks them as ports): the panels' answers
+  // (game_composition_bridge_ui.cpp) and the world's HUD.
+  static const BridgeUiOverrides kUiOverridden;
+  static const BridgeHudOverrides kHudOverridden;
   std::optional<double> nextDrawStep() const override;
   CaveFogLayer* caveFog() const { return _caveFog.get(); }
   CaveLightLayer* caveLight() const { return _caveLight.get(); }
@@ -353,7 +355,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   WorldStates& states() { return _states.states(); }
 
   // The world's answers to the simulation bridge (solo_world_bridge_ui.h);
-  // the composition extends them with the panels' (`SoloWorldPanelPorts::bridgeUi`).
+  // the composition extends them with the panels' (`solo_panels::bridgeUi`).
   class SoloUi;
 
  private:

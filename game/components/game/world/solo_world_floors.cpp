@@ -318,10 +318,7 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   _sfx->setFloorLighting(lighting.darkness, lighting.ambientTint, lighting.ambientTintAlpha, lighting.underwaterShadow,
                          lighting.murkRegions ? underwaterMurkRegions() : std::vector<engine::gfx::Rect>{});
   // The Zorer Iziru's floor lets the hero see only a few steps ahead.
-  if (_hero) {
-    const auto& cap = soloWorldPanelPorts().nightReignLightCap;
-    _hero->setLightRadiusCap(cap ? cap(floor.id) : std::nullopt);
-  }
+  if (_hero) _hero->setLightRadiusCap(solo_panels::nightReignLightCap(floor.id));
   // Entering a floor shows its night at once, not eased in from the last one.
   const NightOverlayTarget night = nightOverlayTarget(floor.id, _floorKind.underwater, nightFactor(), true);
   _sfx->setNightOverlay(night.target, night.snap);
@@ -533,11 +530,11 @@ void SoloWorld::placeCharacterAt(int64_t x, int64_t y) {
 
 void SoloWorld::beginTravelVeil(const std::string& floorName) {
   _veiled = true;
-  tellPanel(soloWorldPanelPorts().travelBegan, floorName);
+  solo_panels::travelBegan(floorName);
 }
 void SoloWorld::endTravelVeil() {
   _veiled = false;
-  tellPanel(soloWorldPanelPorts().travelEnded);
+  solo_panels::travelEnded();
 }
 
 bool SoloWorld::isMaterialized(const DungeonFloor& floor) const { return _pool && _pool->isMaterialized(floor); }
@@ -663,8 +660,7 @@ bool SoloWorld::openChestAt(int64_t tileX, int64_t tileY) {
     }
     return taken;
   };
-  const auto& open = soloWorldPanelPorts().openGivingChest;
-  return open && open(bag, take);
+  return solo_panels::openGivingChest(bag, take);
 }
 
 }  // namespace vorthune

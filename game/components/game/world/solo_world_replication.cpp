@@ -121,12 +121,9 @@ NetWorldSyncPorts SoloWorld::netWorldSyncPorts() {
   n.creatures = _creatures.get();
   n.world = _worldManager.get();
   n.arenaPvpForced = [] { return gameUiSettings().arenaPvpForced; };
-  n.arenaCountdownRunning = [] {
-    const SoloWorldPanelPorts& panels = soloWorldPanelPorts();
-    return panels.arenaCountdownRunning && panels.arenaCountdownRunning();
-  };
+  n.arenaCountdownRunning = solo_panels::arenaCountdownRunning;
   n.leaveArenaPvp = [] {
-    tellPanel(soloWorldPanelPorts().arenaCountdownEnded);
+    solo_panels::arenaCountdownEnded();
     gameUiSettings().leaveArenaPvp();
   };
   n.cancelLocalMovement = [this] {
@@ -154,10 +151,10 @@ NetWorldSyncPorts SoloWorld::netWorldSyncPorts() {
   n.appHidden = [] { return appVisibility().hidden(); };
   n.onDisconnectCleanup = [this] {
     // The lost world's combat sheet no longer speaks for the hero.
-    tellPanel(soloWorldPanelPorts().combatDisplayCleared);
+    solo_panels::combatDisplayCleared();
     if (_hero) _hero->clearAuthoritativeWalkSpeed();
     // The party and the requests of the lost world go with it.
-    tellPanel(soloWorldPanelPorts().partySocialReset);
+    solo_panels::partySocialReset();
   };
   n.instanceFloorIds = [] {
     std::vector<int64_t> floors;
