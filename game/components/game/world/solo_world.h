@@ -360,6 +360,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
 
  private:
   class Ports;
+  // The world as its travel fixtures see it (solo_world_travel.cpp).
+  class TravelSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -425,8 +427,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // One of the hero's moments (a potion, a gem, the perseverance pulse, a
   // warp): played on the hero and handed to the relay of its spells.
   void presentHeroMoment(const std::string& kind);
-  void wireTravelProps(TravelFixtures::Ports& f);
-  void addTravelProp(std::vector<std::shared_ptr<FxComponent>>& list, std::shared_ptr<FxComponent> prop);
   void applyFloorAtmosphere(const DungeonFloor& floor);
   // The floor's monster spawn nodes, clamped to it, for the critters' lairs.
   std::vector<AmbientSpawnNode> critterNodesOf(const DungeonFloor& floor) const;
@@ -542,6 +542,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::vector<FollowablePeerPtr> _remotePeers;
   // The proxy a press began on, until the press ends.
   std::weak_ptr<engine::e2d::Component> _pressedProxy;
+  std::unique_ptr<TravelWorld> _travelSite;
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildMonsterSpawner> _spawner;
