@@ -362,6 +362,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class Ports;
   // The world as its travel fixtures see it (solo_world_travel.cpp).
   class TravelSite;
+  // The world as its replication hub sees it (solo_world_replication.cpp).
+  class ReplicaSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -411,7 +413,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   CharacterPorts heroPorts();
   void wireHero();
   void buildReplication(MyWorld& world);
-  NetWorldSyncPorts netWorldSyncPorts();
   void buildPresence(MyWorld& world);
   // The other players on the new floor show, the others hide.
   void refreshRemotePlayersFloor();
