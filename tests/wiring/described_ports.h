@@ -27,7 +27,6 @@
 #include "components/game/spells/spell_ui_describe.h"
 #include "components/game/world/floor_sim_describe.h"
 #include "components/game/world/doll_tutorial_guide_describe.h"
-#include "components/ui/action_bar/action_bar_state_describe.h"
 #include "components/ui/character/combat_display_state_describe.h"
 #include "components/ui/character_select/world_entry_services_describe.h"
 #include "components/ui/chat/chat_state_describe.h"

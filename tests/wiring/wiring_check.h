@@ -41,6 +41,8 @@ class Walk {
                     const std::array<bool, N>& overridden) {
     for (size_t i = 0; i < N; ++i) _states.push_back({std::string(name) + "." + methods[i], overridden[i]});
   }
+  // One collaborator a piece is bound to, set when it is there.
+  void addOne(std::string_view path, bool set) { _states.push_back({std::string(path), set}); }
   const std::vector<PortState>& states() const { return _states; }
 
  private:

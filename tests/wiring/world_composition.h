@@ -162,7 +162,7 @@ class WorldComposition {
     if (world.daylightGround()) w.add(world.daylightGround()->ports(), "DaylightGroundLayer.DaylightPorts");
     if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
-    w.add(actionBarState().ports, "ActionBarPorts");
+    w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
     w.add(hudChatPort(), "HudChatPort");
     w.add(dollTutorialStepPort(), "DollTutorialStepPort");

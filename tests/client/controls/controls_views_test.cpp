@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/controls/bar_world_recorder.h"
 #include "components/ui/controls/controls_views.h"
 #include "imports/item_balance.h"
 #include "platform/testing/tester.h"
@@ -46,8 +47,9 @@ struct ControlsWorld {
   std::set<int64_t> cooling = {9002, 9004};
   std::vector<ActionBarItem> bag = {{990288, "HealingItem", 3}, {990700, "Weapon", 1}};
   std::vector<std::string> log;
-  ActionBarState bar;
-  ControlsWorld() : bar(barPorts()) {
+  BarWorldRecorder world{barPorts()};
+  ActionBarState bar{&world};
+  ControlsWorld() {
     for (int64_t i = 0; i < 6; ++i) bar.slots[size_t(i)] = 9001 + i;
     bar.slots[6] = 990288;
     bar.slots[7] = 990700;
@@ -59,8 +61,8 @@ struct ControlsWorld {
     ItemBalanceData::byId().set(e.id, e);
   }
   ~ControlsWorld() { ItemBalanceData::byId().erase(990288); }
-  ActionBarPorts barPorts() {
-    ActionBarPorts p;
+  TestBarPorts barPorts() {
+    TestBarPorts p;
     p.characterBound = [] { return true; };
     p.bag = [this] { return bag; };
     p.spellKnown = [](int64_t) { return true; };

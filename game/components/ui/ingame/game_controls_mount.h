@@ -63,6 +63,8 @@ class GameControlsMount {
   void _mountCharacterWindow();  // game_controls_panels.cpp
 
   struct Wiring;
+  // The action bar's world over the running hero (game_controls_bar.cpp).
+  class BarWorld;
   // The character window's tab bodies (game_controls_panels.cpp).
   struct CharacterTabs;
   static CharacterTabs characterTabs(Wiring* p);

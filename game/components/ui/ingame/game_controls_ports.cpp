@@ -151,7 +151,7 @@ SpellbookPort GameControlsMount::spellbookPort(std::function<void()> close) cons
   };
   // The bar's throttled console: one for every failed cast.
   s.debugLine = [](const std::string& line) {
-    if (const auto& console = actionBarState().ports.debugLine) console(line);
+    if (ActionBarWorld* bar = actionBarState().world()) bar->debugLine(line);
   };
   s.description = [](int64_t id) {
     const SpellDef* d = gameBarSpell(id);
