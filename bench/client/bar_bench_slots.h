@@ -3,7 +3,9 @@
 // items) with icons, the spells in `cooling` sweeping over a 10 s cooldown
 // that runs on `now`.
 #include <cmath>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "components/ui/controls/controls_views.h"
@@ -11,13 +13,42 @@
 
 namespace vorthune::bench_bar {
 
-struct BarBenchSlots {
+// The bar's world: a bound character with two items, every spell known and
+// cast, the spells in `cooling` cooling down.
+struct SlotsBarWorld final : ActionBarWorld {
   std::set<int64_t> cooling;
+  std::vector<ActionBarItem> items = {{5100, "Ammunition", 40}, {5101, "Weapon", 1}};
+  bool characterBound() const override { return true; }
+  std::vector<ActionBarItem> bag() const override { return items; }
+  std::vector<ActionBarItem> equipment() const override { return {}; }
+  bool useInventoryItem(int64_t) override { return false; }
+  bool equipInventoryItem(int64_t) override { return false; }
+  bool dyingOrLeaping() const override { return false; }
+  bool spellKnown(int64_t) const override { return true; }
+  bool cast(int64_t) override { return true; }
+  std::optional<std::string> castRefusal(int64_t) const override { return std::nullopt; }
+  std::string castDiagnostics(int64_t) const override { return {}; }
+  bool isOnCooldown(int64_t id) const override { return cooling.count(id) > 0; }
+  bool canAfford(int64_t) const override { return true; }
+  bool isBlockedOnFloor(int64_t) const override { return false; }
+  bool lacksNeededTarget(int64_t) const override { return false; }
+  bool spellEngaged(int64_t) const override { return false; }
+  double potionCooldownRemaining() const override { return 0; }
+  void banner(const std::string&) override {}
+  void uiSound(const std::string&) override {}
+  void debugLine(const std::string&) override {}
+  void saveLocal(const HotbarLocalSnapshot&) override {}
+  bool submitIntent(const SimIntentPtr&) override { return false; }
+  std::string simActorId() const override { return {}; }
+};
+
+struct BarBenchSlots {
+  SlotsBarWorld world;
+  std::set<int64_t>& cooling = world.cooling;
   double now = 0;
-  std::vector<ActionBarItem> bag = {{5100, "Ammunition", 40}, {5101, "Weapon", 1}};
-  ActionBarState bar;
+  ActionBarState bar{&world};
   std::vector<engine::gfx::Image> icons;
-  BarBenchSlots() : bar(ports()) {
+  BarBenchSlots() {
     for (int64_t i = 0; i < 8; ++i) bar.slots[size_t(i)] = 9001 + i;
     bar.slots[8] = 5100;
     bar.slots[9] = 5101;
@@ -27,15 +58,6 @@ struct BarBenchSlots {
       c.drawRect(engine::gfx::Rect::fromLTWH(4, 4, 24, 24), engine::gfx::Paint::fill(0xFF000000u | (0x3A7BD5u * (i + 1))));
       icons.push_back(img);
     }
-  }
-  ActionBarPorts ports() {
-    ActionBarPorts p;
-    p.characterBound = [] { return true; };
-    p.bag = [this] { return bag; };
-    p.spellKnown = [](int64_t) { return true; };
-    p.cast = [](int64_t) { return true; };
-    p.isOnCooldown = [this](int64_t id) { return cooling.count(id) > 0; };
-    return p;
   }
   ControlsPort controls() {
     ControlsPort c;

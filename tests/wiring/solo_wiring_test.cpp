@@ -78,13 +78,13 @@ struct OneOverride final : BridgeUi {
   void addSensedLore(const std::vector<std::string>&) override {}
 };
 TEST_F(WiringSolo, AnInterfaceMethodLeftToItsDefaultIsAnEmptyPort) {
-  std::vector<BridgeOverride> rows;
-  bridgeUiOverrides<OneOverride>("BridgeUi", rows);
+  wiring::Walk w;
+  w.addOverrides("BridgeUi", kBridgeUiMethodNames, kBridgeUiOverridden<OneOverride>);
   std::vector<std::string> set;
-  for (const BridgeOverride& r : rows)
-    if (r.overridden) set.push_back(r.path);
+  for (const wiring::PortState& r : w.states())
+    if (r.set) set.push_back(r.path);
   EXPECT_EQ(set, std::vector<std::string>{"BridgeUi.addSensedLore"});
-  EXPECT_GT(rows.size(), 50u);
+  EXPECT_GT(w.states().size(), 50u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // the ports nobody has wired yet, accepted until their wire lands. A line is
 // "<way> <port path> <reason>", the way one of solo, online, coop-host,
 // coop-guest, world-server, or * for every way.
+#include <array>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,11 +35,14 @@ class Walk {
     add(record, name);
   }
   // Methods of an interface a class of the composition may override, each
-  // walked as a port that is set when it is overridden.
-  template <class Row>
-  void addOverrides(const std::vector<Row>& rows) {
-    for (const Row& r : rows) _states.push_back({r.path, r.overridden});
+  // walked as a port ("<name>.<method>") that is set when it is overridden.
+  template <size_t N>
+  void addOverrides(std::string_view name, const std::array<const char*, N>& methods,
+                    const std::array<bool, N>& overridden) {
+    for (size_t i = 0; i < N; ++i) _states.push_back({std::string(name) + "." + methods[i], overridden[i]});
   }
+  // One collaborator a piece is bound to, set when it is there.
+  void addOne(std::string_view path, bool set) { _states.push_back({std::string(path), set}); }
   const std::vector<PortState>& states() const { return _states; }
 
  private:

@@ -20,7 +20,6 @@
 #include "components/game/world/my_world.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
-#include "components/game/world/solo_world_panels.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/map/client_floor_runtime.h"
@@ -151,10 +150,10 @@ class WorldComposition {
     w.add(world.bridge()->ports(), "GameWorldSimBridge::Ports");
     w.add(*world.worldManager(), "WorldManager");
     w.add(*world.creatureManager(), "CreatureManager");
-    w.add(world.fixtures()->ports(), "TravelFixtures::Ports");
     w.add(world.floorSim()->ports(), "ClientFloorSim::Ports");
     if (world.spells()) w.add(world.spells()->ui, "SpellUi");
-    w.addOverrides(SoloWorld::bridgeOverrides());
+    w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
+    w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);
     // The lighting layers keep their ports to themselves; each shows them.
     if (world.enhancedLighting()) w.add(world.enhancedLighting()->ports(), "EnhancedLightingPorts");
     if (world.caveFog()) w.add(world.caveFog()->ports(), "CaveFogPorts");
@@ -163,10 +162,9 @@ class WorldComposition {
     if (world.daylightGround()) w.add(world.daylightGround()->ports(), "DaylightGroundLayer.DaylightPorts");
     if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
-    w.add(actionBarState().ports, "ActionBarPorts");
+    w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
     w.add(hudChatPort(), "HudChatPort");
-    w.add(soloWorldPanelPorts(), "SoloWorldPanelPorts");
     w.add(dollTutorialStepPort(), "DollTutorialStepPort");
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");

@@ -1,10 +1,8 @@
 // The panels' answers to the solo world's simulation bridge, defined by
 // the composition over the panels: the world's answers (SoloWorld::SoloUi)
 // extended with the HUD's and the panels' states, cards and timers. The
-// world reaches them through `SoloWorldPanelPorts::bridgeUi` and includes
-// none of them.
-#include "components/ui/game_composition_bridge_ui.h"
-
+// world reaches them through `solo_panels::bridgeUi` and includes none of
+// them.
 #include <memory>
 #include <vector>
 
@@ -248,9 +246,8 @@ class SoloPanelUi final : public SoloWorld::SoloUi {
 
 }  // namespace
 
-void fillSoloWorldBridgeUi(SoloWorldPanelPorts& p) {
-  p.bridgeUi = [](SoloWorld& world) -> std::unique_ptr<BridgeUi> { return std::make_unique<SoloPanelUi>(world); };
-  p.bridgeUiOverrides = [](std::vector<BridgeOverride>& out) { bridgeUiOverrides<SoloPanelUi>("BridgeUi", out); };
-}
+std::unique_ptr<BridgeUi> solo_panels::bridgeUi(SoloWorld& world) { return std::make_unique<SoloPanelUi>(world); }
+
+const BridgeUiOverrides SoloWorld::kUiOverridden = kBridgeUiOverridden<SoloPanelUi>;
 
 }  // namespace vorthune

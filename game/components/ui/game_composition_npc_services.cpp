@@ -24,11 +24,14 @@
 #include "components/ui/chronicle_state.h"
 #include "components/ui/exchange/exchange_state.h"
 #include "components/ui/forge/high_forge_state.h"
+#include "components/ui/guild/guild_state.h"
 #include "components/ui/marketplace/marketplace_overlay_state.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/quest/quest_board_panel.h"
 #include "components/ui/quest/quest_complete.h"
+#include "components/ui/ship/ship_voyage_panel.h"
+#include "components/ui/ship/ship_voyage_state.h"
 #include "sim/client_runtime.h"
 #include "sim/lands.h"
 #include "components/ui/shell_services.h"
@@ -39,7 +42,6 @@
 #include "sim/world_sales.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_movement.h"
-#include "components/game/world/solo_world_panels.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/waygate_authority.h"
 #include "sim/quests/dialogue_catalog.h"
@@ -319,7 +321,7 @@ void SoloWorld::wireNpcCard() {
   wireQuestBoard();
   // The captain's chart reads the hero and only asks; the simulation
   // re-checks the fare, the harbour and the fog.
-  SoloVoyageWorld ship;
+  ShipVoyagePorts& ship = shipVoyagePorts();
   ship.gold = [this] { return _hero ? _hero->gold : int64_t(0); };
   ship.hasFlag = [this](std::string_view f) { return _hero && _hero->storyFlags.isTrue(std::string(f)); };
   ship.sail = [this](const std::string& landId) {
@@ -328,7 +330,8 @@ void SoloWorld::wireNpcCard() {
     logLine("[play] sail " + landId);
     return true;
   };
-  tellPanel(soloWorldPanelPorts().bindVoyage, std::move(ship));
+  // Only the guild that holds Crown Isle this week may sail there.
+  ship.mayVisitGuildIsle = [] { return guildState().holdsIsle(); };
   if (!_hud) return;
   // The offer glyph over a giver's head: its main-line quests only.
   _hud->questNpcIdsLookup = [this] {
@@ -436,7 +439,7 @@ void SoloWorld::unwireNpcCard() {
     shopOverlayStateManager().shopResultListener = nullptr;
   }
   if (card.ports.owner != this) return;
-  tellPanel(soloWorldPanelPorts().unbindVoyage);
+  shipVoyagePorts() = {};
   dialogueOverlayStateManager().reset();
   QuestOverlayStateManager& board = questOverlayStateManager();
   board.player = nullptr;
@@ -477,7 +480,7 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
       std::optional<std::string> captain;
       for (const CityNpcEntry& n : _options.story->cityNpcs())
         if (n.id == npcId) captain = n.name;
-      tellPanel(soloWorldPanelPorts().openCaptain, captain);
+      shipVoyageOverlayState().openCaptain(captain);
       logLine("[play] chart open " + npcId);
     } else if (panel == NpcServicePanel::salvage && !errand) {
       salvageOverlayStateManager().open(npcId);

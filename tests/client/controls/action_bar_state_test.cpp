@@ -1,3 +1,4 @@
+#include "client/controls/bar_world_recorder.h"
 #include "components/ui/action_bar/action_bar_state.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +56,11 @@ struct BarWorld {
   std::vector<std::string> log;
   std::vector<HotbarLocalSnapshot> stored;
   std::vector<std::shared_ptr<const SetHotbarIntent>> sent;
-  ActionBarState bar;
+  BarWorldRecorder world{ports()};
+  ActionBarState bar{&world};
 
-  BarWorld() : bar(ports()) {}
-  ActionBarPorts ports() {
-    ActionBarPorts p;
+  TestBarPorts ports() {
+    TestBarPorts p;
     p.characterBound = [this] { return bound; };
     p.bag = [this] { return bag; };
     p.equipment = [this] { return equipment; };
@@ -224,7 +225,7 @@ TEST(ActionBarSync, AThrowingApplyLeavesTheFlagClear) {
     }
   };
   BarWorld w;
-  ThrowingBar bar(w.ports());
+  ThrowingBar bar(&w.world);
   EXPECT_THROW(bar.applyAuthoritativeHotbar(std::nullopt, std::nullopt, std::vector<std::optional<int64_t>>{9002}),
                std::runtime_error);
   EXPECT_FALSE(bar.applyingAuthoritative);
@@ -302,7 +303,7 @@ TEST(HoldToCast, FirstTickAt50MsThenWaitsForTheCooldownOr20Ticks) {
 
   // A cast whose cooldown never shows frees the slot after 20 ticks.
   w.log.clear();
-  w.bar.ports.cast = [&](int64_t id) {
+  w.world.ports.cast = [&](int64_t id) {
     w.log.push_back("cast " + std::to_string(id));
     return true;
   };

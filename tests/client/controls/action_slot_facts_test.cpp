@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/controls/bar_world_recorder.h"
 #include "components/ui/action_bar/action_bar_view_model.h"
 #include "components/ui/controls/controls_views.h"
 #include "imports/item_balance.h"
@@ -37,10 +38,10 @@ struct SlotWorld {
   SlotPotionRow row;
   std::vector<ActionBarItem> bag, equipment;
   bool arenaBlocks = false;
-  ActionBarState bar;
-  SlotWorld() : bar(ports()) {}
-  ActionBarPorts ports() {
-    ActionBarPorts p;
+  BarWorldRecorder world{ports()};
+  ActionBarState bar{&world};
+  TestBarPorts ports() {
+    TestBarPorts p;
     p.characterBound = [] { return true; };
     p.bag = [this] { return bag; };
     p.equipment = [this] { return equipment; };

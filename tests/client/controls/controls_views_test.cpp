@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/controls/bar_world_recorder.h"
 #include "components/ui/controls/controls_views.h"
 #include "imports/item_balance.h"
 #include "platform/testing/tester.h"
@@ -46,8 +47,9 @@ struct ControlsWorld {
   std::set<int64_t> cooling = {9002, 9004};
   std::vector<ActionBarItem> bag = {{990288, "HealingItem", 3}, {990700, "Weapon", 1}};
   std::vector<std::string> log;
-  ActionBarState bar;
-  ControlsWorld() : bar(barPorts()) {
+  BarWorldRecorder world{barPorts()};
+  ActionBarState bar{&world};
+  ControlsWorld() {
     for (int64_t i = 0; i < 6; ++i) bar.slots[size_t(i)] = 9001 + i;
     bar.slots[6] = 990288;
     bar.slots[7] = 990700;
@@ -59,8 +61,8 @@ struct ControlsWorld {
     ItemBalanceData::byId().set(e.id, e);
   }
   ~ControlsWorld() { ItemBalanceData::byId().erase(990288); }
-  ActionBarPorts barPorts() {
-    ActionBarPorts p;
+  TestBarPorts barPorts() {
+    TestBarPorts p;
     p.characterBound = [] { return true; };
     p.bag = [this] { return bag; };
     p.spellKnown = [](int64_t) { return true; };
@@ -97,6 +99,48 @@ struct ControlsWorld {
   }
   ui::V host(ui::V child, ui::Color background = ui::Color(0xFF3A4A3A)) {
     return ui::make<ui::Navigator>([child, background](ui::BuildContext&) { return ui::coloredBox(background, child); });
+  }
+};
+
+// The spellbook's hero as a test fills it: an unset call answers none.
+struct BookHero final : SpellbookHero {
+  std::function<std::vector<SpellbookSpell>()> visible;
+  std::function<bool(int64_t)> casts;
+  std::function<std::string(int64_t)> describe;
+  std::function<int64_t(int64_t)> cost;
+  std::function<std::optional<SpellDef>(int64_t)> def;
+  std::function<int64_t()> mana;
+  std::vector<SpellbookSpell> visibleSpells() const override {
+    return visible ? visible() : std::vector<SpellbookSpell>{};
+  }
+  std::optional<std::string> castRefusal(int64_t) const override { return std::nullopt; }
+  bool cast(int64_t id) override { return casts && casts(id); }
+  std::string castDiagnostics(int64_t) const override { return {}; }
+  void debugLine(const std::string&) override {}
+  std::string description(int64_t id) const override { return describe ? describe(id) : std::string(); }
+  int64_t manaCost(int64_t id) const override { return cost ? cost(id) : 0; }
+  std::optional<SpellDef> spell(int64_t id) const override { return def ? def(id) : std::nullopt; }
+  int64_t currentMana() const override { return mana ? mana() : 0; }
+};
+
+// The touch controls' hero as a test fills it: walks and the stored layout.
+struct TouchTestHero final : TouchHero {
+  std::function<void(int64_t, int64_t)> walk;
+  std::function<HudLayoutOffsets()> stored;
+  std::function<void(const HudLayoutOffsets&)> store;
+  void setJoystickDirection(int64_t x, int64_t y) override {
+    if (walk) walk(x, y);
+  }
+  void stopHeldWalk() override {}
+  void handleSpaceAction() override {}
+  std::optional<TargetPortraitSnapshot> readTarget() const override { return std::nullopt; }
+  ui::V portraitView(const TargetPortraitSpec&, double) const override { return nullptr; }
+  void afterSpaceAction() override {}
+  bool useArrows() const override { return false; }
+  int64_t hotkeySpacing() const override { return 2; }
+  HudLayoutOffsets hudLayout() const override { return stored ? stored() : HudLayoutOffsets{}; }
+  void setHudLayout(const HudLayoutOffsets& o) override {
+    if (store) store(o);
   }
 };
 
@@ -313,10 +357,7 @@ TEST(ControlsViews, PreparedSlotIconsDrawTheFramesTheDecodedPicturesDraw) {
         if (!icons.count(id)) icons[id] = translucentIcon(id, 16);
         return icons[id];
       };
-      tp.setJoystickDirection = [](int64_t, int64_t) {};
-      tp.hotkeySpacing = [] { return int64_t(2); };
-      tp.hudLayout = [] { return HudLayoutOffsets{}; };
-      tp.setHudLayout = [](const HudLayoutOffsets&) {};
+      tp.hero = std::make_shared<TouchTestHero>();
       tp.editing = &editing;
       Tester t(portrait ? ui::Size{720, 1280} : ui::Size{1280, 720});
       t.mount(w.host(mobileHudControls(tp), ui::Color(0xFF2E3B2C)));
@@ -377,15 +418,17 @@ TEST(ControlsViews, SpellbookDragsSlotsAndHoldsBind) {
   Tester t({1280, 720});
   SpellbookPort sp;
   sp.controls = w.controls();
-  sp.visibleSpells = [] {
+  auto book = std::make_shared<BookHero>();
+  book->visible = [] {
     return std::vector<SpellbookSpell>{{9001, "Light Healing", true}, {9002, "Fire Bolt", false}, {9003, "Frost", false}};
   };
-  sp.cast = [&](int64_t id) {
+  book->casts = [&](int64_t id) {
     w.log.push_back("book cast " + std::to_string(id));
     return true;
   };
-  sp.description = [](int64_t) { return std::string("A spell of the book."); };
-  sp.manaCost = [](int64_t id) { return id % 100 * 5; };
+  book->describe = [](int64_t) { return std::string("A spell of the book."); };
+  book->cost = [](int64_t id) { return id % 100 * 5; };
+  sp.hero = book;
   t.mount(w.host(spellbookPanel(sp)));
   t.pump();
   ASSERT_TRUE(t.screenshot((controlsShotDir() / "spellbook.png").string()));
@@ -418,11 +461,15 @@ TEST(ControlsViews, SpellbookDetailShowsTheSpellsChips) {
   Tester t({1280, 720});
   SpellbookPort sp;
   sp.controls = w.controls();
-  sp.visibleSpells = [] { return std::vector<SpellbookSpell>{{9001, "Light Healing", true}, {9002, "Chain Bolt", false}}; };
-  sp.description = [](int64_t) { return std::string("A spell of the book."); };
-  sp.manaCost = [](int64_t id) -> int64_t { return id == 9002 ? 40 : 10; };
-  sp.currentMana = [] { return int64_t(25); };
-  sp.spell = [](int64_t id) -> std::optional<SpellDef> {
+  auto book = std::make_shared<BookHero>();
+  sp.hero = book;
+  book->visible = [] {
+    return std::vector<SpellbookSpell>{{9001, "Light Healing", true}, {9002, "Chain Bolt", false}};
+  };
+  book->describe = [](int64_t) { return std::string("A spell of the book."); };
+  book->cost = [](int64_t id) -> int64_t { return id == 9002 ? 40 : 10; };
+  book->mana = [] { return int64_t(25); };
+  book->def = [](int64_t id) -> std::optional<SpellDef> {
     SpellDef d;
     d.id = id;
     d.kind = id == 9002 ? SpellKind::attackChain : SpellKind::heal;
@@ -505,10 +552,11 @@ TEST(ControlsViews, TouchHudBothWaysAndTheEditor) {
     std::vector<std::pair<int64_t, int64_t>> walks;
     TouchPort tp;
     tp.controls = w.controls();
-    tp.setJoystickDirection = [&](int64_t x, int64_t y) { walks.push_back({x, y}); };
-    tp.hotkeySpacing = [] { return int64_t(2); };
-    tp.hudLayout = [&] { return stored; };
-    tp.setHudLayout = [&](const HudLayoutOffsets& v) {
+    auto hero = std::make_shared<TouchTestHero>();
+    hero->walk = [&](int64_t x, int64_t y) { walks.push_back({x, y}); };
+    hero->stored = [&] { return stored; };
+    tp.hero = hero;
+    hero->store = [&](const HudLayoutOffsets& v) {
       if (v == stored) return;
       stored = v;
       ++writes;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assets/tile_set.h"
+#include "client/controls/bar_world_recorder.h"
 #include "components/catalogs/creature_import.h"
 #include "components/game/creatures/net_monster_proxy.h"
 #include "components/catalogs/item_import.h"
@@ -189,22 +190,23 @@ TEST(GameControlsBar, ALightSpellInTheDarknessLooksNotReadyAndAHeldKeyAsksOnce) 
 
   std::vector<std::string> banners;
   int casts = 0;
-  auto banner = bar.ports.banner;
-  auto cast = bar.ports.cast;
-  bar.ports.banner = [&](const std::string& text) {
+  ActionBarWorld* running = bar.world();
+  ASSERT_TRUE(running);
+  BarWorldRecorder spy({}, running);
+  spy.ports.banner = [&](const std::string& text) {
     banners.push_back(text);
-    if (banner) banner(text);
+    running->banner(text);
   };
-  bar.ports.cast = [&](int64_t id) {
+  spy.ports.cast = [&](int64_t id) {
     ++casts;
-    return cast(id);
+    return running->cast(id);
   };
+  bar.bindWorld(&spy);
   t.sendKey(uint32_t('7'), engine::KeyPhase::Down, "7");
   t.pumpFor(engine::milliseconds(800));
   t.sendKey(uint32_t('7'), engine::KeyPhase::Up, "7");
   t.pump(engine::milliseconds(16));
-  bar.ports.banner = banner;
-  bar.ports.cast = cast;
+  bar.bindWorld(running);
   ASSERT_EQ(banners.size(), 1u) << "the held key's repeats are silent";
   EXPECT_EQ(banners.front(), "Light spells do not work in the Zorer Iziru darkness.");
   EXPECT_EQ(casts, 1) << "the repeats never ask the spells";

@@ -19,6 +19,7 @@
 #include "assets/bundle_asset_source.h"
 #include "client/map/map_render_scene.h"
 #include "client/shell/shell_test_support.h"
+#include "client/controls/bar_world_recorder.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
 #include "components/ui/character/character_rites_tab.h"
@@ -93,16 +94,17 @@ void barEditsGoOnceEach(WorldScreen& w, ActionBarState& bar) {
   // copy comes back and wins (a hidden spell never stays on the bar), and
   // that echo is neither stored nor sent again.
   int intents = 0, writes = 0;
-  auto submit = bar.ports.submitIntent;
-  bar.ports.submitIntent = [&intents, submit](const SimIntentPtr& intent) {
+  ActionBarWorld* running = bar.world();
+  BarWorldRecorder spy({}, running);
+  spy.ports.submitIntent = [&intents, running](const SimIntentPtr& intent) {
     ++intents;
-    return submit(intent);
+    return running->submitIntent(intent);
   };
-  auto save = bar.ports.saveLocal;
-  bar.ports.saveLocal = [&writes, save](const HotbarLocalSnapshot& s) {
+  spy.ports.saveLocal = [&writes, running](const HotbarLocalSnapshot& s) {
     ++writes;
-    if (save) save(s);
+    running->saveLocal(s);
   };
+  bar.bindWorld(&spy);
   bar.bindItem(9002, 4);
   bar.bindItem(9019, 5);
   t.pump(engine::milliseconds(16));
@@ -110,8 +112,7 @@ void barEditsGoOnceEach(WorldScreen& w, ActionBarState& bar) {
   EXPECT_FALSE(bar.slots[5]) << "the world's copy of the hotbar won";
   EXPECT_EQ(intents, 2);
   EXPECT_EQ(writes, 2);
-  bar.ports.submitIntent = submit;
-  bar.ports.saveLocal = save;
+  bar.bindWorld(running);
 }
 
 // `casts` records what the bar asks to cast.
@@ -258,11 +259,14 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
 
   // A digit goes to the bar, which asks the spells to cast its slot.
   std::vector<int64_t> casts;
-  auto cast = bar.ports.cast;
-  bar.ports.cast = [&casts, cast](int64_t id) {
+  ActionBarWorld* running = bar.world();
+  ASSERT_TRUE(running) << "the mount binds the bar to the world";
+  BarWorldRecorder spy({}, running);
+  spy.ports.cast = [&casts, running](int64_t id) {
     casts.push_back(id);
-    return cast(id);
+    return running->cast(id);
   };
+  bar.bindWorld(&spy);
   w.tapKey('1');
   ASSERT_FALSE(casts.empty());
   EXPECT_EQ(casts.front(), *bar.slots[0]);
@@ -279,8 +283,8 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   EXPECT_FALSE(hudControlPorts().actionBar);
   EXPECT_FALSE(hasHudPanelView(GamePanel::spellbook));
   EXPECT_FALSE(equipmentStateManager().bound());
-  // The bar went with the world; what answers now has no cast port.
-  EXPECT_FALSE(actionBarState().ports.cast);
+  // The bar went with the world; it answers for itself now.
+  EXPECT_EQ(actionBarState().world(), nullptr);
 }
 
 // The right pane's minimap shows the whole start floor, with the hero's dot

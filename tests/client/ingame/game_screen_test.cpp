@@ -378,7 +378,7 @@ TEST(GameScreen, WithoutAHeroTheSpellbookListsTheSpellsEveryClassHas) {
   const SpellbookPort book = controls.spellbookPort(nullptr);
   const auto ids = [&book] {
     std::vector<int64_t> out;
-    for (const SpellbookSpell& s : book.visibleSpells()) out.push_back(s.id);
+    for (const SpellbookSpell& s : book.hero->visibleSpells()) out.push_back(s.id);
     return out;
   };
   const std::vector<int64_t> common = ids();

@@ -14,6 +14,7 @@
 #include "platform/gfx/image.h"
 #include "dungeon/tile_ids.h"
 #include "components/catalogs/dungeon_floors.h"
+#include "imports/dungeon_class_import.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -420,7 +421,22 @@ TEST(CharacterSteps, ReplanningStopsAfterTwentyFourRefusals) {
   EXPECT_TRUE(r.hero->moveQueue.isEmpty());
 }
 
+// The crypt asks level 30 of who enters, for the length of a test.
+struct CryptAtLevel30 {
+  std::vector<DungeonClassDef> before = DungeonClasses::all();
+  CryptAtLevel30() {
+    std::vector<DungeonClassDef> classes = before;
+    DungeonClassDef crypt;
+    crypt.id = "crypt";
+    crypt.minimumLevel = 30;
+    classes.push_back(crypt);
+    DungeonClasses::bind(std::move(classes));
+  }
+  ~CryptAtLevel30() { DungeonClasses::bind(before); }
+};
+
 TEST(CharacterSteps, HeldStepsIntoWallsAndLockedStairs) {
+  const CryptAtLevel30 crypt;
   DungeonFloor floor;
   floor.id = 7;
   DungeonStair stair;

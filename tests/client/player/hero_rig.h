@@ -68,10 +68,6 @@ struct HeroRig {
       return engine::Future<LayeredCharacterSheets::Ptr>::value(nullptr);
     };
     p.signs = [this] { return signs; };
-    p.lockedEntryLevel = [](int64_t lvl, const std::string& cls) -> std::optional<int64_t> {
-      if (cls == "crypt" && lvl < 30) return 30;
-      return std::nullopt;
-    };
     hero = std::make_shared<Character>(45, f.creatures.get(), std::nullopt, starterKit, 0, level, 100,
                                        f.world.get(), p);
     f.creatures->setCharacter(hero.get(), hero.get());

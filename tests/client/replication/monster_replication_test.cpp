@@ -47,7 +47,7 @@ struct MonsterFixture : ReplicationFixture {
     ReplicationFixture::SetUp();
     addHero();
   }
-  void addPorts(NetWorldSyncPorts& n) override {
+  void addPorts(TestSyncPorts& n) override {
     n.requestFloorChange = [this](int64_t f, int64_t x, int64_t y) { floorChanges.emplace_back(f, x, y); };
     n.reviveLocal = [this](int64_t f, int64_t hp, int64_t max, int64_t, int64_t) { revives.emplace_back(f, hp, max); };
   }

@@ -65,11 +65,11 @@ TEST_F(SyncTest, ADisconnectRemovesEveryKnownPlayerOnceAndRunsTheEarlierHook) {
   int earlier = 0;
   sync.reset();
   session->onDisconnected = [&] { ++earlier; };
-  NetWorldSyncPorts n;
+  TestSyncPorts n;
   n.session = session.get();
   n.creatures = floor.creatures.get();
   n.currentFloorId = [] { return int64_t(1); };
-  sync = std::make_unique<NetWorldSync>(std::move(n));
+  sync = recordedSync(std::move(n));
   sync->load();
   wire();
   connect();
@@ -102,10 +102,10 @@ TEST_F(SyncTest, TheEarlierDisconnectHookRunsWhenThisOneThrows) {
   int earlier = 0;
   sync.reset();
   session->onDisconnected = [&] { ++earlier; };
-  NetWorldSyncPorts n;
+  TestSyncPorts n;
   n.session = session.get();
   n.onDisconnectCleanup = [] { throw std::runtime_error("cleanup failed"); };
-  sync = std::make_unique<NetWorldSync>(std::move(n));
+  sync = recordedSync(std::move(n));
   sync->load();
   EXPECT_THROW(session->onDisconnected(), std::runtime_error);
   EXPECT_EQ(earlier, 1);
@@ -173,9 +173,9 @@ TEST_F(SyncTest, RemovingTheHubRemovesEveryCounterpartAndLeavesNoHooks) {
 }
 
 TEST_F(SyncTest, RemovingAnOlderHubKeepsTheNewerHubsHooks) {
-  NetWorldSyncPorts n;
+  TestSyncPorts n;
   n.session = session.get();
-  auto newer = std::make_unique<NetWorldSync>(std::move(n));
+  auto newer = recordedSync(std::move(n));
   newer->load();
   sync->remove();
   ASSERT_TRUE(session->onSnapshot);
@@ -284,7 +284,7 @@ TEST_F(SyncTest, ASnapshotsFloorsHideThePlayersOutsideThem) {
 // the player never set one, and no longer once the hub is gone.
 struct LootFilterSyncTest : ReplicationFixture {
   std::optional<LootFilterConfig> filter;
-  void addPorts(NetWorldSyncPorts& n) override {
+  void addPorts(TestSyncPorts& n) override {
     n.lootFilter = [this] { return filter; };
   }
   static std::vector<boost::json::object> filtersSent(const simtest::FakeRelayTransport& t) {
@@ -329,7 +329,7 @@ struct InterestSyncTest : ReplicationFixture {
     ReplicationFixture::SetUp();
     addHero();
   }
-  void addPorts(NetWorldSyncPorts& n) override {
+  void addPorts(TestSyncPorts& n) override {
     n.pruneFloorLoot = [this](const std::set<int64_t>& w, bool active) { lootPrunes.emplace_back(w, active); };
     n.floorMapPath = [](int64_t id) -> std::optional<std::string> {
       if (id >= 100) return std::nullopt;  // not a client floor
@@ -421,7 +421,7 @@ struct SnapshotFloorsTest : ReplicationFixture {
     runtime->materializeFromCached(CachedFloorMap(4, 4, std::move(l)), nullptr, nullptr,
                                    std::make_shared<const TileCollision>());
   }
-  void addPorts(NetWorldSyncPorts& n) override {
+  void addPorts(TestSyncPorts& n) override {
     n.floorRuntime = [this](int64_t id) -> ClientFloorRuntime* { return id == 1 ? runtime.get() : nullptr; };
     n.obstacleTileChanged = [this](int64_t x, int64_t y, int64_t o, int64_t g) {
       obstacleChanges.emplace_back(x, y, o, g);

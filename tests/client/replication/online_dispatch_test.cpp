@@ -51,7 +51,7 @@ struct DispatchTest : ReplicationFixture {
     ReplicationFixture::SetUp();
     addHero();
   }
-  void addPorts(NetWorldSyncPorts& n) override {
+  void addPorts(TestSyncPorts& n) override {
     n.playSounds = [this](const std::vector<SimEventPtr>& e) { sounds.push_back(e); };
     n.applyEvents = [this](const std::vector<SimEventPtr>& e) { bridgeBatches.push_back(e); };
     n.applyBridgeRow = [this](const SimEvent& e) { bridgeRows.emplace_back(simEventWireType(e.kind())); };

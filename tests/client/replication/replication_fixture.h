@@ -11,6 +11,7 @@
 #include "client/creatures/creature_fixture.h"
 #include "components/game/creatures/mmo_client_presence.h"
 #include "components/game/creatures/net_presence_layer.h"
+#include "client/replication/net_sync_recorder.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/remote_player_sim.h"
@@ -54,7 +55,7 @@ struct ReplicationFixture : ::testing::Test {
     session = std::make_unique<SimSession>(std::move(p));
     floor.ex.runReady();
 
-    NetWorldSyncPorts n;
+    TestSyncPorts n;
     n.session = session.get();
     n.serverCharacterHeld = [this] { return serverCharacter; };
     n.submitLocal = [this](const SimIntentPtr& i) { localIntents.push_back(i); };
@@ -67,7 +68,7 @@ struct ReplicationFixture : ::testing::Test {
       arenaForced = false;
     };
     addPorts(n);
-    sync = std::make_unique<NetWorldSync>(std::move(n));
+    sync = recordedSync(std::move(n));
     sync->load();
 
     layer = std::make_shared<NetPresenceLayer>(
@@ -111,7 +112,7 @@ struct ReplicationFixture : ::testing::Test {
   }
 
   // What a derived fixture adds to the hub's ports before it is built.
-  virtual void addPorts(NetWorldSyncPorts&) {}
+  virtual void addPorts(TestSyncPorts&) {}
 
   void wire() { sync->wireNetPresence(layer.get()); }
 

@@ -113,7 +113,7 @@ struct RelayFixture : ReplicationFixture {
   std::vector<Shot> heard;
   bool hidden = false;
 
-  void addPorts(NetWorldSyncPorts& n) override {
+  void addPorts(TestSyncPorts& n) override {
     n.spellFx = &fx;
     n.appHidden = [this] { return hidden; };
     n.shotSound = [this](std::string_view k, int64_t f, double x, double y) { heard.push_back({std::string(k), f, x, y}); };

@@ -413,7 +413,7 @@ TEST(SoloWorld, AnotherPlayersChatLineShowsItsBubbleOverThem) {
   const TileXY at = r.tile();
   const NetPose pose = placeOtherPlayer(r, "vp-talk", "Sigrun", r.solo().floorId(), at.x + 2, at.y);
   // The chat state keeps a line's bubble under its speaker's actor id.
-  SpeechBubbles& bubbles = soloWorldPanelPorts().speechBubbles();
+  SpeechBubbles& bubbles = solo_panels::speechBubbles();
   bubbles.speak("vp-talk", "Meet me at the well", 4);
   r.frames(3);
   r.shot("solo_other_player_bubble");

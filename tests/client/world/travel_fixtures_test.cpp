@@ -38,7 +38,7 @@ TeleportStone makeStone(const char* id, int64_t x, int64_t y) {
   return s;
 }
 
-struct FixturesWorld {
+struct FixturesWorld final : TravelWorld {
   engine::VirtualExecutor ex;
   std::vector<DungeonFloor> floors;
   int64_t current = 101;
@@ -48,15 +48,17 @@ struct FixturesWorld {
   std::vector<std::string> discovered;
   std::vector<std::string> log;
   std::vector<SimIntentPtr> intents;
-  std::shared_ptr<ClientRuntime> runtime =
+  std::shared_ptr<ClientRuntime> clientRuntime =
       vorthune::test::localClientRuntime([this](const SimIntentPtr& i) { intents.push_back(i); });
   std::vector<TileXY> pads;
-  std::vector<TravelFixtures::PadLabel> labels;
-  std::vector<TravelFixtures::StonePad> stonePads;
+  std::vector<TravelPadLabel> labels;
+  std::vector<TravelStonePad> stonePads;
   std::vector<std::pair<size_t, bool>> activeChanges;
   std::vector<int64_t> missingSprites;
   std::vector<TileXY> nonPvp;  // on floor 100
   int64_t reachable = 0;       // a change to any other floor lands nowhere
+  // Heard while the pads sync: a test that syncs again from inside one.
+  std::function<void(const DungeonStair&)> onEntryLabel;
   std::unique_ptr<MapLayer> items = std::make_unique<MapLayer>(std::make_shared<LayerMatrix>(20, 20));
   std::unique_ptr<MapLayer> obstacles = std::make_unique<MapLayer>(std::make_shared<LayerMatrix>(20, 20));
   std::unique_ptr<TravelFixtures> fx;
@@ -75,94 +77,90 @@ struct FixturesWorld {
     city.stairs = {makeStair(10, 10, 101, 5, 5)};
     floors = {start, city};
     reachable = 100;
-    fx = std::make_unique<TravelFixtures>(ports());
+    fx = std::make_unique<TravelFixtures>(*this);
   }
 
-  const DungeonFloor* floor(int64_t id) {
+  const DungeonFloor* floorById(int64_t id) const override {
     for (auto& f : floors)
       if (f.id == id) return &f;
     return nullptr;
   }
-
-  TravelFixtures::Ports ports() {
-    TravelFixtures::Ports p;
-    p.floorById = [this](int64_t id) -> const DungeonFloor* { return floor(id); };
-    p.migrateFloorId = [](int64_t id) { return id; };
-    p.currentFloorId = [this] { return current; };
-    p.floorChangeInFlight = [this] { return inFlight; };
-    p.pendingFloorChange = [] { return engine::Future<void>(); };
-    p.changeFloor = [this](int64_t f, int64_t x, int64_t y, FloorTravel::Options o) {
-      log.push_back("change " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y) +
-                    (o.viaStair ? " stair" : "") + (o.fromDungeonExit ? " exit" : ""));
-      if (f == reachable) current = f;
-      return engine::Future<void>::value();
-    };
-    p.characterDead = [this] { return dead; };
-    p.fightStatusRemainingSeconds = [this] { return fight; };
-    p.mountedInWorld = [this] { return mounted; };
-    p.storyFlags = [] { return StoryFlags{}; };
-    p.discoveredStones = [this] { return discovered; };
-    p.stopHeldWalk = [this] { log.push_back("stop walk"); };
-    p.respawnAt = [this](int64_t x, int64_t y) {
-      log.push_back("revive " + std::to_string(current) + " " + std::to_string(x) + "," + std::to_string(y));
-    };
-    p.isNonPvpTile = [this](int64_t f, int64_t x, int64_t y) {
-      if (f != 100) return false;
-      for (TileXY t : nonPvp)
-        if (t.x == x && t.y == y) return true;
-      return false;
-    };
-    p.enterProceduralInstance = [this](const std::string& c) {
-      log.push_back("enter " + c);
-      return engine::Future<void>::value();
-    };
-    p.isDungeonExitStair = [this](const DungeonStair&) { return exitStair; };
-    p.finishDungeonExit = [this] {
-      log.push_back("finish exit");
-      return engine::Future<void>::value();
-    };
-    p.isRegisteredFloor = [this](int64_t id) { return floor(id) != nullptr; };
-    p.instanceOwnsFloor = [](int64_t) { return false; };
-    p.cooldownRemainingFor = [](const std::string& c) { return c == "crypt" ? 30.0 : 0.0; };
-    p.capacityLabelFor = [](const std::string& c) { return c + " 1/4"; };
-    p.entryPortalCapacityLabel = [](const DungeonStair& s) -> std::optional<std::string> {
-      if (!s.opensInstance) return std::nullopt;
-      return std::string("0/4");
-    };
-    p.currentInstanceClass = [] { return std::nullopt; };
-    p.dungeonClassName = [](const std::string&) { return std::nullopt; };
-    p.simConnected = [this] { return connected; };
-    p.simInputBlocked = [this] { return blocked; };
-    p.runtime = runtime.get();
-    p.sessionActorId = [] { return std::nullopt; };
-    p.publishSimTravel = [this](int64_t f, int64_t x, int64_t y) {
-      log.push_back("publish " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
-    };
-    p.playTeleportBurst = [this] { log.push_back("burst"); };
-    p.banner = [this](const std::string& b) { log.push_back("banner " + b); };
-    p.logLine = [this](const std::string& l) { log.push_back("log " + l); };
-    p.itemsLayer = [this] { return items.get(); };
-    p.obstaclesLayer = [this] { return obstacles.get(); };
-    p.hasTileSprite = [this](int64_t gid) {
-      return std::find(missingSprites.begin(), missingSprites.end(), gid) == missingSprites.end();
-    };
-    p.clearPads = [this] {
-      log.push_back("clear pads");
-      pads.clear();
-      labels.clear();
-    };
-    p.addPad = [this](TileXY t) { pads.push_back(t); };
-    p.addPadLabel = [this](const TravelFixtures::PadLabel& l) {
-      labels.push_back(l);
-    };
-    p.clearStonePads = [this] {
-      log.push_back("clear stones");
-      stonePads.clear();
-    };
-    p.addStonePad = [this](const TravelFixtures::StonePad& s) { stonePads.push_back(s); };
-    p.setStonePadActive = [this](size_t i, bool a) { activeChanges.push_back({i, a}); };
-    return p;
+  int64_t migrateFloorId(int64_t id) const override { return id; }
+  bool isRegisteredFloor(int64_t id) const override { return floorById(id) != nullptr; }
+  bool instanceOwnsFloor(int64_t) const override { return false; }
+  int64_t currentFloorId() const override { return current; }
+  bool floorChangeInFlight() const override { return inFlight; }
+  engine::Future<void> pendingFloorChange() override { return engine::Future<void>(); }
+  engine::Future<void> changeFloor(int64_t f, int64_t x, int64_t y, FloorTravel::Options o) override {
+    log.push_back("change " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y) +
+                  (o.viaStair ? " stair" : "") + (o.fromDungeonExit ? " exit" : ""));
+    if (f == reachable) current = f;
+    return engine::Future<void>::value();
   }
+  bool characterDead() const override { return dead; }
+  double fightStatusRemainingSeconds() const override { return fight; }
+  bool mountedInWorld() const override { return mounted; }
+  StoryFlags storyFlags() const override { return StoryFlags{}; }
+  std::vector<std::string> discoveredStones() const override { return discovered; }
+  void stopHeldWalk() override { log.push_back("stop walk"); }
+  void respawnAt(int64_t x, int64_t y) override {
+    log.push_back("revive " + std::to_string(current) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  bool isNonPvpTile(int64_t f, int64_t x, int64_t y) const override {
+    if (f != 100) return false;
+    for (TileXY t : nonPvp)
+      if (t.x == x && t.y == y) return true;
+    return false;
+  }
+  engine::Future<void> enterProceduralInstance(const std::string& c) override {
+    log.push_back("enter " + c);
+    return engine::Future<void>::value();
+  }
+  bool isDungeonExitStair(const DungeonStair&) const override { return exitStair; }
+  engine::Future<void> finishDungeonExit() override {
+    log.push_back("finish exit");
+    return engine::Future<void>::value();
+  }
+  double cooldownRemainingFor(const std::string& c) const override { return c == "crypt" ? 30.0 : 0.0; }
+  std::string capacityLabelFor(const std::string& c) const override { return c + " 1/4"; }
+  std::optional<std::string> entryPortalCapacityLabel(const DungeonStair& s) const override {
+    if (onEntryLabel) {
+      onEntryLabel(s);
+      return std::nullopt;
+    }
+    if (!s.opensInstance) return std::nullopt;
+    return std::string("0/4");
+  }
+  std::optional<std::string> currentInstanceClass() const override { return std::nullopt; }
+  std::optional<std::string> dungeonClassName(const std::string&) const override { return std::nullopt; }
+  bool simConnected() const override { return connected; }
+  bool simInputBlocked() const override { return blocked; }
+  const ClientRuntime* runtime() const override { return clientRuntime.get(); }
+  std::optional<std::string> sessionActorId() const override { return std::nullopt; }
+  void publishSimTravel(int64_t f, int64_t x, int64_t y) override {
+    log.push_back("publish " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void playTeleportBurst() override { log.push_back("burst"); }
+  void banner(const std::string& b) override { log.push_back("banner " + b); }
+  void logLine(const std::string& l) override { log.push_back("log " + l); }
+  MapLayer* itemsLayer() const override { return items.get(); }
+  MapLayer* obstaclesLayer() const override { return obstacles.get(); }
+  bool hasTileSprite(int64_t gid) const override {
+    return std::find(missingSprites.begin(), missingSprites.end(), gid) == missingSprites.end();
+  }
+  void clearPads() override {
+    log.push_back("clear pads");
+    pads.clear();
+    labels.clear();
+  }
+  void addPad(TileXY t) override { pads.push_back(t); }
+  void addPadLabel(const TravelPadLabel& l) override { labels.push_back(l); }
+  void clearStonePads() override {
+    log.push_back("clear stones");
+    stonePads.clear();
+  }
+  void addStonePad(const TravelStonePad& s) override { stonePads.push_back(s); }
+  void setStonePadActive(size_t i, bool a) override { activeChanges.push_back({i, a}); }
 
   std::vector<std::string> run(engine::Future<void> f) {
     ex.runUntilIdle();
@@ -338,17 +336,14 @@ TEST(TravelFixtures, PadsSkipCoolingEntrancesButKeepTheirLabels) {
 
 TEST(TravelFixtures, ASecondPadSyncDuringOneRunsOnceMoreWithTheStones) {
   FixturesWorld w;
-  auto ports = w.ports();
   int reentries = 0;
-  ports.entryPortalCapacityLabel = [&](const DungeonStair& s) -> std::optional<std::string> {
+  w.onEntryLabel = [&](const DungeonStair& s) {
     if (s.opensInstance && reentries++ == 0) {
       // Two requests while the first sync runs collapse into one more run.
       EXPECT_TRUE(w.fx->syncTeleportPads(101).isReady());
       EXPECT_TRUE(w.fx->syncTeleportPads(101).isReady());
     }
-    return std::nullopt;
   };
-  w.fx = std::make_unique<TravelFixtures>(ports);
   EXPECT_EQ(w.run(w.fx->syncTeleportPads(101)),
             (std::vector<std::string>{"clear pads", "clear pads", "clear stones"}));
   EXPECT_FALSE(w.fx->padGuard().syncing());

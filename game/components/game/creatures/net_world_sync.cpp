@@ -43,7 +43,8 @@ void restoreHook(std::function<R(Args...)>& slot, std::function<R(Args...)>& pri
 }
 }  // namespace
 
-NetWorldSync::NetWorldSync(NetWorldSyncPorts ports) : _ports(std::move(ports)) {}
+NetWorldSync::NetWorldSync(NetWorldSyncPorts ports, std::unique_ptr<NetSyncWorld> world)
+    : _ports(std::move(ports)), _world(std::move(world)) {}
 
 NetWorldSync::~NetWorldSync() {
   *_alive = false;
@@ -59,9 +60,8 @@ std::optional<std::string> NetWorldSync::sessionActorId() const {
 void NetWorldSync::load() {
   if (_loaded) throw std::logic_error("NetWorldSync loaded twice");
   _loaded = true;
-  _presence = std::make_unique<MmoClientPresenceSync>(
-      [this] { return sessionActorId().value_or("local"); },
-      [this] { return _ports.currentFloorId ? _ports.currentFloorId() : 0; });
+  _presence = std::make_unique<MmoClientPresenceSync>([this] { return sessionActorId().value_or("local"); },
+                                                      [this] { return _world->currentFloorId(); });
   MmoClientPresenceSync& sync = *_presence;
   sync.onActorPose = [this](const NetPose& pose, bool authoritySnap) {
     if (_layer) _layer->applySimActorPose(pose, authoritySnap);
@@ -84,7 +84,7 @@ void NetWorldSync::load() {
   sync.onActorRemoved = [this](const std::string& id) {
     if (_layer) _layer->removeSimActor(id);
     removeRemotePeer(id);
-    if (_ports.removeActorOccupancy) _ports.removeActorOccupancy(id);
+    _world->removeActorOccupancy(id);
   };
 
   // The runtime asks the session on every submission: the authority while
@@ -94,9 +94,11 @@ void NetWorldSync::load() {
   SimSession* session = _ports.session;
   remote.worldMode = [session] { return session && session->wanted; };
   remote.connected = [session] { return session && session->isConnected(); };
-  remote.serverCharacter = _ports.serverCharacterHeld;
+  remote.serverCharacter = [this] { return _world->serverCharacterHeld(); };
   if (session) remote.send = session->remoteSender();
-  _runtime = ClientRuntime::following(_ports.submitLocal, _ports.applyEvents, std::move(remote));
+  _runtime = ClientRuntime::following([this](const SimIntentPtr& i) { _world->submitLocal(i); },
+                                      [this](const std::vector<SimEventPtr>& events) { _world->applyEvents(events); },
+                                      std::move(remote));
 
   if (!session) return;
   std::weak_ptr<bool> alive = _alive;
@@ -126,8 +128,8 @@ void NetWorldSync::load() {
   session->savedPreferenceIntents =
       HubHook<std::vector<SimIntentPtr>, const std::string&>{this, [this, alive](const std::string& actorId) {
         std::vector<SimIntentPtr> out;
-        if (alive.expired() || !_loaded || !_ports.lootFilter) return out;
-        const std::optional<LootFilterConfig> filter = _ports.lootFilter();
+        if (alive.expired() || !_loaded) return out;
+        const std::optional<LootFilterConfig> filter = _world->lootFilter();
         if (!filter) return out;
         SetLootFilterIntent intent;
         intent.actorId = actorId;
@@ -169,7 +171,7 @@ void NetWorldSync::remove() {
     if (_listener) s->changes().removeListener(*_listener);
     _listener.reset();
   }
-  if (_ports.clearAllActorOccupancy) _ports.clearAllActorOccupancy();
+  _world->clearAllActorOccupancy();
   clearMmoPlayers();
   clearRemoteSims();
   clearClientMonsterVisuals();
@@ -205,9 +207,9 @@ void NetWorldSync::publishLocalPresence() {
 
 void NetWorldSync::onEventBatch(const std::vector<SimEventPtr>& events) {
   if (events.empty()) return;
-  if (_ports.playSounds) _ports.playSounds(events);
+  _world->playSounds(events);
   onMmoSimEvents(events);
-  if (_ports.reconcileLifecycleOccupancy) _ports.reconcileLifecycleOccupancy(events);
+  _world->reconcileLifecycleOccupancy(events);
   if (!_runtime) return;
   const std::vector<SimEventPtr> rest = replication_delta::mmoEventsForBridgeReconcile(events);
   if (!rest.empty()) _runtime->reconcile(rest);
@@ -247,7 +249,7 @@ void NetWorldSync::dispatchOnline(const SimEvent& ev, const std::string& localAc
         break;
       }
       // The hero stands up through its row; the burst shows where it stands.
-      if (_ports.applyBridgeRow) _ports.applyBridgeRow(ev);
+      _world->applyBridgeRow(ev);
       if (!e.actorId.empty() && _ports.creatures) {
         Creature* hero = _ports.creatures->character();
         presentReviveBurst(e, hero && !hero->dead() ? hero : nullptr);
@@ -268,7 +270,7 @@ void NetWorldSync::dispatchOnline(const SimEvent& ev, const std::string& localAc
   // The rest of the kinds the hub owns (kills, refused moves, captured
   // summons, monster heals and ranged casts, a boss's fall) are the bridge's
   // rows alone; every other kind reaches the bridge with the batch's rest.
-  if (_ports.applyBridgeRow && replication_delta::onlineDispatchOwns(ev.kind())) _ports.applyBridgeRow(ev);
+  if (replication_delta::onlineDispatchOwns(ev.kind())) _world->applyBridgeRow(ev);
 }
 
 void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {
@@ -293,9 +295,8 @@ void NetWorldSync::syncPlayersFromSnapshot(const SimWorldSnapshot& snapshot, boo
   _presence->applySnapshotPlayers(snapshot.players,
                                   actor_movement_reconcile::snapshotReasonSnapsRemotePlayerProxy(reason),
                                   snapshot.hasOnlinePlayers ? &snapshot.onlinePlayers : nullptr);
-  if (projectOccupancy && _ports.indexSnapshotPlayerOccupancy)
-    _ports.indexSnapshotPlayerOccupancy(snapshot.players, snapshot.scopeFloorIds);
-  else if (_ports.syncDynamicCollision) _ports.syncDynamicCollision();
+  if (projectOccupancy) _world->indexSnapshotPlayerOccupancy(snapshot.players, snapshot.scopeFloorIds);
+  else _world->syncDynamicCollision();
 }
 
 void NetWorldSync::resyncMmoPlayersIfConnected() {
@@ -315,10 +316,10 @@ void NetWorldSync::resyncMmoPlayersIfConnected() {
 }
 
 void NetWorldSync::onSessionChanged() {
-  if (_ports.session && _ports.session->frozen && _ports.cancelLocalMovement) _ports.cancelLocalMovement();
+  if (_ports.session && _ports.session->frozen) _world->cancelLocalMovement();
   if (connected() && !wasConnected) {
     wasConnected = true;
-    if (_ports.arenaPvpForced && _ports.arenaPvpForced()) _ports.session->setPvpEnabled(false);
+    if (_world->arenaPvpForced()) _ports.session->setPvpEnabled(false);
     resyncMmoPlayersIfConnected();
     return;
   }
@@ -328,17 +329,17 @@ void NetWorldSync::onSessionChanged() {
 void NetWorldSync::onDisconnected() {
   wasConnected = false;
   releaseArenaPvpIfOffline();
-  if (_ports.onDisconnectCleanup) _ports.onDisconnectCleanup();
+  _world->onDisconnectCleanup();
   clearMmoPlayers();
   clearClientMonsterVisuals();
-  if (_ports.clearAllActorOccupancy) _ports.clearAllActorOccupancy();
+  _world->clearAllActorOccupancy();
 }
 
 void NetWorldSync::releaseArenaPvpIfOffline() {
   if (connected()) return;
-  const bool forced = _ports.arenaPvpForced && _ports.arenaPvpForced();
-  const bool countdown = _ports.arenaCountdownRunning && _ports.arenaCountdownRunning();
-  if ((forced || countdown) && _ports.leaveArenaPvp) _ports.leaveArenaPvp();
+  const bool forced = _world->arenaPvpForced();
+  const bool countdown = _world->arenaCountdownRunning();
+  if (forced || countdown) _world->leaveArenaPvp();
 }
 
 void NetWorldSync::clearMmoPlayers() {

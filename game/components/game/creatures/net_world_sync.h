@@ -47,84 +47,94 @@ class SpellFxPort;
 struct EntitySnapshotEvent;
 struct NetSpellFx;
 
-struct NetWorldSyncPorts {
-  SimSession* session = nullptr;
+// What the hub asks of the world it replicates into. The solo world
+// answers for itself in every way the game runs (`SoloWorld::ReplicaSite`,
+// solo_world_replication.cpp); what differs online is the session's state,
+// which the hub reads itself. A test answers with its recorder.
+class NetSyncWorld {
+ public:
+  virtual ~NetSyncWorld() = default;
+
   // A server or co-op character's play session is held.
-  std::function<bool()> serverCharacterHeld;
+  virtual bool serverCharacterHeld() const = 0;
   // This program's simulation: run an intent, apply a batch of events.
-  ClientRuntime::Submit submitLocal;
-  ClientRuntime::Reconcile applyEvents;
+  virtual void submitLocal(const SimIntentPtr& intent) = 0;
+  virtual void applyEvents(const std::vector<SimEventPtr>& events) = 0;
   // The bridge's part of one event the hub dispatches itself online (the
-  // hero's own answer, freed tiles, the world's hooks); unset: none.
-  std::function<void(const SimEvent&)> applyBridgeRow;
-  // A world server's batch, whole, to the sound cues (unset: silent).
-  std::function<void(const std::vector<SimEventPtr>&)> playSounds;
-  std::function<int64_t()> currentFloorId;
-  CreatureManager* creatures = nullptr;
-  WorldManager* world = nullptr;
+  // hero's own answer, freed tiles, the world's hooks).
+  virtual void applyBridgeRow(const SimEvent& ev) = 0;
+  // A world server's batch, whole, to the sound cues.
+  virtual void playSounds(const std::vector<SimEventPtr>& events) = 0;
+  virtual int64_t currentFloorId() const = 0;
   // The settings' arena PvP: still forced on, and leaving it (the arena
-  // countdown with it). Unset reads false and does nothing.
-  std::function<bool()> arenaPvpForced;
-  std::function<bool()> arenaCountdownRunning;
-  std::function<void()> leaveArenaPvp;
+  // countdown with it).
+  virtual bool arenaPvpForced() const = 0;
+  virtual bool arenaCountdownRunning() const = 0;
+  virtual void leaveArenaPvp() = 0;
   // The session's heartbeat says the link froze: the hero stops.
-  std::function<void()> cancelLocalMovement;
+  virtual void cancelLocalMovement() = 0;
   // The bridge forgets an actor's tiles, or every remote actor's.
-  std::function<void(const std::string&)> removeActorOccupancy;
-  std::function<void()> clearAllActorOccupancy;
+  virtual void removeActorOccupancy(const std::string& actorId) = 0;
+  virtual void clearAllActorOccupancy() = 0;
   // A batch's deaths and revivals, and a snapshot's players on the floors
   // it covers, move the other players' tiles.
-  std::function<void(const std::vector<SimEventPtr>&)> reconcileLifecycleOccupancy;
-  std::function<void(const std::vector<boost::json::object>& players, const std::vector<int64_t>& floorIds)>
-      indexSnapshotPlayerOccupancy;
+  virtual void reconcileLifecycleOccupancy(const std::vector<SimEventPtr>& events) = 0;
+  virtual void indexSnapshotPlayerOccupancy(const std::vector<boost::json::object>& players,
+                                            const std::vector<int64_t>& floorIds) = 0;
   // Players applied without indexing their tiles: the tiles already known
   // are pushed to the route planner again.
-  std::function<void()> syncDynamicCollision;
+  virtual void syncDynamicCollision() = 0;
   // The rest of a disconnect's clean-up the world owns (combat display, walk speed).
-  std::function<void()> onDisconnectCleanup;
+  virtual void onDisconnectCleanup() = 0;
   // The floors of the current and of every open dungeon instance.
-  std::function<std::vector<int64_t>()> instanceFloorIds;
+  virtual std::vector<int64_t> instanceFloorIds() const = 0;
   // Starts a change of the hero's floor to that tile (not waited for).
-  std::function<void(int64_t floorId, int64_t tileX, int64_t tileY)> requestFloorChange;
+  virtual void requestFloorChange(int64_t floorId, int64_t tileX, int64_t tileY) = 0;
   // The hero takes the rest of a snapshot's actor (experience, class,
   // stones; with the first of a connection its purse, bag and gear).
-  std::function<void(const boost::json::object& actor, bool firstOfConnection)> hydrateLocalActor;
+  virtual void hydrateLocalActor(const boost::json::object& actor, bool firstOfConnection) = 0;
   // Stands the dead hero up on the server's word, on its floor and tile.
-  std::function<void(int64_t floorId, int64_t hp, int64_t maxHp, int64_t tileX, int64_t tileY)> reviveLocal;
-  // Where other players' spells are drawn (unset: nowhere), whether the
-  // window is hidden (unset: the app's visibility), and the sound of a
-  // shot at a tile (unset: silent).
-  SpellFxPort* spellFx = nullptr;
-  std::function<bool()> appHidden;
-  std::function<void(std::string_view kind, int64_t floorId, double tileX, double tileY)> shotSound;
+  virtual void reviveLocal(int64_t floorId, int64_t hp, int64_t maxHp, int64_t tileX, int64_t tileY) = 0;
+  // Whether the window is hidden (then no other player's spell is drawn),
+  // and the sound of a shot at a tile.
+  virtual bool appHidden() const = 0;
+  virtual void shotSound(std::string_view kind, int64_t floorId, double tileX, double tileY) = 0;
   // A player's extraction stance went on or off (the drain sparkles' state).
-  std::function<void(const std::string& actorId, bool on)> noteRemoteExtraction;
+  virtual void noteRemoteExtraction(const std::string& actorId, bool on) = 0;
   // The player's ground loot filter (none: never set); a world learns it
   // with the ready message of each welcome.
-  std::function<std::optional<LootFilterConfig>()> lootFilter;
+  virtual std::optional<LootFilterConfig> lootFilter() const = 0;
   // A refreshed interest window: while a world session is active the ground
   // loot parked for floors outside it (the projection's and the world's own)
-  // goes. Unset: nothing is parked.
-  std::function<void(const std::set<int64_t>& window, bool sessionActive)> pruneFloorLoot;
-  // The map path of a registered client floor (none: not one; unset: none).
-  std::function<std::optional<std::string>(int64_t floorId)> floorMapPath;
+  // goes.
+  virtual void pruneFloorLoot(const std::set<int64_t>& window, bool sessionActive) = 0;
+  // The map path of a registered client floor (none: not one).
+  virtual std::optional<std::string> floorMapPath(int64_t floorId) const = 0;
   // The loaded runtime of a client floor (none: not in the pool), and the
   // map's hook for obstacle cells a door changes: a snapshot's door states
   // go into that runtime.
-  std::function<ClientFloorRuntime*(int64_t floorId)> floorRuntime;
-  MapLayer::ChangeHook obstacleTileChanged;
-  // Whether the client stands in a dungeon instance (unset: never).
-  std::function<bool()> hasCurrentInstance;
+  virtual ClientFloorRuntime* floorRuntime(int64_t floorId) = 0;
+  virtual void obstacleTileChanged(int64_t x, int64_t y, int64_t oldGid, int64_t newGid) = 0;
+  // Whether the client stands in a dungeon instance.
+  virtual bool hasCurrentInstance() const = 0;
   // A snapshot's ground loot for the projection: the rows, whether loot the
   // rows do not name goes, and the floors concerned (none: all).
-  std::function<void(const std::vector<boost::json::object>& rows, bool removeMissing,
-                     const std::optional<std::set<int64_t>>& floors)>
-      syncGroundLoot;
+  virtual void syncGroundLoot(const std::vector<boost::json::object>& rows, bool removeMissing,
+                              const std::optional<std::set<int64_t>>& floors) = 0;
+};
+
+// The objects the hub works on beside its world.
+struct NetWorldSyncPorts {
+  SimSession* session = nullptr;
+  CreatureManager* creatures = nullptr;
+  WorldManager* world = nullptr;
+  // Where other players' spells are drawn (none: nowhere).
+  SpellFxPort* spellFx = nullptr;
 };
 
 class NetWorldSync {
  public:
-  explicit NetWorldSync(NetWorldSyncPorts ports);
+  NetWorldSync(NetWorldSyncPorts ports, std::unique_ptr<NetSyncWorld> world);
   const NetWorldSyncPorts& ports() const { return _ports; }
   ~NetWorldSync();
   NetWorldSync(const NetWorldSync&) = delete;
@@ -279,6 +289,7 @@ class NetWorldSync {
   std::optional<engine::e2d::Vector2> viewTileCenter(const std::string& actorId) const;
 
   NetWorldSyncPorts _ports;
+  std::unique_ptr<NetSyncWorld> _world;
   std::shared_ptr<ClientRuntime> _runtime;
   std::unique_ptr<MmoClientPresenceSync> _presence;
   NetPresenceLayer* _layer = nullptr;

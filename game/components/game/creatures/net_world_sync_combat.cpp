@@ -61,7 +61,7 @@ void NetWorldSync::applyRemoteActorDamaged(const ActorDamagedEvent& e) {
   const int64_t hp = std::clamp<int64_t>(e.hp, 0, maxHp);
   sim->applyAuthorityVitals(hp, maxHp);
   if (_presence) _presence->noteVitals(e.actorId, hp, maxHp);
-  const int64_t here = _ports.currentFloorId ? _ports.currentFloorId() : 0;
+  const int64_t here = _world->currentFloorId();
   if (e.damageDealt > 0 && sim->floorId == here) {
     std::optional<engine::gfx::Color> colour;
     if (e.manaPaid >= 1) colour = engine::gfx::Color(kManaPaidColour);

@@ -8,13 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(NetWorldSyncPorts, (),
-                      (session, serverCharacterHeld, submitLocal, applyEvents, applyBridgeRow, playSounds,
-                       currentFloorId, creatures, world, arenaPvpForced, arenaCountdownRunning, leaveArenaPvp,
-                       cancelLocalMovement, removeActorOccupancy, clearAllActorOccupancy, reconcileLifecycleOccupancy,
-                       indexSnapshotPlayerOccupancy, syncDynamicCollision, onDisconnectCleanup, instanceFloorIds,
-                       requestFloorChange, hydrateLocalActor, reviveLocal, spellFx, appHidden, shotSound,
-                       noteRemoteExtraction, lootFilter, pruneFloorLoot, floorMapPath, floorRuntime,
-                       obstacleTileChanged, hasCurrentInstance, syncGroundLoot))
+BOOST_DESCRIBE_STRUCT(NetWorldSyncPorts, (), (session, creatures, world, spellFx))
 
 }  // namespace vorthune

@@ -20,8 +20,8 @@ void NetWorldSync::refreshFloorInterestWindow(int64_t floorId, const std::vector
 
 void NetWorldSync::pruneStaleFloorProjections() {
   // Solo play keeps every floor's parked loot: only a world forgets floors.
-  if (_ports.pruneFloorLoot) _ports.pruneFloorLoot(_interestFloorIds, sessionActive());
-  const int64_t local = _ports.currentFloorId ? _ports.currentFloorId() : 0;
+  _world->pruneFloorLoot(_interestFloorIds, sessionActive());
+  const int64_t local = _world->currentFloorId();
   _pruneScratch.clear();
   for (const auto& [id, proxy] : _monsterProxies)
     if (proxy->floorId != local && !_interestFloorIds.count(proxy->floorId)) _pruneScratch.push_back(id);
@@ -37,9 +37,9 @@ void NetWorldSync::beginFloorInterestReconciliation(int64_t floorId, const std::
 }
 
 void NetWorldSync::requestFloorInterestForLocalMap() {
-  if (!connected() || !_ports.floorMapPath || !_ports.currentFloorId) return;
-  const int64_t local = _ports.currentFloorId();
-  std::optional<std::string> path = _ports.floorMapPath(local);
+  if (!connected()) return;
+  const int64_t local = _world->currentFloorId();
+  std::optional<std::string> path = _world->floorMapPath(local);
   if (!path) return;
   _ports.session->requestFloorInterest(local, *path);
 }
@@ -51,7 +51,7 @@ void NetWorldSync::onLocalFloorChanged() {
     resyncMmoMonstersForFloor();
     // The reconciliation of this change asked already; each further request
     // would make the server send the floor once more.
-    const int64_t local = _ports.currentFloorId ? _ports.currentFloorId() : 0;
+    const int64_t local = _world->currentFloorId();
     if (_interestAskedFor != local) requestFloorInterestForLocalMap();
   }
   _interestAskedFor.reset();
@@ -60,11 +60,10 @@ void NetWorldSync::onLocalFloorChanged() {
 // ---- a snapshot's instance and doors ---------------------------------------------------
 
 void NetWorldSync::applySnapshotInstance(const SimWorldSnapshot& snapshot) {
-  if (!_ports.applyEvents) return;
-  const bool inside = _ports.hasCurrentInstance && _ports.hasCurrentInstance();
+  const bool inside = _world->hasCurrentInstance();
   if (!snapshot.instance) {
     // The world no longer holds the client in an instance: the one still open here closes.
-    if (inside) _ports.applyEvents({std::make_shared<InstanceClosedEvent>()});
+    if (inside) _world->applyEvents({std::make_shared<InstanceClosedEvent>()});
     return;
   }
   // Every snapshot repeats the instance; only the first one opens it here, a
@@ -85,23 +84,26 @@ void NetWorldSync::applySnapshotInstance(const SimWorldSnapshot& snapshot) {
   e->levelCount = num("levelCount", 3);
   e->playersInside = num("playersInside", 0);
   e->maxCapacity = num("maxCapacity", 5);
-  _ports.applyEvents({e});
+  _world->applyEvents({e});
 }
 
 void NetWorldSync::applyFloorDynamicsFromSnapshot(const SimWorldSnapshot& snapshot) {
-  if (snapshot.floorDynamics.empty() || !_ports.floorRuntime) return;
-  const int64_t local = _ports.currentFloorId ? _ports.currentFloorId() : 0;
+  if (snapshot.floorDynamics.empty()) return;
+  const int64_t local = _world->currentFloorId();
   std::optional<int64_t> actorFloor;
   if (snapshot.actor)
     if (auto it = snapshot.actor->find("floorId"); it != snapshot.actor->end() && !it->value().is_null())
       actorFloor = codec::readInt(&it->value(), local, "floorId");
   const bool actorOnViewedFloor = !actorFloor || *actorFloor == local;
+  const MapLayer::ChangeHook obstacleChanged = [this](int64_t x, int64_t y, int64_t oldGid, int64_t newGid) {
+    _world->obstacleTileChanged(x, y, oldGid, newGid);
+  };
   for (const FloorDynamicDelta& delta : snapshot.floorDynamics) {
-    ClientFloorRuntime* runtime = _ports.floorRuntime(delta.floorId);
+    ClientFloorRuntime* runtime = _world->floorRuntime(delta.floorId);
     // Floors the client holds no ready copy of take their doors when loaded.
     if (!runtime || !runtime->materialized) continue;
     const FloorDynamicApplyDecision d =
-        runtime->applyDynamicDelta(delta, delta.floorId == local, _ports.obstacleTileChanged, actorOnViewedFloor);
+        runtime->applyDynamicDelta(delta, delta.floorId == local, obstacleChanged, actorOnViewedFloor);
     // A gap in the revisions: the floor is asked again from the revision held.
     if (d == FloorDynamicApplyDecision::needsRecovery && connected())
       _ports.session->requestFloorInterest(runtime->key.floorId, runtime->key.mapPath, runtime->revision);

@@ -91,9 +91,7 @@ NetMonsterProxy* NetWorldSync::monsterProxy(int64_t entityId) const {
   return it == _monsterProxies.end() ? nullptr : it->second.get();
 }
 
-bool NetWorldSync::onlinePlay() const {
-  return connected() || sessionActive() || (_ports.serverCharacterHeld && _ports.serverCharacterHeld());
-}
+bool NetWorldSync::onlinePlay() const { return connected() || sessionActive() || (_world->serverCharacterHeld()); }
 
 void NetWorldSync::removeMonsterProxy(int64_t entityId) {
   auto it = _monsterProxies.find(entityId);
@@ -105,15 +103,12 @@ void NetWorldSync::removeMonsterProxy(int64_t entityId) {
 
 void NetWorldSync::applyMonsterPoses(const std::vector<NetEntityPose>& poses, bool prune,
                                      const std::optional<std::set<int64_t>>& scopeFloorIds) {
-  const int64_t local = _ports.currentFloorId ? _ports.currentFloorId() : 0;
+  const int64_t local = _world->currentFloorId();
   const std::vector<int64_t> ghosts = _ports.creatures ? _ports.creatures->ghostFloors() : std::vector<int64_t>{};
   std::optional<std::set<int64_t>> retain = scopeFloorIds;
-  if (_ports.instanceFloorIds) {
-    const std::vector<int64_t> instanceFloors = _ports.instanceFloorIds();
-    if (!instanceFloors.empty()) {
-      if (!retain) retain.emplace();
-      retain->insert(instanceFloors.begin(), instanceFloors.end());
-    }
+  if (const std::vector<int64_t> instanceFloors = _world->instanceFloorIds(); !instanceFloors.empty()) {
+    if (!retain) retain.emplace();
+    retain->insert(instanceFloors.begin(), instanceFloors.end());
   }
   std::set<int64_t> seen;
   for (const NetEntityPose& pose : poses) {
@@ -265,10 +260,10 @@ void NetWorldSync::onInstanceClosed(const std::vector<int64_t>& floorIds) {
 void NetWorldSync::applyLocalActorFromSnapshot(const SimWorldSnapshot& snapshot) {
   if (!snapshot.actor) return;
   const boost::json::object& a = *snapshot.actor;
-  if (_ports.hydrateLocalActor && _ports.session) {
+  if (_ports.session) {
     const bool first = _hydratedWelcome != _ports.session->welcomeCount;
     _hydratedWelcome = _ports.session->welcomeCount;
-    _ports.hydrateLocalActor(a, first);
+    _world->hydrateLocalActor(a, first);
   }
   Creature* hero = _ports.creatures ? _ports.creatures->character() : nullptr;
   const int64_t maxHp = codec::readInt(field(a, "maxHp"), 0, "maxHp");
@@ -276,12 +271,11 @@ void NetWorldSync::applyLocalActorFromSnapshot(const SimWorldSnapshot& snapshot)
   if (hero && maxHp > 0 && hpValue && !hpValue->is_null()) {
     const int64_t hp = codec::readInt(hpValue, 0, "hp");
     if (hero->dead() && hp >= 1) {
-      const int64_t floor = codec::readInt(field(a, "floorId"), _ports.currentFloorId ? _ports.currentFloorId() : 0,
-                                           "floorId");
+      const int64_t floor = codec::readInt(field(a, "floorId"), _world->currentFloorId(), "floorId");
       const double wx = codec::readReal(field(a, "worldX"), 0, "worldX");
       const double wy = codec::readReal(field(a, "worldY"), 0, "worldY");
-      if (_ports.reviveLocal && std::isfinite(wx) && std::isfinite(wy))
-        _ports.reviveLocal(floor, hp, maxHp, int64_t(std::floor(wx / 16)), int64_t(std::floor(wy / 16)));
+      if (std::isfinite(wx) && std::isfinite(wy))
+        _world->reviveLocal(floor, hp, maxHp, int64_t(std::floor(wx / 16)), int64_t(std::floor(wy / 16)));
     } else {
       hero->maxHitPoints = maxHp;
       hero->hitPoints = std::clamp<int64_t>(hp, 0, maxHp);
@@ -299,7 +293,7 @@ void NetWorldSync::maybeReconcileLocalActorPose(const SimWorldSnapshot& snapshot
   const double wx = codec::readReal(x, 0, "worldX"), wy = codec::readReal(y, 0, "worldY");
   if (!std::isfinite(wx) || !std::isfinite(wy)) return;
   const TileXY tile = actor_movement_reconcile::authoritativeTileFromWorld(wx, wy);
-  const int64_t local = _ports.currentFloorId ? _ports.currentFloorId() : 0;
+  const int64_t local = _world->currentFloorId();
   std::optional<std::string_view> reason;
   if (snapshot.snapshotReason) reason = *snapshot.snapshotReason;
   if (!actor_movement_reconcile::shouldSnapLocalActorToAuthoritativeTile(
@@ -310,8 +304,8 @@ void NetWorldSync::maybeReconcileLocalActorPose(const SimWorldSnapshot& snapshot
     const GridPosition g = GridPosition::fromXY(tile.x, tile.y);
     hero->setGridPositionAndWorldPosition(g, g.absPos());
     hero->notifySpatialPositionChanged();
-  } else if (_ports.requestFloorChange) {
-    _ports.requestFloorChange(floor, tile.x, tile.y);
+  } else {
+    _world->requestFloorChange(floor, tile.x, tile.y);
   }
 }
 
@@ -320,7 +314,7 @@ void NetWorldSync::applySnapshotWorldProjection(const SimWorldSnapshot& snapshot
   if (snapshot.snapshotReason) reason = *snapshot.snapshotReason;
   if (reason && *reason == "floor_interest_changed" && snapshot.actor) {
     const boost::json::value* f = field(*snapshot.actor, "floorId");
-    const int64_t local = _ports.currentFloorId ? _ports.currentFloorId() : 0;
+    const int64_t local = _world->currentFloorId();
     // The snapshot belongs to a floor the hero has left.
     if (f && !f->is_null() && codec::readInt(f, 0, "floorId") != local) return;
   }
@@ -334,12 +328,9 @@ void NetWorldSync::applySnapshotWorldProjection(const SimWorldSnapshot& snapshot
   }
   // A full replace names all the ground loot; otherwise only a scope says
   // which floors the rows cover, and without one loot is only added.
-  if (_ports.syncGroundLoot) {
-    if (replication_delta::snapshotReasonIsFullReplace(reason))
-      _ports.syncGroundLoot(snapshot.groundLoot, true, std::nullopt);
-    else
-      _ports.syncGroundLoot(snapshot.groundLoot, scope.has_value(), scope);
-  }
+  if (replication_delta::snapshotReasonIsFullReplace(reason))
+    _world->syncGroundLoot(snapshot.groundLoot, true, std::nullopt);
+  else _world->syncGroundLoot(snapshot.groundLoot, scope.has_value(), scope);
   if (!replication_delta::snapshotReasonReplacesMonsters(reason)) return;
   if (replication_delta::snapshotReasonIsFullReplace(reason))
     applyMmoEntityMaps(snapshot.entities, true);

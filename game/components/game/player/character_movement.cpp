@@ -320,8 +320,7 @@ std::optional<int64_t> Character::lockedTeleportLevelAt(GridPosition tile) const
   if (!floor) return std::nullopt;
   const DungeonStair* stair = floor->stairAt(tile.x(), tile.y());
   if (!stair || !stair->opensInstance) return std::nullopt;
-  if (ports.lockedEntryLevel) return ports.lockedEntryLevel(level, *stair->opensInstance);
-  // The same rule the entrance authority reads.
+  // The same table the entrance authority reads.
   const int64_t required = DungeonClasses::requiredLevel(*stair->opensInstance);
   if (level < required) return required;
   return std::nullopt;

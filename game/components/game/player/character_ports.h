@@ -149,8 +149,6 @@ struct CharacterPorts {
   std::function<void()> walkBrokenOff;
   // The first hit after such a walk ended: the world map, if open, closes.
   std::function<void()> attackedUnderMap;
-  // The level a dungeon class requires when the hero's level is below it.
-  std::function<std::optional<int64_t>(int64_t level, const std::string& instanceClass)> lockedEntryLevel;
 };
 
 }  // namespace vorthune

@@ -13,6 +13,6 @@ BOOST_DESCRIBE_STRUCT(CharacterPorts, (),
                        hotkeysSuspended, textFieldFocused, panelOpen, inParty, physicalKeys, actionBar, openLootFilter,
                        frameDone, tapGroundLoot, openStash, openOfferAltar, openSummonAltar, openHighForge, signs,
                        loadSheets, enhanceGlowShown, isSimAuthority, remoteSessionConnected, notifyEquipmentUI,
-                       remotePeers, lockedEntryLevel, presenceOfPeer, walkBrokenOff, attackedUnderMap))
+                       remotePeers, presenceOfPeer, walkBrokenOff, attackedUnderMap))
 
 }  // namespace vorthune

@@ -5,10 +5,8 @@
 //
 // A virtual method added to `BridgeUi` or `BridgeHud` goes into its list
 // here: the check only sees the methods listed.
-#include <string>
-#include <string_view>
+#include <array>
 #include <type_traits>
-#include <vector>
 
 #include "components/game/bridge_ports.h"
 #include "components/game/sim/bridge_ui_ports.h"
@@ -38,30 +36,25 @@ namespace vorthune {
   X(notifyVitals)                      \
   X(notifyStatus) X(playSounds) X(stashUpdated) X(stashError) X(shopPurchaseResult) X(shopSaleResult) X(uiSound)
 
-// One method of one interface: its path ("BridgeUi.waygateName") and whether
-// the class overrides it.
-struct BridgeOverride {
-  std::string path;
-  bool overridden = false;
-};
+// The listed methods' names, in list order.
+#define VORTHUNE_BRIDGE_METHOD_NAME(name) #name,
+inline constexpr std::array kBridgeUiMethodNames{VORTHUNE_BRIDGE_UI_METHODS(VORTHUNE_BRIDGE_METHOD_NAME)};
+inline constexpr std::array kBridgeHudMethodNames{VORTHUNE_BRIDGE_HUD_METHODS(VORTHUNE_BRIDGE_METHOD_NAME)};
+#undef VORTHUNE_BRIDGE_METHOD_NAME
 
-// A method the class inherits has the interface's member-pointer type; one
-// it (or a class between) declares has its own.
-#define VORTHUNE_BRIDGE_OVERRIDE_ROW(name) \
-  out.push_back({std::string(prefix) + "." #name, !std::is_same_v<decltype(&Class::name), decltype(&Base::name)>});
-
+// For each listed method, in list order, whether the class overrides it: a
+// method the class inherits has the interface's member-pointer type, one it
+// (or a class between) declares has its own. Known when the class is, so the
+// world keeps it as data.
+using BridgeUiOverrides = std::array<bool, kBridgeUiMethodNames.size()>;
+using BridgeHudOverrides = std::array<bool, kBridgeHudMethodNames.size()>;
+#define VORTHUNE_BRIDGE_OVERRIDDEN(name) !std::is_same_v<decltype(&Class::name), decltype(&Base::name)>,
 template <class Class, class Base = BridgeUi>
-void bridgeUiOverrides(std::string_view prefix, std::vector<BridgeOverride>& out) {
-  static_assert(std::is_base_of_v<BridgeUi, Class>);
-  VORTHUNE_BRIDGE_UI_METHODS(VORTHUNE_BRIDGE_OVERRIDE_ROW)
-}
-
+requires std::is_base_of_v<BridgeUi, Class>
+inline constexpr BridgeUiOverrides kBridgeUiOverridden{VORTHUNE_BRIDGE_UI_METHODS(VORTHUNE_BRIDGE_OVERRIDDEN)};
 template <class Class, class Base = BridgeHud>
-void bridgeHudOverrides(std::string_view prefix, std::vector<BridgeOverride>& out) {
-  static_assert(std::is_base_of_v<BridgeHud, Class>);
-  VORTHUNE_BRIDGE_HUD_METHODS(VORTHUNE_BRIDGE_OVERRIDE_ROW)
-}
-
-#undef VORTHUNE_BRIDGE_OVERRIDE_ROW
+requires std::is_base_of_v<BridgeHud, Class>
+inline constexpr BridgeHudOverrides kBridgeHudOverridden{VORTHUNE_BRIDGE_HUD_METHODS(VORTHUNE_BRIDGE_OVERRIDDEN)};
+#undef VORTHUNE_BRIDGE_OVERRIDDEN
 
 }  // namespace vorthune

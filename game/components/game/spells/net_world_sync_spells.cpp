@@ -24,7 +24,6 @@
 #include "components/game/spells/spells.h"
 #include "net/client/net_spell_fx.h"
 #include "net/client/sim_session.h"
-#include "utils/app_visibility.h"
 
 namespace vorthune {
 
@@ -55,7 +54,7 @@ SpellFxPort& NetWorldSync::fxPort() const {
 }
 
 void NetWorldSync::onSpellFx(const NetSpellFx& in) {
-  const bool hidden = _ports.appHidden ? _ports.appHidden() : appVisibility().hidden();
+  const bool hidden = _world->appHidden();
   if (hidden || !connected()) return;
   // Peer input: an unknown kind goes, numbers are held to what senders make.
   const std::optional<NetSpellFx> fx = _fxGate.sanitize(in);
@@ -72,7 +71,7 @@ void NetWorldSync::onSpellFx(const NetSpellFx& in) {
 void NetWorldSync::playSpellFx(const NetSpellFx& fx) {
   const auto own = sessionActorId();
   if (own && fx.peerId && *fx.peerId == *own) return;
-  if (_ports.shotSound) _ports.shotSound(fx.kind, fx.floorId, fx.fromX / 16, fx.fromY / 16);
+  _world->shotSound(fx.kind, fx.floorId, fx.fromX / 16, fx.fromY / 16);
   SpellFxPort& port = fxPort();
   const std::string& k = fx.kind;
   const Vector2 start(fx.fromX, fx.fromY), end(fx.toX, fx.toY);
@@ -143,8 +142,8 @@ void NetWorldSync::playSpellFx(const NetSpellFx& fx) {
 void NetWorldSync::playFollowFx(const NetSpellFx& fx, Vector2 start, Vector2 end) {
   SpellFxPort& port = fxPort();
   const std::string& k = fx.kind;
-  if (RemoteFollowFx::stanceOf(k) == Stance::extraction && fx.peerId && _ports.noteRemoteExtraction)
-    _ports.noteRemoteExtraction(*fx.peerId, fx.radius > 0);
+  if (RemoteFollowFx::stanceOf(k) == Stance::extraction && fx.peerId)
+    _world->noteRemoteExtraction(*fx.peerId, fx.radius > 0);
   const double seconds = fx.radius;
   const bool stops = !(seconds > 0) && RemoteFollowFx::isLasting(k);
   engine::e2d::Component* anchor = fxTarget(fx);
@@ -243,7 +242,7 @@ void NetWorldSync::onRemoteSpellCast(const SpellCastEvent& e) {
   const auto own = sessionActorId();
   if (!connected() || !own || !e.accepted || e.actorId == *own) return;
   CreatureManager* creatures = _ports.creatures;
-  const int64_t floor = e.floorId != 0 ? e.floorId : (_ports.currentFloorId ? _ports.currentFloorId() : 0);
+  const int64_t floor = e.floorId != 0 ? e.floorId : (_world->currentFloorId());
   // The fields a cast leaves come from the server for every caster, also
   // for one that relays its own visuals: they outlast the cast.
   if (creatures) FinalTrapField::applyCastEvent(e, floor, creatures, false);
@@ -300,8 +299,7 @@ void NetWorldSync::presentGroundTickOnPlayer(const ActorDamagedEvent& e, bool lo
   if (!e.spellId || e.damageDealt <= 0 || !_ports.creatures) return;
   const Creature* body = localPlayer ? _ports.creatures->character() : remoteSim(e.actorId);
   if (!body) return;
-  const int64_t floor =
-      localPlayer ? (_ports.currentFloorId ? _ports.currentFloorId() : 0) : remoteSim(e.actorId)->floorId;
+  const int64_t floor = localPlayer ? (_world->currentFloorId()) : remoteSim(e.actorId)->floorId;
   ScorchingEarthField::maybeSpawnTickBurst(e.damageDealt, floor, _ports.creatures, e.spellId, boxCentre(*body));
 }
 

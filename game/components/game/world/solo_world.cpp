@@ -184,8 +184,8 @@ void SoloWorld::showBanner(const std::string& text, double seconds) {
   _chat.push_back(text);
   logLine("[play] banner " + text);
   const bool timed = std::isfinite(seconds) && seconds > 0;
-  tellPanel(soloWorldPanelPorts().showBanner, text,
-            timed ? std::optional<engine::Duration>(engine::milliseconds(int64_t(seconds * 1000))) : std::nullopt);
+  solo_panels::showBanner(
+      text, timed ? std::optional<engine::Duration>(engine::milliseconds(int64_t(seconds * 1000))) : std::nullopt);
 }
 
 engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
@@ -229,8 +229,7 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   installInstanceRegistries();
   _instancesInstalled = true;
   // The maps' quest pins read the floors' zone files once.
-  tellPanel(soloWorldPanelPorts().loadQuestMarkers, _options.sources.zoneText,
-            [this](const std::string& line) { logLine(line); });
+  solo_panels::loadQuestMarkers(_options.sources.zoneText, [this](const std::string& line) { logLine(line); });
   bootStep(boot);
   SaveSession* session = _options.saveSession;
   // A character saved inside a dungeon finds its floors built again before
@@ -319,7 +318,7 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   bootStep(boot);
   // A world of another host (a world server, a co-op host) greets as online.
   _chat.push_back(worldChatGreeting(_netSync && simSession().isConnected()));
-  tellPanel(soloWorldPanelPorts().chatSystemLine, _chat.back());
+  solo_panels::chatSystemLine(_chat.back());
   syncCityNpcs();
   if (const auto land = seamRainLand(); land && _bridge && _bridge->world().startRain(*land, 900)) {
     LandWeatherEvent turn;
@@ -487,7 +486,7 @@ void SoloWorld::logRestTile() {
 }
 
 bool SoloWorld::tapChatBubble(Vector2 world) {
-  SpeechBubbles& bubbles = soloWorldPanelPorts().speechBubbles();
+  SpeechBubbles& bubbles = solo_panels::speechBubbles();
   const SpeechBubbles::Hit* hit = bubbles.hitAt(world);
   return hit && bubbles.handleBubbleTap(hit->key);
 }

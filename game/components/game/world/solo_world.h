@@ -45,6 +45,7 @@
 #include "components/game/player/character_quests.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
+#include "components/game/sim/bridge_overrides.h"
 #include "components/game/sim/net_instance_open.h"
 #include "components/game/ambient/floor_atmosphere.h"
 #include "components/game/world/floor_loot.h"
@@ -74,7 +75,6 @@ struct ItemSalvagedEvent;
 class GameMap;
 class WorldManager;
 class CreatureManager;
-struct BridgeOverride;
 struct NpcTalkWalker;
 class MapObstaclesLayer;
 class MapOverlayLayer;
@@ -260,9 +260,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // on a dry floor).
   std::vector<engine::gfx::Rect> underwaterMurkRegions() const;
   EnhancedLightingLayer* enhancedLighting() const { return _lighting.get(); }
-  // Which methods of the bridge's interfaces this world's classes override
-  // (the wiring check walks them as ports).
-  static std::vector<BridgeOverride> bridgeOverrides();
+  // Which methods of the bridge's interfaces this world's answers override
+  // (the wiring check walks them as ports): the panels' answers
+  // (game_composition_bridge_ui.cpp) and the world's HUD.
+  static const BridgeUiOverrides kUiOverridden;
+  static const BridgeHudOverrides kHudOverridden;
   std::optional<double> nextDrawStep() const override;
   CaveFogLayer* caveFog() const { return _caveFog.get(); }
   CaveLightLayer* caveLight() const { return _caveLight.get(); }
@@ -353,11 +355,15 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   WorldStates& states() { return _states.states(); }
 
   // The world's answers to the simulation bridge (solo_world_bridge_ui.h);
-  // the composition extends them with the panels' (`SoloWorldPanelPorts::bridgeUi`).
+  // the composition extends them with the panels' (`solo_panels::bridgeUi`).
   class SoloUi;
 
  private:
   class Ports;
+  // The world as its travel fixtures see it (solo_world_travel.cpp).
+  class TravelSite;
+  // The world as its replication hub sees it (solo_world_replication.cpp).
+  class ReplicaSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -407,7 +413,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   CharacterPorts heroPorts();
   void wireHero();
   void buildReplication(MyWorld& world);
-  NetWorldSyncPorts netWorldSyncPorts();
   void buildPresence(MyWorld& world);
   // The other players on the new floor show, the others hide.
   void refreshRemotePlayersFloor();
@@ -423,8 +428,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // One of the hero's moments (a potion, a gem, the perseverance pulse, a
   // warp): played on the hero and handed to the relay of its spells.
   void presentHeroMoment(const std::string& kind);
-  void wireTravelProps(TravelFixtures::Ports& f);
-  void addTravelProp(std::vector<std::shared_ptr<FxComponent>>& list, std::shared_ptr<FxComponent> prop);
   void applyFloorAtmosphere(const DungeonFloor& floor);
   // The floor's monster spawn nodes, clamped to it, for the critters' lairs.
   std::vector<AmbientSpawnNode> critterNodesOf(const DungeonFloor& floor) const;
@@ -540,6 +543,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::vector<FollowablePeerPtr> _remotePeers;
   // The proxy a press began on, until the press ends.
   std::weak_ptr<engine::e2d::Component> _pressedProxy;
+  std::unique_ptr<TravelWorld> _travelSite;
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildMonsterSpawner> _spawner;

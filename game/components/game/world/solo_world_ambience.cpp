@@ -36,7 +36,7 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   // The dialled-down notice is the chat panel's system line.
   lighting.notify = [this](const std::string& text) {
     _chat.push_back(text);
-    tellPanel(soloWorldPanelPorts().chatSystemLine, text);
+    solo_panels::chatSystemLine(text);
   };
   lighting.log = [this](const std::string& line) { logLine(line); };
   lighting.rainShownHere = [this] { return rainShownHere(); };

@@ -3,7 +3,7 @@
 // answers (the hero's spell layer, the casts' presentation, the bots, the
 // off-screen threat arrows). The panels' answers extend it in the
 // composition (components/ui/game_composition_bridge_ui.cpp), which the
-// world reaches through `SoloWorldPanelPorts::bridgeUi`.
+// world reaches through `solo_panels::bridgeUi`.
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_parts.h"
 #include "components/game/world/solo_world_panels.h"
@@ -114,10 +114,8 @@ class SoloWorld::SoloUi : public BridgeUi {
  public:
   explicit SoloUi(SoloWorld& w) : _w(w) {}
   // The captain's chart follows the simulation's answers to its voyage.
-  void reportVoyageSailed() override { tellPanel(soloWorldPanelPorts().voyageSailed); }
-  void openChart(int64_t itemClassId, bool legible) override {
-    tellPanel(soloWorldPanelPorts().openChart, itemClassId, legible);
-  }
+  void reportVoyageSailed() override { solo_panels::voyageSailed(); }
+  void openChart(int64_t itemClassId, bool legible) override { solo_panels::openChart(itemClassId, legible); }
   void showQuestReward(const QuestRewardEvent& e) override { _w.showQuestRewardCard(e); }
   std::optional<std::string> storyActivityGiver(const std::string& classId) const override {
     auto story = _w._options.story->storyDungeon(classId);
@@ -297,11 +295,9 @@ class SoloWorld::SoloUi : public BridgeUi {
                                             e.toTileX, e.toTileY);
   }
   void showInfoPopup(const std::string& text, double seconds) override {
-    tellPanel(soloWorldPanelPorts().showInfoPopup, text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
+    solo_panels::showInfoPopup(text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
   }
-  void teleportStoneUnlocked(const std::string& stoneId) override {
-    tellPanel(soloWorldPanelPorts().teleportStoneUnlocked, stoneId);
-  }
+  void teleportStoneUnlocked(const std::string& stoneId) override { solo_panels::teleportStoneUnlocked(stoneId); }
   // ---- the catalogues the rows ask, and the quest masters' services
   bool questRequiresUnlock(const std::string& questId) const override {
     const QuestBalanceEntry* q = QuestCatalog::questById(questId);
@@ -337,12 +333,12 @@ class SoloWorld::SoloUi : public BridgeUi {
       _w.logLine("[play] stash units " + std::to_string(units) + " gold " + std::to_string(stashGoldOf(stash->stash)));
     }
     if (ev.kind() == ShipVoyageRejectedEvent::kKind)
-      tellPanel(soloWorldPanelPorts().voyageRejected, static_cast<const ShipVoyageRejectedEvent&>(ev).reason);
+      solo_panels::voyageRejected(static_cast<const ShipVoyageRejectedEvent&>(ev).reason);
     // The bridge passes only the local actor's altar answers.
     if (ev.kind() == OfferAltairResultEvent::kKind)
-      tellPanel(soloWorldPanelPorts().offerAltarAnswered, static_cast<const OfferAltairResultEvent&>(ev));
+      solo_panels::offerAltarAnswered(static_cast<const OfferAltairResultEvent&>(ev));
     if (ev.kind() == SummonAltairResultEvent::kKind)
-      tellPanel(soloWorldPanelPorts().summonAltarAnswered, static_cast<const SummonAltairResultEvent&>(ev));
+      solo_panels::summonAltarAnswered(static_cast<const SummonAltairResultEvent&>(ev));
     if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
       const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
       _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);

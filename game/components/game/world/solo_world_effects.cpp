@@ -1,24 +1,20 @@
 // What the solo world shows of the simulation's moments with the animation
 // effects: potions and gems on the hero, haste and the great light of its
 // casts, rebirths, the teleport burst of a warp, a burning ground's ticks
-// on the hero and the monsters, and the vortex pads,
-// labels and warp stones of the floor on view.
+// on the hero and the monsters (the vortex pads, labels and warp stones of
+// the floor on view are the travel fixtures', solo_world_travel.cpp).
 #include <memory>
 #include <string>
 
-#include "assets/tile_set.h"
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/animation/teleport_pads.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_presentation.h"
-#include "components/game/world/dungeon_instance.h"
 #include "components/game/world/solo_world.h"
 #include "core/spell_ids.h"
-#include "imports/dungeon_class_import.h"
 #include "imports/item_balance.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_combat.h"
@@ -102,64 +98,6 @@ void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
 void SoloWorld::presentTeleportBurst() {
   if (!_hero || !_spellFx || !_hero->isMounted()) return;
   presentHeroMoment("teleport");
-}
-
-void SoloWorld::wireTravelProps(TravelFixtures::Ports& f) {
-  f.cooldownRemainingFor = [](const std::string& id) { return DungeonInstanceService::cooldownRemainingFor(id); };
-  f.capacityLabelFor = [](const std::string& id) { return DungeonInstanceService::capacityLabelFor(id); };
-  f.currentInstanceClass = []() -> std::optional<std::string> {
-    if (auto i = DungeonInstanceService::current()) return i->classDef.id;
-    return std::nullopt;
-  };
-  f.entryPortalCapacityLabel = [](const DungeonStair& stair) -> std::optional<std::string> {
-    std::optional<std::string> cls = stair.opensInstance;
-    if (!cls)
-      if (auto i = DungeonInstanceService::current()) cls = i->classDef.id;
-    if (!cls || cls->empty()) return std::nullopt;
-    return DungeonInstanceService::capacityLabelFor(*cls);
-  };
-  f.dungeonClassName = [](const std::string& id) -> std::optional<std::string> {
-    if (const DungeonClassDef* d = DungeonClasses::byId(id)) return d->name;
-    return std::nullopt;
-  };
-  const auto removeAll = [](std::vector<std::shared_ptr<FxComponent>>& list) {
-    for (auto& c : list)
-      if (c->parent() && !c->isRemoving()) c->removeFromParent();
-    list.clear();
-  };
-  f.clearPads = [this, removeAll] { removeAll(_travelPads); };
-  f.addPad = [this](TileXY tile) { addTravelProp(_travelPads, std::make_shared<TeleportPad>(tile.x, tile.y)); };
-  f.addPadLabel = [this](const TravelFixtures::PadLabel& l) {
-    auto source = l.currentLabel;
-    addTravelProp(_travelPads,
-                  std::make_shared<TeleportPadLabel>(l.tile.x, l.tile.y, l.label, l.title,
-                                                     [source]() -> std::optional<std::string> {
-                                                       if (!source) return std::nullopt;
-                                                       std::string s = source();
-                                                       if (s.empty()) return std::nullopt;
-                                                       return s;
-                                                     }));
-  };
-  f.clearStonePads = [this, removeAll] { removeAll(_stonePads); };
-  f.addStonePad = [this](const TravelFixtures::StonePad& pad) {
-    if (!_tileSet) return;
-    const auto& sprites = _tileSet->tileSprites;
-    TeleportStoneSprites s{sprites.at(kStoneInactiveTopGid), sprites.at(kStoneInactiveBottomGid),
-                           sprites.at(kStoneActiveTopGid), sprites.at(kStoneActiveBottomGid)};
-    addTravelProp(_stonePads, std::make_shared<TeleportStonePad>(pad.active, s, pad.tile.x, pad.tile.y));
-  };
-  f.setStonePadActive = [this](size_t index, bool active) {
-    if (index >= _stonePads.size()) return;
-    if (auto* pad = dynamic_cast<TeleportStonePad*>(_stonePads[index].get())) pad->setActive(active);
-  };
-}
-
-void SoloWorld::addTravelProp(std::vector<std::shared_ptr<FxComponent>>& list, std::shared_ptr<FxComponent> prop) {
-  // Children of the world: under the creatures' stage the pads would be
-  // sorted among the actors.
-  if (!_world) return;
-  list.push_back(prop);
-  _world->add(prop).onComplete([] {});
 }
 
 }  // namespace vorthune

@@ -106,57 +106,6 @@ CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
 
 }  // namespace
 
-void SoloWorld::wireFixtures() {
-  TravelFixtures::Ports f;
-  f.floorById = [this](int64_t id) { return floorById(id); };
-  f.migrateFloorId = [this](int64_t id) { return migrateFloorId(id); };
-  f.currentFloorId = [this] { return floorId(); };
-  f.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
-  // A respawn while a change runs waits for it before it travels itself.
-  f.pendingFloorChange = [this] { return _world ? _world->travel().pendingFloorChange() : engine::Future<void>(); };
-  // Home is the land the character lives in.
-  f.storyFlags = [this] { return _hero ? _hero->storyFlags : StoryFlags{}; };
-  f.changeFloor = [this](int64_t id, int64_t x, int64_t y, FloorTravel::Options o) {
-    if (o.fromDungeonExit) return leaveThroughDungeonExit(id, x, y, o);
-    return _world->travel().changeFloor(id, x, y, o);
-  };
-  f.isDungeonExitStair = [this](const DungeonStair& s) { return isDungeonExitStair(s); };
-  f.finishDungeonExit = [this] { return finishDungeonExit(); };
-  f.characterDead = [this] { return _hero && _hero->dead(); };
-  f.fightStatusRemainingSeconds = [this] { return _hero ? _hero->fightStatusRemainingSeconds : 0.0; };
-  f.mountedInWorld = [this] { return _world != nullptr; };
-  f.playTeleportBurst = [this] { presentTeleportBurst(); };
-  f.stopHeldWalk = [this] {
-    if (_hero) _hero->stopHeldWalk();
-  };
-  f.respawnAt = [this](int64_t x, int64_t y) { placeCharacterAt(x, y); };
-  f.isNonPvpTile = [this](int64_t floor, int64_t x, int64_t y) {
-    return _worldManager && _worldManager->isNonPvpTileOnFloor(floor, x, y);
-  };
-  f.enterProceduralInstance = [this](std::string classId) -> engine::Future<void> {
-    co_await enterDungeonInstance(classId);
-  };
-  f.instanceOwnsFloor = [](int64_t id) { return DungeonInstanceService::ownsFloor(id); };
-  // Online the world server owns stairs to floors this client cannot name
-  // and moves and revives a fallen hero itself.
-  f.simConnected = [] { return simSession().isConnected(); };
-  f.simInputBlocked = [this] { return _worldManager && _worldManager->inputBlocked(); };
-  f.runtime = _runtime.get();
-  // The stones the world says the hero found: the pads light by them.
-  f.discoveredStones = [this] { return _hero ? _hero->discoveredTeleportStoneIds : std::vector<std::string>{}; };
-  f.sessionActorId = [] { return simSession().actorId; };
-  f.publishSimTravel = [this](int64_t id, int64_t x, int64_t y) { publishSimTravel(id, x, y); };
-  f.banner = [this](const std::string& text) { showBanner(text); };
-  f.logLine = [this](const std::string& line) { logLine(line); };
-  f.itemsLayer = [this]() -> MapLayer* { return _worldManager ? _worldManager->getItemsMapLayer().get() : nullptr; };
-  f.hasTileSprite = [this](int64_t gid) { return _tileSet && _tileSet->tileSprites.count(gid) != 0; };
-  f.obstaclesLayer = [this]() -> MapLayer* {
-    return _worldManager ? _worldManager->getObstaclesLayer().get() : nullptr;
-  };
-  wireTravelProps(f);
-  _fixtures = std::make_unique<TravelFixtures>(std::move(f));
-}
-
 void SoloWorld::wireFloorSim() {
   ClientFloorSim::Ports s;
   s.isSimAuthority = [this] { return isSimAuthority(); };
@@ -318,10 +267,7 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   _sfx->setFloorLighting(lighting.darkness, lighting.ambientTint, lighting.ambientTintAlpha, lighting.underwaterShadow,
                          lighting.murkRegions ? underwaterMurkRegions() : std::vector<engine::gfx::Rect>{});
   // The Zorer Iziru's floor lets the hero see only a few steps ahead.
-  if (_hero) {
-    const auto& cap = soloWorldPanelPorts().nightReignLightCap;
-    _hero->setLightRadiusCap(cap ? cap(floor.id) : std::nullopt);
-  }
+  if (_hero) _hero->setLightRadiusCap(solo_panels::nightReignLightCap(floor.id));
   // Entering a floor shows its night at once, not eased in from the last one.
   const NightOverlayTarget night = nightOverlayTarget(floor.id, _floorKind.underwater, nightFactor(), true);
   _sfx->setNightOverlay(night.target, night.snap);
@@ -533,11 +479,11 @@ void SoloWorld::placeCharacterAt(int64_t x, int64_t y) {
 
 void SoloWorld::beginTravelVeil(const std::string& floorName) {
   _veiled = true;
-  tellPanel(soloWorldPanelPorts().travelBegan, floorName);
+  solo_panels::travelBegan(floorName);
 }
 void SoloWorld::endTravelVeil() {
   _veiled = false;
-  tellPanel(soloWorldPanelPorts().travelEnded);
+  solo_panels::travelEnded();
 }
 
 bool SoloWorld::isMaterialized(const DungeonFloor& floor) const { return _pool && _pool->isMaterialized(floor); }
@@ -663,8 +609,7 @@ bool SoloWorld::openChestAt(int64_t tileX, int64_t tileY) {
     }
     return taken;
   };
-  const auto& open = soloWorldPanelPorts().openGivingChest;
-  return open && open(bag, take);
+  return solo_panels::openGivingChest(bag, take);
 }
 
 }  // namespace vorthune

@@ -220,7 +220,7 @@ void SoloWorld::wireHero() {
   deathOverlayRespawn() = [this] {
     if (_hero) _hero->respawn();
   };
-  tellPanel(soloWorldPanelPorts().bindArenaStart, [this] {
+  solo_panels::bindArenaStart([this] {
     auto i = std::make_shared<StartArenaMatchIntent>();
     i->actorId = "local";
     if (_runtime) _runtime->submitIntent(i);

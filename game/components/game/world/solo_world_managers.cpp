@@ -110,8 +110,8 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
  public:
   explicit Ports(SoloWorld& w)
       : account([&w]() -> AccountSession* { return w._options.account ? w._options.account() : nullptr; }),
-        // The panels' answers over the world's, as the composition gives them.
-        ui(soloWorldPanelPorts().bridgeUi ? soloWorldPanelPorts().bridgeUi(w) : std::make_unique<SoloUi>(w)),
+        // The panels' answers over the world's, as the composition defines them.
+        ui(solo_panels::bridgeUi(w)),
         _w(w) {}
   // The world session: solo play is the authority until a world connects.
   bool isSimAuthority() const override {
@@ -134,7 +134,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void banner(const std::string& text, double seconds) override { _w.showBanner(text, seconds); }
   void chat(const std::string& text) override {
     _w._chat.push_back(text);
-    tellPanel(soloWorldPanelPorts().chatSystemLine, text);  // the chat panel's log
+    solo_panels::chatSystemLine(text);  // the chat panel's log
   }
   // The docked gear and backpack panes, the bars and the chips rebuild on
   // these: without them a pane kept what it showed at the start of play.
@@ -142,7 +142,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void notifyVitals() override { equipmentStateManager().notifyVitals(); }
   void notifyStatus() override { equipmentStateManager().notifyStatus(); }
   void shopPurchaseResult(const SimEvent& ev) override { _w.shopAnswered(ev); }
-  void shopSaleResult(int64_t gold) override { tellPanel(soloWorldPanelPorts().shopSaleAnswered, gold); }
+  void shopSaleResult(int64_t gold) override { solo_panels::shopSaleAnswered(gold); }
   // Each solo batch is heard before it is applied.
   void playSounds(const std::vector<SimEventPtr>& events) override { GameSfx::onSimEvents(events); }
   // The world's interface cues (a Zorer Iziru wave, a reward) go where the clicks go.
@@ -178,7 +178,7 @@ SoloWorld::~SoloWorld() {
   *_alive = false;
   // The hub's hooks sit on the process-wide session and reach this world;
   // the world's combat sheet goes with it.
-  if (_netSync) tellPanel(soloWorldPanelPorts().combatDisplayCleared);
+  if (_netSync) solo_panels::combatDisplayCleared();
   _netSync.reset();
   unbindSaveSession();
   if (_instancesInstalled) dropInstances();
@@ -279,7 +279,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures);
   _hpUnderlay->viewRect = hudView;
   co_await world.add(_hpUnderlay);
-  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &soloWorldPanelPorts().speechBubbles());
+  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &solo_panels::speechBubbles());
   _hud->viewRect = hudView;
   _hud->monsterPlates = _hpUnderlay.get();
   // The other players' plates keep apart from the hero's and each other's.
@@ -592,7 +592,7 @@ void SoloWorld::buildBridge() {
   p.hooks.instanceBossKilled = [this, alive] {
     if (*alive && _bossExit) _bossExit->onInstanceBossKilled();
   };
-  p.hooks.dungeonRewardGranted = [](const SimEvent& ev) { tellPanel(soloWorldPanelPorts().dungeonRewardGranted, ev); };
+  p.hooks.dungeonRewardGranted = [](const SimEvent& ev) { solo_panels::dungeonRewardGranted(ev); };
   p.hooks.batPetFetch = [this](const SimEvent& e) {
     if (e.kind() != BatPetFetchEvent::kKind) return;
     const auto& fetch = static_cast<const BatPetFetchEvent&>(e);
@@ -610,7 +610,7 @@ void SoloWorld::buildBridge() {
   // instance openings, potions and the hands' gear. Ids and tiles only.
   p.hooks.marketEvent = [this](const SimEvent& ev) {
     logMarketAnswer(ev);
-    tellPanel(soloWorldPanelPorts().marketAnswered, ev);
+    solo_panels::marketAnswered(ev);
   };
   p.hooks.npcInteractAccepted = [this, alive](const SimEvent& ev) {
     if (*alive) openNpcCard(ev);
@@ -677,12 +677,6 @@ void SoloWorld::buildBridge() {
   _bridge->refreshAccountVyreWallet();
 }
 
-std::vector<BridgeOverride> SoloWorld::bridgeOverrides() {
-  std::vector<BridgeOverride> out;
-  if (soloWorldPanelPorts().bridgeUiOverrides) soloWorldPanelPorts().bridgeUiOverrides(out);
-  else bridgeUiOverrides<SoloUi>("BridgeUi", out);
-  bridgeHudOverrides<Ports>("BridgeHud", out);
-  return out;
-}
+const BridgeHudOverrides SoloWorld::kHudOverridden = kBridgeHudOverridden<SoloWorld::Ports>;
 
 }  // namespace vorthune

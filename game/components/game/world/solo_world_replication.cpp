@@ -94,132 +94,135 @@ NetPose soloHeroPose(const Character& hero) {
 }  // namespace
 
 // What the online world's sync asks of this world: its session, bridge,
-// creatures, floors, loot and spells.
-NetWorldSyncPorts SoloWorld::netWorldSyncPorts() {
-  NetWorldSyncPorts n;
-  n.session = &simSession();
-  n.serverCharacterHeld = [] { return playingOnline(); };
-  n.submitLocal = [this](const SimIntentPtr& i) {
-    if (!_bridge) return;
-    if (onIntent) onIntent(i);
+// creatures, floors, loot and spells. A world being torn down has no tiles
+// left to free and no hero to move.
+class SoloWorld::ReplicaSite final : public NetSyncWorld {
+ public:
+  explicit ReplicaSite(SoloWorld& w) : _w(w) {}
+
+  bool serverCharacterHeld() const override { return playingOnline(); }
+  void submitLocal(const SimIntentPtr& i) override {
+    if (!_w._bridge) return;
+    if (_w.onIntent) _w.onIntent(i);
     // Each swing of the hero's, for a driver of the real window (one a hand
     // of a dual-wield swing).
     if (i && i->kind() == AttackEntityIntent::kKind) {
       const auto& a = static_cast<const AttackEntityIntent&>(*i);
-      logLine("[play] attack entity " + std::to_string(a.entityId) + " kind " + a.attackKind);
+      _w.logLine("[play] attack entity " + std::to_string(a.entityId) + " kind " + a.attackKind);
     }
-    _bridge->submitAndApply(i);
-  };
-  n.applyEvents = [this](const std::vector<SimEventPtr>& events) {
-    if (_bridge) _bridge->applyEvents(events);
-  };
-  n.applyBridgeRow = [this](const SimEvent& e) {
-    if (_bridge) _bridge->applyRowOf(e);
-  };
-  n.playSounds = [](const std::vector<SimEventPtr>& events) { GameSfx::onSimEvents(events); };
-  n.currentFloorId = [this] { return floorId(); };
-  n.creatures = _creatures.get();
-  n.world = _worldManager.get();
-  n.arenaPvpForced = [] { return gameUiSettings().arenaPvpForced; };
-  n.arenaCountdownRunning = [] {
-    const SoloWorldPanelPorts& panels = soloWorldPanelPorts();
-    return panels.arenaCountdownRunning && panels.arenaCountdownRunning();
-  };
-  n.leaveArenaPvp = [] {
-    tellPanel(soloWorldPanelPorts().arenaCountdownEnded);
+    _w._bridge->submitAndApply(i);
+  }
+  void applyEvents(const std::vector<SimEventPtr>& events) override {
+    if (_w._bridge) _w._bridge->applyEvents(events);
+  }
+  void applyBridgeRow(const SimEvent& e) override {
+    if (_w._bridge) _w._bridge->applyRowOf(e);
+  }
+  void playSounds(const std::vector<SimEventPtr>& events) override { GameSfx::onSimEvents(events); }
+  int64_t currentFloorId() const override { return _w.floorId(); }
+  bool arenaPvpForced() const override { return gameUiSettings().arenaPvpForced; }
+  bool arenaCountdownRunning() const override { return solo_panels::arenaCountdownRunning(); }
+  void leaveArenaPvp() override {
+    solo_panels::arenaCountdownEnded();
     gameUiSettings().leaveArenaPvp();
-  };
-  n.cancelLocalMovement = [this] {
-    if (_hero) _hero->cancelMovement();
-  };
-  // A player who left or a lost world takes its actors' tiles with it; a
-  // world being torn down has no tiles left to free.
-  n.removeActorOccupancy = [this, alive = _alive](const std::string& actorId) {
-    if (*alive && _bridge) _bridge->removeActorOccupancy(actorId);
-  };
-  n.clearAllActorOccupancy = [this, alive = _alive] {
-    if (*alive && _bridge) _bridge->clearAllActorOccupancy();
-  };
-  n.reconcileLifecycleOccupancy = [this, alive = _alive](const std::vector<SimEventPtr>& events) {
-    if (*alive && _bridge) _bridge->reconcileMmoActorLifecycleOccupancy(events);
-  };
-  n.indexSnapshotPlayerOccupancy = [this, alive = _alive](const std::vector<boost::json::object>& players,
-                                                          const std::vector<int64_t>& floorIds) {
-    if (*alive && _bridge) _bridge->indexSnapshotPlayerOccupancy(players, floorIds);
-  };
-  n.syncDynamicCollision = [this, alive = _alive] {
-    if (*alive && _bridge) _bridge->syncDynamicCollisionToPresentation();
-  };
-  // A hidden window draws no other player's spells.
-  n.appHidden = [] { return appVisibility().hidden(); };
-  n.onDisconnectCleanup = [this] {
+  }
+  void cancelLocalMovement() override {
+    if (_w._hero) _w._hero->cancelMovement();
+  }
+  // A player who left or a lost world takes its actors' tiles with it.
+  void removeActorOccupancy(const std::string& actorId) override {
+    if (live()) _w._bridge->removeActorOccupancy(actorId);
+  }
+  void clearAllActorOccupancy() override {
+    if (live()) _w._bridge->clearAllActorOccupancy();
+  }
+  void reconcileLifecycleOccupancy(const std::vector<SimEventPtr>& events) override {
+    if (live()) _w._bridge->reconcileMmoActorLifecycleOccupancy(events);
+  }
+  void indexSnapshotPlayerOccupancy(const std::vector<boost::json::object>& players,
+                                    const std::vector<int64_t>& floorIds) override {
+    if (live()) _w._bridge->indexSnapshotPlayerOccupancy(players, floorIds);
+  }
+  void syncDynamicCollision() override {
+    if (live()) _w._bridge->syncDynamicCollisionToPresentation();
+  }
+  void onDisconnectCleanup() override {
     // The lost world's combat sheet no longer speaks for the hero.
-    tellPanel(soloWorldPanelPorts().combatDisplayCleared);
-    if (_hero) _hero->clearAuthoritativeWalkSpeed();
+    solo_panels::combatDisplayCleared();
+    if (_w._hero) _w._hero->clearAuthoritativeWalkSpeed();
     // The party and the requests of the lost world go with it.
-    tellPanel(soloWorldPanelPorts().partySocialReset);
-  };
-  n.instanceFloorIds = [] {
+    solo_panels::partySocialReset();
+  }
+  std::vector<int64_t> instanceFloorIds() const override {
     std::vector<int64_t> floors;
     for (const auto& instance : DungeonInstanceService::instances())
       if (instance) floors.insert(floors.end(), instance->floorIds.begin(), instance->floorIds.end());
     if (auto current = DungeonInstanceService::current())
       floors.insert(floors.end(), current->floorIds.begin(), current->floorIds.end());
     return floors;
-  };
-  auto alive = _alive;
-  n.requestFloorChange = [this, alive](int64_t f, int64_t x, int64_t y) {
-    if (*alive && _world) _world->travel().changeFloor(f, x, y, simOrderedTravel()).onComplete([] {});
-  };
-  n.hydrateLocalActor = [this](const boost::json::object& actor, bool first) {
-    if (_bridge) _bridge->hydrateLocalActor(actor, first);
-  };
-  n.reviveLocal = [this, alive](int64_t f, int64_t hp, int64_t maxHp, int64_t x, int64_t y) {
-    if (!*alive || !_hero || !_hero->dead()) return;
-    auto standUp = [this, alive, hp, maxHp, x, y] {
+  }
+  void requestFloorChange(int64_t f, int64_t x, int64_t y) override {
+    if (*_w._alive && _w._world) _w._world->travel().changeFloor(f, x, y, _w.simOrderedTravel()).onComplete([] {});
+  }
+  void hydrateLocalActor(const boost::json::object& actor, bool first) override {
+    if (_w._bridge) _w._bridge->hydrateLocalActor(actor, first);
+  }
+  void reviveLocal(int64_t f, int64_t hp, int64_t maxHp, int64_t x, int64_t y) override {
+    if (!*_w._alive || !_w._hero || !_w._hero->dead()) return;
+    auto standUp = [w = &_w, alive = _w._alive, hp, maxHp, x, y] {
       // A revival by an event in the meantime is not repeated.
-      if (*alive && _hero && _hero->dead()) _hero->reviveFromAuthority(hp, _hero->maxMana, maxHp, _hero->maxMana, x, y);
+      if (*alive && w->_hero && w->_hero->dead())
+        w->_hero->reviveFromAuthority(hp, w->_hero->maxMana, maxHp, w->_hero->maxMana, x, y);
     };
-    if (f != floorId() && _world)
-      _world->travel().changeFloor(f, x, y, simOrderedTravel()).onComplete(standUp);
+    if (f != _w.floorId() && _w._world)
+      _w._world->travel().changeFloor(f, x, y, _w.simOrderedTravel()).onComplete(standUp);
     else
       standUp();
-  };
-  n.spellFx = _spellFx.get();
-  n.lootFilter = [this] { return _lootFilter; };
-  n.pruneFloorLoot = [this](const std::set<int64_t>& window, bool active) {
-    if (_bridge) _bridge->groundLootProjection().pruneFloors(window, active);
-    if (active) _loot.keepOnly(window);
-  };
-  n.floorMapPath = &DungeonFloors::mapPathOf;
-  n.shotSound = [](std::string_view kind, int64_t floor, double x, double y) { GameSfx::remoteShot(kind, floor, x, y); };
+  }
+  // A hidden window draws no other player's spells.
+  bool appHidden() const override { return appVisibility().hidden(); }
+  void shotSound(std::string_view kind, int64_t floor, double x, double y) override {
+    GameSfx::remoteShot(kind, floor, x, y);
+  }
   // Another player's extraction stance makes its drains sparkle here too.
-  n.noteRemoteExtraction = [](const std::string& actorId, bool on) {
+  void noteRemoteExtraction(const std::string& actorId, bool on) override {
     DrainPresentation::noteRemoteExtraction(actorId, on);
-  };
+  }
+  std::optional<LootFilterConfig> lootFilter() const override { return _w._lootFilter; }
+  void pruneFloorLoot(const std::set<int64_t>& window, bool active) override {
+    if (_w._bridge) _w._bridge->groundLootProjection().pruneFloors(window, active);
+    if (active) _w._loot.keepOnly(window);
+  }
+  std::optional<std::string> floorMapPath(int64_t floorId) const override { return DungeonFloors::mapPathOf(floorId); }
   // A snapshot's door states go into the pool's copy of their floor (a
   // generated instance floor is found by its id among the pooled ones).
-  n.floorRuntime = [this](int64_t id) -> ClientFloorRuntime* {
-    if (!_pool) return nullptr;
-    for (const FloorRuntimeKey& key : _pool->touchOrder())
-      if (key.floorId == id) return _pool->runtimeFor(key).get();
+  ClientFloorRuntime* floorRuntime(int64_t id) override {
+    if (!_w._pool) return nullptr;
+    for (const FloorRuntimeKey& key : _w._pool->touchOrder())
+      if (key.floorId == id) return _w._pool->runtimeFor(key).get();
     return nullptr;
-  };
-  n.obstacleTileChanged = [this](int64_t x, int64_t y, int64_t oldGid, int64_t newGid) {
-    if (_map) _map->obstacleTileChangedHandler()(x, y, oldGid, newGid);
-  };
-  n.hasCurrentInstance = [] { return DungeonInstanceService::current() != nullptr; };
-  n.syncGroundLoot = [this](const std::vector<boost::json::object>& rows, bool removeMissing,
-                            const std::optional<std::set<int64_t>>& floors) {
-    if (!_bridge) return;
+  }
+  void obstacleTileChanged(int64_t x, int64_t y, int64_t oldGid, int64_t newGid) override {
+    if (_w._map) _w._map->obstacleTileChangedHandler()(x, y, oldGid, newGid);
+  }
+  bool hasCurrentInstance() const override { return DungeonInstanceService::current() != nullptr; }
+  void syncGroundLoot(const std::vector<boost::json::object>& rows, bool removeMissing,
+                      const std::optional<std::set<int64_t>>& floors) override {
+    if (!_w._bridge) return;
     boost::json::array a(rows.begin(), rows.end());
-    _bridge->groundLootProjection().syncFromSnapshot(a, removeMissing, floors);
-  };
-  return n;
-}
+    _w._bridge->groundLootProjection().syncFromSnapshot(a, removeMissing, floors);
+  }
+
+ private:
+  bool live() const { return *_w._alive && _w._bridge; }
+
+  SoloWorld& _w;
+};
 
 void SoloWorld::buildReplication(MyWorld& world) {
-  _netSync = std::make_unique<NetWorldSync>(netWorldSyncPorts());
+  _netSync = std::make_unique<NetWorldSync>(
+      NetWorldSyncPorts{&simSession(), _creatures.get(), _worldManager.get(), _spellFx.get()},
+      std::make_unique<ReplicaSite>(*this));
   _netSync->load();
   auto alive = _alive;
   if (_bridge) {

@@ -53,7 +53,7 @@ void SoloWorld::dropScreenFx() {
 }
 
 std::shared_ptr<engine::e2d::Component> SoloWorld::makeBossChestMark() {
-  BossChestSource& chests = soloWorldPanelPorts().bossChests();
+  BossChestSource& chests = solo_panels::bossChests();
   chests.clear();
   return std::make_shared<BossChestMark>(
       [h = _hero.get()] {

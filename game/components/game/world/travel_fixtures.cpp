@@ -106,9 +106,9 @@ engine::Future<void> SyncGuard::run(std::function<engine::Future<void>()> body,
 // ---------------------------------------------------------------- TravelFixtures
 
 engine::Future<void> TravelFixtures::tryStairsAt(int64_t x, int64_t y) {
-  if (_ports.floorChangeInFlight && _ports.floorChangeInFlight()) co_return;
-  if (_ports.characterDead && _ports.characterDead()) co_return;
-  const DungeonFloor* floor = _ports.floorById(_ports.currentFloorId());
+  if (_world.floorChangeInFlight()) co_return;
+  if (_world.characterDead()) co_return;
+  const DungeonFloor* floor = _world.floorById(_world.currentFloorId());
   if (!floor) co_return;
   const DungeonStair* found = floor->stairAt(x, y);
   if (!found) co_return;
@@ -116,29 +116,26 @@ engine::Future<void> TravelFixtures::tryStairsAt(int64_t x, int64_t y) {
   const DungeonStair stair = *found;
 
   StairStepInputs in;
-  in.fightStatusRemainingSeconds = _ports.fightStatusRemainingSeconds ? _ports.fightStatusRemainingSeconds() : 0;
+  in.fightStatusRemainingSeconds = _world.fightStatusRemainingSeconds();
   if (in.fightStatusRemainingSeconds > 0) {
-    in.entersNonPvp = stairEntersNonPvp(stair, _ports.floorById(stair.toFloor), _ports.isNonPvpTile);
+    in.entersNonPvp =
+        stairEntersNonPvp(stair, _world.floorById(stair.toFloor),
+                          [this](int64_t f, int64_t x, int64_t y) { return _world.isNonPvpTile(f, x, y); });
   }
-  in.isDungeonExit = _ports.isDungeonExitStair && _ports.isDungeonExitStair(stair);
-  in.simConnected = _ports.simConnected && _ports.simConnected();
-  in.targetKnown = (_ports.isRegisteredFloor && _ports.isRegisteredFloor(stair.toFloor)) ||
-                   (_ports.instanceOwnsFloor && _ports.instanceOwnsFloor(stair.toFloor));
+  in.isDungeonExit = _world.isDungeonExitStair(stair);
+  in.simConnected = _world.simConnected();
+  in.targetKnown = _world.isRegisteredFloor(stair.toFloor) || _world.instanceOwnsFloor(stair.toFloor);
 
   switch (decideStairStep(stair, in)) {
     case StairStepAction::ignore:
       co_return;
-    case StairStepAction::refusedByFightStatus:
-      if (_ports.banner) _ports.banner(kFightStatusZoneBanner);
-      co_return;
-    case StairStepAction::enterInstance:
-      if (_ports.enterProceduralInstance) co_await _ports.enterProceduralInstance(*stair.opensInstance);
-      co_return;
+    case StairStepAction::refusedByFightStatus: _world.banner(kFightStatusZoneBanner); co_return;
+    case StairStepAction::enterInstance: co_await _world.enterProceduralInstance(*stair.opensInstance); co_return;
     case StairStepAction::travel:
       break;
   }
 
-  if (stair.isTeleport() && _ports.playTeleportBurst) _ports.playTeleportBurst();
+  if (stair.isTeleport()) _world.playTeleportBurst();
   FloorTravel::Options options;
   options.fromDungeonExit = in.isDungeonExit;
   int64_t toFloor = stair.toFloor, toX = stair.toX, toY = stair.toY;
@@ -150,18 +147,18 @@ engine::Future<void> TravelFixtures::tryStairsAt(int64_t x, int64_t y) {
   } else {
     options.viaStair = &stair;
   }
-  co_await _ports.changeFloor(toFloor, toX, toY, options);
-  if (stair.isTeleport() && _ports.mountedInWorld && _ports.mountedInWorld() && _ports.playTeleportBurst) {
-    _ports.playTeleportBurst();
-  }
-  if (in.isDungeonExit && _ports.finishDungeonExit && _ports.currentFloorId() == _ports.migrateFloorId(stair.toFloor)) {
-    co_await _ports.finishDungeonExit();
+  co_await _world.changeFloor(toFloor, toX, toY, options);
+  if (stair.isTeleport() && _world.mountedInWorld()) _world.playTeleportBurst();
+  if (in.isDungeonExit && _world.currentFloorId() == _world.migrateFloorId(stair.toFloor)) {
+    co_await _world.finishDungeonExit();
   }
 }
 
-RespawnDestination TravelFixtures::home() const {
-  return RespawnDestinationAuthority::home(_ports.storyFlags ? _ports.storyFlags() : StoryFlags{});
+std::function<double(const std::string&)> TravelFixtures::cooldownFor() const {
+  return [this](const std::string& classId) { return _world.cooldownRemainingFor(classId); };
 }
+
+RespawnDestination TravelFixtures::home() const { return RespawnDestinationAuthority::home(_world.storyFlags()); }
 
 engine::Future<void> TravelFixtures::syncTeleportPads(int64_t floorId) {
   return _padGuard.run([this, floorId] { return padSyncBody(floorId); },
@@ -173,32 +170,30 @@ engine::Future<void> TravelFixtures::syncTeleportPads(int64_t floorId) {
 
 engine::Future<void> TravelFixtures::padSyncBody(int64_t floorId) {
   _cooldownPadClassIds.clear();
-  if (_ports.clearPads) _ports.clearPads();
-  const DungeonFloor* found = _ports.floorById(floorId);
+  _world.clearPads();
+  const DungeonFloor* found = _world.floorById(floorId);
   if (!found) co_return;
   const DungeonFloor floor = *found;
-  MapLayer* items = _ports.itemsLayer ? _ports.itemsLayer() : nullptr;
-  std::optional<std::string> instanceClass = _ports.currentInstanceClass ? _ports.currentInstanceClass() : std::nullopt;
-  std::vector<TeleportPadPlan> plans = planTeleportPads(floor, _ports.cooldownRemainingFor, instanceClass);
+  MapLayer* items = _world.itemsLayer();
+  std::optional<std::string> instanceClass = _world.currentInstanceClass();
+  std::vector<TeleportPadPlan> plans = planTeleportPads(floor, cooldownFor(), instanceClass);
   size_t next = 0;
   for (const DungeonStair& stair : floor.stairs) {
     if (!stair.isTeleport()) continue;
     const TeleportPadPlan& plan = plans[next++];
     if (plan.cooldownClass) _cooldownPadClassIds.insert(*plan.cooldownClass);
     if (items && items->inBounds(stair.x, stair.y)) items->writeAt(stair.x, stair.y, 0);
-    if (plan.showPad && _ports.addPad) _ports.addPad(plan.tile);
-    std::optional<std::string> label =
-        _ports.entryPortalCapacityLabel ? _ports.entryPortalCapacityLabel(stair) : std::nullopt;
-    if (!label || !_ports.addPadLabel) continue;
+    if (plan.showPad) _world.addPad(plan.tile);
+    std::optional<std::string> label = _world.entryPortalCapacityLabel(stair);
+    if (!label) continue;
     std::string classId = plan.labelClass.value_or("");
-    std::optional<std::string> name = _ports.dungeonClassName ? _ports.dungeonClassName(classId) : std::nullopt;
-    PadLabel padLabel;
+    std::optional<std::string> name = _world.dungeonClassName(classId);
+    TravelPadLabel padLabel;
     padLabel.tile = plan.tile;
     padLabel.label = *label;
     padLabel.title = name.value_or(classId);
-    auto capacity = _ports.capacityLabelFor;
-    padLabel.currentLabel = [capacity, classId] { return capacity ? capacity(classId) : std::string(); };
-    _ports.addPadLabel(padLabel);
+    padLabel.currentLabel = [world = &_world, classId] { return world->capacityLabelFor(classId); };
+    _world.addPadLabel(padLabel);
   }
 }
 
@@ -208,94 +203,96 @@ engine::Future<void> TravelFixtures::syncTeleportStones(int64_t floorId) {
 }
 
 engine::Future<void> TravelFixtures::stoneSyncBody(int64_t floorId) {
-  if (_ports.clearStonePads) _ports.clearStonePads();
+  _world.clearStonePads();
   _stonePads.clear();
-  const DungeonFloor* found = _ports.floorById(floorId);
+  const DungeonFloor* found = _world.floorById(floorId);
   if (!found) co_return;
   const DungeonFloor floor = *found;
-  markTeleportStoneTiles(floor, _ports.itemsLayer ? _ports.itemsLayer() : nullptr,
-                         _ports.obstaclesLayer ? _ports.obstaclesLayer() : nullptr);
+  markTeleportStoneTiles(floor, _world.itemsLayer(), _world.obstaclesLayer());
   if (floor.teleportStones.empty()) co_return;
   for (int64_t gid : {kStoneInactiveTopGid, kStoneInactiveBottomGid, kStoneActiveTopGid, kStoneActiveBottomGid}) {
-    if (!_ports.hasTileSprite || !_ports.hasTileSprite(gid)) {
+    if (!_world.hasTileSprite(gid)) {
       throw std::runtime_error("teleport stone sprite " + std::to_string(gid) + " is missing from the tile sprites");
     }
   }
-  std::vector<std::string> discovered = _ports.discoveredStones ? _ports.discoveredStones() : std::vector<std::string>{};
+  std::vector<std::string> discovered = _world.discoveredStones();
   for (const TeleportStone& stone : floor.teleportStones) {
-    StonePad pad{{stone.x, stone.y}, std::find(discovered.begin(), discovered.end(), stone.id) != discovered.end()};
+    TravelStonePad pad{{stone.x, stone.y},
+                       std::find(discovered.begin(), discovered.end(), stone.id) != discovered.end()};
     _stonePads.push_back(pad);
-    if (_ports.addStonePad) _ports.addStonePad(pad);
+    _world.addStonePad(pad);
   }
 }
 
 void TravelFixtures::tryActivateNearbyTeleportStone(TileXY at) {
-  if (_ports.simInputBlocked && _ports.simInputBlocked()) return;
-  if (!_ports.runtime) return;
-  const DungeonFloor* floor = _ports.floorById(_ports.currentFloorId());
+  if (_world.simInputBlocked()) return;
+  const ClientRuntime* runtime = _world.runtime();
+  if (!runtime) return;
+  const DungeonFloor* floor = _world.floorById(_world.currentFloorId());
   if (!floor) return;
-  std::vector<std::string> discovered = _ports.discoveredStones ? _ports.discoveredStones() : std::vector<std::string>{};
+  std::vector<std::string> discovered = _world.discoveredStones();
   const TeleportStone* stone = stoneToActivate(*floor, discovered, at);
   if (!stone) return;
   auto intent = std::make_shared<ActivateTeleportStoneIntent>();
   intent->actorId = "local";
   intent->stoneId = stone->id;
-  _ports.runtime->submitIntent(intent);
+  runtime->submitIntent(intent);
 }
 
 void TravelFixtures::refreshTeleportStoneVisuals() {
-  const DungeonFloor* floor = _ports.floorById(_ports.currentFloorId());
+  const DungeonFloor* floor = _world.floorById(_world.currentFloorId());
   if (!floor) return;
-  std::vector<std::string> discovered = _ports.discoveredStones ? _ports.discoveredStones() : std::vector<std::string>{};
+  std::vector<std::string> discovered = _world.discoveredStones();
   for (size_t i = 0; i < _stonePads.size(); ++i) {
-    StonePad& pad = _stonePads[i];
+    TravelStonePad& pad = _stonePads[i];
     auto stone = std::find_if(floor->teleportStones.begin(), floor->teleportStones.end(),
                               [&](const TeleportStone& s) { return s.x == pad.tile.x && s.y == pad.tile.y; });
     if (stone == floor->teleportStones.end()) continue;
     bool active = std::find(discovered.begin(), discovered.end(), stone->id) != discovered.end();
     if (active == pad.active) continue;
     pad.active = active;
-    if (_ports.setStonePadActive) _ports.setStonePadActive(i, active);
+    _world.setStonePadActive(i, active);
   }
 }
 
 engine::Future<void> TravelFixtures::refreshCooldownPads(int64_t floorId) {
-  const DungeonFloor* floor = _ports.floorById(floorId);
+  const DungeonFloor* floor = _world.floorById(floorId);
   if (!floor) return engine::Future<void>::value();
   std::set<std::string> cooling;
-  for (const TeleportPadPlan& plan : planTeleportPads(*floor, _ports.cooldownRemainingFor, std::nullopt))
+  for (const TeleportPadPlan& plan : planTeleportPads(*floor, cooldownFor(), std::nullopt))
     if (plan.cooldownClass) cooling.insert(*plan.cooldownClass);
   if (cooling == _cooldownPadClassIds) return engine::Future<void>::value();
   return syncTeleportPads(floorId);
 }
 
 void TravelFixtures::submitRespawnIntent() {
-  if (!_ports.runtime) return;
+  const ClientRuntime* runtime = _world.runtime();
+  if (!runtime) return;
   auto intent = std::make_shared<RespawnIntent>();
-  std::optional<std::string> actor = _ports.sessionActorId ? _ports.sessionActorId() : std::nullopt;
+  std::optional<std::string> actor = _world.sessionActorId();
   intent->actorId = actor.value_or("local");
-  _ports.runtime->submitIntent(intent);
+  runtime->submitIntent(intent);
 }
 
 engine::Future<void> TravelFixtures::respawnAtEntrance() {
-  if (_ports.stopHeldWalk) _ports.stopHeldWalk();
+  _world.stopHeldWalk();
   const RespawnDestination dest = home();
-  if (_ports.simConnected && _ports.simConnected()) {
+  if (_world.simConnected()) {
     // The simulation moves and revives the character; the client only asks.
     submitRespawnIntent();
     co_return;
   }
   co_await ensureOnFloor(dest.floorId, dest.x, dest.y);
-  if (_ports.respawnAt) _ports.respawnAt(dest.x, dest.y);
+  _world.respawnAt(dest.x, dest.y);
   submitRespawnIntent();
-  if (_ports.publishSimTravel) _ports.publishSimTravel(dest.floorId, dest.x, dest.y);
+  _world.publishSimTravel(dest.floorId, dest.x, dest.y);
 }
 
 engine::Future<void> TravelFixtures::ensureOnFloor(int64_t floorId, int64_t x, int64_t y) {
-  const int64_t wanted = _ports.migrateFloorId(floorId);
+  const int64_t wanted = _world.migrateFloorId(floorId);
   int tries = 0;
-  while (_ports.currentFloorId() != wanted) {
-    engine::Future<void> pending = _ports.pendingFloorChange ? _ports.pendingFloorChange() : engine::Future<void>();
+  while (_world.currentFloorId() != wanted) {
+    engine::Future<void> pending = _world.pendingFloorChange();
     if (pending.valid() && !pending.isReady()) {
       auto copy = pending.then([] {});  // one waiter per future: wait on a copy
       try {
@@ -308,11 +305,11 @@ engine::Future<void> TravelFixtures::ensureOnFloor(int64_t floorId, int64_t x, i
     if (tries == kEnsureOnFloorTries) {
       std::string line = "ensureOnFloor gave up: floor " + std::to_string(floorId) + " not reached after " +
                          std::to_string(kEnsureOnFloorTries) + " changes";
-      if (_ports.logLine) _ports.logLine(line);
+      _world.logLine(line);
       throw std::runtime_error(line);
     }
     ++tries;
-    co_await _ports.changeFloor(floorId, x, y, FloorTravel::Options{});
+    co_await _world.changeFloor(floorId, x, y, FloorTravel::Options{});
   }
 }
 

@@ -6,7 +6,7 @@
 // world's `changeFloor`, or, with a remote simulation, in an intent.
 //
 // The rules are pure functions; `TravelFixtures` is the thin wiring over the
-// ports the world fills (tests fill them with recorders).
+// world it runs in (`TravelWorld`).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,76 +95,88 @@ class SyncGuard {
   bool _pending = false;
 };
 
+// A portal pad's label: the entrance's capacity text under its class name,
+// `currentLabel` the text as it is now (empty: none).
+struct TravelPadLabel {
+  TileXY tile;
+  std::string label;  // the entrance's capacity label text
+  std::string title;  // the class name, or its id when unlisted
+  std::function<std::string()> currentLabel;
+};
+struct TravelStonePad {
+  TileXY tile;  // the top tile; the pad covers it and the one below
+  bool active = false;
+};
+
+// What the fixtures ask of the world they run in. The solo world answers for
+// itself in every way the game runs (`SoloWorld::TravelSite`,
+// solo_world_travel.cpp); a test answers with a recorder.
+class TravelWorld {
+ public:
+  virtual ~TravelWorld() = default;
+
+  // The floors: the catalogue's and the open instances'.
+  virtual const DungeonFloor* floorById(int64_t id) const = 0;
+  virtual int64_t migrateFloorId(int64_t id) const = 0;
+  virtual bool isRegisteredFloor(int64_t id) const = 0;
+  virtual bool instanceOwnsFloor(int64_t id) const = 0;
+  virtual int64_t currentFloorId() const = 0;
+  virtual bool floorChangeInFlight() const = 0;
+  // The running floor change, or an invalid future.
+  virtual engine::Future<void> pendingFloorChange() = 0;
+  virtual engine::Future<void> changeFloor(int64_t floorId, int64_t x, int64_t y, FloorTravel::Options options) = 0;
+
+  // The hero.
+  virtual bool characterDead() const = 0;
+  virtual double fightStatusRemainingSeconds() const = 0;
+  virtual bool mountedInWorld() const = 0;
+  virtual StoryFlags storyFlags() const = 0;
+  virtual std::vector<std::string> discoveredStones() const = 0;
+  virtual void stopHeldWalk() = 0;
+  virtual void respawnAt(int64_t x, int64_t y) = 0;
+
+  // Stairs, dungeon exits and the instances' entrances.
+  virtual bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const = 0;
+  virtual engine::Future<void> enterProceduralInstance(const std::string& classId) = 0;
+  virtual bool isDungeonExitStair(const DungeonStair& stair) const = 0;
+  virtual engine::Future<void> finishDungeonExit() = 0;
+  virtual double cooldownRemainingFor(const std::string& classId) const = 0;
+  virtual std::string capacityLabelFor(const std::string& classId) const = 0;
+  virtual std::optional<std::string> entryPortalCapacityLabel(const DungeonStair& stair) const = 0;
+  virtual std::optional<std::string> currentInstanceClass() const = 0;
+  virtual std::optional<std::string> dungeonClassName(const std::string& classId) const = 0;
+
+  // The session: online the world server moves and revives the hero.
+  virtual bool simConnected() const = 0;
+  virtual bool simInputBlocked() const = 0;
+  // The world's intent door; none sends nothing.
+  virtual const ClientRuntime* runtime() const = 0;
+  // The session's actor id; none before the session has one.
+  virtual std::optional<std::string> sessionActorId() const = 0;
+  virtual void publishSimTravel(int64_t floorId, int64_t x, int64_t y) = 0;
+
+  // What the player sees and the log.
+  virtual void playTeleportBurst() = 0;
+  virtual void banner(const std::string& text) = 0;
+  virtual void logLine(const std::string& line) = 0;
+  virtual MapLayer* itemsLayer() const = 0;
+  virtual MapLayer* obstaclesLayer() const = 0;
+  virtual bool hasTileSprite(int64_t gid) const = 0;
+  // Presentation of the fixtures (priority 30 labels, priority 1 stone pads).
+  virtual void clearPads() = 0;
+  virtual void addPad(TileXY tile) = 0;
+  virtual void addPadLabel(const TravelPadLabel& label) = 0;
+  virtual void clearStonePads() = 0;
+  virtual void addStonePad(const TravelStonePad& pad) = 0;
+  virtual void setStonePadActive(size_t index, bool active) = 0;
+};
+
 class TravelFixtures {
  public:
   static constexpr int kEnsureOnFloorTries = 3;
 
-  struct PadLabel {
-    TileXY tile;
-    std::string label;   // the entrance's capacity label text
-    std::string title;   // the class name, or its id when unlisted
-    std::function<std::string()> currentLabel;
-  };
-  struct StonePad {
-    TileXY tile;  // the top tile; the pad covers it and the one below
-    bool active = false;
-  };
-
-  struct Ports {
-    std::function<const DungeonFloor*(int64_t)> floorById = [](int64_t id) { return DungeonFloors::byId(id); };
-    std::function<int64_t(int64_t)> migrateFloorId = [](int64_t id) { return DungeonFloors::migrateFloorId(id); };
-    std::function<int64_t()> currentFloorId;
-    std::function<bool()> floorChangeInFlight;
-    // The running floor change, or an invalid future.
-    std::function<engine::Future<void>()> pendingFloorChange;
-    std::function<engine::Future<void>(int64_t, int64_t, int64_t, FloorTravel::Options)> changeFloor;
-
-    std::function<bool()> characterDead;
-    std::function<double()> fightStatusRemainingSeconds;
-    std::function<bool()> mountedInWorld;
-    std::function<StoryFlags()> storyFlags;
-    std::function<std::vector<std::string>()> discoveredStones;
-    std::function<void()> stopHeldWalk;
-    std::function<void(int64_t, int64_t)> respawnAt;
-
-    std::function<bool(int64_t, int64_t, int64_t)> isNonPvpTile;
-    std::function<engine::Future<void>(const std::string&)> enterProceduralInstance;
-    std::function<bool(const DungeonStair&)> isDungeonExitStair;
-    std::function<engine::Future<void>()> finishDungeonExit;
-    std::function<bool(int64_t)> isRegisteredFloor = [](int64_t id) { return DungeonFloors::isRegisteredFloor(id); };
-    std::function<bool(int64_t)> instanceOwnsFloor;
-    std::function<double(const std::string&)> cooldownRemainingFor;
-    std::function<std::string(const std::string&)> capacityLabelFor;
-    std::function<std::optional<std::string>(const DungeonStair&)> entryPortalCapacityLabel;
-    std::function<std::optional<std::string>()> currentInstanceClass;
-    std::function<std::optional<std::string>(const std::string&)> dungeonClassName;
-
-    std::function<bool()> simConnected;
-    std::function<bool()> simInputBlocked;
-    // The world's intent door; none sends nothing.
-    const ClientRuntime* runtime = nullptr;
-    // The session's actor id; none before the session has one.
-    std::function<std::optional<std::string>()> sessionActorId;
-    std::function<void(int64_t, int64_t, int64_t)> publishSimTravel;
-
-    std::function<void()> playTeleportBurst;
-    std::function<void(const std::string&)> banner;
-    std::function<void(const std::string&)> logLine;
-
-    std::function<MapLayer*()> itemsLayer;
-    std::function<MapLayer*()> obstaclesLayer;
-    std::function<bool(int64_t gid)> hasTileSprite;
-    // Presentation of the fixtures (priority 30 labels, priority 1 stone pads).
-    std::function<void()> clearPads;
-    std::function<void(TileXY)> addPad;
-    std::function<void(const PadLabel&)> addPadLabel;
-    std::function<void()> clearStonePads;
-    std::function<void(const StonePad&)> addStonePad;
-    std::function<void(size_t index, bool active)> setStonePadActive;
-  };
-
-  explicit TravelFixtures(Ports ports) : _ports(std::move(ports)) {}
-  const Ports& ports() const { return _ports; }
+  // `world` outlives the fixtures.
+  explicit TravelFixtures(TravelWorld& world) : _world(world) {}
 
   engine::Future<void> tryStairsAt(int64_t x, int64_t y);
   RespawnDestination home() const;
@@ -182,19 +194,19 @@ class TravelFixtures {
   engine::Future<void> ensureOnFloor(int64_t floorId, int64_t x, int64_t y);
 
   const std::set<std::string>& cooldownPadClassIds() const { return _cooldownPadClassIds; }
-  const std::vector<StonePad>& stonePads() const { return _stonePads; }
+  const std::vector<TravelStonePad>& stonePads() const { return _stonePads; }
   const SyncGuard& padGuard() const { return _padGuard; }
   const SyncGuard& stoneGuard() const { return _stoneGuard; }
 
  private:
   engine::Future<void> padSyncBody(int64_t floorId);
   engine::Future<void> stoneSyncBody(int64_t floorId);
-  engine::Future<void> afterStair(DungeonStair stair, bool isExit, engine::Future<void> change);
   void submitRespawnIntent();
+  std::function<double(const std::string&)> cooldownFor() const;
 
-  Ports _ports;
+  TravelWorld& _world;
   std::set<std::string> _cooldownPadClassIds;
-  std::vector<StonePad> _stonePads;
+  std::vector<TravelStonePad> _stonePads;
   SyncGuard _padGuard;
   SyncGuard _stoneGuard;
 };

@@ -30,9 +30,39 @@ bool actionBarIsStacked(const std::string& kind) {
   return kind == "Ammunition" || kind == "HealingItem" || kind == "ElementalRune";
 }
 
+// The world of a bar bound to none: nothing there, nothing sent.
+class UnboundBarWorld final : public ActionBarWorld {
+ public:
+  bool characterBound() const override { return false; }
+  std::vector<ActionBarItem> bag() const override { return {}; }
+  std::vector<ActionBarItem> equipment() const override { return {}; }
+  bool useInventoryItem(int64_t) override { return false; }
+  bool equipInventoryItem(int64_t) override { return false; }
+  bool dyingOrLeaping() const override { return false; }
+  bool spellKnown(int64_t) const override { return false; }
+  bool cast(int64_t) override { return false; }
+  std::optional<std::string> castRefusal(int64_t) const override { return std::nullopt; }
+  std::string castDiagnostics(int64_t) const override { return {}; }
+  bool isOnCooldown(int64_t) const override { return false; }
+  bool canAfford(int64_t) const override { return true; }
+  bool isBlockedOnFloor(int64_t) const override { return false; }
+  bool lacksNeededTarget(int64_t) const override { return false; }
+  bool spellEngaged(int64_t) const override { return false; }
+  double potionCooldownRemaining() const override { return 0; }
+  void banner(const std::string&) override {}
+  void uiSound(const std::string&) override {}
+  void debugLine(const std::string&) override {}
+  void saveLocal(const HotbarLocalSnapshot&) override {}
+  bool submitIntent(const SimIntentPtr&) override { return false; }
+  std::string simActorId() const override { return {}; }
+};
+
 }  // namespace
 
-ActionBarState::ActionBarState(ActionBarPorts p) : ports(std::move(p)) {}
+ActionBarWorld& ActionBarState::_w() const {
+  static UnboundBarWorld unbound;
+  return _world ? *_world : unbound;
+}
 
 HotbarAutoCast& ActionBarState::autoCast() {
   if (!_autoCast) {
@@ -41,7 +71,7 @@ HotbarAutoCast& ActionBarState::autoCast() {
     cb.slotEngaged = [this](int64_t s) { return _slotSpellEngaged(s); };
     cb.activate = [this](int64_t s) { return activateSlot(s); };
     cb.autoCast = [this](int64_t s) { return autoCastSlot(s); };
-    cb.coolingDown = [this](int64_t s) { return _slotIsSpell(s) && _port(ports.isOnCooldown, *slots[size_t(s)]); };
+    cb.coolingDown = [this](int64_t s) { return _slotIsSpell(s) && _w().isOnCooldown(*slots[size_t(s)]); };
     _autoCast = std::make_unique<HotbarAutoCast>(std::move(cb));
   }
   return *_autoCast;
@@ -156,23 +186,21 @@ void ActionBarState::applyAuthoritativeHotbar(std::optional<int64_t> healthId, s
 void ActionBarState::_syncToSim() {
   if (applyingAuthoritative) return;
   const std::vector<std::optional<int64_t>> copy(slots.begin(), slots.end());
-  if (ports.saveLocal) {
-    HotbarLocalSnapshot snap;
-    snap.slots = copy;
-    snap.healthPotionItemId = healthPotionItemId;
-    snap.manaPotionItemId = manaPotionItemId;
-    snap.hasPotionBinds = true;
-    ports.saveLocal(snap);
-  }
-  if (!characterBound() || !ports.submitIntent) return;
+  HotbarLocalSnapshot snap;
+  snap.slots = copy;
+  snap.healthPotionItemId = healthPotionItemId;
+  snap.manaPotionItemId = manaPotionItemId;
+  snap.hasPotionBinds = true;
+  _w().saveLocal(snap);
+  if (!characterBound()) return;
   auto intent = std::make_shared<SetHotbarIntent>();
-  const std::string sim = ports.simActorId ? ports.simActorId() : std::string();
+  const std::string sim = _w().simActorId();
   intent->actorId = sim.empty() ? "local" : sim;
   intent->slots = copy;
   intent->healthPotionItemId = healthPotionItemId;
   intent->manaPotionItemId = manaPotionItemId;
   intent->includesPotionBinds = true;
-  ports.submitIntent(intent);
+  _w().submitIntent(intent);
 }
 
 // ---------------------------------------------------------------- keys
@@ -209,43 +237,42 @@ bool ActionBarState::_slotIsSpell(int64_t slot) const {
 
 bool ActionBarState::_slotSpellEngaged(int64_t slot) const {
   if (!_slotIsSpell(slot) || !characterBound()) return false;
-  return _port(ports.spellEngaged, *slots[size_t(slot)]);
+  return _w().spellEngaged(*slots[size_t(slot)]);
 }
 
 bool ActionBarState::activateSlot(int64_t slot) {
   if (!characterBound() || !actionBarInSlotRange(slot) || !slots[size_t(slot)]) return false;
   const int64_t id = *slots[size_t(slot)];
   if (isSpellId(id)) {
-    const bool ok = _port(ports.cast, id);
+    const bool ok = _w().cast(id);
     if (ok) {
       // A slot pressed without reading its card learns what it cast: the
       // first cast of each spell names it.
-      if (_namedCasts.insert(id).second && ports.banner)
-        if (const SpellDef* d = Spells::def(id)) ports.banner(hotkeyLabel(slot) + ": " + d->name);
+      if (_namedCasts.insert(id).second)
+        if (const SpellDef* d = Spells::def(id)) _w().banner(hotkeyLabel(slot) + ": " + d->name);
       notify();
       return true;
     }
     std::optional<std::string> refusal;
-    if (_port(ports.spellKnown, id) && ports.castRefusal) refusal = ports.castRefusal(id);
+    if (_w().spellKnown(id)) refusal = _w().castRefusal(id);
     if (refusal) {
-      if (ports.banner) ports.banner(*refusal);
-    } else if (ports.debugLine && ports.castDiagnostics) {
-      ports.debugLine(ports.castDiagnostics(id));
+      _w().banner(*refusal);
+    } else if (const std::string line = _w().castDiagnostics(id); !line.empty()) {
+      _w().debugLine(line);
     }
-    if (_port(ports.isOnCooldown, id) && ports.uiSound) ports.uiSound("ui/not_ready");
+    if (_w().isOnCooldown(id)) _w().uiSound("ui/not_ready");
     return false;
   }
   const auto index = firstInventoryIndex(id);
   if (!index) return false;
   const std::string kind = _bag()[size_t(*index)].kind;
   if (kind == "WeaponEnhanceScroll" || kind == "BlessedGem") {
-    if (ports.banner) ports.banner(kGemRefusal);
+    _w().banner(kGemRefusal);
     return false;
   }
   const bool use = kind == "RankRevealScroll" || kind == "HealingItem" || kind == "ElementalRune" ||
                    kind == "DungeonScroll";
-  const auto& call = use ? ports.useInventoryItem : ports.equipInventoryItem;
-  const bool ok = call && call(*index);
+  const bool ok = use ? _w().useInventoryItem(*index) : _w().equipInventoryItem(*index);
   if (ok) notify();
   return ok;
 }
@@ -253,14 +280,14 @@ bool ActionBarState::activateSlot(int64_t slot) {
 bool ActionBarState::autoCastSlot(int64_t slot) {
   if (hotkeysSuspended || !_slotIsSpell(slot)) return false;
   const int64_t id = *slots[size_t(slot)];
-  if (!characterBound() || !_port(ports.spellKnown, id)) return false;
+  if (!characterBound() || !_w().spellKnown(id)) return false;
   if (_slotSpellEngaged(slot)) return false;
-  if (ports.dyingOrLeaping && ports.dyingOrLeaping()) return false;
-  if (_port(ports.isOnCooldown, id)) return false;
-  if (ports.canAfford && !ports.canAfford(id)) return false;
-  if (_port(ports.isBlockedOnFloor, id)) return false;
-  if (_port(ports.lacksNeededTarget, id)) return false;
-  const bool ok = _port(ports.cast, id);
+  if (_w().dyingOrLeaping()) return false;
+  if (_w().isOnCooldown(id)) return false;
+  if (!_w().canAfford(id)) return false;
+  if (_w().isBlockedOnFloor(id)) return false;
+  if (_w().lacksNeededTarget(id)) return false;
+  const bool ok = _w().cast(id);
   if (ok) notify();
   return ok;
 }
@@ -274,7 +301,7 @@ bool ActionBarState::activatePotionSlot(PotionCarryKind kind) {
   if (!index) return false;
   const auto bag = _bag();
   if (bag[size_t(*index)].kind != "HealingItem") return false;
-  const bool ok = ports.useInventoryItem && ports.useInventoryItem(*index);
+  const bool ok = _w().useInventoryItem(*index);
   if (ok) notify();
   return ok;
 }
@@ -291,7 +318,7 @@ void ActionBarState::drinkPotion(character_rules::PotionKey key) {
 }
 
 void ActionBarState::tapPotionSlot(PotionCarryKind kind) {
-  if (ports.potionCooldownRemaining && ports.potionCooldownRemaining() > 0) return;
+  if (_w().potionCooldownRemaining() > 0) return;
   if (potionCarriedCount(kind) <= 0) {
     selectPotionBind(kind);
     return;
@@ -302,8 +329,8 @@ void ActionBarState::tapPotionSlot(PotionCarryKind kind) {
 // ---------------------------------------------------------------- queries
 
 std::vector<ActionBarItem> ActionBarState::_bag() const {
-  if (!characterBound() || !ports.bag) return {};
-  return ports.bag();
+  if (!characterBound()) return {};
+  return _w().bag();
 }
 
 std::optional<int64_t> ActionBarState::effectivePotionClassId(PotionCarryKind kind) const {
@@ -333,15 +360,14 @@ int64_t ActionBarState::countInInventory(int64_t classId) const {
 int64_t ActionBarState::ownedCount(int64_t classId) const {
   if (isSpellId(classId) || !characterBound()) return 0;
   int64_t n = countInInventory(classId);
-  if (ports.equipment)
-    for (const auto& item : ports.equipment())
-      if (item.classId == classId) n += item.kind == "Ammunition" ? item.count : 1;
+  for (const auto& item : _w().equipment())
+    if (item.classId == classId) n += item.kind == "Ammunition" ? item.count : 1;
   return n;
 }
 
 bool ActionBarState::isEquipped(int64_t classId) const {
-  if (isSpellId(classId) || !characterBound() || !ports.equipment) return false;
-  const auto eq = ports.equipment();
+  if (isSpellId(classId) || !characterBound()) return false;
+  const auto eq = _w().equipment();
   return std::any_of(eq.begin(), eq.end(), [&](const ActionBarItem& i) { return i.classId == classId; });
 }
 

@@ -8,8 +8,8 @@
 // back through `applyAuthoritativeHotbar`, which sends and stores nothing.
 //
 // What the bar needs of the character, its bag, the spells and the world
-// comes through `ActionBarPorts`; an empty port answers false, 0 or none, so
-// the bar works (and stays local) before a world is bound.
+// it asks its `ActionBarWorld`; without one the bar works (and stays local)
+// before a world is bound.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -39,38 +39,44 @@ struct ActionBarItem {
   int64_t count = 1;
 };
 
-struct ActionBarPorts {
-  using IdTest = std::function<bool(int64_t id)>;
+// What the bar asks of the character, its bag, the spells and the world.
+// The game controls answer it over the running hero in every way the game
+// runs (game_controls_bar.cpp); before a world is bound the bar answers for
+// itself as an empty world would (false, 0 or none) and stays local.
+class ActionBarWorld {
+ public:
+  virtual ~ActionBarWorld() = default;
   // ---- the character (EquipmentStateManager.character)
-  std::function<bool()> characterBound;
-  std::function<std::vector<ActionBarItem>()> bag;        // in bag order
-  std::function<std::vector<ActionBarItem>()> equipment;  // filled slots only
-  std::function<bool(int64_t bagIndex)> useInventoryItem;
-  std::function<bool(int64_t bagIndex)> equipInventoryItem;
-  std::function<bool()> dyingOrLeaping;
+  virtual bool characterBound() const = 0;
+  virtual std::vector<ActionBarItem> bag() const = 0;        // in bag order
+  virtual std::vector<ActionBarItem> equipment() const = 0;  // filled slots only
+  virtual bool useInventoryItem(int64_t bagIndex) = 0;
+  virtual bool equipInventoryItem(int64_t bagIndex) = 0;
+  virtual bool dyingOrLeaping() const = 0;
   // ---- the spells
-  IdTest spellKnown;  // Spells.def has the spell
-  IdTest cast;
-  std::function<std::optional<std::string>(int64_t id)> castRefusal;
-  std::function<std::string(int64_t id)> castDiagnostics;
-  IdTest isOnCooldown;
-  IdTest canAfford;
-  IdTest isBlockedOnFloor;
+  virtual bool spellKnown(int64_t id) const = 0;  // Spells.def has the spell
+  virtual bool cast(int64_t id) = 0;
+  virtual std::optional<std::string> castRefusal(int64_t id) const = 0;
+  virtual std::string castDiagnostics(int64_t id) const = 0;
+  virtual bool isOnCooldown(int64_t id) const = 0;
+  virtual bool canAfford(int64_t id) const = 0;
+  virtual bool isBlockedOnFloor(int64_t id) const = 0;
   // Needs a target, none is active, and it is no heavy missile spell.
-  IdTest lacksNeededTarget;
+  virtual bool lacksNeededTarget(int64_t id) const = 0;
   // Its lasting effect runs, it waits in launch mode, a drain, channel or
   // consume-soul runs.
-  IdTest spellEngaged;
+  virtual bool spellEngaged(int64_t id) const = 0;
   // ---- the world
-  std::function<double()> potionCooldownRemaining;  // seconds
-  std::function<void(const std::string& text)> banner;
-  std::function<void(const std::string& sound)> uiSound;
-  std::function<void(const std::string& line)> debugLine;
-  std::function<void(const HotbarLocalSnapshot&)> saveLocal;  // HotbarLocalStore.saveActive, not awaited
-  // The world manager's intent hook (ClientRuntime.submitIntent); false
-  // when there is none.
-  std::function<bool(const SimIntentPtr&)> submitIntent;
-  std::function<std::string()> simActorId;  // empty: "local"
+  virtual double potionCooldownRemaining() const = 0;  // seconds
+  virtual void banner(const std::string& text) = 0;
+  virtual void uiSound(const std::string& sound) = 0;
+  virtual void debugLine(const std::string& line) = 0;
+  // HotbarLocalStore.saveActive, not awaited.
+  virtual void saveLocal(const HotbarLocalSnapshot& snapshot) = 0;
+  // The world's intent door (ClientRuntime.submitIntent); false when there
+  // is none.
+  virtual bool submitIntent(const SimIntentPtr& intent) = 0;
+  virtual std::string simActorId() const = 0;  // empty: "local"
 };
 
 // The hero's keys reach the bar through `CharacterActionBarPort`: a slot key
@@ -82,12 +88,14 @@ class ActionBarState : public CharacterActionBarPort {
   static constexpr const char* kGemRefusal = "Open inventory, select gem, tap a weapon";
   using Slots = std::array<std::optional<int64_t>, kSlotCount>;
 
-  explicit ActionBarState(ActionBarPorts ports = {});
+  explicit ActionBarState(ActionBarWorld* world = nullptr) : _world(world) {}
   virtual ~ActionBarState() = default;
   ActionBarState(const ActionBarState&) = delete;
   ActionBarState& operator=(const ActionBarState&) = delete;
 
-  ActionBarPorts ports;
+  // The world the bar asks (none: unbound); it outlives its binding.
+  void bindWorld(ActionBarWorld* world) { _world = world; }
+  ActionBarWorld* world() const { return _world; }
   InventoryNotifier notifier;
   Slots slots{};
   std::optional<int64_t> healthPotionItemId;
@@ -135,7 +143,7 @@ class ActionBarState : public CharacterActionBarPort {
   std::optional<int64_t> firstInventoryIndex(int64_t classId) const;
   std::optional<int64_t> firstInventoryIndexForPotionKind(PotionCarryKind kind) const;
   std::optional<int64_t> slotIndexOf(int64_t id) const;
-  bool characterBound() const { return ports.characterBound && ports.characterBound(); }
+  bool characterBound() const { return _w().characterBound(); }
 
   // Coalesced to one notification after the frame.
   virtual void notify() { notifier.notify(); }
@@ -151,17 +159,19 @@ class ActionBarState : public CharacterActionBarPort {
   void _syncToSim();
   bool _slotIsSpell(int64_t slot) const;
   bool _slotSpellEngaged(int64_t slot) const;
-  bool _port(const ActionBarPorts::IdTest& t, int64_t id) const { return t && t(id); }
+  // The bound world, or the empty one.
+  ActionBarWorld& _w() const;
   std::vector<ActionBarItem> _bag() const;
   std::optional<int64_t>& _potionField(PotionCarryKind kind) {
     return kind == PotionCarryKind::mana ? manaPotionItemId : healthPotionItemId;
   }
+  ActionBarWorld* _world = nullptr;
   std::unique_ptr<HotbarAutoCast> _autoCast;
   // The spells a slot press has cast, each named once.
   std::set<int64_t> _namedCasts;
 };
 
-// The running world's bar (see world_states.h); the controls mount fills its ports.
+// The running world's bar (see world_states.h); the controls mount binds its world.
 ActionBarState& actionBarState();
 
 }  // namespace vorthune

@@ -233,7 +233,7 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
  private:
   SpellbookModel _model() {
     const SpellbookPort& p = view().port;
-    SpellbookModel m{*p.controls.bar, p.visibleSpells ? p.visibleSpells() : std::vector<SpellbookSpell>{}};
+    SpellbookModel m{*p.controls.bar, p.hero->visibleSpells()};
     m.selectedId = _selectedId;
     return m;
   }
@@ -273,7 +273,12 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
   }
   void _cast() {
     const SpellbookPort& p = view().port;
-    _apply([&p](SpellbookModel& m) { return m.castSelected(p.castRefusal, p.cast, p.castDiagnostics, p.debugLine); });
+    SpellbookHero& h = *p.hero;
+    _apply([&h](SpellbookModel& m) {
+      return m.castSelected([&h](int64_t id) { return h.castRefusal(id); }, [&h](int64_t id) { return h.cast(id); },
+                            [&h](int64_t id) { return h.castDiagnostics(id); },
+                            [&h](const std::string& line) { h.debugLine(line); });
+    });
   }
 
   V _tile(const SpellbookSpell& s, bool selected) {
@@ -284,7 +289,7 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
     d.color = selected ? gold.withOpacity(0.16) : Color(0xFF181310);
     d.border = {selected ? gold : Color(kDlgDim), selected ? 1.5 : 1};
     const auto bound = p.controls.bar->slotIndexOf(s.id);
-    std::string line = std::to_string(p.manaCost ? p.manaCost(s.id) : 0) + " mana";
+    std::string line = std::to_string(p.hero->manaCost(s.id)) + " mana";
     if (bound) line += " - " + ActionBarState::hotkeyLabel(*bound);
     V pic = slotPicture(p.controls, s.id, 4, 1);
     auto gestures = std::make_shared<SpellTileGestures>();
@@ -396,13 +401,13 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
          cui::sizedBox(0, 8),
          cui::expanded(cui::scrollView(p.narrow ? cui::row(std::move(tiles)) : cui::column(std::move(tiles), {.cross = cui::CrossAxisAlignment::stretch}),
                                        nullptr, {.axis = p.narrow ? cui::Axis::horizontal : cui::Axis::vertical}))});
-    const std::optional<SpellDef> def = p.spell ? p.spell(sel.id) : std::nullopt;
+    const std::optional<SpellDef> def = p.hero->spell(sel.id);
     std::optional<std::string> hotkey;
     if (auto b = m.boundSlot(sel.id)) hotkey = ActionBarState::hotkeyLabel(*b);
-    const int64_t cost = p.manaCost ? p.manaCost(sel.id) : 0;
+    const int64_t cost = p.hero->manaCost(sel.id);
     std::vector<SpellbookChip> chipRows;
     if (def) {
-      chipRows = spellbookChips(*def, cost, p.currentMana ? p.currentMana() : 0, hotkey);
+      chipRows = spellbookChips(*def, cost, p.hero->currentMana(), hotkey);
     } else {
       chipRows.push_back({"Mana " + std::to_string(cost), SpellbookChip::Style::plain});
       if (hotkey) chipRows.push_back({"Hotkey " + *hotkey, SpellbookChip::Style::gold});
@@ -413,7 +418,7 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
     const double paneWidth = p.narrow ? cui::ScreenMetrics::of(c).size.width - 48 : 560;
     std::vector<V> cells;
     for (int64_t i = 0; i < ActionBarState::kSlotCount; ++i) cells.push_back(_slot(i, sel));
-    const std::string desc = p.description ? p.description(sel.id) : std::string();
+    const std::string desc = p.hero->description(sel.id);
     cui::ButtonOptions cast, bind, clear;
     cast.icon = "bolt";
     cast.expand = bind.expand = clear.expand = true;

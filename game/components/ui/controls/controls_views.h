@@ -43,19 +43,29 @@ struct HotbarBindPreview {
 engine::Future<void> showHotbarBindPopup(cui::BuildContext& c, ControlsPort port, HotbarBindPreview what);
 cui::V hotbarBindPopupBody(ControlsPort port, HotbarBindPreview what, std::function<void()> close);
 
+// What the spellbook reads of the hero and asks of its spells. The game
+// controls answer over the running hero in every way the game runs
+// (game_controls_ports.cpp).
+class SpellbookHero {
+ public:
+  virtual ~SpellbookHero() = default;
+  virtual std::vector<SpellbookSpell> visibleSpells() const = 0;
+  virtual std::optional<std::string> castRefusal(int64_t id) const = 0;
+  virtual bool cast(int64_t id) = 0;
+  // A failed cast's line for the debug console, and the console.
+  virtual std::string castDiagnostics(int64_t id) const = 0;
+  virtual void debugLine(const std::string& line) = 0;
+  virtual std::string description(int64_t id) const = 0;
+  virtual int64_t manaCost(int64_t id) const = 0;
+  // The spell as the character sees it (its chips and kind), and its mana now.
+  virtual std::optional<SpellDef> spell(int64_t id) const = 0;
+  virtual int64_t currentMana() const = 0;
+};
+
 struct SpellbookPort {
   ControlsPort controls;
-  std::function<std::vector<SpellbookSpell>()> visibleSpells;
-  std::function<std::optional<std::string>(int64_t id)> castRefusal;
-  std::function<bool(int64_t id)> cast;
-  // A failed cast's line for the debug console, and the console.
-  std::function<std::string(int64_t id)> castDiagnostics;
-  std::function<void(const std::string&)> debugLine;
-  std::function<std::string(int64_t id)> description;
-  std::function<int64_t(int64_t id)> manaCost;
-  // The spell as the character sees it (its chips and kind), and its mana now.
-  std::function<std::optional<SpellDef>(int64_t id)> spell;
-  std::function<int64_t()> currentMana;
+  // Required: the hero the book shows, kept while the book is open.
+  std::shared_ptr<SpellbookHero> hero;
   std::function<void()> close;
   bool narrow = false;
 };
@@ -77,22 +87,32 @@ cui::V autoHuntSettingsPanel(AutoHuntPanelPort port);
 
 // ---------------------------------------------------------------- touch
 
-struct TouchPort {
-  ControlsPort controls;
-  std::function<void(int64_t x, int64_t y)> setJoystickDirection;
-  std::function<void()> stopHeldWalk;
-  std::function<void()> handleSpaceAction;
-  std::function<std::optional<TargetPortraitSnapshot>()> readTarget;
+// What the touch controls move and read of the hero, and the settings they
+// follow. The game controls answer over the running hero in every way the
+// game runs (game_controls_ports.cpp).
+class TouchHero {
+ public:
+  virtual ~TouchHero() = default;
+  virtual void setJoystickDirection(int64_t x, int64_t y) = 0;
+  virtual void stopHeldWalk() = 0;
+  virtual void handleSpaceAction() = 0;
+  virtual std::optional<TargetPortraitSnapshot> readTarget() const = 0;
   // The target's picture fitted into a square of that side (a monster's
   // sprite, a player's layered look); none keeps a plain mark.
-  std::function<cui::V(const TargetPortraitSpec&, double size)> portraitView;
+  virtual cui::V portraitView(const TargetPortraitSpec& spec, double size) const = 0;
   // Run after a press so the equipment and action views show the new target.
-  std::function<void()> afterSpaceAction;
-  std::function<bool()> useArrows;
-  std::function<int64_t()> hotkeySpacing;
+  virtual void afterSpaceAction() = 0;
+  virtual bool useArrows() const = 0;
+  virtual int64_t hotkeySpacing() const = 0;
   // The stored layout and its setter (stores only a different value).
-  std::function<HudLayoutOffsets()> hudLayout;
-  std::function<void(const HudLayoutOffsets&)> setHudLayout;
+  virtual HudLayoutOffsets hudLayout() const = 0;
+  virtual void setHudLayout(const HudLayoutOffsets& offsets) = 0;
+};
+
+struct TouchPort {
+  ControlsPort controls;
+  // Required: the hero the controls move, kept while they are shown.
+  std::shared_ptr<TouchHero> hero;
   cui::ValueNotifier<bool>* editing = nullptr;  // the editor is open
 };
 // True while the HUD layout editor is open: the settings sheet's "Arrange

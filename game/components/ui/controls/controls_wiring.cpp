@@ -13,22 +13,6 @@ bool applyHotbarUpdated(ActionBarState& bar, const SimEvent& ev,
   return true;
 }
 
-std::function<bool(const SimIntentPtr&)> actionBarIntentHook(const ClientRuntime* runtime) {
-  return [runtime](const SimIntentPtr& intent) {
-    if (!runtime) return false;
-    runtime->submitIntent(intent);
-    return true;
-  };
-}
-
-std::function<void(const HotbarLocalSnapshot&)> actionBarLocalStore(HotbarLocalStore& store) {
-  HotbarLocalStore* s = &store;
-  return [s](const HotbarLocalSnapshot& snap) {
-    // A failed write never reaches the bar; the next edit writes again.
-    s->saveActive(snap).onComplete([] {});
-  };
-}
-
 namespace {
 
 class ActionBarSaves final : public SaveActionBarPort {

@@ -39,9 +39,7 @@ void touchSafely(const std::function<void()>& f) {
 
 // Sends a walk direction to the hero, if there is one yet.
 void touchSendDirection(const TouchPort& port, int64_t x, int64_t y) {
-  touchSafely([&] {
-    if (port.setJoystickDirection) port.setJoystickDirection(x, y);
-  });
+  touchSafely([&] { port.hero->setJoystickDirection(x, y); });
 }
 
 // ---------------------------------------------------------------- joystick
@@ -192,7 +190,7 @@ class ArrowPadState : public cui::ViewState<ArrowPadView> {
       setState([&] { _dir = {}; });
       _sendDir(0, 0);
     }
-    touchSafely(view().port.stopHeldWalk);
+    touchSafely([h = view().port.hero] { h->stopHeldWalk(); });
   }
   void _sendDir(int64_t x, int64_t y) { touchSendDirection(view().port, x, y); }
   std::vector<int64_t> _held;
@@ -238,7 +236,7 @@ class AttackButtonState : public cui::ViewState<AttackButtonView> {
       const double f = std::clamp(_target->healthFraction, 0.0, 1.0);
       const double w = std::clamp(0.075 * size, 3.0, 7.0);
       const double side = 0.74 * size;
-      V picture = view().port.portraitView ? view().port.portraitView(_target->spec, side) : nullptr;
+      V picture = view().port.hero->portraitView(_target->spec, side);
       if (!picture)
         picture = touchText(_target->spec.kind == TargetPortraitSpec::Kind::creature
                                 ? "#" + std::to_string(_target->spec.creatureId)
@@ -276,7 +274,7 @@ class AttackButtonState : public cui::ViewState<AttackButtonView> {
  private:
   std::optional<TargetPortraitSnapshot> _read() {
     try {
-      return view().port.readTarget ? view().port.readTarget() : std::nullopt;
+      return view().port.hero->readTarget();
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -291,8 +289,8 @@ class AttackButtonState : public cui::ViewState<AttackButtonView> {
   }
   void _down() {
     setState([&] { _pressed = true; });
-    touchSafely(view().port.handleSpaceAction);
-    touchSafely(view().port.afterSpaceAction);
+    touchSafely([h = view().port.hero] { h->handleSpaceAction(); });
+    touchSafely([h = view().port.hero] { h->afterSpaceAction(); });
     _refresh();
   }
   std::optional<TargetPortraitSnapshot> _target;
@@ -359,8 +357,7 @@ class ActionArcState : public cui::ViewState<ActionArcView> {
   V build(cui::BuildContext& c) override {
     const TouchPort& p = view().port;
     const double s = p.controls.scale();
-    const MobileActionArcLayout l =
-        MobileActionArcLayout::forSettings(p.hotkeySpacing ? p.hotkeySpacing() : 2, s * 100);
+    const MobileActionArcLayout l = MobileActionArcLayout::forSettings(p.hero->hotkeySpacing(), s * 100);
     const cui::ScreenMetrics m = cui::ScreenMetrics::of(c);
     std::vector<V> kids;
     auto at = [](cui::Offset centre, double size, V v) {
@@ -447,9 +444,9 @@ class MobileHudState : public cui::ViewState<MobileHudView> {
     const TouchPort& p = view().port;
     const cui::ScreenMetrics m = cui::ScreenMetrics::of(c);
     const bool portrait = m.size.height > m.size.width;
-    const bool arrows = p.useArrows && p.useArrows();
+    const bool arrows = p.hero->useArrows();
     const double s = p.controls.scale();
-    const MobileActionArcLayout l = MobileActionArcLayout::forSettings(p.hotkeySpacing ? p.hotkeySpacing() : 2, s * 100);
+    const MobileActionArcLayout l = MobileActionArcLayout::forSettings(p.hero->hotkeySpacing(), s * 100);
     const HudLayoutGeometry g = HudLayoutGeometry::compute(m.padding, m.size, arrows, l.size, s);
     const HudLayoutOffsets offsets = _pending ? *_pending : _stored();
     const cui::Rect walk = g.rect(HudControl::walk, offsets.of(HudControl::walk, portrait));
@@ -480,13 +477,13 @@ class MobileHudState : public cui::ViewState<MobileHudView> {
   }
 
  private:
-  HudLayoutOffsets _stored() const { return view().port.hudLayout ? view().port.hudLayout() : HudLayoutOffsets{}; }
+  HudLayoutOffsets _stored() const { return view().port.hero->hudLayout(); }
   void _onEditingChanged() {
     const bool on = view().port.editing->value();
     setState([&] { _pending = on ? std::optional<HudLayoutOffsets>(_stored()) : std::nullopt; });
   }
   void _finish(bool save) {
-    if (save && _pending && view().port.setHudLayout) view().port.setHudLayout(*_pending);
+    if (save && _pending) view().port.hero->setHudLayout(*_pending);
     if (auto* e = view().port.editing) e->setValue(false);
     if (!view().port.editing) setState([&] { _pending.reset(); });
   }

@@ -83,17 +83,6 @@ namespace vorthune {
 
 using namespace engine::ui;
 
-namespace {
-
-// The bar's name of an item's kind: the counted kinds name themselves.
-std::string gameBarItemKind(const Item& item) {
-  if (auto* counted = dynamic_cast<const CountedItem*>(&item)) return counted->kindName();
-  if (dynamic_cast<const Weapon*>(&item)) return "Weapon";
-  return "Item";
-}
-
-}  // namespace
-
 GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engine::e2d::KeySet&()> physicalKeys)
     : _p(std::make_unique<Wiring>(world, std::move(physicalKeys))) {
   _bindEquipment();
@@ -177,91 +166,6 @@ void GameControlsMount::_bindEquipment() {
     if (BuildContext* c = gameHudContext())
       showHotbarBindPopup(*c, controlsPort(), HotbarBindPreview{id, name, subtitle, bytes, asset});
   };
-}
-
-// The bar's ports: the bag, the spells and the intents go to the world.
-void GameControlsMount::_wireActionBar() {
-  Wiring* p = _p.get();
-  ActionBarState& bar = actionBarState();
-  ActionBarPorts& b = bar.ports;
-  b.characterBound = [] { return equipmentStateManager().bound(); };
-  b.bag = [] {
-    std::vector<ActionBarItem> out;
-    auto& m = equipmentStateManager();
-    if (!m.bound()) return out;
-    for (const ItemPtr& item : m.character().inventory().items)
-      if (item) out.push_back({item->classID(), gameBarItemKind(*item), item->count()});
-    return out;
-  };
-  b.equipment = [] {
-    std::vector<ActionBarItem> out;
-    auto& m = equipmentStateManager();
-    if (!m.bound()) return out;
-    for (int64_t s = 0; s < Equipment::kSlotCount; ++s)
-      if (ItemPtr item = m.character().equipment().at(s)) out.push_back({item->classID(), gameBarItemKind(*item), item->count()});
-    return out;
-  };
-  b.useInventoryItem = [](int64_t i) { return equipmentStateManager().useInventoryItem(i); };
-  b.equipInventoryItem = [](int64_t i) { return equipmentStateManager().equipInventoryItem(i); };
-  b.dyingOrLeaping = [p] { return !p->hero() || p->hero()->dying() || p->hero()->leaping(); };
-  b.spellKnown = [](int64_t id) { return gameBarSpell(id) != nullptr; };
-  b.cast = [p](int64_t id) { return p->spells() && p->spells()->cast(id); };
-  b.castRefusal = [p](int64_t id) -> std::optional<std::string> {
-    const SpellDef* d = gameBarSpell(id);
-    if (!d || !p->spells()) return std::nullopt;
-    return Spells::castRefusal(*p->spells(), *d);
-  };
-  b.castDiagnostics = [p](int64_t id) {
-    return p->spells() ? Spells::castDiagnostics(*p->spells(), id, "client") : std::string();
-  };
-  b.isOnCooldown = [](int64_t id) { return Spells::isOnCooldown(id); };
-  // A held slot does not try a light spell the Zorer Iziru darkness blocks.
-  b.isBlockedOnFloor = [p](int64_t id) { return p->spells() && Spells::isBlockedOnFloor(*p->spells(), id); };
-  b.canAfford = [p](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
-    return d && p->hero() && p->hero()->mana >= Spells::manaCostFor(p->spells(), *d);
-  };
-  b.lacksNeededTarget = [p](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
-    return d && d->needsTarget && !Spells::isHeavyMissile(id) && p->hero() && !p->hero()->target();
-  };
-  // A slot whose spell is still at work is not cast again by a held key: its
-  // lasting effect runs, it waits in launch mode, its drain runs; or a
-  // channel or a consume-soul holds the hero, whatever the slot.
-  b.spellEngaged = [p](int64_t id) {
-    CharacterSpells* s = p->spells();
-    if (!s) return false;
-    if (p->hero() && p->hero()->isEotActive(id)) return true;
-    if (Spells::launchSpellId() == id) return true;
-    if (id == Spells::lifeDrain().id && s->lifeDrainTarget()) return true;
-    return s->channelRunning() || s->hasConsumeSoulTarget();
-  };
-  b.potionCooldownRemaining = [] { return potionCooldown().remaining; };
-  b.banner = [](const std::string& text) { gameBannerState().show(text); };
-  b.uiSound = [](const std::string& cue) { GameSfx::ui(cue); };
-  // A refusal with no text for the player goes to the console, a burst of
-  // them at most forty lines a second.
-  b.debugLine = [console = std::make_shared<ThrottledConsoleSink>(WorldSimLog::writeToStderr)](
-                    const std::string& line) { (*console)(line); };
-  b.submitIntent = actionBarIntentHook(p->runtime());
-  // Every edit is written under the character at once, so a killed game
-  // keeps it even before the next autosave.
-  if (SaveSession* saves = p->world.saveSession()) b.saveLocal = actionBarLocalStore(saves->hotbars());
-  // Online, the bar is sent as the session's actor; solo as "local".
-  b.simActorId = [p] { return p->world.bridge() ? p->world.bridge()->actorIdForLocal() : std::string(); };
-  // A bar left empty by the last session takes the one the save restored
-  // onto the world; only a save without one gets the default spells. A
-  // world server's hero keeps the default until the server's bar comes.
-  const auto empty = [](const auto& slots) {
-    return std::all_of(slots.begin(), slots.end(), [](const auto& s) { return !s; });
-  };
-  if (empty(bar.slots) && !empty(p->world.actionBar) && !playingOnline()) {
-    bar.applyAuthoritativeHotbar(bar.healthPotionItemId, bar.manaPotionItemId,
-                                 std::vector<std::optional<int64_t>>(p->world.actionBar.begin(),
-                                                                     p->world.actionBar.end()));
-  }
-  if (empty(bar.slots)) bar.applyDefaultSpells();
-  if (CharacterSpells* spells = p->spells()) spells->ui.notifyActionBar = [] { actionBarState().notify(); };
 }
 
 // The hero's keys (slots, potions and the held pull key go to the bar), its
@@ -597,7 +501,7 @@ GameControlsMount::~GameControlsMount() {
   if (_p->hunt) _p->hunt->stop();
   ActionBarState& bar = actionBarState();
   bar.autoCast().endAll();
-  bar.ports = ActionBarPorts{};
+  bar.bindWorld(nullptr);
   if (Character* hero = _p->hero()) {
     hero->ports.actionBar = nullptr;
     hero->ports.hotkeysSuspended = nullptr;

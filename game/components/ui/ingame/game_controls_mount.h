@@ -63,6 +63,11 @@ class GameControlsMount {
   void _mountCharacterWindow();  // game_controls_panels.cpp
 
   struct Wiring;
+  // The action bar's world over the running hero (game_controls_bar.cpp),
+  // and the spellbook's and touch controls' (game_controls_ports.cpp).
+  class BarWorld;
+  class BookOfHero;
+  class TouchOfHero;
   // The character window's tab bodies (game_controls_panels.cpp).
   struct CharacterTabs;
   static CharacterTabs characterTabs(Wiring* p);

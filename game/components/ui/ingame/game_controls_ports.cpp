@@ -123,67 +123,73 @@ ControlsPort GameControlsMount::controlsPort() const {
   return c;
 }
 
-SpellbookPort GameControlsMount::spellbookPort(std::function<void()> close) const {
-  Wiring* p = _p.get();
-  SpellbookPort s;
-  s.controls = controlsPort();
+class GameControlsMount::BookOfHero final : public SpellbookHero {
+ public:
+  explicit BookOfHero(Wiring* p) : _p(p) {}
+
   // Before the world binds its hero the book lists what the class "none"
   // may see (or every spell, with the switch that enables them all).
-  s.visibleSpells = [p] {
+  std::vector<SpellbookSpell> visibleSpells() const override {
     std::vector<SpellbookSpell> out;
-    if (!p->spells()) {
+    if (!_p->spells()) {
       for (const SpellDef* d : Spells::visibleFor(gameUiSettings().enableAllSpells))
         out.push_back({d->id, d->name, d->kind == SpellKind::heal});
       return out;
     }
-    for (const SpellDef* d : Spells::visibleForCharacter(*p->spells()))
-      out.push_back({d->id, Spells::presentedFor(*p->spells(), *d).name, d->kind == SpellKind::heal});
+    for (const SpellDef* d : Spells::visibleForCharacter(*_p->spells()))
+      out.push_back({d->id, Spells::presentedFor(*_p->spells(), *d).name, d->kind == SpellKind::heal});
     return out;
-  };
-  s.castRefusal = [p](int64_t id) -> std::optional<std::string> {
+  }
+  std::optional<std::string> castRefusal(int64_t id) const override {
     const SpellDef* d = gameBarSpell(id);
-    if (!d || !p->spells()) return std::nullopt;
-    return Spells::castRefusal(*p->spells(), *d);
-  };
-  s.cast = [p](int64_t id) { return p->spells() && p->spells()->cast(id); };
-  s.castDiagnostics = [p](int64_t id) {
-    return p->spells() ? Spells::castDiagnostics(*p->spells(), id, "client") : std::string();
-  };
+    if (!d || !_p->spells()) return std::nullopt;
+    return Spells::castRefusal(*_p->spells(), *d);
+  }
+  bool cast(int64_t id) override { return _p->spells() && _p->spells()->cast(id); }
+  std::string castDiagnostics(int64_t id) const override {
+    return _p->spells() ? Spells::castDiagnostics(*_p->spells(), id, "client") : std::string();
+  }
   // The bar's throttled console: one for every failed cast.
-  s.debugLine = [](const std::string& line) {
-    if (const auto& console = actionBarState().ports.debugLine) console(line);
-  };
-  s.description = [](int64_t id) {
+  void debugLine(const std::string& line) override {
+    if (ActionBarWorld* bar = actionBarState().world()) bar->debugLine(line);
+  }
+  std::string description(int64_t id) const override {
     const SpellDef* d = gameBarSpell(id);
     return d ? Spells::_playerDescription(*d) : std::string();
-  };
-  s.manaCost = [p](int64_t id) -> int64_t {
+  }
+  int64_t manaCost(int64_t id) const override {
     const SpellDef* d = gameBarSpell(id);
-    return d ? Spells::manaCostFor(p->spells(), *d) : 0;
-  };
-  s.spell = [p](int64_t id) { return presentedBarSpell(p->spells(), id); };
-  s.currentMana = [p]() -> int64_t { return p->hero() ? int64_t(p->hero()->mana) : 0; };
-  s.close = std::move(close);
-  return s;
+    return d ? Spells::manaCostFor(_p->spells(), *d) : 0;
+  }
+  std::optional<SpellDef> spell(int64_t id) const override { return presentedBarSpell(_p->spells(), id); }
+  int64_t currentMana() const override { return _p->hero() ? int64_t(_p->hero()->mana) : 0; }
+
+ private:
+  Wiring* _p;
+};
+
+SpellbookPort GameControlsMount::spellbookPort(std::function<void()> close) const {
+  return SpellbookPort{controlsPort(), std::make_shared<BookOfHero>(_p.get()), std::move(close)};
 }
 
-TouchPort GameControlsMount::touchPort() const {
-  Wiring* p = _p.get();
-  TouchPort t;
-  t.controls = controlsPort();
-  t.setJoystickDirection = [p](int64_t x, int64_t y) {
-    if (p->hero()) p->hero()->setJoystickDirection(double(x), double(y));
-  };
-  t.stopHeldWalk = [p] {
-    if (p->hero()) p->hero()->stopHeldWalk();
-  };
-  t.handleSpaceAction = [p] {
-    if (p->hero()) p->hero()->handleSpaceAction();
-  };
+class GameControlsMount::TouchOfHero final : public TouchHero {
+ public:
+  explicit TouchOfHero(Wiring* p) : _p(p) {}
+
+  void setJoystickDirection(int64_t x, int64_t y) override {
+    if (_p->hero()) _p->hero()->setJoystickDirection(double(x), double(y));
+  }
+  void stopHeldWalk() override {
+    if (_p->hero()) _p->hero()->stopHeldWalk();
+  }
+  void handleSpaceAction() override {
+    if (_p->hero()) _p->hero()->handleSpaceAction();
+  }
   // Another player shows the look its presence proxy carries (none in solo
   // play, where the default look shows); any failure of the look-up too.
-  t.readTarget = [p]() -> std::optional<TargetPortraitSnapshot> {
-    if (!p->hero()) return std::nullopt;
+  std::optional<TargetPortraitSnapshot> readTarget() const override {
+    if (!_p->hero()) return std::nullopt;
+    Wiring* p = _p;
     RemotePlayerLookup lookup = [p](const std::string& peerId) -> std::optional<RemotePlayerLook> {
       NetPresenceLayer* presence = p->world.netPresence();
       NetPlayerProxy* proxy = presence ? presence->proxyForPeer(peerId) : nullptr;
@@ -191,10 +197,10 @@ TouchPort GameControlsMount::touchPort() const {
       return RemotePlayerLook{proxy->appearance, proxy->gear.weaponItemId, proxy->hp,
                               proxy->vitalsKnown ? proxy->maxHp : 0};
     };
-    return resolveTargetPortrait(p->hero()->target(), lookup);
-  };
+    return resolveTargetPortrait(_p->hero()->target(), lookup);
+  }
   // The moving look at three times its size, fitted into the button.
-  t.portraitView = [](const TargetPortraitSpec& spec, double side) -> V {
+  V portraitView(const TargetPortraitSpec& spec, double side) const override {
     V preview;
     if (spec.kind == TargetPortraitSpec::Kind::player) {
       auto look = make<LayeredCharacterPreview>();
@@ -207,15 +213,20 @@ TouchPort GameControlsMount::touchPort() const {
       preview = make<CreatureAnimationPreview>(spec.creatureId, 3.0);
     }
     return ignorePointer(sizedBox(side, side, fittedBox(preview, BoxFit::contain)));
-  };
-  t.afterSpaceAction = [] { equipmentStateManager().notifyUI(); };
-  t.useArrows = [] { return gameUiSettings().mobileWalkControl == MobileWalkControl::arrows; };
-  t.hotkeySpacing = [] { return gameUiSettings().mobileHotkeySpacing; };
-  t.hudLayout = [] { return gameUiSettings().hudLayout; };
-  t.setHudLayout = [](const HudLayoutOffsets& o) { gameUiSettings().setHudLayout(o); };
+  }
+  void afterSpaceAction() override { equipmentStateManager().notifyUI(); }
+  bool useArrows() const override { return gameUiSettings().mobileWalkControl == MobileWalkControl::arrows; }
+  int64_t hotkeySpacing() const override { return gameUiSettings().mobileHotkeySpacing; }
+  HudLayoutOffsets hudLayout() const override { return gameUiSettings().hudLayout; }
+  void setHudLayout(const HudLayoutOffsets& o) override { gameUiSettings().setHudLayout(o); }
+
+ private:
+  Wiring* _p;
+};
+
+TouchPort GameControlsMount::touchPort() const {
   // The settings sheet's "Arrange touch controls" opens the editor.
-  t.editing = &hudLayoutEditing();
-  return t;
+  return TouchPort{controlsPort(), std::make_shared<TouchOfHero>(_p.get()), &hudLayoutEditing()};
 }
 
 }  // namespace vorthune

@@ -39,6 +39,8 @@ struct GameControlsMount::Wiring {
   SoloWorld& world;
   std::function<const engine::e2d::KeySet&()> physicalKeys;
   std::unique_ptr<CharacterBridgePort> heroBridge;
+  // What the action bar asks, while this mount binds it.
+  std::unique_ptr<ActionBarWorld> barWorld;
   // The hunt's casts and party heals read the hero's spells and party.
   AutoHuntHeroPorts huntPorts;
   CharacterAutoHuntBrain brain{&huntPorts};
