@@ -157,9 +157,57 @@ TEST(EnhancedLighting, AStillTintLayerIsCopiedAndAMovedLightRedrawsIt) {
 // whose light moved, not the whole bloom the halos share (a still halo
 // across the view keeps its pixels), and the frame painted over the one
 // before in those parts alone is the frame painted whole.
+// A lit floor's frames over a flat background at `scale` pixels a unit:
+// walked into a digest, or painted whole or over named parts alone.
+struct FramePainter {
+  int pixels;
+  double scale;
+  engine::gfx::Color background;
+  void walk(LitFloor& f, std::vector<engine::gfx::DigestCall>& calls) const {
+    engine::gfx::FrameDigest d;
+    d.trackCalls(&calls);
+    Canvas c(d, pixels, pixels);
+    draw(f, c);
+  }
+  void paint(LitFloor& f, Image& into, const std::vector<engine::gfx::IRect>* parts) const {
+    Canvas c(into);
+    if (parts) {
+      engine::gfx::Path clip;
+      for (const auto& a : *parts) clip.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
+      c.clipPath(clip, false);
+    }
+    draw(f, c);
+  }
+  // One step of `kept`'s frames: the damage from the last walk (`before`,
+  // then this one's) must miss `still`, and `kept` painted over it alone
+  // must be `whole` painted whole. Whether anything was named.
+  bool stepGivesTheWholeFrame(LitFloor& kept, LitFloor& whole, std::vector<engine::gfx::DigestCall>& before,
+                              Image& shown, const Rect& still) const {
+    std::vector<engine::gfx::DigestCall> after;
+    walk(kept, after);
+    std::vector<engine::gfx::IRect> damage;
+    engine::gfx::frameDamage(before, after, damage, 48);
+    std::swap(before, after);
+    if (damage.empty()) return false;
+    for (const auto& a : damage)
+      EXPECT_TRUE(Rect::fromLTWH(a.left, a.top, a.width, a.height).intersect(still).isEmpty())
+          << a.left << "," << a.top << " " << a.width << "x" << a.height;
+    paint(kept, shown, &damage);
+    Image want = Image::create(pixels, pixels);
+    paint(whole, want, nullptr);
+    EXPECT_EQ(gfxtest::differingPixels(shown, want), 0);
+    return true;
+  }
+  void draw(LitFloor& f, Canvas& c) const {
+    c.drawColor(background, engine::gfx::BlendMode::src);
+    c.scale(scale, scale);
+    f.layer->render(c);
+  }
+};
+
 TEST(EnhancedLighting, AHaloSwellDamagesTheLightItMovedAndItsPartsGiveTheWholeFrame) {
   constexpr int kSide = 320;
-  const auto background = [](Canvas& c) { c.drawColor(engine::gfx::Color(0xFF403828), engine::gfx::BlendMode::src); };
+  const FramePainter frames{kSide, 1, engine::gfx::Color(0xFF403828)};
   LitFloor kept, whole;  // in step; `whole` is only ever painted whole
   std::vector<std::shared_ptr<LightEffect>> swelling;
   const engine::e2d::Vector2 still{250, 250};
@@ -173,30 +221,13 @@ TEST(EnhancedLighting, AHaloSwellDamagesTheLightItMovedAndItsPartsGiveTheWholeFr
     for (int i = 0; i < 3; ++i) f->layer->update(1.0 / 60);
   }
   ASSERT_EQ(kept.layer->watchdog.level, 3) << "the halos bloom";
-  const auto walk = [&](std::vector<engine::gfx::DigestCall>& calls) {
-    engine::gfx::FrameDigest d;
-    d.trackCalls(&calls);
-    Canvas c(d, kSide, kSide);
-    background(c);
-    kept.layer->render(c);
-  };
-  const auto paint = [&](LitFloor& f, Image& into, const std::vector<engine::gfx::IRect>* parts) {
-    Canvas c(into);
-    if (parts) {
-      engine::gfx::Path clip;
-      for (const auto& a : *parts) clip.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
-      c.clipPath(clip, false);
-    }
-    background(c);
-    f.layer->render(c);
-  };
   std::vector<engine::gfx::DigestCall> before, after;
-  walk(before);
+  frames.walk(kept, before);
   Image shown = Image::create(kSide, kSide);
-  paint(kept, shown, nullptr);
+  frames.paint(kept, shown, nullptr);
   {
     std::vector<engine::gfx::IRect> damage;
-    walk(after);
+    frames.walk(kept, after);
     engine::gfx::frameDamage(before, after, damage, 48);
     EXPECT_TRUE(damage.empty()) << "a still light names nothing";
     std::swap(before, after);
@@ -207,19 +238,8 @@ TEST(EnhancedLighting, AHaloSwellDamagesTheLightItMovedAndItsPartsGiveTheWholeFr
   for (double radius = 2.05; radius < 2.6; radius += 0.05) {
     SCOPED_TRACE(radius);
     for (auto& l : swelling) l->radius = radius;
-    walk(after);
-    std::vector<engine::gfx::IRect> damage;
-    engine::gfx::frameDamage(before, after, damage, 48);
-    std::swap(before, after);
-    if (damage.empty()) continue;  // the edge moved less than a pixel
-    ++steps;
-    for (const auto& a : damage)
-      EXPECT_TRUE(Rect::fromLTWH(a.left, a.top, a.width, a.height).intersect(stillCore).isEmpty())
-          << a.left << "," << a.top << " " << a.width << "x" << a.height;
-    paint(kept, shown, &damage);
-    Image want = Image::create(kSide, kSide);
-    paint(whole, want, nullptr);
-    EXPECT_EQ(gfxtest::differingPixels(shown, want), 0);
+    // Nothing named when the edge moved less than a pixel.
+    if (frames.stepGivesTheWholeFrame(kept, whole, before, shown, stillCore)) ++steps;
   }
   EXPECT_GT(steps, 3);
 }
@@ -272,6 +292,46 @@ TEST(EnhancedLighting, HostsGlowEffectsUntilDoneAndAtMostTheCap) {
   EXPECT_TRUE(f.layer->glowFx().empty());
   EXPECT_TRUE(many[7]->done());
   EXPECT_EQ(many[7]->life, 50);  // no call after the drop
+}
+
+// A glow that drifts and swells a little each step, beside a still one;
+// their batch's bounds stay on the same grid cells.
+struct DriftingGlow : GlowFx {
+  void update(const GlowFxContext&, double) override { x += 2.5, size += 1; }
+  bool finished() const override { return false; }
+  void collectAdditive(GlowBatch& b, double) override {
+    b.push(x, 50, size, engine::gfx::Color(0xFFFFA040));
+    b.push(130, 130, 12, engine::gfx::Color(0xFF40A0FF));
+  }
+  double x = 50, size = 12;
+};
+
+// At the game's scale the glows and their bloom are drawn at half
+// resolution and laid back: a frame painted over its digest's damage alone
+// must still be the frame painted whole, and the still glow far from the
+// moving one names nothing.
+TEST(EnhancedLighting, ADriftingGlowsDamagedPartsGiveTheWholeFrame) {
+  constexpr int kSide = 160, kScale = 3, kPixels = kSide * kScale;
+  const engine::gfx::Color dark(0xFF202830);
+  const FramePainter frames{kPixels, kScale, dark};
+  LitFloor kept, whole;
+  for (LitFloor* f : {&kept, &whole}) {
+    f->view = Rect::fromLTWH(0, 0, kSide, kSide);
+    f->layer->addGlowFx(std::make_shared<DriftingGlow>());
+    f->layer->update(1.0 / 60);
+  }
+  ASSERT_EQ(kept.layer->watchdog.level, 3) << "the glows bloom";
+  std::vector<engine::gfx::DigestCall> before;
+  frames.walk(kept, before);
+  Image shown = Image::create(kPixels, kPixels);
+  frames.paint(kept, shown, nullptr);
+  EXPECT_GT(shown.pixel(390, 390).blue() - dark.blue(), 0x60) << "the still glow is lit";
+  const Rect stillCore = Rect::fromLTWH(390 - 12, 390 - 12, 24, 24);
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(step);
+    for (LitFloor* f : {&kept, &whole}) f->layer->update(1.0 / 60);
+    EXPECT_TRUE(frames.stepGivesTheWholeFrame(kept, whole, before, shown, stillCore)) << "the drifting glow moved";
+  }
 }
 
 TEST(FrameWatchdogDrops, SlowWorkDropsOnceAnnouncedThenWaits) {

@@ -445,29 +445,43 @@ void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Im
     const Rect snapped{std::floor(b.left / kGrid) * kGrid, std::floor(b.top / kGrid) * kGrid,
                        std::ceil(b.right / kGrid) * kGrid, std::ceil(b.bottom / kGrid) * kGrid};
     const Rect r = snapped.intersect(_view.inflate(21));
-    // Each sprite drawn once: the layer adds them and its own bloom.
-    engine::gfx::BloomedLayer& layer = halve ? _glowBloom : _litBloom;
-    if (engine::gfx::Canvas* once = r.isEmpty() ? nullptr : layer.begin(canvas, r, 7)) {
-      flush(*once, atlas, plus);
-      layer.end(canvas);
+    const engine::gfx::Matrix m = canvas.getTransform();
+    // The glows are soft added light, as the halos are: at the game's scale
+    // (two pixels a unit and more, where a sprite's detail spans several
+    // pixels) the sprites and their bloom drawn at half resolution and
+    // added back doubled cost a quarter of their pixels and look the same.
+    // The layer reaches as far as the bloom spreads past its sprites.
+    Canvas* half = nullptr;
+    if (halve && !r.isEmpty() && std::abs(m.a * m.d) >= 4)
+      half = _bloom.begin(canvas, r.inflate(4 * kBloomSigma), BlendMode::plus);
+    if (half) {
+      drawBloomed(*half, atlas, r, _glowBloom);
+      _bloom.end(canvas);
       return;
     }
+    // Inside the light layer (already halved), or near one to one.
     if (!r.isEmpty()) {
-      Paint bloom = plus;
-      bloom.imageFilter = engine::gfx::ImageFilter::blur(7, 7);
-      // The bloom is a blur of seven units: drawn and blurred in a layer of
-      // a quarter of the pixels and added back doubled, it looks the same
-      // for a quarter of the work. Inside the light layer (already halved)
-      // it stays as it is.
-      engine::gfx::Canvas* into = halve ? _bloom.begin(canvas, r, BlendMode::plus) : &canvas;
-      if (into) {
-        into->saveLayer(r, bloom);
-        flush(*into, atlas, plus);
-        into->restore();
-        if (halve) _bloom.end(canvas);
-      }
+      drawBloomed(canvas, atlas, r, halve ? _glowBloom : _litBloom);
+      return;
     }
   }
+  flush(canvas, atlas, plus);
+}
+
+void EnhancedLightingLayer::drawBloomed(Canvas& canvas, const engine::gfx::Image& atlas, const Rect& r,
+                                        engine::gfx::BloomedLayer& layer) {
+  const Paint plus = blendPaint(BlendMode::plus);
+  // Each sprite drawn once: the layer adds them and its own bloom.
+  if (engine::gfx::Canvas* once = layer.begin(canvas, r, kBloomSigma)) {
+    flush(*once, atlas, plus);
+    layer.end(canvas);
+    return;
+  }
+  Paint bloom = plus;
+  bloom.imageFilter = engine::gfx::ImageFilter::blur(kBloomSigma, kBloomSigma);
+  canvas.saveLayer(r, bloom);
+  flush(canvas, atlas, plus);
+  canvas.restore();
   flush(canvas, atlas, plus);
 }
 

@@ -275,6 +275,11 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void collectDarkOrbs();
   void flush(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, const engine::gfx::Paint& paint);
   void flushWithBloom(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool halve);
+  // The batch added with a bloom of `kBloomSigma` over `r`: in `layer` when
+  // the canvas takes it, else sharp over a blurred copy.
+  void drawBloomed(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, const engine::gfx::Rect& r,
+                   engine::gfx::BloomedLayer& layer);
+  static constexpr double kBloomSigma = 7;
   // The scene's base part (the light tint, the glows, the auras) and its
   // top (the particles, the bubbles, the mood's pulse, the weather).
   void renderBase(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft);
@@ -347,7 +352,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   WeatherPasses _weather;
   engine::gfx::HalfResLayer _light;  // ambient wash, mesh tint and halos
   SteadyLayer _litSteady;            // what _light held last frame
-  engine::gfx::HalfResLayer _bloom;  // the glows' bloom at level 3, the general way
+  engine::gfx::HalfResLayer _bloom;  // the glows and their bloom at level 3
   // The glows and their bloom at level 3, on the scene and in the light layer.
   engine::gfx::BloomedLayer _glowBloom, _litBloom;
 };
