@@ -34,9 +34,16 @@ struct StandingPeer final : FollowablePeer {
 
 constexpr int64_t kBenchWings = 99001;
 
+// The held keys as the game screen hands them to the hero.
+struct HeldKeys : CharacterControlsPort {
+  const engine::e2d::KeySet* physicalKeys() const override { return &held; }
+  engine::e2d::KeySet held;
+};
+
 struct DressedHero : bench_support::BenchSoloSession {
   std::vector<FollowablePeerPtr> peers;
-  engine::e2d::KeySet held;
+  HeldKeys keys;
+  engine::e2d::KeySet& held = keys.held;
   bool ready = false;
 
   DressedHero() {
@@ -71,7 +78,7 @@ struct DressedHero : bench_support::BenchSoloSession {
     for (int64_t i = 0; i < 20; ++i)
       peers.push_back(std::make_shared<StandingPeer>(100, TileXY{at.x - 5 + i % 10, at.y + (i < 10 ? -2 : 2)}));
     h.ports.remotePeers = [this]() -> const std::vector<FollowablePeerPtr>& { return peers; };
-    h.ports.physicalKeys = [this]() -> const engine::e2d::KeySet& { return held; };
+    h.ports.controls = &keys;
   }
   void freshGains() {
     hero().experienceGainAnimations.clear();
@@ -117,7 +124,7 @@ void BM_CharacterFrame(benchmark::State& state) {
   f.held.insert(engine::e2d::LogicalKey::character('d'));
   const int64_t before = benchAllocationCount();
   std::optional<TileXY> dir;
-  for (int i = 0; i < 1000; ++i) dir = character_rules::walkDirectionFrom(hero.ports.physicalKeys());
+  for (int i = 0; i < 1000; ++i) dir = character_rules::walkDirectionFrom(*hero.ports.controls->physicalKeys());
   benchmark::DoNotOptimize(dir);
   state.counters["held_key_read_allocs"] = double(benchAllocationCount() - before) / 1000;
 }

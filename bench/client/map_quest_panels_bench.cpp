@@ -189,15 +189,22 @@ void BM_WorldMapFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldMapFirstPaint)->Unit(benchmark::kMillisecond);
 
+// A purse of 500 and every story flag: each land shows.
+struct OpenSeas : ShipVoyageWorld {
+  int64_t gold() const override { return 500; }
+  bool hasFlag(std::string_view) const override { return true; }
+  bool mayVisitGuildIsle() const override { return false; }
+  bool sail(const std::string&) override { return false; }
+};
+
 // 800 high gives the panel its widest, 560 (the chart 492 by 369).
 void BM_ShipVoyagePanelFirstPaint(benchmark::State& state) {
   engine::testing::Tester t{ui::Size{1280, 800}};
-  shipVoyagePorts().gold = [] { return int64_t(500); };
-  shipVoyagePorts().hasFlag = [](std::string_view) { return true; };
+  shipVoyageWorld() = std::make_unique<OpenSeas>();
   shipVoyageOverlayState().openCaptain("Captain Brann");
   firstPaintLoop(state, t, [] { return shipVoyagePanel([] {}); });
   shipVoyageOverlayState().close();
-  shipVoyagePorts() = {};
+  shipVoyageWorld().reset();
 }
 BENCHMARK(BM_ShipVoyagePanelFirstPaint)->Unit(benchmark::kMillisecond);
 

@@ -275,7 +275,7 @@ bool Player::storyCommand(const std::string& verb, std::istringstream& in, const
     waitFor([] { return shipVoyageOverlayState().isOpen(); }, "no chart of " + captainId + " opened", 30);
     // What an island of the chart calls when tapped.
     const int64_t from = _session->solo->floorId();
-    if (!shipVoyageOverlayState().sendVoyage(landId, shipVoyagePorts().sail)) fail("the chart sends no voyage");
+    if (!sailShipVoyage(landId)) fail("the chart sends no voyage");
     waitFor([&] { return _session->solo->floorId() != from || shipVoyageOverlayState().rejectionReason; },
             "the voyage to " + landId + " was never answered", 60);
     say("sailed land=" + landId + " floor=" + std::to_string(_session->solo->floorId()) +

@@ -101,6 +101,25 @@ NpcServiceCardShop cardShop(const Character& hero, int64_t floorId) {
   return shop;
 }
 
+// The captain's chart over this world's hero and its intents.
+class ShipVoyageOfWorld final : public ShipVoyageWorld {
+ public:
+  explicit ShipVoyageOfWorld(SoloWorld& w) : _w(w) {}
+  int64_t gold() const override { return _w.hero() ? _w.hero()->gold : int64_t(0); }
+  bool hasFlag(std::string_view f) const override { return _w.hero() && _w.hero()->storyFlags.isTrue(std::string(f)); }
+  // Only the guild that holds Crown Isle this week may sail there.
+  bool mayVisitGuildIsle() const override { return guildState().holdsIsle(); }
+  bool sail(const std::string& landId) override {
+    if (!_w.runtime()) return false;
+    _w.runtime()->submitIntent(makeIntent(SailShipIntent{.actorId = "local", .landId = landId}));
+    _w.logLine("[play] sail " + landId);
+    return true;
+  }
+
+ private:
+  SoloWorld& _w;
+};
+
 }  // namespace
 
 NpcServiceCardContent SoloWorld::npcCardContent(const std::string& npcId) const {
@@ -321,17 +340,7 @@ void SoloWorld::wireNpcCard() {
   wireQuestBoard();
   // The captain's chart reads the hero and only asks; the simulation
   // re-checks the fare, the harbour and the fog.
-  ShipVoyagePorts& ship = shipVoyagePorts();
-  ship.gold = [this] { return _hero ? _hero->gold : int64_t(0); };
-  ship.hasFlag = [this](std::string_view f) { return _hero && _hero->storyFlags.isTrue(std::string(f)); };
-  ship.sail = [this](const std::string& landId) {
-    if (!_runtime) return false;
-    _runtime->submitIntent(makeIntent(SailShipIntent{.actorId = "local", .landId = landId}));
-    logLine("[play] sail " + landId);
-    return true;
-  };
-  // Only the guild that holds Crown Isle this week may sail there.
-  ship.mayVisitGuildIsle = [] { return guildState().holdsIsle(); };
+  shipVoyageWorld() = std::make_unique<ShipVoyageOfWorld>(*this);
   if (!_hud) return;
   // The offer glyph over a giver's head: its main-line quests only.
   _hud->questNpcIdsLookup = [this] {
@@ -439,7 +448,7 @@ void SoloWorld::unwireNpcCard() {
     shopOverlayStateManager().shopResultListener = nullptr;
   }
   if (card.ports.owner != this) return;
-  shipVoyagePorts() = {};
+  shipVoyageWorld().reset();
   dialogueOverlayStateManager().reset();
   QuestOverlayStateManager& board = questOverlayStateManager();
   board.player = nullptr;

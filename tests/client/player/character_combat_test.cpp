@@ -166,8 +166,8 @@ TEST(CharacterAttacks, TheAutoFireHoldsWhileAPanelIsOpen) {
   StarterCatalogue items;
   HeroRig r(10, 10);
   equipHeroBow(r, 900005, 5, 200);
-  bool panel = true;
-  r.hero->ports.panelOpen = [&] { return panel; };
+  bool& panel = r.controls.panel;
+  panel = true;
   auto m = addRat(r, 160 + 48, 160, 1000);
   m->netEntityId = 31;
   r.hero->setTarget(m.get());

@@ -166,8 +166,7 @@ TEST(CharacterKeys, LootKeysAskTheSimulationOnlyWithASubmitter) {
 
 TEST(CharacterKeys, HoldingThePullKeyASecondOpensTheFilterInsteadOfPulling) {
   HeroRig r;
-  int filters = 0;
-  r.hero->ports.openLootFilter = [&] { ++filters; };
+  const int64_t& filters = r.controls.lootFilters;
   // The hero's key is timed by the frames it stays down.
   auto hold = [&](int ms) { r.f.ex.advanceMs(ms), r.frames(ms / 1000.0); };
   r.press(key('q'));
@@ -183,8 +182,7 @@ TEST(CharacterKeys, HoldingThePullKeyASecondOpensTheFilterInsteadOfPulling) {
 
 TEST(CharacterKeys, RepeatedPullKeyDownsOpenTheFilterOnceAndPullNothing) {
   HeroRig r;
-  int filters = 0;
-  r.hero->ports.openLootFilter = [&] { ++filters; };
+  const int64_t& filters = r.controls.lootFilters;
   // A platform that repeats key-downs while Q is held, and no repeat events.
   for (int i = 0; i < 20; ++i) {
     r.press(key('q'));
@@ -276,7 +274,7 @@ TEST(CharacterTaps, LootNextToTheHeroIsTakenByTheTapElseWalkedTo) {
   HeroRig r;
   std::vector<TileXY> asked;
   bool taken = true;
-  r.hero->ports.tapGroundLoot = [&](int64_t x, int64_t y) {
+  r.controls.lootTap = [&](int64_t x, int64_t y) {
     asked.push_back({x, y});
     return taken;
   };
@@ -509,8 +507,7 @@ TEST(CharacterGround, ProtectionAndTheHolyForge) {
   r.place(12, 12);
   EXPECT_TRUE(r.hero->isOnNonPvpGround());
 
-  int forges = 0;
-  r.hero->ports.openHighForge = [&] { ++forges; };
+  const int64_t& forges = r.controls.highForges;
   r.floorId = 100;
   r.place(87, 95);
   EXPECT_TRUE(r.hero->tryOpenHolyForgeIfNear());

@@ -1,7 +1,8 @@
 #pragma once
 // The local hero on a small open floor, with every port recording: banners,
 // the auto-follow switch, the focus state, the held keys, the panels it opens
-// and the intents the world submits (move starts included).
+// (through the game screen's controls) and the intents the world submits
+// (move starts included).
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,30 @@ struct StarterCatalogue {
   ~StarterCatalogue() { ItemImport::reset(); }
 };
 
+// The game screen's side of the hero, recording: the switch and the held
+// keys live here, each panel a tap or key opens is counted, and a test sets
+// what a panel, the party or a loot tap answers.
+struct RecordingHeroControls : CharacterControlsPort {
+  bool panelOpen() const override { return panel; }
+  bool autoFollowOnAttack() const override { return autoFollow; }
+  void setAutoFollowOnAttack(bool on) override {
+    autoFollow = on;
+    ++autoFollowWrites;
+  }
+  const KeySet* physicalKeys() const override { return &held; }
+  void openLootFilter() override { ++lootFilters; }
+  bool tapGroundLoot(int64_t x, int64_t y) override { return lootTap && lootTap(x, y); }
+  void openHighForge() override { ++highForges; }
+
+  bool panel = false;
+  bool autoFollow = false;
+  int64_t autoFollowWrites = 0;
+  KeySet held;
+  int64_t lootFilters = 0;
+  int64_t highForges = 0;
+  std::function<bool(int64_t, int64_t)> lootTap;
+};
+
 struct HeroRig {
   explicit HeroRig(int64_t x = 10, int64_t y = 10, std::function<void(LayerMap&)> edit = {}, int64_t level = 1,
                    bool starterKit = false)
@@ -56,14 +81,9 @@ struct HeroRig {
     f.creatures->viewFloorId = [this] { return std::optional<int64_t>(floorId); };
     CharacterPorts p;
     p.banner = [this](const std::string& t) { banners.push_back(t); };
-    p.autoFollowOnAttack = [this] { return autoFollow; };
-    p.setAutoFollowOnAttack = [this](bool on) {
-      autoFollow = on;
-      ++autoFollowWrites;
-    };
     p.textFieldFocused = [this] { return chatFocused; };
-    p.physicalKeys = [this]() -> const KeySet& { return held; };
     p.actionBar = &bar;
+    p.controls = &controls;
     p.loadSheets = [](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
       return engine::Future<LayeredCharacterSheets::Ptr>::value(nullptr);
     };
@@ -105,10 +125,11 @@ struct HeroRig {
   int64_t floorId = 7;
   std::shared_ptr<Character> hero;
   std::vector<std::string> banners;
-  bool autoFollow = false;
-  int64_t autoFollowWrites = 0;
+  RecordingHeroControls controls;
+  bool& autoFollow = controls.autoFollow;
+  int64_t& autoFollowWrites = controls.autoFollowWrites;
   bool chatFocused = false;
-  KeySet held;
+  KeySet& held = controls.held;
   PressedSlots bar;
   std::vector<int64_t>& hotbar = bar.pressed;
   std::vector<MapSign> signs;

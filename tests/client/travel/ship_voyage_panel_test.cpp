@@ -144,30 +144,47 @@ TEST(ShipChartIslands, EachStatusGetsItsMarkAndAReadingNone) {
       << "a land of no table is the mainland's keep";
 }
 
-struct ChartHost {
-  engine::testing::Tester t{ui::Size{1280, 720}};
-  int64_t gold = 500;
+// The world under the chart: a purse, no story flags, and the voyages sent
+// (each delivered or not, or answered as `answer` does).
+struct ChartWorld : ShipVoyageWorld {
+  int64_t gold() const override { return purse; }
+  bool hasFlag(std::string_view) const override { return false; }
+  bool mayVisitGuildIsle() const override { return false; }
+  bool sail(const std::string& id) override {
+    sent.push_back(id);
+    if (answer) answer(id);
+    return delivered;
+  }
+  int64_t purse = 500;
   std::vector<std::string> sent;
   bool delivered = true;
-  ChartHost() {
-    ingametest::resetInGameStates();
-    MinimapCache::instance().reset();
-    auto& p = shipVoyagePorts();
-    p.gold = [this] { return gold; };
-    p.hasFlag = [](std::string_view) { return false; };
-    p.sail = [this](const std::string& id) {
-      sent.push_back(id);
-      return delivered;
-    };
+  std::function<void(const std::string&)> answer;
+};
+
+struct ChartHost {
+  engine::testing::Tester t{ui::Size{1280, 720}};
+  ChartWorld* world = nullptr;
+  int64_t& gold;
+  std::vector<std::string>& sent;
+  bool& delivered;
+  ChartHost() : world(installWorld()), gold(world->purse), sent(world->sent), delivered(world->delivered) {
     t.mount(ui::stack({ui::positionedFill(shipVoyagePanel([] { shipVoyageOverlayState().close(); }))},
                       {ui::Alignment::topLeft(), ui::StackFit::expand}));
   }
   ~ChartHost() {
     t.mount(ui::sizedBox(1, 1));
     t.pump();
-    shipVoyagePorts() = {};
+    shipVoyageWorld().reset();
     shipVoyageOverlayState().close();
     ingametest::resetInGameStates();
+  }
+  static ChartWorld* installWorld() {
+    ingametest::resetInGameStates();
+    MinimapCache::instance().reset();
+    auto world = std::make_unique<ChartWorld>();
+    ChartWorld* raw = world.get();
+    shipVoyageWorld() = std::move(world);
+    return raw;
   }
 };
 
@@ -213,14 +230,12 @@ TEST(ShipVoyagePanel, ATapSailsOnceAndARefusalShowsUntilTheCaptainIsAskedAgain) 
 // and the chart takes taps again, its voyage closes the chart.
 TEST(ShipVoyagePanel, AnAnswerWithinTheSendSettlesTheVoyage) {
   ChartHost h;
-  shipVoyagePorts().sail = [&h](const std::string& id) {
-    h.sent.push_back(id);
+  h.world->answer = [](const std::string& id) {
     if (id == "kemet") {
       shipVoyageOverlayState().reportRejected("not_at_captain");
     } else {
       shipVoyageOverlayState().reportSailed();
     }
-    return true;
   };
   shipVoyageOverlayState().openCaptain("Captain Brann");
   h.t.pump();

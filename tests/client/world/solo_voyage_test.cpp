@@ -36,8 +36,8 @@ void sailFrom(SoloRun& r, const std::string& captainId, const std::string& landI
   ASSERT_TRUE(chart);
   talk.choose(*chart);
   ASSERT_TRUE(r.until([] { return shipVoyageOverlayState().isOpen(); }, 600)) << captainId << "'s chart opens";
-  ASSERT_TRUE(shipVoyagePorts().sail) << "the chart sails through the world";
-  ASSERT_TRUE(shipVoyageOverlayState().sendVoyage(landId, shipVoyagePorts().sail));
+  ASSERT_TRUE(shipVoyageWorld()) << "the chart sails through the world";
+  ASSERT_TRUE(sailShipVoyage(landId));
 }
 
 struct HomeCase {
@@ -110,7 +110,7 @@ TEST(SoloVoyageRefusal, AVoyageWithoutTheCaptainsWordIsRefused) {
     if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
     r.hero().gold = 1000;
     shipVoyageOverlayState().rejectionReason.reset();
-    ASSERT_TRUE(shipVoyageOverlayState().sendVoyage("gauntlet_isle", shipVoyagePorts().sail));
+    ASSERT_TRUE(sailShipVoyage("gauntlet_isle"));
     ASSERT_TRUE(r.until([] { return shipVoyageOverlayState().rejectionReason.has_value(); }))
         << "on " << c.floorId << " the voyage was never answered";
     EXPECT_EQ(*shipVoyageOverlayState().rejectionReason, "not_at_captain") << "on " << c.floorId;

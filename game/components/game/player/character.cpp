@@ -72,6 +72,15 @@ CharacterSpellPort& inertCharacterSpells() {
   return inert;
 }
 
+CharacterControlsPort& inertCharacterControls() {
+  static CharacterControlsPort inert;
+  return inert;
+}
+
+CharacterControlsPort& Character::_controls() const {
+  return ports.controls ? *ports.controls : inertCharacterControls();
+}
+
 namespace {
 Creature::Options characterBaseOptions(int64_t level) {
   Creature::Options o;
@@ -168,7 +177,7 @@ void Character::update(double dt) {
   _cracklePhase += dt;
   _updateGainAnimations();
   _updateStanceVisuals();
-  if (ports.frameDone) ports.frameDone();
+  _controls().frameDone();
 }
 
 // The shared potion and rune cooldowns run on the hero's frames, so solo
@@ -225,7 +234,7 @@ void Character::setAppearance(const CharacterPieceAppearance& look) {
 // ---- input --------------------------------------------------------------------------------
 
 bool Character::_inputSuspended() const {
-  return (ports.hotkeysSuspended && ports.hotkeysSuspended()) || (ports.textFieldFocused && ports.textFieldFocused());
+  return _controls().hotkeysSuspended() || (ports.textFieldFocused && ports.textFieldFocused());
 }
 
 bool Character::canUsePullLootHold() const { return !dying() && !_inputSuspended(); }
@@ -238,7 +247,7 @@ LootFilterHoldHandler& Character::_lootHoldHandler() {
           if (auto alive = self.lock(); alive && *alive) (*alive)->lootPull();
         },
         [self] {
-          if (auto alive = self.lock(); alive && *alive && (*alive)->ports.openLootFilter) (*alive)->ports.openLootFilter();
+          if (auto alive = self.lock(); alive && *alive) (*alive)->_controls().openLootFilter();
         });
     _lootHold->driveByFrames();
   }
@@ -246,8 +255,8 @@ LootFilterHoldHandler& Character::_lootHoldHandler() {
 }
 
 void Character::_disableAutoFollowOnManualMove() {
-  if (!ports.autoFollowOnAttack || !ports.autoFollowOnAttack() || !target()) return;
-  if (ports.setAutoFollowOnAttack) ports.setAutoFollowOnAttack(false);
+  if (!_controls().autoFollowOnAttack() || !target()) return;
+  _controls().setAutoFollowOnAttack(false);
   chaseRepathSeconds = 0;
 }
 
@@ -265,10 +274,8 @@ bool Character::onKeyEvent(const KeyboardEvent& event, const KeySet& keysPressed
       if (moving() || heldWalkDirection()) trimWalkLookahead();
     }
     _keyboardWalkDirection = rules::walkDirectionFrom(keysPressed);
-    if (!_keyboardWalkDirection)
-      trimWalkLookahead();
-    else
-      tryEnqueueHeldWalk();
+    if (!_keyboardWalkDirection) trimWalkLookahead();
+    else tryEnqueueHeldWalk();
   }
   if (event.isDown()) {
     if (auto potion = rules::potionKindForKey(event.key)) {
@@ -285,7 +292,8 @@ bool Character::onKeyEvent(const KeyboardEvent& event, const KeySet& keysPressed
         auto alive = self.lock();
         if (!alive || !*alive) return false;
         const Character& c = **alive;
-        return c.ports.physicalKeys && c.ports.physicalKeys().count(key) != 0 && !c._inputSuspended();
+        const KeySet* held = c._controls().physicalKeys();
+        return held && held->count(key) != 0 && !c._inputSuspended();
       };
       if (ports.actionBar) ports.actionBar->pressSlot(*slot, stillHeld);
       return true;
@@ -305,12 +313,9 @@ bool Character::onKeyEvent(const KeyboardEvent& event, const KeySet& keysPressed
   if (rules::isPullLootKey(event.key)) {
     if (!canUsePullLootHold()) return false;
     LootFilterHoldHandler& hold = _lootHoldHandler();
-    if (event.isDown())
-      hold.onPressDown();
-    else if (event.isRepeat())
-      hold.onPressHeld();
-    else
-      hold.onPressUp();
+    if (event.isDown()) hold.onPressDown();
+    else if (event.isRepeat()) hold.onPressHeld();
+    else hold.onPressUp();
     return true;
   }
   if (event.isUp() || event.isRepeat()) return false;
@@ -406,7 +411,7 @@ void Character::onTap(Vector2 p) {
   if (_leaping) return;
   CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
   if (spells.tryGroundCast(*this, p)) return;
-  if (ports.tapGroundLoot && p.x >= 0 && p.y >= 0 && ports.tapGroundLoot(int64_t(p.x / 16), int64_t(p.y / 16))) return;
+  if (p.x >= 0 && p.y >= 0 && _controls().tapGroundLoot(int64_t(p.x / 16), int64_t(p.y / 16))) return;
   if (!_tapHitsWorldCreature(p)) _disableAutoFollowOnManualMove();
   _clearFollowPeer();
   functionQueue.clear();
@@ -455,21 +460,15 @@ void Character::_queueTapActions(const rules::TapMeaning& m, Vector2 tapPoint) {
       break;
     case rules::TapMeaningKind::stash:
       functionQueue.enqueue([this, tile] { return _walkThenWait(tile, false, std::nullopt); });
-      functionQueue.enqueue([this, tile, floorId] {
-        if (ports.openStash) ports.openStash(floorId, tile.x(), tile.y());
-      });
+      functionQueue.enqueue([this, tile, floorId] { _controls().openStash(floorId, tile.x(), tile.y()); });
       break;
     case rules::TapMeaningKind::offerAltar:
       functionQueue.enqueue([this, tile] { return _walkThenWait(tile, false, std::nullopt); });
-      functionQueue.enqueue([this, tile] {
-        if (ports.openOfferAltar) ports.openOfferAltar(tile.x(), tile.y());
-      });
+      functionQueue.enqueue([this, tile] { _controls().openOfferAltar(tile.x(), tile.y()); });
       break;
     case rules::TapMeaningKind::summonAltar:
       functionQueue.enqueue([this, tile] { return _walkThenWait(tile, false, std::nullopt); });
-      functionQueue.enqueue([this, tile] {
-        if (ports.openSummonAltar) ports.openSummonAltar(tile.x(), tile.y());
-      });
+      functionQueue.enqueue([this, tile] { _controls().openSummonAltar(tile.x(), tile.y()); });
       break;
     case rules::TapMeaningKind::sign: {
       const MapSign sign = *m.sign;

@@ -636,6 +636,8 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   bool _stairLeadsToNonPvp(int64_t x, int64_t y) const;
   bool _isNonPvpTile(int64_t x, int64_t y) const;
   bool _inputSuspended() const;
+  // The game screen's side of the hero's keys and taps (inert when unbound).
+  CharacterControlsPort& _controls() const;
   void _queueTapActions(const character_rules::TapMeaning& meaning, engine::e2d::Vector2 tapPoint);
   engine::Future<void> _walkThenWait(GridPosition tile, bool exactFirst, std::optional<TileXY> nearbyTarget);
 

@@ -141,7 +141,7 @@ bool Character::isSpaceTargetable(const Creature& c) const {
     case CreatureKind::remotePlayerSim: {
       if (!(manager ? manager->pvpAllowsTarget(c) : PvpPolicy::canTarget(c))) return false;
       const std::optional<std::string> peer = c.remoteActorId();
-      if (peer && ports.inParty && ports.inParty(*peer)) return false;
+      if (peer && _controls().inParty(*peer)) return false;
       break;
     }
     default:
@@ -260,7 +260,7 @@ bool Character::targetInRange() const {
 void Character::callTargetLoop(double dt) {
   // The last arrow shot: the bow falls silent, so the target goes with a word.
   if (!_dead && target() && outOfArrows(*this)) stopForWantOfArrows(*this);
-  const bool follow = ports.autoFollowOnAttack && ports.autoFollowOnAttack();
+  const bool follow = _controls().autoFollowOnAttack();
   const Vector2 was = _targetLoopFrom.value_or(position);
   _targetLoopFrom = position;
   // The hero's own step took it farther from the target: a player walking
@@ -286,7 +286,7 @@ void Character::callTargetLoop(double dt) {
   }
   // Behind an open panel the hero holds its fire: the player cannot see
   // what it shoots at. The target stays for when the panel closes.
-  if (walkingAway || (ports.panelOpen && ports.panelOpen())) return;
+  if (walkingAway || _controls().panelOpen()) return;
   Creature::callTargetLoop(dt);
 }
 

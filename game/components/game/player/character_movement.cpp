@@ -70,10 +70,9 @@ HeldWalkEnqueueSkip Character::tryEnqueueHeldWalk() {
 }
 
 void Character::_tickHeldWalkLocomotion() {
-  if (ports.physicalKeys) {
-    const std::optional<TileXY> held =
-        rules::recoveredWalkDirection(ports.physicalKeys(), ports.hotkeysSuspended && ports.hotkeysSuspended(),
-                                      ports.textFieldFocused && ports.textFieldFocused());
+  if (const engine::e2d::KeySet* keys = _controls().physicalKeys()) {
+    const std::optional<TileXY> held = rules::recoveredWalkDirection(
+        *keys, _controls().hotkeysSuspended(), ports.textFieldFocused && ports.textFieldFocused());
     if (!held) {
       const bool had = _keyboardWalkDirection.has_value();
       _keyboardWalkDirection.reset();
@@ -156,7 +155,7 @@ bool Character::breakOffFollowedWalk() {
   _followedWalk = false;
   // The step under way ends on its tile; the rest of the way is dropped.
   trimWalkLookahead();
-  if (ports.walkBrokenOff) ports.walkBrokenOff();
+  _controls().walkBrokenOff();
   if (ports.banner) ports.banner(std::string(kWalkBrokenOffBanner));
   return true;
 }
@@ -173,7 +172,7 @@ void Character::onAttackedByOther(int64_t sourceEntityId) {
   // with no such walk, stays.
   if (!_followedWalk || _clickRoute) return;
   _followedWalk = false;
-  if (ports.attackedUnderMap) ports.attackedUnderMap();
+  _controls().attackedUnderMap();
   answerBite(sourceEntityId);
 }
 
@@ -359,7 +358,7 @@ PathFinder::AvoidTest Character::pathAvoidExtra() const {
 bool Character::tryOpenHolyForgeIfNear() {
   if (viewedFloorId().value_or(0) != CityOutdoors::kFloorId) return false;
   if (!CityOutdoors::isNearHolyForge(gridPosition.x(), gridPosition.y())) return false;
-  if (ports.openHighForge) ports.openHighForge();
+  _controls().openHighForge();
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the local hero reaches outside the creature layer: the client spell
-// layer (through one narrow door), the banner, the stored auto-follow switch,
-// the focus state of the UI, the action bar, the panels it opens and the
-// loader of its layered sheets. Every port may stay empty: the hero then does
+// layer (through one narrow door), the banner, the focus of a text field,
+// the action bar, the game screen's panels and the loader of its layered
+// sheets. Every port may stay empty: the hero then does
 // nothing for that request, so a test or a half-built world fills only what
 // it has.
 #include <cstdint>
@@ -15,9 +15,9 @@
 #include "components/game/appearance/layered_character_sheets.h"
 #include "components/game/creatures/followable_peer.h"
 #include "components/game/player/character_action_bar_port.h"
+#include "components/game/player/character_controls_port.h"
 #include "imports/item_services.h"
 #include "components/game/player/character_input_rules.h"
-#include "platform/engine2d/keyboard.h"
 #include "platform/engine2d/vector2.h"
 #include "platform/runtime/future.h"
 #include "sim/map_signs.h"
@@ -95,36 +95,13 @@ struct CharacterPorts {
   std::function<void(const NetSpellFx&)> relaySpellFx;
   // The game banner (three seconds by default).
   std::function<void(const std::string& text)> banner;
-  // The stored "auto-follow target on attack" switch.
-  std::function<bool()> autoFollowOnAttack;
-  std::function<void(bool on)> setAutoFollowOnAttack;
-  // A panel or the chat input holds the keyboard; a text field has focus.
-  std::function<bool()> hotkeysSuspended;
+  // A text field anywhere on the screen has focus.
   std::function<bool()> textFieldFocused;
-  // A game panel is open over the world: the hero holds its fire.
-  std::function<bool()> panelOpen;
-  // Whether that player (by actor id) is in the hero's party: Space passes
-  // over the hero's own party.
-  std::function<bool(const std::string&)> inParty;
-  // The keys physically held now (recovers lost key-ups). Read every frame:
-  // it hands out the holder's own set, never a copy.
-  std::function<const engine::e2d::KeySet&()> physicalKeys;
   // The action bar: slot keys, R and E, the cooldowns' redraw (throttled by
   // the hero).
   CharacterActionBarPort* actionBar = nullptr;
-  // The loot filter dialog of the game view, while one is shown.
-  std::function<void()> openLootFilter;
-  // Run at the end of every frame of the hero, once its vitals are settled:
-  // the HUD reads them here, so it never lags a frame behind.
-  std::function<void()> frameDone;
-  // A tap on loot lying next to the hero asks for it at once; true when the
-  // tap was taken (requested or refused with a banner), false to walk there.
-  std::function<bool(int64_t tileX, int64_t tileY)> tapGroundLoot;
-  // Panels a tap may open once the hero stands next to their tile.
-  std::function<void(int64_t floorId, int64_t x, int64_t y)> openStash;
-  std::function<void(int64_t x, int64_t y)> openOfferAltar;
-  std::function<void(int64_t x, int64_t y)> openSummonAltar;
-  std::function<void()> openHighForge;
+  // The game screen's panels, focus, party and map (the controls mount).
+  CharacterControlsPort* controls = nullptr;
   // The readable signs of the viewed floor.
   std::function<std::vector<MapSign>()> signs;
   // The layered sheets of a look (none when they cannot be had).
@@ -144,11 +121,6 @@ struct CharacterPorts {
   // The figure the presence layer draws for one other player (by actor id),
   // or none: the hero aims at it and reads its life from it once it has a pose.
   std::function<FollowablePeerPtr(const std::string& peerId)> presenceOfPeer;
-  // A walk to a map point was broken off by a hit: the map and its
-  // destination mark go, so the player sees the fight.
-  std::function<void()> walkBrokenOff;
-  // The first hit after such a walk ended: the world map, if open, closes.
-  std::function<void()> attackedUnderMap;
 };
 
 }  // namespace vorthune

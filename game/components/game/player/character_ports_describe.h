@@ -9,10 +9,8 @@
 namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(CharacterPorts, (),
-                      (spells, quests, barkSkin, relaySpellFx, banner, autoFollowOnAttack, setAutoFollowOnAttack,
-                       hotkeysSuspended, textFieldFocused, panelOpen, inParty, physicalKeys, actionBar, openLootFilter,
-                       frameDone, tapGroundLoot, openStash, openOfferAltar, openSummonAltar, openHighForge, signs,
+                      (spells, quests, barkSkin, relaySpellFx, banner, textFieldFocused, actionBar, controls, signs,
                        loadSheets, enhanceGlowShown, isSimAuthority, remoteSessionConnected, notifyEquipmentUI,
-                       remotePeers, presenceOfPeer, walkBrokenOff, attackedUnderMap))
+                       remotePeers, presenceOfPeer))
 
 }  // namespace vorthune

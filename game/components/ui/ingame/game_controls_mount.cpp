@@ -168,6 +168,89 @@ void GameControlsMount::_bindEquipment() {
   };
 }
 
+// The game screen as the hero's keys and taps reach it while this mount
+// binds the hero.
+class GameControlsMount::HeroControls final : public CharacterControlsPort {
+ public:
+  explicit HeroControls(Wiring* p) : _p(p) {}
+  bool hotkeysSuspended() const override { return hudControlPorts().hotkeysSuspended; }
+  bool panelOpen() const override { return hudControlPorts().panelOpen; }
+  bool inParty(const std::string& actorId) const override { return partyState().contains(actorId); }
+  // A map walk broken off by a hit: the fight is in sight again.
+  void walkBrokenOff() override {
+    worldMapOverlayState().close();
+    minimapDestination().setValue(std::nullopt);
+  }
+  void attackedUnderMap() override { worldMapOverlayState().close(); }
+  bool autoFollowOnAttack() const override { return gameUiSettings().autoFollowOnAttack; }
+  void setAutoFollowOnAttack(bool on) override { gameUiSettings().setAutoFollowOnAttack(on); }
+  const engine::e2d::KeySet* physicalKeys() const override {
+    static const engine::e2d::KeySet none;
+    return _p->physicalKeys ? &_p->physicalKeys() : &none;
+  }
+  void openLootFilter() override { presentLootFilterDialog(); }
+  // Unchanged vitals notify nothing (the view compares equal).
+  void frameDone() override {
+    Character* h = _p->hero();
+    if (!h) return;
+    equipmentStateManager().setHudCharacter(liveHudCharacter(*h));
+    classUnlockState().holdForFight(h->combatStatusShown || h->fightStatusRemainingSeconds > 0);
+  }
+  bool tapGroundLoot(int64_t x, int64_t y) override;
+  // A tapped stash tile opens the stash panel; its requests go to the world.
+  void openStash(int64_t floorId, int64_t x, int64_t y) override { inventory_ui::openStashOverlayAt(floorId, x, y); }
+  // A tapped altar opens its card once the hero stands at it; the card
+  // lists the bag and sends as the local actor, and the world checks the
+  // items, the keys, the distance and the fight before it answers.
+  void openOfferAltar(int64_t x, int64_t y) override {
+    if (!_p->world.bridge()) return;
+    for (const auto& a : _p->world.bridge()->world().offerAltairsOn(_p->world.floorId()))
+      if (a.x == x && a.y == y) return openOfferAltarCard(a, _altarBag(), _altarSend());
+  }
+  void openSummonAltar(int64_t x, int64_t y) override {
+    if (!_p->world.bridge()) return;
+    for (const auto& a : _p->world.bridge()->world().summonAltairsOn(_p->world.floorId()))
+      if (a.x == x && a.y == y) return openSummonAltarCard(a, _altarBag(), _altarSend());
+  }
+  // The holy forge tile opens the high forge panel.
+  void openHighForge() override { highForgeOverlayStateManager().open(); }
+
+ private:
+  std::function<std::vector<AltarBagRow>()> _altarBag() const {
+    return [p = _p] {
+      Character* h = p->hero();
+      return h ? altarBagRows(h->inventory) : std::vector<AltarBagRow>{};
+    };
+  }
+  std::function<void(SimIntentPtr)> _altarSend() const {
+    return [p = _p](SimIntentPtr intent) {
+      if (p->runtime()) p->runtime()->submitIntent(altarIntentAsLocal(intent));
+    };
+  }
+  Wiring* _p;
+};
+
+bool GameControlsMount::HeroControls::tapGroundLoot(int64_t x, int64_t y) {
+  Wiring* p = _p;
+  Character* h = p->hero();
+  WorldManager* w = p->world.worldManager();
+  if (!h || !w) return false;
+  auto item = std::dynamic_pointer_cast<Item>(w->getItem(GridPosition::fromXY(x, y)));
+  if (!item || !item->onTheGround() || item->isChest || items::isMapFixtureItemGid(item->classId)) return false;
+  GroundLootPickupPorts g;
+  CreatureManager* creatures = p->world.creatureManager();
+  g.characterNextTo = [creatures](double ix, double iy) { return creatures && creatures->characterNextTo(ix, iy); };
+  // Loot further off is walked to; stepping onto it asks for it.
+  if (!g.characterNextTo(item->position.x, item->position.y)) return false;
+  g.bag = &h->inventory;
+  g.submit = [p](std::shared_ptr<const SimIntent> intent) {
+    if (p->runtime()) p->runtime()->submitIntent(intent);
+  };
+  g.banner = [](const std::string& text) { gameBannerState().show(text); };
+  pickupGroundLoot(*item, g);
+  return true;
+}
+
 // The hero's keys (slots, potions and the held pull key go to the bar), its
 // stash and altar taps, its vitals, new spells and loot by a tap.
 void GameControlsMount::_wireHero() {
@@ -176,62 +259,17 @@ void GameControlsMount::_wireHero() {
   ActionBarState& bar = actionBarState();
   if (hero) {
     hero->ports.actionBar = &bar;
-    hero->ports.hotkeysSuspended = [] { return hudControlPorts().hotkeysSuspended; };
-    hero->ports.panelOpen = [] { return hudControlPorts().panelOpen; };
-    hero->ports.inParty = [](const std::string& actorId) { return partyState().contains(actorId); };
-    // A map walk broken off by a hit: the fight is in sight again.
-    hero->ports.walkBrokenOff = [] {
-      worldMapOverlayState().close();
-      minimapDestination().setValue(std::nullopt);
-    };
-    hero->ports.attackedUnderMap = [] { worldMapOverlayState().close(); };
-    hero->ports.autoFollowOnAttack = [] { return gameUiSettings().autoFollowOnAttack; };
-    hero->ports.setAutoFollowOnAttack = [](bool on) { gameUiSettings().setAutoFollowOnAttack(on); };
-    hero->ports.physicalKeys = [p]() -> const engine::e2d::KeySet& {
-      static const engine::e2d::KeySet none;
-      return p->physicalKeys ? p->physicalKeys() : none;
-    };
-    hero->ports.openLootFilter = [] { presentLootFilterDialog(); };
-    // A tapped stash tile opens the stash panel; its requests go to the world.
-    hero->ports.openStash = inventory_ui::openStashOverlayAt;
-    // The holy forge tile opens the high forge panel.
-    hero->ports.openHighForge = [] { highForgeOverlayStateManager().open(); };
+    p->heroControls = std::make_unique<HeroControls>(p);
+    hero->ports.controls = p->heroControls.get();
     installHighForgeStandIn(
         [p](SimIntentPtr intent) {
           if (p->runtime()) p->runtime()->submitIntent(std::move(intent));
         },
         [p] { return p->runtime() != nullptr; });
     stashStateManager().runtime = p->runtime();
-    // A tapped altar opens its card once the hero stands at it; the card
-    // lists the bag and sends as the local actor, and the world checks the
-    // items, the keys, the distance and the fight before it answers.
-    auto altarBag = [p] {
-      Character* h = p->hero();
-      return h ? altarBagRows(h->inventory) : std::vector<AltarBagRow>{};
-    };
-    auto altarSend = [p](SimIntentPtr intent) {
-      if (p->runtime()) p->runtime()->submitIntent(altarIntentAsLocal(intent));
-    };
-    hero->ports.openOfferAltar = [p, altarBag, altarSend](int64_t x, int64_t y) {
-      if (!p->world.bridge()) return;
-      for (const auto& a : p->world.bridge()->world().offerAltairsOn(p->world.floorId()))
-        if (a.x == x && a.y == y) return openOfferAltarCard(a, altarBag, altarSend);
-    };
-    hero->ports.openSummonAltar = [p, altarBag, altarSend](int64_t x, int64_t y) {
-      if (!p->world.bridge()) return;
-      for (const auto& a : p->world.bridge()->world().summonAltairsOn(p->world.floorId()))
-        if (a.x == x && a.y == y) return openSummonAltarCard(a, altarBag, altarSend);
-    };
   }
   // The vitals, new spells, loot by a tap.
   if (hero) {
-    // Unchanged vitals notify nothing (the view compares equal).
-    hero->ports.frameDone = [p] {
-      Character* h = p->hero();
-      if (!h) return;
-      equipmentStateManager().setHudCharacter(liveHudCharacter(*h));
-      classUnlockState().holdForFight(h->combatStatusShown || h->fightStatusRemainingSeconds > 0);
-    };
     hero->onNewSpellsAvailable = [](const std::vector<int64_t>& ids, bool showPopups) {
       announceNewSpells(actionBarState(), ids, showPopups);
     };
@@ -239,27 +277,6 @@ void GameControlsMount::_wireHero() {
       const Character* h = p->hero();
       classUnlockState().show(c, h ? h->level : ClassUnlockState::kFirstClassLevel);
       chatState().addSystem(classUnlockChatLine(c));
-    };
-    hero->ports.tapGroundLoot = [p](int64_t x, int64_t y) {
-      Character* h = p->hero();
-      WorldManager* w = p->world.worldManager();
-      if (!h || !w) return false;
-      auto item = std::dynamic_pointer_cast<Item>(w->getItem(GridPosition::fromXY(x, y)));
-      if (!item || !item->onTheGround() || item->isChest || items::isMapFixtureItemGid(item->classId)) return false;
-      GroundLootPickupPorts g;
-      CreatureManager* creatures = p->world.creatureManager();
-      g.characterNextTo = [creatures](double ix, double iy) {
-        return creatures && creatures->characterNextTo(ix, iy);
-      };
-      // Loot further off is walked to; stepping onto it asks for it.
-      if (!g.characterNextTo(item->position.x, item->position.y)) return false;
-      g.bag = &h->inventory;
-      g.submit = [p](std::shared_ptr<const SimIntent> intent) {
-        if (p->runtime()) p->runtime()->submitIntent(intent);
-      };
-      g.banner = [](const std::string& text) { gameBannerState().show(text); };
-      pickupGroundLoot(*item, g);
-      return true;
     };
   }
 }
@@ -504,22 +521,8 @@ GameControlsMount::~GameControlsMount() {
   bar.bindWorld(nullptr);
   if (Character* hero = _p->hero()) {
     hero->ports.actionBar = nullptr;
-    hero->ports.hotkeysSuspended = nullptr;
-    hero->ports.panelOpen = nullptr;
-    hero->ports.inParty = nullptr;
-    hero->ports.walkBrokenOff = nullptr;
-    hero->ports.attackedUnderMap = nullptr;
-    hero->ports.autoFollowOnAttack = nullptr;
-    hero->ports.setAutoFollowOnAttack = nullptr;
-    hero->ports.physicalKeys = nullptr;
-    hero->ports.openLootFilter = nullptr;
-    hero->ports.openStash = nullptr;
-    hero->ports.openHighForge = nullptr;
+    hero->ports.controls = nullptr;
     installHighForgeStandIn({});
-    hero->ports.openOfferAltar = nullptr;
-    hero->ports.openSummonAltar = nullptr;
-    hero->ports.tapGroundLoot = nullptr;
-    hero->ports.frameDone = nullptr;
     hero->onNewSpellsAvailable = nullptr;
     hero->onHunterClassUnlocked = nullptr;
   }

@@ -68,6 +68,7 @@ class GameControlsMount {
   class BarWorld;
   class BookOfHero;
   class TouchOfHero;
+  class HeroControls;
   // The character window's tab bodies (game_controls_panels.cpp).
   struct CharacterTabs;
   static CharacterTabs characterTabs(Wiring* p);

@@ -39,6 +39,8 @@ struct GameControlsMount::Wiring {
   SoloWorld& world;
   std::function<const engine::e2d::KeySet&()> physicalKeys;
   std::unique_ptr<CharacterBridgePort> heroBridge;
+  // The game screen's side of the hero's keys and taps.
+  std::unique_ptr<CharacterControlsPort> heroControls;
   // What the action bar asks, while this mount binds it.
   std::unique_ptr<ActionBarWorld> barWorld;
   // The hunt's casts and party heals read the hero's spells and party.

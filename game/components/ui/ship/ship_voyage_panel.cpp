@@ -29,9 +29,16 @@ namespace vorthune {
 
 using namespace engine::ui;
 
-ShipVoyagePorts& shipVoyagePorts() {
-  static const WorldStateSlot<ShipVoyagePorts> slot;
+std::unique_ptr<ShipVoyageWorld>& shipVoyageWorld() {
+  static const WorldStateSlot<std::unique_ptr<ShipVoyageWorld>> slot;
   return slot.get();
+}
+
+bool sailShipVoyage(const std::string& landId) {
+  return shipVoyageOverlayState().sendVoyage(landId, [](const std::string& id) {
+    ShipVoyageWorld* world = shipVoyageWorld().get();
+    return world && world->sail(id);
+  });
 }
 
 Offset shipChartAnchor(std::string_view id) {
@@ -260,20 +267,18 @@ V frame(const std::string& title, V header, V chart, const std::string& footer, 
 }
 
 V voyageMode(const ShipVoyageOverlayState& s, std::function<void()> onClose) {
-  const ShipVoyagePorts& ports = shipVoyagePorts();
-  const int64_t gold = ports.gold ? ports.gold() : 0;
-  const auto flag = [&ports](std::string_view f) { return ports.hasFlag && ports.hasFlag(f); };
+  const ShipVoyageWorld* world = shipVoyageWorld().get();
+  const int64_t gold = world ? world->gold() : 0;
+  const auto flag = [world](std::string_view f) { return world && world->hasFlag(f); };
   const std::optional<int64_t> floor = MinimapCache::instance().currentFloorId();
   const Land* here = floor ? DungeonInstanceService::landForFloor(*floor) : nullptr;
   ShipChartScene scene;
-  scene.lands = shipChartLands(here, gold, flag, ports.mayVisitGuildIsle && ports.mayVisitGuildIsle());
+  scene.lands = shipChartLands(here, gold, flag, world && world->mayVisitGuildIsle());
   scene.sailingTo = s.sailingToLandId;
   std::function<void(const ShipPort&)> onSail;
   if (!s.sailingToLandId)
-    onSail = [](const ShipPort& port) {
-      // The rows wait for the answer only once the voyage went out.
-      shipVoyageOverlayState().sendVoyage(std::string(port.land->id), shipVoyagePorts().sail);
-    };
+    // The rows wait for the answer only once the voyage went out.
+    onSail = [](const ShipPort& port) { sailShipVoyage(std::string(port.land->id)); };
   std::string footer;
   bool alert = false;
   if (s.sailingToLandId) {
@@ -293,8 +298,8 @@ V voyageMode(const ShipVoyageOverlayState& s, std::function<void()> onClose) {
 }
 
 V readingMode(const ShipChartReading& r, std::function<void()> onClose) {
-  const ShipVoyagePorts& ports = shipVoyagePorts();
-  const auto flag = [&ports](std::string_view f) { return ports.hasFlag && ports.hasFlag(f); };
+  const ShipVoyageWorld* world = shipVoyageWorld().get();
+  const auto flag = [world](std::string_view f) { return world && world->hasFlag(f); };
   const ShipPort* port = ShipTravel::portFor(r.entry.revealsLand);
   const bool named = port && port->knownBy(flag);
   ShipChartScene scene;

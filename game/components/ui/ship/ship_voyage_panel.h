@@ -5,6 +5,7 @@
 // reveals, where nothing is tapped.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,15 +17,24 @@
 
 namespace vorthune {
 
-struct ShipVoyagePorts {
-  std::function<int64_t()> gold;
-  std::function<bool(std::string_view flag)> hasFlag;
+// What the chart reads of the hero and its one request. The running world
+// implements it; with none the purse is empty, no story flag is held and
+// nothing sails.
+class ShipVoyageWorld {
+ public:
+  virtual ~ShipVoyageWorld() = default;
+  virtual int64_t gold() const = 0;
+  virtual bool hasFlag(std::string_view flag) const = 0;
   // Whether the player's guild holds the guild isle this week.
-  std::function<bool()> mayVisitGuildIsle;
+  virtual bool mayVisitGuildIsle() const = 0;
   // Sends the voyage; false when nothing went out.
-  std::function<bool(const std::string& landId)> sail;
+  virtual bool sail(const std::string& landId) = 0;
 };
-ShipVoyagePorts& shipVoyagePorts();
+// The running world's, per world.
+std::unique_ptr<ShipVoyageWorld>& shipVoyageWorld();
+// A tap on an open land: the voyage goes out through the world, and the
+// chart waits for its answer (false, and no wait, when nothing went out).
+bool sailShipVoyage(const std::string& landId);
 
 // The centre of a land's island, as fractions of the chart.
 engine::ui::Offset shipChartAnchor(std::string_view landId);

@@ -1,6 +1,6 @@
 #pragma once
-// The way into the stash panel of the running game: the character's
-// `ports.openStash` takes `openStashOverlayAt` directly (a stash tile); it
+// The way into the stash panel of the running game: the hero's tap on a
+// stash tile reaches `openStashOverlayAt` through the game controls; it
 // opens the stash state and raises the in-game overlay's flag. The overlay
 // builds the panel with `stashOverlayPanel` and hides it through `onClosed`.
 #include <cstdint>
