@@ -572,7 +572,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   void reconcileMonsterOccupancy(int64_t entityId);
   void clearMonsterOccupancy(int64_t entityId);
   bool trySyncMonsterOccupancy(int64_t entityId);
-  void syncLiveMonsterOccupants(const std::vector<LiveMonsterTile>& live);
   bool tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY);
   bool canMonsterWalkTile(int64_t floorId, int64_t x, int64_t y, std::optional<int64_t> exceptMonsterId,
                           bool crossesWards = false) const;

@@ -50,10 +50,6 @@ struct WorldMonsterPart {
     std::optional<std::vector<int64_t>> specialSpellIds;
   };
 
-  struct LiveMonsterTile {
-    int64_t entityId = 0, floorId = 0, tileX = 0, tileY = 0;
-  };
-
   // Ward rings monsters may not enter (none: no wards).
   std::function<bool(int64_t floorId, int64_t x, int64_t y)> wardBlocksMonster;
   // Whether wardBlocksMonster may answer yes anywhere on the floor: the
