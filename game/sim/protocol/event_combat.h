@@ -253,7 +253,6 @@ struct ExperienceGrantedEvent : SimEventOf<SimEventKind::experienceGranted> {
   int64_t baseExperience = 0;
   int64_t gainedExperience = 0;
   VORTHUNE_EVENT_EQ(ExperienceGrantedEvent);
-
 };
 struct HunterClassAssignedEvent : SimEventOf<SimEventKind::hunterClassAssigned> {
   std::string actorId;

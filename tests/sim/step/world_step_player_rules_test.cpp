@@ -152,6 +152,8 @@ TEST_F(ComposedWorldTest, NoFightingInAQuestMastersSanctuary) {
       w.actorState(id)->pvpEnabled = true;
       w.actorState(id)->maxHp = w.actorState(id)->hp = 10000;
     }
+    // A victim that struck a player lately is no longer peaceful.
+    w.actorState(victim)->lastPlayerAttackAt = codec::WireTime::fromEpochMs(w.utcNowMs());
     const bool landed = !all<ActorDamagedEvent>(attack(attacker, victim)).empty();
     EXPECT_EQ(landed, c.lands) << attacker << " on " << victim;
   }
