@@ -2,7 +2,8 @@
 // keys: R with no potion or at full health, Q with no loot beside the hero,
 // and a spell slot pressed without reading its card: each tells what it did
 // or why it did nothing, and a potion that would restore nothing is kept.
-// And the settings sheet, opened in a fight, holds the solo world still.
+// And the settings sheet, opened in a fight, holds the solo world still; a
+// bite on a hero with no target tells once how to take one.
 #include "solo_run.h"
 
 #include "components/ui/action_bar/action_bar_state.h"
@@ -49,6 +50,22 @@ struct KeyRun {
            std::count(banners.begin() + std::ptrdiff_t(std::min(from.second, banners.size())), banners.end(), line);
   }
   std::pair<size_t, size_t> mark() { return {r.solo().chatLines().size(), banners.size()}; }
+  // A monster of the start floor that bites (not the training doll).
+  Monster* rat() {
+    constexpr int64_t kTrainingDoll = 1267;
+    if (!r.until([&] { return !r.liveMonsters().empty(); }, 120)) return nullptr;
+    r.frames(2);
+    Monster* found = nullptr;
+    for (Monster* m : r.liveMonsters())
+      if (m->netEntityId && m->creatureId != kTrainingDoll) found = m;
+    return found;
+  }
+  // Such a monster, with the hero set on the tile beside it.
+  Monster* ratBesideTheHero() {
+    Monster* found = rat();
+    if (found) r.solo().placeCharacterAt(found->gridPosition.x() - 1, found->gridPosition.y());
+    return found;
+  }
 };
 
 TEST(SoloKeyAnswers, RSaysWhyItDrankNothingAndKeepsThePotion) {
@@ -86,6 +103,38 @@ TEST(SoloKeyAnswers, QWithNoLootBesideTheHeroSaysSo) {
   EXPECT_GT(k.said(std::string(kNothingToPullText), from), 0);
 }
 
+// Q takes the coins beside the hero; a pile two tiles off is out of the
+// pull's reach, stays on the ground and the press says why.
+TEST(SoloKeyAnswers, QPullsCoinsBesideTheHeroAndSaysWhyNotTwoTilesOff) {
+  struct Case {
+    int64_t tilesOff;
+    bool taken;
+  };
+  for (const Case c : {Case{2, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.tilesOff);
+    KeyRun k;
+    if (!k.r.bundle) GTEST_SKIP() << "no drawn bundle";
+    HeadlessDungeonState& state = k.r.solo().bridge()->world().state();
+    const TileXY at = k.r.tile();
+    items::CurrencyDrop coins;
+    coins.count = 40;
+    const items::GroundLootSnapshot pile =
+        state.currencyDropSnapshot(coins, k.r.solo().floorId(), "pull-reach-gold", at.x + c.tilesOff, at.y);
+    state.placeLoot(pile);
+    ASSERT_TRUE(state.lootByKey("pull-reach-gold"));
+    k.r.frames(10);
+    const int64_t goldBefore = k.hero().gold;
+    const auto from = k.mark();
+    k.tapKey('q');
+    k.r.frames(10);
+    EXPECT_EQ(!state.lootByKey("pull-reach-gold"), c.taken);
+    EXPECT_EQ(k.hero().gold, goldBefore + (c.taken ? pile.gold : 0));
+    if (!c.taken) {
+      EXPECT_GT(k.said(std::string(kNothingToPullText), from), 0);
+    }
+  }
+}
+
 // The first cast of a spell from its slot names it; the next casts of the
 // same spell do not say it again.
 TEST(SoloKeyAnswers, ASpellSlotPressedBlindNamesWhatItCastOnce) {
@@ -113,15 +162,9 @@ TEST(SoloKeyAnswers, ASpellSlotPressedBlindNamesWhatItCastOnce) {
 TEST(SoloKeyAnswers, TheSettingsSheetHoldsTheSoloWorldStill) {
   KeyRun k;
   if (!k.r.bundle) GTEST_SKIP() << "no drawn bundle";
-  constexpr int64_t kTrainingDoll = 1267;
-  ASSERT_TRUE(k.r.until([&] { return !k.r.liveMonsters().empty(); }, 120));
-  k.r.frames(2);
-  Monster* rat = nullptr;
-  for (Monster* m : k.r.liveMonsters())
-    if (m->netEntityId && m->creatureId != kTrainingDoll) rat = m;
+  Monster* rat = k.ratBesideTheHero();
   ASSERT_TRUE(rat) << "the start floor is populated";
   Character& hero = k.hero();
-  k.r.solo().placeCharacterAt(rat->gridPosition.x() - 1, rat->gridPosition.y());
   hero.setTarget(rat);
   int64_t hp = hero.hitPoints;
   ASSERT_TRUE(k.r.until([&] { return hero.hitPoints < hp; }, 20 * 60)) << "the rat bites";
@@ -134,6 +177,36 @@ TEST(SoloKeyAnswers, TheSettingsSheetHoldsTheSoloWorldStill) {
   EXPECT_EQ(rat->position, ratAt) << "the rat stands still";
   settingsSheetOpen = false;
   EXPECT_TRUE(k.r.until([&] { return hero.hitPoints < hp; }, 20 * 60)) << "the fight goes on";
+}
+
+// A rat bites the hero over and over. With no target the hero does not
+// turn on it by itself, and the banner names the key once in the fight;
+// with the rat as its target nothing is said.
+TEST(SoloKeyAnswers, ABiteOnAHeroWithNoTargetTellsTheKeyOncePerFight) {
+  for (const bool targeted : {false, true}) {
+    SCOPED_TRACE(targeted);
+    KeyRun k;
+    if (!k.r.bundle) GTEST_SKIP() << "no drawn bundle";
+    Monster* rat = k.ratBesideTheHero();
+    ASSERT_TRUE(rat) << "the start floor is populated";
+    Character& hero = k.hero();
+    hero.setTarget(targeted ? rat : nullptr);
+    const auto from = k.mark();
+    // A hero that fights back may fell the rat after its first bite.
+    for (int bite = 1; bite <= (targeted ? 1 : 3); ++bite) {
+      SCOPED_TRACE(bite);
+      hero.hitPoints = hero.maxHitPoints;
+      const int64_t hp = hero.hitPoints;
+      ASSERT_TRUE(k.r.until([&] { return hero.hitPoints < hp; }, 20 * 60)) << "the rat bites";
+      k.r.frames(2);
+      if (!targeted) {
+        EXPECT_EQ(hero.target(), nullptr) << "a bite takes no target by itself";
+      }
+    }
+    const auto shown = std::count(k.banners.begin() + std::ptrdiff_t(from.second), k.banners.end(),
+                                  std::string(kBittenWithoutTargetBanner));
+    EXPECT_EQ(shown, targeted ? 0 : 1) << "on the banner once";
+  }
 }
 
 }  // namespace solo_key_answers_test

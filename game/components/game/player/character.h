@@ -60,6 +60,10 @@ class Weapon;
 inline constexpr std::string_view kOutOfArrowsText = "Out of arrows";
 // A walk to a map point stopped by a hit.
 inline constexpr std::string_view kWalkBrokenOffBanner = "Under attack: the walk stopped";
+// A bite left unanswered (the hero has no target): the key that takes one.
+inline constexpr std::string_view kBittenWithoutTargetBanner = "Under attack: press Space to target";
+// Seconds without a bite after which the next bite starts a new fight.
+inline constexpr double kFightLullSeconds = 10;
 // A walk to a map point stopped a step before a pack would notice the hero.
 inline constexpr std::string_view kWalkStoppedBeforePackBanner = "Monsters ahead: the walk stopped out of their reach";
 // What a tap on a tile the hero cannot reach shows.
@@ -648,6 +652,10 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   // `_clickRoute` is a walk to a map point (walkToGridTile), or was one that
   // arrived (the route gone, the flag kept until the next hit or walk).
   bool _followedWalk = false;
+  // The unanswered-bite banner is shown once a fight; a lull ends the fight.
+  bool _toldBittenWithoutTarget = false;
+  double _secondsSinceBite = kFightLullSeconds;
+  void _tellBiteUnanswered();
   // The goal of the map walk last stopped before a pack: the player who taps
   // near it again means to go on, and is not stopped a second time.
   std::optional<TileXY> _packStopGoal;

@@ -166,15 +166,25 @@ void Character::onAttackedByOther(int64_t sourceEntityId) {
   // left standing would be bitten down without an arrow in answer.
   if (breakOffFollowedWalk()) {
     answerBite(sourceEntityId);
-    return;
+  } else if (_followedWalk && !_clickRoute) {
+    // A map walk that ended among the pack left the map over the fight: the
+    // first hit after it closes the map. A map the player opened meanwhile,
+    // with no such walk, stays.
+    _followedWalk = false;
+    _controls().attackedUnderMap();
+    answerBite(sourceEntityId);
   }
-  // A map walk that ended among the pack left the map over the fight: the
-  // first hit after it closes the map. A map the player opened meanwhile,
-  // with no such walk, stays.
-  if (!_followedWalk || _clickRoute) return;
-  _followedWalk = false;
-  _controls().attackedUnderMap();
-  answerBite(sourceEntityId);
+  _tellBiteUnanswered();
+}
+
+void Character::_tellBiteUnanswered() {
+  // Otherwise a bite takes no target by itself: a player who does not know
+  // the key would stand and be bitten down in silence.
+  if (_secondsSinceBite >= kFightLullSeconds) _toldBittenWithoutTarget = false;
+  _secondsSinceBite = 0;
+  if (target() || dying() || _toldBittenWithoutTarget) return;
+  _toldBittenWithoutTarget = true;
+  if (ports.banner) ports.banner(std::string(kBittenWithoutTargetBanner));
 }
 
 ClickMoveRoute* Character::activeClickRoute() {

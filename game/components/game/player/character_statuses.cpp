@@ -384,6 +384,7 @@ void Character::applyCombatStatus(bool targeted, double seconds) {
 void Character::_tickReportedStatuses(double dt) {
   if (!(dt > 0)) return;
   fightStatusRemainingSeconds = _clampedSeconds(fightStatusRemainingSeconds - dt, 900);
+  _secondsSinceBite = std::min(_secondsSinceBite + dt, kFightLullSeconds);
   // While monsters still target the hero the clock holds at its full time.
   if (combatStatusShown && !combatStatusTargeted) {
     combatStatusRemainingSeconds = _clampedSeconds(combatStatusRemainingSeconds - dt, 10);
