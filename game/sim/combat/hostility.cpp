@@ -9,7 +9,8 @@ bool isProtected(bool onNonPvpTile, bool onStairTile, double spawnProtectionSeco
   return spawnProtectionSeconds > 0 || (onNonPvpTile && !onStairTile);
 }
 
-bool isSanctuaryTile(int64_t floorId, int64_t x, int64_t y, bool onDoorTile) {
+bool isSanctuaryTile(int64_t floorId, int64_t x, int64_t y, bool onDoorTile, const SanctuaryTest& questMaster) {
+  if (questMaster && questMaster(floorId, x, y)) return true;
   if (ShipTravel::inHarbourSanctuary(floorId, x, y)) return true;
   if (GauntletIsle::isSanctuary(floorId, x, y)) return true;
   if (HauntedArena::isSanctuary(floorId, x, y)) return true;

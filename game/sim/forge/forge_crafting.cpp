@@ -692,9 +692,7 @@ int64_t ForgeCrucibleCraft::rollTemplate(int64_t templateClassId, const NextInt&
 
 int64_t ForgeCrucibleCraft::forgedArt(int64_t templateClassId, int64_t lookClassId) {
   if (templateClassId < 1) return 0;
-  // No look picked: the line's base look, as the server resolves it.
-  const int64_t look = lookClassId >= 1 ? lookClassId : ForgeSkins::defaultLook(templateClassId);
-  const int64_t stored = ForgeCrafting::storedLook(templateClassId, look);
+  const int64_t stored = ForgeCrafting::storedLook(templateClassId, lookClassId);
   return stored > 0 ? stored : templateClassId;
 }
 

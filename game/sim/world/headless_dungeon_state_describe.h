@@ -26,7 +26,7 @@ BOOST_DESCRIBE_STRUCT(WorldLootPart, (),
                        deathLootDropped, nextBossChestNumber, groundLoot,
                        parkedLootFilters))
 BOOST_DESCRIBE_STRUCT(WorldMonsterPart, (),
-                      (wardBlocksMonster, questMasters, bootstrappedSpawnFloors, pendingSpawnNodeRespawns,
+                      (wardBlocksMonster, questMasterSanctuary, bootstrappedSpawnFloors, pendingSpawnNodeRespawns,
                        spawnNodeOccupants, outOfSeasonSweepAccumulator, instanceBossEntityIds, monsterWorldRestored,
                        monsters, pendingMonsterRangedImpacts, monsterDeathSeenAt, deadMonsterSweepAccumulator,
                        monsterHealRuntimes, monsterSpecialSpellRuntimes, pendingMonsterSpecialImpacts,

@@ -4,7 +4,6 @@
 
 #include "sim/combat/hostility.h"
 #include "sim/spells/spell_placed_effects.h"
-#include "sim/waygate_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -13,15 +12,10 @@ namespace {
 constexpr double kTargetMemorySeconds = 5.0;
 }
 
-bool HeadlessDungeonState::inQuestMasterSanctuary(int64_t floorId, int64_t x, int64_t y) const {
-  return questMasters && questMasters->sanctuaryAt(floorId, x, y);
-}
-
 bool HeadlessDungeonState::inSanctuary(int64_t floorId, int64_t x, int64_t y) const {
-  if (inQuestMasterSanctuary(floorId, x, y)) return true;
-  if (!hostility::floorMayHoldSanctuary(floorId)) return false;
+  if (!hostility::floorMayHoldSanctuary(floorId)) return questMasterSanctuary && questMasterSanctuary(floorId, x, y);
   const bool door = hostility::doorTilesAreSanctuaryOn(floorId) && isDoorTile(floorId, x, y);
-  return hostility::isSanctuaryTile(floorId, x, y, door);
+  return hostility::isSanctuaryTile(floorId, x, y, door, questMasterSanctuary);
 }
 
 FloorSanctuaryTest HeadlessDungeonState::sanctuaryTest(int64_t floorId) const {
@@ -29,15 +23,13 @@ FloorSanctuaryTest HeadlessDungeonState::sanctuaryTest(int64_t floorId) const {
   t.state = this;
   t.floorId = floorId;
   t.floorMayHold = hostility::floorMayHoldSanctuary(floorId);
-  if (questMasters)
-    t.questMasters = std::any_of(questMasters->all().begin(), questMasters->all().end(),
-                                 [floorId](const QuestMasterEntry& m) { return m.floorId == floorId; });
+  t.questMasters = static_cast<bool>(questMasterSanctuary);
   return t;
 }
 
 bool FloorSanctuaryTest::ask(int64_t x, int64_t y) const {
   if (floorMayHold) return state->inSanctuary(floorId, x, y);
-  return state->inQuestMasterSanctuary(floorId, x, y);
+  return state->questMasterSanctuary && state->questMasterSanctuary(floorId, x, y);
 }
 
 bool HeadlessDungeonState::isActorProtected(const HeadlessActor* a) const {
