@@ -313,7 +313,7 @@ void enterArenaMatch(Driver& d, bool pictures) {
   if (pictures) d.shot("arena_hall");
   std::cout << openNpcCard(d, cityNpc("arena_master")) << std::endl;
   if (pictures) d.shot("arena_panel");
-  d.click(shotSpot("ARENA_ENTER", 640, 472));
+  d.click(shotSpot("ARENA_ENTER", 640, 502));
   d.waitFor("the match on floor 103", framesOf(20), [&] { return d.rest().floor == 103; });
 }
 

@@ -580,6 +580,25 @@ TEST(OverlayScreens, ArenaPanelShowsReasonsAndSendsOnlyWhenReady) {
   arenaStartMatchSubmit() = savedSubmit;
 }
 
+// Before any press the panel says what entry takes, and the line stays beside
+// a cooldown and a refusal instead of being replaced by them.
+TEST(OverlayScreens, ArenaPanelTellsWhatEntryNeedsBeforeThePress) {
+  const std::string needs =
+      "To enter: you and every party member alive, within 3 tiles of the Arena Master; at most 5 fighters.";
+  OverlayHost h(arenaPanel([] {}));
+  auto& m = arenaOverlayStateManager();
+  m.openWithCooldown(0);
+  h.t.pump();
+  EXPECT_EQ(h.t.textOf(find::byKey("arena-needs-line")), needs);
+  EXPECT_FALSE(h.t.exists(find::byKey("arena-reject-line")));
+  m.startRejected("party_unavailable", 90);
+  h.t.pump();
+  EXPECT_EQ(h.t.textOf(find::byKey("arena-needs-line")), needs);
+  EXPECT_TRUE(h.t.exists(find::text("Next fight in 01:30.")));
+  EXPECT_TRUE(h.t.exists(find::text("Every party member must be in the Arena Master's hall, alive.")));
+  m.clearOpenQuietly();
+}
+
 TEST(OverlayScreens, CountdownsAndVictoryCard) {
   OverlayHost h(ui::stack({ui::positioned({0, 60, 0, NAN, NAN, 40}, arenaTimerHud()),
                            ui::positioned({0, 100, 0, NAN, NAN, 40}, dungeonTimerHud()),

@@ -229,6 +229,35 @@ TEST(GlobalEventsTab, MuteShowAndOpenActOnTheComingOccurrence) {
   EXPECT_EQ(opened, 1);
 }
 
+// The events row says what enlisting takes before the panel can refuse it:
+// the window and the fee of the player's own bracket; a run on drops it.
+TEST(GlobalEventsTab, TheRowTellsWhatEnlistingNeeds) {
+  EventsHost h;
+  auto& ports = nightReignPanelPorts();
+  int64_t rebirths = 0;
+  ports.rebirths = [&rebirths] { return rebirths; };
+  h.t.mount(globalEventsView([] {}, false));
+  struct Case {
+    int64_t rebirths;
+    const char* fee;
+  };
+  const Case cases[] = {{0, "20k gold in your bracket (0 GR or under 3 R)"},
+                        {4, "100k gold in your bracket (1 GR or 3-5 R)"},
+                        {27, "300k gold in your bracket (2 GR or 6-9 R)"},
+                        {35, "800k gold in your bracket (3+ GR)"}};
+  for (const Case& c : cases) {
+    rebirths = c.rebirths;
+    h.t.pump(engine::milliseconds(1000));
+    EXPECT_EQ(h.t.textOf(find::byKey("global-events-night-reign-needs")),
+              std::string("Enlist alive, from 15m before the start until 30s before it, for ") + c.fee + ".")
+        << c.rebirths;
+  }
+  h.s.applyRun({1, 6, 20, 300, false});
+  h.t.pump();
+  EXPECT_FALSE(h.t.exists(find::byKey("global-events-night-reign-needs")));
+  ports.rebirths = nullptr;
+}
+
 TEST(GlobalEventsTab, AMutedOccurrenceLeavesTheHudSilentAndTheNextOneShows) {
   EventsHost h;
   h.t.mount(ui::column({nightReignHudChip(), ui::sizedBox(400, 300, nightReignCountdownOverlay())}));

@@ -16,6 +16,7 @@
 #include "platform/ui/notifier.h"
 #include "platform/ui/text.h"
 #include "sim/account_play_cooldown.h"
+#include "sim/quests/arena_authority.h"
 #include "components/ui/arena/arena_state.h"
 
 namespace vorthune {
@@ -58,6 +59,14 @@ std::optional<std::string> arenaRejectLabel(const std::optional<std::string>& re
   return r;
 }
 
+std::string arenaEntryNeeds() {
+  // The start check takes a Chebyshev distance below the range, so the last tile that counts is one nearer.
+  const int64_t within = ArenaConstants::kMasterRangeTiles - 1;
+  return "To enter: you and every party member alive, within " + std::to_string(within) +
+         (within == 1 ? " tile" : " tiles") + " of the Arena Master; at most " +
+         std::to_string(ArenaConstants::kMaxPlayers) + " fighters.";
+}
+
 std::function<bool()>& arenaStartMatchSubmit() {
   static const WorldStateSlot<std::function<bool()>> slot;
   return slot.get();
@@ -78,7 +87,9 @@ V arenaPanel(std::function<void()> closeArena) {
                         sizedBox(0, 8),
                         overlayText("Bring up to five party members against champions mirroring each member’s level, "
                                     "proficiency, and gear. Win experience, gold, and a Soul or Blessed Gem.",
-                                    14, 500)};
+                                    14, 500),
+                        sizedBox(0, 10),
+                        keyed("arena-needs-line", overlayText(arenaEntryNeeds(), 14, 600, Color(0xFFEDE3D0), false))};
     if (s > 0) {
       rows.push_back(sizedBox(0, 10));
       rows.push_back(keyed("arena-cooldown-line",

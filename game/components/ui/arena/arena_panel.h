@@ -17,6 +17,10 @@ namespace vorthune {
 // The refusal's text, none when there is nothing to add to the cooldown line.
 std::optional<std::string> arenaRejectLabel(const std::optional<std::string>& reason, double cooldownSeconds);
 
+// What entry needs, told before the press: worded from the limits the
+// simulation's start check refuses by, so the two cannot drift apart.
+std::string arenaEntryNeeds();
+
 // What "Enter the Arena" does beyond closing the panel: sends the start
 // request; false when no world takes requests.
 std::function<bool()>& arenaStartMatchSubmit();

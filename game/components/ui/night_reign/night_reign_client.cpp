@@ -227,6 +227,15 @@ std::string nightReignEventsStatus(const NightReignState& s, int64_t nowMs) {
   return "Next in " + std::to_string(minutes / 60) + "h " + std::to_string(minutes % 60) + "m";
 }
 
+std::string nightReignEnlistNeeds(int64_t rebirths) {
+  const NightReignTier* tier = NightReignTier::of(NightReignRules::bracketForRebirths(rebirths));
+  std::string out = "Enlist alive, from " + NightReignRules::formatCountdown(NightReignRules::kEnlistOpenSeconds) +
+                    " before the start until " + NightReignRules::formatCountdown(NightReignRules::kLockSeconds) +
+                    " before it";
+  if (tier) out += ", for " + formatCompactCurrency(tier->feeGold) + " gold in your bracket (" + tier->label + ")";
+  return out + ".";
+}
+
 bool applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink, NightReignState& state) {
   const auto local = [&sink](const std::string& id) { return sink.isLocalActor && sink.isLocalActor(id); };
   const auto sound = [&sink](const char* key) {

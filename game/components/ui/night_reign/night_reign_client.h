@@ -138,6 +138,10 @@ void setNightReignMuted(bool muted, GlobalEventMutes& mutes, const NightReignSta
 // The events tab's one-line status: the run's label, "Starting in 20s",
 // "Enlistment open - starts in 2m", or "Next in 45s" / "Next in 1h 30m".
 std::string nightReignEventsStatus(const NightReignState& s, int64_t nowMs);
+// What enlisting needs, before a press meets a refusal: alive, inside the
+// enlistment window and the fee of the bracket the rebirths give, all from
+// the event's own rules.
+std::string nightReignEnlistNeeds(int64_t rebirths);
 
 // The big number over the game in the last 30 s before a start the player
 // enlisted for; taps go through to the game.

@@ -108,10 +108,11 @@ class GlobalEventMutes;
 class NightReignState;
 struct NightReignEventsRowModel {
   std::string status;
+  std::string needs;                      // what enlisting takes, told before the panel refuses
   bool hidden = false;                    // "Muted - hidden from your screen"
   std::optional<std::string> muteButton;  // "Mute" or "Show"; none while a run is on
 };
-NightReignEventsRowModel nightReignEventsRow(const NightReignState& s, const GlobalEventMutes& mutes);
+NightReignEventsRowModel nightReignEventsRow(const NightReignState& s, const GlobalEventMutes& mutes, int64_t rebirths);
 // The mute switch and the Zorer Iziru row; `open` shows the event's panel.
 engine::ui::V globalEventsView(std::function<void()> open, bool touch);
 

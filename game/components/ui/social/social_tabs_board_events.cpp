@@ -250,9 +250,12 @@ V leaderboardTab(LeaderboardSource initial) { return make<LeaderboardTabView>(in
 
 // ---------------------------------------------------------------- events
 
-NightReignEventsRowModel nightReignEventsRow(const NightReignState& s, const GlobalEventMutes& mutes) {
+NightReignEventsRowModel nightReignEventsRow(const NightReignState& s, const GlobalEventMutes& mutes,
+                                             int64_t rebirths) {
   NightReignEventsRowModel m;
   m.status = nightReignEventsStatus(s, mutes.nowMs());
+  // A run already on has nothing left to enlist for.
+  if (!s.run()) m.needs = nightReignEnlistNeeds(rebirths);
   m.hidden = nightReignHiddenOnHud(s, mutes);
   if (!s.run()) m.muteButton = m.hidden ? "Show" : "Mute";
   return m;
@@ -285,7 +288,9 @@ class GlobalEventsTabState : public ViewState<GlobalEventsTabView> {
   }
   V build(BuildContext&) override {
     GlobalEventMutes& mutes = globalEventMutes();
-    const NightReignEventsRowModel m = nightReignEventsRow(nightReignState(), mutes);
+    const auto& ports = nightReignPanelPorts();
+    const NightReignEventsRowModel m =
+        nightReignEventsRow(nightReignState(), mutes, ports.rebirths ? ports.rebirths() : 0);
     const double side = view().touch ? 10 : 14;
     std::vector<V> rows;
     V toggleBox = keyed("global-events-mute-future-switch", toggle(mutes.muteFutureEvents(), GameSfx::withClickOn<bool>([](bool on) {
@@ -301,6 +306,7 @@ class GlobalEventsTabState : public ViewState<GlobalEventsTabView> {
     const Color accent = m.hidden ? kEventsGrey : kEventsViolet;
     std::vector<V> text{tabLine("", L10n::render("Zorer Iziru"), kTabText, 13, 700),
                         tabLine("global-events-night-reign-status", m.status, kTabText, 12)};
+    if (!m.needs.empty()) text.push_back(tabLine("global-events-night-reign-needs", m.needs, kTabDim, 11));
     if (m.hidden) text.push_back(tabLine("global-events-night-reign-muted", L10n::render("Muted - hidden from your screen"), kTabDim, 11));
     std::vector<V> line{icon("moon", 20, accent), sizedBox(10, 0), expanded(tabColumn(std::move(text)))};
     if (m.muteButton) {
