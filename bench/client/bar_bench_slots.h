@@ -15,31 +15,14 @@ namespace vorthune::bench_bar {
 
 // The bar's world: a bound character with two items, every spell known and
 // cast, the spells in `cooling` cooling down.
-struct SlotsBarWorld final : ActionBarWorld {
+struct SlotsBarWorld final : UnboundBarWorld {
   std::set<int64_t> cooling;
   std::vector<ActionBarItem> items = {{5100, "Ammunition", 40}, {5101, "Weapon", 1}};
   bool characterBound() const override { return true; }
   std::vector<ActionBarItem> bag() const override { return items; }
-  std::vector<ActionBarItem> equipment() const override { return {}; }
-  bool useInventoryItem(int64_t) override { return false; }
-  bool equipInventoryItem(int64_t) override { return false; }
-  bool dyingOrLeaping() const override { return false; }
   bool spellKnown(int64_t) const override { return true; }
   bool cast(int64_t) override { return true; }
-  std::optional<std::string> castRefusal(int64_t) const override { return std::nullopt; }
-  std::string castDiagnostics(int64_t) const override { return {}; }
   bool isOnCooldown(int64_t id) const override { return cooling.count(id) > 0; }
-  bool canAfford(int64_t) const override { return true; }
-  bool isBlockedOnFloor(int64_t) const override { return false; }
-  bool lacksNeededTarget(int64_t) const override { return false; }
-  bool spellEngaged(int64_t) const override { return false; }
-  double potionCooldownRemaining() const override { return 0; }
-  void banner(const std::string&) override {}
-  void uiSound(const std::string&) override {}
-  void debugLine(const std::string&) override {}
-  void saveLocal(const HotbarLocalSnapshot&) override {}
-  bool submitIntent(const SimIntentPtr&) override { return false; }
-  std::string simActorId() const override { return {}; }
 };
 
 struct BarBenchSlots {

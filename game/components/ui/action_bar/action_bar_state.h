@@ -79,6 +79,34 @@ class ActionBarWorld {
   virtual std::string simActorId() const = 0;  // empty: "local"
 };
 
+// The world of a bar bound to none: nothing there, nothing sent. A world
+// that answers only a few questions (a benchmark's bar) starts from it.
+class UnboundBarWorld : public ActionBarWorld {
+ public:
+  bool characterBound() const override { return false; }
+  std::vector<ActionBarItem> bag() const override { return {}; }
+  std::vector<ActionBarItem> equipment() const override { return {}; }
+  bool useInventoryItem(int64_t) override { return false; }
+  bool equipInventoryItem(int64_t) override { return false; }
+  bool dyingOrLeaping() const override { return false; }
+  bool spellKnown(int64_t) const override { return false; }
+  bool cast(int64_t) override { return false; }
+  std::optional<std::string> castRefusal(int64_t) const override { return std::nullopt; }
+  std::string castDiagnostics(int64_t) const override { return {}; }
+  bool isOnCooldown(int64_t) const override { return false; }
+  bool canAfford(int64_t) const override { return true; }
+  bool isBlockedOnFloor(int64_t) const override { return false; }
+  bool lacksNeededTarget(int64_t) const override { return false; }
+  bool spellEngaged(int64_t) const override { return false; }
+  double potionCooldownRemaining() const override { return 0; }
+  void banner(const std::string&) override {}
+  void uiSound(const std::string&) override {}
+  void debugLine(const std::string&) override {}
+  void saveLocal(const HotbarLocalSnapshot&) override {}
+  bool submitIntent(const SimIntentPtr&) override { return false; }
+  std::string simActorId() const override { return {}; }
+};
+
 // The hero's keys reach the bar through `CharacterActionBarPort`: a slot key
 // holds its auto-cast while the key and the hotkeys allow it, R and E use
 // the potion bindings.
