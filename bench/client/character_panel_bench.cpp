@@ -110,13 +110,18 @@ void switchFromStats(benchmark::State& state, const std::function<ui::V()>& othe
 }
 
 // An ice mage at level 120 with points to spend: its root's limbs march.
+struct BenchSkillsHero final : SkillsTabHero {
+  std::optional<std::string> classId() const override { return "iceMage"; }
+  int64_t level() const override { return 120; }
+  int64_t rebirths() const override { return 0; }
+  SkillPointMap points() const override { return SkillPointMap{{"arcane_wellspring", 4}}; }
+  int64_t gold() const override { return 300'000; }
+  void banner(const std::string&, double) override {}
+};
+
 CharacterSkillsTabPorts benchSkills() {
   CharacterSkillsTabPorts p;
-  p.classId = [] { return std::optional<std::string>("iceMage"); };
-  p.level = [] { return int64_t(120); };
-  p.rebirths = [] { return int64_t(0); };
-  p.points = [] { return SkillPointMap{{"arcane_wellspring", 4}}; };
-  p.gold = [] { return int64_t(300'000); };
+  p.hero = std::make_shared<BenchSkillsHero>();
   return p;
 }
 

@@ -5,6 +5,7 @@
 
 #include "components/ui/character/character_skills_tab.h"
 #include "components/ui/character/skill_tree_canvas.h"
+#include "components/ui/character/skill_tree_state.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 #include "sim/client_runtime.h"
@@ -26,10 +27,11 @@ ui::V skillsTabInNavigator(std::function<ui::V()> make) {
   return ui::make<ui::Navigator>([make](ui::BuildContext&) { return make(); });
 }
 
-struct SkillsHost {
-  std::optional<std::string> classId = std::string(kIceClass);
-  int64_t level = 50;
-  SkillPointMap points;
+struct SkillsHost final : SkillsTabHero {
+  std::optional<std::string> classId_ = std::string(kIceClass);
+  int64_t level_ = 50;
+  int64_t gold_ = 0;
+  SkillPointMap points_;
   std::vector<AllocateSkillPointIntent> sent;
   std::vector<std::string> banners;
   ClientRuntime runtime{[] { return true; },
@@ -37,14 +39,17 @@ struct SkillsHost {
                           if (auto a = intentAs<AllocateSkillPointIntent>(i)) sent.push_back(*a);
                         },
                         nullptr, nullptr, [] { return true; }};
+  std::optional<std::string> classId() const override { return classId_; }
+  int64_t level() const override { return level_; }
+  int64_t rebirths() const override { return 0; }
+  SkillPointMap points() const override { return points_; }
+  int64_t gold() const override { return gold_; }
+  void banner(const std::string& text, double) override { banners.push_back(text); }
+  // The host outlives every tab the test mounts: the pointer owns nothing.
   CharacterSkillsTabPorts ports() {
     CharacterSkillsTabPorts p;
-    p.classId = [this] { return classId; };
-    p.level = [this] { return level; };
-    p.rebirths = [] { return int64_t(0); };
-    p.points = [this] { return points; };
+    p.hero = std::shared_ptr<SkillsTabHero>(std::shared_ptr<void>(), this);
     p.runtime = &runtime;
-    p.banner = [this](const std::string& text, double) { banners.push_back(text); };
     return p;
   }
 };
@@ -86,14 +91,14 @@ TEST(CharacterSkillsTab, LearnRequestsFollowTheRulesTheSimulationApplies) {
   };
   for (const Case& c : cases) {
     SkillsHost h;
-    h.level = c.level;
-    h.points = c.points;
+    h.level_ = c.level;
+    h.points_ = c.points;
     std::string refusal;
     EXPECT_EQ(skillLearnRequest(h.ports(), c.node, c.count, &refusal), c.want) << c.what;
     EXPECT_EQ(refusal, c.refusal) << c.what;
   }
   SkillsHost none;
-  none.classId.reset();
+  none.classId_.reset();
   EXPECT_EQ(skillLearnRequest(none.ports(), "arcane_wellspring", 1), std::nullopt);
 }
 
@@ -150,8 +155,8 @@ void tapNode(Tester& t, const std::string& id) {
 
 TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) {
   SkillsHost h;
-  h.level = 50;
-  h.points = SkillPointMap{{"arcane_wellspring", 1}};
+  h.level_ = 50;
+  h.points_ = SkillPointMap{{"arcane_wellspring", 1}};
   Tester t({560, 4000});
   t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
   EXPECT_EQ(t.textOf(find::byKey("skill-points-available")), "9 points to spend");
@@ -167,7 +172,7 @@ TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) 
   EXPECT_TRUE(h.sent[0].path);
 
   // The same node at a level that cannot pay the path: its reason, no button.
-  h.level = 15;
+  h.level_ = 15;
   tapNode(t, "hoarfrost_1");
   t.tap(find::byKey("skill-detail-close"));
   tapNode(t, "hoarfrost_1");
@@ -180,7 +185,7 @@ TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) 
 
   // Without a class: the explanation only.
   SkillsHost none;
-  none.classId.reset();
+  none.classId_.reset();
   Tester t2({560, 600});
   t2.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(none.ports()); }));
   EXPECT_TRUE(t2.exists(find::byKey("skills-no-class")));
@@ -192,15 +197,12 @@ TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) 
 // counts flashes its node, while points alone do not.
 TEST(CharacterSkillsTab, TheSharedSelectionOutlivesTheTabAndTheLearnCountFlashes) {
   SkillsHost h;
-  h.level = 50;
-  std::optional<std::string> selected;
-  int64_t serial = 0;
-  std::optional<std::string> learned;
+  h.level_ = 50;
+  SkillTreeState tree;
+  const std::optional<std::string>& selected = tree.selectedNodeId;
   auto ports = [&] {
     auto p = h.ports();
-    p.selected = [&] { return selected; };
-    p.select = [&](std::optional<std::string> id) { selected = std::move(id); };
-    p.learned = [&] { return std::make_pair(serial, learned); };
+    p.tree = &tree;
     return p;
   };
   Tester t({560, 4000});
@@ -214,12 +216,12 @@ TEST(CharacterSkillsTab, TheSharedSelectionOutlivesTheTabAndTheLearnCountFlashes
   t.pump();
   EXPECT_TRUE(t.exists(find::byKey("skill-detail-card"))) << "the card comes back with the tab";
 
-  h.points = SkillPointMap{{"arcane_wellspring", 1}};
+  h.points_ = SkillPointMap{{"arcane_wellspring", 1}};
   t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
   t.pump();
   EXPECT_FALSE(t.exists(find::byKey("skill-learn-flash"))) << "points alone are not a learning";
-  serial = 1;
-  learned = "arcane_wellspring";
+  tree.learnSerial = 1;
+  tree.lastLearnedNodeId = "arcane_wellspring";
   t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
   t.pump();
   EXPECT_TRUE(t.exists(find::byKey("skill-learn-flash")));
@@ -260,8 +262,8 @@ TEST(CharacterSkillsTab, DoubleTapLearnsOnePointOrOnlySelects) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SkillsHost h;
-    h.level = c.level;
-    h.points = c.points;
+    h.level_ = c.level;
+    h.points_ = c.points;
     Tester t({560, 900});
     t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
     t.doubleTap(find::byKey(std::string("skill-node-") + c.node));
@@ -282,8 +284,8 @@ TEST(CharacterSkillsTab, HoldLearnsTenThenWhatTheRulesStillAllow) {
   const auto [node, points] = unlimitedReachableNode();
   ASSERT_FALSE(node.empty());
   SkillsHost h;
-  h.level = 150;
-  h.points = points;
+  h.level_ = 150;
+  h.points_ = points;
   Tester t({560, 900});
   t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
   const auto at = t.centerOf(find::byKey("skill-node-" + node));
@@ -308,10 +310,10 @@ TEST(CharacterSkillsTab, HoldLearnsTenThenWhatTheRulesStillAllow) {
   // With only four points to spend the ten asked for use them all, so the
   // second step has nothing left to ask.
   h.sent.clear();
-  h.level = 150;
+  h.level_ = 150;
   SkillPointMap rich = points;
   rich.set(node, SkillTreeRules::earnedPoints(150, 0) - SkillTreeRules::spentPoints(points) - 4);
-  h.points = rich;
+  h.points_ = rich;
   Tester t2({560, 900});
   t2.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
   const auto at2 = t2.centerOf(find::byKey("skill-node-" + node));
@@ -327,7 +329,7 @@ TEST(CharacterSkillsTab, HoldLearnsTenThenWhatTheRulesStillAllow) {
 // still part of the tree is recorded once. A learn flashes over it.
 TEST(CharacterSkillsTab, TheTreeMovesOnItsClockAndALearnedNodeFlashes) {
   SkillsHost h;
-  h.level = 50;
+  h.level_ = 50;
   Tester t({560, 900});
   SkillTreePictureCache& kept = SkillTreePictureCache::shared();
   t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
@@ -343,7 +345,7 @@ TEST(CharacterSkillsTab, TheTreeMovesOnItsClockAndALearnedNodeFlashes) {
   EXPECT_EQ(kept.recordings, recorded) << "a tick records the still tree again";
 
   // The answer to a learn arrives: the next build sees the node's new point.
-  h.points = SkillPointMap{{"arcane_wellspring", 1}};
+  h.points_ = SkillPointMap{{"arcane_wellspring", 1}};
   tapNode(t, "quickened_flow");
   ASSERT_TRUE(t.exists(find::byKey("skill-learn-flash")));
   t.pumpFor(engine::milliseconds(800));
@@ -358,7 +360,7 @@ TEST(CharacterSkillsTab, TheTreeMovesOnItsClockAndALearnedNodeFlashes) {
 
   auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
   std::filesystem::create_directories(dir);
-  h.points = SkillPointMap{{"arcane_wellspring", 3}, {"quickened_flow", 1}, {"biting_cold_1", 4}};
+  h.points_ = SkillPointMap{{"arcane_wellspring", 3}, {"quickened_flow", 1}, {"biting_cold_1", 4}};
   tapNode(t, "biting_cold_1");
   t.pumpFor(engine::milliseconds(800));
   EXPECT_TRUE(t.screenshot((dir / "character_skills_tree.png").string()));
@@ -464,14 +466,18 @@ TEST(CharacterSkillsTab, ResetOfferNeedsTwoPressesAndEnoughGold) {
 
   // In the tab: one press arms, the second confirms once.
   SkillsHost h;
-  h.points = twelve;
-  int64_t gold = 200'000;
+  h.points_ = twelve;
+  h.gold_ = 200'000;
+  SkillTreeState tree;
+  tree.resetNpcId = "orlen";
+  tree.resetNpcName = "Master Orlen";
   int confirmed = 0;
+  tree.submit = [&](const SimIntentPtr& i) {
+    if (intentAs<ResetSkillTreeIntent>(i)) ++confirmed;
+  };
   auto ports = [&] {
     auto p = h.ports();
-    p.resetOffer = [] { return std::optional<std::string>("Master Orlen"); };
-    p.gold = [&] { return gold; };
-    p.confirmReset = [&] { ++confirmed; };
+    p.tree = &tree;
     return p;
   };
   Tester t({560, 900});
@@ -541,7 +547,7 @@ TEST(CharacterSkillsTab, TheDrawnTreeIsKeptBetweenOpeningsUntilItsStateChanges) 
   EXPECT_EQ(kept.recordings, recorded);
   EXPECT_EQ(kept.rasterisations, rasterised);
 
-  h.points = SkillPointMap{{"arcane_wellspring", 1}};
+  h.points_ = SkillPointMap{{"arcane_wellspring", 1}};
   const auto learned = open();
   EXPECT_EQ(kept.recordings, recorded + 1) << "a learned point must record the tree afresh";
   EXPECT_NE(learned, first);

@@ -9,6 +9,7 @@
 
 #include "audio/game_sfx.h"
 #include "components/ui/character/skill_tree_canvas.h"
+#include "components/ui/character/skill_tree_state.h"
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/shell_dialog.h"
 #include "platform/gfx/picture.h"
@@ -163,10 +164,11 @@ SkillDetailAction skillDetailAction(const SkillNode& node, int64_t held, std::op
 std::optional<AllocateSkillPointIntent> skillLearnRequest(const CharacterSkillsTabPorts& ports,
                                                           const std::string& nodeId, int64_t count,
                                                           std::string* refusal, const SkillPointMap* against) {
-  const auto classId = ports.classId ? ports.classId() : std::nullopt;
-  const int64_t level = ports.level ? ports.level() : 1;
-  const int64_t rebirths = ports.rebirths ? ports.rebirths() : 0;
-  const SkillPointMap points = against ? *against : ports.points ? ports.points() : SkillPointMap{};
+  const SkillsTabHero* hero = ports.hero.get();
+  const auto classId = hero ? hero->classId() : std::nullopt;
+  const int64_t level = hero ? hero->level() : 1;
+  const int64_t rebirths = hero ? hero->rebirths() : 0;
+  const SkillPointMap points = against ? *against : hero ? hero->points() : SkillPointMap{};
   std::optional<std::string_view> cls;
   if (classId) cls = *classId;
   AllocateSkillPointIntent intent;
@@ -323,7 +325,8 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
 
   V build(BuildContext& c) override {
     const auto& p = view().ports;
-    const auto classId = p.classId ? p.classId() : std::nullopt;
+    const SkillsTabHero* hero = p.hero.get();
+    const auto classId = hero ? hero->classId() : std::nullopt;
     std::optional<std::string_view> cls;
     if (classId) cls = *classId;
     const SkillTree* tree = SkillTrees::forClassId(cls);
@@ -337,12 +340,12 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
                                                     "You earn one skill point every 5 levels."),
                                        o))));
     }
-    const int64_t level = p.level ? p.level() : 1;
-    const int64_t rebirths = p.rebirths ? p.rebirths() : 0;
-    const SkillPointMap points = p.points ? p.points() : SkillPointMap{};
+    const int64_t level = hero ? hero->level() : 1;
+    const int64_t rebirths = hero ? hero->rebirths() : 0;
+    const SkillPointMap points = hero ? hero->points() : SkillPointMap{};
     const int64_t available = SkillTreeRules::availablePoints(level, points, rebirths);
     const int64_t spent = SkillTreeRules::spentPoints(points);
-    if (p.selected) _selected = p.selected();
+    if (p.tree) _selected = p.tree->selectedNodeId;
     const SkillNode* selected = _selected ? tree->node(*_selected) : nullptr;
 
     _noteLearned(*tree, points);
@@ -353,8 +356,9 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     else
       _card = nullptr;
     std::vector<V> body{_header(c, *tree, available, spent, skillNextPointLevel(level, rebirths)), sizedBox(NAN, 8)};
-    if (const auto offer = p.resetOffer ? p.resetOffer() : std::nullopt) {
-      body.push_back(make<SkillResetOfferBar>(*offer, p.gold ? p.gold() : 0, points, p.confirmReset));
+    if (SkillTreeState* offer = p.tree; offer && offer->resetNpcId) {
+      body.push_back(make<SkillResetOfferBar>(offer->resetNpcName, hero ? hero->gold() : 0, points,
+                                              [offer] { offer->confirmReset(); }));
       body.push_back(sizedBox(NAN, 8));
     }
     body.push_back(expanded(_treeArea(*tree, points, available)));
@@ -366,8 +370,9 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
   // The node the world last named as learned flashes once per learning;
   // without that count, a node that gained points since the last build.
   void _noteLearned(const SkillTree& tree, const SkillPointMap& points) {
-    if (const auto& learned = view().ports.learned) {
-      const auto [serial, node] = learned();
+    if (const SkillTreeState* learned = view().ports.tree) {
+      const int64_t serial = learned->learnSerial;
+      const std::optional<std::string>& node = learned->lastLearnedNodeId;
       if (_seenSerial && serial != *_seenSerial && node && tree.node(*node)) {
         _flashNode = *node;
         _flash->forward(0.0);
@@ -528,9 +533,9 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
   // The selection goes to the shared state when there is one (its
   // notification rebuilds the tab), else it stays in the tab.
   void _choose(std::optional<std::string> id) {
-    if (const auto& select = view().ports.select) {
+    if (SkillTreeState* shared = view().ports.tree) {
       _selected = id;
-      select(std::move(id));
+      shared->select(std::move(id));
       setState();
       return;
     }
@@ -541,13 +546,14 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
   // points the first step is expected to have bought.
   void _learnRest(const std::string& id, const SkillPointMap& built) {
     const auto& p = view().ports;
-    const auto classId = p.classId ? p.classId() : std::nullopt;
+    const SkillsTabHero* hero = p.hero.get();
+    const auto classId = hero ? hero->classId() : std::nullopt;
     std::optional<std::string_view> cls;
     if (classId) cls = *classId;
-    const int64_t level = p.level ? p.level() : 1;
-    const int64_t rebirths = p.rebirths ? p.rebirths() : 0;
+    const int64_t level = hero ? hero->level() : 1;
+    const int64_t rebirths = hero ? hero->rebirths() : 0;
     const int64_t allowed = SkillTreeRules::allowedPoints(cls, level, id, built, rebirths, 10);
-    SkillPointMap predicted = p.points ? p.points() : SkillPointMap{};
+    SkillPointMap predicted = hero ? hero->points() : SkillPointMap{};
     predicted.set(id, std::max(predicted.get(id), built.get(id) + allowed));
     if (const auto request = skillLearnRequest(p, id, kSkillHoldRest, nullptr, &predicted); request && p.runtime)
       p.runtime->submitIntent(std::make_shared<const AllocateSkillPointIntent>(*request));
@@ -668,7 +674,7 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     std::string refusal;
     const auto request = skillLearnRequest(p, nodeId, count, &refusal);
     if (!request) {
-      if (!refusal.empty() && p.banner) p.banner(refusal, 4);
+      if (!refusal.empty() && p.hero) p.hero->banner(refusal, 4);
       return;
     }
     if (p.runtime) p.runtime->submitIntent(std::make_shared<const AllocateSkillPointIntent>(*request));

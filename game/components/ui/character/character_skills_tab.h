@@ -8,6 +8,7 @@
 // the points the character holds when it is built.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@ namespace vorthune {
 
 class ClientRuntime;
 class QuestMasterTable;
+class SkillTreeState;
 
 // "FIRE MAGE  SKILL TREE" for a tree titled "Fire Mage".
 std::string skillsHeaderTitle(const SkillTree& tree);
@@ -56,27 +58,30 @@ struct SkillDetailAction {
 SkillDetailAction skillDetailAction(const SkillNode& node, int64_t held, std::optional<SkillBlock> block,
                                     const SkillPathPlan& plan);
 
+// What the Skills tab reads of the hero, and where it tells a refusal. The
+// game answers it over the running hero in every way the game runs.
+class SkillsTabHero {
+ public:
+  virtual ~SkillsTabHero() = default;
+  virtual std::optional<std::string> classId() const = 0;
+  virtual int64_t level() const = 0;
+  virtual int64_t rebirths() const = 0;
+  virtual SkillPointMap points() const = 0;
+  // The gold a trainer's reset is paid from.
+  virtual int64_t gold() const = 0;
+  // A blocked path's reason, shown for a few seconds.
+  virtual void banner(const std::string& text, double seconds) = 0;
+};
+
 struct CharacterSkillsTabPorts {
-  std::function<std::optional<std::string>()> classId;
-  std::function<int64_t()> level;
-  std::function<int64_t()> rebirths;
-  std::function<SkillPointMap()> points;
+  // None: a hero without a class, at level 1 with no points.
+  std::shared_ptr<SkillsTabHero> hero;
   // Null when the world has no simulation attached: nothing is sent.
   const ClientRuntime* runtime = nullptr;
-  // A blocked path's reason, shown for a few seconds.
-  std::function<void(const std::string& text, double seconds)> banner;
-  // The trainer's name while a reset offer is open (empty for an unknown
-  // trainer), none without an offer; the gold it is paid from; the
-  // confirmed reset.
-  std::function<std::optional<std::string>()> resetOffer;
-  std::function<int64_t()> gold;
-  std::function<void()> confirmReset;
-  // The selection and the learn count of a state that outlives the tab;
-  // unset, the tab keeps its own selection and flashes a node that gained
-  // points since its last build.
-  std::function<std::optional<std::string>()> selected;
-  std::function<void(std::optional<std::string>)> select;
-  std::function<std::pair<int64_t, std::optional<std::string>>()> learned;
+  // The trainer's reset offer, the selection and the learn count, which
+  // outlive the tab. None: no offer, and the tab keeps its own selection and
+  // flashes a node that gained points since its last build.
+  SkillTreeState* tree = nullptr;
 };
 
 // What the reset offer bar shows: its text, the button's label and whether

@@ -69,8 +69,10 @@ class GameControlsMount {
   class BookOfHero;
   class TouchOfHero;
   class HeroControls;
-  // The character window's tab bodies (game_controls_panels.cpp).
+  // The character window's tab bodies and the Skills tab's hero
+  // (game_controls_panels.cpp).
   struct CharacterTabs;
+  class SkillsHero;
   static CharacterTabs characterTabs(Wiring* p);
   static AutoHuntDialogPort autoHuntDialogPort(Wiring* p);
   std::unique_ptr<Wiring> _p;

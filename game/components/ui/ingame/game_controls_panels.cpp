@@ -240,6 +240,24 @@ void GameControlsMount::_mountPanels() {
   _mountCharacterWindow();
 }
 
+// The Skills tab reads the running hero; a window open with none reads a
+// classless level-1 hero.
+class GameControlsMount::SkillsHero final : public SkillsTabHero {
+ public:
+  explicit SkillsHero(Wiring* p) : _p(p) {}
+  std::optional<std::string> classId() const override { return _p->hero() ? _p->hero()->hunterClassId : std::nullopt; }
+  int64_t level() const override { return _p->hero() ? _p->hero()->level : int64_t(1); }
+  int64_t rebirths() const override { return _p->hero() ? _p->hero()->rebirths : int64_t(0); }
+  SkillPointMap points() const override { return _p->hero() ? _p->hero()->skillPoints : SkillPointMap{}; }
+  int64_t gold() const override { return _p->hero() ? _p->hero()->gold : int64_t(0); }
+  void banner(const std::string& text, double seconds) override {
+    gameBannerState().show(text, engine::milliseconds(int64_t(seconds * 1000)));
+  }
+
+ private:
+  Wiring* _p;
+};
+
 // The character window's tab bodies, each over the world's wiring.
 struct GameControlsMount::CharacterTabs {
   std::function<V(std::function<void()> close)> appearance, skills, rites, skins, story, stats;
@@ -269,23 +287,9 @@ GameControlsMount::CharacterTabs GameControlsMount::characterTabs(Wiring* p) {
   auto collectionTab = [](V body, std::function<void()>) -> V { return body; };
   auto skillsTab = [p, collectionTab](std::function<void()> close) -> V {
     CharacterSkillsTabPorts t;
-    t.classId = [p] { return p->hero() ? p->hero()->hunterClassId : std::nullopt; };
-    t.level = [p] { return p->hero() ? p->hero()->level : int64_t(1); };
-    t.rebirths = [p] { return p->hero() ? p->hero()->rebirths : int64_t(0); };
-    t.points = [p] { return p->hero() ? p->hero()->skillPoints : SkillPointMap{}; };
+    t.hero = std::make_shared<SkillsHero>(p);
     t.runtime = p->runtime();
-    t.banner = [](const std::string& text, double seconds) {
-      gameBannerState().show(text, engine::milliseconds(int64_t(seconds * 1000)));
-    };
-    t.resetOffer = []() -> std::optional<std::string> {
-      if (!skillTreeState().resetNpcId) return std::nullopt;
-      return skillTreeState().resetNpcName;
-    };
-    t.gold = [p] { return p->hero() ? p->hero()->gold : int64_t(0); };
-    t.confirmReset = [] { skillTreeState().confirmReset(); };
-    t.selected = [] { return skillTreeState().selectedNodeId; };
-    t.select = [](std::optional<std::string> id) { skillTreeState().select(std::move(id)); };
-    t.learned = [] { return std::make_pair(skillTreeState().learnSerial, skillTreeState().lastLearnedNodeId); };
+    t.tree = &skillTreeState();
     return collectionTab(
         listenableBuilder(&skillTreeState(), [t](BuildContext&) { return make<CharacterSkillsTab>(t); }),
         std::move(close));
