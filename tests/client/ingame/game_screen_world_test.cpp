@@ -16,6 +16,7 @@
 #include "assets/bundle_asset_source.h"
 #include "client/map/map_render_scene.h"
 #include "client/shell/shell_test_support.h"
+#include "components/game/player/character.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
@@ -245,14 +246,17 @@ TEST(GameScreenWorld, AFailedAutosaveShowsALastingNoticeUntilTheNextGoodOne) {
 // build/screenshots/ingame_bots_sparring.png.
 // The game screen of "Mira" over the solo world at noon, once its hero is
 // bound (or the wait ran out).
-void enterSoloWorld(Tester& t) {
+// `world`, when given, is told the session's world.
+void enterSoloWorld(Tester& t, SoloWorld** world = nullptr) {
   t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
   GameScreenOptions o;
   o.characterName = "Mira";
-  o.makeSession = [] {
+  o.makeSession = [world] {
     SoloWorldOptions w;
     w.worldHour = [] { return 12.0; };
-    return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
+    auto session = std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
+    if (world) *world = session->solo.get();
+    return session;
   };
   openGameScreen(t.find(find::byKey("entry-page")), o);
   // Maps are parsed on the background worker: give it real time.
@@ -372,6 +376,35 @@ TEST(GameScreenWorld, AReleaseSomethingElseTookStillEndsTheHeldWalk) {
     return;
   }
   FAIL() << "the hero walked neither east nor west from tile " << start;
+}
+
+// A change of control scheme or of the touch walk control lets go of the
+// walk the stick held, in the game as it is composed.
+TEST(GameScreenWorld, ASchemeOrWalkControlChangeLetsGoOfTheStickWalk) {
+  auto root = map_scene::bundleRoot();
+  if (!root) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  Tester t({1280, 720});
+  BundleWorld bundle(t, *root);
+  SoloWorld* world = nullptr;
+  enterSoloWorld(t, &world);
+  ASSERT_TRUE(equipmentStateManager().hudCharacter()) << "the world did not bind its hero";
+  ASSERT_TRUE(world && world->hero());
+  Character* hero = world->hero();
+  GameUiSettings& settings = gameUiSettings();
+  settings.setMobileWalkControl(MobileWalkControl::arrows);
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"to the touch scheme", [&] { settings.setScheme(ControlScheme::mobile); }},
+      {"to the stick", [&] { settings.setMobileWalkControl(MobileWalkControl::joystick); }},
+      {"to the arrow pad", [&] { settings.setMobileWalkControl(MobileWalkControl::arrows); }},
+      {"back to the keyboard", [&] { settings.setScheme(ControlScheme::keyboard); }},
+  };
+  for (const auto& [what, change] : changes) {
+    hero->setJoystickDirection(1, 0);
+    ASSERT_TRUE(hero->heldWalkDirection()) << what;
+    change();
+    EXPECT_FALSE(hero->heldWalkDirection()) << what;
+  }
+  hero->setJoystickDirection(0, 0);
 }
 
 // On the touch scheme, another player's line held down in the game's chat

@@ -55,6 +55,12 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
       .refreshEquipmentPanels = [] { equipmentStateManager().notifyUI(); },
   });
   GameUiSettings::hooks().pvpDisabled = [] { PvpPolicy::onDisabled(); };
+  // A new control scheme or walk control lets go of the stick's walk: the
+  // hero would otherwise walk on toward a stick no longer on the screen.
+  GameUiSettings::hooks().clearWalkInput = [w, alive] {
+    if (alive.expired()) return;
+    if (Character* hero = w->hero()) hero->setJoystickDirection(0, 0);
+  };
 }
 
 SoloGameSession::~SoloGameSession() {
