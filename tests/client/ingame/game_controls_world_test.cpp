@@ -77,6 +77,7 @@
 #include "components/ui/shell_services.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/settings_sheet.h"
+#include "components/ui/character/combat_display_state.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/ui/keys.h"
 
@@ -520,6 +521,23 @@ TEST(GameControlsWorld, AnEmptyQuiverSaysOutOfArrows) {
   EXPECT_TRUE(t.exists(find::text("Out of arrows")));
   EXPECT_FALSE(hero.target());
   w.shot("out_of_arrows");
+}
+
+// C opens the character window, which asks the world's own simulation for
+// the hero's combat numbers while no world server feeds them: the answer
+// comes back as the shown combat state.
+TEST(GameControlsWorld, TheCharacterWindowAsksTheWorldForItsCombatNumbers) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  AuthoritativeCombatDisplayState& shown = authoritativeCombatDisplay();
+  shown.clear();
+  ASSERT_FALSE(shown.sheet);
+  w.tapKey('c');
+  for (int i = 0; i < 30 && !shown.sheet; ++i) w.t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(shown.sheet) << "no combat state came back from the world";
+  EXPECT_GE(shown.sheet->totalDamage, 1);
+  EXPECT_GT(shown.sheet->walkSpeedPxPerSec, 0);
 }
 
 }  // namespace

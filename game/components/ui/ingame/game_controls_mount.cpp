@@ -56,6 +56,7 @@
 #include "components/ui/stash/stash_overlay.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/travel/altar_overlays.h"
+#include "components/ui/character/combat_display_state.h"
 #include "components/ui/character/offense_card.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/ui/item_icons.h"
@@ -495,6 +496,7 @@ GameControlsMount::~GameControlsMount() {
   setHudPanelView(GamePanel::character, nullptr);
   setHudPanelView(GamePanel::marketplace, nullptr);
   skillTreeState().submit = nullptr;
+  authoritativeCombatDisplay().localRefresh = nullptr;
   socialIntentPorts() = {};
   partyHudPorts() = {};
   playerInspectState().viewerInCombat = nullptr;

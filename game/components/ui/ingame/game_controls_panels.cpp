@@ -16,6 +16,7 @@
 #include "audio/game_sfx.h"
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/game/items/held_units.h"
+#include "components/ui/character/combat_display_state.h"
 #include "components/ui/character/appearance_editor.h"
 #include "components/ui/character/character_rites_tab.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -41,6 +42,7 @@
 #include "save/save_session.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/intent_combat.h"
+#include "sim/protocol/intent_actor_id.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/forge/forge_skins.h"
 #include "platform/ui/ui_root.h"
@@ -181,6 +183,16 @@ void GameControlsMount::_mountPanels() {
   // The skill tree's requests go to this world's simulation; none before it binds.
   skillTreeState().submit = [p](const SimIntentPtr& intent) {
     if (const ClientRuntime* runtime = p->runtime()) runtime->submitIntent(intent);
+  };
+  // The character panel's combat numbers, asked of this world's own
+  // simulation while no world server feeds them; its answer comes back as
+  // the combat state row.
+  authoritativeCombatDisplay().localRefresh = [p] {
+    const ClientRuntime* runtime = p->runtime();
+    if (!runtime) return;
+    auto ask = std::make_shared<RequestCombatStateIntent>();
+    ask->actorId = std::string(kLocalActorId);
+    runtime->submitIntent(ask);
   };
   // Over a dimming scrim that closes it; narrow on touch or a screen under 720.
   setHudPanelView(GamePanel::spellbook, [this](BuildContext& c, std::function<void()> close) {
