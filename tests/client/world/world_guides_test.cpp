@@ -74,14 +74,19 @@ TEST(DollGuide, DrawsNothingOutsideTheFindPhaseOrWithoutAWindow) {
   StoryFlags flags;
   flags.setTrue("tutorial.training_doll.started");
   engine::e2d::Rect window = engine::e2d::Rect::fromLTWH(0, 0, 200, 200);
-  DollTutorialGuide::Inputs in;
-  in.worldWindow = [&] { return window; };
-  in.characterTile = [] { return std::optional<TileXY>(TileXY{5, 5}); };
-  in.storyFlags = [&] { return &flags; };
-  in.spawnNodes = [] { return std::vector<MapSpawnNode>{{6, 5, kTrainingDollCreatureId, 1, {}}}; };
-  in.cameraPosition = [] { return engine::e2d::Vector2{5 * 16, 5 * 16}; };
-  in.cameraZoom = [] { return 1.0; };
-  DollTutorialGuide guide(in);
+  struct HeroBesideADoll final : DollTutorialGuide::World {
+    const StoryFlags* flags = nullptr;
+    std::optional<TileXY> characterTile() const override { return TileXY{5, 5}; }
+    const StoryFlags* storyFlags() const override { return flags; }
+    bool characterFinished() const override { return false; }
+    std::vector<MapSpawnNode> spawnNodes() const override { return {{6, 5, kTrainingDollCreatureId, 1, {}}}; }
+    void everyFrame() override {}
+  };
+  auto world = std::make_shared<HeroBesideADoll>();
+  world->flags = &flags;
+  engine::e2d::Viewfinder view;
+  view.position = {5 * 16, 5 * 16};
+  DollTutorialGuide guide(world, window, view);
   auto drawn = [&] {
     auto image = engine::gfx::Image::create(200, 200);
     engine::gfx::Canvas canvas(image);

@@ -81,22 +81,22 @@ DollGuidePlacement placeDollGuide(engine::e2d::Vector2 camera, TileXY doll, doub
   return out;
 }
 
-DollTutorialGuide::DollTutorialGuide(Inputs inputs) : Component(0), _in(std::move(inputs)) {}
+DollTutorialGuide::DollTutorialGuide(std::shared_ptr<World> world, const engine::e2d::Rect& window,
+                                     const engine::e2d::Viewfinder& view)
+    : Component(0), _world(std::move(world)), _window(window), _view(view) {}
 
 void DollTutorialGuide::render(engine::gfx::Canvas& canvas) {
-  if (!_in.characterTile || !_in.storyFlags) return;
-  std::optional<TileXY> tile = _in.characterTile();
-  const StoryFlags* flags = _in.storyFlags();
+  std::optional<TileXY> tile = _world->characterTile();
+  const StoryFlags* flags = _world->storyFlags();
   if (!tile || !flags) return;
-  if (_in.characterFinished && _in.characterFinished()) return;
+  if (_world->characterFinished()) return;
   if (dollTutorialPhaseOf(*flags) != DollTutorialPhase::findDoll) return;
-  if (!_in.spawnNodes) return;
-  std::optional<TileXY> doll = nearestTrainingDoll(_in.spawnNodes(), *tile);
+  std::optional<TileXY> doll = nearestTrainingDoll(_world->spawnNodes(), *tile);
   if (!doll) return;
-  const engine::e2d::Rect window = _in.worldWindow ? _in.worldWindow() : engine::e2d::Rect{};
+  const engine::e2d::Rect window = _window;
   if (window.left >= window.right || window.top >= window.bottom) return;
-  const engine::e2d::Vector2 camera = _in.cameraPosition ? _in.cameraPosition() : engine::e2d::Vector2{};
-  paintGuide(canvas, camera, *doll, window, bobTime(camera), _in.cameraZoom ? _in.cameraZoom() : 1);
+  const engine::e2d::Vector2 camera = _view.position;
+  paintGuide(canvas, camera, *doll, window, bobTime(camera), _view.zoom);
 }
 
 double DollTutorialGuide::bobTime(engine::e2d::Vector2 camera) {

@@ -5,10 +5,12 @@
 // Drawn above the world in screen space.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "components/game/world/offscreen_threats.h"
+#include "platform/engine2d/camera.h"
 #include "platform/engine2d/component.h"
 #include "platform/engine2d/geometry.h"
 #include "platform/gfx/path.h"
@@ -59,23 +61,26 @@ class DollTutorialGuide : public engine::e2d::Component {
   static constexpr double kEdgeInset = 34;
   static constexpr double kCycleSeconds = 0.9;
 
-  struct Inputs {
-    std::function<engine::e2d::Rect()> worldWindow;
-    // The character's tile and story flags; none before the world has one.
-    std::function<std::optional<TileXY>()> characterTile;
-    std::function<const StoryFlags*()> storyFlags;
-    std::function<bool()> characterFinished;
-    std::function<std::vector<MapSpawnNode>()> spawnNodes;
-    std::function<engine::e2d::Vector2()> cameraPosition;
-    std::function<double()> cameraZoom;
-    // Run on every frame: the spotlight step follows the character's phase.
-    std::function<void()> everyFrame;
+  // What the guide reads of the world: the hero's tile and story flags
+  // (none before the world has a hero), whether its doll step is done, the
+  // floor's spawn nodes; and what runs on every frame (the spotlight step
+  // follows the hero's phase). The game answers it over its solo world.
+  class World {
+   public:
+    virtual ~World() = default;
+    virtual std::optional<TileXY> characterTile() const = 0;
+    virtual const StoryFlags* storyFlags() const = 0;
+    virtual bool characterFinished() const = 0;
+    virtual std::vector<MapSpawnNode> spawnNodes() const = 0;
+    virtual void everyFrame() = 0;
   };
-  explicit DollTutorialGuide(Inputs inputs);
+  // `window` and `view` are the game's world window and camera view, read at
+  // each paint; both outlive the guide.
+  DollTutorialGuide(std::shared_ptr<World> world, const engine::e2d::Rect& window, const engine::e2d::Viewfinder& view);
 
   void update(double dt) override {
     _time += dt;
-    if (_in.everyFrame) _in.everyFrame();
+    _world->everyFrame();
   }
   void render(engine::gfx::Canvas& canvas) override;
   static void paintGuide(engine::gfx::Canvas& canvas, engine::e2d::Vector2 camera, TileXY doll,
@@ -89,7 +94,9 @@ class DollTutorialGuide : public engine::e2d::Component {
   double bobTime(engine::e2d::Vector2 camera);
 
  private:
-  Inputs _in;
+  std::shared_ptr<World> _world;
+  const engine::e2d::Rect& _window;
+  const engine::e2d::Viewfinder& _view;
   double _time = 0;
   double _shownTime = 0;
   std::optional<engine::e2d::Vector2> _shownFrom;

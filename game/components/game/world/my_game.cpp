@@ -157,12 +157,8 @@ engine::Future<void> MyGame::onLoad() {
       });
   add(_arrows);
 
-  if (dollGuideInputs) {
-    DollTutorialGuide::Inputs in = *dollGuideInputs;
-    if (!in.worldWindow) in.worldWindow = [self] { return self->_worldWindow; };
-    if (!in.cameraPosition) in.cameraPosition = [self] { return self->_camera->viewfinder.position; };
-    if (!in.cameraZoom) in.cameraZoom = [self] { return self->_camera->viewfinder.zoom; };
-    _dollGuide = std::make_shared<DollTutorialGuide>(std::move(in));
+  if (dollGuideWorld) {
+    _dollGuide = std::make_shared<DollTutorialGuide>(dollGuideWorld, _worldWindow, _camera->viewfinder);
     add(_dollGuide);
   }
 

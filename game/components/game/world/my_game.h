@@ -55,7 +55,7 @@ class MyGame : public engine::e2d::Game {
   // What the training-doll guide reads of the world (the character's tile,
   // flags and the floor's spawn nodes); set before the game loads to show
   // it. The window and the camera are filled in here when left empty.
-  std::optional<DollTutorialGuide::Inputs> dollGuideInputs;
+  std::shared_ptr<DollTutorialGuide::World> dollGuideWorld;
   DollTutorialGuide* dollGuide() const { return _dollGuide.get(); }
 
   // The frame's time after the clamp (for the world's own timers and tests).

@@ -8,6 +8,35 @@
 
 namespace vorthune {
 
+namespace {
+
+// The doll guide over the solo world's hero and spawn nodes.
+class SoloDollGuideWorld final : public DollTutorialGuide::World {
+ public:
+  explicit SoloDollGuideWorld(SoloWorld* w) : _w(w) {}
+  std::optional<TileXY> characterTile() const override {
+    if (!_w->bootstrapped() || !_w->hero()) return std::nullopt;
+    return TileXY{_w->hero()->gridPosition.x(), _w->hero()->gridPosition.y()};
+  }
+  const StoryFlags* storyFlags() const override { return _w->hero() ? &_w->hero()->storyFlags : nullptr; }
+  bool characterFinished() const override {
+    const DollTutorialStepPort& step = dollTutorialStepPort();
+    return !_w->hero() || _w->hero()->dying() || (step.finishedFor && step.finishedFor() == _w->hero());
+  }
+  std::vector<MapSpawnNode> spawnNodes() const override {
+    return _w->spawner() ? _w->spawner()->zones().spawnNodes : std::vector<MapSpawnNode>{};
+  }
+  void everyFrame() override {
+    const DollTutorialStepPort& step = dollTutorialStepPort();
+    if (const Character* hero = _w->hero(); hero && step.sync) step.sync(hero, dollTutorialPhaseOf(hero->storyFlags));
+  }
+
+ private:
+  SoloWorld* _w;
+};
+
+}  // namespace
+
 SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions options,
                                  std::function<bool()> serverPlay)
     : solo(std::make_unique<SoloWorld>(std::move(options))) {
@@ -15,28 +44,11 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
   world = std::make_shared<MyWorld>(*solo, *solo, startFloor);
   camera = std::make_shared<GameCamera>(world);
   world->camera = camera.get();
-    if (!serverPlay) serverPlay = [] { return false; };
+  if (!serverPlay) serverPlay = [] { return false; };
   game = std::make_shared<MyGame>(world, camera, settings, std::move(serverPlay));
-  // A new character's tutorial points at the nearest training doll.
   SoloWorld* w = solo.get();
-  DollTutorialGuide::Inputs doll;
-  doll.characterTile = [w]() -> std::optional<TileXY> {
-    if (!w->bootstrapped() || !w->hero()) return std::nullopt;
-    return TileXY{w->hero()->gridPosition.x(), w->hero()->gridPosition.y()};
-  };
-  doll.storyFlags = [w]() -> const StoryFlags* { return w->hero() ? &w->hero()->storyFlags : nullptr; };
-  doll.characterFinished = [w] {
-    const DollTutorialStepPort& step = dollTutorialStepPort();
-    return !w->hero() || w->hero()->dying() || (step.finishedFor && step.finishedFor() == w->hero());
-  };
-  doll.everyFrame = [w] {
-    const DollTutorialStepPort& step = dollTutorialStepPort();
-    if (const Character* hero = w->hero(); hero && step.sync) step.sync(hero, dollTutorialPhaseOf(hero->storyFlags));
-  };
-  doll.spawnNodes = [w] {
-    return w->spawner() ? w->spawner()->zones().spawnNodes : std::vector<MapSpawnNode>{};
-  };
-  game->dollGuideInputs = std::move(doll);
+  // A new character's tutorial points at the nearest training doll.
+  game->dollGuideWorld = std::make_shared<SoloDollGuideWorld>(w);
   // The filter the player set reaches the world once the settings are read
   // and on every change. The settings outlive a visit: the hook holds only a
   // weak mark of this one and lapses with it.
