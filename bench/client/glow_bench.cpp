@@ -54,9 +54,12 @@ struct GlowFight {
   double clock = 0;
 
   explicit GlowFight(int level) {
-    EnhancedLightingPorts ports;
-    ports.view = [this] { return view; };
-    layer = std::make_unique<EnhancedLightingLayer>(sfx, std::move(ports));
+    struct FightView final : EnhancedLightingWorld {
+      const GlowFight* fight;
+      explicit FightView(const GlowFight* f) : fight(f) {}
+      engine::gfx::Rect view() const override { return fight->view; }
+    };
+    layer = std::make_unique<EnhancedLightingLayer>(sfx, std::make_shared<FightView>(this));
     layer->onMount();
     layer->setFloorMood({std::string("forest"), std::nullopt, 0, false, false, false});
     layer->update(1.0 / 60);

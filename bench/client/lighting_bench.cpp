@@ -88,12 +88,17 @@ struct LitScene {
     }
   }
   void mount(const MoodFloorQuery& floor) {
-    EnhancedLightingPorts ports;
-    ports.view = [this] { return view; };
-    ports.obstacles = [this] { return &obstacles; };
-    ports.tileLayers = [this] { return std::vector<const LayerMatrix*>{&ground}; };
-    ports.rainShownHere = [this] { return raining; };
-    layer = std::make_unique<EnhancedLightingLayer>(sfx, std::move(ports));
+    // The bench's floor as the lighting reads it: its view, walls, ground
+    // and rain.
+    struct BenchLitWorld final : EnhancedLightingWorld {
+      const LitScene* scene;
+      explicit BenchLitWorld(const LitScene* s) : scene(s) {}
+      engine::gfx::Rect view() const override { return scene->view; }
+      const LayerMatrix* obstacles() const override { return &scene->obstacles; }
+      std::vector<const LayerMatrix*> tileLayers() const override { return {&scene->ground}; }
+      bool rainShownHere() const override { return scene->raining; }
+    };
+    layer = std::make_unique<EnhancedLightingLayer>(sfx, std::make_shared<BenchLitWorld>(this));
     layer->onMount();
     layer->setFloorMood(floor);
   }

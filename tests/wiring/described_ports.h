@@ -11,7 +11,6 @@
 #include "components/game/creatures/creature_manager_describe.h"
 #include "components/game/creatures/net_world_sync_describe.h"
 #include "components/game/items/equipment_state_manager_describe.h"
-#include "components/game/lighting/enhanced_lighting_layer_describe.h"
 #include "components/game/map/client_floor_runtime_describe.h"
 #include "components/game/map/game_map_describe.h"
 #include "components/game/map/world_manager_describe.h"

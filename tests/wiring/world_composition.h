@@ -155,7 +155,6 @@ class WorldComposition {
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);
     // The lighting layers keep their ports to themselves; each shows them.
-    if (world.enhancedLighting()) w.add(world.enhancedLighting()->ports(), "EnhancedLightingPorts");
     if (world.caveFog()) w.add(world.caveFog()->ports(), "CaveFogPorts");
     if (world.caveLight()) w.add(world.caveLight()->ports(), "CaveLightPorts");
     if (world.daylight()) w.add(world.daylight()->ports(), "DaylightLayer.DaylightPorts");

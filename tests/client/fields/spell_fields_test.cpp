@@ -7,6 +7,7 @@
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/death_wave.h"
 #include "components/game/animation/spell_burst.h"
+#include "client/lighting/lit_world_recorder.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/sfx.h"
 #include "components/game/sfx/fields/final_trap_field.h"
@@ -395,10 +396,10 @@ TEST(ScorchingEarthField, AnUnlitDrainTickBurstsAndBrandsAnyOtherTickOnlyBursts)
 TEST(ScorchingEarthField, ALitDrainTickShowsOnlySparklesAndALitFieldGlows) {
   Sfx sfx;  // outlives the world the layer hangs in
   FieldFloor s;
-  EnhancedLightingPorts ports;
+  LitWorldAnswers ports;
   ports.enabled = [] { return true; };
   ports.view = [] { return engine::gfx::Rect::fromLTWH(0, 0, 320, 320); };
-  auto layer = std::make_shared<EnhancedLightingLayer>(sfx, ports);
+  auto layer = std::make_shared<EnhancedLightingLayer>(sfx, litWorld(ports));
   s.game->world().add(layer);
   s.pump(1.0 / 60);
   ASSERT_TRUE(layer->active());

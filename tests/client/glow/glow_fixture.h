@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "client/lighting/lit_world_recorder.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
@@ -25,11 +26,10 @@ struct GlowHostFixture {
     std::string error;
     auto moods = BiomeLightMoods::parse(content_test::readRepoFile(BiomeLightMoods::kBundleKey).value_or(""), &error);
     EXPECT_NE(moods, nullptr) << error;
-    EnhancedLightingPorts p;
+    LitWorldAnswers p;
     p.view = [this] { return view; };
     p.enabled = [this] { return on; };
-    p.moods = moods;
-    layer = std::make_shared<EnhancedLightingLayer>(sfx, std::move(p));
+    layer = std::make_shared<EnhancedLightingLayer>(sfx, litWorld(std::move(p)), moods);
     layer->onMount();
     game->attach({320, 320});
     pump();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "components/game/lighting/biome_ground_ambient.h"
+#include "client/lighting/lit_world_recorder.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/sfx.h"
 #include "core/cached_floor_map.h"
@@ -134,13 +135,12 @@ struct AmbientFloor {
   explicit AmbientFloor(std::string biome) : obstacles(20, 20), ground(20, 20) {
     ground.set(12, 12, kCrystalFloorGid);
     ground.set(3, 15, 13314);
-    EnhancedLightingPorts p;
+    LitWorldAnswers p;
     p.view = [this] { return view; };
     p.enabled = [] { return true; };
     p.obstacles = [this] { return &obstacles; };
     p.tileLayers = [this] { return std::vector<const LayerMatrix*>{&ground}; };
-    p.moods = bundleMoods();
-    layer = std::make_shared<EnhancedLightingLayer>(sfx, std::move(p));
+    layer = std::make_shared<EnhancedLightingLayer>(sfx, litWorld(std::move(p)), bundleMoods());
     layer->onMount();
     layer->setFloorMood({std::move(biome), std::nullopt, -3, false, true, false});
     layer->update(1.0 / 60);

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "client/lighting/lit_world_recorder.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/cave/cave_fog.h"
 #include "components/game/sfx/sfx.h"
@@ -103,11 +104,12 @@ TEST(CaveFogFieldValues, BatchDensitiesMatchThePointDensityToTheBit) {
 struct FogFloor {
   explicit FogFloor(MoodFloorQuery floor) : obstacles(60, 60) {
     std::string error;
-    EnhancedLightingPorts p;
+    LitWorldAnswers p;
     p.view = [] { return Rect::fromLTWH(0, 0, 320, 320); };
     p.obstacles = [this] { return &obstacles; };
-    p.moods = BiomeLightMoods::parse(content_test::readRepoFile(BiomeLightMoods::kBundleKey).value_or(""), &error);
-    lighting = std::make_shared<EnhancedLightingLayer>(sfx, std::move(p));
+    lighting = std::make_shared<EnhancedLightingLayer>(
+        sfx, litWorld(std::move(p)),
+        BiomeLightMoods::parse(content_test::readRepoFile(BiomeLightMoods::kBundleKey).value_or(""), &error));
     lighting->setFloorMood(floor);
     anchor = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{0, 0});
     playerLight = std::make_shared<LightEffect>(anchor, 8, 0xFFFFFFFF);

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "client/lighting/lit_world_recorder.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/cave/cave_light.h"
 #include "components/game/sfx/sfx.h"
@@ -48,12 +49,11 @@ struct CaveFloor {
   CaveFloor() : ground(openGround(64, 64)), obstacles(64, 64) {
     std::string error;
     moods = BiomeLightMoods::parse(content_test::readRepoFile(BiomeLightMoods::kBundleKey).value_or(""), &error);
-    EnhancedLightingPorts p;
+    LitWorldAnswers p;
     p.view = [this] { return view; };
     p.enabled = [this] { return lightingOn; };
     p.obstacles = [this] { return &obstacles; };
-    p.moods = moods;
-    lighting = std::make_shared<EnhancedLightingLayer>(sfx, std::move(p));
+    lighting = std::make_shared<EnhancedLightingLayer>(sfx, litWorld(std::move(p)), moods);
     lighting->onMount();
     lighting->setFloorMood({std::nullopt, std::nullopt, -3, false, true, false});
     CaveLightPorts c;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/lighting/lit_world_recorder.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
@@ -30,18 +31,17 @@ struct LitFloor {
     std::string error;
     moods = BiomeLightMoods::parse(content_test::readRepoFile(BiomeLightMoods::kBundleKey).value_or(""), &error);
     EXPECT_NE(moods, nullptr) << error;
-    EnhancedLightingPorts p;
+    LitWorldAnswers p;
     p.view = [this] { return view; };
     p.enabled = [this] { return on; };
     p.obstacles = [this] { return &obstacles; };
     p.tileLayers = [this] { return std::vector<const LayerMatrix*>{&ground}; };
     p.notify = [this](const std::string& s) { notices.push_back(s); };
-    p.moods = moods;
     p.rainShownHere = [this] { return raining; };
     p.drift = [this](double seconds) {
       if (drift) drift(seconds);
     };
-    layer = std::make_shared<EnhancedLightingLayer>(sfx, std::move(p));
+    layer = std::make_shared<EnhancedLightingLayer>(sfx, litWorld(std::move(p)), moods);
     layer->onMount();
     layer->setFloorMood({std::string("cave"), std::nullopt, -3, false, true, false});
   }

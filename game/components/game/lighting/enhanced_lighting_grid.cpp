@@ -21,7 +21,7 @@ using engine::gfx::Paint;
 using engine::gfx::Rect;
 
 void EnhancedLightingLayer::readWalls() {
-  const LayerMatrix* rows = _ports.obstacles ? _ports.obstacles() : nullptr;
+  const LayerMatrix* rows = _world->obstacles();
   LightGrid& g = *_grid;
   for (int j = 0; j < g.height(); ++j) {
     for (int i = 0; i < g.width(); ++i) {
@@ -52,9 +52,8 @@ void EnhancedLightingLayer::scanTileLights(const Rect& view, int level) {
   _tileWindow = w;
   ++_envGeneration;
   _tileLights.clear();
-  if (!_ports.tileLayers) return;
   const TileGlowLookup& lookup = _state.mood()->glowLookup();
-  const std::vector<const LayerMatrix*> layers = _ports.tileLayers();
+  const std::vector<const LayerMatrix*> layers = _world->tileLayers();
   // One light per 2 x 2 bucket: the first glowing tile found (lower layer,
   // upper row, left column) stands for its neighbours.
   _bucketSeen.clear();
@@ -143,8 +142,7 @@ void EnhancedLightingLayer::fillGroundAmbient() {
   _ambientGreen.assign(cells, 0.f);
   _ambientBlue.assign(cells, 0.f);
   _hasGroundAmbient = false;
-  if (!_ports.tileLayers) return;
-  const std::vector<const LayerMatrix*> layers = _ports.tileLayers();
+  const std::vector<const LayerMatrix*> layers = _world->tileLayers();
   const MoodRef& mood = _ambientMood;
   const auto& table = BiomeGroundAmbient::table(_moods);
   // A later layer's tile overwrites an earlier one's on the same cell.

@@ -30,11 +30,13 @@ EnhancedLightingLayer*& currentLayer() {
 
 }  // namespace
 
-EnhancedLightingLayer::EnhancedLightingLayer(Sfx& sfx, EnhancedLightingPorts ports)
+EnhancedLightingLayer::EnhancedLightingLayer(Sfx& sfx, std::shared_ptr<EnhancedLightingWorld> world,
+                                             std::shared_ptr<const BiomeLightMoods> moods)
     : Component(kPriority),
       _sfx(sfx),
-      _ports(std::move(ports)),
-      _moods(_ports.moods ? _ports.moods : BiomeLightMoods::shared(_ports.log)),
+      _world(std::move(world)),
+      _moods(moods ? std::move(moods)
+                   : BiomeLightMoods::shared([w = _world.get()](const std::string& line) { w->log(line); })),
       _state(_moods->forFloor({})) {
   _rainMood = _moods->byId("rain");
   _snowMood = _moods->byId("snowstorm");
@@ -144,7 +146,7 @@ void EnhancedLightingLayer::shedShapedSparks(double dt) {
 
 bool EnhancedLightingLayer::enhancedActive() { return currentLayer() && currentLayer()->active(); }
 
-bool EnhancedLightingLayer::enabled() const { return !_ports.enabled || _ports.enabled(); }
+bool EnhancedLightingLayer::enabled() const { return _world->enabled(); }
 
 void EnhancedLightingLayer::onMount() {
   currentLayer() = this;
@@ -212,8 +214,8 @@ void EnhancedLightingLayer::update(double dt) {
   // The engine measures no frame's own work, so the watchdog judges by the
   // frame interval; a time the game view let pass on purpose is no late frame.
   const engine::e2d::Game* game = findGame();
-  if (watchdog.tick(dt, std::nullopt, game ? game->restedBeforeTick : 0) && _ports.notify) _ports.notify(kDialledDown);
-  _view = _ports.view ? _ports.view() : Rect{};
+  if (watchdog.tick(dt, std::nullopt, game ? game->restedBeforeTick : 0)) _world->notify(kDialledDown);
+  _view = _world->view();
   const int level = std::clamp(watchdog.level, 0, 3);
   _sfx.shadowLift = _state.mood()->ambientStrength * _envStrength * (level == 0 ? 0.7 : 1);
   scanTileLights(_view, level);
@@ -229,7 +231,7 @@ void EnhancedLightingLayer::update(double dt) {
   const bool viewMoved = !(_view == _particleView);
   _particleView = _view;
   const bool steps = viewMoved || _state.motionStepAfter(dt) != _lastMotionStep;
-  if (steps && _ports.drift) _ports.drift(_particleClock);
+  if (steps) _world->drift(_particleClock);
   buildLightGrid(_view);
   if (_state.update(dt)) {
     const double radius = std::max(_view.width(), _view.height()) / 16;
@@ -287,7 +289,7 @@ void EnhancedLightingLayer::emitAmbient(const Rect& view, int level, double dt, 
   // particles (the soft copy of the sky's too) drift at any hour.
   const BiomeLightMoods& set = *_moods;
   const bool openSky = _state.mood() == set.byId("surface");
-  const double night = openSky ? clamp01(_ports.nightFactor ? _ports.nightFactor() : 0) : 1;
+  const double night = openSky ? clamp01(_world->nightFactor()) : 1;
   const double rate = ambientRate(mood, level) * night * area;
   if (_sfx.underwaterRegions().empty()) {
     _particles.emitAmbient(mood, dt, rate, view);
@@ -298,9 +300,9 @@ void EnhancedLightingLayer::emitAmbient(const Rect& view, int level, double dt, 
 }
 
 void EnhancedLightingLayer::updateRain(const Rect& view, int level, double dt, double area) {
-  _weather.update(_ports.rainShownHere && _ports.rainShownHere(), dt);
+  _weather.update(_world->rainShownHere(), dt);
   if (!(_weather.weather() > 0)) return;
-  const bool snow = _ports.snowHere && _ports.snowHere();
+  const bool snow = _world->snowHere();
   const MoodRef& mood = snow ? _snowMood : _rainMood;
   if (!mood) return;
   const double drift = finiteOr(mood->particleDrift, 0);
@@ -419,11 +421,11 @@ void EnhancedLightingLayer::renderTop(Canvas& canvas, const engine::gfx::Image& 
     const WeatherLayers layers = falling                                            ? WeatherLayers::falling
                                  : part == ScenePart::top && ScreenFx::weatherApart ? WeatherLayers::washes
                                                                                     : WeatherLayers::all;
-    const bool snow = _ports.snowHere && _ports.snowHere();
+    const bool snow = _world->snowHere();
     // The veils drift on the drops' steps: on the mood's clock they moved
     // every frame, and a still view in rain repainted all of it each time.
-    _weather.render(canvas, _view, snow, _ports.nightFactor ? _ports.nightFactor() : 0, _stepTime, soft, _particles,
-                    _rects, pulseShown && _state.mood()->pulse == MoodPulse::frost,
+    _weather.render(canvas, _view, snow, _world->nightFactor(), _stepTime, soft, _particles, _rects,
+                    pulseShown && _state.mood()->pulse == MoodPulse::frost,
                     fused ? std::span(&*pulse, 1) : std::span<const engine::gfx::SolidFill>(), layers);
   }
 }
@@ -658,7 +660,7 @@ void EnhancedLightingLayer::renderMoodPulse(Canvas& canvas) {
   if (!(x > 0.002)) return;
   const BiomeLightMood& mood = *_state.mood();
   const uint32_t colour = mood.pulseArgb;
-  const double night = clamp01(_ports.nightFactor ? _ports.nightFactor() : 0);
+  const double night = clamp01(_world->nightFactor());
   if (const std::optional<engine::gfx::SolidFill> wash = pulseWash()) {
     engine::gfx::drawSolidFills(canvas, _view, std::span(&*wash, 1));
     return;

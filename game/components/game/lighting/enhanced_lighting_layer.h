@@ -104,29 +104,32 @@ class WeatherPasses {
   size_t _streakCount = 0;
 };
 
-struct EnhancedLightingPorts {
-  std::function<engine::gfx::Rect()> view;
-  // The switch; none counts as on.
-  std::function<bool()> enabled;
+// What the lighting layer reads of the world it lights, each frame. A
+// method not overridden answers as an empty world would (the switch on, no
+// walls, no glowing decor, no rain or snow, day, nothing else drifting);
+// the solo world answers it over its map, clock and weather.
+class EnhancedLightingWorld {
+ public:
+  virtual ~EnhancedLightingWorld() = default;
+  virtual engine::gfx::Rect view() const = 0;
+  virtual bool enabled() const { return true; }
   // The obstacle rows (walls), and the tile layers whose decor may glow.
-  std::function<const LayerMatrix*()> obstacles;
-  std::function<std::vector<const LayerMatrix*>()> tileLayers;
+  virtual const LayerMatrix* obstacles() const { return nullptr; }
+  virtual std::vector<const LayerMatrix*> tileLayers() const { return {}; }
   // Posts a line to the player (the watchdog's one notice).
-  std::function<void(const std::string&)> notify;
-  // The mood set; none reads the bundle's.
-  std::shared_ptr<const BiomeLightMoods> moods;
-  std::function<void(const std::string&)> log;
+  virtual void notify(const std::string&) {}
+  virtual void log(const std::string&) {}
   // The world's rain shown at the player's place (the weather option on,
   // raining in the current land), whether that land snows, and the night
-  // factor 0..1 of the world clock; none: no rain, no snow, day.
-  std::function<bool()> rainShownHere;
-  std::function<bool()> snowHere;
-  std::function<double()> nightFactor;
+  // factor 0..1 of the world clock.
+  virtual bool rainShownHere() const { return false; }
+  virtual bool snowHere() const { return false; }
+  virtual double nightFactor() const { return 0; }
   // What else drifts over the view with lights of its own (the night
   // wisps): moved on the particles' steps by the seconds since the last,
   // before the light grid reads their lights, so a still view rests
-  // between the steps. None: nothing else.
-  std::function<void(double)> drift;
+  // between the steps.
+  virtual void drift(double) {}
 };
 
 class EnhancedLightingLayer : public engine::e2d::Component {
@@ -134,7 +137,9 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   static constexpr int kPriority = 101;
   static constexpr const char* kDialledDown = "Enhanced lightning: effects dialled down to keep the game smooth.";
 
-  EnhancedLightingLayer(Sfx& sfx, EnhancedLightingPorts ports);
+  // `moods`: the mood set; none reads the bundle's.
+  EnhancedLightingLayer(Sfx& sfx, std::shared_ptr<EnhancedLightingWorld> world,
+                        std::shared_ptr<const BiomeLightMoods> moods = nullptr);
   ~EnhancedLightingLayer() override;
 
   // At every floor change: the floor's mood, its environment strength, and
@@ -218,9 +223,6 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   // at least 60 % at every level.
   static double ambientRate(const BiomeLightMood& mood, int level);
 
-  // What the world wired in (the wiring check walks it).
-  const EnhancedLightingPorts& ports() const { return _ports; }
-
   // A light orb of the mood drifting over the view (its wandering light):
   // a light on the grid that sheds wisps, or, for a dark mood's, a blot.
   struct LightOrb {
@@ -300,7 +302,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void drawMesh(engine::gfx::Canvas& canvas, const std::vector<uint32_t>& colors, engine::gfx::BlendMode mode);
 
   Sfx& _sfx;
-  EnhancedLightingPorts _ports;
+  std::shared_ptr<EnhancedLightingWorld> _world;
   std::shared_ptr<const BiomeLightMoods> _moods;
   double _envStrength = 1;
   bool _inCave = false, _outdoors = true;

@@ -20,32 +20,42 @@
 
 namespace vorthune {
 
+// The lighting's world: the camera's view, the floor's layers, the clock
+// and the weather of this solo world; the dialled-down notice is the chat
+// panel's system line.
+class SoloWorld::LitSoloWorld final : public EnhancedLightingWorld {
+ public:
+  LitSoloWorld(SoloWorld& w, GameCamera* camera) : _w(w), _camera(camera) {}
+  engine::gfx::Rect view() const override { return _camera ? _camera->visibleWorldRect() : engine::gfx::Rect{}; }
+  bool enabled() const override { return gameUiSettings().enhancedLightning; }
+  const LayerMatrix* obstacles() const override { return _w._map->rowsOf(layer_names::obstacles); }
+  std::vector<const LayerMatrix*> tileLayers() const override {
+    const auto& map = *_w._map;
+    return {map.rowsOf(layer_names::ground), map.rowsOf(layer_names::obstacles), map.rowsOf(layer_names::overlay)};
+  }
+  void notify(const std::string& text) override {
+    _w._chat.push_back(text);
+    solo_panels::chatSystemLine(text);
+  }
+  void log(const std::string& line) override { _w.logLine(line); }
+  bool rainShownHere() const override { return _w.rainShownHere(); }
+  bool snowHere() const override { return _w.rainLand() == std::optional<std::string>("niflheim"); }
+  double nightFactor() const override { return _w.nightFactor(); }
+  void drift(double seconds) override {
+    if (_w._wisps) _w._wisps->advance(seconds);
+  }
+
+ private:
+  SoloWorld& _w;
+  GameCamera* _camera;
+};
+
 engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   GameCamera* camera = world.camera;
   const auto view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
   // One of the floor's layers, as each ambient layer reads it when it draws.
   const auto rows = [map = _map.get()](std::string_view name) { return [map, name] { return map->rowsOf(name); }; };
-  EnhancedLightingPorts lighting;
-  lighting.view = view;
-  lighting.enabled = [] { return gameUiSettings().enhancedLightning; };
-  lighting.obstacles = rows(layer_names::obstacles);
-  lighting.tileLayers = [map = _map.get()] {
-    return std::vector<const LayerMatrix*>{map->rowsOf(layer_names::ground), map->rowsOf(layer_names::obstacles),
-                                           map->rowsOf(layer_names::overlay)};
-  };
-  // The dialled-down notice is the chat panel's system line.
-  lighting.notify = [this](const std::string& text) {
-    _chat.push_back(text);
-    solo_panels::chatSystemLine(text);
-  };
-  lighting.log = [this](const std::string& line) { logLine(line); };
-  lighting.rainShownHere = [this] { return rainShownHere(); };
-  lighting.snowHere = [this] { return rainLand() == std::optional<std::string>("niflheim"); };
-  lighting.nightFactor = [this] { return nightFactor(); };
-  lighting.drift = [this](double seconds) {
-    if (_wisps) _wisps->advance(seconds);
-  };
-  _lighting = std::make_shared<EnhancedLightingLayer>(*_sfx, std::move(lighting));
+  _lighting = std::make_shared<EnhancedLightingLayer>(*_sfx, std::make_shared<LitSoloWorld>(*this, camera));
   co_await world.add(_lighting);
   buildScreenFx(world);
   // The hero's own light: radius 4 until great light widens it.
