@@ -423,6 +423,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   engine::Future<void> syncStones(int64_t floorId);
   // The simulation's moments the animation effects show (solo_world_effects).
   void presentLocalEvents(const std::vector<SimEventPtr>& events);
+  // The play lines a driver of the real window waits on.
+  void logPlayMilestones(const std::vector<SimEventPtr>& events);
   void presentHeroHealed(const ActorHealedEvent& e);
   void presentTeleportBurst();
   // One of the hero's moments (a potion, a gem, the perseverance pulse, a
