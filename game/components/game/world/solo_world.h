@@ -364,6 +364,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class TravelSite;
   // The world as its replication hub sees it (solo_world_replication.cpp).
   class ReplicaSite;
+  // The world as its floor preparation sees it (solo_world_floors.cpp).
+  class FloorSimSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -547,6 +549,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::weak_ptr<engine::e2d::Component> _pressedProxy;
   std::unique_ptr<TravelWorld> _travelSite;
   std::unique_ptr<TravelFixtures> _fixtures;
+  std::unique_ptr<FloorSimWorld> _floorSimSite;
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildMonsterSpawner> _spawner;
   std::unique_ptr<ParkedMonsters> _parked;
