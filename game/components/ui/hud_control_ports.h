@@ -39,6 +39,8 @@ class HudControls {
   virtual std::optional<MinimapFocus> minimapFocus() const = 0;
   // Plans the hero's walk to a tile of its floor; false when there is no way.
   virtual bool walkToTile(int64_t x, int64_t y) = 0;
+  // The hotkeys were suspended or given back: the action bar's held keys follow.
+  virtual void hotkeysSuspendedChanged(bool suspended) = 0;
   // An armed ground spell is let go (a panel opened over the world).
   virtual void clearLaunchMode() = 0;
   // The character's space action; false when no character takes it.
@@ -52,7 +54,10 @@ struct HudControlPorts {
   // Digit, potion and walk keys do nothing while this is set; change it
   // through setHotkeysSuspended so the action bar's held keys follow.
   bool hotkeysSuspended = false;
-  void setHotkeysSuspended(bool suspended);
+  void setHotkeysSuspended(bool suspended) {
+    hotkeysSuspended = suspended;
+    if (controls) controls->hotkeysSuspendedChanged(suspended);
+  }
   // A game panel is open over the world (not the chat input).
   bool panelOpen = false;
   // The bag's selection of the mounted HUD, shared by the docked bag, the

@@ -28,6 +28,7 @@ struct HudControlsRecorder final : HudControls {
   engine::ui::V automationToggles() override { return nullptr; }
   std::optional<MinimapFocus> minimapFocus() const override { return focus ? focus() : std::nullopt; }
   bool walkToTile(int64_t x, int64_t y) override { return walk && walk(x, y); }
+  void hotkeysSuspendedChanged(bool) override {}
   void clearLaunchMode() override {}
   bool handleSpaceAction() override { return space && space(); }
 };

@@ -270,6 +270,7 @@ class GameControlsMount::HudOfHero final : public HudControls {
     Character* hero = _p->hero();
     return hero && hero->walkToGridTile(x, y);
   }
+  void hotkeysSuspendedChanged(bool suspended) override { actionBarState().hotkeysSuspended = suspended; }
   void clearLaunchMode() override {
     if (_p->spells()) Spells::clearLaunchMode(*_p->spells());
   }
