@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bar_bench_slots.h"
+#include "../../tests/client/ingame/hud_controls_recorder.h"
 
 #include <filesystem>
 
@@ -37,18 +38,20 @@ struct HudBench {
   fs::path folder = fs::temp_directory_path() / ("vorthune-hud-bench-" + std::to_string(::getpid()));
   std::shared_ptr<engine::Preferences> prefs;
   bench_bar::BarBenchSlots slots;
+  HudControlsRecorder controls;
   Tester t{engine::ui::Size{1920, 1080}};
   HudBench() {
     slots.cooling = {9001, 9002, 9003, 9004};
-    hudControlPorts().spellsGrid = [this](int columns, double slot, double gap) {
+    controls.grid = [this](int columns, double slot, double gap) {
       return actionBarGrid(slots.controls(), columns, slot, gap);
     };
-    hudControlPorts().actionBar = [this](double left, double right) {
+    controls.bar = [this](double left, double right) {
       ActionBarOptions o;
       o.leftInset = left;
       o.rightInset = right;
       return actionBar(slots.controls(), o);
     };
+    hudControlPorts().controls = &controls;
     fs::create_directories(folder);
     prefs = std::make_shared<engine::Preferences>(folder / "prefs.json");
     resetGameUiSettings(std::weak_ptr<engine::Preferences>(prefs));

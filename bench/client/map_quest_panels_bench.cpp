@@ -17,6 +17,7 @@
 #include "components/ui/travel/warp_points.h"
 #include "components/ui/minimap/world_map_overlay.h"
 #include "components/ui/minimap/quest_map_markers.h"
+#include "../../tests/client/ingame/hud_controls_recorder.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/scheduler/world_states.h"
 #include "imports/creature_balance.h"
@@ -180,11 +181,13 @@ void BM_WorldMapFirstPaint(benchmark::State& state) {
   cache.registerFloor(100, CachedFloorMap(200, 200, l), "Bench Meadow");
   cache.setCurrentFloor(100);
   t.pump();  // the picture is rasterised on a later turn
-  hudControlPorts().minimapFocus = [] { return std::optional<MinimapFocus>(MinimapFocus{100, 90, 96}); };
+  HudControlsRecorder controls;
+  controls.focus = [] { return std::optional<MinimapFocus>(MinimapFocus{100, 90, 96}); };
+  hudControlPorts().controls = &controls;
   worldMapOverlayState().open(100);
   firstPaintLoop(state, t, [] { return worldMapOverlay(); });
   worldMapOverlayState().close();
-  hudControlPorts().minimapFocus = nullptr;
+  hudControlPorts().controls = nullptr;
   cache.reset();
 }
 BENCHMARK(BM_WorldMapFirstPaint)->Unit(benchmark::kMillisecond);

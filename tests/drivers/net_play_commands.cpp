@@ -124,9 +124,9 @@ bool Player::fightCommand(const std::string& verb, std::istringstream& in, const
     in >> key;
     if (key == "space") {
       // What the in-game keys run for Space: the nearest foe becomes the target.
-      auto& space = hudControlPorts().handleSpaceAction;
-      if (!space) fail("the Space key does nothing here");
-      space();
+      HudControls* controls = hudControlPorts().controls;
+      if (!controls) fail("the Space key does nothing here");
+      controls->handleSpaceAction();
       frames(5);
       reportTargeting();
       return true;

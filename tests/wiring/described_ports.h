@@ -24,7 +24,6 @@
 #include "components/game/sim/bridge_ui_ports_describe.h"
 #include "components/game/sim/game_world_sim_bridge_describe.h"
 #include "components/game/spells/spell_ui_describe.h"
-#include "components/game/world/floor_sim_describe.h"
 #include "components/game/world/doll_tutorial_guide_describe.h"
 #include "components/ui/character/combat_display_state_describe.h"
 #include "components/ui/character_select/world_entry_services_describe.h"

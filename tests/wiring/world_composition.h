@@ -150,7 +150,6 @@ class WorldComposition {
     w.add(world.bridge()->ports(), "GameWorldSimBridge::Ports");
     w.add(*world.worldManager(), "WorldManager");
     w.add(*world.creatureManager(), "CreatureManager");
-    w.add(world.floorSim()->ports(), "ClientFloorSim::Ports");
     if (world.spells()) w.add(world.spells()->ui, "SpellUi");
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);

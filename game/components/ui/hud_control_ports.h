@@ -1,7 +1,7 @@
 #pragma once
 // What the in-game screen gives the controls that plug into it, and what
 // they give it back; the HUD leaves a slot free until its control fills it.
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -15,35 +15,49 @@ class InventorySelection;
 // Where the minimap looks; its room defines it.
 struct MinimapFocus;
 
-// What the controls of the action bar, spellbook and touch layout give the
-// game screen. Each slot stays empty until those controls plug in; the HUD
-// then leaves the place free.
-struct HudControlPorts {
+// The controls of the action bar, spellbook and touch layout, as the game
+// screen asks them: the controls' mount answers over the running hero in
+// every way the game runs (`GameControlsMount::HudOfHero`). A view given
+// as null leaves its place free.
+class HudControls {
+ public:
+  virtual ~HudControls() = default;
   // The action bar over the world, given its left and right insets.
-  std::function<engine::ui::V(double left, double right)> actionBar;
+  virtual engine::ui::V actionBar(double left, double right) = 0;
   // The spells grid of the right pane: columns, slot size, gap.
-  std::function<engine::ui::V(int columns, double slot, double gap)> spellsGrid;
-  std::function<engine::ui::V()> touchControls;
-  // The bag of the left pane and the gear of the right pane.
-  std::function<engine::ui::V()> dockedBag;
-  std::function<engine::ui::V(double slotSize)> dockedGear;  // cells of that size
+  virtual engine::ui::V spellsGrid(int columns, double slot, double gap) = 0;
+  virtual engine::ui::V touchControls() = 0;
+  // The bag of the left pane and the gear of the right pane (cells of that size).
+  virtual engine::ui::V dockedBag() = 0;
+  virtual engine::ui::V dockedGear(double slotSize) = 0;
   // The character's offense card under the gear of the right pane.
-  std::function<engine::ui::V()> dockedOffense;
+  virtual engine::ui::V dockedOffense() = 0;
   // The automation toggles beside the action bar.
-  std::function<engine::ui::V()> automationToggles;
-  // Where the minimap looks (the floor on view and the hero's tile).
-  std::function<std::optional<MinimapFocus>()> minimapFocus;
+  virtual engine::ui::V automationToggles() = 0;
+  // Where the minimap looks (the floor on view and the hero's tile); none
+  // while no hero stands in a running world.
+  virtual std::optional<MinimapFocus> minimapFocus() const = 0;
   // Plans the hero's walk to a tile of its floor; false when there is no way.
-  std::function<bool(int64_t x, int64_t y)> walkToTile;
+  virtual bool walkToTile(int64_t x, int64_t y) = 0;
+  // The hotkeys were suspended or given back: the action bar's held keys follow.
+  virtual void hotkeysSuspendedChanged(bool suspended) = 0;
+  // An armed ground spell is let go (a panel opened over the world).
+  virtual void clearLaunchMode() = 0;
+  // The character's space action; false when no character takes it.
+  virtual bool handleSpaceAction() = 0;
+};
+
+// What the game screen shares with its controls while it runs.
+struct HudControlPorts {
+  // The controls plugged in; none: the HUD leaves their places free.
+  HudControls* controls = nullptr;
   // Digit, potion and walk keys do nothing while this is set; change it
   // through setHotkeysSuspended so the action bar's held keys follow.
   bool hotkeysSuspended = false;
-  std::function<void(bool suspended)> onHotkeysSuspended;
   void setHotkeysSuspended(bool suspended) {
     hotkeysSuspended = suspended;
-    if (onHotkeysSuspended) onHotkeysSuspended(suspended);
+    if (controls) controls->hotkeysSuspendedChanged(suspended);
   }
-  std::function<void()> clearLaunchMode;
   // A game panel is open over the world (not the chat input).
   bool panelOpen = false;
   // The bag's selection of the mounted HUD, shared by the docked bag, the
@@ -52,8 +66,6 @@ struct HudControlPorts {
   // The HUD's context while it is mounted: where the controls open dialogs.
   engine::ui::BuildContext* dialogContext = nullptr;
   std::shared_ptr<const bool> dialogContextAlive;
-  // The character's space action; false when no character takes it.
-  std::function<bool()> handleSpaceAction;
 };
 HudControlPorts& hudControlPorts();
 

@@ -8,9 +8,7 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(HudControlPorts, (), (
-    actionBar, spellsGrid, touchControls, dockedBag, dockedGear, dockedOffense, automationToggles, minimapFocus,
-    walkToTile, hotkeysSuspended, onHotkeysSuspended, clearLaunchMode, panelOpen, bagSelection, dialogContext,
-    dialogContextAlive, handleSpaceAction))
+BOOST_DESCRIBE_STRUCT(HudControlPorts, (),
+                      (controls, hotkeysSuspended, panelOpen, bagSelection, dialogContext, dialogContextAlive))
 
 }  // namespace vorthune

@@ -281,7 +281,7 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   // Leaving takes every port back.
   t.mount(engine::ui::sizedBox(1, 1));
   t.executor().runUntilIdle();
-  EXPECT_FALSE(hudControlPorts().actionBar);
+  EXPECT_EQ(hudControlPorts().controls, nullptr);
   EXPECT_FALSE(hasHudPanelView(GamePanel::spellbook));
   EXPECT_FALSE(equipmentStateManager().bound());
   // The bar went with the world; it answers for itself now.

@@ -5,6 +5,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/hud_panel_views.h"
 #include "components/ui/travel/altar_overlays.h"
+#include "hud_controls_recorder.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/kit.h"
@@ -250,10 +251,12 @@ TEST_F(KeyFixture, ShiftArrowsInTheChatInputRecallTheLinesSent) {
 
 TEST_F(KeyFixture, SpaceRunsTheCharactersActionOnlyWhileTheGameLacksTheFocus) {
   int spaces = 0;
-  hudControlPorts().handleSpaceAction = [&] {
+  HudControlsRecorder controls;
+  controls.space = [&] {
     ++spaces;
     return true;
   };
+  hudControlPorts().controls = &controls;
   equipmentStateManager().setHudCharacter(LocalCharacterView{});
   EXPECT_FALSE(press(keys::space.keyval));  // the game has the focus: its own key
   game.unfocus();
@@ -265,6 +268,7 @@ TEST_F(KeyFixture, SpaceRunsTheCharactersActionOnlyWhileTheGameLacksTheFocus) {
   m->open(GamePanel::inventory);  // hotkeys suspended
   EXPECT_FALSE(press(keys::space.keyval));
   EXPECT_EQ(spaces, 1);
+  hudControlPorts().controls = nullptr;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "components/ui/shell_services.h"
 #include "components/ui/party/party_hud.h"
 #include "components/ui/party/party_states.h"
+#include "hud_controls_recorder.h"
 #include "ingame_test_support.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -126,10 +127,12 @@ TEST(HudMinimapControl, ATapOnTheFloorWalksThereAndTheWayIsMarked) {
   MinimapHost h;
   std::vector<std::pair<int64_t, int64_t>> walks;
   bool reachable = true;
-  hudControlPorts().walkToTile = [&](int64_t x, int64_t y) {
+  HudControlsRecorder controls;
+  controls.walk = [&](int64_t x, int64_t y) {
     walks.emplace_back(x, y);
     return reachable;
   };
+  hudControlPorts().controls = &controls;
   minimapExpanded().setValue(true);
   h.t.pump();
   const ui::Rect map = h.t.rectOf(find::byKey("hud-minimap-map"));
@@ -144,7 +147,7 @@ TEST(HudMinimapControl, ATapOnTheFloorWalksThereAndTheWayIsMarked) {
   EXPECT_EQ(walks.back(), (std::pair<int64_t, int64_t>{99, 49})) << "the last pixel is the last tile";
   EXPECT_EQ(gameBannerState().message(), "There is no way");
   EXPECT_FALSE(h.t.exists(find::byKey("minimap-floor-stepper"))) << "a land of one floor has no stepper";
-  hudControlPorts().walkToTile = nullptr;
+  hudControlPorts().controls = nullptr;
   minimapDestination().setValue(std::nullopt);
 }
 
@@ -166,10 +169,12 @@ TEST(HudMinimapControl, TheFloorStepperBrowsesTheLandAndComesBack) {
   l.emplace("ground", LayerMatrix(60, 60));
   MinimapCache::instance().registerFloor(101, CachedFloorMap(60, 60, l), "The Heights");
   std::vector<std::pair<int64_t, int64_t>> walks;
-  hudControlPorts().walkToTile = [&](int64_t x, int64_t y) {
+  HudControlsRecorder controls;
+  controls.walk = [&](int64_t x, int64_t y) {
     walks.emplace_back(x, y);
     return true;
   };
+  hudControlPorts().controls = &controls;
   minimapExpanded().setValue(true);
   h.t.pump();
   ASSERT_TRUE(h.t.exists(find::byKey("minimap-floor-stepper")));
@@ -190,7 +195,7 @@ TEST(HudMinimapControl, TheFloorStepperBrowsesTheLandAndComesBack) {
   EXPECT_FALSE(h.t.exists(find::byKey("minimap-my-level")));
   h.t.tapAt({map.center().x + 20, map.center().y + 20});
   EXPECT_EQ(walks.size(), 1u) << "the hero's own floor walks again";
-  hudControlPorts().walkToTile = nullptr;
+  hudControlPorts().controls = nullptr;
   minimapDestination().setValue(std::nullopt);
   DungeonFloors::unregisterFloor(100);
   DungeonFloors::unregisterFloor(101);

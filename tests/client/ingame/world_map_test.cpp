@@ -19,6 +19,7 @@
 #include "components/ui/shell_services.h"
 #include "components/ui/party/party_hud.h"
 #include "components/ui/party/party_states.h"
+#include "hud_controls_recorder.h"
 #include "ingame_test_support.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -213,6 +214,7 @@ struct MapHost {
   engine::testing::Tester t{ui::Size{1280, 720}};
   std::vector<std::pair<int64_t, int64_t>> walks;
   bool walkable = true;
+  HudControlsRecorder controls;
   MapHost() {
     ingametest::resetInGameStates();
     MinimapCache::instance().reset();
@@ -220,12 +222,12 @@ struct MapHost {
     l.emplace("ground", LayerMatrix(100, 50));
     MinimapCache::instance().registerFloor(100, CachedFloorMap(100, 50, l), "Meadow");
     MinimapCache::instance().setCurrentFloor(100);
-    auto& ports = hudControlPorts();
-    ports.minimapFocus = [] { return std::optional<MinimapFocus>(MinimapFocus{100, 3, 4}); };
-    ports.walkToTile = [this](int64_t x, int64_t y) {
+    controls.focus = [] { return std::optional<MinimapFocus>(MinimapFocus{100, 3, 4}); };
+    controls.walk = [this](int64_t x, int64_t y) {
       walks.emplace_back(x, y);
       return walkable;
     };
+    hudControlPorts().controls = &controls;
     t.mount(ui::stack({ui::positionedFill(worldMapOverlay())}, {ui::Alignment::topLeft(), ui::StackFit::expand}));
     t.pump();
   }
@@ -233,8 +235,7 @@ struct MapHost {
     worldMapOverlayState().close();
     t.mount(ui::sizedBox(1, 1));
     t.pump();
-    hudControlPorts().minimapFocus = nullptr;
-    hudControlPorts().walkToTile = nullptr;
+    hudControlPorts().controls = nullptr;
     minimapDestination().setValue(std::nullopt);
     MinimapCache::instance().reset();
     ingametest::resetInGameStates();

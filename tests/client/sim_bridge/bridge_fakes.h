@@ -364,6 +364,34 @@ struct FakeGround : GroundItemsPort {
   }
 };
 
+// Every call the rows make of the world, as text, e.g. "closed none".
+struct FakeWorld : BridgeWorld {
+  std::vector<std::string> calls;
+  void instanceOpened(const InstanceOpenedEvent& e) override { calls.push_back("opened " + e.instanceId); }
+  void instanceCapacityChanged(const InstanceCapacityChangedEvent& e) override {
+    calls.push_back("capacity " + e.classId);
+  }
+  void instanceClosed(std::optional<std::string> id) override { calls.push_back("closed " + id.value_or("none")); }
+  void instanceBossKilled() override { calls.push_back("boss killed"); }
+  void npcInteractAccepted(const SimEvent&) override { calls.push_back("npc card"); }
+  void dungeonRewardGranted(const SimEvent&) override { calls.push_back("dungeon reward"); }
+  void marketAnswered(const SimEvent&) override { calls.push_back("market"); }
+  void localEvents(const std::vector<SimEventPtr>& events) override {
+    calls.push_back("local events " + std::to_string(events.size()));
+  }
+  void batPetFetch(const BatPetFetchEvent& e) override {
+    calls.push_back("bat " + std::to_string(e.tileX) + "," + std::to_string(e.tileY));
+  }
+  void teleportStoneWarp(int64_t f, int64_t x, int64_t y) override {
+    calls.push_back("warp " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void activitySummonAccepted(const NetInstanceOpen& r, int64_t f, int64_t x, int64_t y) override {
+    calls.push_back("summon " + r.classId + " " + std::to_string(f) + " " + std::to_string(x) + "," +
+                    std::to_string(y));
+  }
+  void refreshTeleportStoneVisuals() override { calls.push_back("stones lit"); }
+};
+
 // A bridge over the fakes; floor 200 is shown, the clock is set by hand.
 struct BridgeRig {
   FakeCharacter character;

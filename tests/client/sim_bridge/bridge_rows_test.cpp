@@ -108,6 +108,14 @@ struct RowsCharacter : FakeCharacter {
   void applyHunterClass(const std::string& id) override { hunterClass = id; }
 };
 
+// The world's warps join the rig's floor changes, in their order.
+struct RowsWorld : FakeWorld {
+  std::vector<std::string>* travel = nullptr;
+  void teleportStoneWarp(int64_t f, int64_t x, int64_t y) override {
+    travel->push_back("warp " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+};
+
 struct RowsRig {
   RowsCharacter character;
   FakeCreatures creatures;
@@ -115,6 +123,7 @@ struct RowsRig {
   FakeSession session;
   FakeHud hud;
   FakeUi ui;
+  RowsWorld world;
   int64_t floor = 200;
   std::vector<std::string> travel;
   std::unique_ptr<GameWorldSimBridge> bridge;
@@ -131,9 +140,8 @@ struct RowsRig {
     p.changeFloor = [this](int64_t f, int64_t x, int64_t y) {
       travel.push_back("floor " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
     };
-    p.hooks.teleportStoneWarp = [this](int64_t f, int64_t x, int64_t y) {
-      travel.push_back("warp " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
-    };
+    world.travel = &travel;
+    p.world = &world;
     bridge = std::make_unique<GameWorldSimBridge>(p, 7);
   }
   void apply(SimEventPtr e) { bridge->applyEvents({std::move(e)}); }
@@ -439,6 +447,47 @@ TEST(BridgeRows, RevivalFollowsItsFloor) {
                                  .tileX = 101, .tileY = 107}));
     EXPECT_EQ(r.travel, c.travel) << "online " << c.online << " fell on " << c.fellOn;
   }
+}
+
+// The world hears the local player's answers only; a closing without an id
+// is the current instance's. Offline each batch's moments are the world's
+// to show; online the replication shows a world server's.
+TEST(BridgeRows, TheWorldHearsTheLocalPlayersAnswers) {
+  struct Case {
+    SimEventPtr event;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {ev(NpcInteractAcceptedEvent{.actorId = "local", .npcId = "wick"}), {"npc card"}},
+      {ev(NpcInteractAcceptedEvent{.actorId = "p2", .npcId = "wick"}), {}},
+      {ev(MarketplaceRejectedEvent{.actorId = "local", .reason = "no_listing"}), {"market"}},
+      {ev(MarketplaceRejectedEvent{.actorId = "p2", .reason = "no_listing"}), {}},
+      {ev(MarketplaceSnapshotEvent{.actorId = "local", .goldAfter = 5}), {"market"}},
+      {ev(MarketplaceSnapshotEvent{.actorId = "p2", .goldAfter = 5}), {}},
+      {ev(DungeonRewardGrantedEvent{.actorId = "local", .classId = "crypt"}), {"dungeon reward"}},
+      {ev(DungeonRewardGrantedEvent{.actorId = "p2", .classId = "crypt"}), {}},
+      {ev(ActivitySummonAcceptedEvent{.actorId = "local", .classId = "crypt", .floorId = 9, .toX = 3, .toY = 4}),
+       {"summon crypt 9 3,4"}},
+      {ev(ActivitySummonAcceptedEvent{.actorId = "p2", .classId = "crypt", .floorId = 9}), {}},
+      {ev(InstanceClosedEvent{}), {"closed none"}},
+      {ev(InstanceClosedEvent{.instanceId = "i7"}), {"closed i7"}},
+      {ev(InstanceOpenedEvent{.instanceId = "i8", .classId = "crypt"}), {"opened i8"}},
+      {ev(InstanceCapacityChangedEvent{.classId = "crypt"}), {"capacity crypt"}},
+      {ev(InstanceBossKilledEvent{}), {"boss killed"}},
+      {ev(BatPetFetchEvent{.actorId = "p2", .tileX = 6, .tileY = 7}), {"bat 6,7"}},
+      {ev(TeleportStoneStateEvent{.actorId = "local", .discoveredStoneIds = {"s1"}}), {"stones lit"}},
+      {ev(TeleportStoneStateEvent{.actorId = "p2", .discoveredStoneIds = {"s1"}}), {}},
+  };
+  for (const Case& c : cases) {
+    RowsRig r;
+    r.session.isConnectedFlag = true;
+    r.apply(c.event);
+    EXPECT_EQ(r.world.calls, c.calls) << c.event->type();
+  }
+
+  RowsRig offline;
+  offline.bridge->applyEvents({ev(InstanceBossKilledEvent{}), ev(FightStatusEvent{.actorId = "p2"})});
+  EXPECT_EQ(offline.world.calls, (std::vector<std::string>{"boss killed", "local events 2"}));
 }
 
 TEST(BridgeRows, TravelSettlesGoldAndWarps) {

@@ -24,7 +24,8 @@ DungeonFloor floorSimFloor(int64_t id, const char* zones) {
   return f;
 }
 
-struct FloorSimWorld {
+// A world of two floors that records what the preparation asks of it.
+struct FloorSimRecorder : FloorSimWorld {
   engine::VirtualExecutor ex;
   std::vector<DungeonFloor> floors = {floorSimFloor(100, "city.zones"), floorSimFloor(101, "start.zones")};
   bool authority = true;
@@ -35,45 +36,45 @@ struct FloorSimWorld {
   bool gateNav = false;
   std::vector<std::string> log;
 
-  ClientFloorSim sim{ports()};
+  ClientFloorSim sim{*this};
 
-  ClientFloorSim::Ports ports() {
-    ClientFloorSim::Ports p;
-    p.isSimAuthority = [this] { return authority; };
-    p.floorById = [this](int64_t id) -> const DungeonFloor* {
-      for (auto& f : floors)
-        if (f.id == id) return &f;
-      return nullptr;
-    };
-    p.currentFloorId = [this] { return current; };
-    p.floorChangeInFlight = [] { return false; };
-    p.loadMapIntoSim = [this](const DungeonFloor& f) {
-      log.push_back("map " + std::to_string(f.id));
-      return engine::Future<void>::value();
-    };
-    p.ensureNavLoaded = [this](int64_t) { return gateNav ? navGate.future() : engine::Future<void>::value(); };
-    p.loadZones = [this](const std::string& z) {
-      log.push_back("zones " + z);
-      return engine::Future<void>::value();
-    };
-    p.characterPosition = [] { return SpawnCentre{32, 48}; };
-    p.remotePoseOnFloor = [this](int64_t) { return remote; };
-    p.spawnGroup = [this](int64_t f, SpawnCentre at, bool) {
-      log.push_back("spawn " + std::to_string(f) + " at " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)));
-      if (failSpawn) throw std::runtime_error("spawner broke");
-      return engine::Future<void>::value();
-    };
-    p.bindNav = [this](int64_t f) { log.push_back("bind " + std::to_string(f)); };
-    p.unbindNav = [this] { log.push_back("unbind"); };
-    p.detachMonstersOf = [this](int64_t f) { log.push_back("detach " + std::to_string(f)); };
-    return p;
+  bool isSimAuthority() const override { return authority; }
+  const DungeonFloor* floorById(int64_t id) const override {
+    for (auto& f : floors)
+      if (f.id == id) return &f;
+    return nullptr;
   }
+  int64_t currentFloorId() const override { return current; }
+  bool floorChangeInFlight() const override { return false; }
+  bool populationTopUp(int64_t) const override { return false; }
+  engine::Future<void> loadMapIntoSim(const DungeonFloor& f) override {
+    log.push_back("map " + std::to_string(f.id));
+    return engine::Future<void>::value();
+  }
+  engine::Future<void> ensureNavLoaded(int64_t) override {
+    return gateNav ? navGate.future() : engine::Future<void>::value();
+  }
+  engine::Future<void> loadZones(const std::string& z) override {
+    log.push_back("zones " + z);
+    return engine::Future<void>::value();
+  }
+  void syncFloorSigns(int64_t) override {}
+  SpawnCentre characterPosition() const override { return SpawnCentre{32, 48}; }
+  std::optional<SpawnCentre> remotePoseOnFloor(int64_t) const override { return remote; }
+  engine::Future<void> spawnGroup(int64_t f, SpawnCentre at, bool) override {
+    log.push_back("spawn " + std::to_string(f) + " at " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)));
+    if (failSpawn) throw std::runtime_error("spawner broke");
+    return engine::Future<void>::value();
+  }
+  void bindNav(int64_t f) override { log.push_back("bind " + std::to_string(f)); }
+  void unbindNav() override { log.push_back("unbind"); }
+  void detachMonstersOf(int64_t f) override { log.push_back("detach " + std::to_string(f)); }
 };
 
 }  // namespace
 
 TEST(ClientFloorSim, AShownFloorIsPopulatedOnce) {
-  FloorSimWorld w;
+  FloorSimRecorder w;
   auto first = w.sim.ensureFloorSim(101);
   w.ex.runUntilIdle();
   ASSERT_TRUE(first.isReady());
@@ -97,7 +98,7 @@ TEST(ClientFloorSim, AFloorLeftDuringItsPreparationSpawnsDetached) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FloorSimWorld w;
+    FloorSimRecorder w;
     w.gateNav = true;
     w.remote = c.remote;
     auto f = w.sim.ensureFloorSim(101);
@@ -114,7 +115,7 @@ TEST(ClientFloorSim, AFloorLeftDuringItsPreparationSpawnsDetached) {
 }
 
 TEST(ClientFloorSim, AFailedPreparationUnbindsAndIsRetried) {
-  FloorSimWorld w;
+  FloorSimRecorder w;
   w.current = 100;
   w.failSpawn = true;
   auto f = w.sim.ensureFloorSim(101);
@@ -131,14 +132,14 @@ TEST(ClientFloorSim, AFailedPreparationUnbindsAndIsRetried) {
 }
 
 TEST(ClientFloorSim, NothingRunsOffTheAuthorityOrWhileBusy) {
-  FloorSimWorld w;
+  FloorSimRecorder w;
   w.authority = false;
   w.sim.ensureFloorSim(101);
   w.sim.tickOffViewFloors();
   w.ex.runUntilIdle();
   EXPECT_TRUE(w.log.empty());
 
-  FloorSimWorld busy;
+  FloorSimRecorder busy;
   busy.gateNav = true;
   busy.sim.ensureFloorSim(101);
   busy.ex.runUntilIdle();

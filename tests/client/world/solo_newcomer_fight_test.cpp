@@ -239,8 +239,7 @@ TEST(SoloNewcomerFight, AMapWalkStopsWhenARatBites) {
   // next bite is due.
   hero.applySlow(60, 0.2);
   f.frames(1);
-  const auto& walk = hudControlPorts().walkToTile;
-  ASSERT_TRUE(walk) << "the controls give the map its walk";
+  ASSERT_TRUE(hudControlPorts().controls) << "the controls give the map its walk";
   worldMapOverlayState().open(f.r.solo().floorId());
   const TileXY from = f.r.tile();
   ASSERT_TRUE(minimapWalkTo(goal->x, goal->y)) << "a way past the rat to " << goal->x << "," << goal->y;
@@ -303,8 +302,7 @@ TEST(SoloNewcomerFight, AMapWalkTowardAPackStopsOutOfItsReach) {
     return best;
   };
   const TileXY r0{rat->gridPosition.x(), rat->gridPosition.y()};
-  const auto& walk = hudControlPorts().walkToTile;
-  ASSERT_TRUE(walk) << "the controls give the map its walk";
+  ASSERT_TRUE(hudControlPorts().controls) << "the controls give the map its walk";
   // An open tile well out of every pack's reach with a way to the rat.
   bool walking = false;
   for (int64_t d = reach + 6; d <= reach + 20 && !walking; d += 2)

@@ -56,8 +56,8 @@ void GameWorldSimBridge::applyRow<StashErrorEvent>(const SimEvent& ev) {
 
 template <>
 void GameWorldSimBridge::applyRow<MarketplaceRejectedEvent>(const SimEvent& ev) {
-  if (isLocalActor(static_cast<const MarketplaceRejectedEvent&>(ev).actorId) && _ports.hooks.marketEvent)
-    _ports.hooks.marketEvent(ev);
+  if (isLocalActor(static_cast<const MarketplaceRejectedEvent&>(ev).actorId) && _ports.world)
+    _ports.world->marketAnswered(ev);
 }
 
 template <>
@@ -69,7 +69,7 @@ void GameWorldSimBridge::applyRow<MarketplaceSnapshotEvent>(const SimEvent& ev) 
   c->setVyreCoins(e.vyreCoinsAfter);
   applyAuthoritativeInventory(e.inventory);
   notifyUI();
-  if (_ports.hooks.marketEvent) _ports.hooks.marketEvent(ev);
+  if (_ports.world) _ports.world->marketAnswered(ev);
 }
 
 template <>

@@ -18,37 +18,32 @@ void GameWorldSimBridge::showDungeonTimer(double remainingSeconds) {
 }
 
 template <>
-void GameWorldSimBridge::applyRow<InstanceCompletedEvent>(const SimEvent& ev) {
-  if (_ports.hooks.instanceCompleted) _ports.hooks.instanceCompleted(ev);
-}
-
-template <>
 void GameWorldSimBridge::applyRow<InstanceBossKilledEvent>(const SimEvent&) {
-  if (_ports.hooks.instanceBossKilled) _ports.hooks.instanceBossKilled();
+  if (_ports.world) _ports.world->instanceBossKilled();
 }
 
 template <>
 void GameWorldSimBridge::applyRow<InstanceClosedEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const InstanceClosedEvent&>(ev);
-  if (_ports.hooks.instanceClosed)
-    _ports.hooks.instanceClosed(e.instanceId.empty() ? std::nullopt : std::optional<std::string>(e.instanceId));
+  if (_ports.world)
+    _ports.world->instanceClosed(e.instanceId.empty() ? std::nullopt : std::optional<std::string>(e.instanceId));
 }
 
 template <>
 void GameWorldSimBridge::applyRow<InstanceCapacityChangedEvent>(const SimEvent& ev) {
-  if (_ports.hooks.instanceCapacity) _ports.hooks.instanceCapacity(ev);
+  if (_ports.world) _ports.world->instanceCapacityChanged(static_cast<const InstanceCapacityChangedEvent&>(ev));
 }
 
 template <>
 void GameWorldSimBridge::applyRow<InstanceOpenedEvent>(const SimEvent& ev) {
-  applyInstanceOpened(static_cast<const InstanceOpenedEvent&>(ev));
-  if (_ports.hooks.instanceOpened) _ports.hooks.instanceOpened(ev);
+  const auto& e = static_cast<const InstanceOpenedEvent&>(ev);
+  applyInstanceOpened(e);
+  if (_ports.world) _ports.world->instanceOpened(e);
 }
 
 std::span<const GameWorldSimBridge::Row> GameWorldSimBridge::instanceRows() {
   static constexpr Row rows[] = {
       {DungeonTimerEvent::kKind, &GameWorldSimBridge::applyRow<DungeonTimerEvent>},
-      {InstanceCompletedEvent::kKind, &GameWorldSimBridge::applyRow<InstanceCompletedEvent>},
       {InstanceBossKilledEvent::kKind, &GameWorldSimBridge::applyRow<InstanceBossKilledEvent>},
       {InstanceClosedEvent::kKind, &GameWorldSimBridge::applyRow<InstanceClosedEvent>},
       {InstanceCapacityChangedEvent::kKind, &GameWorldSimBridge::applyRow<InstanceCapacityChangedEvent>},

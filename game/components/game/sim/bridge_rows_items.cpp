@@ -38,8 +38,8 @@ void GameWorldSimBridge::applyRow<LootRemovedFromGroundEvent>(const SimEvent& ev
 
 template <>
 void GameWorldSimBridge::applyRow<DungeonRewardGrantedEvent>(const SimEvent& ev) {
-  if (isLocalActor(static_cast<const DungeonRewardGrantedEvent&>(ev).actorId) && _ports.hooks.dungeonRewardGranted)
-    _ports.hooks.dungeonRewardGranted(ev);
+  if (isLocalActor(static_cast<const DungeonRewardGrantedEvent&>(ev).actorId) && _ports.world)
+    _ports.world->dungeonRewardGranted(ev);
 }
 
 template <>
@@ -70,7 +70,7 @@ void GameWorldSimBridge::applyRow<BossChestEvent>(const SimEvent& ev) {
 
 template <>
 void GameWorldSimBridge::applyRow<BatPetFetchEvent>(const SimEvent& ev) {
-  if (_ports.hooks.batPetFetch) _ports.hooks.batPetFetch(ev);
+  if (_ports.world) _ports.world->batPetFetch(static_cast<const BatPetFetchEvent&>(ev));
 }
 
 template <>

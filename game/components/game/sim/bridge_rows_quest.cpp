@@ -40,8 +40,8 @@ void GameWorldSimBridge::applyRow<NightReignResultEvent>(const SimEvent& ev) {
 
 template <>
 void GameWorldSimBridge::applyRow<NpcInteractAcceptedEvent>(const SimEvent& ev) {
-  if (isLocalActor(static_cast<const NpcInteractAcceptedEvent&>(ev).actorId) && _ports.hooks.npcInteractAccepted)
-    _ports.hooks.npcInteractAccepted(ev);
+  if (isLocalActor(static_cast<const NpcInteractAcceptedEvent&>(ev).actorId) && _ports.world)
+    _ports.world->npcInteractAccepted(ev);
 }
 
 template <>
@@ -213,7 +213,7 @@ void GameWorldSimBridge::applyRow<ReputationChangedEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const ReputationChangedEvent&>(ev);
   _world.setReputationStamps(e.actorId, e.lastPlayerAttackAt, e.lastPlayerKillAt, e.pvpWeeklyKills);
   if (isLocalActor(e.actorId) && c) c->setReputationStamps(e.lastPlayerAttackAt, e.lastPlayerKillAt, e.pvpWeeklyKills);
-  if (_ports.hooks.localEvents) _ports.hooks.localEvents({std::make_shared<ReputationChangedEvent>(e)});
+  if (_ports.world) _ports.world->localEvents({std::make_shared<ReputationChangedEvent>(e)});
 }
 
 std::span<const GameWorldSimBridge::Row> GameWorldSimBridge::questRows() {

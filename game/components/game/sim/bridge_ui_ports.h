@@ -1,8 +1,8 @@
 #pragma once
 // What the event dispatch reaches beyond the character and the creatures:
 // the process-wide state objects of the HUD and the panels, the client spell
-// presentation, and the world's hooks. Each call has a neutral default (the
-// panel is not there, the hook is unset), so the bridge runs before their
+// presentation, and the world. Each call of the HUD and panels has a neutral
+// default (the panel is not there), so the bridge runs before their
 // subsystems exist; the owners override what they serve.
 #include <cstdint>
 #include <functional>
@@ -150,24 +150,38 @@ class BridgeUi {
   virtual void removeOffscreenThreat(int64_t /*entityId*/) {}
 };
 
-// The world's hooks (MyWorld and the replication set them); unset ones are skipped.
-struct EntitySnapshotEvent;
-struct SpellCastEvent;
-struct EntityDamagedEvent;
+// What the world itself does with the bridge's events: one world answers in
+// every way the game runs (`SoloWorld`); where online play differs, the
+// session's state decides inside. A bridge without a world skips them.
+struct InstanceOpenedEvent;
+struct InstanceCapacityChangedEvent;
+struct BatPetFetchEvent;
 
-struct BridgeWorldHooks {
-  std::function<void(const SimEvent&)> instanceOpened, instanceCapacity, instanceCompleted;
-  std::function<void(std::optional<std::string>)> instanceClosed;
-  std::function<void()> instanceBossKilled;
-  std::function<void(const SimEvent&)> npcInteractAccepted;
-  std::function<void(const std::vector<SimEventPtr>&)> localEvents;
-  std::function<void(const SimEvent&)> batPetFetch;
-  std::function<void(const SimEvent&)> dungeonRewardGranted;
-  std::function<void(const SimEvent&)> marketEvent;
+class BridgeWorld {
+ public:
+  virtual ~BridgeWorld() = default;
+
+  // Instances: a world's opening (offline the entry that asked built the
+  // copy already), a class's capacity and reopen cooldown, a closing (none:
+  // the current instance), the boss's death.
+  virtual void instanceOpened(const InstanceOpenedEvent&) = 0;
+  virtual void instanceCapacityChanged(const InstanceCapacityChangedEvent&) = 0;
+  virtual void instanceClosed(std::optional<std::string> instanceId) = 0;
+  virtual void instanceBossKilled() = 0;
+  // The local player's: an NPC's card opens, a dungeon's reward shows, a
+  // market answer is told.
+  virtual void npcInteractAccepted(const SimEvent&) = 0;
+  virtual void dungeonRewardGranted(const SimEvent&) = 0;
+  virtual void marketAnswered(const SimEvent&) = 0;
+  // The moments of a batch this program's world ran (its effects and play lines).
+  virtual void localEvents(const std::vector<SimEventPtr>&) = 0;
+  virtual void batPetFetch(const BatPetFetchEvent&) = 0;
   // The teleport burst, then a floor change to that tile.
-  std::function<void(int64_t floorId, int64_t x, int64_t y)> teleportStoneWarp;
-  std::function<void(const NetInstanceOpen&, int64_t floorId, int64_t x, int64_t y)> activitySummonAccepted;
-  std::function<void()> refreshTeleportStoneVisuals;
+  virtual void teleportStoneWarp(int64_t floorId, int64_t x, int64_t y) = 0;
+  // An accepted party summon: the host's instance opens here, then the warp in.
+  virtual void activitySummonAccepted(const NetInstanceOpen&, int64_t floorId, int64_t x, int64_t y) = 0;
+  // The found stones light at once.
+  virtual void refreshTeleportStoneVisuals() = 0;
 };
 
 }  // namespace vorthune

@@ -72,7 +72,7 @@ class GameWorldSimBridge : public SoloClientView {
     BridgeHud* hud = nullptr;
     GroundItemsPort* ground = nullptr;
     BridgeUi* ui = nullptr;
-    BridgeWorldHooks hooks;
+    BridgeWorld* world = nullptr;
     std::function<int64_t()> currentFloorId;
     std::function<void(int64_t floorId, int64_t x, int64_t y)> changeFloor;
     // Monotonic microseconds (the dead-rejection window).
@@ -97,7 +97,7 @@ class GameWorldSimBridge : public SoloClientView {
   // One event's row alone. Online the replication dispatches some kinds
   // itself (monsters, hits, heals, revivals, casts) and hands each here for
   // what of it is the bridge's: the hero's own answer, the tiles it frees,
-  // the world's hooks. Another player's presentation is never done here.
+  // the world's answers. Another player's presentation is never done here.
   void applyRowOf(const SimEvent& e) { dispatch(e); }
 
   // --- the relay of the local player's spell effects
@@ -198,7 +198,6 @@ class GameWorldSimBridge : public SoloClientView {
   // speed finite; any other is dropped before it claims a tile.
   static bool npcSnapshotUsable(const NpcSnapshotEvent& e);
   void registerNpcProxy(std::shared_ptr<BridgeNpcProxy> proxy);
-  BridgeWorldHooks& hooks() { return _ports.hooks; }
   // What the world gave it (the wiring check reads it).
   const Ports& ports() const { return _ports; }
   static std::string hiddenPocketBannerText(const HiddenPocketEvent& e);

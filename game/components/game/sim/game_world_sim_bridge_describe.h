@@ -8,8 +8,8 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(GameWorldSimBridge::Ports, (), (
-    character, creatures, shownMap, session, account, save, hud, ground, ui, hooks, currentFloorId, changeFloor,
-    nowMicros))
+BOOST_DESCRIBE_STRUCT(GameWorldSimBridge::Ports, (),
+                      (character, creatures, shownMap, session, account, save, hud, ground, ui, world, currentFloorId,
+                       changeFloor, nowMicros))
 
 }  // namespace vorthune

@@ -88,7 +88,7 @@ void GameWorldSimBridge::applyEvents(const std::vector<SimEventPtr>& events) {
   _world.applyGroundLootEvents(events);
   for (const auto& e : entityDamageBeforeEntityKilled(events))
     if (e) dispatch(*e);
-  if (offline && _ports.hooks.localEvents) _ports.hooks.localEvents(events);
+  if (offline && _ports.world) _ports.world->localEvents(events);
   syncDynamicCollisionToPresentation();
 }
 

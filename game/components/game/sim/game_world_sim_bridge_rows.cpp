@@ -132,7 +132,7 @@ std::string GameWorldSimBridge::intentActorId() const {
 }
 
 void GameWorldSimBridge::warp(int64_t floorId, int64_t x, int64_t y) {
-  if (_ports.hooks.teleportStoneWarp) _ports.hooks.teleportStoneWarp(floorId, x, y);
+  if (_ports.world) _ports.world->teleportStoneWarp(floorId, x, y);
 }
 
 void GameWorldSimBridge::followNightReignTravel(int64_t floorId, int64_t x, int64_t y) {
@@ -275,8 +275,8 @@ void GameWorldSimBridge::applyArenaVictory(const ArenaVictoryEvent& e) {
 }
 
 void GameWorldSimBridge::applyActivitySummonAccepted(const ActivitySummonAcceptedEvent& e) {
-  if (!isLocalActor(e.actorId) || !_ports.hooks.activitySummonAccepted) return;
-  _ports.hooks.activitySummonAccepted(netInstanceOpenFrom(e), e.floorId, e.toX, e.toY);
+  if (!isLocalActor(e.actorId) || !_ports.world) return;
+  _ports.world->activitySummonAccepted(netInstanceOpenFrom(e), e.floorId, e.toX, e.toY);
 }
 
 void GameWorldSimBridge::applyInstanceOpened(const InstanceOpenedEvent& e) {
@@ -320,7 +320,7 @@ void GameWorldSimBridge::applyTeleportStoneState(const std::string& actorId, con
   if (!isLocalActor(actorId)) return;
   if (_ports.character) _ports.character->setDiscoveredTeleportStones(ids);
   if (_ports.save) _ports.save->setDiscoveredTeleportStones(ids);
-  if (_ports.hooks.refreshTeleportStoneVisuals) _ports.hooks.refreshTeleportStoneVisuals();
+  if (_ports.world) _ports.world->refreshTeleportStoneVisuals();
   notifyUI();
 }
 

@@ -32,48 +32,47 @@ SpawnCentre spawnCentreFor(bool stillShown, SpawnCentre character, std::optional
 }
 
 engine::Future<void> ClientFloorSim::ensureFloorSim(int64_t floorId) {
-  if (!_ports.isSimAuthority || !_ports.isSimAuthority()) return engine::Future<void>::value();
+  if (!_world.isSimAuthority()) return engine::Future<void>::value();
   if (_spawnedFloorIds.contains(floorId) || _ensuringFloorSim) return engine::Future<void>::value();
-  const DungeonFloor* floor = _ports.floorById(floorId);
+  const DungeonFloor* floor = _world.floorById(floorId);
   if (!floor) return engine::Future<void>::value();
   return prepare(*floor);
 }
 
 engine::Future<void> ClientFloorSim::prepare(DungeonFloor floor) {
-  const bool topUp = _ports.populationTopUp && _ports.populationTopUp(floor.id);
+  const bool topUp = _world.populationTopUp(floor.id);
   _ensuringFloorSim = true;
   std::exception_ptr failure;
   try {
-    if (_ports.loadMapIntoSim) co_await _ports.loadMapIntoSim(floor);
-    if (_ports.ensureNavLoaded) co_await _ports.ensureNavLoaded(floor.id);
+    co_await _world.loadMapIntoSim(floor);
+    co_await _world.ensureNavLoaded(floor.id);
     // The player may change floor during the loads; the spawner goes back
     // to the floor that is current now once this floor is populated.
-    const DungeonFloor* current = _ports.floorById(_ports.currentFloorId());
+    const DungeonFloor* current = _world.floorById(_world.currentFloorId());
     std::optional<DungeonFloor> restore;
     if (current) restore = *current;
-    if (_ports.loadZones) co_await _ports.loadZones(floor.zones);
-    if (_ports.syncFloorSigns) _ports.syncFloorSigns(floor.id);
-    const bool shown = _ports.currentFloorId() == floor.id;
-    SpawnCentre at = spawnCentreFor(shown, _ports.characterPosition ? _ports.characterPosition() : SpawnCentre{},
-                                    shown || !_ports.remotePoseOnFloor ? std::nullopt : _ports.remotePoseOnFloor(floor.id),
-                                    floor);
+    co_await _world.loadZones(floor.zones);
+    _world.syncFloorSigns(floor.id);
+    const bool shown = _world.currentFloorId() == floor.id;
+    SpawnCentre at = spawnCentreFor(shown, _world.characterPosition(),
+                                    shown ? std::nullopt : _world.remotePoseOnFloor(floor.id), floor);
     if (shown) {
-      if (_ports.spawnGroup) co_await _ports.spawnGroup(floor.id, at, topUp);
+      co_await _world.spawnGroup(floor.id, at, topUp);
     } else {
-      if (_ports.bindNav) _ports.bindNav(floor.id);
+      _world.bindNav(floor.id);
       std::exception_ptr spawnFailure;
       try {
-        if (_ports.spawnGroup) co_await _ports.spawnGroup(floor.id, at, topUp);
-        if (_ports.detachMonstersOf) _ports.detachMonstersOf(floor.id);
+        co_await _world.spawnGroup(floor.id, at, topUp);
+        _world.detachMonstersOf(floor.id);
       } catch (...) {
         spawnFailure = std::current_exception();
       }
-      if (_ports.unbindNav) _ports.unbindNav();
+      _world.unbindNav();
       if (spawnFailure) std::rethrow_exception(spawnFailure);
     }
     if (restore) {
-      if (_ports.loadZones) co_await _ports.loadZones(restore->zones);
-      if (_ports.syncFloorSigns) _ports.syncFloorSigns(restore->id);
+      co_await _world.loadZones(restore->zones);
+      _world.syncFloorSigns(restore->id);
     }
     _spawnedFloorIds.insert(floor.id);
   } catch (...) {
@@ -84,10 +83,9 @@ engine::Future<void> ClientFloorSim::prepare(DungeonFloor floor) {
 }
 
 void ClientFloorSim::tickOffViewFloors() {
-  if (!_ports.isSimAuthority || !_ports.isSimAuthority()) return;
-  if (_ports.floorChangeInFlight && _ports.floorChangeInFlight()) return;
+  if (!_world.isSimAuthority() || _world.floorChangeInFlight()) return;
   // The one active floor (`activeFloorIds`), without a set made every tick.
-  const int64_t id = _ports.currentFloorId();
+  const int64_t id = _world.currentFloorId();
   if (_spawnedFloorIds.contains(id)) return;
   // Not awaited: a failure leaves the floor unmarked for the next tick.
   auto started = ensureFloorSim(id);

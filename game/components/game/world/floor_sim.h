@@ -35,35 +35,40 @@ struct SpawnCentre {
 SpawnCentre spawnCentreFor(bool stillShown, SpawnCentre character, std::optional<SpawnCentre> remoteOnFloor,
                            const DungeonFloor& floor);
 
+// What the floor preparation asks of the world it prepares floors for. One
+// world answers in every way the game runs (`SoloWorld::FloorSimSite`); off
+// the simulation authority nothing is prepared.
+class FloorSimWorld {
+ public:
+  virtual ~FloorSimWorld() = default;
+  virtual bool isSimAuthority() const = 0;
+  virtual const DungeonFloor* floorById(int64_t id) const = 0;
+  virtual int64_t currentFloorId() const = 0;
+  virtual bool floorChangeInFlight() const = 0;
+  // A floor a saved monster world captured is topped up, not refilled.
+  virtual bool populationTopUp(int64_t floorId) const = 0;
+  // The map, then its collision handed to the simulation with the gates.
+  virtual engine::Future<void> loadMapIntoSim(const DungeonFloor& floor) = 0;
+  virtual engine::Future<void> ensureNavLoaded(int64_t floorId) = 0;
+  virtual engine::Future<void> loadZones(const std::string& zonesPath) = 0;
+  virtual void syncFloorSigns(int64_t floorId) = 0;
+  virtual SpawnCentre characterPosition() const = 0;
+  virtual std::optional<SpawnCentre> remotePoseOnFloor(int64_t floorId) const = 0;
+  // Progressive spawn, queue drain, spawn nodes and boss, around a centre.
+  virtual engine::Future<void> spawnGroup(int64_t floorId, SpawnCentre at, bool topUp) = 0;
+  virtual void bindNav(int64_t floorId) = 0;
+  virtual void unbindNav() = 0;
+  // The floor's monsters stop and leave the drawn tree; they stay simulated.
+  virtual void detachMonstersOf(int64_t floorId) = 0;
+};
+
 class ClientFloorSim {
  public:
-  struct Ports {
-    std::function<bool()> isSimAuthority;
-    std::function<const DungeonFloor*(int64_t)> floorById = [](int64_t id) { return DungeonFloors::byId(id); };
-    std::function<int64_t()> currentFloorId;
-    std::function<bool()> floorChangeInFlight;
-    std::function<bool(int64_t)> populationTopUp;
-    // The map, then its collision handed to the simulation with the gates.
-    std::function<engine::Future<void>(const DungeonFloor&)> loadMapIntoSim;
-    std::function<engine::Future<void>(int64_t)> ensureNavLoaded;
-    std::function<engine::Future<void>(const std::string& zonesPath)> loadZones;
-    std::function<void(int64_t)> syncFloorSigns;
-    std::function<SpawnCentre()> characterPosition;
-    std::function<std::optional<SpawnCentre>(int64_t)> remotePoseOnFloor;
-    // Progressive spawn, queue drain, spawn nodes and boss, around a centre.
-    std::function<engine::Future<void>(int64_t floorId, SpawnCentre at, bool topUp)> spawnGroup;
-    std::function<void(int64_t)> bindNav;
-    std::function<void()> unbindNav;
-    // The floor's monsters stop and leave the drawn tree; they stay simulated.
-    std::function<void(int64_t)> detachMonstersOf;
-  };
-
-  explicit ClientFloorSim(Ports ports) : _ports(std::move(ports)) {}
-  const Ports& ports() const { return _ports; }
+  explicit ClientFloorSim(FloorSimWorld& world) : _world(world) {}
 
   engine::Future<void> ensureFloorSim(int64_t floorId);
   void tickOffViewFloors();
-  std::set<int64_t> activeFloorIds() const { return {_ports.currentFloorId()}; }
+  std::set<int64_t> activeFloorIds() const { return {_world.currentFloorId()}; }
 
   bool spawned(int64_t floorId) const { return _spawnedFloorIds.contains(floorId); }
   const std::set<int64_t>& spawnedFloorIds() const { return _spawnedFloorIds; }
@@ -74,7 +79,7 @@ class ClientFloorSim {
 
  private:
   engine::Future<void> prepare(DungeonFloor floor);
-  Ports _ports;
+  FloorSimWorld& _world;
   std::set<int64_t> _spawnedFloorIds;
   bool _ensuringFloorSim = false;
 };

@@ -366,6 +366,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class ReplicaSite;
   // The world as its enhanced lighting reads it (solo_world_ambience.cpp).
   class LitSoloWorld;
+  // The world as its floor preparation sees it (solo_world_floors.cpp).
+  class FloorSimSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -425,6 +427,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   engine::Future<void> syncStones(int64_t floorId);
   // The simulation's moments the animation effects show (solo_world_effects).
   void presentLocalEvents(const std::vector<SimEventPtr>& events);
+  // The play lines a driver of the real window waits on.
+  void logPlayMilestones(const std::vector<SimEventPtr>& events);
   void presentHeroHealed(const ActorHealedEvent& e);
   void presentTeleportBurst();
   // One of the hero's moments (a potion, a gem, the perseverance pulse, a
@@ -547,6 +551,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::weak_ptr<engine::e2d::Component> _pressedProxy;
   std::unique_ptr<TravelWorld> _travelSite;
   std::unique_ptr<TravelFixtures> _fixtures;
+  std::unique_ptr<FloorSimWorld> _floorSimSite;
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildMonsterSpawner> _spawner;
   std::unique_ptr<ParkedMonsters> _parked;

@@ -106,52 +106,90 @@ CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
 
 }  // namespace
 
-void SoloWorld::wireFloorSim() {
-  ClientFloorSim::Ports s;
-  s.isSimAuthority = [this] { return isSimAuthority(); };
-  s.floorById = [this](int64_t id) { return floorById(id); };
-  s.currentFloorId = [this] { return floorId(); };
-  s.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
-  // A static floor a saved monster world captured is topped up, not refilled.
-  s.populationTopUp = [this](int64_t id) { return id >= -999 && _restoredMonsterFloors.contains(id); };
-  s.loadMapIntoSim = [this](const DungeonFloor& f) -> engine::Future<void> {
+// The solo world as its floor preparation sees it: its floors, hero, spawner
+// and navigation. Every way the game runs answers the same; whether this
+// program is the authority is the session's to say.
+class SoloWorld::FloorSimSite final : public FloorSimWorld {
+ public:
+  explicit FloorSimSite(SoloWorld& w) : _w(w) {}
+
+  bool isSimAuthority() const override { return _w.isSimAuthority(); }
+  const DungeonFloor* floorById(int64_t id) const override { return _w.floorById(id); }
+  int64_t currentFloorId() const override { return _w.floorId(); }
+  bool floorChangeInFlight() const override { return _w._world && _w._world->floorChangeInFlight(); }
+  bool populationTopUp(int64_t id) const override { return id >= -999 && _w._restoredMonsterFloors.contains(id); }
+  engine::Future<void> loadMapIntoSim(const DungeonFloor& f) override {
     if (!soloWorldCachedMap(f)) co_await GameMap::loadCacheEntry(f.map);
-    handSimTheFloor(f);
+    _w.handSimTheFloor(f);
     // No stair leads into the arena: the Arena Master's hall brings its
     // floor along, so a match started there finds its spawn rows.
     if (f.id != ArenaConstants::kMasterFloorId) co_return;
-    const DungeonFloor* arena = floorById(ArenaConstants::kArenaFloorId);
+    const DungeonFloor* arena = _w.floorById(ArenaConstants::kArenaFloorId);
     if (!arena) co_return;
     const DungeonFloor copy = *arena;
     if (!soloWorldCachedMap(copy)) co_await GameMap::loadCacheEntry(copy.map);
-    handSimTheFloor(copy);
-  };
-  s.characterPosition = [this] {
-    return _hero ? SpawnCentre{_hero->position.x, _hero->position.y} : SpawnCentre{};
-  };
+    _w.handSimTheFloor(copy);
+  }
+  SpawnCentre characterPosition() const override {
+    return _w._hero ? SpawnCentre{_w._hero->position.x, _w._hero->position.y} : SpawnCentre{};
+  }
   // Each prepared floor gets its own walls to plan and spawn on; a floor left
   // while it was prepared is spawned on them, not on the floor on view.
-  s.ensureNavLoaded = [this](int64_t id) -> engine::Future<void> {
+  engine::Future<void> ensureNavLoaded(int64_t id) override {
     ClientFloorRuntime* runtime = nullptr;
-    if (_pool)
-      for (const FloorRuntimeKey& key : _pool->touchOrder())
-        if (key.floorId == id) runtime = _pool->runtimeFor(key).get();
+    if (_w._pool)
+      for (const FloorRuntimeKey& key : _w._pool->touchOrder())
+        if (key.floorId == id) runtime = _w._pool->runtimeFor(key).get();
     return FloorNav::ensureLoaded(id, runtime);
-  };
-  s.bindNav = [this](int64_t id) {
-    if (_creatures && _worldManager) FloorNav::bind(_creatures->navigation, *_worldManager, id);
-  };
-  s.unbindNav = [this] {
-    if (_creatures && _worldManager) FloorNav::unbind(_creatures->navigation, *_worldManager);
-  };
+  }
+  void bindNav(int64_t id) override {
+    if (_w._creatures && _w._worldManager) FloorNav::bind(_w._creatures->navigation, *_w._worldManager, id);
+  }
+  void unbindNav() override {
+    if (_w._creatures && _w._worldManager) FloorNav::unbind(_w._creatures->navigation, *_w._worldManager);
+  }
   // A floor left meanwhile fills around the first other player still on it
   // (a co-op guest hunting there).
-  s.remotePoseOnFloor = [this](int64_t id) -> std::optional<SpawnCentre> {
-    if (!_presence) return std::nullopt;
-    for (const NetPlayerProxy* p : _presence->proxies())
+  std::optional<SpawnCentre> remotePoseOnFloor(int64_t id) const override {
+    if (!_w._presence) return std::nullopt;
+    for (const NetPlayerProxy* p : _w._presence->proxies())
       if (p && p->floorId == id) return SpawnCentre{p->position.x, p->position.y};
     return std::nullopt;
-  };
+  }
+  engine::Future<void> loadZones(const std::string& path) override {
+    if (_w._spawner && !path.empty()) _w._spawner->loadZones(path);
+    return engine::Future<void>::value();
+  }
+  // The floor's altars and signs come with its zone document, read once per
+  // prepared floor.
+  void syncFloorSigns(int64_t id) override { _w.handSimTheAltars(id); }
+  engine::Future<void> spawnGroup(int64_t floorId, SpawnCentre at, bool topUp) override;
+  // Monsters of floors out of view stay with the manager, out of the scene.
+  void detachMonstersOf(int64_t id) override {
+    if (_w._parked) _w._parked->parkFloor(id);
+  }
+
+ private:
+  SoloWorld& _w;
+};
+
+engine::Future<void> SoloWorld::FloorSimSite::spawnGroup(int64_t floorId, SpawnCentre at, bool topUp) {
+  if (!_w._spawner) co_return;
+  // An open instance thins the wild floors out; the floor's start and
+  // stair tiles stay free.
+  const auto inst = DungeonInstanceService::current();
+  const std::optional<SpawnInstanceView> view =
+      inst ? std::optional<SpawnInstanceView>(spawnInstanceViewOf(*inst)) : std::nullopt;
+  const SpawnInstanceView* v = view ? &*view : nullptr;
+  std::set<std::pair<int64_t, int64_t>> reserved;
+  for (const TileXY& t : spawnReserveTiles(floorId, _w.floorById(floorId), v)) reserved.insert({t.x, t.y});
+  _w._spawner->spawnProgressive({at.x, at.y}, monstersPerZoneForFloor(floorId, v), reserved, floorId, topUp,
+                                swarmTightnessForFloor(floorId, v));
+  _w._spawner->drainQueueNow();
+  _w._spawner->spawnFromNodes(floorId);
+}
+
+void SoloWorld::wireFloorSim() {
   // The floor's monsters come from the wild spawner; the bridge registers
   // them with the simulation, which moves and fights them from then on.
   if (_options.sources.zoneText) ZoneCache::setTextLoader(_options.sources.zoneText);
@@ -163,39 +201,14 @@ void SoloWorld::wireFloorSim() {
   // A seasonal node holds its monster here while its event runs, by the
   // world's own season rule.
   _spawner->inSeason = &SeasonalEvents::allows;
-  s.loadZones = [this](const std::string& path) -> engine::Future<void> {
-    if (_spawner && !path.empty()) _spawner->loadZones(path);
-    co_return;
-  };
-  // The floor's altars and signs come with its zone document, read once per
-  // prepared floor.
-  s.syncFloorSigns = [this](int64_t id) { handSimTheAltars(id); };
-  s.spawnGroup = [this](int64_t floorId, SpawnCentre at, bool topUp) -> engine::Future<void> {
-    if (!_spawner) co_return;
-    // An open instance thins the wild floors out; the floor's start and
-    // stair tiles stay free.
-    const auto inst = DungeonInstanceService::current();
-    const std::optional<SpawnInstanceView> view =
-        inst ? std::optional<SpawnInstanceView>(spawnInstanceViewOf(*inst)) : std::nullopt;
-    const SpawnInstanceView* v = view ? &*view : nullptr;
-    std::set<std::pair<int64_t, int64_t>> reserved;
-    for (const TileXY& t : spawnReserveTiles(floorId, floorById(floorId), v)) reserved.insert({t.x, t.y});
-    _spawner->spawnProgressive({at.x, at.y}, monstersPerZoneForFloor(floorId, v), reserved, floorId, topUp,
-                               swarmTightnessForFloor(floorId, v));
-    _spawner->drainQueueNow();
-    _spawner->spawnFromNodes(floorId);
-  };
-  // Monsters of floors out of view stay with the manager, out of the scene.
   ParkedMonsters::Sim sim;
   sim.holdsAlive = [this](int64_t entityId) { return _bridge && _bridge->world().monsterAlive(entityId); };
   // Once the bridge has registered the client's monsters, the simulation
   // answers for every one of them.
   sim.clientPopulated = [this] { return _bridge && _bridge->monsterRegistrations() > 0; };
   _parked = std::make_unique<ParkedMonsters>(*_creatures, std::move(sim));
-  s.detachMonstersOf = [this](int64_t id) {
-    if (_parked) _parked->parkFloor(id);
-  };
-  _floorSim = std::make_unique<ClientFloorSim>(std::move(s));
+  if (!_floorSimSite) _floorSimSite = std::make_unique<FloorSimSite>(*this);
+  _floorSim = std::make_unique<ClientFloorSim>(*_floorSimSite);
 }
 
 void SoloWorld::handSimTheFloor(const DungeonFloor& floor) {

@@ -105,8 +105,12 @@ using namespace solo_world_parts;
 
 // The client objects the bridge talks to that solo play owns here: the
 // session (always the authority, never connected), the save and the HUD in
-// memory, the shown map through the world manager.
-class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public BridgeHud, public BridgeShownMap {
+// memory, the shown map through the world manager, and the world itself.
+class SoloWorld::Ports final : public BridgeSession,
+                               public BridgeSave,
+                               public BridgeHud,
+                               public BridgeShownMap,
+                               public BridgeWorld {
  public:
   explicit Ports(SoloWorld& w)
       : account([&w]() -> AccountSession* { return w._options.account ? w._options.account() : nullptr; }),
@@ -159,6 +163,60 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   }
   int64_t stashGidAt(int64_t x, int64_t y) const override {
     return _w._worldManager ? _w._worldManager->stashGidAt(x, y) : 0;
+  }
+
+  // What the world does with the bridge's events, in every way the game runs.
+  // A world server's opening (one of this client's party, or the snapshot's
+  // instance) is reconciled with the copy here. Offline the opening is this
+  // world's own: the entry that asked for it built the copy already.
+  void instanceOpened(const InstanceOpenedEvent& e) override {
+    if (*_w._alive && simSession().isConnected()) _w.applyInstanceOpen(netInstanceOpenOf(e)).onComplete([] {});
+  }
+  // A finished run starts the class's reopen cooldown, which its entrance shows.
+  void instanceCapacityChanged(const InstanceCapacityChangedEvent& e) override {
+    if (!*_w._alive) return;
+    DungeonInstanceService::updateCapacity(e.classId, e.maxCapacity, e.playersInside, e.cooldownRemainingSeconds);
+    if (_w._fixtures) _w.syncStones(_w.floorId()).onComplete([] {});
+  }
+  void instanceClosed(std::optional<std::string> id) override {
+    if (*_w._alive) _w.disposeDungeonInstance(id);
+  }
+  // The boss's death also comes from the dying monster; the exit opens once.
+  void instanceBossKilled() override {
+    if (*_w._alive && _w._bossExit) _w._bossExit->onInstanceBossKilled();
+  }
+  void npcInteractAccepted(const SimEvent& ev) override {
+    if (*_w._alive) _w.openNpcCard(ev);
+  }
+  void dungeonRewardGranted(const SimEvent& ev) override { solo_panels::dungeonRewardGranted(ev); }
+  void marketAnswered(const SimEvent& ev) override {
+    _w.logMarketAnswer(ev);
+    solo_panels::marketAnswered(ev);
+  }
+  void localEvents(const std::vector<SimEventPtr>& events) override {
+    _w.presentLocalEvents(events);
+    _w.logPlayMilestones(events);
+  }
+  void batPetFetch(const BatPetFetchEvent& fetch) override {
+    LootBatRoute route;
+    route.isOwnActor = [this](const std::string& id) { return _w._bridge && _w._bridge->isOwnActor(id); };
+    route.localBat = [this] { return _w._heroBat.get(); };
+    route.remoteBat = [this](const std::string& id) -> LootBat* {
+      NetPlayerProxy* proxy = _w._presence ? _w._presence->proxyForPeer(id) : nullptr;
+      return proxy ? proxy->pet.get() : nullptr;
+    };
+    if (LootBat* bat = lootBatFor(fetch, _w.floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
+  }
+  // The burst plays where the hero leaves and again where it lands.
+  void teleportStoneWarp(int64_t f, int64_t x, int64_t y) override {
+    if (*_w._alive) _w.warpWithBurst(f, x, y).onComplete([] {});
+  }
+  void activitySummonAccepted(const NetInstanceOpen& record, int64_t f, int64_t x, int64_t y) override {
+    if (*_w._alive) _w.applyActivitySummonAccepted(record, f, x, y).onComplete([] {});
+  }
+  // A stone the world says is found lights at once, not at the next pad sync.
+  void refreshTeleportStoneVisuals() override {
+    if (*_w._alive && _w._fixtures) _w._fixtures->refreshTeleportStoneVisuals();
   }
 
   std::optional<AccountStashSnapshot> stash;
@@ -559,118 +617,12 @@ void SoloWorld::buildBridge() {
   };
   p.nowMicros = [this] { return nowMicros(); };
   // The burst plays where the hero leaves and again where it lands.
-  p.hooks.teleportStoneWarp = [this, alive](int64_t f, int64_t x, int64_t y) {
-    if (*alive) warpWithBurst(f, x, y).onComplete([] {});
-  };
   // A stone the world says is found lights at once, not at the next pad sync:
   // the world manager's refresh is the fixtures', which the bridge runs.
   _worldManager->refreshTeleportStoneVisuals = [this, alive] {
     if (*alive && _fixtures) _fixtures->refreshTeleportStoneVisuals();
   };
-  p.hooks.refreshTeleportStoneVisuals = [weak = std::weak_ptr<WorldManager>(_worldManager)] {
-    const auto wm = weak.lock();
-    if (wm && wm->refreshTeleportStoneVisuals) wm->refreshTeleportStoneVisuals();
-  };
-  // An accepted party summon: the host's instance opens here, then the warp in.
-  p.hooks.activitySummonAccepted = [this, alive](const NetInstanceOpen& record, int64_t f, int64_t x, int64_t y) {
-    if (*alive) applyActivitySummonAccepted(record, f, x, y).onComplete([] {});
-  };
-  p.hooks.instanceClosed = [this, alive](std::optional<std::string> id) {
-    if (*alive) disposeDungeonInstance(id);
-  };
-  // A finished run starts the class's reopen cooldown, which its entrance shows.
-  p.hooks.instanceCapacity = [this, alive](const SimEvent& ev) {
-    if (!*alive || ev.kind() != InstanceCapacityChangedEvent::kKind) return;
-    const auto& e = static_cast<const InstanceCapacityChangedEvent&>(ev);
-    DungeonInstanceService::updateCapacity(e.classId, e.maxCapacity, e.playersInside, e.cooldownRemainingSeconds);
-    if (_fixtures) syncStones(floorId()).onComplete([] {});
-  };
-  // `instanceCompleted` stays unset: a completed run shows nothing of its
-  // own (its reward comes with DungeonRewardGranted below). `instanceOpened`
-  // is the replication's: only a world server's openings need applying.
-  // The boss's death also comes from the dying monster; the exit opens once.
-  p.hooks.instanceBossKilled = [this, alive] {
-    if (*alive && _bossExit) _bossExit->onInstanceBossKilled();
-  };
-  p.hooks.dungeonRewardGranted = [](const SimEvent& ev) { solo_panels::dungeonRewardGranted(ev); };
-  p.hooks.batPetFetch = [this](const SimEvent& e) {
-    if (e.kind() != BatPetFetchEvent::kKind) return;
-    const auto& fetch = static_cast<const BatPetFetchEvent&>(e);
-    LootBatRoute route;
-    route.isOwnActor = [this](const std::string& id) { return _bridge && _bridge->isOwnActor(id); };
-    route.localBat = [this] { return _heroBat.get(); };
-    route.remoteBat = [this](const std::string& id) -> LootBat* {
-      NetPlayerProxy* proxy = _presence ? _presence->proxyForPeer(id) : nullptr;
-      return proxy ? proxy->pet.get() : nullptr;
-    };
-    if (LootBat* bat = lootBatFor(fetch, floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
-  };
-  // The moments the effects show, then one line for each milestone of play
-  // that a driver of the real window waits on: the hero's hits, kills, piles, pickups,
-  // instance openings, potions and the hands' gear. Ids and tiles only.
-  p.hooks.marketEvent = [this](const SimEvent& ev) {
-    logMarketAnswer(ev);
-    solo_panels::marketAnswered(ev);
-  };
-  p.hooks.npcInteractAccepted = [this, alive](const SimEvent& ev) {
-    if (*alive) openNpcCard(ev);
-  };
-  p.hooks.localEvents = [this](const std::vector<SimEventPtr>& events) {
-    presentLocalEvents(events);
-    for (const auto& e : events) {
-      if (!e) continue;
-      if (e->kind() == EntityDamagedEvent::kKind) {
-        // The world's answer to a swing or shot of the hero's.
-        const auto& h = static_cast<const EntityDamagedEvent&>(*e);
-        if (h.sourceActorId && _bridge && _bridge->isLocalActor(*h.sourceActorId))
-          logLine("[play] hit entity " + std::to_string(h.entityId) + " damage " + std::to_string(h.damageDealt));
-      } else if (e->kind() == EntityKilledEvent::kKind) {
-        const auto& k = static_cast<const EntityKilledEvent&>(*e);
-        logLine("[play] kill entity " + std::to_string(k.entityId) + " on floor " + std::to_string(floorId()));
-      } else if (e->kind() == GroundLootSpawnedEvent::kKind) {
-        const auto& g = static_cast<const GroundLootSpawnedEvent&>(*e);
-        logLine("[play] pile on floor " + std::to_string(g.floorId) + " at " + std::to_string(g.tileX) + "," +
-                std::to_string(g.tileY));
-      } else if (e->kind() == LootGrantedEvent::kKind) {
-        const auto& g = static_cast<const LootGrantedEvent&>(*e);
-        if (_bridge && !_bridge->isLocalActor(g.actorId)) continue;
-        logLine("[play] pickup item " + std::to_string(g.itemClassId) + " x" + std::to_string(g.count) + " gold " +
-                std::to_string(g.gold));
-      } else if (e->kind() == InstanceOpenedEvent::kKind) {
-        const auto& o = static_cast<const InstanceOpenedEvent&>(*e);
-        std::string floors;
-        for (int64_t f : o.floorIds) floors += (floors.empty() ? "" : ",") + std::to_string(f);
-        logLine("[play] instance " + o.classId + " seed " + std::to_string(o.seed) + " floors " + floors);
-      } else if (const auto* a = eventAs<QuestAcceptedEvent>(*e); a && _bridge && _bridge->isLocalActor(a->actorId)) {
-        logLine("[play] quest accepted " + a->questId);
-      } else if (const auto* q = eventAs<QuestProgressEvent>(*e); q && _bridge && _bridge->isLocalActor(q->actorId)) {
-        logLine("[play] quest progress " + q->questId + " " + std::to_string(q->kills) + "/" +
-                std::to_string(q->count));
-      } else if (const auto* r = eventAs<QuestRewardEvent>(*e); r && _bridge && _bridge->isLocalActor(r->actorId)) {
-        logLine("[play] quest reward " + r->questId + " exp " + std::to_string(r->gainedExperience) + " gold " +
-                std::to_string(r->gainedGold));
-      } else if (const auto* f = eventAs<StoryFlagsEvent>(*e);
-                 f && !f->flags.empty() && _bridge && _bridge->isLocalActor(f->actorId)) {
-        std::string set;
-        for (const std::string& flag : f->flags) set += (set.empty() ? "" : ",") + flag;
-        logLine("[play] story flags " + set);
-      } else if (const auto* h = eventAs<ActorHealedEvent>(*e);
-                 h && h->itemClassId && *h->itemClassId > 0 && _bridge && _bridge->isLocalActor(h->actorId)) {
-        logLine("[play] potion " + std::to_string(*h->itemClassId) + " hp " + std::to_string(h->hp));
-      } else if (const auto* g = eventAs<EquipmentChangedEvent>(*e);
-                 g && _bridge && _bridge->isLocalActor(g->actorId)) {
-        // The hands and the quiver (0: empty), then the bag's items in its order.
-        auto held = [g](int64_t slot) {
-          const auto it = g->equipment.find(slot);
-          return std::to_string(it == g->equipment.end() ? 0 : it->second.itemClassId);
-        };
-        std::string bag;
-        for (const InventoryEntrySnapshot& i : g->inventory) bag += (bag.empty() ? "" : ",") + std::to_string(i.itemClassId);
-        logLine("[play] gear hands " + held(Character::kWeaponSlot) + "," + held(Character::kSecondWeaponSlot) +
-                " quiver " + held(Equipment::kAmmoSlot) + " bag " + bag);
-      }
-    }
-  };
+  p.world = _ports.get();
   _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
   _bridge->shareEntityIdAllocator();
   // The account's coins show from the start, not from the first 60 s refresh.

@@ -224,17 +224,6 @@ void SoloWorld::buildReplication(MyWorld& world) {
       NetWorldSyncPorts{&simSession(), _creatures.get(), _worldManager.get(), _spellFx.get()},
       std::make_unique<ReplicaSite>(*this));
   _netSync->load();
-  auto alive = _alive;
-  if (_bridge) {
-    BridgeWorldHooks& h = _bridge->hooks();
-    // A world server's opening (one of this client's party, or the snapshot's
-    // instance) is reconciled with the copy here. Offline the opening is this
-    // world's own: the entry that asked for it built the copy already.
-    h.instanceOpened = [this, alive](const SimEvent& ev) {
-      const auto* e = eventAs<InstanceOpenedEvent>(ev);
-      if (e && *alive && simSession().isConnected()) applyInstanceOpen(netInstanceOpenOf(*e)).onComplete([] {});
-    };
-  }
   _runtime = _netSync->clientRuntime();
   // Another player is given its combat counterpart before a spell picks it
   // (a revive on its proxy); the hub knows the players of the world.

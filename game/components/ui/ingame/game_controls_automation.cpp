@@ -120,7 +120,6 @@ AutoHuntDialogPort GameControlsMount::autoHuntDialogPort(Wiring* p) {
 // The auto-hunt switch and its settings.
 void GameControlsMount::_wireAutoHunt() {
   Wiring* p = _p.get();
-  auto& ports = hudControlPorts();
   AutoHuntHeroSources sources;
   sources.spells = [p] { return p->spells(); };
   sources.partyActorIds = [] {
@@ -148,33 +147,35 @@ void GameControlsMount::_wireAutoHunt() {
   p->world.autoHuntHandOverAnswered = [p](std::optional<std::string> refusal) {
     if (p->hunt) p->hunt->completeHandOver(std::move(refusal));
   };
-  ports.automationToggles = [p] {
-    AutoHuntTogglePort t;
-    t.running = [p] { return p->hunt && p->hunt->running(); };
-    t.start = [p] {
-      if (!p->hunt) return;
-      // The record follows the character in play, which may be set after the mount.
-      if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
-      p->hunt->start();
-      p->huntChanged.notifyListeners();
-    };
-    t.stop = [p] {
-      if (!p->hunt) return;
-      p->hunt->stop();
-      p->huntChanged.notifyListeners();
-    };
-    t.takeFirstSetupPrompt = [p] { return engine::Future<bool>::value(p->huntRecord->takeFirstSetupPrompt()); };
-    t.openSettings = [p]() -> engine::Future<std::optional<AutoHuntSettings>> {
-      BuildContext* c = gameHudContext();
-      if (!c) return engine::Future<std::optional<AutoHuntSettings>>::value(std::nullopt);
-      return openAutoHuntSettingsDialog(*c, autoHuntDialogPort(p));
-    };
-    auto follow = [] { return gameUiSettings().autoFollowOnAttack; };
-    auto toggleFollow = [] { gameUiSettings().toggleAutoFollowOnAttack(); };
-    return row({autoHuntToggle(&p->huntChanged, t), sizedBox(6, 0),
-                autoFollowAttackToggle(&gameUiSettings().notifier(), follow, toggleFollow)},
-               {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
+}
+
+// The auto-hunt switch beside the follow-on-attack switch.
+V GameControlsMount::automationToggles(Wiring* p) {
+  AutoHuntTogglePort t;
+  t.running = [p] { return p->hunt && p->hunt->running(); };
+  t.start = [p] {
+    if (!p->hunt) return;
+    // The record follows the character in play, which may be set after the mount.
+    if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
+    p->hunt->start();
+    p->huntChanged.notifyListeners();
   };
+  t.stop = [p] {
+    if (!p->hunt) return;
+    p->hunt->stop();
+    p->huntChanged.notifyListeners();
+  };
+  t.takeFirstSetupPrompt = [p] { return engine::Future<bool>::value(p->huntRecord->takeFirstSetupPrompt()); };
+  t.openSettings = [p]() -> engine::Future<std::optional<AutoHuntSettings>> {
+    BuildContext* c = gameHudContext();
+    if (!c) return engine::Future<std::optional<AutoHuntSettings>>::value(std::nullopt);
+    return openAutoHuntSettingsDialog(*c, autoHuntDialogPort(p));
+  };
+  auto follow = [] { return gameUiSettings().autoFollowOnAttack; };
+  auto toggleFollow = [] { gameUiSettings().toggleAutoFollowOnAttack(); };
+  return row({autoHuntToggle(&p->huntChanged, t), sizedBox(6, 0),
+              autoFollowAttackToggle(&gameUiSettings().notifier(), follow, toggleFollow)},
+             {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
 }
 
 engine::Future<void> GameControlsMount::openAutoHuntSettings(BuildContext& over) const {

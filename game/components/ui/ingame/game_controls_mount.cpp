@@ -324,39 +324,13 @@ void GameControlsMount::_wireGameHooks() {
   settings.presentLootFilter = [] { presentLootFilterDialog(); };
 }
 
-// The HUD's control ports: the bar, the spells grid, the touch controls and
-// the docked bag, gear and offense card.
+// The HUD's controls (`HudOfHero`: the bar, the spells grid, the touch
+// controls, the docked bag, gear and offense card, the minimap's look and
+// walk) and the hero's own row of the players online.
 void GameControlsMount::_wireHud() {
   Wiring* p = _p.get();
-  ActionBarState& bar = actionBarState();
-  auto& ports = hudControlPorts();
-  bar.hotkeysSuspended = ports.hotkeysSuspended;
-  ports.onHotkeysSuspended = [](bool suspended) { actionBarState().hotkeysSuspended = suspended; };
-  ports.actionBar = [this](double left, double right) {
-    ActionBarOptions o;
-    o.leftInset = left;
-    o.rightInset = right;
-    return actionBar(controlsPort(), o);
-  };
-  ports.spellsGrid = [this](int columns, double slot, double gap) {
-    ControlsPort c = controlsPort();
-    return actionBarGrid(c, columns, slot, gap);
-  };
-  ports.touchControls = [this] { return mobileHudControls(touchPort()); };
-  ports.clearLaunchMode = [p] {
-    if (p->spells()) Spells::clearLaunchMode(*p->spells());
-  };
-  ports.handleSpaceAction = [p] { return p->hero() && p->hero()->handleSpaceAction(); };
-  ports.minimapFocus = [p]() -> std::optional<MinimapFocus> {
-    const Character* hero = p->hero();
-    if (!hero || !p->world.bootstrapped()) return std::nullopt;
-    return MinimapFocus{p->world.floorId(), hero->gridPosition.x(), hero->gridPosition.y(),
-                        !hero->moving() && hero->moveQueue.isEmpty()};
-  };
-  ports.walkToTile = [p](int64_t x, int64_t y) {
-    Character* hero = p->hero();
-    return hero && hero->walkToGridTile(x, y);
-  };
+  actionBarState().hotkeysSuspended = hudControlPorts().hotkeysSuspended;
+  _plugHudControls();
   // The hero's figure on its own row of the players online.
   onlinePlayersPorts().localLook = [p]() -> std::optional<OnlinePlayerLook> {
     const Character* hero = p->hero();
@@ -365,27 +339,6 @@ void GameControlsMount::_wireHud() {
     // The right hand's weapon as it is drawn: a forged look has art of its own.
     if (const Weapon* right = hero->equipment.dualWieldDisplay().first) look.weaponItemId = right->artClassId();
     return look;
-  };
-  ports.dockedBag = [p] {
-    inventory_ui::Inventory::Options o;
-    o.view = inventory_ui::InventoryView::backpack;
-    o.selection = p->selection();
-    return make<inventory_ui::Inventory>(equipmentStateManager(), o);
-  };
-  ports.dockedGear = [p](double slotSize) {
-    inventory_ui::Inventory::Options o;
-    o.view = inventory_ui::InventoryView::gear;
-    o.selection = p->selection();
-    o.slotSize = slotSize;
-    return make<inventory_ui::Inventory>(equipmentStateManager(), o);
-  };
-  // The offense card follows the gear and the hero's frames (the world
-  // trains the skills with every hit); an unchanged card compares equal.
-  ports.dockedOffense = [p] {
-    return listenableBuilder(&p->offenseChanged, [p](BuildContext&) -> V {
-      const auto offense = p->offense(false);
-      return offense ? characterOffenseCard(*offense) : emptyBox();
-    });
   };
 }
 
@@ -502,20 +455,9 @@ GameControlsMount::~GameControlsMount() {
   playerInspectState().viewerInCombat = nullptr;
   playerInspectState().viewerMoving = nullptr;
   auto& ports = hudControlPorts();
-  ports.actionBar = nullptr;
-  ports.spellsGrid = nullptr;
-  ports.touchControls = nullptr;
-  ports.dockedBag = nullptr;
-  ports.dockedGear = nullptr;
-  ports.dockedOffense = nullptr;
-  ports.automationToggles = nullptr;
+  if (ports.controls == _p->hud.get()) ports.controls = nullptr;
   expPerHourSource() = {};
   _p->world.autoHuntHandOverAnswered = nullptr;
-  ports.onHotkeysSuspended = nullptr;
-  ports.clearLaunchMode = nullptr;
-  ports.handleSpaceAction = nullptr;
-  ports.minimapFocus = nullptr;
-  ports.walkToTile = nullptr;
   onlinePlayersPorts() = {};
   if (_p->hunt) _p->hunt->stop();
   ActionBarState& bar = actionBarState();

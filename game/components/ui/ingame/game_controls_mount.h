@@ -2,7 +2,7 @@
 // The controls and the bag in the running game. Once the solo world has its
 // hero, a mount binds the equipment manager to it, fills the action bar's
 // ports (bag, spells, intents), takes over the hero's slot, potion and
-// loot-filter keys and fills the HUD's control ports and panel views (action
+// loot-filter keys and plugs in the HUD's controls and panel views (action
 // bar, spells grid, docked bag and gear, spellbook, inventory, touch
 // controls, automation toggles). Dropping the mount undoes each, so the next
 // visit of the game binds anew and nothing points at a dead world.
@@ -69,6 +69,10 @@ class GameControlsMount {
   class BookOfHero;
   class TouchOfHero;
   class HeroControls;
+  // The game screen's controls over the running hero (game_controls_ports.cpp).
+  class HudOfHero;
+  void _plugHudControls();
+  static engine::ui::V automationToggles(Wiring* p);  // game_controls_automation.cpp
   // The character window's tab bodies and the Skills tab's hero
   // (game_controls_panels.cpp).
   struct CharacterTabs;

@@ -21,7 +21,9 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/action_bar/hotbar_slot_icon.h"
 #include "components/ui/arena/arena_panel.h"
+#include "components/ui/hud_control_ports.h"
 #include "components/ui/item_icons.h"
+#include "components/ui/minimap/hud_minimap.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
@@ -227,6 +229,69 @@ class GameControlsMount::TouchOfHero final : public TouchHero {
 TouchPort GameControlsMount::touchPort() const {
   // The settings sheet's "Arrange touch controls" opens the editor.
   return TouchPort{controlsPort(), std::make_shared<TouchOfHero>(_p.get()), &hudLayoutEditing()};
+}
+
+// The game screen's controls over the running hero: the bar, the spells
+// grid, the touch controls, the docked bag, gear and offense card, the
+// minimap's look and walk, Space and a let-go armed spell.
+class GameControlsMount::HudOfHero final : public HudControls {
+ public:
+  explicit HudOfHero(const GameControlsMount& m) : _m(m), _p(m._p.get()) {}
+
+  V actionBar(double left, double right) override {
+    ActionBarOptions o;
+    o.leftInset = left;
+    o.rightInset = right;
+    return vorthune::actionBar(_m.controlsPort(), o);
+  }
+  V spellsGrid(int columns, double slot, double gap) override {
+    return actionBarGrid(_m.controlsPort(), columns, slot, gap);
+  }
+  V touchControls() override { return mobileHudControls(_m.touchPort()); }
+  V dockedBag() override { return inventory(inventory_ui::InventoryView::backpack, std::nullopt); }
+  V dockedGear(double slotSize) override { return inventory(inventory_ui::InventoryView::gear, slotSize); }
+  // The offense card follows the gear and the hero's frames (the world
+  // trains the skills with every hit); an unchanged card compares equal.
+  V dockedOffense() override {
+    Wiring* p = _p;
+    return listenableBuilder(&p->offenseChanged, [p](BuildContext&) -> V {
+      const auto offense = p->offense(false);
+      return offense ? characterOffenseCard(*offense) : emptyBox();
+    });
+  }
+  V automationToggles() override { return GameControlsMount::automationToggles(_p); }
+  std::optional<MinimapFocus> minimapFocus() const override {
+    const Character* hero = _p->hero();
+    if (!hero || !_p->world.bootstrapped()) return std::nullopt;
+    return MinimapFocus{_p->world.floorId(), hero->gridPosition.x(), hero->gridPosition.y(),
+                        !hero->moving() && hero->moveQueue.isEmpty()};
+  }
+  bool walkToTile(int64_t x, int64_t y) override {
+    Character* hero = _p->hero();
+    return hero && hero->walkToGridTile(x, y);
+  }
+  void hotkeysSuspendedChanged(bool suspended) override { actionBarState().hotkeysSuspended = suspended; }
+  void clearLaunchMode() override {
+    if (_p->spells()) Spells::clearLaunchMode(*_p->spells());
+  }
+  bool handleSpaceAction() override { return _p->hero() && _p->hero()->handleSpaceAction(); }
+
+ private:
+  V inventory(inventory_ui::InventoryView view, std::optional<double> slotSize) const {
+    inventory_ui::Inventory::Options o;
+    o.view = view;
+    o.selection = _p->selection();
+    o.slotSize = slotSize;
+    return make<inventory_ui::Inventory>(equipmentStateManager(), o);
+  }
+
+  const GameControlsMount& _m;
+  Wiring* _p;
+};
+
+void GameControlsMount::_plugHudControls() {
+  _p->hud = std::make_unique<HudOfHero>(*this);
+  hudControlPorts().controls = _p->hud.get();
 }
 
 }  // namespace vorthune

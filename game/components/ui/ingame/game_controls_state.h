@@ -18,6 +18,7 @@
 #include "components/ui/auto_hunt/auto_hunt_settings_model.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/hud_control_ports.h"
 #include "components/ui/hud_widget_rules.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/inventory/inventory_panel.h"
@@ -43,6 +44,8 @@ struct GameControlsMount::Wiring {
   std::unique_ptr<CharacterControlsPort> heroControls;
   // What the action bar asks, while this mount binds it.
   std::unique_ptr<ActionBarWorld> barWorld;
+  // What the game screen asks of the controls, while this mount plugs them in.
+  std::unique_ptr<HudControls> hud;
   // The hunt's casts and party heals read the hero's spells and party.
   AutoHuntHeroPorts huntPorts;
   CharacterAutoHuntBrain brain{&huntPorts};

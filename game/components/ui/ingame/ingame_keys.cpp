@@ -101,9 +101,9 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
   if (key == keys::space) {
     bool gameHasFocus = m.gameFocus && m.gameFocus->hasPrimaryFocus();
     if (gameHasFocus || hudControlPorts().hotkeysSuspended) return false;
-    auto& space = hudControlPorts().handleSpaceAction;
-    if (!equipmentStateManager().hudCharacter() || !space) return false;
-    space();
+    HudControls* controls = hudControlPorts().controls;
+    if (!equipmentStateManager().hudCharacter() || !controls) return false;
+    controls->handleSpaceAction();
     m.restoreGameFocus();
     return true;
   }

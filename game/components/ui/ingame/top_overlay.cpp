@@ -88,12 +88,17 @@ V minimapBox(double side, const std::string& key) {
   return keyed(key, sizedBox(side, side, decoratedBox(dark)));
 }
 
+// Where the minimap looks, asked of the controls plugged in at each look.
+std::optional<MinimapFocus> controlsMinimapFocus() {
+  const HudControls* controls = hudControlPorts().controls;
+  return controls ? controls->minimapFocus() : std::nullopt;
+}
+
 // The right pane's map: docked, its label row holding the warp points and
 // the players online (whose chip the top row gives up); a dark box until
 // the controls say where it looks.
 V dockedMinimap(double side, V warpButton) {
-  const auto& focus = hudControlPorts().minimapFocus;
-  if (!focus) {
+  if (!hudControlPorts().controls) {
     std::vector<V> chips;
     if (warpButton) chips.push_back(warpButton);
     chips.push_back(onlinePlayersButton());
@@ -105,7 +110,7 @@ V dockedMinimap(double side, V warpButton) {
   o.fixedSize = side;
   if (warpButton) o.extras.push_back(warpButton);
   o.extras.push_back(onlinePlayersButton());
-  return hudMinimapControl(focus, std::move(o));
+  return hudMinimapControl(controlsMinimapFocus, std::move(o));
 }
 
 // A grid of empty slots standing in for the bag and the gear until their
@@ -219,6 +224,18 @@ std::unique_ptr<ViewStateBase> RightPaneCombatRefresh::createState() const {
   return std::make_unique<RightPaneCombatRefreshState>();
 }
 
+// The left pane's bag: the controls' own, else empty slots standing in.
+V dockedBagPane(const Rect& pane) {
+  const double inner = std::max(pane.width() - 12 - 14, 0.0);
+  HudControls* controls = hudControlPorts().controls;
+  const V docked = controls ? controls->dockedBag() : nullptr;
+  const V bag =
+      docked ? keyed("docked-bag", docked)
+             : sectionCard("Bag", slotGrid(DockSlots::columnsFor(inner), 6, DockSlots::slotSize(inner), "bag-slots"),
+                           "docked-bag");
+  return dockedPanel(pane, padding(EdgeInsets::all(6), bag), "docked-backpack");
+}
+
 V rightDockPane(bool withSpells, V warpButton) {
   return make<RightPaneCombatRefresh>(rightDockPaneBody(withSpells, std::move(warpButton)));
 }
@@ -229,25 +246,25 @@ V rightDockPaneBody(bool withSpells, V warpButton) {
     RightPaneMetrics m(w, h);
     double slot = DockSlots::slotSize(std::max(w - 14, 0.0));
     double map = m.paneMapSize(withSpells);
+    HudControls* controls = hudControlPorts().controls;
+    const V gear = controls ? controls->dockedGear(m.slotSize()) : nullptr;
+    const V offense = controls ? controls->dockedOffense() : nullptr;
     std::vector<V> items{
         keyed("right-pane-map", align(Alignment::topRight(), dockedMinimap(map, warpButton))), sizedBox(0, 6),
         gearStatusRow(
             sizedBox(m.gearWidth(), m.gearHeight(),
-                     hudControlPorts().dockedGear
-                         ? keyed("gear-box", hudControlPorts().dockedGear(m.slotSize()))
-                         : sectionCard("Gear", slotGrid(3, 5, std::max(slot * 0.6, 1.0), "gear-slots"), "gear-box"))),
+                     gear ? keyed("gear-box", gear)
+                          : sectionCard("Gear", slotGrid(3, 5, std::max(slot * 0.6, 1.0), "gear-slots"), "gear-box"))),
         sizedBox(0, 6),
-        expanded(sizedBox(w, NAN,
-                          hudControlPorts().dockedOffense
-                              ? scrollView(keyed("right-pane-offense", hudControlPorts().dockedOffense()))
-                              : nullptr))};
+        expanded(sizedBox(w, NAN, offense ? scrollView(keyed("right-pane-offense", offense)) : nullptr))};
     if (withSpells) {
       items.push_back(sizedBox(0, 6));
-      auto& grid = hudControlPorts().spellsGrid;
-      items.push_back(sectionCard("Spells",
-                                  align(Alignment::topRight(),
-                                        grid ? grid(m.columns(), slot, 4) : slotGrid(m.columns(), (12 + m.columns() - 1) / m.columns(), slot, "spells-slots")),
-                                  "right-pane-spells"));
+      const V grid = controls ? controls->spellsGrid(m.columns(), slot, 4) : nullptr;
+      items.push_back(sectionCard(
+          "Spells",
+          align(Alignment::topRight(),
+                grid ? grid : slotGrid(m.columns(), (12 + m.columns() - 1) / m.columns(), slot, "spells-slots")),
+          "right-pane-spells"));
     }
     return padding(EdgeInsets::all(6), column(items, {MainAxisAlignment::start, CrossAxisAlignment::end}));
   });
@@ -477,13 +494,13 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
       // The fight and combat status hang under the warp points' trigger.
       const V warpColumn = column({warpButton ? warpButton : emptyBox(), warpStatusChips()},
                                   {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
-      if (hudControlPorts().minimapFocus) {
+      if (hudControlPorts().controls) {
         // The map's side column hangs under it: the players online, then
         // the warp points.
         MinimapControlOptions o;
         o.side = column({onlinePlayersButton(), sizedBox(0, 3), warpColumn},
                         {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
-        trailing.push_back(hudMinimapControl(hudControlPorts().minimapFocus, std::move(o)));
+        trailing.push_back(hudMinimapControl(controlsMinimapFocus, std::move(o)));
       } else {
         trailing.push_back(warpColumn);
         trailing.push_back(sizedBox(6, 0));
@@ -521,15 +538,9 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
         {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
     layers.push_back(positioned({0, 0, 0, NAN, NAN, NAN}, topBlock));
 
-    auto& ports = hudControlPorts();
+    HudControls* controls = hudControlPorts().controls;
     auto addPanes = [&] {
-      if (layout && layout->leftPaneRect) {
-        double slot = DockSlots::slotSize(std::max(layout->leftPaneRect->width() - 12 - 14, 0.0));
-        int cols = DockSlots::columnsFor(std::max(layout->leftPaneRect->width() - 12 - 14, 0.0));
-        V bag = ports.dockedBag ? keyed("docked-bag", ports.dockedBag())
-                                : sectionCard("Bag", slotGrid(cols, 6, slot, "bag-slots"), "docked-bag");
-        layers.push_back(dockedPanel(*layout->leftPaneRect, padding(EdgeInsets::all(6), bag), "docked-backpack"));
-      }
+      if (layout && layout->leftPaneRect) layers.push_back(dockedBagPane(*layout->leftPaneRect));
       if (rightPane)
         layers.push_back(dockedPanel(*rightPane, rightDockPane(fitsSpells, warpButton), "docked-right-pane"));
     };
@@ -540,14 +551,17 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
       return stack(layers, {Alignment::topLeft(), StackFit::expand});
     }
     if (touch) {
-      if (ports.touchControls) layers.push_back(positionedFill(ports.touchControls()));
-    } else if (!fitsSpells && ports.actionBar) {
+      if (V touchControls = controls ? controls->touchControls() : nullptr)
+        layers.push_back(positionedFill(touchControls));
+    } else if (!fitsSpells && controls) {
       auto [left, right] = hotbarInsetsOverWorld(layout);
-      layers.push_back(positioned({0, NAN, 0, 8, NAN, NAN}, keyed("hud-action-bar", ports.actionBar(left, right))));
+      if (V bar = controls->actionBar(left, right))
+        layers.push_back(positioned({0, NAN, 0, 8, NAN, NAN}, keyed("hud-action-bar", bar)));
     }
-    if (ports.automationToggles)  // in both schemes: a touch player starts the bot here too
-      layers.push_back(positioned({L + 10, gameTopBarHeight().value() + 40, NAN, NAN, NAN, NAN},
-                                  keyed("hud-automation", ports.automationToggles())));
+    // In both schemes: a touch player starts the bot here too.
+    if (V toggles = controls ? controls->automationToggles() : nullptr)
+      layers.push_back(
+          positioned({L + 10, gameTopBarHeight().value() + 40, NAN, NAN, NAN, NAN}, keyed("hud-automation", toggles)));
     // The party list under the automation toggles; nothing without a party.
     layers.push_back(positioned({L + 10, gameTopBarHeight().value() + 84, NAN, NAN, NAN, NAN},
                                 keyed("hud-party", partyHud())));

@@ -258,7 +258,7 @@ void TopOverlayStateManager::syncHotkeys() {
   hudControlPorts().setHotkeysSuspended(any);
   if (!any) return;
   if (gameFocus) gameFocus->unfocus();
-  if (hudControlPorts().clearLaunchMode) hudControlPorts().clearLaunchMode();
+  if (HudControls* controls = hudControlPorts().controls) controls->clearLaunchMode();
 }
 
 void TopOverlayStateManager::restoreGameFocus() {

@@ -61,9 +61,9 @@ std::optional<std::string> huntingGroundWalkNote(const std::vector<HuntingGround
 }
 
 bool minimapWalkTo(int64_t x, int64_t y) {
-  const auto& walk = hudControlPorts().walkToTile;
-  if (!walk) return false;
-  if (!walk(x, y)) {
+  HudControls* controls = hudControlPorts().controls;
+  if (!controls) return false;
+  if (!controls->walkToTile(x, y)) {
     gameBannerState().show("There is no way");
     return false;
   }
@@ -304,8 +304,8 @@ class WorldMapScreenState : public ViewState<WorldMapScreen> {
 
  private:
   void sample() {
-    const auto& focus = hudControlPorts().minimapFocus;
-    const std::optional<MinimapFocus> f = focus ? focus() : std::nullopt;
+    const HudControls* controls = hudControlPorts().controls;
+    const std::optional<MinimapFocus> f = controls ? controls->minimapFocus() : std::nullopt;
     _tile = f ? std::optional<std::pair<int64_t, int64_t>>(std::make_pair(f->tileX, f->tileY)) : std::nullopt;
     _quests = collectQuestMapMarkers();
     _death = deathMarkerState().activeAt(DeathMarkerState::nowEpochMs());
