@@ -52,6 +52,7 @@
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/map_signs.h"
+#include "sim/monsters/spawn_nodes.h"
 #include "dungeon/underwater_murk.h"
 #include "sim/client_runtime.h"
 #include "sim/progression/skill_loadout.h"
@@ -113,7 +114,9 @@ void SoloWorld::wireFloorSim() {
   s.currentFloorId = [this] { return floorId(); };
   s.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
   // A static floor a saved monster world captured is topped up, not refilled.
-  s.populationTopUp = [this](int64_t id) { return id >= -999 && _restoredMonsterFloors.contains(id); };
+  s.populationTopUp = [this](int64_t id) {
+    return spawn_node_rules::floorPopulationFor(id, _restoredMonsterFloors.contains(id)) == FloorPopulation::topUp;
+  };
   s.loadMapIntoSim = [this](const DungeonFloor& f) -> engine::Future<void> {
     if (!soloWorldCachedMap(f)) co_await GameMap::loadCacheEntry(f.map);
     handSimTheFloor(f);
