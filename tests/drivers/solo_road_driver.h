@@ -559,8 +559,17 @@ class Driver {
         clickTile(at.x, at.y, tx, ty);
       }
       // The walk ends on a tile: a new rest line, or none when it was refused.
-      const int64_t stepUntil = _frame + framesOf(20);
-      while (restCount() == before && _frame < stepUntil) frames(3);
+      // A line on the same tile just after the click is the hero hit or
+      // healed before its first step: planning the next click from it while
+      // the hero walks and the camera follows lands that click off the way,
+      // maybe on a townsperson's figure.
+      const int64_t clickedAt = _frame, stepUntil = _frame + framesOf(20);
+      for (size_t seen = before; _frame < stepUntil;) {
+        while (restCount() == seen && _frame < stepUntil) frames(3);
+        seen = restCount();
+        const Rest r = rest();
+        if (r.x != at.x || r.y != at.y || r.floor != at.floor || _frame - clickedAt >= framesOf(0.4)) break;
+      }
       const Rest now = rest();
       if (now.x != at.x || now.y != at.y || now.floor != at.floor) {
         stuck = 0;

@@ -65,6 +65,7 @@ Spot dialogueAnswerSpot(const std::vector<std::string>& answers, std::initialize
 // the line waited for.
 std::string openNpcCard(Driver& d, const CityNpcEntry& npc, std::initializer_list<const char*> wanted,
                         std::optional<std::regex> after) {
+  const size_t walkFrom = d.lines().size();
   if (!d.walkTo(npc.approach.x, npc.approach.y, 0, framesOf(300))) fail("could not walk to " + npc.name);
   // Its last step, and the frame it began on: a step takes half a second,
   // and a tap on the tile it is still walking to misses the figure.
@@ -88,6 +89,22 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc, std::initializer_lis
   const std::regex talkLine("\\[play\\] npc dialogue " + npc.id + " \\S+ answers(( \\S+)*)");
   std::string line;
   bool open = false;
+  const auto answer = [&](std::string talk) {
+    // The NPC speaks first: its answer that opens the shop or the board
+    // hands over to its service.
+    d.frames(framesOf(0.5));
+    d.shot(npc.id + "_dialogue");
+    d.click(dialogueAnswerSpot(answersOf(talk), wanted, npc.name));
+    line = d.waitLine(npc.name + "'s answer", awaited, framesOf(5));
+    open = true;
+  };
+  // A click of the walk that lands on the figure walks the hero to the NPC
+  // and talks to it, as it does for a player: what opened then is what a
+  // tap would open, and a tap into an open dialogue hits one of its answers.
+  for (size_t i = walkFrom; i < d.lines().size() && !open; ++i)
+    if (!after && std::regex_search(d.lines()[i], cardLine)) line = d.lines()[i], open = true;
+    else if (std::regex_search(d.lines()[i], talkLine)) answer(d.lines()[i]);
+  if (open) std::cerr << "solo-road: " << npc.name << " answered on the walk there\n";
   for (int tap = 1; tap <= 8 && !open; ++tap) {
     const Rest at = d.rest();
     const TileXY npcAt = whereNow();
@@ -101,15 +118,7 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc, std::initializer_lis
     while (!open && d.frame() < until) {
       d.frames(6);
       open = !after && d.next(cardLine, line);
-      if (!open && d.next(talkLine, line)) {
-        // The NPC speaks first: its answer that opens the shop or the
-        // board hands over to its service.
-        d.frames(framesOf(0.5));
-        d.shot(npc.id + "_dialogue");
-        d.click(dialogueAnswerSpot(answersOf(line), wanted, npc.name));
-        line = d.waitLine(npc.name + "'s answer", awaited, framesOf(5));
-        open = true;
-      }
+      if (!open && d.next(talkLine, line)) answer(line);
     }
     if (open) std::cerr << "solo-road: " << npc.name << " answered a click on its " << (head ? "head" : "feet") << "\n";
   }

@@ -9,8 +9,7 @@ bool isProtected(bool onNonPvpTile, bool onStairTile, double spawnProtectionSeco
   return spawnProtectionSeconds > 0 || (onNonPvpTile && !onStairTile);
 }
 
-bool isSanctuaryTile(int64_t floorId, int64_t x, int64_t y, bool onDoorTile, const SanctuaryTest& questMaster) {
-  if (questMaster && questMaster(floorId, x, y)) return true;
+bool isSanctuaryTile(int64_t floorId, int64_t x, int64_t y, bool onDoorTile) {
   if (ShipTravel::inHarbourSanctuary(floorId, x, y)) return true;
   if (GauntletIsle::isSanctuary(floorId, x, y)) return true;
   if (HauntedArena::isSanctuary(floorId, x, y)) return true;

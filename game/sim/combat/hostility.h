@@ -11,10 +11,9 @@ namespace vorthune::hostility {
 // Spawn protection, or a non-PvP tile that is not a stair tile.
 bool isProtected(bool onNonPvpTile, bool onStairTile, double spawnProtectionSeconds);
 
-using SanctuaryTest = std::function<bool(int64_t floorId, int64_t x, int64_t y)>;
-// The quest masters' sanctuaries come from the activity rules (none: none).
-bool isSanctuaryTile(int64_t floorId, int64_t x, int64_t y, bool onDoorTile,
-                     const SanctuaryTest& questMasterSanctuary = {});
+// The ground kept safe apart from the quest masters' sanctuaries, which the
+// world model asks of its masters' table first.
+bool isSanctuaryTile(int64_t floorId, int64_t x, int64_t y, bool onDoorTile);
 // Whether a door tile is a sanctuary on the floor (the door flag above is
 // read on no other floor, so a caller may skip looking it up).
 bool doorTilesAreSanctuaryOn(int64_t floorId);

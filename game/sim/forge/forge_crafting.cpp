@@ -692,7 +692,9 @@ int64_t ForgeCrucibleCraft::rollTemplate(int64_t templateClassId, const NextInt&
 
 int64_t ForgeCrucibleCraft::forgedArt(int64_t templateClassId, int64_t lookClassId) {
   if (templateClassId < 1) return 0;
-  const int64_t stored = ForgeCrafting::storedLook(templateClassId, lookClassId);
+  // No look picked: the line's base look, as the server resolves it.
+  const int64_t look = lookClassId >= 1 ? lookClassId : ForgeSkins::defaultLook(templateClassId);
+  const int64_t stored = ForgeCrafting::storedLook(templateClassId, look);
   return stored > 0 ? stored : templateClassId;
 }
 

@@ -219,6 +219,7 @@ struct ForgeCrucibleCraft {
   using NextInt = std::function<int64_t(int64_t bound)>;
   static int64_t rollStat(const NextInt& nextInt) { return 80 + nextInt(41); }
   static int64_t rollTemplate(int64_t templateClassId, const NextInt& nextInt);
+  // The art the forged item shows; a look below 1 is the template's base look.
   static int64_t forgedArt(int64_t templateClassId, int64_t lookClassId);
 };
 

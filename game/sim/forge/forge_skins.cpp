@@ -354,12 +354,6 @@ bool ForgeSkins::isUnlocked(const SkinKeys& keys, const ForgeSkinLine& line, int
   return unlockedIn(line, keys) >= rank;
 }
 
-int64_t ForgeSkins::unlockableCount() {
-  int64_t n = 0;
-  for (const ForgeSkinLine& l : lines()) n += std::max<int64_t>(int64_t(l.arts.size()) - 1, 0);
-  return n;
-}
-
 SkinKeys ForgeSkins::sanitize(const std::vector<int64_t>& saved) {
   SkinKeys out;
   for (int64_t k : saved) {

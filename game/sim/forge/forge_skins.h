@@ -57,7 +57,6 @@ struct ForgeSkins {
   static int64_t lookOfKey(int64_t key) { return ((key % 100000) + 100000) % 100000; }
   static int64_t unlockedIn(const ForgeSkinLine& line, const SkinKeys& keys);
   static bool isUnlocked(const SkinKeys& keys, const ForgeSkinLine& line, int64_t art);
-  static int64_t unlockableCount();
   // The curated order of each line the order file does not name, by line key.
   static const std::map<std::string, std::vector<int64_t>>& defaultOrders();
   // Keys of gear group 1..8 with an art above 0; anything else is dropped.

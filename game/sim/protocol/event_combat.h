@@ -253,11 +253,6 @@ struct ExperienceGrantedEvent : SimEventOf<SimEventKind::experienceGranted> {
   int64_t baseExperience = 0;
   int64_t gainedExperience = 0;
   VORTHUNE_EVENT_EQ(ExperienceGrantedEvent);
-
-  // A kill reward a room host reports: "experience" truncated, below 1 none.
-  // A non-number "experience" throws codec::WireError.
-  static std::optional<ExperienceGrantedEvent> tryFromHostKillReward(const std::string& actorId,
-                                                                     const boost::json::object& reward);
 };
 struct HunterClassAssignedEvent : SimEventOf<SimEventKind::hunterClassAssigned> {
   std::string actorId;

@@ -32,11 +32,6 @@ struct LootGrantedEvent : SimEventOf<SimEventKind::lootGranted> {
 
   // Gold of at least 1, a canonical coin id, or a coin item class.
   bool isCurrency() const;
-  // A grant a co-op host reported ("gold", "itemId", "count", "enhanceLevel",
-  // "materialTier", "attackElement", "itemInstanceId"); none without gold or
-  // item id. A value of the wrong kind throws codec::WireError.
-  static std::optional<LootGrantedEvent> tryFromHostGrant(const std::string& actorId,
-                                                          const boost::json::object& grant);
 };
 struct LootRemovedFromGroundEvent : SimEventOf<SimEventKind::lootRemoved> {
   std::string lootKey;

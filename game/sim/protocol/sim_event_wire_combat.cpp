@@ -201,13 +201,6 @@ std::optional<DeathMarker> DeathMarker::fromWire(const boost::json::value* v) {
   return m;
 }
 
-std::optional<ExperienceGrantedEvent> ExperienceGrantedEvent::tryFromHostKillReward(
-    const std::string& actorId, const boost::json::object& reward) {
-  const int64_t amount = codec::readOptionalInt(reward.if_contains("experience"), "experience").value_or(0);
-  if (amount < 1) return std::nullopt;
-  return ExperienceGrantedEvent{.actorId = actorId, .baseExperience = amount, .gainedExperience = amount};
-}
-
 }  // namespace vorthune
 
 namespace vorthune::event_wire {

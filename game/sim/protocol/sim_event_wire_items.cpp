@@ -156,56 +156,6 @@ bool LootGrantedEvent::isCurrency() const {
   return gold >= 1 || currencyItemClassId.has_value() || isCoinItemClass(itemClassId);
 }
 
-std::optional<LootGrantedEvent> LootGrantedEvent::tryFromHostGrant(const std::string& actorId,
-                                                                   const boost::json::object& grant) {
-  auto at = [&](const char* k) { return grant.if_contains(k); };
-  const int64_t gold = codec::readInt(at("gold"), 0, "gold");
-  const int64_t itemId = codec::readInt(at("itemId"), 0, "itemId");
-  const int64_t count = codec::readInt(at("count"), 1, "count");
-  const int64_t enhanceLevel = codec::readInt(at("enhanceLevel"), 0, "enhanceLevel");
-  const int64_t materialTier = codec::readInt(at("materialTier"), 0, "materialTier");
-  auto attackElement = codec::readOptionalString(at("attackElement"), "attackElement");
-  auto itemInstanceId = codec::readOptionalString(at("itemInstanceId"), "itemInstanceId");
-
-  LootGrantedEvent e;
-  e.actorId = actorId;
-  const auto metal = coinMetalOf(itemId);
-  if (!metal) {
-    if (gold < 1) {
-      if (itemId < 1) return std::nullopt;
-      e.itemClassId = itemId;
-      e.count = count;
-      e.attackElement = std::move(attackElement);
-      e.enhanceLevel = enhanceLevel;
-      e.materialTier = materialTier;
-      e.itemInstanceId = std::move(itemInstanceId);
-      return e;
-    }
-    e.itemClassId = itemId;
-    e.count = 1;
-    e.gold = gold;
-    e.currencyItemClassId = itemId;
-    e.currencyAmount = gold;
-    return e;
-  }
-  const int64_t unit = coinUnitGold(*metal);
-  if (gold >= 1) {
-    e.gold = gold;
-    // Nearest whole coin, halves up (gold is positive here).
-    e.currencyAmount = *metal == CurrencyMetal::gold ? gold : gold / unit + (gold % unit * 2 >= unit ? 1 : 0);
-  } else {
-    // Keep count * unit inside the integer range.
-    constexpr int64_t kMaxCoins = std::numeric_limits<int64_t>::max() / 10000;
-    const int64_t coins = count > kMaxCoins ? kMaxCoins : count < -kMaxCoins ? -kMaxCoins : count;
-    e.currencyAmount = coins;
-    e.gold = coins * unit;
-  }
-  e.itemClassId = itemId;
-  e.count = 1;
-  e.currencyItemClassId = canonicalCurrencyClassId(itemId);
-  return e;
-}
-
 boost::json::object groundLootSpawnedToJson(const GroundLootSpawnedEvent& e) {
   boost::json::object o;
   o.reserve(20);

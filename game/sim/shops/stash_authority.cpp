@@ -518,11 +518,6 @@ bool StashAuthority::canMergeInto(const Entry& target, const Entry& source, cons
          target.materialTier == source.materialTier && target.attackElement == source.attackElement;
 }
 
-void StashAuthority::mergeSplitStacks(Bag& bag, AccountStashSnapshot& stash) {
-  stash_rules::Grid grid(stash);
-  if (stash_rules::foldSplitStacks(bag, grid)) stash = grid.write();
-}
-
 std::optional<StashSlotRef> StashAuthority::findStackTarget(const StackTest& stacks, const Entry& row,
                                                             const AccountStashSnapshot& stash,
                                                             std::optional<int64_t> preferredTabId) {

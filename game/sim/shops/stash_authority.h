@@ -58,7 +58,6 @@ class StashAuthority {
   // Stacking and placement.
   static bool canMergeInto(const HeadlessInventoryEntry& target, const HeadlessInventoryEntry& source,
                            const StackTest& stacks);
-  static void mergeSplitStacks(Bag& bag, AccountStashSnapshot& stash);
   static std::optional<StashSlotRef> findStackTarget(const StackTest& stacks, const HeadlessInventoryEntry& row,
                                                      const AccountStashSnapshot& stash,
                                                      std::optional<int64_t> preferredTabId = std::nullopt);

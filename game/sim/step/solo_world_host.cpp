@@ -661,13 +661,6 @@ void SoloWorldHost::registerLiveMonsters(const std::vector<LiveMonsterSeed>& see
   _state->registerLiveMonsters(seeds);
 }
 
-void SoloWorldHost::syncLiveMonsterOccupants(const std::vector<std::array<int64_t, 4>>& tiles) {
-  std::vector<HeadlessDungeonState::LiveMonsterTile> live;
-  live.reserve(tiles.size());
-  for (const auto& t : tiles) live.push_back({t[0], t[1], t[2], t[3]});
-  _state->syncLiveMonsterOccupants(live);
-}
-
 bool SoloWorldHost::monsterAlive(int64_t entityId) const {
   const HeadlessMonsterSnapshot* m = _state->monster(entityId);
   return m && m->alive;

@@ -278,7 +278,6 @@ class SoloWorldHost {
 
   // --- monsters the client spawned
   void registerLiveMonsters(const std::vector<LiveMonsterSeed>& seeds);
-  void syncLiveMonsterOccupants(const std::vector<std::array<int64_t, 4>>& entityFloorTiles);
   bool monsterAlive(int64_t entityId) const;
   // Snapshots of the living monsters the world holds on a floor (those it
   // placed itself, such as a generated instance's, included).

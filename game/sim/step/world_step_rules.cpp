@@ -259,6 +259,8 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   StepQuestRulesFromQuests::installSignRule(world);
   world.rollForgeRecipeDrops = ForgeCraftingAuthority::rollRecipeDrops;
   world.rollForgeSkinUnlocks = ForgeCraftingAuthority::rollSkinUnlocks;
+  // No fighting beside a quest master, and no monster walks in.
+  world.questMasters = _buildNeighbours.questMasters();
   // Open-world standing: peaceful players are shielded, attackers stamped;
   // the arena's own fights count for nothing.
   StepQuestRules* quests = &_quests;

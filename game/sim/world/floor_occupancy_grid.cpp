@@ -196,19 +196,6 @@ bool FloorOccupancyGrid::trySolidify(const std::string& id) {
   return true;
 }
 
-void FloorOccupancyGrid::replaceMonsters(const std::vector<MonsterPlacement>& monsters) {
-  std::unordered_set<std::string> listed;
-  for (const MonsterPlacement& m : monsters) {
-    std::string id = monsterOccupantId(m.entityId);
-    displacingClaim(m.floorId, id, m.x, m.y, true, false);
-    listed.insert(std::move(id));
-  }
-  std::vector<std::string> gone;
-  for (const std::string& id : _monsters)
-    if (!listed.count(id)) gone.push_back(id);
-  for (const std::string& id : gone) release(id);
-}
-
 void FloorOccupancyGrid::clearFloor(int64_t floorId) {
   std::vector<std::string> onFloor;
   _tiles.forEach([&](const TileKey3& k, const TileOccupants& t) {

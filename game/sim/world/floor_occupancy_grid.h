@@ -48,13 +48,6 @@ struct OccupantCell {
 };
 using OccupantCells = TileCells<uint32_t, OccupantCell::kAskTable>;
 
-struct MonsterPlacement {
-  int64_t entityId = 0;
-  int64_t floorId = 0;
-  int64_t x = 0;
-  int64_t y = 0;
-};
-
 class FloorOccupancyGrid {
  public:
   std::optional<std::string> occupantAt(int64_t floorId, int64_t x, int64_t y) const;
@@ -81,7 +74,6 @@ class FloorOccupancyGrid {
   void claimPassThrough(int64_t floorId, const std::string& id, int64_t x, int64_t y);
   bool trySolidify(const std::string& id);
   bool release(const std::string& id);
-  void replaceMonsters(const std::vector<MonsterPlacement>& monsters);
   void clearFloor(int64_t floorId);
 
  private:

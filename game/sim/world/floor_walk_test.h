@@ -169,8 +169,8 @@ struct FloorSanctuaryTest {
   const HeadlessDungeonState* state = nullptr;
   int64_t floorId = 0;
   bool floorMayHold = false;
-  // Whether the quest masters' hook was set when the test was made: most
-  // floors hold no sanctuary at all, and walks ask every tile.
+  // Whether a quest master stands on the floor: most floors hold no
+  // sanctuary at all, and walks ask every tile.
   bool questMasters = false;
   bool operator()(int64_t x, int64_t y) const { return (floorMayHold || questMasters) && ask(x, y); }
 

@@ -109,13 +109,6 @@ bool HeadlessDungeonState::trySyncMonsterOccupancy(int64_t entityId) {
   return occupancy.tryMoveOccupant(m->floorId, monsterOccupantId(entityId), m->tileX(), m->tileY(), true);
 }
 
-void HeadlessDungeonState::syncLiveMonsterOccupants(const std::vector<LiveMonsterTile>& live) {
-  std::vector<MonsterPlacement> placements;
-  placements.reserve(live.size());
-  for (const LiveMonsterTile& t : live) placements.push_back({t.entityId, t.floorId, t.tileX, t.tileY});
-  occupancy.replaceMonsters(placements);
-}
-
 bool HeadlessDungeonState::tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY) {
   HeadlessMonsterSnapshot* m = monsters.find(entityId);
   if (!m || !m->alive) return false;

@@ -236,10 +236,10 @@ class HeadlessDungeonState : public WorldMonsterPart,
   // The epochs of the terrain a line crosses (the floors' cells, walk
   // blocks and magic walls; see terrain_epoch.h): an answer of a line test
   // remembered with them, and its floor, holds while they are the same.
-  // None while a quest master's sanctuary or a ward hook other than the
-  // rings is set: those answer by rules the epochs do not follow.
+  // None while a ward hook other than the rings is set: it answers by rules
+  // the epochs do not follow.
   std::optional<LineTerrainStamp> lineTerrainStamp() const {
-    if (questMasterSanctuary || !wardsAreTheRings()) return std::nullopt;
+    if (!wardsAreTheRings()) return std::nullopt;
     return LineTerrainStamp{_authority->terrainEpoch(), walkBlockOverlays.epoch(), magicWallOverlays.epoch()};
   }
   bool canWalkTile(int64_t floorId, int64_t x, int64_t y) const { return canWalkTile(floorId, x, y, WalkExceptions{}); }
@@ -572,7 +572,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   void reconcileMonsterOccupancy(int64_t entityId);
   void clearMonsterOccupancy(int64_t entityId);
   bool trySyncMonsterOccupancy(int64_t entityId);
-  void syncLiveMonsterOccupants(const std::vector<LiveMonsterTile>& live);
   bool tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY);
   bool canMonsterWalkTile(int64_t floorId, int64_t x, int64_t y, std::optional<int64_t> exceptMonsterId,
                           bool crossesWards = false) const;
@@ -708,8 +707,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
   // Its answer against this attacker: a sparring bot never spares its owner.
   bool peacefullyProtectedFrom(const std::string& attackerId, const std::string& victimId) const;
   HeadlessRulePorts rules;
- // Safe ground of quest masters and sanctuary doors (the spawn rules keep bots off it).
+  // Safe ground of quest masters and sanctuary doors (the spawn rules keep bots off it).
   bool inSanctuary(int64_t floorId, int64_t x, int64_t y) const;
+  bool inQuestMasterSanctuary(int64_t floorId, int64_t x, int64_t y) const;
 
  private:
   // What is left of a hit after the actor's guarding summon took its share.

@@ -26,7 +26,7 @@ BOOST_DESCRIBE_STRUCT(WorldLootPart, (),
                        deathLootDropped, nextBossChestNumber, groundLoot,
                        parkedLootFilters))
 BOOST_DESCRIBE_STRUCT(WorldMonsterPart, (),
-                      (wardBlocksMonster, questMasterSanctuary, bootstrappedSpawnFloors, pendingSpawnNodeRespawns,
+                      (wardBlocksMonster, questMasters, bootstrappedSpawnFloors, pendingSpawnNodeRespawns,
                        spawnNodeOccupants, outOfSeasonSweepAccumulator, instanceBossEntityIds, monsterWorldRestored,
                        monsters, pendingMonsterRangedImpacts, monsterDeathSeenAt, deadMonsterSweepAccumulator,
                        monsterHealRuntimes, monsterSpecialSpellRuntimes, pendingMonsterSpecialImpacts,

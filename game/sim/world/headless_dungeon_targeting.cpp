@@ -4,6 +4,7 @@
 
 #include "sim/combat/hostility.h"
 #include "sim/spells/spell_placed_effects.h"
+#include "sim/waygate_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -12,10 +13,15 @@ namespace {
 constexpr double kTargetMemorySeconds = 5.0;
 }
 
+bool HeadlessDungeonState::inQuestMasterSanctuary(int64_t floorId, int64_t x, int64_t y) const {
+  return questMasters && questMasters->sanctuaryAt(floorId, x, y);
+}
+
 bool HeadlessDungeonState::inSanctuary(int64_t floorId, int64_t x, int64_t y) const {
-  if (!hostility::floorMayHoldSanctuary(floorId)) return questMasterSanctuary && questMasterSanctuary(floorId, x, y);
+  if (inQuestMasterSanctuary(floorId, x, y)) return true;
+  if (!hostility::floorMayHoldSanctuary(floorId)) return false;
   const bool door = hostility::doorTilesAreSanctuaryOn(floorId) && isDoorTile(floorId, x, y);
-  return hostility::isSanctuaryTile(floorId, x, y, door, questMasterSanctuary);
+  return hostility::isSanctuaryTile(floorId, x, y, door);
 }
 
 FloorSanctuaryTest HeadlessDungeonState::sanctuaryTest(int64_t floorId) const {
@@ -23,13 +29,15 @@ FloorSanctuaryTest HeadlessDungeonState::sanctuaryTest(int64_t floorId) const {
   t.state = this;
   t.floorId = floorId;
   t.floorMayHold = hostility::floorMayHoldSanctuary(floorId);
-  t.questMasters = static_cast<bool>(questMasterSanctuary);
+  if (questMasters)
+    t.questMasters = std::any_of(questMasters->all().begin(), questMasters->all().end(),
+                                 [floorId](const QuestMasterEntry& m) { return m.floorId == floorId; });
   return t;
 }
 
 bool FloorSanctuaryTest::ask(int64_t x, int64_t y) const {
   if (floorMayHold) return state->inSanctuary(floorId, x, y);
-  return state->questMasterSanctuary && state->questMasterSanctuary(floorId, x, y);
+  return state->inQuestMasterSanctuary(floorId, x, y);
 }
 
 bool HeadlessDungeonState::isActorProtected(const HeadlessActor* a) const {

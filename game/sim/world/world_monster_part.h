@@ -22,6 +22,7 @@
 namespace vorthune {
 
 struct GeneratedFloorData;
+class QuestMasterTable;
 
 struct WorldMonsterPart {
   struct MonsterSpawn {
@@ -50,10 +51,6 @@ struct WorldMonsterPart {
     std::optional<std::vector<int64_t>> specialSpellIds;
   };
 
-  struct LiveMonsterTile {
-    int64_t entityId = 0, floorId = 0, tileX = 0, tileY = 0;
-  };
-
   // Ward rings monsters may not enter (none: no wards).
   std::function<bool(int64_t floorId, int64_t x, int64_t y)> wardBlocksMonster;
   // Whether wardBlocksMonster may answer yes anywhere on the floor: the
@@ -71,8 +68,9 @@ struct WorldMonsterPart {
     const Test* t = wardBlocksMonster.target<Test>();
     return t && *t == &WardGlyphs::blocksMonster;
   }
-  // Quest masters' sanctuaries of the activity rules (none: none).
-  std::function<bool(int64_t floorId, int64_t x, int64_t y)> questMasterSanctuary;
+  // The quest masters whose ground is a sanctuary (none: none). A fixed
+  // table: its answers never change, so remembered line tests stay true.
+  const QuestMasterTable* questMasters = nullptr;
 
   struct PendingSpawnNodeRespawn {
     std::string nodeKey;

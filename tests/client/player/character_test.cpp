@@ -506,6 +506,12 @@ TEST(CharacterGround, ProtectionAndTheHolyForge) {
   EXPECT_FALSE(r.hero->isOnNonPvpGround());
   r.place(12, 12);
   EXPECT_TRUE(r.hero->isOnNonPvpGround());
+  // A quest master's square is safe ground as well: Nib's, on floor -1.
+  r.floorId = -1;
+  r.place(128, 67);
+  EXPECT_TRUE(r.hero->isOnNonPvpGround());
+  r.place(129, 67);
+  EXPECT_FALSE(r.hero->isOnNonPvpGround());
 
   const int64_t& forges = r.controls.highForges;
   r.floorId = 100;

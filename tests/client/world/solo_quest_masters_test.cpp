@@ -12,6 +12,7 @@
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/sylvara_truce.h"
 #include "sim/quests/gamble_authority.h"
+#include "sim/waygate_authority.h"
 #include "components/ui/ingame/ingame_states.h"
 
 using solo_world_test::SoloRun;
@@ -148,6 +149,57 @@ TEST(SoloQuestMasters, GrizzlesDialogueAsksForHisUnbindingAndHisTable) {
   ASSERT_TRUE(r.until([&] { return !r.solo().banners().empty() && r.solo().banners().back() == refused; }, 120))
       << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
   EXPECT_EQ(r.hero().gold, gold) << "a refused roll costs nothing";
+}
+
+// Grizzle stands in his own sanctuary, where no one fights: a click on his
+// figure, as a player makes it, still talks to him, whether the hero stands
+// at his side, walks in from outside his ground, or is still walking there
+// when the click comes (the click replaces the walk).
+TEST(SoloQuestMasters, AClickOnGrizzleInHisSanctuaryOpensHisDialogue) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.hero().storyFlags.setTrue("story.met_grizzle_ashtooth");
+  const NpcCatalogEntry* grizzle = NpcCatalog::byId("grizzle_ashtooth");
+  ASSERT_TRUE(grizzle);
+  const TileXY side = grizzle->approachTile();
+  ASSERT_TRUE(QuestMasterTable::shipped().sanctuaryAt(grizzle->floorId, side.x, side.y)) << "his side is safe ground";
+  // Two tiles short of his ground, on the corridor that leads to him.
+  const TileXY outside{side.x, side.y - 5};
+  ASSERT_FALSE(QuestMasterTable::shipped().sanctuaryAt(grizzle->floorId, outside.x, outside.y));
+  struct Case {
+    const char* name;
+    TileXY from;
+    bool walking;
+  };
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  for (const Case& c : {Case{"at his side", side, false}, Case{"from outside his ground", outside, false},
+                        Case{"while walking in", outside, true}}) {
+    SCOPED_TRACE(c.name);
+    talk.close();
+    r.session->world->travel().changeFloor(grizzle->floorId, c.from.x, c.from.y);
+    ASSERT_TRUE(settledOn(r, grizzle->floorId));
+    ASSERT_TRUE(r.until([&] { return !r.hero().moving() && r.tile().x == c.from.x && r.tile().y == c.from.y; }));
+    NpcPresentationProxy* proxy = r.solo().cityNpcProxy("grizzle_ashtooth");
+    ASSERT_TRUE(proxy);
+    if (c.walking) {
+      r.tapWorld({double(c.from.x) * 16 + 8, double(c.from.y + 2) * 16 + 8});
+      ASSERT_TRUE(r.until([&] { return r.hero().moving(); }, 60)) << "the walk toward him begins";
+    }
+    // On his feet, between his strolls, once the view has followed the
+    // hero there: a player clicks where he is drawn.
+    r.frames(60);
+    ASSERT_TRUE(r.until([&] { return !proxy->moving(); }, 120));
+    const engine::gfx::Rect figure = proxy->bodyBox();
+    r.tapWorld({proxy->position.x + proxy->size.x / 2, proxy->position.y + proxy->size.y - 8});
+    const auto talking = [&] {
+      return talk.isOpen() && talk.npcId() == std::optional<std::string>("grizzle_ashtooth");
+    };
+    ASSERT_TRUE(r.until(talking)) << "hero at " << r.tile().x << "," << r.tile().y << ", Grizzle drawn at "
+                                  << figure.left << "," << figure.top << " to " << figure.right << "," << figure.bottom
+                                  << "; last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+    EXPECT_TRUE(r.hero().isOnNonPvpGround()) << "he answered on his safe ground";
+    EXPECT_TRUE(answerOf("gamble")) << "his table is offered";
+  }
 }
 
 }  // namespace solo_quest_masters_test

@@ -91,6 +91,11 @@ TEST_F(ForgeSkinsTest, LinesFollowTheCatalogueAndRanksCarryRarities) {
   EXPECT_EQ(sword->arts, (std::vector<int64_t>{800, 801, 802, 803, 804, 805}));
   EXPECT_EQ(ForgeSkins::lineFor(804), sword);
   EXPECT_EQ(ForgeSkins::defaultLook(804), 800);
+  // A forging that picked no look wears the line's base look, not the template.
+  EXPECT_EQ(ForgeCrucibleCraft::forgedArt(804, 0), 800);
+  EXPECT_EQ(ForgeCrucibleCraft::forgedArt(804, 802), 802);
+  EXPECT_EQ(ForgeCrucibleCraft::forgedArt(403, 0), 403);
+  EXPECT_EQ(ForgeCrucibleCraft::forgedArt(0, 802), 0);
   // Five skins: uncommon, uncommon, rare, epic, legendary.
   const std::vector<ForgeSkinRarity> ranks = {ForgeSkinRarity::common, ForgeSkinRarity::uncommon,
                                               ForgeSkinRarity::uncommon, ForgeSkinRarity::rare,
@@ -103,7 +108,6 @@ TEST_F(ForgeSkinsTest, LinesFollowTheCatalogueAndRanksCarryRarities) {
   EXPECT_EQ(ForgeSkins::lineByKey("club:1")->arts.size(), 1u);
   EXPECT_EQ(ForgeSkins::lineByKey("axe:1"), nullptr);
   EXPECT_EQ(ForgeSkins::defaultLook(403), 0);
-  EXPECT_EQ(ForgeSkins::unlockableCount(), 5 + 2);
 }
 
 TEST_F(ForgeSkinsTest, RarityCountsByLineLength) {

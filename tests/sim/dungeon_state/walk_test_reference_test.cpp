@@ -14,6 +14,7 @@
 #include "sim/monsters/monster_authority_detail.h"
 #include "sim/monsters/monster_walk_test.h"
 #include "sim/monsters/ward_glyphs.h"
+#include "sim/waygate_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "imports/tile_collision.h"
 
@@ -23,6 +24,8 @@ namespace walk_reference_detail {
 
 constexpr int64_t kFloor = -10011;
 constexpr int64_t kSide = 24;
+// One master at (7, 5): its sanctuary is the square 4..10 by 2..8.
+const QuestMasterTable kMasters({QuestMasterEntry{.npcId = "warden", .floorId = kFloor, .x = 7, .y = 5}});
 
 // canWalkTile written out from the authority cells, the overlay map and the
 // occupant ids as text.
@@ -135,7 +138,7 @@ TEST(WalkTestReference, AMonsterStepTestAnswersAsTheWorldModelDoes) {
   TileCollision table;
   HeadlessDungeonState w;
   addFloors(w, table, rng);
-  w.questMasterSanctuary = [](int64_t floorId, int64_t x, int64_t y) { return floorId == kFloor && x == 7 && y < 9; };
+  w.questMasters = &kMasters;
   w.wardBlocksMonster = [](int64_t floorId, int64_t x, int64_t y) { return floorId == kFloor && y == 12 && x > 4; };
   auto tile = [&] { return int64_t(rng.nextInt(kSide)); };
   for (int i = 0; i < 120; ++i) {
@@ -214,7 +217,7 @@ TEST(WalkTestReference, AChaseLineWalkedOnceAnswersAsItsTwoWalks) {
                                {}, &table));
   for (int k = 0; k < 12; ++k)
     w.magicWallOverlays.set(FloorTile{kFloor, int64_t(rng.nextInt(kSide)), int64_t(rng.nextInt(kSide))}, 5);
-  w.questMasterSanctuary = [](int64_t floorId, int64_t x, int64_t y) { return floorId == kFloor && x == 7 && y < 9; };
+  w.questMasters = &kMasters;
   w.wardBlocksMonster = [](int64_t floorId, int64_t x, int64_t y) { return floorId == kFloor && y == 12 && x > 4; };
   int64_t open = 0, gaps = 0, shut = 0;
   for (int i = 0; i < 4000; ++i) {
@@ -278,13 +281,6 @@ TEST(WalkTestReference, AChasersRememberedLineFollowsEveryTerrainChange) {
       {"a stair marked", west, east, none, [](World& k) { k.w.authority().markStair(kFloor, 6, 5); }},
       {"the floor registered again", west, east, none,
        [&](World& k) { k.w.authority().registerFloor(kFloor, wall, {}, &k.table); }},
-      {"a quest master's sanctuary", west, east,
-       [](World& k) {
-         k.w.questMasterSanctuary = [&k](int64_t f, int64_t x, int64_t y) {
-           return k.hookSays && f == kFloor && x == 6 && y == 5;
-         };
-       },
-       [](World& k) { k.hookSays = true; }},
       {"a ward hook", west, east,
        [](World& k) {
          k.w.wardBlocksMonster = [&k](int64_t f, int64_t x, int64_t y) {

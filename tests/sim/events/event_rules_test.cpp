@@ -1,6 +1,6 @@
-// The rules that the table rows cannot show: host conversions, coin ids,
-// time text, the experience triple, the shared payload readers, fallbacks
-// between keys and the values the writer leaves out.
+// The rules that the table rows cannot show: coin ids, time text, the
+// experience triple, the shared payload readers, fallbacks between keys and
+// the values the writer leaves out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,60 +19,12 @@ std::shared_ptr<const T> read(const std::string& json) {
   return eventAs<T>(simEventFromJson(parseObject(json)));
 }
 
-TEST(HostConversions, KillRewardTruncatesAndNeedsOneExperience) {
-  EXPECT_FALSE(ExperienceGrantedEvent::tryFromHostKillReward("A", parseObject(R"({"experience":0.9})")));
-  EXPECT_FALSE(ExperienceGrantedEvent::tryFromHostKillReward("A", parseObject(R"({})")));
-  auto e = ExperienceGrantedEvent::tryFromHostKillReward("A", parseObject(R"({"experience":12.7})"));
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->actorId, "A");
-  EXPECT_EQ(e->baseExperience, 12);
-  EXPECT_EQ(e->gainedExperience, 12);
-  EXPECT_THROW(ExperienceGrantedEvent::tryFromHostKillReward("A", parseObject(R"({"experience":"12"})")),
-               codec::WireError);
-}
-
-TEST(HostConversions, CoinIdsAndHostGrants) {
+TEST(LootCurrency, CoinIdsAndGoldCountAsCurrency) {
   EXPECT_TRUE(LootGrantedEvent{.itemClassId = 2153}.isCurrency());
   EXPECT_FALSE(LootGrantedEvent{.itemClassId = 2147}.isCurrency());
   EXPECT_FALSE(LootGrantedEvent{.itemClassId = 2160}.isCurrency());
   EXPECT_TRUE((LootGrantedEvent{.itemClassId = 301, .gold = 1}.isCurrency()));
   EXPECT_TRUE((LootGrantedEvent{.itemClassId = 301, .currencyItemClassId = 2151}.isCurrency()));
-
-  struct Case {
-    const char* grant;
-    int64_t itemClassId, gold, amount;
-    std::optional<int64_t> canonical;
-  };
-  const Case cases[] = {
-      {R"({"gold":250,"itemId":2153})", 2153, 250, 3, 2155},
-      {R"({"itemId":2157,"count":3})", 2157, 30000, 3, 2159},
-      {R"({"gold":40})", 0, 40, 40, 0},
-      {R"({"gold":7,"itemId":2149})", 2149, 7, 7, 2151},
-      {R"({"gold":149,"itemId":2152})", 2152, 149, 1, 2155},
-  };
-  for (const Case& c : cases) {
-    auto e = LootGrantedEvent::tryFromHostGrant("A", parseObject(c.grant));
-    ASSERT_TRUE(e) << c.grant;
-    EXPECT_EQ(e->itemClassId, c.itemClassId) << c.grant;
-    EXPECT_EQ(e->gold, c.gold) << c.grant;
-    EXPECT_EQ(e->currencyAmount, c.amount) << c.grant;
-    EXPECT_EQ(e->currencyItemClassId, c.canonical) << c.grant;
-    EXPECT_EQ(e->count, 1) << c.grant;
-    EXPECT_TRUE(e->isCurrency()) << c.grant;
-  }
-  auto item = LootGrantedEvent::tryFromHostGrant(
-      "A", parseObject(R"({"itemId":301,"count":2,"enhanceLevel":3,"attackElement":"fire","itemInstanceId":"itm_1"})"));
-  ASSERT_TRUE(item);
-  EXPECT_FALSE(item->isCurrency());
-  EXPECT_EQ(item->count, 2);
-  EXPECT_EQ(item->enhanceLevel, 3);
-  EXPECT_EQ(item->attackElement, "fire");
-  EXPECT_FALSE(LootGrantedEvent::tryFromHostGrant("A", parseObject("{}")));
-  // A huge coin count saturates instead of overflowing.
-  auto huge = LootGrantedEvent::tryFromHostGrant("A", parseObject(R"({"itemId":2159,"count":1e300})"));
-  ASSERT_TRUE(huge);
-  EXPECT_GT(huge->gold, 0);
-  EXPECT_THROW(LootGrantedEvent::tryFromHostGrant("A", parseObject(R"({"gold":"5"})")), codec::WireError);
 }
 
 TEST(TimePoints, UtcTextWithMillisecondsAndZoneLessAsUtc) {

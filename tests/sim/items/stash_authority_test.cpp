@@ -365,18 +365,25 @@ TEST_F(StashAuthorityTest, SplitStacksJoinAfterAChange) {
       stashWith({{1, 7, row(kArrow, 2)}, {0, 40, row(kArrow, 1)}, {0, 41, crafted}, {0, 42, bound}, {0, 43, tier},
                  {0, 44, shards}},
                 2);
-  items::Bag bag = {row(kPotion, 5), row(kSword), row(kPotion, 5), row(kSword)};
-  StashAuthority::mergeSplitStacks(bag, stash);
+  actor.inventory = {row(kPotion, 5), row(kSword), row(kPotion, 5), row(kSword)};
+  // A move onto its own slot moves nothing, but the join still runs.
+  StashMoveIntent still = at(StashMoveIntent{});
+  still.fromSlot = 40;
+  still.toSlot = 40;
+  const StashMutationCandidate joined = apply(still, stash);
+  ASSERT_EQ(joined.code, StashResultCode::ok);
+  const items::Bag& bag = joined.inventory;
   ASSERT_EQ(bag.size(), 3u);
   EXPECT_EQ(bag[0].count, 10);
   EXPECT_EQ(bag[1].itemClassId, kSword);
   EXPECT_EQ(bag[2].itemClassId, kSword);
-  EXPECT_EQ(countOf(slotOf(stash, 0, 40)), 1 + 2 + 6);
-  EXPECT_FALSE(slotOf(stash, 1, 7));
-  EXPECT_FALSE(slotOf(stash, 0, 44));
-  EXPECT_EQ(countOf(slotOf(stash, 0, 41)), 3);
-  EXPECT_EQ(countOf(slotOf(stash, 0, 42)), 4);
-  EXPECT_EQ(countOf(slotOf(stash, 0, 43)), 5);
+  const AccountStashSnapshot& after = joined.snapshot;
+  EXPECT_EQ(countOf(slotOf(after, 0, 40)), 1 + 2 + 6);
+  EXPECT_FALSE(slotOf(after, 1, 7));
+  EXPECT_FALSE(slotOf(after, 0, 44));
+  EXPECT_EQ(countOf(slotOf(after, 0, 41)), 3);
+  EXPECT_EQ(countOf(slotOf(after, 0, 42)), 4);
+  EXPECT_EQ(countOf(slotOf(after, 0, 43)), 5);
   // A withdrawal that makes a second equal bag stack returns one.
   actor.inventory = {row(kArrow, 1), row(kSword)};
   StashWithdrawIntent w = at(StashWithdrawIntent{});

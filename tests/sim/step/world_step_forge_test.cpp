@@ -84,7 +84,9 @@ TEST_F(ForgeStepTest, TheShippedLooksFillEveryDefaultSkinLine) {
     arts += curated.size();
   }
   EXPECT_EQ(ForgeSkins::defaultOrders().size(), 34u);
-  EXPECT_GE(ForgeSkins::unlockableCount(), int64_t(arts - ForgeSkins::defaultOrders().size()));
+  size_t skins = 0;
+  for (const ForgeSkinLine& l : ForgeSkins::lines()) skins += l.arts.size() - 1;
+  EXPECT_GE(skins, arts - ForgeSkins::defaultOrders().size());
   // Light:1 keeps its curated tail last.
   EXPECT_EQ(ForgeSkins::lineByKey("light:1")->arts.back(), 9410);
   ForgeSkins::resetCache();

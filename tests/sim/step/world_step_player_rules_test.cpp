@@ -130,6 +130,35 @@ TEST_F(ComposedWorldTest, ArenaTeammatesCannotHitEachOther) {
   EXPECT_LT(w.actorState("b")->hp, 10000);
 }
 
+// Beside a quest master nobody fights: a blow there is refused, the same
+// blow a few tiles away lands. Nib stands on floor -1 at (125, 64).
+TEST_F(ComposedWorldTest, NoFightingInAQuestMastersSanctuary) {
+  constexpr int64_t kMainland = -1;
+  LayerMatrix ground(140, 72), obstacles(140, 72);
+  for (int64_t y = 0; y < 72; ++y)
+    for (int64_t x = 0; x < 140; ++x) ground.set(x, y, 1);
+  w.ensureFloorMap(kMainland, CachedFloorMap(140, 72, {{"ground", ground}, {"obstacles", obstacles}}), {}, &table);
+  struct Case {
+    int64_t attackerX, victimX;
+    bool lands;
+  };
+  // The sanctuary spans columns 122 to 128 of rows 61 to 67.
+  const Case cases[] = {{124, 125, false}, {128, 129, false}, {121, 122, false}, {130, 131, true}};
+  for (const Case& c : cases) {
+    const std::string attacker = "a" + std::to_string(c.attackerX), victim = "b" + std::to_string(c.victimX);
+    for (const auto& [id, x] : {std::pair{attacker, c.attackerX}, std::pair{victim, c.victimX}}) {
+      w.addActor(HeadlessActor(id, kMainland, double(x * 16), 64.0 * 16));
+      w.syncActorOccupancy(id);
+      w.actorState(id)->pvpEnabled = true;
+      w.actorState(id)->maxHp = w.actorState(id)->hp = 10000;
+    }
+    // A victim that struck a player lately is no longer peaceful.
+    w.actorState(victim)->lastPlayerAttackAt = codec::WireTime::fromEpochMs(w.utcNowMs());
+    const bool landed = !all<ActorDamagedEvent>(attack(attacker, victim)).empty();
+    EXPECT_EQ(landed, c.lands) << attacker << " on " << victim;
+  }
+}
+
 // A queued impact whose resolution fails is handed to the step's owner as a
 // fault of its caster, not lost in silence; another caster's impact due in
 // the same step still lands.

@@ -64,20 +64,8 @@ TEST(Occupancy, MovesKindsAndMarks) {
   EXPECT_FALSE(grid.release("nobody"));
 }
 
-TEST(Occupancy, ReplaceMonstersAndClearFloor) {
+TEST(Occupancy, ClearFloorReleasesOnlyThatFloor) {
   FloorOccupancyGrid grid;
-  grid.reconcileAuthoritativeOccupancy(1, monsterOccupantId(1), 1, 1, true);
-  grid.reconcileAuthoritativeOccupancy(2, monsterOccupantId(2), 1, 1, true);
-  grid.claimForSpawn(1, "hero", 2, 2);
-  grid.replaceMonsters({{2, 2, 3, 3}, {5, 1, 2, 2}});
-  EXPECT_EQ(grid.occupantAt(1, 1, 1), std::nullopt);  // monster 1 not listed: released
-  EXPECT_EQ(grid.occupantAt(2, 3, 3), "monster:2");
-  EXPECT_EQ(grid.occupantAt(1, 2, 2), "monster:5");    // took the hero's tile by force
-  EXPECT_EQ(grid.locationOf("hero"), std::nullopt);
-  grid.replaceMonsters({});
-  EXPECT_EQ(grid.occupantAt(2, 3, 3), std::nullopt);
-  EXPECT_EQ(grid.occupantAt(1, 2, 2), std::nullopt);
-
   grid.claimForSpawn(7, "a", 0, 0);
   grid.claimPassThrough(7, "b", 1, 0);
   grid.claimForSpawn(8, "c", 0, 0);

@@ -19,6 +19,7 @@
 #include "sim/lands.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/waygate_authority.h"
 #include "sim/world_map_atlas.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/intent_movement.h"
@@ -319,8 +320,10 @@ bool Character::_isNonPvpTile(int64_t x, int64_t y) const { return worldManager 
 
 bool Character::isOnNonPvpGround() const {
   const int64_t x = gridPosition.x(), y = gridPosition.y();
-  bool zone = _isNonPvpTile(x, y);
-  if (!zone) zone = hostility::isSanctuaryTile(viewedFloorId().value_or(0), x, y, worldManager && worldManager->isDoorAt(x, y));
+  const int64_t floorId = viewedFloorId().value_or(0);
+  // The quest masters' squares first, as the world judges them.
+  bool zone = _isNonPvpTile(x, y) || QuestMasterTable::shipped().sanctuaryAt(floorId, x, y);
+  if (!zone) zone = hostility::isSanctuaryTile(floorId, x, y, worldManager && worldManager->isDoorAt(x, y));
   return hostility::isProtected(zone, isStairTile(x, y), protectionSeconds);
 }
 

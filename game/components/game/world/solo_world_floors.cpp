@@ -52,6 +52,7 @@
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/map_signs.h"
+#include "sim/monsters/spawn_nodes.h"
 #include "dungeon/underwater_murk.h"
 #include "sim/client_runtime.h"
 #include "sim/progression/skill_loadout.h"
@@ -117,7 +118,10 @@ class SoloWorld::FloorSimSite final : public FloorSimWorld {
   const DungeonFloor* floorById(int64_t id) const override { return _w.floorById(id); }
   int64_t currentFloorId() const override { return _w.floorId(); }
   bool floorChangeInFlight() const override { return _w._world && _w._world->floorChangeInFlight(); }
-  bool populationTopUp(int64_t id) const override { return id >= -999 && _w._restoredMonsterFloors.contains(id); }
+  // A static floor a saved monster world captured is topped up, not refilled.
+  bool populationTopUp(int64_t id) const override {
+    return spawn_node_rules::floorPopulationFor(id, _w._restoredMonsterFloors.contains(id)) == FloorPopulation::topUp;
+  }
   engine::Future<void> loadMapIntoSim(const DungeonFloor& f) override {
     if (!soloWorldCachedMap(f)) co_await GameMap::loadCacheEntry(f.map);
     _w.handSimTheFloor(f);
