@@ -8,7 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(NightReignEventSink, (), (isLocalActor, setGold, banner, chat, localQuadrant, uiSound))
 BOOST_DESCRIBE_STRUCT(BridgeWorldHooks, (),
                       (instanceOpened, instanceCapacity, instanceCompleted, instanceClosed, instanceBossKilled,
                        npcInteractAccepted, localEvents, batPetFetch, dungeonRewardGranted, marketEvent,
