@@ -364,6 +364,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class TravelSite;
   // The world as its replication hub sees it (solo_world_replication.cpp).
   class ReplicaSite;
+  // The world as the other players' figures see it (solo_world_replication.cpp).
+  class PresenceSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
