@@ -40,8 +40,31 @@ struct HeldKeys : CharacterControlsPort {
   engine::e2d::KeySet held;
 };
 
+// The running world as the hero asks it, with the bench's players standing
+// beside the hero in place of the presence layer's.
+struct CrowdedWorld final : CharacterWorld {
+  CharacterWorld* under = &inertCharacterWorld();
+  const std::vector<FollowablePeerPtr>* peers = nullptr;
+  bool barkSkin() const override { return under->barkSkin(); }
+  void relaySpellFx(const NetSpellFx& fx) override { under->relaySpellFx(fx); }
+  void banner(const std::string& text) override { under->banner(text); }
+  bool textFieldFocused() const override { return under->textFieldFocused(); }
+  std::vector<MapSign> signs() const override { return under->signs(); }
+  engine::Future<LayeredCharacterSheets::Ptr> loadSheets(const CharacterPieceAppearance& look,
+                                                         const std::optional<ArmorLayerSet>& armor) override {
+    return under->loadSheets(look, armor);
+  }
+  bool enhanceGlowShown() const override { return under->enhanceGlowShown(); }
+  bool isSimAuthority() const override { return under->isSimAuthority(); }
+  bool remoteSessionConnected() const override { return under->remoteSessionConnected(); }
+  void notifyEquipmentUI() override { under->notifyEquipmentUI(); }
+  const std::vector<FollowablePeerPtr>& remotePeers() override { return *peers; }
+  FollowablePeerPtr presenceOfPeer(const std::string& peerId) override { return under->presenceOfPeer(peerId); }
+};
+
 struct DressedHero : bench_support::BenchSoloSession {
   std::vector<FollowablePeerPtr> peers;
+  CrowdedWorld crowd;
   HeldKeys keys;
   engine::e2d::KeySet& held = keys.held;
   bool ready = false;
@@ -77,7 +100,9 @@ struct DressedHero : bench_support::BenchSoloSession {
     const TileXY at{h.gridPosition.x(), h.gridPosition.y()};
     for (int64_t i = 0; i < 20; ++i)
       peers.push_back(std::make_shared<StandingPeer>(100, TileXY{at.x - 5 + i % 10, at.y + (i < 10 ? -2 : 2)}));
-    h.ports.remotePeers = [this]() -> const std::vector<FollowablePeerPtr>& { return peers; };
+    if (h.ports.world) crowd.under = h.ports.world;
+    crowd.peers = &peers;
+    h.ports.world = &crowd;
     h.ports.controls = &keys;
   }
   void freshGains() {

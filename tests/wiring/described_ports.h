@@ -21,7 +21,6 @@
 #include "components/game/sfx/cave/cave_light_describe.h"
 #include "components/game/sfx/daylight/daylight_layers_describe.h"
 #include "components/game/sim/bridge_overrides.h"
-#include "components/game/sim/bridge_ui_ports_describe.h"
 #include "components/game/sim/game_world_sim_bridge_describe.h"
 #include "components/game/spells/spell_ui_describe.h"
 #include "components/game/world/doll_tutorial_guide_describe.h"

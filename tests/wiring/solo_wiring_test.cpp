@@ -60,16 +60,16 @@ TEST_F(WiringSolo, EachStageActorPortEmptiedFails) {
   EXPECT_EQ(actors.proxies == nullptr, pending != v.accepted.end());
 }
 
-// A wire taken out of the soloWorld world is found: the hero's banner, which
+// A wire taken out of the soloWorld world is found: the hero's world, which
 // the world sets, walked from a copy without it.
 TEST_F(WiringSolo, AWireTakenOutFails) {
   wiring::Walk w = soloWorld->walk();
   CharacterPorts without = soloWorld->session->solo->hero()->ports;
-  ASSERT_TRUE(without.banner) << "the world no longer sets the hero's banner: pick another wire";
-  without.banner = nullptr;
+  ASSERT_TRUE(without.world) << "the world no longer binds the hero's world: pick another wire";
+  without.world = nullptr;
   w.replace(without, "CharacterPorts");
   const wiring::Verdict v = wiring::check(w, "solo");
-  EXPECT_EQ(v.unlisted, std::vector<std::string>{"CharacterPorts.banner"});
+  EXPECT_EQ(v.unlisted, std::vector<std::string>{"CharacterPorts.world"});
 }
 
 // An interface method the world's class leaves to its default is an empty

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/game/sim/bridge_ui_ports.h"
+#include "night_reign_sink_recorder.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "ingame_test_support.h"
 #include "platform/gfx/canvas.h"
@@ -25,18 +25,13 @@ struct ReignHost {
   engine::testing::Tester t{ui::Size{1280, 720}};
   NightReignState& s = nightReignState();
   double now = 1000;
-  std::vector<std::string> chat, banners, sounds;
-  int64_t gold = -1;
-  NightReignEventSink sink;
+  NightReignSinkRecorder sink;
+  std::vector<std::string>&chat = sink.chats, &banners = sink.banners, &sounds = sink.sounds;
+  int64_t& gold = sink.gold;
   ReignHost() {
     ingametest::resetInGameStates();
     s.reset();
     s.clock = [this] { return now; };
-    sink.isLocalActor = [](const std::string& id) { return id == "me"; };
-    sink.setGold = [this](int64_t g) { gold = g; };
-    sink.banner = [this](const std::string& text, std::optional<double>) { banners.push_back(text); };
-    sink.chat = [this](const std::string& text) { chat.push_back(text); };
-    sink.uiSound = [this](const std::string& key) { sounds.push_back(key); };
   }
   ~ReignHost() {
     t.mount(ui::sizedBox(1, 1));
@@ -233,8 +228,8 @@ TEST(NightReignCountdown, ShowsOnlyWhenEnlistedAndTurnsRedAtFive) {
 
 TEST(NightReignMarkers, OnlyTheQuadrantsMarkersAreKeptAndAResultClearsThem) {
   ReignHost h;
-  std::optional<int64_t> quadrant = 3;
-  h.sink.localQuadrant = [&] { return quadrant; };
+  std::optional<int64_t>& quadrant = h.sink.quadrant;
+  quadrant = 3;
   NightReignMarkersEvent e;
   e.tierIndex = 2;
   e.floorId = NightReignRules::kFloorId;

@@ -265,7 +265,7 @@ struct ReviveRig : ChannelRig {
     f.creatures->addCreature(fallen);
     RemoteFollowFx::_resetForTests();  // no throttle left from another test
     hero->ports.spells = &spells;
-    hero->ports.relaySpellFx = [this](const NetSpellFx& fx) { relayed.push_back(fx); };
+    world.on.relaySpellFx = [this](const NetSpellFx& fx) { relayed.push_back(fx); };
   }
   std::vector<std::string> relayedKinds() const {
     std::vector<std::string> out;
@@ -318,7 +318,7 @@ TEST(CharacterReviveChannel, WhatBreaksItBeforeItFinishes) {
       {"the hero's death", [](ReviveRig& r) { r.hero->beginDeath(nullptr); }},
       {"online, no actor id",
        [](ReviveRig& r) {
-         r.hero->ports.remoteSessionConnected = [] { return true; };
+         r.world.on.remoteSessionConnected = [] { return true; };
          r.hero->channelTargetActorId = std::string();
        }},
   };
@@ -336,7 +336,7 @@ TEST(CharacterReviveChannel, WhatBreaksItBeforeItFinishes) {
 
   // Online the simulation holds the target: its actor id alone keeps it.
   ReviveRig online;
-  online.hero->ports.remoteSessionConnected = [] { return true; };
+  online.world.on.remoteSessionConnected = [] { return true; };
   online.hero->startSpellChannel(nullptr, std::string("p-9"), 1);
   online.hero->update(1.0);
   ASSERT_EQ(online.spells.ends.size(), 1u);

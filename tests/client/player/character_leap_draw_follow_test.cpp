@@ -105,7 +105,7 @@ TEST(CharacterDrawing, SheetsThenThePlainSpriteThenThePlaceholder) {
 
   auto sheets = std::make_shared<LayeredCharacterSheets>();
   sheets->layers.push_back(solid(16, 32, 0xFF0000FF));
-  r.hero->ports.loadSheets = [sheets](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
+  r.world.on.loadSheets = [sheets](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
     return engine::Future<LayeredCharacterSheets::Ptr>::value(LayeredCharacterSheets::Ptr(sheets));
   };
   r.hero->loadLayeredSheets();
@@ -188,7 +188,7 @@ struct FakeFollowPeer final : FollowablePeer {
 
 struct FollowRig : HeroRig {
   explicit FollowRig(std::function<void(LayerMap&)> edit = {}) : HeroRig(10, 10, std::move(edit)) {
-    hero->ports.remotePeers = [this]() -> const std::vector<FollowablePeerPtr>& {
+    world.on.remotePeers = [this]() -> const std::vector<FollowablePeerPtr>& {
       shown.assign(peers.begin(), peers.end());
       return shown;
     };

@@ -28,7 +28,7 @@ struct DrawnFigure final : FollowablePeer {
 struct RemoteTargetRig : HeroRig {
   explicit RemoteTargetRig(int64_t simX) {
     figure = std::make_shared<DrawnFigure>();
-    hero->ports.presenceOfPeer = [this](const std::string& peer) -> FollowablePeerPtr {
+    world.on.presenceOfPeer = [this](const std::string& peer) -> FollowablePeerPtr {
       return peer == "p-2" && shown ? figure : nullptr;
     };
     sim = std::make_shared<RemotePlayerSim>(f.creatures.get(), "p-2",

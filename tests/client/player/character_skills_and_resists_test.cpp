@@ -264,7 +264,7 @@ TEST(CharacterCombatSkills, HitsDealtTrainTheirSkillTwiceForATwoHander) {
 TEST(CharacterCombatSkills, ANewSkillLevelRecomputesAndTellsThePanels) {
   DetachedHero r;
   int64_t told = 0;
-  r.hero->ports.notifyEquipmentUI = [&] { ++told; };
+  r.world.on.notifyEquipmentUI = [&] { ++told; };
   r.hero->elementProgress.setXp(CombatSkill::fire, ElementProgression::totalXpForLevel(1) - 100);
   r.hero->onEquipmentChange();
   EXPECT_EQ(r.hero->proficiencyFor(DamageElement::fire), 0);

@@ -176,8 +176,8 @@ TEST(StanceRelay, StartsGoOutForAnHourAndEndsWithTheirMark) {
   Character& hero = *h.rig.hero;
   std::vector<NetSpellFx> sent;
   bool bark = true;
-  hero.ports.barkSkin = [&] { return bark; };
-  hero.ports.relaySpellFx = [&](const NetSpellFx& fx) { sent.push_back(fx); };
+  h.rig.world.on.barkSkin = [&] { return bark; };
+  h.rig.world.on.relaySpellFx = [&](const NetSpellFx& fx) { sent.push_back(fx); };
   hero.applyPerseverance();
   h.pump(0.016);
   ASSERT_EQ(sent.size(), 1u);
@@ -238,7 +238,7 @@ TEST(SettledOutcomeFx, ADeniedDeathShowsItsProcAndALevelItsFlourish) {
     MountedHero h(c.detached);
     Character& hero = *h.rig.hero;
     std::vector<std::string> told;
-    hero.ports.relaySpellFx = [&](const NetSpellFx& fx) { told.push_back(fx.kind); };
+    h.rig.world.on.relaySpellFx = [&](const NetSpellFx& fx) { told.push_back(fx.kind); };
     if (!c.mounted) {
       hero.removeFromParent();
       h.pump(0);

@@ -137,7 +137,7 @@ TEST(CharacterStatusClock, StalkFocusGrowsOnlyAtExactlyThreeTilesAndLingersAfter
 
 TEST(CharacterStatusClock, WhereTheClientIsTheAuthorityTheBridgeCountsTheFocus) {
   HeroRig r;
-  r.hero->ports.isSimAuthority = [] { return true; };
+  r.world.on.isSimAuthority = [] { return true; };
   auto rat = statusClockRat(r, 13, 10);
   r.hero->setTarget(rat.get());
   r.hero->applyStalk();
@@ -363,7 +363,7 @@ TEST(CharacterWear, ATimedRingWearsOutAfterItsTimeAliveOnlyInADetachedWorld) {
   HeroRig r;
   detach(r);
   int64_t notified = 0;
-  r.hero->ports.notifyEquipmentUI = [&] { ++notified; };
+  r.world.on.notifyEquipmentUI = [&] { ++notified; };
   r.hero->equipment.slots[4] = ItemFactory::create(9101, false);
   r.hero->equipment.slots[5] = ItemFactory::create(9102, false);
   r.frames(300, 1);
@@ -391,7 +391,7 @@ TEST(CharacterWear, WithASimulationTheHeroShowsTheWorldsClocksAndCountsNone) {
   TimedRingCatalogue cat;
   HeroRig r;
   int64_t notified = 0;
-  r.hero->ports.notifyEquipmentUI = [&] { ++notified; };
+  r.world.on.notifyEquipmentUI = [&] { ++notified; };
   r.hero->equipment.slots[4] = ItemFactory::create(9101, false);
   const items::PetSpec& spec = items::PetCatalog::all().front();
   ItemPtr pet = ItemFactory::create(spec.petItemId, false);
@@ -443,7 +443,7 @@ TEST(CharacterWear, APetFedInFullFirstTellsThePanelsAtNinetyNinePercent) {
   HeroRig r;
   detach(r);
   int64_t notified = 0;
-  r.hero->ports.notifyEquipmentUI = [&] { ++notified; };
+  r.world.on.notifyEquipmentUI = [&] { ++notified; };
   const items::PetSpec& spec = items::PetCatalog::all().front();
   ItemPtr pet = ItemFactory::create(spec.petItemId, false);
   ASSERT_TRUE(pet);

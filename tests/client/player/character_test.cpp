@@ -58,7 +58,7 @@ TEST(CharacterBuild, LevelGivesManaAndBaseDamage) {
 TEST(CharacterBuild, LatestLookLoadWinsAndAFailedLoadKeepsTheSheets) {
   HeroRig r;
   std::vector<engine::Completer<LayeredCharacterSheets::Ptr>> loads;
-  r.hero->ports.loadSheets = [&](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
+  r.world.on.loadSheets = [&](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
     loads.emplace_back();
     return loads.back().future();
   };

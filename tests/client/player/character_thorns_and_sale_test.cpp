@@ -156,7 +156,7 @@ TEST(CharacterSell, WithASimulationOnlyTheIntentGoesOut) {
   EXPECT_TRUE(r.hero->sellInventorySlot(0));
   // A remote world answers later: true at once.
   r.f.world->clientRuntime = vorthune::test::localClientRuntime([](const SimIntentPtr&) {});
-  r.hero->ports.remoteSessionConnected = [] { return true; };
+  r.world.on.remoteSessionConnected = [] { return true; };
   EXPECT_TRUE(r.hero->sellInventorySlot(0));
 }
 
@@ -189,7 +189,7 @@ TEST(CharacterSell, DetachedPricesFollowTheVendorsRules) {
     HeroRig r;
     r.f.world->clientRuntime = nullptr;
     int64_t notified = 0;
-    r.hero->ports.notifyEquipmentUI = [&] { ++notified; };
+    r.world.on.notifyEquipmentUI = [&] { ++notified; };
     ASSERT_TRUE(r.hero->inventory.addItem(c.make()));
     EXPECT_EQ(r.hero->sellInventorySlot(0), c.sold);
     EXPECT_EQ(r.hero->gold, c.gold);

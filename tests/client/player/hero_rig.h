@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/creatures/creature_fixture.h"
+#include "client/player/hero_world_recorder.h"
 #include "components/game/player/character.h"
 #include "components/catalogs/item_import.h"
 #include "imports/item_balance.h"
@@ -80,14 +81,15 @@ struct HeroRig {
     f.world->publishSimMoveStart = makeMoveStartPublisher(*f.world);
     f.creatures->viewFloorId = [this] { return std::optional<int64_t>(floorId); };
     CharacterPorts p;
-    p.banner = [this](const std::string& t) { banners.push_back(t); };
-    p.textFieldFocused = [this] { return chatFocused; };
+    world.on.banner = [this](const std::string& t) { banners.push_back(t); };
+    world.on.textFieldFocused = [this] { return chatFocused; };
     p.actionBar = &bar;
     p.controls = &controls;
-    p.loadSheets = [](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
+    world.on.loadSheets = [](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
       return engine::Future<LayeredCharacterSheets::Ptr>::value(nullptr);
     };
-    p.signs = [this] { return signs; };
+    world.on.signs = [this] { return signs; };
+    p.world = &world;
     hero = std::make_shared<Character>(45, f.creatures.get(), std::nullopt, starterKit, 0, level, 100,
                                        f.world.get(), p);
     f.creatures->setCharacter(hero.get(), hero.get());
@@ -126,6 +128,8 @@ struct HeroRig {
   std::shared_ptr<Character> hero;
   std::vector<std::string> banners;
   RecordingHeroControls controls;
+  // The world the hero asks (banners, focus, signs recorded here; sheets none).
+  HeroWorldRecorder world;
   bool& autoFollow = controls.autoFollow;
   int64_t& autoFollowWrites = controls.autoFollowWrites;
   bool chatFocused = false;

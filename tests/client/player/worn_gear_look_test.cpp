@@ -140,7 +140,7 @@ TEST_F(WornGearLook, OnlyAChangedArmourSetReloadsTheSheets) {
   HeroRig r;
   std::vector<std::optional<ArmorLayerSet>> asked;
   auto sheets = std::make_shared<LayeredCharacterSheets>();
-  r.hero->ports.loadSheets = [&](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>& armor) {
+  r.world.on.loadSheets = [&](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>& armor) {
     asked.push_back(armor);
     return engine::Future<LayeredCharacterSheets::Ptr>::value(LayeredCharacterSheets::Ptr(sheets));
   };

@@ -257,7 +257,9 @@ TEST_F(ProxyTest, TheShieldStanceStompsNewTilesAtMostEachFifteenHundredths) {
   int64_t nowUs = 1'000'000;
   RemoteFollowFx::setClock([&] { return nowUs; });
   std::vector<engine::e2d::Vector2> stomps;
-  proxy->ports.addFx = [&](const std::shared_ptr<FxComponent>& fx, int64_t floor) {
+  ProxyWorldRecorder site;
+  proxy->site = &site;
+  site.calls.addFx = [&](const std::shared_ptr<FxComponent>& fx, int64_t floor) {
     EXPECT_EQ(floor, 1);
     stomps.push_back(std::static_pointer_cast<MagicShieldFootStompEffect>(fx)->position);
   };
@@ -552,7 +554,7 @@ struct ProxyTapTest : ReplicationFixture {
   }
   int targeted = 0;
   void countTargets() {
-    proxy->ports.target = [this](RemotePlayerSim&) { ++targeted; };
+    proxyWorld->target = [this](RemotePlayerSim&) { ++targeted; };
   }
 };
 
@@ -603,17 +605,17 @@ TEST_F(ProxyTapTest, AnArmedPointSpellOrReviveTakesTheTap) {
   std::vector<engine::e2d::Vector2> casts;
   int revives = 0, cleared = 0;
   bool reviveStarts = false;
-  proxy->ports.armedLaunchSpell = [&] { return armed; };
-  proxy->ports.groundCast = [&](engine::e2d::Vector2 p) {
+  proxyWorld->armedLaunchSpell = [&] { return armed; };
+  proxyWorld->groundCast = [&](engine::e2d::Vector2 p) {
     casts.push_back(p);
     return true;
   };
-  proxy->ports.reviveOnProxy = [&](NetPlayerProxy& p) {
+  proxyWorld->reviveOnProxy = [&](NetPlayerProxy& p) {
     EXPECT_EQ(&p, proxy);
     ++revives;
     return reviveStarts;
   };
-  proxy->ports.clearLaunchMode = [&] { ++cleared; };
+  proxyWorld->clearLaunchMode = [&] { ++cleared; };
   auto tap = [&] {
     proxy->onTapDown();
     proxy->onTapUp();
@@ -630,7 +632,7 @@ TEST_F(ProxyTapTest, AnArmedPointSpellOrReviveTakesTheTap) {
   tap();
   EXPECT_EQ(casts.size(), 1u) << "a living, standing player is no revive target";
   EXPECT_EQ(targeted, 1);
-  proxy->ports.counterpart(proxy->peerId)->downed = true;
+  sync->remoteSim(proxy->peerId)->downed = true;
   tap();
   EXPECT_EQ(casts.size(), 2u);
   EXPECT_EQ(targeted, 1);

@@ -183,8 +183,8 @@ TEST_F(PresenceLayerTest, APressGivenUpOpensNoCardAfterwards) {
 
 TEST_F(PresenceLayerTest, RemovingAnActorWithoutAProxyStillTellsTheHub) {
   std::vector<std::string> told;
-  auto l = std::make_shared<NetPresenceLayer>(nullptr, [] { return int64_t(1); },
-                                              [&](const std::string& id) { told.push_back(id); }, nullptr);
+  auto l = std::make_shared<NetPresenceLayer>(
+      nullptr, [] { return int64_t(1); }, [&](const std::string& id) { told.push_back(id); }, nullptr, nullptr);
   l->removeSimActor("ghost");
   EXPECT_EQ(told, std::vector<std::string>{"ghost"});
 }

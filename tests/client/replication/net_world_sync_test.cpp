@@ -197,7 +197,7 @@ TEST_F(SyncTest, RemovingAnOlderHubKeepsTheNewerHubsHooks) {
 // tap picks once PvP is on.
 TEST_F(SyncTest, AWorldsBotIsDrawnWalksAndIsTargetedOnAnotherPlayersScreen) {
   addHero();
-  layer->proxyPorts.target = [this](RemotePlayerSim& sim) { floor.creatures->setCharactersTarget(sim); };
+  proxyWorld->target = [this](RemotePlayerSim& sim) { floor.creatures->setCharactersTarget(sim); };
   wire();
   ASSERT_TRUE(connect());
   ASSERT_TRUE(session->onSnapshot);

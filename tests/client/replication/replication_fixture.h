@@ -12,6 +12,7 @@
 #include "components/game/creatures/mmo_client_presence.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "client/replication/net_sync_recorder.h"
+#include "client/replication/proxy_world_recorder.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/remote_player_sim.h"
@@ -40,6 +41,8 @@ struct ReplicationFixture : ::testing::Test {
   std::unique_ptr<NetWorldSync> sync;
   std::shared_ptr<PlayerCorpseLayer> corpses = std::make_shared<PlayerCorpseLayer>();
   std::shared_ptr<NetPresenceLayer> layer;
+  // What the layer's proxies ask of the world (owned by the layer).
+  ProxyCalls* proxyWorld = nullptr;
   int64_t floorId = 1;
   std::vector<SimIntentPtr> localIntents;
   bool serverCharacter = false, arenaForced = false, pvp = false;
@@ -71,11 +74,20 @@ struct ReplicationFixture : ::testing::Test {
     sync = recordedSync(std::move(n));
     sync->load();
 
+    // The proxies find their counterparts in the hub, as the world's do.
+    auto site = std::make_unique<ProxyWorldRecorder>();
+    proxyWorld = &site->calls;
+    proxyWorld->counterpart = [this](const std::string& id, bool ensure) {
+      if (ensure) sync->ensureRemoteSim(id);
+      return sync->remoteSim(id);
+    };
+    proxyWorld->pvpEnabled = [this] { return pvp; };
     layer = std::make_shared<NetPresenceLayer>(
-        corpses.get(), [this] { return floorId; }, [this](const std::string& id) {
+        corpses.get(), [this] { return floorId; },
+        [this](const std::string& id) {
           if (sync) sync->removeRemotePeer(id);
         },
-        floor.world.get());
+        floor.world.get(), std::move(site));
     PresencePublisher& pub = layer->publisher;
     pub.connected = [this] { return session->isConnected(); };
     pub.actorId = [this] { return session->actorId; };
@@ -85,7 +97,6 @@ struct ReplicationFixture : ::testing::Test {
     pub.publishPose = [this](const boost::json::object& o) { session->publishPose(o); };
     pub.requestCombatState = [this] { session->requestCombatState(); };
     pub.setPvpEnabled = [this](bool on) { session->setPvpEnabled(on); };
-    layer->proxyPorts.pvpEnabled = [this] { return pvp; };
   }
 
   void TearDown() override {

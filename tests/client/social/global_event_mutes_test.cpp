@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "../ingame/ingame_test_support.h"
-#include "components/game/sim/bridge_ui_ports.h"
+#include "../ingame/night_reign_sink_recorder.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/night_reign/night_reign_client.h"
 #include "components/ui/social/social_tabs.h"
@@ -188,11 +188,10 @@ struct EventsHost {
     e.phase = phase;
     e.secondsUntilStart = seconds;
     e.enlistedPerTier = {0, 0, 0, 0};
-    NightReignEventSink sink;
-    sink.chat = [this](const std::string& line) { chat.push_back(line); };
     applyNightReignEvent(e, sink, s);
   }
-  std::vector<std::string> chat;
+  NightReignSinkRecorder sink;
+  std::vector<std::string>& chat = sink.chats;
 };
 
 TEST(GlobalEventsTab, MuteShowAndOpenActOnTheComingOccurrence) {

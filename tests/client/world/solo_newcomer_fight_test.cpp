@@ -4,6 +4,8 @@
 // strike with both hands, and a wand whose bolt flies before its hit.
 #include "solo_run.h"
 
+#include "client/player/hero_world_recorder.h"
+
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/spell_projectiles.h"
 #include "components/game/map/map_layer.h"
@@ -38,15 +40,18 @@ struct FightRun {
   std::vector<Sent> attacks;
   // What the hero relays to the other players (nobody hears it in solo).
   std::vector<NetSpellFx> relayed;
+  HeroWorldRecorder spy;
   int frame = 0;
   FightRun() {
     if (!r.bundle) return;
     controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
-    auto relay = hero().ports.relaySpellFx;
-    hero().ports.relaySpellFx = [this, relay](const NetSpellFx& fx) {
+    // A spy in front of the world's own answers.
+    spy.under = hero().ports.world;
+    spy.on.relaySpellFx = [this](const NetSpellFx& fx) {
       relayed.push_back(fx);
-      if (relay) relay(fx);
+      if (spy.under) spy.under->relaySpellFx(fx);
     };
+    hero().ports.world = &spy;
     potionCooldown() = ItemCooldown{};
     auto previous = r.solo().onIntent;
     r.solo().onIntent = [this, previous](const SimIntentPtr& i) {
@@ -56,6 +61,7 @@ struct FightRun {
     };
   }
   ~FightRun() {
+    if (r.bundle) hero().ports.world = spy.under;
     controls.reset();
     potionCooldown() = ItemCooldown{};
   }

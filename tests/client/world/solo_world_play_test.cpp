@@ -3,6 +3,7 @@
 
 #include "solo_run.h"
 
+#include "client/player/hero_world_recorder.h"
 #include "assets/coin_animations.h"
 
 #include "sim/quests/story_graph.h"
@@ -540,10 +541,12 @@ TEST(SoloWorld, TheHeroOnTheCityFloorInPictures) {
 
   // Two more figures beside the hero whose looks have no sheets: one with
   // the hero's plain sprite, one without any sprite (the placeholder).
-  CharacterPorts noSheets;
-  noSheets.loadSheets = [](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
+  HeroWorldRecorder sheetless;
+  sheetless.on.loadSheets = [](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
     return engine::Future<LayeredCharacterSheets::Ptr>::value(nullptr);
   };
+  CharacterPorts noSheets;
+  noSheets.world = &sheetless;
   std::vector<std::shared_ptr<Character>> figures;
   for (int i = 0; i < 2; ++i) {
     auto c = std::make_shared<Character>(45, r.solo().creatureManager(), std::nullopt, false, 0, 1, 150,

@@ -11,6 +11,7 @@
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/creatures/movable.h"
 #include "components/game/creatures/nameplate_badges.h"
+#include "components/game/creatures/net_presence_layer.h"
 #include "components/game/sfx/ground_shadow.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/remote_player_sim.h"
@@ -71,13 +72,13 @@ void NetPlayerProxy::applyVitals(int64_t newHp, int64_t newMaxHp) {
   maxHp = newMaxHp > 0 ? newMaxHp : 1;
   vitalsKnown = true;
   setPriority(hp > 0 ? 0 : -10);
-  if (onVitalsChanged) onVitalsChanged(*this);
+  if (owner) owner->syncProxyCorpseLayer(*this);
 }
 
 void NetPlayerProxy::applyOverhealShield(int64_t s) {
   if (s == shield) return;
   shield = s;
-  if (onVitalsChanged) onVitalsChanged(*this);
+  if (owner) owner->syncProxyCorpseLayer(*this);
 }
 
 void NetPlayerProxy::setFacing(int64_t fx, int64_t fy) {
@@ -92,7 +93,7 @@ void NetPlayerProxy::clearMotion() {
   motion.clear();
   pullTarget.reset();
   leaping = hopping = false;
-  onHopLanded = nullptr;
+  _onHopLanded = nullptr;
   velocity = {};
   walkSpeed = 0;
   moving = false;
@@ -275,7 +276,7 @@ void NetPlayerProxy::warpToAuthority(int64_t floor, std::optional<int64_t> newHp
 void NetPlayerProxy::playLeapArc(Vector2 from, Vector2 to) {
   beginArc(from, to);
   // Only a leap on the floor in view glows.
-  if (GlowSpawners* g = onLocalFloor ? GlowGate::forSpellFx(ports.glowSpawners ? ports.glowSpawners() : nullptr) : nullptr)
+  if (GlowSpawners* g = onLocalFloor ? GlowGate::forSpellFx(glowSpawners()) : nullptr)
     g->leap(from + Vector2{8, 8}, to + Vector2{8, 8}, false);
 }
 
@@ -296,8 +297,8 @@ void NetPlayerProxy::beginArc(Vector2 from, Vector2 to) {
 void NetPlayerProxy::playHopArc(Vector2 from, std::function<void()> landed, Vector2 to) {
   beginArc(from, to);
   hopping = true;
-  onHopLanded = std::move(landed);
-  if (GlowSpawners* g = onLocalFloor ? GlowGate::forSpellFx(ports.glowSpawners ? ports.glowSpawners() : nullptr) : nullptr)
+  _onHopLanded = std::move(landed);
+  if (GlowSpawners* g = onLocalFloor ? GlowGate::forSpellFx(glowSpawners()) : nullptr)
     g->skillBurst(from + Vector2{8, 8}, SkillBurstKind::slamWindup, 16);
 }
 
@@ -324,8 +325,8 @@ void NetPlayerProxy::tickLeap(double dt) {
     lift = 0;
     position = authPosition = leapFrom;
     poseAge = 0;
-    auto landed = std::move(onHopLanded);
-    onHopLanded = nullptr;
+    auto landed = std::move(_onHopLanded);
+    _onHopLanded = nullptr;
     if (landed) landed();
   }
 }
@@ -378,13 +379,12 @@ void NetPlayerProxy::updateWalkAnim(bool animating, double dt) {
 bool NetPlayerProxy::stompShieldStep(double dt) {
   const auto at = stomps.step(dt, position, hp > 0, onLocalFloor, RemoteFollowFx::stanceActive(*this));
   if (!at) return false;
-  if (ports.addFx) ports.addFx(std::make_shared<MagicShieldFootStompEffect>(*at), floorId);
+  if (site) site->addFx(std::make_shared<MagicShieldFootStompEffect>(*at), floorId);
   return true;
 }
 
 void NetPlayerProxy::syncCombatStandIn() {
-  if (!ports.counterpart) return;
-  if (RemotePlayerSim* sim = ports.counterpart(peerId)) sim->followVisual(position, floorId);
+  if (RemotePlayerSim* sim = counterpart(false)) sim->followVisual(position, floorId);
 }
 
 void NetPlayerProxy::onMount() {
@@ -400,10 +400,7 @@ void NetPlayerProxy::onMount() {
   add(pet);
 }
 
-void NetPlayerProxy::onRemove() {
-  playerActionMenuState().closeFor(peerId);
-  if (ports.onRemoved) ports.onRemoved(*this);
-}
+void NetPlayerProxy::onRemove() { playerActionMenuState().closeFor(peerId); }
 
 // ---- drawing ----------------------------------------------------------------------------
 
@@ -517,7 +514,7 @@ void NetPlayerProxy::renderSpriteBody(engine::gfx::Canvas& canvas) const {
 
 // Relayed rage under the body, when no glow layer draws auras.
 void NetPlayerProxy::paintPlainRage(engine::gfx::Canvas& canvas) const {
-  if (OrbitAuraEffect::glows(ports.glowSpawners ? ports.glowSpawners() : nullptr)) return;
+  if (OrbitAuraEffect::glows(glowSpawners())) return;
   const std::optional<double> strength = RemoteFollowFx::auraStrength(*this);
   if (!strength || !(*strength > 0)) return;
   RageAuraEffect::paint(canvas, {16, 32}, 1, glowPhase, std::min(*strength, 1.0));
@@ -565,7 +562,7 @@ int64_t NetPlayerProxy::bodyAnimFrame() const {
 
 WornGearSpot NetPlayerProxy::wornGearSpot() const {
   WornGearSpot spot;
-  spot.spawners = ports.glowSpawners ? ports.glowSpawners() : nullptr;
+  spot.spawners = glowSpawners();
   spot.wearer = std::weak_ptr<const void>(weak_from_this());
   spot.dying = [this] { return hp <= 0; };
   spot.bodyOrigin = {position.x, position.y - 16 - std::max(0.0, lift)};
@@ -589,7 +586,7 @@ void NetPlayerProxy::renderLayeredBody(engine::gfx::Canvas& canvas) const {
   paintPlainRage(canvas);
   const int64_t frame = bodyAnimFrame();
   WingSprites::paint(canvas, frame, size, wornGear.wingsClassId, int64_t(std::llround(effectTime * 1000)));
-  const bool glowShown = !ports.enhanceGlowShown || ports.enhanceGlowShown();
+  const bool glowShown = !site || site->enhanceGlowShown();
   for (const WornHeldWeapon& w : wornGear.held)
     if (!w.leftHand) paintHeldWeapon(canvas, w, frame, glowShown);
   LayeredPaintOptions o;
@@ -678,25 +675,23 @@ bool NetPlayerProxy::onTapUp() {
 }
 
 bool NetPlayerProxy::tryPointTargetLaunch() {
-  const std::optional<int64_t> armed = ports.armedLaunchSpell ? ports.armedLaunchSpell() : std::nullopt;
-  if (!armed || !Spells::isPointTargetLaunch(armed) || !ports.groundCast) return false;
+  const std::optional<int64_t> armed = site ? site->armedLaunchSpell() : std::nullopt;
+  if (!armed || !Spells::isPointTargetLaunch(armed)) return false;
   const Vector2 centre = position + Vector2{8, 8};
   Vector2 point = centre;
   if (*armed == spell_ids::kRevive) {
     if (hp < 1) {
-      if (ports.reviveOnProxy && ports.reviveOnProxy(*this) && ports.clearLaunchMode) ports.clearLaunchMode();
+      if (site->reviveOnProxy(*this)) site->clearLaunchMode();
       return true;
     }
     // A living body only takes the revive while its counterpart lies downed.
-    if (ports.ensureCounterpart) ports.ensureCounterpart(peerId);
-    RemotePlayerSim* sim = ports.counterpart ? ports.counterpart(peerId) : nullptr;
+    RemotePlayerSim* sim = counterpart(true);
     if (!sim || !sim->downed) return false;
   } else {
-    if (ports.ensureCounterpart) ports.ensureCounterpart(peerId);
-    RemotePlayerSim* sim = ports.counterpart ? ports.counterpart(peerId) : nullptr;
+    RemotePlayerSim* sim = counterpart(true);
     if (sim && !sim->dead()) point = sim->position + Vector2{8, 8};
   }
-  return ports.groundCast(point);
+  return site->groundCast(point);
 }
 
 void NetPlayerProxy::onTapCancel() { holdTimer.reset(); }
@@ -708,11 +703,10 @@ bool NetPlayerProxy::onLongTapDown() {
 }
 
 void NetPlayerProxy::selectAsCombatTarget() {
-  if (!ports.pvpEnabled || !ports.pvpEnabled() || !takesGestures()) return;
-  if (ports.ensureCounterpart) ports.ensureCounterpart(peerId);
-  RemotePlayerSim* sim = ports.counterpart ? ports.counterpart(peerId) : nullptr;
-  if (!sim || sim->dead() || !ports.target) return;
-  ports.target(*sim);
+  if (!site || !site->pvpEnabled() || !takesGestures()) return;
+  RemotePlayerSim* sim = counterpart(true);
+  if (!sim || sim->dead()) return;
+  site->target(*sim);
 }
 
 void NetPlayerProxy::openActionMenu() {
@@ -726,10 +720,7 @@ void NetPlayerProxy::openActionMenu() {
     if (auto p = self.lock()) p->selectAsCombatTarget();
   };
   t.follow = [self] {
-    if (auto p = self.lock(); p && p->ports.follow) p->ports.follow(*p);
-  };
-  t.invite = [self] {
-    if (auto p = self.lock(); p && p->ports.invite) p->ports.invite(p->name, p->peerId);
+    if (auto p = self.lock(); p && p->site) p->site->follow(*p);
   };
   t.isMoving = [self] {
     auto p = self.lock();

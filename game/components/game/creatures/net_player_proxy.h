@@ -33,15 +33,49 @@ class WorldManager;
 class RemotePlayerSim;
 class FxComponent;
 class LootBat;
+class NetPlayerProxy;
+class NetPresenceLayer;
 struct ActorSprite;
 struct MoveStartedEvent;
 struct ActorPulledEvent;
+
+// What a proxy asks of the world it is drawn in: the other player's combat
+// counterpart, the hero's targeting, following and armed spell, the glow
+// layer and its setting, and the scene's effects. The solo world answers in
+// every way the game runs (`SoloWorld::PresenceSite`,
+// solo_world_replication.cpp); a test answers with its recorder.
+class ProxyWorld {
+ public:
+  virtual ~ProxyWorld() = default;
+  // The counterpart under this actor id (none without one); `ensure` makes
+  // one first (the hub's ensureRemoteSim).
+  virtual RemotePlayerSim* counterpart(const std::string& actorId, bool ensure) = 0;
+  // Targets a counterpart for combat, once PvP is on (checked by the proxy).
+  virtual bool pvpEnabled() const = 0;
+  virtual void target(RemotePlayerSim& sim) = 0;
+  // The hero starts following this proxy.
+  virtual void follow(NetPlayerProxy& proxy) = 0;
+  // The glow layer that takes unique gear glows (none paints the plain
+  // looks), and the enhance glow setting.
+  virtual GlowSpawners* glowSpawners() const = 0;
+  virtual bool enhanceGlowShown() const = 0;
+  // The spell waiting in launch mode for a target or point, if any; the
+  // revive started on this fallen player (true when it started); the end of
+  // launch mode; a ground cast of the armed spell at a world point (true when
+  // it took the tap).
+  virtual std::optional<int64_t> armedLaunchSpell() const = 0;
+  virtual bool reviveOnProxy(NetPlayerProxy& proxy) = 0;
+  virtual void clearLaunchMode() = 0;
+  virtual bool groundCast(engine::e2d::Vector2 point) = 0;
+  // Adds an effect to the scene on a floor (the magic shield's stomps).
+  virtual void addFx(const std::shared_ptr<FxComponent>& fx, int64_t floorId) = 0;
+};
 
 // What a long press on another player offers: the actions of the card.
 struct PlayerActionTarget {
   std::string actorId;
   std::string name;
-  std::function<void()> attack, follow, invite;
+  std::function<void()> attack, follow;
   std::function<bool()> isMoving;
 };
 
@@ -72,35 +106,11 @@ class NetPlayerProxy : public engine::e2d::PositionComponent,
 
   NetPlayerProxy(std::string name, std::string peerId, WorldManager* world);
 
-  // What the proxy reaches outside itself; the presence layer fills it.
-  struct Ports {
-    // The counterpart under this actor id (none without one).
-    std::function<RemotePlayerSim*(const std::string&)> counterpart;
-    // Makes sure a counterpart exists (the hub's ensureRemoteSim).
-    std::function<void(const std::string&)> ensureCounterpart;
-    // Targets a counterpart for combat (PvP checked by the caller of select).
-    std::function<void(RemotePlayerSim&)> target;
-    std::function<bool()> pvpEnabled;
-    std::function<void(NetPlayerProxy&)> follow;
-    std::function<void(const std::string& name, const std::string& actorId)> invite;
-    // The character stops following when this proxy goes.
-    std::function<void(NetPlayerProxy&)> onRemoved;
-    // The glow layer that takes unique gear glows (none paints the plain looks).
-    std::function<GlowSpawners*()> glowSpawners;
-    // The enhance glow setting (on without one).
-    std::function<bool()> enhanceGlowShown;
-    // The spell waiting in launch mode for a target or point, if any.
-    std::function<std::optional<int64_t>()> armedLaunchSpell;
-    // Starts the revive on this fallen player; true when it started.
-    std::function<bool(NetPlayerProxy&)> reviveOnProxy;
-    std::function<void()> clearLaunchMode;
-    // A ground cast of the armed spell at a world point; true when it took the tap.
-    std::function<bool(engine::e2d::Vector2)> groundCast;
-    // Adds an effect to the scene on a floor (the magic shield's stomps).
-    std::function<void(const std::shared_ptr<FxComponent>&, int64_t floorId)> addFx;
-  };
-  Ports ports;
-  std::function<void(NetPlayerProxy&)> onVitalsChanged;
+  // The world it is drawn in (none: an empty one: no counterpart, no PvP,
+  // nothing armed, no glow layer), and the presence layer that holds it
+  // (told when its vitals change, to move it to or from the corpse layer).
+  ProxyWorld* site = nullptr;
+  NetPresenceLayer* owner = nullptr;
 
   // ---- inputs
   void applyPose(const NetPose& pose, bool authoritySnap = false);
@@ -214,7 +224,6 @@ class NetPlayerProxy : public engine::e2d::PositionComponent,
   double leapElapsed = 0;
   engine::e2d::Vector2 leapFrom, leapTo;
   double lift = 0;
-  std::function<void()> onHopLanded;
   std::optional<double> holdTimer;
   int64_t walkCycle = 0;
   engine::e2d::Vector2 authPosition;
@@ -254,6 +263,10 @@ class NetPlayerProxy : public engine::e2d::PositionComponent,
   void clearMotion();
 
   bool _hasPose = false;
+  // The hop's landing, given with the hop and run once it ends.
+  std::function<void()> _onHopLanded;
+  RemotePlayerSim* counterpart(bool ensure) const { return site ? site->counterpart(peerId, ensure) : nullptr; }
+  GlowSpawners* glowSpawners() const { return site ? site->glowSpawners() : nullptr; }
 };
 
 }  // namespace vorthune

@@ -8,11 +8,13 @@
 namespace vorthune {
 
 NetPresenceLayer::NetPresenceLayer(PlayerCorpseLayer* corpseLayer, std::function<int64_t()> currentFloorId,
-                                   std::function<void(const std::string&)> onPeerRemoved, WorldManager* worldManager)
+                                   std::function<void(const std::string&)> onPeerRemoved, WorldManager* worldManager,
+                                   std::unique_ptr<ProxyWorld> proxyWorld)
     : _corpseLayer(corpseLayer),
       _currentFloorId(std::move(currentFloorId)),
       _onPeerRemoved(std::move(onPeerRemoved)),
-      _worldManager(worldManager) {}
+      _worldManager(worldManager),
+      _proxyWorld(std::move(proxyWorld)) {}
 
 bool NetPresenceLayer::isLocal(const std::string& id) const {
   const auto own = publisher.actorId ? publisher.actorId() : std::nullopt;
@@ -22,8 +24,8 @@ bool NetPresenceLayer::isLocal(const std::string& id) const {
 NetPlayerProxy& NetPresenceLayer::ensurePeer(const std::string& actorId, const std::string& name) {
   if (auto* p = _proxies.find(actorId)) return **p;
   auto proxy = std::make_shared<NetPlayerProxy>(name, actorId, _worldManager);
-  proxy->ports = proxyPorts;
-  proxy->onVitalsChanged = [this](NetPlayerProxy& p) { syncProxyCorpseLayer(p); };
+  proxy->site = _proxyWorld.get();
+  proxy->owner = this;
   _proxies.set(actorId, proxy);
   add(proxy);
   syncProxyCorpseLayer(*proxy);
@@ -37,7 +39,9 @@ void NetPresenceLayer::unfollowIfFollowed(NetPlayerProxy& p) {
 void NetPresenceLayer::removePeer(const std::string& actorId) {
   if (auto proxy = _proxies.take(actorId)) {
     unfollowIfFollowed(**proxy);
-    (*proxy)->onVitalsChanged = nullptr;
+    // A card or a press may still hold it: it no longer reaches this world.
+    (*proxy)->site = nullptr;
+    (*proxy)->owner = nullptr;
     (*proxy)->removeFromParent();
   }
   if (_onPeerRemoved) _onPeerRemoved(actorId);

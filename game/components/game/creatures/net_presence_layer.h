@@ -42,8 +42,11 @@ class NetPresenceLayer : public engine::e2d::Component {
  public:
   static constexpr double kPublishSeconds = 0.05;
 
+  // `proxyWorld` is what every proxy it makes asks of the world (none: an
+  // empty world).
   NetPresenceLayer(PlayerCorpseLayer* corpseLayer, std::function<int64_t()> currentFloorId,
-                   std::function<void(const std::string&)> onPeerRemoved, WorldManager* worldManager);
+                   std::function<void(const std::string&)> onPeerRemoved, WorldManager* worldManager,
+                   std::unique_ptr<ProxyWorld> proxyWorld);
 
   PresencePublisher publisher;
   // Set where a y-sorted stage draws the proxies in their rows: the layer
@@ -53,8 +56,6 @@ class NetPresenceLayer : public engine::e2d::Component {
   void renderTree(engine::gfx::Canvas& canvas) override {
     if (!stageDrawsProxies) Component::renderTree(canvas);
   }
-  // The ports every new proxy gets (its counterpart lookup, targeting, following).
-  NetPlayerProxy::Ports proxyPorts;
   std::function<bool(const std::string&)> isInActiveMatch;
   // The character follows this proxy: unfollowed when it leaves the floor or goes.
   std::function<bool(const NetPlayerProxy&)> isFollowed;
@@ -108,6 +109,7 @@ class NetPresenceLayer : public engine::e2d::Component {
   std::function<int64_t()> _currentFloorId;
   std::function<void(const std::string&)> _onPeerRemoved;
   WorldManager* _worldManager;
+  std::unique_ptr<ProxyWorld> _proxyWorld;
   InsertionOrderedMap<std::string, std::shared_ptr<NetPlayerProxy>> _proxies;
   std::set<std::string> _simManaged;
   double _publishAccumulator = 0;

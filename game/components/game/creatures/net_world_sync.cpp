@@ -184,8 +184,6 @@ void NetWorldSync::wireNetPresence(NetPresenceLayer* layer) {
   layer->isInActiveMatch = [this](const std::string& id) {
     return _presence && _presence->arenaMatchActorIds.count(id) != 0;
   };
-  layer->proxyPorts.counterpart = [this](const std::string& id) { return remoteSim(id); };
-  layer->proxyPorts.ensureCounterpart = [this](const std::string& id) { ensureRemoteSim(id); };
   _presence->wirePresenceLayer();
   resyncMmoPlayersIfConnected();
   publishLocalPresence();

@@ -81,6 +81,28 @@ CharacterControlsPort& Character::_controls() const {
   return ports.controls ? *ports.controls : inertCharacterControls();
 }
 
+CharacterWorld& inertCharacterWorld() {
+  static CharacterWorld inert;
+  return inert;
+}
+
+engine::Future<LayeredCharacterSheets::Ptr> CharacterWorld::loadSheets(const CharacterPieceAppearance& look,
+                                                                       const std::optional<ArmorLayerSet>& armor) {
+  return engine::Future<LayeredCharacterSheets::Ptr>::value(LayeredCharacterSheets::load(look, armor));
+}
+
+const std::vector<FollowablePeerPtr>& CharacterWorld::remotePeers() {
+  static const std::vector<FollowablePeerPtr> none;
+  return none;
+}
+
+CharacterWorld& Character::_world() const { return ports.world ? *ports.world : inertCharacterWorld(); }
+
+void Character::_sendFollowFx(std::string_view kind, const RemoteFollowFx::Send& send) {
+  const int64_t floor = manager ? manager->viewedFloor().value_or(0) : 0;
+  if (auto fx = RemoteFollowFx::broadcast(kind, position + size / 2, floor, send, nullptr)) _world().relaySpellFx(*fx);
+}
+
 namespace {
 Creature::Options characterBaseOptions(int64_t level) {
   Creature::Options o;
@@ -122,9 +144,7 @@ Character::Character(int64_t spriteId, CreatureManager* creatureManager,
 
   _setLightRadius(_cappedLightRadius(4));
   doorPassing = true;
-  lockedLevel = [this](int64_t n) {
-    if (ports.banner) ports.banner("Level " + std::to_string(n) + " required");
-  };
+  lockedLevel = [this](int64_t n) { _world().banner("Level " + std::to_string(n) + " required"); };
   stepStarted = [this](GridPosition next) { _onStepStarted(next); };
   routeStepBlocked = [this](GridPosition tile) { return _onClickRouteStepBlocked(tile); };
   stepFinished = [this](GridPosition tile) { _onStepArrived(tile); };
@@ -200,9 +220,7 @@ void Character::loadLayeredSheets() {
   auto token = std::make_shared<int>(0);
   _sheetsRequest = token;
   const std::optional<ArmorLayerSet> armor = _wornGear.sheetArmor();
-  engine::Future<LayeredCharacterSheets::Ptr> pending =
-      ports.loadSheets ? ports.loadSheets(appearance, armor)
-                       : engine::Future<LayeredCharacterSheets::Ptr>::value(LayeredCharacterSheets::load(appearance, armor));
+  engine::Future<LayeredCharacterSheets::Ptr> pending = _world().loadSheets(appearance, armor);
   std::weak_ptr<Character*> self = _self;
   std::weak_ptr<int> mine = token;
   pending.onComplete([self, mine, pending] {
@@ -233,9 +251,7 @@ void Character::setAppearance(const CharacterPieceAppearance& look) {
 
 // ---- input --------------------------------------------------------------------------------
 
-bool Character::_inputSuspended() const {
-  return _controls().hotkeysSuspended() || (ports.textFieldFocused && ports.textFieldFocused());
-}
+bool Character::_inputSuspended() const { return _controls().hotkeysSuspended() || _world().textFieldFocused(); }
 
 bool Character::canUsePullLootHold() const { return !dying() && !_inputSuspended(); }
 
@@ -280,8 +296,9 @@ bool Character::onKeyEvent(const KeyboardEvent& event, const KeySet& keysPressed
   if (event.isDown()) {
     if (auto potion = rules::potionKindForKey(event.key)) {
       // A press with no potion of its kind says so rather than nothing.
-      if (!carriesPotion(*potion) && ports.banner)
-        ports.banner(*potion == rules::PotionKey::mana ? "No mana potion in your bag" : "No health potion in your bag");
+      if (!carriesPotion(*potion))
+        _world().banner(*potion == rules::PotionKey::mana ? "No mana potion in your bag"
+                                                          : "No health potion in your bag");
       else if (ports.actionBar) ports.actionBar->drinkPotion(*potion);
       return true;
     }
@@ -387,8 +404,8 @@ void Character::lootPull() {
   // none shown there is told, not swallowed. The world still decides (what
   // it laid may not be shown yet).
   if (worldManager && worldManager->groundLootLayer &&
-      !worldManager->groundLootLayer->anyWithin(gridPosition.x(), gridPosition.y(), kPullLootReach) && ports.banner)
-    ports.banner(std::string(kNothingToPullText));
+      !worldManager->groundLootLayer->anyWithin(gridPosition.x(), gridPosition.y(), kPullLootReach))
+    _world().banner(std::string(kNothingToPullText));
   auto i = std::make_shared<PullLootIntent>();
   i->actorId = "local";
   _submit(i);
@@ -436,7 +453,7 @@ void Character::onTap(Vector2 p) {
     floor.offerAltarRecordAt = recordIn(w->offerAltairs);
     floor.summonAltarRecordAt = recordIn(w->summonAltairs);
   }
-  if (ports.signs) floor.signs = ports.signs();
+  floor.signs = _world().signs();
   _queueTapActions(rules::resolveTap(floor, t), p);
 }
 
@@ -446,8 +463,7 @@ engine::Future<void> Character::_walkThenWait(GridPosition tile, bool exactFirst
   if (!exactFirst && std::max(std::abs(gridPosition.x() - near.x()), std::abs(gridPosition.y() - near.y())) <= 1)
     return waitForCharacterToStopMoving();
   // A tap that finds no way there says so: a silent click reads as a dead mouse.
-  if (!clickMoveTo(tile, 3, exactFirst, std::nullopt, true, nearbyTarget) && ports.banner)
-    ports.banner(std::string(kNoRouteText));
+  if (!clickMoveTo(tile, 3, exactFirst, std::nullopt, true, nearbyTarget)) _world().banner(std::string(kNoRouteText));
   return waitForCharacterToStopMoving();
 }
 
@@ -510,23 +526,17 @@ void Character::_updateStanceVisuals() {
   if (mask == _stanceMask) return;
   // A change while unmounted is stored and plays and tells nothing later.
   if (isMounted()) {
-    const bool bark = ports.barkSkin && ports.barkSkin();
+    const bool bark = _world().barkSkin();
     for (Stance s : stancesStarted(_stanceMask, mask)) startStance(*this, s, bark);
-    if (ports.relaySpellFx) {
-      // The others see a started stance until its end mark: switched on, it
-      // has no length of its own, so it goes out as an hour.
-      const Vector2 at = position + size / 2;
-      const int64_t floor = manager ? manager->viewedFloor().value_or(0) : 0;
-      RemoteFollowFx::Send on;
-      on.seconds = 3600;
-      if (bark) on.points = {1.0};
-      RemoteFollowFx::Send off;
-      off.end = true;
-      for (Stance s : stancesStarted(_stanceMask, mask))
-        RemoteFollowFx::broadcast(RemoteFollowFx::stanceKind(s), at, floor, on, ports.relaySpellFx);
-      for (Stance s : stancesStarted(mask, _stanceMask))
-        RemoteFollowFx::broadcast(RemoteFollowFx::stanceKind(s), at, floor, off, ports.relaySpellFx);
-    }
+    // The others see a started stance until its end mark: switched on, it
+    // has no length of its own, so it goes out as an hour.
+    RemoteFollowFx::Send on;
+    on.seconds = 3600;
+    if (bark) on.points = {1.0};
+    RemoteFollowFx::Send off;
+    off.end = true;
+    for (Stance s : stancesStarted(_stanceMask, mask)) _sendFollowFx(RemoteFollowFx::stanceKind(s), on);
+    for (Stance s : stancesStarted(mask, _stanceMask)) _sendFollowFx(RemoteFollowFx::stanceKind(s), off);
   }
   _stanceMask = mask;
 }

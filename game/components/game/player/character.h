@@ -222,6 +222,8 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   Inventory inventory;
   FunctionQueue functionQueue;
   CharacterPorts ports;
+  // The world of `ports` (an empty one when unbound).
+  CharacterWorld& _world() const;
   CharacterPieceAppearance appearance;
   int64_t level = 1;
   int64_t experience = 0;
@@ -572,9 +574,7 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   // clocks, and the world's equipment event takes a used-up ring away.
   void tickEquippedWearables(double dt);
   void adoptWornClocks(const items::WornClocks& clocks);
-  void notifyEquipmentUI() override {
-    if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
-  }
+  void notifyEquipmentUI() override { _world().notifyEquipmentUI(); }
   // A new target picked by Space or a tap.
   void playTargetSound() override;
 
@@ -642,6 +642,9 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   bool _inputSuspended() const;
   // The game screen's side of the hero's keys and taps (inert when unbound).
   CharacterControlsPort& _controls() const;
+  // A follow effect of the hero's kind at its centre on the viewed floor,
+  // told the other players through the world (held back by the throttle).
+  void _sendFollowFx(std::string_view kind, const RemoteFollowFx::Send& send);
   void _queueTapActions(const character_rules::TapMeaning& meaning, engine::e2d::Vector2 tapPoint);
   engine::Future<void> _walkThenWait(GridPosition tile, bool exactFirst, std::optional<TileXY> nearbyTarget);
 

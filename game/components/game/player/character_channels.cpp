@@ -23,13 +23,13 @@ void Character::applyBloodAura(int64_t radiusTiles, double seconds) {
   bloodAuraRemainingSeconds = _clampedSeconds(seconds, 3600);
   _bloodAuraPulseClock = 0;
   bloodAuraRadiusTiles = std::max<int64_t>(0, radiusTiles);
-  if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+  _world().notifyEquipmentUI();
 }
 
 void Character::clearBloodAura() {
   if (!(bloodAuraRemainingSeconds > 0)) return;
   bloodAuraRemainingSeconds = _bloodAuraPulseClock = 0;
-  if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+  _world().notifyEquipmentUI();
 }
 
 void Character::_tickBloodAura(double dt) {
@@ -91,13 +91,11 @@ engine::e2d::Vector2 centreOf(const Creature& c) { return c.position + c.size / 
 }  // namespace
 
 void Character::_relayChannel(std::string_view kind, const Creature* victim, bool end, double seconds) {
-  if (!ports.relaySpellFx) return;
   RemoteFollowFx::Send s;
   s.end = end;
   s.seconds = end ? 0 : seconds;
   if (victim) s.to = centreOf(*victim);
-  RemoteFollowFx::broadcast(kind, centreOf(*this), manager ? manager->viewedFloor().value_or(0) : 0, s,
-                            ports.relaySpellFx);
+  _sendFollowFx(kind, s);
 }
 
 // The stream from the victim to the hero, alive while this channel holds
@@ -174,7 +172,7 @@ void Character::lifeDrainPulse() {
     manager->dealDamage(*v, amount, this, o);
     if (hitPoints < maxHitPoints) applyIncomingHeal(amount);
   }
-  if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+  _world().notifyEquipmentUI();
 }
 
 // ---- consume soul ------------------------------------------------------------------------
@@ -231,7 +229,7 @@ void Character::startSpellChannel(Creature* target, std::optional<std::string> t
     }
     _relayChannel("revive_channel", target, false, channelRemainingSeconds);
   }
-  if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+  _world().notifyEquipmentUI();
 }
 
 void Character::cancelSpellChannel() {
@@ -241,14 +239,14 @@ void Character::cancelSpellChannel() {
   channelRemainingSeconds = 0;
   _channelTarget.reset();
   channelTargetActorId.reset();
-  if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+  _world().notifyEquipmentUI();
 }
 
 void Character::_tickSpellChannel(double dt) {
   if (!spellChannelRunning()) return;
   if (dead() || isStunned() || isFrozen() || moving() || moveQueue.isNotEmpty()) return cancelSpellChannel();
   if (*channelSpellId == spell_ids::kRevive) {
-    const bool remote = ports.remoteSessionConnected && ports.remoteSessionConnected();
+    const bool remote = _world().remoteSessionConnected();
     if (remote) {
       if (!channelTargetActorId || channelTargetActorId->empty()) return cancelSpellChannel();
     } else {

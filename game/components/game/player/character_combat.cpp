@@ -56,7 +56,7 @@ bool outOfArrows(const Character& hero) {
 // Said once, and the auto-fire stops: a target kept would be tried again
 // every swing with nothing to show for it.
 void stopForWantOfArrows(Character& hero) {
-  if (hero.ports.banner) hero.ports.banner(std::string(kOutOfArrowsText));
+  hero._world().banner(std::string(kOutOfArrowsText));
   if (!hero.target()) return;
   hero.setTarget(nullptr);
   if (hero.manager) hero.manager->submitCombatTarget(nullptr);
@@ -82,8 +82,8 @@ bool Character::isOnCamera(const Creature& c) const {
 
 FollowablePeerPtr Character::_posedPresenceOf(const Creature& remote) const {
   const std::optional<std::string> peer = remote.remoteActorId();
-  if (remote.kind() != CreatureKind::remotePlayerSim || !peer || !ports.presenceOfPeer) return nullptr;
-  FollowablePeerPtr shown = ports.presenceOfPeer(*peer);
+  if (remote.kind() != CreatureKind::remotePlayerSim || !peer) return nullptr;
+  FollowablePeerPtr shown = _world().presenceOfPeer(*peer);
   return shown && shown->hasPose() ? shown : nullptr;
 }
 
@@ -415,7 +415,6 @@ void Character::_launchShot(Creature& target, int64_t rolled, const DealDamageOp
 void Character::_relayShot(const std::string& kind, Vector2 from, Vector2 to) {
   // The others draw the shot from this record: once a player relays its own
   // effects, their screens no longer draw its shots from the world's hits.
-  if (!ports.relaySpellFx) return;
   NetSpellFx fx;
   fx.kind = kind;
   fx.floorId = manager ? manager->viewedFloor().value_or(0) : 0;
@@ -424,7 +423,7 @@ void Character::_relayShot(const std::string& kind, Vector2 from, Vector2 to) {
   fx.toX = to.x;
   fx.toY = to.y;
   fx.radius = 0;
-  ports.relaySpellFx(fx);
+  _world().relaySpellFx(fx);
 }
 
 namespace {

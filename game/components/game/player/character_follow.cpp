@@ -21,18 +21,16 @@ void Character::startFollowPeer(FollowablePeerPtr peer) {
 void Character::toggleFollowNearestPeer() {
   if (dying()) return;
   FollowablePeerPtr nearest;
-  if (ports.remotePeers) {
-    const std::optional<int64_t> floor = viewedFloorId();
-    double best = 0;
-    for (const FollowablePeerPtr& p : ports.remotePeers()) {
-      if (!p || !p->hasPose() || (floor && !p->onFloor(*floor))) continue;
-      const engine::e2d::Vector2 at = p->shownPosition();
-      const double d = std::hypot(at.x - position.x, at.y - position.y);
-      // On equal distances the first one met wins.
-      if (!nearest || d < best) {
-        nearest = p;
-        best = d;
-      }
+  const std::optional<int64_t> floor = viewedFloorId();
+  double best = 0;
+  for (const FollowablePeerPtr& p : _world().remotePeers()) {
+    if (!p || !p->hasPose() || (floor && !p->onFloor(*floor))) continue;
+    const engine::e2d::Vector2 at = p->shownPosition();
+    const double d = std::hypot(at.x - position.x, at.y - position.y);
+    // On equal distances the first one met wins.
+    if (!nearest || d < best) {
+      nearest = p;
+      best = d;
     }
   }
   if (!nearest || nearest == _followPeer) {
@@ -80,9 +78,9 @@ void Character::_tickFollowPeer(double dt) {
 }
 
 void Character::_unstickFromRemotePlayers() {
-  if (dying() || moving() || !moveQueue.isEmpty() || !ports.remotePeers) return;
+  if (dying() || moving() || !moveQueue.isEmpty()) return;
   const std::optional<int64_t> floor = viewedFloorId();
-  for (const FollowablePeerPtr& p : ports.remotePeers()) {
+  for (const FollowablePeerPtr& p : _world().remotePeers()) {
     if (!p || !p->hasPose() || (floor && !p->onFloor(*floor))) continue;
     const TileXY t = p->authGridTile();
     if (t.x == gridPosition.x() && t.y == gridPosition.y()) {

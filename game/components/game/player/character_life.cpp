@@ -206,7 +206,7 @@ void Character::reviveFromDenyDeath() {
   clearBloodAura();
   _returnToLife(spot.x(), spot.y());
   playerDeath().clear();
-  if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+  _world().notifyEquipmentUI();
 }
 
 // ---- money --------------------------------------------------------------------------------
@@ -363,7 +363,7 @@ bool Character::_submitSale(int64_t slot, bool sellAll) {
   _submit(intent);
   // A remote world answers later; the local one has already applied its
   // events, so an unchanged row and balance mean nothing was sold.
-  if (ports.remoteSessionConnected && ports.remoteSessionConnected()) return true;
+  if (_world().remoteSessionConnected()) return true;
   const ItemPtr now = slot >= 0 && slot < int64_t(inventory.items.size()) ? inventory.items[size_t(slot)] : nullptr;
   return !(now == before && gold <= goldBefore);
 }

@@ -63,7 +63,7 @@ HeldWalkEnqueueSkip Character::tryEnqueueHeldWalk() {
       f.targetNonPvp = _isNonPvpTile(tx, ty);
       f.targetStairIntoNonPvp = _stairLeadsToNonPvp(tx, ty);
     }
-    if (auto text = rules::blockedStepBanner(f); text && ports.banner) ports.banner(*text);
+    if (auto text = rules::blockedStepBanner(f)) _world().banner(*text);
   } else if (skip == HeldWalkEnqueueSkip::none) {
     moveBy(d->x, d->y);
   }
@@ -72,8 +72,8 @@ HeldWalkEnqueueSkip Character::tryEnqueueHeldWalk() {
 
 void Character::_tickHeldWalkLocomotion() {
   if (const engine::e2d::KeySet* keys = _controls().physicalKeys()) {
-    const std::optional<TileXY> held = rules::recoveredWalkDirection(
-        *keys, _controls().hotkeysSuspended(), ports.textFieldFocused && ports.textFieldFocused());
+    const std::optional<TileXY> held =
+        rules::recoveredWalkDirection(*keys, _controls().hotkeysSuspended(), _world().textFieldFocused());
     if (!held) {
       const bool had = _keyboardWalkDirection.has_value();
       _keyboardWalkDirection.reset();
@@ -157,7 +157,7 @@ bool Character::breakOffFollowedWalk() {
   // The step under way ends on its tile; the rest of the way is dropped.
   trimWalkLookahead();
   _controls().walkBrokenOff();
-  if (ports.banner) ports.banner(std::string(kWalkBrokenOffBanner));
+  _world().banner(std::string(kWalkBrokenOffBanner));
   return true;
 }
 
@@ -184,7 +184,7 @@ void Character::_tellBiteUnanswered() {
   _secondsSinceBite = 0;
   if (target() || dying() || _toldBittenWithoutTarget) return;
   _toldBittenWithoutTarget = true;
-  if (ports.banner) ports.banner(std::string(kBittenWithoutTargetBanner));
+  _world().banner(std::string(kBittenWithoutTargetBanner));
 }
 
 ClickMoveRoute* Character::activeClickRoute() {
@@ -256,7 +256,7 @@ void Character::_onStepArrived(GridPosition tile) {
     _dropClickRoute();
     trimWalkLookahead();
     moveQueue.clear();
-    if (ports.banner) ports.banner(std::string(kWalkStoppedBeforePackBanner));
+    _world().banner(std::string(kWalkStoppedBeforePackBanner));
   }
   tryEnqueueHeldWalk();
   if (_hasSubmitter()) {

@@ -1,10 +1,9 @@
 #pragma once
 // What the local hero reaches outside the creature layer: the client spell
-// layer (through one narrow door), the banner, the focus of a text field,
-// the action bar, the game screen's panels and the loader of its layered
-// sheets. Every port may stay empty: the hero then does
-// nothing for that request, so a test or a half-built world fills only what
-// it has.
+// layer (through one narrow door), its quest road, the action bar, the game
+// screen's panels and the world it plays in. Every port may stay empty: the
+// hero then does nothing for that request, so a test or a half-built world
+// fills only what it has.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,45 +81,62 @@ class CharacterQuestPort {
   virtual void applyQuestEvents(Character& /*hero*/, const std::vector<std::shared_ptr<const SimEvent>>& /*events*/) {}
 };
 
-struct CharacterPorts {
-  using SheetLoad = std::function<engine::Future<LayeredCharacterSheets::Ptr>(
-      const CharacterPieceAppearance& look, const std::optional<ArmorLayerSet>& armor)>;
+// What the hero asks of the world it plays in: the skill loadout's look, the
+// relay of its spells to the others, the banner, the screen's text focus,
+// the floor's signs, its layered sheets, the glow setting, whether this
+// program runs the simulation or a remote world answers, the equipment
+// panels' redraw and the other players' figures. The solo world answers in
+// every way the game runs (`SoloWorld::HeroSite`, solo_world_hero.cpp); a
+// hero bound to none sees an empty world (no signs, no other players, no
+// bark skin, nothing sent or shown) and loads its sheets from the cache.
+class CharacterWorld {
+ public:
+  virtual ~CharacterWorld() = default;
+  // Whether the skill loadout has bark skin (the magic shield's look).
+  virtual bool barkSkin() const { return false; }
+  // Tells the other players a record of the hero's (the relay of its
+  // spells); nobody hears it where nobody else plays.
+  virtual void relaySpellFx(const NetSpellFx& /*fx*/) {}
+  // The game banner (three seconds).
+  virtual void banner(const std::string& /*text*/) {}
+  // A text field anywhere on the screen has focus.
+  virtual bool textFieldFocused() const { return false; }
+  // The readable signs of the viewed floor.
+  virtual std::vector<MapSign> signs() const { return {}; }
+  // The layered sheets of a look (none when they cannot be had): the shared
+  // sheet cache, the program's own loader.
+  virtual engine::Future<LayeredCharacterSheets::Ptr> loadSheets(const CharacterPieceAppearance& look,
+                                                                 const std::optional<ArmorLayerSet>& armor);
+  // The "Enhancement glow" setting.
+  virtual bool enhanceGlowShown() const { return true; }
+  // This client runs the simulation (the bridge then copies what the
+  // simulation's actor counts, such as the stalk focus).
+  virtual bool isSimAuthority() const { return false; }
+  // A remote world's session is connected (its answers arrive later).
+  virtual bool remoteSessionConnected() const { return false; }
+  // The equipment and bag panels redraw (the equipment state manager).
+  virtual void notifyEquipmentUI() {}
+  // The other players' figures of the presence layer, in its order. The
+  // hero reads it every frame: the world hands out a list it keeps.
+  virtual const std::vector<FollowablePeerPtr>& remotePeers();
+  // The figure the presence layer draws for one other player (by actor id),
+  // or none: the hero aims at it and reads its life from it once it has a pose.
+  virtual FollowablePeerPtr presenceOfPeer(const std::string& /*peerId*/) { return nullptr; }
+};
 
+// An empty world.
+CharacterWorld& inertCharacterWorld();
+
+struct CharacterPorts {
   CharacterSpellPort* spells = nullptr;
   CharacterQuestPort* quests = nullptr;
-  // Whether the skill loadout has bark skin (the magic shield's look).
-  std::function<bool()> barkSkin;
-  // Tells the other players a record of the hero's (the relay of its spells);
-  // unset where nobody else plays.
-  std::function<void(const NetSpellFx&)> relaySpellFx;
-  // The game banner (three seconds by default).
-  std::function<void(const std::string& text)> banner;
-  // A text field anywhere on the screen has focus.
-  std::function<bool()> textFieldFocused;
   // The action bar: slot keys, R and E, the cooldowns' redraw (throttled by
   // the hero).
   CharacterActionBarPort* actionBar = nullptr;
   // The game screen's panels, focus, party and map (the controls mount).
   CharacterControlsPort* controls = nullptr;
-  // The readable signs of the viewed floor.
-  std::function<std::vector<MapSign>()> signs;
-  // The layered sheets of a look (none when they cannot be had).
-  SheetLoad loadSheets;
-  // The "Enhancement glow" setting; unset shows the glows.
-  std::function<bool()> enhanceGlowShown;
-  // This client runs the simulation (the bridge then copies what the
-  // simulation's actor counts, such as the stalk focus).
-  std::function<bool()> isSimAuthority;
-  // A remote world's session is connected (its answers arrive later).
-  std::function<bool()> remoteSessionConnected;
-  // The equipment and bag panels redraw (the equipment state manager).
-  std::function<void()> notifyEquipmentUI;
-  // The other players' figures of the presence layer, in its order. The
-  // hero reads it every frame, so it hands out the layer's own list.
-  std::function<const std::vector<FollowablePeerPtr>&()> remotePeers;
-  // The figure the presence layer draws for one other player (by actor id),
-  // or none: the hero aims at it and reads its life from it once it has a pose.
-  std::function<FollowablePeerPtr(const std::string& peerId)> presenceOfPeer;
+  // The world the hero plays in.
+  CharacterWorld* world = nullptr;
 };
 
 }  // namespace vorthune

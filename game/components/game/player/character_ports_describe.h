@@ -8,9 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(CharacterPorts, (),
-                      (spells, quests, barkSkin, relaySpellFx, banner, textFieldFocused, actionBar, controls, signs,
-                       loadSheets, enhanceGlowShown, isSimAuthority, remoteSessionConnected, notifyEquipmentUI,
-                       remotePeers, presenceOfPeer))
+BOOST_DESCRIBE_STRUCT(CharacterPorts, (), (spells, quests, actionBar, controls, world))
 
 }  // namespace vorthune

@@ -117,9 +117,7 @@ void Character::_applyClassPassives() {
 }
 
 void Character::_relayFollowFx(std::string_view kind, const RemoteFollowFx::Send& send) {
-  if (!ports.relaySpellFx || !isMounted()) return;
-  const int64_t floor = manager ? manager->viewedFloor().value_or(0) : 0;
-  RemoteFollowFx::broadcast(kind, position + size / 2, floor, send, ports.relaySpellFx);
+  if (isMounted()) _sendFollowFx(kind, send);
 }
 
 void Character::_relayLastingFx(std::string_view kind, bool on) {

@@ -82,7 +82,7 @@ void Character::renderBody(Canvas& canvas) const {
   const int64_t frame = _bodyAnimFrame();
   WingSprites::paint(canvas, frame, {w, h}, _wornGear.wingsClassId, characterWingsClockMs());
   renderBodyUnderlay(canvas);
-  const bool glowShown = !ports.enhanceGlowShown || ports.enhanceGlowShown();
+  const bool glowShown = _world().enhanceGlowShown();
   LayeredPaintOptions o;
   o.glowPhase = _glowPhase;
   o.bodyEnhanceLevel = EquipmentEnhanceGlow::visible(_wornGear.bodyEnhanceLevel, glowShown);
@@ -132,7 +132,7 @@ void Character::_paintHeldWeapon(Canvas& canvas, const WornHeldWeapon& weapon) c
   const engine::gfx::Image* image = _heldWeaponImages.find(weapon.classId);
   // Still loading: nothing this frame, the weapon shows once its image is in.
   if (!image) return;
-  const bool glowShown = !ports.enhanceGlowShown || ports.enhanceGlowShown();
+  const bool glowShown = _world().enhanceGlowShown();
   paintWornHeldWeapon(canvas, weapon, *image, _bodyAnimFrame(), EquipmentEnhanceGlow::visible(weapon.enhanceLevel, glowShown),
                       _glowPhase, _wornGearSpot());
 }

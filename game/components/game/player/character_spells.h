@@ -95,9 +95,7 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
     _hero.startSpellChannel(target, std::move(targetActorId), seconds);
   }
   void reviveFromDenyDeath() override { _hero.reviveFromDenyDeath(); }
-  bool remoteSessionConnected() const override {
-    return _hero.ports.remoteSessionConnected && _hero.ports.remoteSessionConnected();
-  }
+  bool remoteSessionConnected() const override { return _hero._world().remoteSessionConnected(); }
   double bloodAuraSeconds() const override { return _hero.bloodAuraRemainingSeconds; }
   void applyBloodAura(int64_t radiusTiles, double seconds) override { _hero.applyBloodAura(radiusTiles, seconds); }
   double nightDashSeconds() const override { return _hero.nightDashRemainingSeconds; }

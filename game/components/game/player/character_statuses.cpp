@@ -178,7 +178,7 @@ void Character::syncStalkFocusFromActor(double bonus, double lingerSeconds) {
 void Character::_tickStalkFocus(double dt) {
   // Where this client runs the simulation, the bridge copies the actor's
   // focus every step; counting here as well would add it twice.
-  if (ports.isSimAuthority && ports.isSimAuthority()) return;
+  if (_world().isSimAuthority()) return;
   if (stalkActive) {
     stalkFocusLingerSeconds = 0;
     const Creature* t = target();

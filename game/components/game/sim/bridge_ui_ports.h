@@ -24,17 +24,7 @@ struct NpcSnapshotEvent;
 struct QuestRewardEvent;
 struct HolyForgeRiteEvent;
 struct DeathMarker;
-
-// The Zorer Iziru routing's callbacks into the client, in their fixed order.
-struct NightReignEventSink {
-  std::function<bool(const std::string& actorId)> isLocalActor;
-  std::function<void(int64_t gold)> setGold;
-  std::function<void(const std::string& text, std::optional<double> seconds)> banner;
-  std::function<void(const std::string& text)> chat;
-  std::function<std::optional<int64_t>()> localQuadrant;
-  std::function<void(const std::string& soundKey)> uiSound;
-};
-
+class NightReignEventSink;
 
 // One NPC the world presents; the bridge hands it the NPC's snapshots.
 class BridgeNpcProxy {

@@ -22,6 +22,7 @@
 #include "components/game/bridge_ports.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/sim/bridge_ui_ports.h"
+#include "components/game/sim/night_reign_sink.h"
 #include "core/ordered_map.h"
 #include "net/gamble_coordinator.h"
 #include "net/hosted_vyre_purchase_coordinator.h"
@@ -278,6 +279,8 @@ class GameWorldSimBridge : public SoloClientView {
   std::string intentActorId() const;
   void warp(int64_t floorId, int64_t x, int64_t y);
   void followNightReignTravel(int64_t floorId, int64_t x, int64_t y);
+  // The Zorer Iziru events' sink over this bridge (made at the first).
+  class NightReignSite;
   NightReignEventSink& nightReignSink();
   void applyArenaVictory(const ArenaVictoryEvent& e);
   void leaveArenaTravel();

@@ -141,25 +141,32 @@ void GameWorldSimBridge::followNightReignTravel(int64_t floorId, int64_t x, int6
   if (_ports.changeFloor) _ports.changeFloor(floorId, x, y);
 }
 
-NightReignEventSink& GameWorldSimBridge::nightReignSink() {
-  if (!_nightReignSink) {
-    auto sink = std::make_unique<NightReignEventSink>();
-    sink->isLocalActor = [this](const std::string& id) { return isLocalActor(id); };
-    sink->setGold = [this](int64_t gold) {
-      if (_ports.character) _ports.character->setGold(gold);
-      notifyUI();
-    };
-    sink->banner = [this](const std::string& text, std::optional<double> s) { banner(text, s.value_or(3)); };
-    sink->chat = [this](const std::string& text) { chatLine(text); };
-    sink->localQuadrant = [this]() -> std::optional<int64_t> {
-      if (!_ports.character) return std::nullopt;
-      return nightReignQuadrantOf(currentFloorId(), _ports.character->worldX() / 16, _ports.character->worldY() / 16);
-    };
-    sink->uiSound = [this](const std::string& key) {
-      if (_ports.hud) _ports.hud->uiSound(key);
-    };
-    _nightReignSink = std::move(sink);
+// The Zorer Iziru events' answers: the bridge's own character and HUD.
+class GameWorldSimBridge::NightReignSite final : public NightReignEventSink {
+ public:
+  explicit NightReignSite(GameWorldSimBridge& b) : _b(b) {}
+  bool isLocalActor(const std::string& id) const override { return _b.isLocalActor(id); }
+  void setGold(int64_t gold) override {
+    _b.setLocalGold(gold);
+    _b.notifyUI();
   }
+  void banner(const std::string& text, std::optional<double> s) override { _b.banner(text, s.value_or(3)); }
+  void chat(const std::string& text) override { _b.chatLine(text); }
+  std::optional<int64_t> localQuadrant() const override {
+    const auto* hero = _b._ports.character;
+    if (!hero) return std::nullopt;
+    return nightReignQuadrantOf(_b.currentFloorId(), hero->worldX() / 16, hero->worldY() / 16);
+  }
+  void uiSound(const std::string& key) override {
+    if (_b._ports.hud) _b._ports.hud->uiSound(key);
+  }
+
+ private:
+  GameWorldSimBridge& _b;
+};
+
+NightReignEventSink& GameWorldSimBridge::nightReignSink() {
+  if (!_nightReignSink) _nightReignSink = std::make_unique<NightReignSite>(*this);
   return *_nightReignSink;
 }
 

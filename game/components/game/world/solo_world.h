@@ -368,6 +368,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class LitSoloWorld;
   // The world as its floor preparation sees it (solo_world_floors.cpp).
   class FloorSimSite;
+  // The world as the other players' figures see it (solo_world_replication.cpp).
+  class PresenceSite;
+  // The world as its hero sees it (solo_world_hero.cpp).
+  class HeroSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -530,6 +534,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<CombatFxLayer> _combatFx;
   // The vortex pads with their labels, and the warp stones, of the floor on view.
   std::vector<std::shared_ptr<FxComponent>> _travelPads, _stonePads;
+  // Declared before the hero, so that it outlives it.
+  std::unique_ptr<CharacterWorld> _heroSite;
   std::shared_ptr<Character> _hero;
   std::unique_ptr<CharacterBridgePort> _heroBridge;
   std::unique_ptr<EffectSpellFx> _spellFx;
@@ -545,8 +551,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::optional<LootFilterConfig> _lootFilter;
   std::unique_ptr<NetWorldSync> _netSync;
   std::shared_ptr<NetPresenceLayer> _presence;
-  // The presence layer's figures as the hero's follow lookup last read them.
-  std::vector<FollowablePeerPtr> _remotePeers;
   // The proxy a press began on, until the press ends.
   std::weak_ptr<engine::e2d::Component> _pressedProxy;
   std::unique_ptr<TravelWorld> _travelSite;

@@ -149,39 +149,57 @@ engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
   }
 }
 
+// What the hero asks of this world, the same in every way the game runs:
+// what differs online (the session's link, who runs the simulation) is read
+// from the session and the hub.
+class SoloWorld::HeroSite final : public CharacterWorld {
+ public:
+  explicit HeroSite(SoloWorld& w) : _w(w) {}
+
+  bool barkSkin() const override { return _w._spells && _w._spells->skillLoadout().barkSkin(); }
+  void relaySpellFx(const NetSpellFx& fx) override {
+    if (_w._spells) _w._spells->broadcastSpellFx(fx);
+  }
+  void banner(const std::string& text) override { _w.showBanner(text); }
+  // A focused text field anywhere on the screen keeps the walk keys for typing.
+  bool textFieldFocused() const override { return engine::ui::isTextInputFocused(); }
+  // A tap on a sign that names its lore walks over and reads it; the world
+  // keeps each floor's signs from its zones.
+  std::vector<MapSign> signs() const override {
+    return _w._bridge ? _w._bridge->world().floorSigns(_w.floorId()) : std::vector<MapSign>{};
+  }
+  bool enhanceGlowShown() const override { return gameUiSettings().showEnhanceGlow; }
+  // This world runs the simulation: what it counts (stalk focus) the bridge copies.
+  bool isSimAuthority() const override { return _w.isSimAuthority(); }
+  // Online, the revive channel holds on the target's actor id alone.
+  bool remoteSessionConnected() const override { return simSession().isConnected(); }
+  // A hit, a channel or a target change the panels show redraws them.
+  void notifyEquipmentUI() override { equipmentStateManager().notifyUI(); }
+  // F follows, and the hero steps off, the other players' figures that the
+  // presence layer shows (none in solo play, the world's peers online).
+  const std::vector<FollowablePeerPtr>& remotePeers() override {
+    _peers.clear();
+    if (_w._presence)
+      for (NetPlayerProxy* proxy : _w._presence->proxies()) _peers.push_back(proxy->sharedProxy());
+    return _peers;
+  }
+  FollowablePeerPtr presenceOfPeer(const std::string& peerId) override {
+    NetPlayerProxy* proxy = _w._presence ? _w._presence->proxyForPeer(peerId) : nullptr;
+    return proxy ? proxy->sharedProxy() : nullptr;
+  }
+
+ private:
+  SoloWorld& _w;
+  // The presence layer's figures as the hero's follow lookup last read them.
+  std::vector<FollowablePeerPtr> _peers;
+};
+
 CharacterPorts SoloWorld::heroPorts() {
   CharacterPorts p;
   _heroQuests.showReward = [this](const QuestRewardEvent& e) { showQuestRewardCard(e); };
   p.quests = &_heroQuests;
-  // This world runs the simulation: what it counts (stalk focus) the bridge copies.
-  p.isSimAuthority = [this] { return isSimAuthority(); };
-  p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
-  // A tap on a sign that names its lore walks over and reads it; the world
-  // keeps each floor's signs from its zones.
-  p.signs = [this] { return _bridge ? _bridge->world().floorSigns(floorId()) : std::vector<MapSign>{}; };
-  p.barkSkin = [this] { return _spells && _spells->skillLoadout().barkSkin(); };
-  // Online, the revive channel holds on the target's actor id alone.
-  p.remoteSessionConnected = [] { return simSession().isConnected(); };
-  p.relaySpellFx = [this](const NetSpellFx& fx) {
-    if (_spells) _spells->broadcastSpellFx(fx);
-  };
-  p.banner = [this](const std::string& text) { showBanner(text); };
-  // F follows, and the hero steps off, the other players' figures that the
-  // presence layer shows (none in solo play, the world's peers online).
-  p.remotePeers = [this]() -> const std::vector<FollowablePeerPtr>& {
-    _remotePeers.clear();
-    if (_presence)
-      for (NetPlayerProxy* proxy : _presence->proxies()) _remotePeers.push_back(proxy->sharedProxy());
-    return _remotePeers;
-  };
-  p.presenceOfPeer = [this](const std::string& peerId) -> FollowablePeerPtr {
-    NetPlayerProxy* proxy = _presence ? _presence->proxyForPeer(peerId) : nullptr;
-    return proxy ? proxy->sharedProxy() : nullptr;
-  };
-  // A focused text field anywhere on the screen keeps the walk keys for typing.
-  p.textFieldFocused = [] { return engine::ui::isTextInputFocused(); };
-  // A hit, a channel or a target change the panels show redraws them.
-  p.notifyEquipmentUI = [] { equipmentStateManager().notifyUI(); };
+  if (!_heroSite) _heroSite = std::make_unique<HeroSite>(*this);
+  p.world = _heroSite.get();
   return p;
 }
 

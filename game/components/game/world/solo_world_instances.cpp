@@ -308,7 +308,7 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
   st.cooldownRemaining = DungeonInstanceService::cooldownRemainingFor(classId);
   const InstanceEntryVerdict verdict = checkInstanceEntry(st);
   if (verdict != InstanceEntryVerdict::allowed) {
-    if (std::string text = instanceEntryBanner(verdict, st); !text.empty()) heroPorts().banner(text);
+    if (std::string text = instanceEntryBanner(verdict, st); !text.empty()) showBanner(text);
     co_return false;
   }
   if (!DungeonClasses::byId(classId)) co_return false;
@@ -367,7 +367,7 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
                                               std::max(std::abs(s.x - in.characterTile.x),
                                                        std::abs(s.y - in.characterTile.y)) <= 1);
     if (!onEntranceStair) {
-      heroPorts().banner(dungeonNotOpenedText(_hero->gold));
+      showBanner(dungeonNotOpenedText(_hero->gold));
       co_return false;
     }
   }
@@ -381,7 +381,7 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
   }
   inst = soloSubmitInstanceOpen(*this, inst, origin.floorId, origin.tile, 0);
   if (!inst) {
-    heroPorts().banner(dungeonNotOpenedText(_hero->gold));
+    showBanner(dungeonNotOpenedText(_hero->gold));
     co_return false;
   }
   co_await placeCityEntryPortal(*inst, origin.tile, true);
@@ -399,7 +399,7 @@ bool SoloWorld::canOpenInstanceFromScroll(const std::string& classId) {
   if (!DungeonClasses::byId(classId)) return false;
   const int64_t required = DungeonClasses::requiredLevel(classId);
   if (_hero->level < required) {
-    heroPorts().banner(levelRequiredText(required));
+    showBanner(levelRequiredText(required));
     return false;
   }
   // A world server holds one instance per party: the scroll waits for it to close.
@@ -568,7 +568,7 @@ engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& cl
     if (const MapLayer* obstacles = obstaclesLayer(); obstacles && obstacles->inBounds(kRitualSite.x, kRitualSite.y))
       st.ritualSiteBlocked = obstacles->valueAt(kRitualSite.x, kRitualSite.y) != 0;
   if (auto refusal = activityEntranceRefusal(st)) {
-    if (st.classKnown && st.characterLevel < st.requiredLevel) heroPorts().banner(*refusal);
+    if (st.classKnown && st.characterLevel < st.requiredLevel) showBanner(*refusal);
     co_return *refusal;
   }
 
@@ -607,12 +607,12 @@ engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& cl
   }
   syncActiveInstanceSave();
   if (story) {
-    heroPorts().banner(story->title);
+    showBanner(story->title);
     co_return std::string();
   }
   const DungeonClassDef* def = DungeonClasses::byId(classId);
   // The banner names the class that opened.
-  heroPorts().banner((def ? def->name : classId) + " entrance opened!");
+  showBanner((def ? def->name : classId) + " entrance opened!");
   co_return std::string("The entrance has been opened beside me. Step onto the portal when you are ready, hunter.");
 }
 
@@ -640,7 +640,7 @@ void SoloWorld::disposeDungeonInstance(const std::optional<std::string>& instanc
   DungeonInstanceService::closeInstance(inst->instanceId);
   if (!DungeonInstanceService::current()) DungeonFloors::clearCityEntryPortal();
   syncActiveInstanceSave();
-  heroPorts().banner("Dungeon has been closed");
+  showBanner("Dungeon has been closed");
   if (inside && _world && _fixtures) {
     const RespawnDestination home = _fixtures->home();
     auto alive = _alive;
@@ -658,7 +658,7 @@ void SoloWorld::wireBossExit() {
   InstanceBossExit::Ports b;
   b.currentFloorId = [this] { return floorId(); };
   b.itemsLayer = [this]() -> MapLayer* { return _worldManager ? _worldManager->getItemsMapLayer().get() : nullptr; };
-  b.banner = [this](const std::string& text) { heroPorts().banner(text); };
+  b.banner = [this](const std::string& text) { showBanner(text); };
   auto alive = _alive;
   b.syncPadsAndStones = [this, alive](int64_t id) {
     if (*alive) syncStones(id).onComplete([] {});

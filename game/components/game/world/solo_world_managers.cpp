@@ -501,7 +501,7 @@ void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   // Unique gear that no glow takes shows its plain aura and crackle.
   installUniqueGearPlainLooks();
   _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
-  _spells->ui.showBanner = _hero->ports.banner;
+  _spells->ui.showBanner = [this](const std::string& text) { showBanner(text); };
   // A spell that is ready again pings, as the bar's own cues sound.
   _spells->ui.playUiSound = [](const std::string& cue) { GameSfx::ui(cue); };
   // Why the simulation refused a cast, for whoever reads the game's log.

@@ -219,6 +219,45 @@ class SoloWorld::ReplicaSite final : public NetSyncWorld {
   SoloWorld& _w;
 };
 
+// What the other players' figures ask of this world: their counterparts in
+// the hub, the hero's target, follow and armed spell, the glow layer and the
+// scene, the same in every way the game runs.
+class SoloWorld::PresenceSite final : public ProxyWorld {
+ public:
+  explicit PresenceSite(SoloWorld& w) : _w(w) {}
+
+  RemotePlayerSim* counterpart(const std::string& actorId, bool ensure) override {
+    if (!_w._netSync) return nullptr;
+    if (ensure) _w._netSync->ensureRemoteSim(actorId);
+    return _w._netSync->remoteSim(actorId);
+  }
+  bool pvpEnabled() const override { return gameUiSettings().pvpEnabled; }
+  void target(RemotePlayerSim& sim) override {
+    if (_w._creatures) _w._creatures->setCharactersTarget(sim);
+  }
+  void follow(NetPlayerProxy& proxy) override {
+    if (_w._hero) _w._hero->startFollowPeer(std::static_pointer_cast<const FollowablePeer>(proxy.sharedProxy()));
+  }
+  GlowSpawners* glowSpawners() const override { return _w._creatures ? _w._creatures->glowSpawners() : nullptr; }
+  bool enhanceGlowShown() const override { return gameUiSettings().showEnhanceGlow; }
+  std::optional<int64_t> armedLaunchSpell() const override { return Spells::launchSpellId(); }
+  bool reviveOnProxy(NetPlayerProxy& proxy) override {
+    return _w._spells && Spells::tryReviveOnNetProxy(*_w._spells, proxy);
+  }
+  void clearLaunchMode() override {
+    if (_w._spells) Spells::clearLaunchMode(*_w._spells);
+  }
+  bool groundCast(Vector2 point) override {
+    return _w._spells && _w._hero && _w._spells->tryGroundCast(*_w._hero, point);
+  }
+  void addFx(const std::shared_ptr<FxComponent>& fx, int64_t floor) override {
+    if (_w._creatures) _w._creatures->addFx(fx, floor);
+  }
+
+ private:
+  SoloWorld& _w;
+};
+
 void SoloWorld::buildReplication(MyWorld& world) {
   _netSync = std::make_unique<NetWorldSync>(
       NetWorldSyncPorts{&simSession(), _creatures.get(), _worldManager.get(), _spellFx.get()},
@@ -251,7 +290,7 @@ void SoloWorld::buildPresence(MyWorld& world) {
       [this](const std::string& id) {
         if (_netSync) _netSync->removeRemotePeer(id);
       },
-      _worldManager.get());
+      _worldManager.get(), std::make_unique<PresenceSite>(*this));
   // The stage draws the players in their rows, behind what stands in front.
   _presence->stageDrawsProxies = true;
   PresencePublisher& pub = _presence->publisher;
@@ -264,25 +303,6 @@ void SoloWorld::buildPresence(MyWorld& world) {
   pub.publishPose = [](const boost::json::object& pose) { simSession().publishPose(pose); };
   pub.requestCombatState = [] { simSession().requestCombatState(); };
   pub.setPvpEnabled = [](bool on) { simSession().setPvpEnabled(on); };
-  NetPlayerProxy::Ports& pp = _presence->proxyPorts;
-  pp.pvpEnabled = [] { return gameUiSettings().pvpEnabled; };
-  pp.glowSpawners = [this]() -> GlowSpawners* { return _creatures ? _creatures->glowSpawners() : nullptr; };
-  pp.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
-  pp.target = [this](RemotePlayerSim& sim) {
-    if (_creatures) _creatures->setCharactersTarget(sim);
-  };
-  pp.armedLaunchSpell = [] { return Spells::launchSpellId(); };
-  pp.clearLaunchMode = [this] {
-    if (_spells) Spells::clearLaunchMode(*_spells);
-  };
-  pp.groundCast = [this](Vector2 point) { return _spells && _hero && _spells->tryGroundCast(*_hero, point); };
-  pp.reviveOnProxy = [this](NetPlayerProxy& proxy) { return _spells && Spells::tryReviveOnNetProxy(*_spells, proxy); };
-  pp.addFx = [this](const std::shared_ptr<FxComponent>& fx, int64_t floor) {
-    if (_creatures) _creatures->addFx(fx, floor);
-  };
-  pp.follow = [this](NetPlayerProxy& proxy) {
-    if (_hero) _hero->startFollowPeer(std::static_pointer_cast<const FollowablePeer>(proxy.sharedProxy()));
-  };
   _presence->isFollowed = [this](const NetPlayerProxy& proxy) {
     return _hero && _hero->followPeer().get() == static_cast<const FollowablePeer*>(&proxy);
   };

@@ -5,7 +5,7 @@
 
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
-#include "components/game/sim/bridge_ui_ports.h"
+#include "components/game/sim/night_reign_sink.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/overlay_frame.h"
@@ -237,13 +237,9 @@ std::string nightReignEnlistNeeds(int64_t rebirths) {
 }
 
 bool applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink, NightReignState& state) {
-  const auto local = [&sink](const std::string& id) { return sink.isLocalActor && sink.isLocalActor(id); };
-  const auto sound = [&sink](const char* key) {
-    if (sink.uiSound) sink.uiSound(key);
-  };
-  const auto banner = [&sink](const std::string& text) {
-    if (sink.banner) sink.banner(text, 3.0);
-  };
+  const auto local = [&sink](const std::string& id) { return sink.isLocalActor(id); };
+  const auto sound = [&sink](const char* key) { sink.uiSound(key); };
+  const auto banner = [&sink](const std::string& text) { sink.banner(text, 3.0); };
   if (const auto* e = eventAs<NightReignStatusEvent>(ev)) {
     const int64_t enlistedBefore = state.enlistedTier();
     // A muted occurrence announces nothing.
@@ -251,7 +247,7 @@ bool applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink, NightRe
     const std::optional<NightReignAnnouncement> a = state.applyStatus(e->enlistedPerTier, e->phase, e->secondsUntilStart);
     if (hidden) return true;
     if (a == NightReignAnnouncement::enlistmentOpen) {
-      if (sink.chat) sink.chat("Zorer Iziru enlistment is open. Tap Zorer Iziru under your status to join.");
+      sink.chat("Zorer Iziru enlistment is open. Tap Zorer Iziru under your status to join.");
       sound("world/night_reign_call");
     } else if (a == NightReignAnnouncement::started) {
       banner("Zorer Iziru has begun!");
@@ -263,13 +259,12 @@ bool applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink, NightRe
     if (!local(e->actorId)) return true;
     const int64_t before = state.enlistedTier();
     state.applyEnlistment(e->reason, e->tierIndex);
-    if (sink.setGold) sink.setGold(e->goldAfter);
+    sink.setGold(e->goldAfter);
     if (e->reason.empty() && e->goldDelta < 0 && e->tierIndex >= 0) {
       const NightReignTier* tier = NightReignTier::of(e->tierIndex);
-      if (sink.chat)
-        sink.chat(std::string("Enlisted in Zorer Iziru") + (tier ? std::string(" (") + tier->label + ")" : "") + ".");
+      sink.chat(std::string("Enlisted in Zorer Iziru") + (tier ? std::string(" (") + tier->label + ")" : "") + ".");
     } else if (e->reason.empty() && e->goldDelta > 0 && before >= 0) {
-      if (sink.chat) sink.chat("Zorer Iziru enlistment cancelled. Your gold was refunded.");
+      sink.chat("Zorer Iziru enlistment cancelled. Your gold was refunded.");
     }
     return true;
   }
@@ -279,7 +274,7 @@ bool applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink, NightRe
   }
   if (const auto* e = eventAs<NightReignMarkersEvent>(ev)) {
     // Markers of another quadrant's wave are not this player's.
-    const std::optional<int64_t> quadrant = sink.localQuadrant ? sink.localQuadrant() : std::nullopt;
+    const std::optional<int64_t> quadrant = sink.localQuadrant();
     if (quadrant && *quadrant == e->tierIndex) state.applyMarkers(e->bossTiles, e->floorId, e->tierIndex, e->tiles);
     return true;
   }

@@ -20,7 +20,7 @@ namespace vorthune {
 
 class SimEvent;
 class GlobalEventMutes;
-struct NightReignEventSink;
+class NightReignEventSink;
 
 enum class NightReignAnnouncement { enlistmentOpen, started };
 
