@@ -253,11 +253,10 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void appendRecent(const SimEvents& events, std::optional<std::string> actorId);
   // One numbered batch of the bodies in turn, or gathered into the one the
   // receiver gets when the gathering ends.
-  void sendBatch(const SimConnectionPtr& conn, std::span<const std::shared_ptr<const std::string>> bodies,
-                 size_t count);
-  void sendNumbered(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count,
-                    std::vector<std::shared_ptr<const std::string>> moreBodies);
+  void sendBatch(const SimConnectionPtr& conn, std::span<const SimBody> bodies, size_t count);
+  void sendNumbered(const SimConnectionPtr& conn, const SimBody& body, size_t count, std::vector<SimBody> moreBodies);
   void sendNow(const SimConnectionPtr& conn, const std::string& text);
+  void sendPiecesNow(const SimConnectionPtr& conn, std::span<const engine::MessagePiece> pieces);
   ReplicationBatchLog& logOf(const SimConnectionPtr& conn);
   // One pass over the receivers for a shard-wide list; `skips` holds, per
   // event, the client it is not for (0: none).
@@ -407,6 +406,7 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   FloorInterestScopes _interestScopes;
   // The text of a batch frame, reused while no send is under way.
   std::string _frame;
+  std::vector<engine::MessagePiece> _framePieces;
   bool _frameInUse = false;
   // What a gathering holds: the shard-wide events not cut per receiver yet
   // (each with the client it skips, 0 for none), the connections with
