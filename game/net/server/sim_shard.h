@@ -261,6 +261,9 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   // One pass over the receivers for a shard-wide list; `skips` holds, per
   // event, the client it is not for (0: none).
   void deliverWide(const SimEvents& events, const std::vector<int64_t>& skips);
+  // Where each killed entity fell, noted from its kill, for its despawn
+  // (the world lets go of it first); forgotten at the despawn.
+  void noteFallen(const SimEvents& events, bool despawns);
   // While a tick runs, and after an intent until the executor's turn ends or
   // the next tick, deliveries are gathered: consecutive shard-wide lists
   // make one pass, and each receiver gets what was chosen for it as one
@@ -404,6 +407,8 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   std::shared_ptr<const std::vector<SimConnectionPtr>> _connectionList;
   // Receivers' interest scopes, derived once a tick, not once a batch.
   FloorInterestScopes _interestScopes;
+  static constexpr size_t kFallenRemembered = 1 << 16;
+  FloorInterestDeliveryPlan::FallenOn _fallenOn;
   // The text of a batch frame, reused while no send is under way.
   std::string _frame;
   std::vector<engine::MessagePiece> _framePieces;

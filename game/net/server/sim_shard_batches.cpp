@@ -13,6 +13,8 @@
 #include "platform/runtime/executor.h"
 #include "sim/server/admin_invisibility.h"
 #include "sim/server/floor_interest_delivery.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_presence.h"
 #include "sim/server/night_reign_delivery.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -217,6 +219,19 @@ void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> ski
   if (!holding()) cutHeldWide();
 }
 
+void SimShard::noteFallen(const SimEvents& events, bool despawns) {
+  for (const auto& e : events) {
+    if (const auto* kill = despawns ? nullptr : eventAs<EntityKilledEvent>(*e)) {
+      // Bounded: an entity killed and never despawned (a revived one) is
+      // forgotten with the rest now and then.
+      if (_fallenOn.size() >= kFallenRemembered) _fallenOn.clear();
+      if (const HeadlessMonsterSnapshot* m = _world->monster(kill->entityId)) _fallenOn[kill->entityId] = m->floorId;
+    } else if (const auto* gone = despawns ? eventAs<EntityDespawnedEvent>(*e) : nullptr) {
+      _fallenOn.erase(gone->entityId);
+    }
+  }
+}
+
 void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>& skips) {
   const std::vector<EncodedSimEvent> encoded = encodeAll(present);
   const EncodedEvents all = pointersTo(encoded);
@@ -226,8 +241,10 @@ void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>&
   for (size_t i = 0; i < encoded.size(); ++i)
     if (!encoded[i].subjectId.empty() && simEventAudience(present[i]->kind()) == SimEventAudience::actor)
       subjects[i] = &encoded[i].subjectId;
-  auto interest =
-      FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick, &_partyOfActor, &subjects);
+  noteFallen(present, false);
+  auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick, &_partyOfActor,
+                                                      &subjects, &_fallenOn);
+  noteFallen(present, true);
   const auto reign = NightReignDeliveryPlan::forBatch(present, *_world);
   const bool anySkip = std::any_of(skips.begin(), skips.end(), [](int64_t id) { return id != 0; });
   // The hidden actor each event is cut for (only its own client keeps it):
