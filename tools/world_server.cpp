@@ -313,13 +313,24 @@ void Connection::receiveMessage(std::string_view message) {
 
 void Connection::send(const std::string& message) {
   if (_closed || _stalled || !_transport.send) return;
+  noteSent();
+  _transport.send(message);
+}
+
+void Connection::sendPieces(std::span<const engine::MessagePiece> pieces) {
+  if (_closed || _stalled || !_transport.send) return;
+  noteSent();
+  if (_transport.sendPieces) return _transport.sendPieces(pieces);
+  _transport.send(engine::joinPieces(pieces));
+}
+
+void Connection::noteSent() {
   // The welcome is the first message after the shard made the connection.
   if (!_admitted && _link && _link->client()->connection) {
     _admitted = true;
     if (_transport.admit) _transport.admit();
   }
   ++_sent;
-  _transport.send(message);
 }
 
 void Connection::transportClosed() {
@@ -582,9 +593,15 @@ std::shared_ptr<Connection> WorldServer::accept(Transport transport, std::string
   auto onClosed = [weak] {
     if (auto c = weak.lock()) c->closeFromServer();
   };
-  conn->_link = _sim->connectLink(onClosed, [weak](const std::string& text) {
-    if (auto c = weak.lock()) c->send(text);
-  }, std::move(world));
+  conn->_link = _sim->connectLink(
+      onClosed,
+      [weak](const std::string& text) {
+        if (auto c = weak.lock()) c->send(text);
+      },
+      std::move(world),
+      [weak](std::span<const engine::MessagePiece> pieces) {
+        if (auto c = weak.lock()) c->sendPieces(pieces);
+      });
   auto& ex = engine::Executor::current();
   if (_options.dropAfterMs > 0) {
     conn->_dropTimer = ex.addTimer(engine::milliseconds(_options.dropAfterMs), [weak] {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -131,6 +132,9 @@ struct Transport {
   std::function<void()> close;
   // The hello was accepted: the stranger's limits end.
   std::function<void()> admit;
+  // One message in pieces (a compressing WebSocket deflates the shared ones
+  // once); none: they go joined through `send`.
+  std::function<void(std::span<const engine::MessagePiece> pieces)> sendPieces;
 };
 
 class WorldServer;
@@ -148,8 +152,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   friend class WorldServer;
   Connection() = default;
   void send(const std::string& message);
+  void sendPieces(std::span<const engine::MessagePiece> pieces);
   void closeFromServer();
   void endLink();
+  void noteSent();
   std::optional<SimServer::Link> _link;
   Transport _transport;
   engine::Timer _dropTimer, _stallTimer;

@@ -45,12 +45,13 @@ void attach(WorldServer& server, const std::shared_ptr<engine::ServerConnection>
   // handlers. The server lets go of it when the connection ends.
   // The connection keeps the socket alive; admitting it needs no hold.
   std::weak_ptr<engine::ServerConnection> weak = socket;
-  auto conn = server.accept(Transport{[socket](const std::string& message) { socket->sendText(message); },
-                                      [socket] { socket->close(); },
-                                      [weak] {
-                                        if (auto s = weak.lock()) s->admit();
-                                      }},
-                            world);
+  auto conn = server.accept(
+      Transport{[socket](const std::string& message) { socket->sendText(message); }, [socket] { socket->close(); },
+                [weak] {
+                  if (auto s = weak.lock()) s->admit();
+                },
+                [socket](std::span<const engine::MessagePiece> pieces) { socket->sendPieces(pieces); }},
+      world);
   socket->onMessage([conn](std::string_view text) { conn->receiveMessage(text); });
   socket->onClosed([conn] { conn->transportClosed(); });
 }

@@ -12,7 +12,6 @@
 // 20 KB each, on the main thread (memory store). Budget: 5 ms.
 #include <benchmark/benchmark.h>
 
-#include <boost/beast/zlib/deflate_stream.hpp>
 #include <boost/json.hpp>
 #include <map>
 #include <utility>
@@ -21,6 +20,7 @@
 #include "../common/once_run.h"
 #include "../common/wild_floor.h"
 #include "net/server/sim_shard.h"
+#include "platform/net/message_pieces.h"
 #include "platform/net/websocket_compression.h"
 #include "platform/runtime/executor.h"
 #include "sim/monsters/wild_spawns.h"
@@ -44,34 +44,12 @@ LayerMatrix benchFilled(int64_t value) {
   return m;
 }
 
-// What a message costs on a WebSocket that compresses as ours do: each
-// connection's deflate keeps its window from message to message; the
-// frame's own head is counted too.
-class WireDeflate {
- public:
-  WireDeflate() {
-    const auto& c = engine::kWebSocketCompression;
-    _z.reset(c.level, c.windowBits, c.memLevel, boost::beast::zlib::Strategy::normal);
-  }
-  int64_t frameBytes(const std::string& text) {
-    const int64_t head = text.size() < 126 ? 2 : text.size() < 65536 ? 4 : 10;
-    if (text.size() < engine::kWebSocketCompression.smallestCompressed) return head + int64_t(text.size());
-    _out.resize(text.size() + 64);
-    boost::beast::zlib::z_params zs;
-    zs.next_in = text.data();
-    zs.avail_in = text.size();
-    zs.next_out = _out.data();
-    zs.avail_out = _out.size();
-    boost::beast::error_code e;
-    _z.write(zs, boost::beast::zlib::Flush::sync, e);
-    // The empty block's four bytes that end a sync flush are left off the wire.
-    return head + int64_t(zs.total_out) - 4;
-  }
-
- private:
-  boost::beast::zlib::deflate_stream _z;
-  std::vector<char> _out;
-};
+// What a message costs on a WebSocket that compresses as ours do: the
+// frame a server sends a peer that took compression (no context kept from
+// message to message, a piece shared by several receivers deflated once).
+int64_t wireFrameBytes(std::span<const engine::MessagePiece> pieces) {
+  return int64_t(engine::serverTextFrame(pieces, engine::kWebSocketCompression.windowBits).size());
+}
 
 struct BusyShard {
   engine::VirtualExecutor ex;
@@ -87,7 +65,7 @@ struct BusyShard {
   int64_t bytesOut = 0, messagesOut = 0, wireBytesOut = 0;
   int64_t tick = 0;
   SimEvents fight;                 // delivered in each tick as the world step's own
-  std::vector<WireDeflate> wires;  // one a connection when the wire is measured
+  bool wire = false;               // the bytes on a compressing WebSocket measured
   int64_t playerFloors;
   std::string* sample = nullptr;  // the first receiver's next message, when asked
   bool mixed = false;             // half the players step while the others beat, in turn
@@ -144,13 +122,12 @@ struct BusyShard {
       auto f = shard->connectAuthenticated(
           hello, [] {},
           [this, p](const std::string& text) {
-            bytesOut += text.size();
-            ++messagesOut;
-            if (p == 0 && sample) *std::exchange(sample, nullptr) = text;
-            if (!wires.empty()) wireBytesOut += wires[p].frameBytes(text);
+            const engine::MessagePiece whole[] = {{text}};
+            count(p, whole);
           });
       ex.runUntilIdle();
       auto conn = f.get();
+      conn->sendPieces = [this, p](std::span<const engine::MessagePiece> pieces) { count(p, pieces); };
       shard->handleHello(conn, hello);
       shard->handleReady(conn);
       conns.push_back(conn);
@@ -162,6 +139,13 @@ struct BusyShard {
     }
     ex.runUntilIdle();
     for (int i = 0; i < 40; ++i) runTick();
+  }
+
+  void count(int64_t player, std::span<const engine::MessagePiece> pieces) {
+    for (const auto& piece : pieces) bytesOut += int64_t(piece.text.size());
+    ++messagesOut;
+    if (player == 0 && sample) *std::exchange(sample, nullptr) = engine::joinPieces(pieces);
+    if (wire) wireBytesOut += wireFrameBytes(pieces);
   }
 
   void runTick() {
@@ -223,7 +207,7 @@ void reportTraffic(benchmark::State& state, const BusyShard& busy, int64_t bytes
   state.counters["bytesPerPlayerPerTick"] = benchmark::Counter(perTick / players);
   state.counters["messagesPerPlayerPerTick"] =
       benchmark::Counter(double(busy.messagesOut - messagesBefore) / ticks / players);
-  if (!busy.wires.empty())
+  if (busy.wire)
     state.counters["wireBytesPerPlayerPerTick"] =
         benchmark::Counter(double(busy.wireBytesOut - wireBefore) / ticks / players);
 }
@@ -291,9 +275,9 @@ BENCHMARK(BM_ShardTickFightingCrowd)
 // times the 89 B a player a tick a binary delta of the same ticks takes.
 void BM_ShardTickOnTheWire(benchmark::State& state) {
   BusyShard busy(0, kMaxConnections, false, kMonsters);
-  busy.wires.resize(busy.conns.size());
+  busy.wire = true;
   if (state.range(0)) busy.fight = fightOf(busy);
-  for (int i = 0; i < (bench_once::kOnceRun ? 0 : 20); ++i) busy.runTick();  // the windows fill
+  for (int i = 0; i < (bench_once::kOnceRun ? 0 : 20); ++i) busy.runTick();  // warm, as before
   runAndReport(state, busy, state.range(0) != 0);
 }
 BENCHMARK(BM_ShardTickOnTheWire)->ArgName("fight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -317,6 +317,9 @@ class WsConnection final : public ServerConnection {
   void sendText(std::string_view text) override {
     if (isOpen()) _pipe->send(std::string(text));
   }
+  void sendPieces(std::span<const MessagePiece> pieces) override {
+    if (isOpen()) _pipe->sendPieces(pieces);
+  }
   void close() override {
     _h->clear();
     (void)_pipe->close();
@@ -561,6 +564,7 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
     };
     auto request = std::make_shared<Request>();
     auto self = shared_from_this();
+    using Pipe = WsPipe<websocket::stream<QueuedWrites<Stream>>>;
     http::async_read(*stream, request->buffer, request->parser,
                      [self, stream, request, limit, slot = std::move(slot)](beast::error_code e, size_t) mutable {
                        if (e || self->closed || !websocket::is_upgrade(request->parser.get())) {
@@ -570,10 +574,10 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
                        beast::error_code ignored;
                        const auto peer = beast::get_lowest_layer(*stream).socket().remote_endpoint(ignored);
                        const std::string remote = peer.address().to_string() + ":" + std::to_string(peer.port());
-                       auto pipe = std::make_shared<WsPipe<websocket::stream<Stream>>>(std::move(*stream), self->ssl);
+                       auto pipe = std::make_shared<Pipe>(std::move(*stream), self->ssl);
                        pipe->slot = std::move(slot);
                        pipe->ws.read_message_max(self->strangerBytes());
-                       std::weak_ptr<WsPipe<websocket::stream<Stream>>> moved = pipe;
+                       std::weak_ptr<Pipe> moved = pipe;
                        limit->shut = [moved] {
                          if (auto p = moved.lock()) p->abort();
                        };
@@ -581,11 +585,11 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
                                                                      remote](beast::error_code e2) {
                          limit->cancel();
                          if (e2 || self->closed) return pipe->abort();
-                         std::weak_ptr<WsPipe<websocket::stream<Stream>>> weak = pipe;
+                         std::weak_ptr<Pipe> weak = pipe;
                          self->remember(pipe, [weak] {
                            if (auto p = weak.lock()) (void)p->close();
                          });
-                         auto connection = std::make_shared<WsConnection<websocket::stream<Stream>>>(
+                         auto connection = std::make_shared<WsConnection<websocket::stream<QueuedWrites<Stream>>>>(
                              self->loopRef.lock(), pipe, remote, self->peerLimits());
                          self->applyLimits(connection, *pipe, remote);
                          self->hand(connection, std::string(request->parser.get().target()));

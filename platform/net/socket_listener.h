@@ -17,11 +17,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/net/line_splitter.h"
+#include "platform/net/message_pieces.h"
 #include "platform/net/tls_identity.h"
 #include "platform/runtime/executor.h"
 
@@ -35,6 +37,9 @@ class ServerConnection {
   // One message: a line (a line feed is added) or a text frame. Dropped once
   // the connection is closed.
   virtual void sendText(std::string_view text) = 0;
+  // One message given in pieces; a compressing WebSocket deflates a shared
+  // piece once for every connection that sends it.
+  virtual void sendPieces(std::span<const MessagePiece> pieces) { sendText(joinPieces(pieces)); }
   // Sends what is queued, then closes; `onClosed` is not called for it.
   virtual void close() = 0;
   virtual bool isOpen() const = 0;

@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "platform/net/message_pieces.h"
 #include "sim/server/character_lease_store.h"
 #include "sim/server/sim_traffic_policy.h"
 
@@ -21,6 +23,11 @@ class ReplicationBatchLog;
 
 // One outgoing message: its JSON text (one message, no line break).
 using SimSend = std::function<void(const std::string& text)>;
+// One outgoing message in pieces, some shared with other receivers' messages
+// of the same turn (a compressing transport deflates those once).
+using SimSendPieces = std::function<void(std::span<const engine::MessagePiece> pieces)>;
+// A batch's events text, shared by every receiver that keeps the same events.
+using SimBody = std::shared_ptr<const engine::SharedPiece>;
 
 struct SimClientConnection {
   int64_t clientId = 0;
@@ -28,6 +35,7 @@ struct SimClientConnection {
   std::optional<std::string> sid;
   std::optional<CharacterLease> lease;
   SimSend send;
+  SimSendPieces sendPieces;  // none: the batches go through `send` whole
   std::function<void()> close;
 
   bool welcomed = false;
@@ -64,12 +72,12 @@ struct SimClientConnection {
   ReplicationBatchLog* batchLog = nullptr;
   // The batches chosen for it while the shard gathers a tick's or an
   // intent's deliveries, in order; they go out as one "sim_events".
-  std::vector<std::shared_ptr<const std::string>> gatheredBodies;
+  std::vector<SimBody> gatheredBodies;
   size_t gatheredEvents = 0;
   // What was delivered to it alone while shard-wide events were held: each
   // body after the held events before it (their count when it came), so
   // that an answer to one client costs no pass over every receiver.
-  std::vector<std::pair<size_t, std::shared_ptr<const std::string>>> heldOwn;
+  std::vector<std::pair<size_t, SimBody>> heldOwn;
   size_t heldOwnEvents = 0;
 
   bool live() const { return open && !replaced; }

@@ -160,10 +160,12 @@ std::shared_ptr<SimShard> SimServer::shard() const {
   return const_cast<SimShardRegistry&>(_registry).shardFor("coop");
 }
 
-SimServer::Link SimServer::connectLink(std::function<void()> onClosed, SimSend send, std::string world) {
+SimServer::Link SimServer::connectLink(std::function<void()> onClosed, SimSend send, std::string world,
+                                       SimSendPieces sendPieces) {
   auto client = std::make_shared<LinkClient>();
   client->id = _nextLinkId++;
   client->send = std::move(send);
+  client->sendPieces = std::move(sendPieces);
   client->world = std::move(world);
   std::weak_ptr<LinkClient> weak = client;
   std::weak_ptr<bool> alive = _alive;
@@ -305,6 +307,11 @@ engine::Future<void> SimServer::connectHello(std::shared_ptr<LinkClient> client,
     if (auto a = alive.lock(); !a || !*a) co_return;
     if (!conn) co_return;
     client->connection = conn;
+    if (client->sendPieces) {
+      conn->sendPieces = [weak](std::span<const engine::MessagePiece> pieces) {
+        if (auto c = weak.lock(); c && !c->closed && c->sendPieces) c->sendPieces(pieces);
+      };
+    }
     if (client->closed) {
       client->connection = nullptr;
       (void)shard->unregisterClient(conn->clientId);

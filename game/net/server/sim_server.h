@@ -58,6 +58,7 @@ class SimServer {
     SimConnectionPtr connection;
     bool closed = false;
     SimSend send;
+    SimSendPieces sendPieces;  // none: batches go whole through `send`
     std::function<void()> onClose;
     std::string world;  // the world this link was opened for; empty: any
     int oversize = 0;   // oversize messages dropped so far
@@ -90,7 +91,8 @@ class SimServer {
 
   // `world`: the world every hello of this link joins (a world server's
   // per-world route); empty lets the hello choose.
-  Link connectLink(std::function<void()> onClosed, SimSend send, std::string world = {});
+  Link connectLink(std::function<void()> onClosed, SimSend send, std::string world = {},
+                   SimSendPieces sendPieces = nullptr);
   void tickActiveShards(double dt);
   SimConnectionPtr connectionForAccount(const std::string& accountId) const;
   engine::Future<void> stop();

@@ -253,15 +253,17 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void appendRecent(const SimEvents& events, std::optional<std::string> actorId);
   // One numbered batch of the bodies in turn, or gathered into the one the
   // receiver gets when the gathering ends.
-  void sendBatch(const SimConnectionPtr& conn, std::span<const std::shared_ptr<const std::string>> bodies,
-                 size_t count);
-  void sendNumbered(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count,
-                    std::vector<std::shared_ptr<const std::string>> moreBodies);
+  void sendBatch(const SimConnectionPtr& conn, std::span<const SimBody> bodies, size_t count);
+  void sendNumbered(const SimConnectionPtr& conn, const SimBody& body, size_t count, std::vector<SimBody> moreBodies);
   void sendNow(const SimConnectionPtr& conn, const std::string& text);
+  void sendPiecesNow(const SimConnectionPtr& conn, std::span<const engine::MessagePiece> pieces);
   ReplicationBatchLog& logOf(const SimConnectionPtr& conn);
   // One pass over the receivers for a shard-wide list; `skips` holds, per
   // event, the client it is not for (0: none).
   void deliverWide(const SimEvents& events, const std::vector<int64_t>& skips);
+  // Where each killed entity fell, noted from its kill, for its despawn
+  // (the world lets go of it first); forgotten at the despawn.
+  void noteFallen(const SimEvents& events, bool despawns);
   // While a tick runs, and after an intent until the executor's turn ends or
   // the next tick, deliveries are gathered: consecutive shard-wide lists
   // make one pass, and each receiver gets what was chosen for it as one
@@ -405,8 +407,11 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   std::shared_ptr<const std::vector<SimConnectionPtr>> _connectionList;
   // Receivers' interest scopes, derived once a tick, not once a batch.
   FloorInterestScopes _interestScopes;
+  static constexpr size_t kFallenRemembered = 1 << 16;
+  FloorInterestDeliveryPlan::FallenOn _fallenOn;
   // The text of a batch frame, reused while no send is under way.
   std::string _frame;
+  std::vector<engine::MessagePiece> _framePieces;
   bool _frameInUse = false;
   // What a gathering holds: the shard-wide events not cut per receiver yet
   // (each with the client it skips, 0 for none), the connections with

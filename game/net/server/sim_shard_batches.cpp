@@ -13,6 +13,8 @@
 #include "platform/runtime/executor.h"
 #include "sim/server/admin_invisibility.h"
 #include "sim/server/floor_interest_delivery.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_presence.h"
 #include "sim/server/night_reign_delivery.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -44,6 +46,9 @@ void appendDecimal(std::string& out, int64_t value) {
   out.append(digits, end);
 }
 
+// The log keeps the texts (each sharing its piece's ownership).
+std::shared_ptr<const std::string> textOf(const SimBody& body) { return {body, &body->text()}; }
+
 }  // namespace shard_batches
 
 using namespace shard_batches;
@@ -52,6 +57,16 @@ void SimShard::sendNow(const SimConnectionPtr& conn, const std::string& text) {
   if (!conn->attached || !conn->send) return;
   try {
     conn->send(text);
+  } catch (const std::exception& e) {
+    WorldSimLog::warn("sim send failed clientId=" + std::to_string(conn->clientId) + " actorId=" + conn->actorId +
+                      ": " + e.what());
+  }
+}
+
+void SimShard::sendPiecesNow(const SimConnectionPtr& conn, std::span<const engine::MessagePiece> pieces) {
+  if (!conn->attached) return;
+  try {
+    conn->sendPieces(pieces);
   } catch (const std::exception& e) {
     WorldSimLog::warn("sim send failed clientId=" + std::to_string(conn->clientId) + " actorId=" + conn->actorId +
                       ": " + e.what());
@@ -84,43 +99,58 @@ ReplicationBatchLog& SimShard::logOf(const SimConnectionPtr& conn) {
   return *conn->batchLog;
 }
 
-void SimShard::sendBatch(const SimConnectionPtr& conn, std::span<const std::shared_ptr<const std::string>> bodies,
-                         size_t count) {
+void SimShard::sendBatch(const SimConnectionPtr& conn, std::span<const SimBody> bodies, size_t count) {
   if (bodies.empty()) return;
   if (!holding())
-    return sendNumbered(conn, bodies.front(), count,
-                        std::vector<std::shared_ptr<const std::string>>(bodies.begin() + 1, bodies.end()));
+    return sendNumbered(conn, bodies.front(), count, std::vector<SimBody>(bodies.begin() + 1, bodies.end()));
   if (conn->gatheredBodies.empty()) _gatheredFor.push_back(conn);
   conn->gatheredBodies.insert(conn->gatheredBodies.end(), bodies.begin(), bodies.end());
   conn->gatheredEvents += count;
 }
 
-void SimShard::sendNumbered(const SimConnectionPtr& conn, const std::shared_ptr<const std::string>& body, size_t count,
-                            std::vector<std::shared_ptr<const std::string>> moreBodies) {
-  const int64_t seq = logOf(conn).append(body, count, moreBodies);
+void SimShard::sendNumbered(const SimConnectionPtr& conn, const SimBody& body, size_t count,
+                            std::vector<SimBody> moreBodies) {
+  std::vector<std::shared_ptr<const std::string>> moreTexts;
+  moreTexts.reserve(moreBodies.size());
+  for (const auto& b : moreBodies) moreTexts.push_back(textOf(b));
+  const int64_t seq = logOf(conn).append(textOf(body), count, std::move(moreTexts));
   if (!conn->attached) return;  // logged for a later catch-up, not sent
-  size_t size = body->size() + 64;
-  for (const auto& b : moreBodies) size += b->size() + 1;
-  // Every receiver of every batch passes here: the frame's buffer is reused
+  // Every receiver of every batch passes here: the head's buffer is reused
   // unless a send reaches back into the shard and sends again.
   std::string nested;
+  std::vector<engine::MessagePiece> nestedPieces;
   const bool outer = !_frameInUse;
-  std::string& text = outer ? _frame : nested;
-  text.clear();
-  text.reserve(size);
-  text += R"({"t":"sim_events","tick":)";
-  appendDecimal(text, _tick);
-  text += R"(,"batchSeq":)";
-  appendDecimal(text, seq);
-  text += R"(,"events":[)";
-  text += *body;
-  for (const auto& b : moreBodies) {
-    text += ',';
-    text += *b;
-  }
-  text += "]}";
+  std::string& head = outer ? _frame : nested;
+  head.clear();
+  head += R"({"t":"sim_events","tick":)";
+  appendDecimal(head, _tick);
+  head += R"(,"batchSeq":)";
+  appendDecimal(head, seq);
+  head += R"(,"events":[)";
   _frameInUse = true;
-  sendNow(conn, text);
+  if (conn->sendPieces) {
+    std::vector<engine::MessagePiece>& pieces = outer ? _framePieces : nestedPieces;
+    pieces.clear();
+    pieces.push_back({head});
+    pieces.push_back({body->text(), body.get()});
+    for (const auto& b : moreBodies) {
+      pieces.push_back({","});
+      pieces.push_back({b->text(), b.get()});
+    }
+    pieces.push_back({"]}"});
+    sendPiecesNow(conn, pieces);
+  } else {
+    size_t size = head.size() + body->text().size() + 2;
+    for (const auto& b : moreBodies) size += b->text().size() + 1;
+    head.reserve(size);
+    head += body->text();
+    for (const auto& b : moreBodies) {
+      head += ',';
+      head += b->text();
+    }
+    head += "]}";
+    sendNow(conn, head);
+  }
   if (outer) _frameInUse = false;
 }
 
@@ -151,7 +181,7 @@ void SimShard::cutHeldWide() {
   // Those deliverWide did not visit: nothing shard-wide was held, or the
   // connection left the shard meanwhile (its actor's log still keeps them).
   for (const auto& conn : ownFor) {
-    std::vector<std::shared_ptr<const std::string>> bodies;
+    std::vector<SimBody> bodies;
     for (auto& [at, body] : conn->heldOwn) bodies.push_back(std::move(body));
     conn->heldOwn.clear();
     if (!bodies.empty()) sendBatch(conn, bodies, std::exchange(conn->heldOwnEvents, 0));
@@ -167,11 +197,11 @@ void SimShard::flushGathered() {
   std::vector<SimConnectionPtr> waiting = std::move(_gatheredFor);
   _gatheredFor.clear();
   for (const auto& conn : waiting) {
-    std::vector<std::shared_ptr<const std::string>> bodies = std::move(conn->gatheredBodies);
+    std::vector<SimBody> bodies = std::move(conn->gatheredBodies);
     conn->gatheredBodies.clear();
     const size_t count = std::exchange(conn->gatheredEvents, 0);
     if (bodies.empty()) continue;
-    std::shared_ptr<const std::string> first = std::move(bodies.front());
+    SimBody first = std::move(bodies.front());
     bodies.erase(bodies.begin());
     sendNumbered(conn, first, count, std::move(bodies));
   }
@@ -189,6 +219,19 @@ void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> ski
   if (!holding()) cutHeldWide();
 }
 
+void SimShard::noteFallen(const SimEvents& events, bool despawns) {
+  for (const auto& e : events) {
+    if (const auto* kill = despawns ? nullptr : eventAs<EntityKilledEvent>(*e)) {
+      // Bounded: an entity killed and never despawned (a revived one) is
+      // forgotten with the rest now and then.
+      if (_fallenOn.size() >= kFallenRemembered) _fallenOn.clear();
+      if (const HeadlessMonsterSnapshot* m = _world->monster(kill->entityId)) _fallenOn[kill->entityId] = m->floorId;
+    } else if (const auto* gone = despawns ? eventAs<EntityDespawnedEvent>(*e) : nullptr) {
+      _fallenOn.erase(gone->entityId);
+    }
+  }
+}
+
 void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>& skips) {
   const std::vector<EncodedSimEvent> encoded = encodeAll(present);
   const EncodedEvents all = pointersTo(encoded);
@@ -198,8 +241,10 @@ void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>&
   for (size_t i = 0; i < encoded.size(); ++i)
     if (!encoded[i].subjectId.empty() && simEventAudience(present[i]->kind()) == SimEventAudience::actor)
       subjects[i] = &encoded[i].subjectId;
-  auto interest =
-      FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick, &_partyOfActor, &subjects);
+  noteFallen(present, false);
+  auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick, &_partyOfActor,
+                                                      &subjects, &_fallenOn);
+  noteFallen(present, true);
   const auto reign = NightReignDeliveryPlan::forBatch(present, *_world);
   const bool anySkip = std::any_of(skips.begin(), skips.end(), [](int64_t id) { return id != 0; });
   // The hidden actor each event is cut for (only its own client keeps it):
@@ -224,18 +269,18 @@ void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>&
   for (uint32_t i = 1; i < n && anySkip; ++i)
     if ((skips[i] != 0) != (skips[i - 1] != 0)) runStarts.push_back(i);
   runStarts.push_back(n);
-  std::shared_ptr<const std::string> fullBody;
-  std::map<std::vector<uint32_t>, std::shared_ptr<const std::string>> bodies;
+  SimBody fullBody;
+  std::map<std::vector<uint32_t>, SimBody> bodies;
   std::vector<uint32_t> picked, part;
   std::vector<uint8_t> keep;  // the reign plan's answer, when there is one
-  std::vector<std::shared_ptr<const std::string>> parts;
+  std::vector<SimBody> parts;
   EncodedEvents chosen;
-  const auto bodyOf = [&](const std::vector<uint32_t>& positions) -> const std::shared_ptr<const std::string>& {
-    std::shared_ptr<const std::string>& body = bodies[positions];
+  const auto bodyOf = [&](const std::vector<uint32_t>& positions) -> const SimBody& {
+    SimBody& body = bodies[positions];
     if (!body) {
       chosen.clear();
       for (uint32_t i : positions) chosen.push_back(all[i]);
-      body = std::make_shared<const std::string>(joinEventTexts(chosen));
+      body = std::make_shared<const engine::SharedPiece>(joinEventTexts(chosen));
     }
     return body;
   };
@@ -269,7 +314,7 @@ void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>&
     if (own.empty() && (n == 0 || (!every && picked.empty()))) continue;
     parts.clear();
     if (every) {
-      if (!fullBody) fullBody = std::make_shared<const std::string>(joinEventTexts(all));
+      if (!fullBody) fullBody = std::make_shared<const engine::SharedPiece>(joinEventTexts(all));
       parts.push_back(fullBody);
     } else {
       // Each run's share in turn, this receiver's own deliveries between
@@ -302,7 +347,7 @@ void SimShard::deliverToClient(int64_t clientId, const SimEvents& events) {
   if (!holding() && gatheredAny()) flushGathered();
   appendRecent(events, conn->actorId);
   const auto encoded = encodeAll(events);
-  auto body = std::make_shared<const std::string>(joinEventTexts(pointersTo(encoded)));
+  auto body = std::make_shared<const engine::SharedPiece>(joinEventTexts(pointersTo(encoded)));
   if (holding()) {
     // After what was delivered before it to every receiver: held with it,
     // its place among those events kept, and cut with them.
@@ -311,7 +356,7 @@ void SimShard::deliverToClient(int64_t clientId, const SimEvents& events) {
     conn->heldOwnEvents += encoded.size();
     return;
   }
-  const std::shared_ptr<const std::string> bodies[] = {std::move(body)};
+  const SimBody bodies[] = {std::move(body)};
   sendBatch(conn, bodies, encoded.size());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -54,7 +55,7 @@ const std::vector<int64_t>& FloorInterestScopes::of(HeadlessDungeonState& world,
 
 std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(
     const std::vector<SimEventPtr>& events, HeadlessDungeonState& world, FloorInterestScopes& scopes, int64_t tick,
-    const PartyOf* partyOf, const std::vector<const std::string*>* subjects) {
+    const PartyOf* partyOf, const std::vector<const std::string*>* subjects, const FallenOn* fallenOn) {
   FloorInterestDeliveryPlan plan(world, scopes, tick);
   plan._partyOf = partyOf;
   using Kind = Row::Kind;
@@ -66,6 +67,9 @@ std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(
   auto fightOn = [&](size_t i, int64_t entityId) {
     if (const HeadlessMonsterSnapshot* m = world.monster(entityId))
       plan._rows.push_back({.index = i, .floorId = m->floorId, .kind = Kind::fight});
+  };
+  auto onFloor = [&](size_t i, int64_t floorId, const std::string* subject = nullptr) {
+    plan._rows.push_back({.index = i, .floorId = floorId, .kind = Kind::fight, .subject = subject});
   };
   for (size_t i = 0; i < events.size(); ++i) {
     const SimEvent& e = *events[i];
@@ -98,6 +102,28 @@ std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(
       fightOn(i, mended->entityId);
     } else if (const auto* shot = eventAs<MonsterRangedCastEvent>(e)) {
       plan._rows.push_back({.index = i, .floorId = shot->floorId, .kind = Kind::fight});
+    } else if (const auto* kill = eventAs<EntityKilledEvent>(e)) {
+      // Where it fell (the corpse stays a while), and to its killer anywhere.
+      const std::string* killer = kill->actorId.empty() ? nullptr : &kill->actorId;
+      if (const HeadlessMonsterSnapshot* m = world.monster(kill->entityId)) {
+        onFloor(i, m->floorId, killer);
+      } else if (killer) {
+        fightAbout(i, *killer);
+      }
+    } else if (const auto* gone = eventAs<EntityDespawnedEvent>(e)) {
+      // The world has let it go already: the floor it fell on, when known.
+      if (const HeadlessMonsterSnapshot* m = world.monster(gone->entityId)) {
+        onFloor(i, m->floorId);
+      } else if (fallenOn) {
+        if (const auto at = fallenOn->find(gone->entityId); at != fallenOn->end()) onFloor(i, at->second);
+      }
+    } else if (const auto* pile = eventAs<GroundLootSpawnedEvent>(e)) {
+      onFloor(i, pile->floorId);
+    } else if (const auto* taken = eventAs<LootRemovedFromGroundEvent>(e)) {
+      onFloor(i, taken->floorId);
+    } else if (const auto* moved = eventAs<GroundLootRelocatedEvent>(e)) {
+      onFloor(i, moved->fromFloorId);
+      if (moved->floorId != moved->fromFloorId) onFloor(i, moved->floorId);
     } else if (subjects && i < subjects->size() && (*subjects)[i]) {
       fightAbout(i, *(*subjects)[i]);
     }

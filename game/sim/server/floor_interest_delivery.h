@@ -8,8 +8,10 @@
 // monster's shot) reaches those whose scope holds the floor it happened on,
 // the actor it is about, and that actor's party (whose panel shows its hit
 // points wherever it is); so does an event addressed to one actor (its
-// status, its rewards) that a tick delivers shard-wide. Every other event
-// passes.
+// status, its rewards) that a tick delivers shard-wide. A kill reaches the
+// floor it happened on and its killer (and party); a despawn, ground loot
+// put down, taken or moved, the floors they are on. Every other event
+// passes (a despawn of an entity whose floor is no longer known too).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,15 +63,20 @@ class FloorInterestScopes {
 class FloorInterestDeliveryPlan {
  public:
   // None when the batch holds no entity or NPC snapshot, no step start, no
-  // fight event and no event addressed to an actor. `scopes` outlives the
+  // fight event, kill, despawn or ground loot and no event addressed to an
+  // actor. `scopes` outlives the
   // plan; `tick` is the delivering shard's; `partyOf` (actor id to party id,
   // may be null) outlives it too, and so does `subjects` (may be null): per
   // event, the actor it is addressed to, or null.
+  // `fallenOn` (may be null): the floor each killed entity fell on, for its
+  // despawn once the world has let it go.
   using PartyOf = std::unordered_map<std::string, std::string>;
+  using FallenOn = std::unordered_map<int64_t, int64_t>;
   static std::optional<FloorInterestDeliveryPlan> forBatch(const std::vector<SimEventPtr>& events,
                                                            HeadlessDungeonState& world, FloorInterestScopes& scopes,
                                                            int64_t tick, const PartyOf* partyOf = nullptr,
-                                                           const std::vector<const std::string*>* subjects = nullptr);
+                                                           const std::vector<const std::string*>* subjects = nullptr,
+                                                           const FallenOn* fallenOn = nullptr);
   // The positions, ascending, of the batch's events this receiver may get
   // (the receiver's scope is looked up once, not once per event); false,
   // with `out` left empty, when it may get every one (it is not in the

@@ -11,13 +11,17 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <array>
+#include <charconv>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
 
 #include "platform/net/line_splitter.h"
+#include "platform/net/message_pieces.h"
 #include "platform/net/stream_socket.h"
 #include "platform/net/websocket_compression.h"
 #include "platform/runtime/future.h"
@@ -189,28 +193,122 @@ struct BytePipe final : BytePipeBase, std::enable_shared_from_this<BytePipe<Stre
   }
 };
 
+// The stream under a server's WebSocket. The server makes its own frames
+// (a piece deflated once goes to many connections); what the WebSocket
+// writes itself (the upgrade's answer, a pong, the close) joins the same
+// queue through `push`, and the queue goes out one write at a time, so the
+// two never interleave.
+template <class Next>
+struct QueuedWrites {
+  using executor_type = typename Next::executor_type;
+  using next_layer_type = Next;
+  template <class... A>
+  explicit QueuedWrites(A&&... a) : next(std::forward<A>(a)...) {}
+  Next next;
+  // The owner's queue: takes the bytes, or fails when the stream is done.
+  std::function<beast::error_code(std::string bytes)> push;
+  // Runs `then` once what is queued is out (or the stream is gone).
+  std::function<void(std::function<void()> then)> afterQueue;
+
+  executor_type get_executor() { return next.get_executor(); }
+  Next& next_layer() { return next; }
+  const Next& next_layer() const { return next; }
+
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return next.async_read_some(buffers, std::forward<Token>(token));
+  }
+
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
+        [this](auto handler, const Buffers& b) {
+          std::string bytes(asio::buffer_size(b), '\0');
+          asio::buffer_copy(asio::buffer(bytes), b);
+          const size_t n = bytes.size();
+          const beast::error_code e = push ? push(std::move(bytes)) : beast::error_code(asio::error::not_connected);
+          auto ex = asio::get_associated_executor(handler, next.get_executor());
+          asio::post(ex, beast::bind_front_handler(std::move(handler), e, e ? 0 : n));
+        },
+        token, buffers);
+  }
+};
+
+template <class Next>
+void teardown(beast::role_type role, QueuedWrites<Next>& s, beast::error_code& e) {
+  using beast::websocket::teardown;
+  teardown(role, s.next, e);
+}
+
+// The close's teardown waits for the frames still queued before it.
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, QueuedWrites<Next>& s, Handler&& handler) {
+  auto held = std::make_shared<std::decay_t<Handler>>(std::forward<Handler>(handler));
+  std::function<void()> run = [role, &s, held] {
+    using beast::websocket::async_teardown;
+    async_teardown(role, s.next, std::move(*held));
+  };
+  if (s.afterQueue) return s.afterQueue(std::move(run));
+  run();
+}
+
+template <class T>
+struct IsQueuedWrites : std::false_type {};
+template <class Next>
+struct IsQueuedWrites<QueuedWrites<Next>> : std::true_type {};
+
 // A WebSocket stream's read loop and write queue, either role. Incoming
 // messages are capped at the line limit; a bigger one fails the stream.
 template <class Ws>
 struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
+  // A server's stream: it frames its own messages (see QueuedWrites).
+  static constexpr bool kServer = IsQueuedWrites<typename Ws::next_layer_type>::value;
+
   template <class Next>
   explicit WsPipe(Next&& next, std::shared_ptr<asio::ssl::context> context = nullptr)
       : ssl(std::move(context)), ws(std::forward<Next>(next)) {
     ws.read_message_max(kMaxLineBytes);
     ws.auto_fragment(false);
     ws.set_option(compressionOption());
+    if constexpr (kServer) {
+      // The stream lives in this pipe, so it may call back into it.
+      ws.next_layer().push = [this](std::string bytes) { return pushRaw(std::move(bytes)); };
+      ws.next_layer().afterQueue = [this](std::function<void()> then) {
+        afterQueued.push_back(std::move(then));
+        if (ended || (!writing && outbox.empty())) runAfterQueued();
+      };
+      ws.set_option(websocket::stream_base::decorator(
+          [this](websocket::response_type& res) { deflateBits = negotiatedWindowBits(res); }));
+    }
   }
   // Offered as a client and accepted as a server; a peer that does not offer
   // it gets plain frames. The read cap above holds for the inflated message.
+  // A server keeps no context from message to message, so that a piece
+  // deflated once fits in any connection's message.
   static websocket::permessage_deflate compressionOption() {
     websocket::permessage_deflate o;
     o.server_enable = true;
     o.client_enable = true;
     o.server_max_window_bits = kWebSocketCompression.windowBits;
+    o.server_no_context_takeover = kServer;
     o.compLevel = kWebSocketCompression.level;
     o.memLevel = kWebSocketCompression.memLevel;
     o.msg_size_threshold = kWebSocketCompression.smallestCompressed;
     return o;
+  }
+  // The window the server's answer allows its frames; 0 without compression.
+  static int negotiatedWindowBits(const websocket::response_type& res) {
+    for (const auto& ext : beast::http::ext_list(res[beast::http::field::sec_websocket_extensions])) {
+      if (!beast::iequals(ext.first, "permessage-deflate")) continue;
+      int bits = 15;
+      for (const auto& param : ext.second) {
+        if (!beast::iequals(param.first, "server_max_window_bits")) continue;
+        const auto v = param.second;
+        if (std::from_chars(v.data(), v.data() + v.size(), bits).ec != std::errc()) bits = 9;
+      }
+      return std::clamp(bits, 9, 15);
+    }
+    return 0;
   }
   std::shared_ptr<asio::ssl::context> ssl;  // outlives the stream made with it
   Ws ws;
@@ -231,6 +329,11 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
   bool dropped = false;
   std::function<void()> onOverflow;
   std::shared_ptr<void> slot;
+  // A server's: its frames' window (0: plain frames), the teardowns waiting
+  // for the queue, and whether the close frame is on its way.
+  int deflateBits = 0;
+  std::vector<std::function<void()>> afterQueued;
+  bool closeSent = false;
 
   // Read piece by piece, so that a message kept half sent shows (a server
   // gives it a deadline); a whole message goes to `onFrame`.
@@ -258,34 +361,73 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
   bool isOpen() const { return !ended && !closing && !dropped; }
 
   void send(std::string text) {
+    if constexpr (kServer) {
+      const MessagePiece whole[] = {{text}};
+      return sendPieces(whole);
+    }
     if (!isOpen()) throw SocketError("WebSocket closed");
-    queued += text.size();
+    queue(std::move(text));
+  }
+
+  // One text message of the pieces in order (a server's).
+  void sendPieces(std::span<const MessagePiece> pieces) {
+    if (!isOpen()) throw SocketError("WebSocket closed");
+    queue(serverTextFrame(pieces, deflateBits));
+  }
+
+  void queue(std::string bytes) {
+    queued += bytes.size();
     if (maxQueued && queued > maxQueued) {
       dropped = true;
       shutSocket(beast::get_lowest_layer(ws));
       if (auto report = std::move(onOverflow)) report();
       return;
     }
-    outbox.push_back(std::move(text));
+    outbox.push_back(std::move(bytes));
     flush();
+  }
+
+  // What the server's WebSocket writes itself, after what is queued.
+  beast::error_code pushRaw(std::string bytes) {
+    if (ended) return asio::error::not_connected;
+    queued += bytes.size();
+    outbox.push_back(std::move(bytes));
+    flush();
+    return {};
+  }
+
+  void runAfterQueued() {
+    auto waiting = std::move(afterQueued);
+    afterQueued.clear();
+    for (auto& then : waiting) then();
   }
 
   void flush() {
     if (writing || ended) return;
     if (outbox.empty()) {
-      if (closing) sendClose();
+      if constexpr (kServer) {
+        runAfterQueued();
+        if (closing && !closeSent) sendClose();
+      } else {
+        if (closing) sendClose();
+      }
       return;
     }
     writing = true;
-    ws.text(true);
-    ws.async_write(asio::buffer(outbox.front()), [self = this->shared_from_this()](beast::error_code e, size_t) {
+    auto done = [self = this->shared_from_this()](beast::error_code e, size_t) {
       self->writing = false;
       if (self->ended) return;
       if (e) return self->end(e.message());
       self->queued -= self->outbox.front().size();
       self->outbox.pop_front();
       self->flush();
-    });
+    };
+    if constexpr (kServer) {
+      asio::async_write(ws.next_layer().next, asio::buffer(outbox.front()), std::move(done));
+    } else {
+      ws.text(true);
+      ws.async_write(asio::buffer(outbox.front()), std::move(done));
+    }
   }
 
   // The closing handshake after what is queued; cut off at the close limit.
@@ -309,7 +451,13 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
   }
 
   void sendClose() {
-    writing = true;  // nothing more is written after the close frame
+    // Nothing more is written after the close frame (a server's goes
+    // through its own queue).
+    if constexpr (kServer) {
+      closeSent = true;
+    } else {
+      writing = true;
+    }
     ws.async_close(websocket::close_code::normal, [self = this->shared_from_this()](beast::error_code) {
       // The peer's close frame arrives on the read loop; without one running
       // the socket is done now.
@@ -325,6 +473,7 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
       ended = true;
       shutSocket(beast::get_lowest_layer(ws));
     }
+    runAfterQueued();
     onFrame = nullptr;
     onProgress = nullptr;
     onEnd = nullptr;

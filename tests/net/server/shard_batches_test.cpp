@@ -4,9 +4,12 @@
 // that actor is seen; a heartbeat answered without waiting for a tick; and
 // the messages sent beside the batches kept in their order.
 #include <algorithm>
+#include <array>
 
 #include "shard_fixture.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_items.h"
+#include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
 
 namespace {
@@ -23,6 +26,23 @@ class ShardBatchesTest : public ShardFixture {
       out.push_back(join(id));
     }
     tick();
+    for (auto& c : out) c.inbox->clear();
+    return out;
+  }
+  // A on floor 101 with "near" beside it; its party mate and a stranger
+  // ("away") on floor 7; inboxes cleared.
+  std::array<Client, 4> twoFloors() {
+    std::array<Client, 4> out{join("a"), join("near"), join("mate"), join("away")};
+    shard->world().upsertActorPose("chr-a", 101, 800, 800);
+    shard->world().upsertActorPose("chr-near", 101, 900, 800);
+    shard->world().upsertActorPose("chr-mate", 7, 800, 800);
+    shard->world().upsertActorPose("chr-away", 7, 900, 800);
+    shard->deliverIntentEvents({makeEvent(PartyUpdatedEvent{.partyId = "party-1",
+                                                            .leaderActorId = "chr-a",
+                                                            .members = {{"chr-a", "A"}, {"chr-mate", "M"}},
+                                                            .reason = "joined"})},
+                               shard->connections()[0]->clientId);
+    ex.runUntilIdle();
     for (auto& c : out) c.inbox->clear();
     return out;
   }
@@ -114,18 +134,7 @@ TEST_F(ShardBatchesTest, StepsAroundASharedHitKeepTheirOrderInOneBatch) {
 // floor and its party on another floor; a stranger on another floor does
 // not get it.
 TEST_F(ShardBatchesTest, AnActorsOwnStatusFromTheTickStaysWithItsFloorAndParty) {
-  Client a = join("a"), near = join("near"), mate = join("mate"), away = join("away");
-  shard->world().upsertActorPose("chr-a", 101, 800, 800);
-  shard->world().upsertActorPose("chr-near", 101, 900, 800);
-  shard->world().upsertActorPose("chr-mate", 7, 800, 800);
-  shard->world().upsertActorPose("chr-away", 7, 900, 800);
-  shard->deliverIntentEvents({makeEvent(PartyUpdatedEvent{.partyId = "party-1",
-                                                          .leaderActorId = "chr-a",
-                                                          .members = {{"chr-a", "A"}, {"chr-mate", "M"}},
-                                                          .reason = "joined"})},
-                             shard->connections()[0]->clientId);
-  ex.runUntilIdle();
-  for (Client* c : {&a, &near, &mate, &away}) c->inbox->clear();
+  auto [a, near, mate, away] = twoFloors();
   shard->deliverEvents({makeEvent(CombatStatusEvent{.actorId = "chr-a", .remainingSeconds = 5}),
                         makeEvent(FightStatusEvent{.actorId = "chr-away", .remainingSeconds = 3})});
   ex.runUntilIdle();
@@ -133,6 +142,48 @@ TEST_F(ShardBatchesTest, AnActorsOwnStatusFromTheTickStaysWithItsFloorAndParty) 
   EXPECT_EQ(near.inbox->eventTypes(), std::vector<std::string>{"combat_status"});
   EXPECT_EQ(mate.inbox->eventTypes(), (std::vector<std::string>{"combat_status", "fight_status"}));
   EXPECT_EQ(away.inbox->eventTypes(), std::vector<std::string>{"fight_status"});
+}
+
+// A monster's kill reaches the floor it fell on and its killer's party; its
+// despawn, after the world let it go, still only that floor; ground loot
+// the floors it lies on (both, when it moves). A despawn of an entity whose
+// floor nobody knows reaches everyone.
+TEST_F(ShardBatchesTest, AKillItsDespawnAndGroundLootStayWithTheirFloors) {
+  auto [a, near, mate, away] = twoFloors();
+  HeadlessDungeonState::MonsterSpawn spawn;
+  spawn.floorId = 101;
+  spawn.tileX = 52;
+  spawn.tileY = 50;
+  spawn.hp = 10;
+  const int64_t rat = shard->world().spawnMonster(spawn);
+  const auto clearAll = [&] {
+    for (Client* c : {&a, &near, &mate, &away}) c->inbox->clear();
+  };
+  clearAll();
+  shard->deliverEvents(
+      {makeEvent(EntityKilledEvent{.entityId = rat, .actorId = "chr-a", .baseExperience = 5}),
+       makeEvent(GroundLootSpawnedEvent{.lootKey = "pile-1", .floorId = 101, .tileX = 52, .tileY = 50}),
+       makeEvent(LootRemovedFromGroundEvent{.lootKey = "pile-0", .floorId = 7, .tileX = 3, .tileY = 3})});
+  ex.runUntilIdle();
+  using Types = std::vector<std::string>;
+  EXPECT_EQ(a.inbox->eventTypes(), (Types{"entity_killed", "ground_loot_spawned"}));
+  EXPECT_EQ(near.inbox->eventTypes(), (Types{"entity_killed", "ground_loot_spawned"}));
+  EXPECT_EQ(mate.inbox->eventTypes(), (Types{"entity_killed", "loot_removed"}));
+  EXPECT_EQ(away.inbox->eventTypes(), Types{"loot_removed"});
+
+  clearAll();
+  shard->world().unregisterMonster(rat);
+  shard->deliverEvents({makeEvent(EntityDespawnedEvent{.entityId = rat}),
+                        makeEvent(GroundLootRelocatedEvent{.lootKey = "pile-1", .fromFloorId = 101, .floorId = 7})});
+  ex.runUntilIdle();
+  EXPECT_EQ(near.inbox->eventTypes(), (Types{"entity_despawned", "ground_loot_relocated"}));
+  EXPECT_EQ(mate.inbox->eventTypes(), Types{"ground_loot_relocated"});
+  EXPECT_EQ(away.inbox->eventTypes(), Types{"ground_loot_relocated"});
+
+  clearAll();
+  shard->deliverEvents({makeEvent(EntityDespawnedEvent{.entityId = rat + 1000})});
+  ex.runUntilIdle();
+  for (Client* c : {&a, &near, &mate, &away}) EXPECT_EQ(c->inbox->eventTypes(), Types{"entity_despawned"});
 }
 
 // A reconnecting player that missed a gathered batch is replayed all of

@@ -63,9 +63,11 @@ std::string deflated(const std::string& text) {
   return out;
 }
 
-std::string inflated(const std::string& data) {
+// A fresh inflate for each message: what a peer told server_no_context_takeover
+// keeps of the one before is nothing.
+std::string inflated(const std::string& data, int windowBits = 15) {
   zlib::inflate_stream z;
-  z.reset(15);
+  z.reset(windowBits);
   return pass(z, data + std::string("\x00\x00\xff\xff", 4), 1 << 20);
 }
 
@@ -134,6 +136,18 @@ struct RawClient {
 };
 
 const std::string kOffer = "Sec-WebSocket-Extensions: permessage-deflate; client_max_window_bits\r\n";
+
+// Text that deflates with matches further back than 1 KiB: a block of
+// scrambled letters, then the same block again.
+std::string farRepeats(size_t block) {
+  std::string b;
+  uint32_t x = 12345;
+  for (size_t i = 0; i < block; ++i) {
+    x = x * 1103515245 + 12345;
+    b += char('a' + (x >> 16) % 26);
+  }
+  return b + b;
+}
 
 // Both ways compressed when offered: the listener reads a compressed
 // message and sends its long reply compressed, which inflates to the text.
@@ -238,6 +252,86 @@ TEST(WebSocketCompression, TheClientChannelOffersItAndReadsCompressedMessages) {
   ASSERT_TRUE(pumpUntil(ex, [&] { return got.size() == 1; }));
   EXPECT_EQ(got[0], reply);
   EXPECT_EQ(seen.messages, std::vector<std::string>{std::string(4000, 'q')});
+}
+
+// One message in pieces to several connections: a peer that took
+// compression is told the server keeps no context, each of its frames
+// inflates alone to the whole message, and a shared piece's deflated bytes
+// are the same in every frame after the first; a peer that asked for a
+// smaller window gets frames that inflate in it; one that offered nothing
+// gets the plain text.
+TEST(WebSocketCompression, ASharedPieceIsDeflatedOnceAndEveryFrameStandsAlone) {
+  engine::VirtualExecutor ex;
+  std::vector<std::shared_ptr<engine::ServerConnection>> conns;
+  auto listener = engine::listenWebSocket(
+      {}, [&](std::shared_ptr<engine::ServerConnection> c, const std::string&) { conns.push_back(c); });
+  struct Peer {
+    std::string offer;
+    int windowBits;  // 0: plain frames
+  };
+  const Peer peers[] = {{kOffer, 15},
+                        {kOffer, 15},
+                        {kOffer, 15},
+                        {"Sec-WebSocket-Extensions: permessage-deflate; server_max_window_bits=10\r\n", 10},
+                        {"", 0}};
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (const auto& p : peers) clients.push_back(std::make_unique<RawClient>(ex, listener->port(), p.offer));
+  ASSERT_TRUE(pumpUntil(ex, [&] { return conns.size() == std::size(peers); }));
+  for (size_t i = 0; i < std::size(peers); ++i) {
+    const bool compressed = peers[i].windowBits != 0;
+    EXPECT_EQ(clients[i]->head.find("server_no_context_takeover") != std::string::npos, compressed) << clients[i]->head;
+  }
+  const engine::SharedPiece shared("{\"floor\":\"" + farRepeats(1500) + "\"}");
+  const std::string own[] = {"{\"to\":0,\"events\":[", "{\"to\":1,\"events\":[", "{\"to\":2,\"events\":[",
+                             "{\"to\":3,\"events\":[", "{\"to\":4,\"events\":["};
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> payloads;
+    for (size_t i = 0; i < std::size(peers); ++i) {
+      const engine::MessagePiece pieces[] = {{own[i]}, {shared.text(), &shared}, {"]}"}};
+      conns[i]->sendPieces(pieces);
+      const std::string whole = own[i] + shared.text() + "]}";
+      auto f = clients[i]->frame();
+      ASSERT_TRUE(f) << i;
+      EXPECT_EQ(f->compressed, peers[i].windowBits != 0) << i;
+      if (!f->compressed) {
+        EXPECT_EQ(f->payload, whole);
+        continue;
+      }
+      EXPECT_LT(f->payload.size(), whole.size()) << i;
+      EXPECT_EQ(inflated(f->payload, peers[i].windowBits), whole) << i << " round " << round;
+      payloads.push_back(f->payload);
+    }
+    // The second and third frames carry the very same bytes for the piece.
+    ASSERT_GE(payloads.size(), 3u);
+    const std::string& b = payloads[1];
+    const std::string& c = payloads[2];
+    size_t common = 0;
+    while (common < b.size() && common < c.size() && b[b.size() - 1 - common] == c[c.size() - 1 - common]) ++common;
+    EXPECT_GT(common, b.size() / 2) << "the shared piece was deflated for each frame";
+  }
+}
+
+// Our client channel takes a server's frames with no context kept: a long
+// message made of pieces, twice, reads back whole each time.
+TEST(WebSocketCompression, TheClientChannelReadsFramesMadeOfPieces) {
+  engine::VirtualExecutor ex;
+  std::shared_ptr<engine::ServerConnection> conn;
+  auto listener =
+      engine::listenWebSocket({}, [&](std::shared_ptr<engine::ServerConnection> c, const std::string&) { conn = c; });
+  auto channel = engine::openWebSocketChannel(
+      engine::connectTcp("127.0.0.1", listener->port(), engine::milliseconds(2000)), "127.0.0.1", "/sim");
+  std::vector<std::string> got;
+  channel->listen([&got](std::string data, bool) { got.push_back(std::move(data)); },
+                  [](std::optional<std::string>) {});
+  ASSERT_TRUE(pumpUntil(ex, [&] { return channel->ready().isReady() && conn; }));
+  const engine::SharedPiece shared(farRepeats(2000));
+  for (int i = 0; i < 3; ++i) {
+    const std::string head = "[" + std::to_string(i) + ",\"";
+    const engine::MessagePiece pieces[] = {{head}, {shared.text(), &shared}, {"\"]"}};
+    conn->sendPieces(pieces);
+  }
+  ASSERT_TRUE(pumpUntil(ex, [&] { return got.size() == 3; }));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], "[" + std::to_string(i) + ",\"" + shared.text() + "\"]");
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST_F(WorldServerMonstersTest, EveryFloorAPlayerStandsOnFillsFromItsZones) {
 // A shoots a rat on Kaldvik's meadow: A and B see the same damage numbers
 // and the one kill, A gains the kill's experience, and the pile B picks up
 // is B's after the server restarts. A hit claimed on a monster of another
-// floor changes nothing.
+// floor changes nothing, and the player there is told of no kill or pile.
 TEST_F(WorldServerMonstersTest, AKillIsSeenByBothAndItsLootStaysWithThePlayerWhoTookIt) {
   auto hunters = seasonedPair(300, 130, 112);
   Player& a = hunters.first;
@@ -332,6 +332,13 @@ TEST_F(WorldServerMonstersTest, AKillIsSeenByBothAndItsLootStaysWithThePlayerWho
     return std::nullopt;
   };
   ASSERT_TRUE(pumpUntil(all, [&] { return grantedToB().has_value(); }, 400)) << "B could not take " << bj::serialize(*pile);
+  // C, on another floor, was told of none of it: not the kills, not the
+  // piles they left, not the one B took.
+  ASSERT_TRUE(pumpSteps(all, 4));
+  for (const auto& e : c.eventsOfType("entity_killed"))
+    EXPECT_FALSE(killed.count(num(e, "entityId"))) << "C was told of a kill on another floor";
+  for (const char* type : {"ground_loot_spawned", "loot_removed"})
+    for (const auto& e : c.eventsOfType(type)) EXPECT_NE(num(e, "floorId"), 300) << type << " reached another floor";
 
   // After a restart B holds what it took.
   a.line.reset();

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <boost/beast/zlib/inflate_stream.hpp>
 #include <boost/json.hpp>
 #include <cerrno>
 #include <chrono>
@@ -238,16 +239,23 @@ class LineClient {
 // frames, each one message, with the same bound on every wait.
 class RawWebSocket {
  public:
-  explicit RawWebSocket(int port) : _tcp(port) {
+  // `extensions`: header lines offered with the upgrade ("" none).
+  explicit RawWebSocket(int port, const std::string& extensions = "") : _tcp(port) {
     _connected =
         _tcp.connected() && _tcp.send(
                                 "GET /sim HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                                extensions + "\r\n");
     while (_connected && _in.find("\r\n\r\n") == std::string::npos) _connected = fill();
     _connected = _connected && _in.rfind("HTTP/1.1 101", 0) == 0;
+    if (_connected) _head = _in.substr(0, _in.find("\r\n\r\n") + 4);
     if (_connected) _in.erase(0, _in.find("\r\n\r\n") + 4);
   }
   bool connected() const { return _connected; }
+  // The server's answer to the upgrade.
+  const std::string& head() const { return _head; }
+  // How many of the messages read came deflated.
+  int deflatedMessages() const { return _deflated; }
   // A masked text frame holding `text`, as a client must send it.
   static std::string frame(const std::string& text) {
     std::string f(1, char(0x81));
@@ -280,10 +288,17 @@ class RawWebSocket {
         }
         if (_in.size() >= head + length) {
           std::string payload = _in.substr(head, length);
+          const char first = _in[0];
           _in.erase(0, head + length);
           if (op == 0x8) {
             _ended = true;  // the server's close
             return std::nullopt;
+          }
+          if (op == 0x1 && (uint8_t(first) & 0x40)) {
+            // Deflated: each message alone, with nothing kept from the one
+            // before (the server said server_no_context_takeover).
+            ++_deflated;
+            payload = inflatedAlone(payload);
           }
           if (op == 0x1) return boost::json::parse(payload).as_object();
           continue;
@@ -318,9 +333,26 @@ class RawWebSocket {
     _ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
     return false;
   }
+  static std::string inflatedAlone(const std::string& data) {
+    boost::beast::zlib::inflate_stream z;
+    z.reset(15);
+    const std::string in = data + std::string("\x00\x00\xff\xff", 4);
+    std::string out(std::max<size_t>(1 << 16, in.size() * 64), '\0');
+    boost::beast::zlib::z_params zs;
+    zs.next_in = in.data();
+    zs.avail_in = in.size();
+    zs.next_out = out.data();
+    zs.avail_out = out.size();
+    boost::beast::error_code e;
+    z.write(zs, boost::beast::zlib::Flush::sync, e);
+    out.resize(e ? 0 : zs.total_out);
+    return out;
+  }
   LineClient _tcp;
   bool _connected = false;
   bool _ended = false;
+  int _deflated = 0;
+  std::string _head;
   std::string _in;
 };
 

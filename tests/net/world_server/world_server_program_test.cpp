@@ -617,6 +617,54 @@ TEST_F(WorldServerPlayTest, ABadTokenIsRefusedAndAnOversizeLineClosesOnlyItsConn
   EXPECT_EQ(err().find(token), std::string::npos);
 }
 
+// Over WebSocket a player that offers compression is told the server keeps
+// no context and reads every deflated message alone; one that offers none
+// reads plain frames. Both play on one floor and hear each other's step.
+TEST_F(WorldServerPlayTest, ACompressingPeerReadsEachMessageAloneAndAPlainOneReadsText) {
+  const std::string second = service.addAccount("bertrand", "pw-secret-77aa");
+  const std::string secondToken = service.issueToken(second);
+  vorthune::SqliteSheetFile(sheets()).put(
+      second, "chr-2",
+      boost::json::object{
+          {"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 101}, {"gridX", 103}, {"gridY", 107}});
+  startServing();
+  vorthune::test::RawWebSocket zipped(wsPort,
+                                      "Sec-WebSocket-Extensions: permessage-deflate; client_max_window_bits\r\n");
+  vorthune::test::RawWebSocket plain(wsPort);
+  ASSERT_TRUE(zipped.connected() && plain.connected()) << err();
+  EXPECT_NE(zipped.head().find("server_no_context_takeover"), std::string::npos) << zipped.head();
+  EXPECT_EQ(plain.head().find("Sec-WebSocket-Extensions"), std::string::npos) << plain.head();
+  zipped.sendLine(hello(token));
+  plain.sendLine(hello(secondToken, "chr-2"));
+  ASSERT_TRUE(zipped.until("sim_welcome")) << err();
+  ASSERT_TRUE(plain.until("sim_welcome")) << err();
+  for (auto* w : {&zipped, &plain}) w->sendLine({{"t", "sim_ready"}});
+  zipped.sendLine(
+      {{"t", "sim_intent"},
+       {"intent",
+        boost::json::object{
+            {"type", "move_start"}, {"floorId", 101}, {"fromX", 101}, {"fromY", 107}, {"dirX", 0}, {"dirY", 1}}}});
+  // Each hears the other's step (its own never comes back to it).
+  auto hearsAStep = [](vorthune::test::RawWebSocket& w) {
+    for (int i = 0; i < 400; ++i) {
+      auto m = w.until("sim_events");
+      if (!m) return false;
+      for (const auto& e : m->at("events").as_array())
+        if (e.at("type").as_string() == "move_started") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(hearsAStep(plain)) << err();
+  plain.sendLine(
+      {{"t", "sim_intent"},
+       {"intent",
+        boost::json::object{
+            {"type", "move_start"}, {"floorId", 101}, {"fromX", 103}, {"fromY", 107}, {"dirX", 0}, {"dirY", 1}}}});
+  ASSERT_TRUE(hearsAStep(zipped)) << err();
+  EXPECT_GE(zipped.deflatedMessages(), 2) << "the long messages came plain";
+  EXPECT_EQ(plain.deflatedMessages(), 0);
+}
+
 TEST_F(WorldServerPlayTest, TheWebSocketRouteAndDirectTlsWithThePrintedPinJoinTheNamedWorld) {
   // A second player, so that no session takes over another's here.
   const std::string second = service.addAccount("bertrand", "pw-secret-77aa");
