@@ -12,11 +12,16 @@
 #include <vector>
 
 #include "audio/audio_boot.h"
+#include "components/game/items/container_transfer_state.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/stash_state_manager.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+#include "components/game/player/character_spells.h"
+#include "components/game/spells/effect_spell_fx.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/world/floor_sim.h"
+#include "components/game/world/my_game.h"
 #include "components/game/world/my_world.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
@@ -30,6 +35,21 @@
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/character/combat_display_state.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/character/skill_tree_state.h"
+#include "components/ui/doll_tutorial/doll_tutorial_state.h"
+#include "components/ui/exchange/exchange_state.h"
+#include "components/ui/guild/guild_state.h"
+#include "components/ui/inspect/player_inspect.h"
+#include "components/ui/marketplace/marketplace_overlay_state.h"
+#include "components/ui/quest/quest_board_state.h"
+#include "components/ui/travel/warp_points.h"
+#include "components/ui/chat/chat_safety.h"
+#include "components/ui/ingame/coop_social_card.h"
+#include "components/ui/ingame/online_players.h"
+#include "components/ui/party/party_hud.h"
+#include "components/ui/social_intent_ports.h"
+#include "components/game/creatures/wild_monster_spawner.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/character_select/world_entry_services.h"
 #include "components/ui/game_composition.h"
@@ -152,6 +172,8 @@ class WorldComposition {
     w.add(*world.creatureManager(), "CreatureManager");
     w.add(world.floorSim()->ports(), "ClientFloorSim::Ports");
     if (world.spells()) w.add(world.spells()->ui, "SpellUi");
+    if (world.spells()) w.add(*world.spells(), "CharacterSpells");
+    if (world.spellFx()) w.add(*world.spellFx(), "EffectSpellFx");
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);
     // The lighting layers keep their ports to themselves; each shows them.
@@ -185,6 +207,32 @@ class WorldComposition {
     w.add(shopOverlayStateManager(), "ShopOverlayStateManager");
     w.add(salvageOverlayStateManager(), "SalvageOverlayStateManager");
     w.add(authoritativeCombatDisplay(), "AuthoritativeCombatDisplayState");
+    w.add(gameUiSettings(), "GameUiSettings");
+    w.add(GameUiSettings::hooks(), "GameUiSettings::Hooks");
+    if (session->game && session->game->dollGuideInputs)
+      w.add(*session->game->dollGuideInputs, "DollTutorialGuide::Inputs");
+    w.add(equipmentStateManager(), "EquipmentStateManager");
+    w.add(stashStateManager(), "StashStateManager");
+    w.add(containerTransferStateManager(), "InventoryTransferStateManager");
+    w.add(occultistOverlayStateManager(), "OccultistOverlayStateManager");
+    w.add(marketplaceOverlayStateManager(), "MarketplaceOverlayStateManager");
+    w.add(questOverlayStateManager(), "QuestOverlayStateManager");
+    w.add(skillTreeState(), "SkillTreeState");
+    w.add(guildState(), "GuildState");
+    w.add(playerInspectState(), "PlayerInspectState");
+    w.add(exchangeOverlayState(), "ExchangeOverlayState");
+    w.add(dollTutorialState(), "DollTutorialState");
+    w.add(world, "SoloWorld");
+    w.add(*world.bridge(), "GameWorldSimBridge");
+    if (world.stage()) w.add(*world.stage(), "YSortedStage");
+    if (world.spawner()) w.add(*world.spawner(), "WildMonsterSpawner");
+    if (services->worldEntry->saveSession) w.add(*services->worldEntry->saveSession, "SaveSession");
+    w.add(warpPointsPorts(), "WarpPointsPorts");
+    w.add(chatSafetyPorts(), "ChatSafetyPorts");
+    w.add(coopSocialPorts(), "CoopSocialPorts");
+    w.add(onlinePlayersPorts(), "OnlinePlayersPorts");
+    w.add(partyHudPorts(), "PartyHudPorts");
+    w.add(socialIntentPorts(), "SocialIntentPorts");
     return w;
   }
 

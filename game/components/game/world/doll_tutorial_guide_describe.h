@@ -9,5 +9,8 @@
 namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(DollTutorialStepPort, (), (finishedFor, sync))
+BOOST_DESCRIBE_STRUCT(DollTutorialGuide::Inputs, (),
+                      (worldWindow, characterTile, storyFlags, characterFinished, spawnNodes, cameraPosition,
+                       cameraZoom, everyFrame))
 
 }  // namespace vorthune
