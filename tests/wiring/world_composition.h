@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/audio_boot.h"
+#include "components/game/ground_loot/ground_loot_layer.h"
 #include "components/game/items/container_transfer_state.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
@@ -19,11 +20,13 @@
 #include "components/game/player/character.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
+#include "components/game/sfx/sfx.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/world/floor_sim.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/my_world.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/game/world/solo_world.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
@@ -49,6 +52,7 @@
 #include "components/ui/ingame/online_players.h"
 #include "components/ui/party/party_hud.h"
 #include "components/ui/social_intent_ports.h"
+#include "components/ui/npc_card/npc_service_card.h"
 #include "components/game/creatures/wild_monster_spawner.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/character_select/world_entry_services.h"
@@ -169,11 +173,13 @@ class WorldComposition {
     w.add(world.hero()->ports, "CharacterPorts");
     w.add(world.bridge()->ports(), "GameWorldSimBridge::Ports");
     w.add(*world.worldManager(), "WorldManager");
+    w.add(*world.worldManager()->groundLootLayer, "GroundLootLayer");
     w.add(*world.creatureManager(), "CreatureManager");
     w.add(world.floorSim()->ports(), "ClientFloorSim::Ports");
     if (world.spells()) w.add(world.spells()->ui, "SpellUi");
     if (world.spells()) w.add(*world.spells(), "CharacterSpells");
     if (world.spellFx()) w.add(*world.spellFx(), "EffectSpellFx");
+    if (world.sfx()) w.add(*world.sfx(), "Sfx");
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);
     // The lighting layers keep their ports to themselves; each shows them.
@@ -201,6 +207,9 @@ class WorldComposition {
     if (world.stage()) w.add(world.stage()->actors(), "StageActors");
     if (world.floorPool()) w.add(world.floorPool()->host(), "FloorRuntimeHost");
     if (world.creatureHud()) w.add(*world.creatureHud(), "CreatureHudOverlay");
+    if (world.creatureHud() && world.creatureHud()->monsterPlates)
+      w.add(*world.creatureHud()->monsterPlates, "MonsterHudUnderlay");
+    w.add(solo_panels::speechBubbles(), "SpeechBubbles");
     if (auto shell = std::dynamic_pointer_cast<AccountServiceShellSession>(accountSession()))
       w.add(shell->service(), "AccountSession");
     w.add(dialogueOverlayStateManager(), "DialogueOverlayStateManager");
@@ -233,6 +242,7 @@ class WorldComposition {
     w.add(onlinePlayersPorts(), "OnlinePlayersPorts");
     w.add(partyHudPorts(), "PartyHudPorts");
     w.add(socialIntentPorts(), "SocialIntentPorts");
+    w.add(npcServiceCardState().ports, "NpcServiceCardState::Ports");
     return w;
   }
 

@@ -232,6 +232,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     return ItemFactory::create(classId, true, o);
   });
   _worldManager->mapPathOfFloor = &DungeonFloors::mapPathOf;
+  // Ground loot is painted within the camera's view, not all of the floor's.
+  _worldManager->groundLootLayer->visibleWorldRect = [camera]() -> std::optional<engine::gfx::Rect> {
+    if (!camera) return std::nullopt;
+    return camera->visibleWorldRect();
+  };
   _map->hasItemObjectAt = [wm = _worldManager.get()](int64_t x, int64_t y) { return wm->hasItemObjectAt(x, y); };
   FloorRuntimeHost host;
   host.loadMap = [](const std::string& path) { return GameMap::loadCacheEntry(path); };
