@@ -53,6 +53,8 @@
 #include "components/ui/party/party_hud.h"
 #include "components/ui/social_intent_ports.h"
 #include "components/ui/npc_card/npc_service_card.h"
+#include "components/ui/travel/altar_overlays.h"
+#include "web_update/store_update.h"
 #include "components/game/creatures/wild_monster_spawner.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/character_select/world_entry_services.h"
@@ -62,6 +64,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/my_app_theme.h"
 #include "components/ui/shell_services.h"
+#include "net/client/coop_room_link.h"
 #include "net/client/coop_session.h"
 #include "net/client/relay_client.h"
 #include "net/account/account_session.h"
@@ -169,6 +172,11 @@ class WorldComposition {
     w.add(simSession(), "SimSession");
     w.add(simSession().ports(), "SimSessionPorts");
     w.add(coopSession().collaborators(), "CoopSession::Collaborators");
+    // A co-op room's link and its relay client, while a room is open.
+    if (const auto& link = coopSession().roomLink) {
+      w.add(*link, "CoopRoomLink");
+      w.add(link->client(), "RelayClient");
+    }
     w.add(*world.hero(), "Character");
     w.add(world.hero()->ports, "CharacterPorts");
     w.add(world.bridge()->ports(), "GameWorldSimBridge::Ports");
@@ -243,6 +251,9 @@ class WorldComposition {
     w.add(partyHudPorts(), "PartyHudPorts");
     w.add(socialIntentPorts(), "SocialIntentPorts");
     w.add(npcServiceCardState().ports, "NpcServiceCardState::Ports");
+    w.add(storeUpdateServices(), "StoreUpdateServices");
+    w.add(static_cast<const AltarPickState&>(offerAltairOverlayState()), "OfferAltairOverlayState");
+    w.add(static_cast<const AltarPickState&>(summonAltairOverlayState()), "SummonAltairOverlayState");
     return w;
   }
 
