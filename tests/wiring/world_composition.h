@@ -197,6 +197,7 @@ class WorldComposition {
     if (world.daylight()) w.add(world.daylight()->ports(), "DaylightLayer.DaylightPorts");
     if (world.daylightGround()) w.add(world.daylightGround()->ports(), "DaylightGroundLayer.DaylightPorts");
     if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
+    if (world.netWorldSync()) w.add(world.netWorldSync()->presence(), "MmoClientPresenceSync");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
