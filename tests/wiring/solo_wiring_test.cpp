@@ -9,6 +9,11 @@
 #include "components/game/spells/spells.h"
 #include "components/ui/account_service_session.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/chat/chat_safety.h"
+#include "components/ui/ingame/online_players.h"
+#include "components/ui/npc_card/npc_service_card.h"
+#include "components/ui/party/party_hud.h"
+#include "components/ui/social_intent_ports.h"
 #include "components/ui/travel/warp_points.h"
 #include "components/ui/shell_services.h"
 #include "net/account/account_session.h"
@@ -64,11 +69,11 @@ TEST_F(WiringSolo, EachStageActorPortEmptiedFails) {
   EXPECT_EQ(actors.proxies == nullptr, pending != v.accepted.end());
 }
 
-// Each member of the settings' hooks, the death rules and the warp ports
-// the world sets, emptied alone, fails the check: the walk reaches them
-// where the running game keeps them (the hooks' walk stop would have caught
-// a world that never let go of the stick).
-TEST_F(WiringSolo, EachSettingsHookDeathRuleAndWarpPortEmptiedFails) {
+// Each member the world sets of the settings' hooks, the death rules and
+// the process-wide ports of the HUD and the social panels, emptied alone,
+// fails the check: the walk reaches them where the running game keeps them
+// (it would have caught a world that never let go of the stick).
+TEST_F(WiringSolo, EachSettingsHookDeathRuleAndPanelPortEmptiedFails) {
   const wiring::Walk w = soloWalk();
   const HeadlessDungeonState& state = soloWorld->session->solo->bridge()->world().state();
   int tried = 0;
@@ -77,8 +82,13 @@ TEST_F(WiringSolo, EachSettingsHookDeathRuleAndWarpPortEmptiedFails) {
   add(wiring::emptiedAndUnreported(w, GameUiSettings::hooks(), "GameUiSettings::Hooks", "solo", tried));
   add(wiring::emptiedAndUnreported(w, state.rules.death, "HeadlessRulePorts.death", "solo", tried));
   add(wiring::emptiedAndUnreported(w, warpPointsPorts(), "WarpPointsPorts", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, npcServiceCardState().ports, "NpcServiceCardState::Ports", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, chatSafetyPorts(), "ChatSafetyPorts", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, partyHudPorts(), "PartyHudPorts", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, socialIntentPorts(), "SocialIntentPorts", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, onlinePlayersPorts(), "OnlinePlayersPorts", "solo", tried));
   EXPECT_EQ(missed, std::vector<std::string>{});
-  EXPECT_EQ(tried, 2 + 6 + 2) << "the world no longer sets every one of these";
+  EXPECT_EQ(tried, 2 + 6 + 2 + 8 + 8 + 3 + 3 + 1) << "the world no longer sets every one of these";
 }
 
 // The settings' switch that unlocks almost every spell reaches the running
