@@ -57,6 +57,7 @@
 #include "components/ui/quest/quest_board_state_describe.h"
 #include "components/ui/shell_services_describe.h"
 #include "components/ui/shop/shop_states_describe.h"
+#include "components/ui/social/friend_social_service_describe.h"
 #include "components/ui/social_intent_ports_describe.h"
 #include "components/ui/travel/altar_overlays_describe.h"
 #include "components/ui/travel/warp_points_describe.h"

@@ -55,6 +55,8 @@
 #include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "web_update/store_update.h"
+#include "components/ui/social/friend_social_service.h"
+#include "net/client/presence_service.h"
 #include "components/game/creatures/wild_monster_spawner.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/character_select/world_entry_services.h"
@@ -253,6 +255,9 @@ class WorldComposition {
     w.add(socialIntentPorts(), "SocialIntentPorts");
     w.add(npcServiceCardState().ports, "NpcServiceCardState::Ports");
     w.add(storeUpdateServices(), "StoreUpdateServices");
+    // The top bar made the friend service as it first showed its lights.
+    w.add(friendSocialService().ports(), "FriendSocialPorts");
+    w.add(presenceService().friendRequests, "RelayFriendRequestHandlers");
     w.add(static_cast<const AltarPickState&>(offerAltairOverlayState()), "OfferAltairOverlayState");
     w.add(static_cast<const AltarPickState&>(summonAltairOverlayState()), "SummonAltairOverlayState");
     return w;
