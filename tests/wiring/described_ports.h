@@ -23,6 +23,7 @@
 #include "components/game/map/y_sorted_stage_describe.h"
 #include "components/game/player/character_describe.h"
 #include "components/game/player/character_ports_describe.h"
+#include "components/game/player/character_quests_describe.h"
 #include "components/game/player/character_spells_describe.h"
 #include "components/game/sfx/cave/cave_fog_describe.h"
 #include "components/game/sfx/cave/cave_light_describe.h"

@@ -18,6 +18,7 @@
 #include "components/game/items/stash_state_manager.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+#include "components/game/player/character_quests.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
 #include "components/game/sfx/sfx.h"
@@ -181,6 +182,8 @@ class WorldComposition {
     }
     w.add(*world.hero(), "Character");
     w.add(world.hero()->ports, "CharacterPorts");
+    if (auto* quests = dynamic_cast<const CharacterQuests*>(world.hero()->ports.quests))
+      w.add(*quests, "CharacterQuests");
     w.add(world.bridge()->ports(), "GameWorldSimBridge::Ports");
     w.add(*world.worldManager(), "WorldManager");
     w.add(*world.worldManager()->groundLootLayer, "GroundLootLayer");
