@@ -72,7 +72,6 @@ class SaveSession {
   // The per-character auto-hunt records beside the hotbars (none: kept in memory).
   void setAutoHunts(AutoHuntLocalStore* store) { _autoHunts = store; }
   AutoHuntLocalStore* autoHunts() const { return _autoHunts; }
-  std::function<std::optional<double>()> captureDungeonTimeoutRemaining;
   std::function<std::optional<SavedMonsterWorld>()> captureMonsterWorld;
   std::function<std::optional<boost::json::object>()> captureActiveInstance;
   std::function<std::vector<std::string>()> captureTakenChestItems;

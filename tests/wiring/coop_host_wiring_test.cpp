@@ -95,9 +95,8 @@ class WiringCoopHost : public ::testing::Test {
 TEST_F(WiringCoopHost, EveryPortIsSetOrListed) {
   ASSERT_TRUE(coopSession().hostedWorld) << "the host runs no world";
   wiring::Walk w = hostWorld->walk();
-  auto shard = coopSession().hostedWorld->server().shard();
-  ASSERT_TRUE(shard);
-  wiring::addShard(w, *shard);
+  ASSERT_TRUE(coopSession().hostedWorld->server().shard());
+  wiring::addServer(w, coopSession().hostedWorld->server());
   EXPECT_TRUE(wiring::everyPortWired(w, "coop-host"));
 }
 

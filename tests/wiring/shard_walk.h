@@ -2,8 +2,11 @@
 // The port records of a world model as its composition leaves them (a
 // shard's, or the solo world's own): the world's rule ports and hooks (its
 // parts' too), its spell state's unique rules, the rule sets its step puts in
-// force and the attack rules' unique hooks; of a shard, its configuration.
+// force and the attack rules' unique hooks; of a shard, its configuration;
+// of a server, its shard registry.
 #include "net/server/sim_shard.h"
+#include "net/server/sim_server.h"
+#include "net/server/sim_server_describe.h"
 #include "net/server/sim_shard_describe.h"
 #include "sim/combat/combat_state_describe.h"
 #include "sim/combat/world_combat_ports.h"
@@ -36,6 +39,12 @@ inline void addWorld(Walk& w, vorthune::HeadlessDungeonState& world, vorthune::M
 inline void addShard(Walk& w, vorthune::SimShard& shard) {
   w.add(shard.config(), "SimShardConfig");
   addWorld(w, shard.world(), shard.harness().worldStep());
+}
+
+// A server's shard registry and its one shard.
+inline void addServer(Walk& w, vorthune::SimServer& server) {
+  w.add(server.registry(), "SimShardRegistry");
+  addShard(w, *server.shard());
 }
 
 }  // namespace wiring

@@ -5,7 +5,16 @@
 
 #include <algorithm>
 
+#include "components/game/player/character_spells.h"
+#include "components/game/spells/spells.h"
 #include "components/ui/account_service_session.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/chat/chat_safety.h"
+#include "components/ui/ingame/online_players.h"
+#include "components/ui/npc_card/npc_service_card.h"
+#include "components/ui/party/party_hud.h"
+#include "components/ui/social_intent_ports.h"
+#include "components/ui/travel/warp_points.h"
 #include "components/ui/shell_services.h"
 #include "net/account/account_session.h"
 #include "net/public_origin.h"
@@ -58,6 +67,44 @@ TEST_F(WiringSolo, EachStageActorPortEmptiedFails) {
   const auto pending = std::find_if(v.accepted.begin(), v.accepted.end(),
                                     [](const std::string& s) { return s.starts_with("StageActors.proxies "); });
   EXPECT_EQ(actors.proxies == nullptr, pending != v.accepted.end());
+}
+
+// Each member the world sets of the settings' hooks, the death rules and
+// the process-wide ports of the HUD and the social panels, emptied alone,
+// fails the check: the walk reaches them where the running game keeps them
+// (it would have caught a world that never let go of the stick).
+TEST_F(WiringSolo, EachSettingsHookDeathRuleAndPanelPortEmptiedFails) {
+  const wiring::Walk w = soloWalk();
+  const HeadlessDungeonState& state = soloWorld->session->solo->bridge()->world().state();
+  int tried = 0;
+  std::vector<std::string> missed;
+  auto add = [&](const std::vector<std::string>& m) { missed.insert(missed.end(), m.begin(), m.end()); };
+  add(wiring::emptiedAndUnreported(w, GameUiSettings::hooks(), "GameUiSettings::Hooks", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, state.rules.death, "HeadlessRulePorts.death", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, warpPointsPorts(), "WarpPointsPorts", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, npcServiceCardState().ports, "NpcServiceCardState::Ports", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, chatSafetyPorts(), "ChatSafetyPorts", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, partyHudPorts(), "PartyHudPorts", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, socialIntentPorts(), "SocialIntentPorts", "solo", tried));
+  add(wiring::emptiedAndUnreported(w, onlinePlayersPorts(), "OnlinePlayersPorts", "solo", tried));
+  EXPECT_EQ(missed, std::vector<std::string>{});
+  EXPECT_EQ(tried, 2 + 6 + 2 + 8 + 8 + 3 + 3 + 1) << "the world no longer sets every one of these";
+}
+
+// The settings' switch that unlocks almost every spell reaches the running
+// hero: a new character's spellbook lists the spells of other classes and
+// levels while it is on, and only its own once it is off again.
+TEST_F(WiringSolo, TheAllSpellsSwitchOpensTheHerosSpellbook) {
+  const CharacterSpells* spells = soloWorld->session->solo->spells();
+  ASSERT_TRUE(spells) << "the world gave its hero no spells";
+  GameUiSettings& settings = gameUiSettings();
+  const bool was = settings.enableAllSpells;
+  settings.enableAllSpells = false;
+  const size_t own = Spells::visibleForCharacter(*spells).size();
+  settings.enableAllSpells = true;
+  const size_t all = Spells::visibleForCharacter(*spells).size();
+  settings.enableAllSpells = was;
+  EXPECT_GT(all, own);
 }
 
 // A wire taken out of the soloWorld world is found: the hero's world, which

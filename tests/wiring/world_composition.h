@@ -12,13 +12,22 @@
 #include <vector>
 
 #include "audio/audio_boot.h"
+#include "components/game/ground_loot/ground_loot_layer.h"
+#include "components/game/items/container_transfer_state.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/stash_state_manager.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+#include "components/game/player/character_quests.h"
+#include "components/game/player/character_spells.h"
+#include "components/game/spells/effect_spell_fx.h"
+#include "components/game/sfx/sfx.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/world/floor_sim.h"
+#include "components/game/world/my_game.h"
 #include "components/game/world/my_world.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/game/world/solo_world.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
@@ -30,6 +39,26 @@
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/character/combat_display_state.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/character/skill_tree_state.h"
+#include "components/ui/doll_tutorial/doll_tutorial_state.h"
+#include "components/ui/exchange/exchange_state.h"
+#include "components/ui/guild/guild_state.h"
+#include "components/ui/inspect/player_inspect.h"
+#include "components/ui/marketplace/marketplace_overlay_state.h"
+#include "components/ui/quest/quest_board_state.h"
+#include "components/ui/travel/warp_points.h"
+#include "components/ui/chat/chat_safety.h"
+#include "components/ui/ingame/coop_social_card.h"
+#include "components/ui/ingame/online_players.h"
+#include "components/ui/party/party_hud.h"
+#include "components/ui/social_intent_ports.h"
+#include "components/ui/npc_card/npc_service_card.h"
+#include "components/ui/travel/altar_overlays.h"
+#include "web_update/store_update.h"
+#include "components/ui/social/friend_social_service.h"
+#include "net/client/presence_service.h"
+#include "components/game/creatures/wild_monster_spawner.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/character_select/world_entry_services.h"
 #include "components/ui/game_composition.h"
@@ -38,6 +67,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/my_app_theme.h"
 #include "components/ui/shell_services.h"
+#include "net/client/coop_room_link.h"
 #include "net/client/coop_session.h"
 #include "net/client/relay_client.h"
 #include "net/account/account_session.h"
@@ -145,12 +175,23 @@ class WorldComposition {
     w.add(simSession(), "SimSession");
     w.add(simSession().ports(), "SimSessionPorts");
     w.add(coopSession().collaborators(), "CoopSession::Collaborators");
+    // A co-op room's link and its relay client, while a room is open.
+    if (const auto& link = coopSession().roomLink) {
+      w.add(*link, "CoopRoomLink");
+      w.add(link->client(), "RelayClient");
+    }
     w.add(*world.hero(), "Character");
     w.add(world.hero()->ports, "CharacterPorts");
+    if (auto* quests = dynamic_cast<const CharacterQuests*>(world.hero()->ports.quests))
+      w.add(*quests, "CharacterQuests");
     w.add(world.bridge()->ports(), "GameWorldSimBridge::Ports");
     w.add(*world.worldManager(), "WorldManager");
+    w.add(*world.worldManager()->groundLootLayer, "GroundLootLayer");
     w.add(*world.creatureManager(), "CreatureManager");
     if (world.spells()) w.add(world.spells()->ui, "SpellUi");
+    if (world.spells()) w.add(*world.spells(), "CharacterSpells");
+    if (world.spellFx()) w.add(*world.spellFx(), "EffectSpellFx");
+    if (world.sfx()) w.add(*world.sfx(), "Sfx");
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);
     // The lighting layers keep their ports to themselves; each shows them.
@@ -159,6 +200,7 @@ class WorldComposition {
     if (world.daylight()) w.add(world.daylight()->ports(), "DaylightLayer.DaylightPorts");
     if (world.daylightGround()) w.add(world.daylightGround()->ports(), "DaylightGroundLayer.DaylightPorts");
     if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
+    if (world.netWorldSync()) w.add(world.netWorldSync()->presence(), "MmoClientPresenceSync");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
@@ -177,12 +219,46 @@ class WorldComposition {
     if (world.stage()) w.add(world.stage()->actors(), "StageActors");
     if (world.floorPool()) w.add(world.floorPool()->host(), "FloorRuntimeHost");
     if (world.creatureHud()) w.add(*world.creatureHud(), "CreatureHudOverlay");
+    if (world.creatureHud() && world.creatureHud()->monsterPlates)
+      w.add(*world.creatureHud()->monsterPlates, "MonsterHudUnderlay");
+    w.add(solo_panels::speechBubbles(), "SpeechBubbles");
     if (auto shell = std::dynamic_pointer_cast<AccountServiceShellSession>(accountSession()))
       w.add(shell->service(), "AccountSession");
     w.add(dialogueOverlayStateManager(), "DialogueOverlayStateManager");
     w.add(shopOverlayStateManager(), "ShopOverlayStateManager");
     w.add(salvageOverlayStateManager(), "SalvageOverlayStateManager");
     w.add(authoritativeCombatDisplay(), "AuthoritativeCombatDisplayState");
+    w.add(gameUiSettings(), "GameUiSettings");
+    w.add(GameUiSettings::hooks(), "GameUiSettings::Hooks");
+    w.add(equipmentStateManager(), "EquipmentStateManager");
+    w.add(stashStateManager(), "StashStateManager");
+    w.add(containerTransferStateManager(), "InventoryTransferStateManager");
+    w.add(occultistOverlayStateManager(), "OccultistOverlayStateManager");
+    w.add(marketplaceOverlayStateManager(), "MarketplaceOverlayStateManager");
+    w.add(questOverlayStateManager(), "QuestOverlayStateManager");
+    w.add(skillTreeState(), "SkillTreeState");
+    w.add(guildState(), "GuildState");
+    w.add(playerInspectState(), "PlayerInspectState");
+    w.add(exchangeOverlayState(), "ExchangeOverlayState");
+    w.add(dollTutorialState(), "DollTutorialState");
+    w.add(world, "SoloWorld");
+    w.add(*world.bridge(), "GameWorldSimBridge");
+    if (world.stage()) w.add(*world.stage(), "YSortedStage");
+    if (world.spawner()) w.add(*world.spawner(), "WildMonsterSpawner");
+    if (services->worldEntry->saveSession) w.add(*services->worldEntry->saveSession, "SaveSession");
+    w.add(warpPointsPorts(), "WarpPointsPorts");
+    w.add(chatSafetyPorts(), "ChatSafetyPorts");
+    w.add(coopSocialPorts(), "CoopSocialPorts");
+    w.add(onlinePlayersPorts(), "OnlinePlayersPorts");
+    w.add(partyHudPorts(), "PartyHudPorts");
+    w.add(socialIntentPorts(), "SocialIntentPorts");
+    w.add(npcServiceCardState().ports, "NpcServiceCardState::Ports");
+    w.add(storeUpdateServices(), "StoreUpdateServices");
+    // The top bar made the friend service as it first showed its lights.
+    w.add(friendSocialService().ports(), "FriendSocialPorts");
+    w.add(presenceService().friendRequests, "RelayFriendRequestHandlers");
+    w.add(static_cast<const AltarPickState&>(offerAltairOverlayState()), "OfferAltairOverlayState");
+    w.add(static_cast<const AltarPickState&>(summonAltairOverlayState()), "SummonAltairOverlayState");
     return w;
   }
 

@@ -30,10 +30,9 @@ TEST(WiringWorldServer, EveryPortIsSetOrListed) {
     return true;
   });
   auto server = world_server::composeWorldServer(options, "operator-secret-0123456789-long-enough-to-sign", content);
-  auto shard = server->sim().shard();
-  ASSERT_TRUE(shard) << "the server holds no world";
+  ASSERT_TRUE(server->sim().shard()) << "the server holds no world";
   wiring::Walk w;
-  wiring::addShard(w, *shard);
+  wiring::addServer(w, server->sim());
   EXPECT_TRUE(wiring::everyPortWired(w, "world-server"));
   auto stopped = server->stop();
   while (!stopped.isReady()) ex.runUntilIdle();

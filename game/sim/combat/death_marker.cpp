@@ -29,12 +29,13 @@ SimEvents DeathMarkerAuthority::loginEvents(HeadlessActor& a, int64_t now) {
 }
 
 void installDeathRules(HeadlessDungeonState& world, DeathRules rules) {
-  world.rules.recordDeathMarker = [rules](HeadlessDungeonState& w, HeadlessActor& a) {
-    return DeathMarkerAuthority::recordDeath(w, a, rules);
+  world.rules.death = std::move(rules);
+  world.rules.recordDeathMarker = [](HeadlessDungeonState& w, HeadlessActor& a) {
+    return DeathMarkerAuthority::recordDeath(w, a, w.rules.death);
   };
-  world.rules.applyNormalPlayerDeath = [rules](HeadlessDungeonState& w, HeadlessActor& a,
-                                               const std::optional<std::string>& killer) {
-    return DeathConsequencesAuthority::applyNormalPlayerDeath(w, a, killer, rules);
+  world.rules.applyNormalPlayerDeath = [](HeadlessDungeonState& w, HeadlessActor& a,
+                                          const std::optional<std::string>& killer) {
+    return DeathConsequencesAuthority::applyNormalPlayerDeath(w, a, killer, w.rules.death);
   };
 }
 

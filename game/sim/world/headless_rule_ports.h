@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/combat/death_consequences.h"
 #include "sim/progression/outfit_ledger.h"
 #include "sim/progression/unique_weapon_ability.h"
 #include "sim/protocol/event.h"
@@ -70,6 +71,9 @@ struct HeadlessRulePorts {
   std::function<Events(HeadlessDungeonState&, HeadlessActor&, const std::optional<std::string>& killerId)>
       applyNormalPlayerDeath;
   std::function<Events(HeadlessDungeonState&, HeadlessActor&)> applyLethalHitActivities;
+  // What the marker and the consequences ask of their neighbours (arena,
+  // rites, reputation, rebirths): kept here, where the two hooks read it.
+  DeathRules death;
   // A player's hit on another player (reputation, outfit, soulbind).
   std::function<Events(HeadlessDungeonState&, HeadlessActor& source, bool died, const std::string& victimId)>
       notePlayerStrike;

@@ -8,13 +8,16 @@
 
 namespace vorthune {
 
+BOOST_DESCRIBE_STRUCT(DeathRules, (),
+                      (arenaMatchActive, soulAnchorReduction, riteDeathCap, shouldDropHostileEquipment,
+                       applyRebirthScaling, afterExperienceLost))
 BOOST_DESCRIBE_STRUCT(HeadlessRulePorts, (),
                       (sharedFateRedirectPercent, sharedFateTakenPercent, damageToManaBonusPercent,
                        rebirthCooldownSeconds, rebirthHealPercent, rebirthImmunitySeconds, hpRegenSpeedPercent,
                        manaRegenSpeedPercent, scaleHealingReceived, scaleDamageReceived, necklaceRegenPercent,
                        manaRegenTick, cutMonsterHeal, cutManaGain, lastStand, crowdControl, blocksHit, absorbWithWard,
                        raiseBulwark, manaRebound, storeVengeance, temperOnHitTaken, recordDeathMarker,
-                       applyNormalPlayerDeath, applyLethalHitActivities, notePlayerStrike, creditOutfitStat,
+                       applyNormalPlayerDeath, applyLethalHitActivities, death, notePlayerStrike, creditOutfitStat,
                        spawnEventInSeason))
 
 }  // namespace vorthune

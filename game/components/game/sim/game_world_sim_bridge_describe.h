@@ -11,5 +11,7 @@ namespace vorthune {
 BOOST_DESCRIBE_STRUCT(GameWorldSimBridge::Ports, (),
                       (character, creatures, shownMap, session, account, save, hud, ground, ui, world, currentFloorId,
                        changeFloor, nowMicros))
+// Its hook only: the bridge is no aggregate, so a new hook is added here by hand.
+BOOST_DESCRIBE_STRUCT(GameWorldSimBridge, (), (onIntentTaken))
 
 }  // namespace vorthune

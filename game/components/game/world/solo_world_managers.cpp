@@ -72,6 +72,7 @@
 #include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/game_boot_state.h"
+#include "components/ui/game_ui_settings.h"
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
@@ -289,6 +290,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     return ItemFactory::create(classId, true, o);
   });
   _worldManager->mapPathOfFloor = &DungeonFloors::mapPathOf;
+  // Ground loot is painted within the camera's view, not all of the floor's.
+  _worldManager->groundLootLayer->visibleWorldRect = [camera]() -> std::optional<engine::gfx::Rect> {
+    if (!camera) return std::nullopt;
+    return camera->visibleWorldRect();
+  };
   _map->hasItemObjectAt = [wm = _worldManager.get()](int64_t x, int64_t y) { return wm->hasItemObjectAt(x, y); };
   FloorRuntimeHost host;
   host.loadMap = [](const std::string& path) { return GameMap::loadCacheEntry(path); };
@@ -502,6 +508,9 @@ void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   installUniqueGearPlainLooks();
   _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
   _spells->ui.showBanner = [this](const std::string& text) { showBanner(text); };
+  // The settings' switch that unlocks almost every spell holds for the
+  // hero's book and bar too, not only before the hero binds.
+  _spells->enableAll = [] { return gameUiSettings().enableAllSpells; };
   // A spell that is ready again pings, as the bar's own cues sound.
   _spells->ui.playUiSound = [](const std::string& cue) { GameSfx::ui(cue); };
   // Why the simulation refused a cast, for whoever reads the game's log.

@@ -12,5 +12,6 @@ BOOST_DESCRIBE_STRUCT(ShopOverlayStateManager::Ports, (), (submit, vyreCoins, bu
 // Their ports only: the managers are no aggregates, so a new port is added here by hand.
 BOOST_DESCRIBE_STRUCT(ShopOverlayStateManager, (), (ports, shopResultListener, saleListener))
 BOOST_DESCRIBE_STRUCT(SalvageOverlayStateManager, (), (submit))
+BOOST_DESCRIBE_STRUCT(OccultistOverlayStateManager, (), (submit))
 
 }  // namespace vorthune

@@ -1,0 +1,14 @@
+#pragma once
+// The port members of ground_loot_layer.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/game/ground_loot/ground_loot_layer.h"
+
+namespace vorthune {
+
+// Its port only: the layer is no aggregate, so a new port is added here by hand.
+BOOST_DESCRIBE_STRUCT(GroundLootLayer, (), (visibleWorldRect))
+
+}  // namespace vorthune

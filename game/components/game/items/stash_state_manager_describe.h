@@ -1,0 +1,15 @@
+#pragma once
+// The port members of stash_state_manager.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/game/items/stash_state_manager.h"
+
+namespace vorthune {
+
+// Its hooks only: the state is no aggregate, so a new hook is added here by hand.
+BOOST_DESCRIBE_STRUCT(StashStateManager, (),
+                      (withdrawAmountResolver, bagEntriesProvider, inventorySizeProvider, nowMicros))
+
+}  // namespace vorthune

@@ -1,0 +1,15 @@
+#pragma once
+// The port members of character_spells.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/game/player/character_spells.h"
+
+namespace vorthune {
+
+// Its hooks only (its screen services are walked as SpellUi): the spells are
+// no aggregate, so a new hook is added here by hand.
+BOOST_DESCRIBE_STRUCT(CharacterSpells, (), (enableAll, relaySpellFx))
+
+}  // namespace vorthune

@@ -1,0 +1,14 @@
+#pragma once
+// The port members of skill_tree_state.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/ui/character/skill_tree_state.h"
+
+namespace vorthune {
+
+// Its hooks only: the state is no aggregate, so a new hook is added here by hand.
+BOOST_DESCRIBE_STRUCT(SkillTreeState, (), (submit))
+
+}  // namespace vorthune

@@ -1,0 +1,15 @@
+#pragma once
+// The port members of game_ui_settings.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/ui/game_ui_settings.h"
+
+namespace vorthune {
+
+BOOST_DESCRIBE_STRUCT(GameUiSettings::Hooks, (), (pvpDisabled, clearWalkInput))
+// Its hooks only: the store is no aggregate, so a new hook is added here by hand.
+BOOST_DESCRIBE_STRUCT(GameUiSettings, (), (onLootFilterChanged, presentLootFilter))
+
+}  // namespace vorthune

@@ -1,0 +1,15 @@
+#pragma once
+// The port members of marketplace_overlay_state.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/ui/marketplace/marketplace_overlay_state.h"
+
+namespace vorthune {
+
+BOOST_DESCRIBE_STRUCT(MarketplaceOverlayStateManager::Ports, (), (submit, vyreCoins, nowMicros, owner))
+// Its hooks only: the state is no aggregate, so a new hook is added here by hand.
+BOOST_DESCRIBE_STRUCT(MarketplaceOverlayStateManager, (), (ports, marketEventHook))
+
+}  // namespace vorthune
