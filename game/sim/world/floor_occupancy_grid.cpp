@@ -61,7 +61,7 @@ std::optional<std::string> FloorOccupancyGrid::occupantAt(int64_t floorId, int64
 }
 
 std::optional<FloorTile> FloorOccupancyGrid::locationOf(const std::string& id) const {
-  if (auto it = _locations.find(id); it != _locations.end()) return it->second;
+  if (auto it = _locations.find(id); it != _locations.end()) return it->second.at;
   if (auto it = _passLocations.find(id); it != _passLocations.end()) return it->second;
   return std::nullopt;
 }
@@ -75,19 +75,6 @@ bool FloorOccupancyGrid::hasPassThroughAt(int64_t floorId, int64_t x, int64_t y,
   for (const std::string& who : t->marks)
     if (who != *exceptOccupantId) return true;
   return false;
-}
-
-void FloorOccupancyGrid::applyKind(const std::string& id, bool monster, bool npc) {
-  if (monster) {
-    _monsters.insert(id);
-    _npcs.erase(id);
-  } else if (npc) {
-    _npcs.insert(id);
-    _monsters.erase(id);
-  } else {
-    _monsters.erase(id);
-    _npcs.erase(id);
-  }
 }
 
 bool FloorOccupancyGrid::removeMark(const std::string& id) {
@@ -115,13 +102,11 @@ bool FloorOccupancyGrid::release(const std::string& id) {
   bool hadLocation = false;
   if (auto loc = _locations.find(id); loc != _locations.end()) {
     hadLocation = true;
-    const FloorTile t = loc->second;
+    const FloorTile t = loc->second.at;
     _locations.erase(loc);
     if (const std::string* holder = claimAt(t.floorId, t.x, t.y); holder && *holder == id)
       dropClaim(t.floorId, t.x, t.y);
   }
-  if (!_monsters.empty()) _monsters.erase(id);
-  if (!_npcs.empty()) _npcs.erase(id);
   return hadLocation || hadMark;
 }
 
@@ -130,20 +115,13 @@ void FloorOccupancyGrid::displacingClaim(int64_t floorId, const std::string& id,
   release(id);
   if (const std::string* holder = claimAt(floorId, x, y); holder && !holder->empty() && *holder != id) {
     // The displaced occupant holds nothing until its owner claims again.
-    const std::string slot = *holder;
-    if (auto loc = _locations.find(slot); loc != _locations.end() && loc->second == FloorTile{floorId, x, y})
-      _locations.erase(loc);
-    _monsters.erase(slot);
-    _npcs.erase(slot);
+    if (auto loc = _locations.find(*holder); loc != _locations.end()) {
+      if (loc->second.at == FloorTile{floorId, x, y}) _locations.erase(loc);
+      else loc->second.kind = Kind::other;
+    }
   }
   setClaim(floorId, x, y, id);
-  _locations[id] = FloorTile{floorId, x, y};
-  // The release above already took the id out of both kind sets.
-  if (monster) {
-    _monsters.insert(id);
-  } else if (npc) {
-    _npcs.insert(id);
-  }
+  _locations[id] = Located{FloorTile{floorId, x, y}, kindFrom(monster, npc)};
 }
 
 void FloorOccupancyGrid::claimForSpawn(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool npc) {
@@ -169,14 +147,38 @@ bool FloorOccupancyGrid::tryMoveOccupant(int64_t floorId, const std::string& id,
     return true;
   }
   const FloorTile target{floorId, x, y};
+  const Kind kind = kindFrom(monster, npc);
   auto loc = _locations.find(id);
-  if (loc == _locations.end() || !(loc->second == target)) {
+  if (loc == _locations.end()) {
     release(id);
     setClaim(floorId, x, y, id);
-    _locations[id] = target;
+    _locations[id] = Located{target, kind};
+    return true;
   }
-  applyKind(id, monster, npc);
+  if (!(loc->second.at == target)) {
+    moveClaim(loc->second.at, target, id);
+    loc->second.at = target;
+  }
+  loc->second.kind = kind;
   return true;
+}
+
+// A located occupant's step: what release and a new claim would leave, with
+// its location entry and kind kept in place. A crowd's chasers step together,
+// and each step hashed the id five times and freed and made two entries.
+void FloorOccupancyGrid::moveClaim(const FloorTile& from, const FloorTile& to, const std::string& id) {
+  std::optional<int64_t> entity;
+  if (TileOccupants* old = _tiles.find(from.floorId, from.x, from.y); old && old->claimed && old->claim == id) {
+    entity = old->claimMonster;
+    dropClaim(from.floorId, from.x, from.y);
+  } else {
+    entity = monsterOccupantEntity(id);
+  }
+  TileOccupants& t = tileAt(to.floorId, to.x, to.y);
+  t.claimed = true;
+  t.claim = id;
+  t.claimMonster = entity;
+  refreshCell(to.floorId, to.x, to.y, t);
 }
 
 void FloorOccupancyGrid::claimPassThrough(int64_t floorId, const std::string& id, int64_t x, int64_t y) {
@@ -192,7 +194,7 @@ bool FloorOccupancyGrid::trySolidify(const std::string& id) {
   if (hasPassThroughAt(t.floorId, t.x, t.y, id)) return false;
   removeMark(id);
   setClaim(t.floorId, t.x, t.y, id);
-  _locations[id] = t;
+  _locations[id] = Located{t, Kind::other};
   return true;
 }
 
@@ -203,8 +205,8 @@ void FloorOccupancyGrid::clearFloor(int64_t floorId) {
   });
   for (const auto& [id, t] : _passLocations)
     if (t.floorId == floorId) onFloor.push_back(id);
-  for (const auto& [id, t] : _locations)
-    if (t.floorId == floorId) onFloor.push_back(id);
+  for (const auto& [id, loc] : _locations)
+    if (loc.at.floorId == floorId) onFloor.push_back(id);
   for (const std::string& id : onFloor) release(id);
   _tiles.eraseIf([floorId](const TileKey3& k, const TileOccupants&) { return k.floorId == floorId; });
   _cells.forgetFloor(floorId);

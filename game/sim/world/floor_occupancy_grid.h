@@ -62,8 +62,8 @@ class FloorOccupancyGrid {
   bool isPassThrough(const std::string& id) const { return _passLocations.count(id) != 0; }
   bool hasPassThroughAt(int64_t floorId, int64_t x, int64_t y,
                         const std::optional<std::string>& exceptOccupantId = std::nullopt) const;
-  bool isMonster(const std::string& id) const { return _monsters.count(id) != 0; }
-  bool isNpc(const std::string& id) const { return _npcs.count(id) != 0; }
+  bool isMonster(const std::string& id) const { return kindOf(id) == Kind::monster; }
+  bool isNpc(const std::string& id) const { return kindOf(id) == Kind::npc; }
 
   bool tryMoveOccupant(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool monster = false,
                        bool npc = false);
@@ -77,12 +77,24 @@ class FloorOccupancyGrid {
   void clearFloor(int64_t floorId);
 
  private:
+  // Only a claim has a kind: a pass-through mark or a release drops it.
+  enum class Kind : uint8_t { other, monster, npc };
+  struct Located {
+    FloorTile at;
+    Kind kind = Kind::other;
+  };
+  static Kind kindFrom(bool monster, bool npc) { return monster ? Kind::monster : npc ? Kind::npc : Kind::other; }
+  Kind kindOf(const std::string& id) const {
+    const auto it = _locations.find(id);
+    return it == _locations.end() ? Kind::other : it->second.kind;
+  }
+
   void displacingClaim(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool monster, bool npc);
-  void applyKind(const std::string& id, bool monster, bool npc);
   bool removeMark(const std::string& id);
   void addMark(int64_t floorId, int64_t x, int64_t y, const std::string& id);
   const std::string* claimAt(int64_t floorId, int64_t x, int64_t y) const;
   void setClaim(int64_t floorId, int64_t x, int64_t y, const std::string& id);
+  void moveClaim(const FloorTile& from, const FloorTile& to, const std::string& id);
   void dropClaim(int64_t floorId, int64_t x, int64_t y);
   void refreshCell(int64_t floorId, int64_t x, int64_t y, const TileOccupants& t) {
     _cells.set(floorId, x, y, OccupantCell::of(t));
@@ -93,9 +105,8 @@ class FloorOccupancyGrid {
 
   TileTable<TileOccupants> _tiles;
   OccupantCells _cells;  // the tiles of _tiles, as OccupantCell::of them
-  std::unordered_map<std::string, FloorTile> _locations;
-  std::unordered_set<std::string> _monsters;
-  std::unordered_set<std::string> _npcs;
+  // Each claimant's tile and kind: a step finds and updates its entry once.
+  std::unordered_map<std::string, Located> _locations;
   std::unordered_map<std::string, FloorTile> _passLocations;
 };
 

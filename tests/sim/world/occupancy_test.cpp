@@ -64,6 +64,43 @@ TEST(Occupancy, MovesKindsAndMarks) {
   EXPECT_FALSE(grid.release("nobody"));
 }
 
+// A located occupant's step moves its claim, its cell word and its location
+// and keeps its kind; a tile it no longer holds is left to its holder.
+TEST(Occupancy, ALocatedStepMovesClaimCellAndLocation) {
+  FloorOccupancyGrid grid;
+  const std::string m = monsterOccupantId(7);
+  ASSERT_TRUE(grid.tryMoveOccupant(3, m, 2, 2, true));
+  ASSERT_TRUE(grid.tryMoveOccupant(3, m, 3, 2, true));
+  const OccupantCells::Floor* cells = grid.cells(3);
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(cells->at(2, 2), OccupantCell::kNobody);
+  EXPECT_EQ(cells->at(3, 2), OccupantCell::kFirstMonster + 7);
+  EXPECT_EQ(grid.occupantsAt(3, 2, 2), nullptr);
+  EXPECT_EQ(grid.occupantsAt(3, 3, 2)->claimMonster, std::optional<int64_t>(7));
+  EXPECT_EQ(grid.locationOf(m), (FloorTile{3, 3, 2}));
+  EXPECT_TRUE(grid.isMonster(m));
+  EXPECT_TRUE(grid.tryMoveOccupant(3, "hero", 2, 2));  // the old tile is free
+
+  // A step onto another floor; a word-less claim ("hero") asks the table.
+  ASSERT_TRUE(grid.tryMoveOccupant(4, m, 0, 0, true));
+  EXPECT_EQ(grid.occupantAt(3, 3, 2), std::nullopt);
+  EXPECT_EQ(grid.cells(4)->at(0, 0), OccupantCell::kFirstMonster + 7);
+  EXPECT_EQ(grid.cells(3)->at(2, 2), OccupantCell::kAskTable);  // a new floor's cells moved them
+
+  // Displaced, the monster holds nothing; its next step claims afresh and
+  // leaves the tile it was pushed from to the one that took it.
+  grid.claimForTeleport(4, "guard", 0, 0);
+  ASSERT_TRUE(grid.tryMoveOccupant(4, m, 1, 0, true));
+  EXPECT_EQ(grid.occupantAt(4, 0, 0), "guard");
+  EXPECT_EQ(grid.occupantAt(4, 1, 0), m);
+  EXPECT_TRUE(grid.isMonster(m));
+  // A step as another kind drops the old one.
+  ASSERT_TRUE(grid.tryMoveOccupant(4, m, 2, 0, false, true));
+  EXPECT_FALSE(grid.isMonster(m));
+  EXPECT_TRUE(grid.isNpc(m));
+  EXPECT_EQ(grid.occupantAt(4, 1, 0), std::nullopt);
+}
+
 TEST(Occupancy, ClearFloorReleasesOnlyThatFloor) {
   FloorOccupancyGrid grid;
   grid.claimForSpawn(7, "a", 0, 0);
