@@ -729,7 +729,17 @@ std::shared_ptr<const CoopWorldContent> loadBundleWorldContent(const std::string
   }
   if (!loading.isDone()) throw std::runtime_error("stopped while loading the world content");
   try {
-    return std::make_shared<const CoopWorldContent>(loading.get());
+    CoopWorldContent content = loading.get();
+    // The texts of the maps and zones are not held between worlds: a world
+    // made again reads them from the bundle, as the load did.
+    content.readFile = [](const std::string& path) -> std::optional<std::string> {
+      try {
+        return engine::AssetBundle::root().readText(path);
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+    };
+    return std::make_shared<const CoopWorldContent>(std::move(content));
   } catch (const std::exception& e) {
     throw std::runtime_error("cannot load the world content from " +
                              engine::AssetBundle::root().folder().string() + ": " + e.what());

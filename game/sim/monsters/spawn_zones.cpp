@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <boost/json.hpp>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -32,14 +33,20 @@ int64_t SpawnZones::zoneAt(int64_t x, int64_t y) const {
   return i < zones.size() ? zones[i] : -1;
 }
 
+SpawnZones::Zone SpawnZones::zoneOf(int64_t value) {
+  return static_cast<Zone>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
 SpawnZones parseSpawnZones(const boost::json::value& doc) {
   if (!doc.is_object()) throw std::runtime_error("zone file is not a JSON object");
   const auto& o = doc.as_object();
   SpawnZones z;
   z.width = std::max<int64_t>(0, zoneInt(o.if_contains("width")));
   z.height = std::max<int64_t>(0, zoneInt(o.if_contains("height")));
-  if (const auto* zs = o.if_contains("zones"); zs && zs->is_array())
-    for (const auto& v : zs->as_array()) z.zones.push_back(zoneInt(&v));
+  if (const auto* zs = o.if_contains("zones"); zs && zs->is_array()) {
+    z.zones.reserve(zs->as_array().size());
+    for (const auto& v : zs->as_array()) z.zones.push_back(SpawnZones::zoneOf(zoneInt(&v)));
+  }
   if (z.zones.empty() && z.width >= 1 && z.height >= 1 && z.width * z.height <= 16'000'000)
     z.zones.assign(size_t(z.width * z.height), -1);
   z.spawnNodes = parseMapSpawnNodes(doc);

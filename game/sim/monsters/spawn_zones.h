@@ -12,12 +12,17 @@
 namespace vorthune {
 
 struct SpawnZones {
+  // A roster index is small: two bytes a tile keep a world's zones of every
+  // floor in about a megabyte (eight bytes a tile held five times as much).
+  using Zone = int16_t;
   int64_t width = 0, height = 0;
-  std::vector<int64_t> zones;  // y * width + x
+  std::vector<Zone> zones;  // y * width + x
   std::vector<MapSpawnNode> spawnNodes;
 
   // The zone of a tile; -1 outside the grid.
   int64_t zoneAt(int64_t x, int64_t y) const;
+  // Values past a zone's range are held to it.
+  static Zone zoneOf(int64_t value);
 };
 
 // Throws std::runtime_error "zone file is not a JSON object".

@@ -86,8 +86,13 @@ std::vector<std::string> CoopWorldContent::requiredPaths(std::string_view floors
   return out;
 }
 
-CoopWorldContent CoopWorldContent::fromFiles(std::string_view floorsText,
-                                             const std::map<std::string, std::string>& files) {
+std::string CoopWorldContent::worldFile(const std::string& path) const {
+  std::optional<std::string> text = readFile ? readFile(path) : std::nullopt;
+  if (!text) throw std::runtime_error("Missing world file: " + path);
+  return std::move(*text);
+}
+
+CoopWorldContent CoopWorldContent::fromFiles(std::string_view floorsText, std::map<std::string, std::string> files) {
   CoopWorldContent c;
   bj::value doc = catalog::decode(floorsText, FloorCatalogLoad::path);
   c.registry = HeadlessFloorRegistry::fromJson(doc, [&](const std::string& mapPath) {
@@ -95,14 +100,16 @@ CoopWorldContent CoopWorldContent::fromFiles(std::string_view floorsText,
     if (it == files.end()) throw std::runtime_error("Missing world file: " + mapPath);
     return FloorMapItems::read(it->second);
   });
-  for (const auto& floor : c.registry.floors) {
-    c.mapTexts[floor.map] = files.at(floor.map);
-    if (floor.zones.empty()) continue;
-    auto z = files.find(floor.zones);
-    if (z == files.end()) continue;
-    bj::value zones = catalog::decode(z->second, floor.zones);
-    if (zones.is_object()) c.zonesByFloor[floor.id] = zones.get_object();
-  }
+  // A broken zone file stops the load here, as a world made from it would.
+  for (const auto& floor : c.registry.floors)
+    if (auto z = files.find(floor.zones); !floor.zones.empty() && z != files.end())
+      (void)catalog::decode(z->second, floor.zones);
+  auto kept = std::make_shared<const std::map<std::string, std::string>>(std::move(files));
+  c.readFile = [kept](const std::string& path) -> std::optional<std::string> {
+    auto it = kept->find(path);
+    if (it == kept->end()) return std::nullopt;
+    return it->second;
+  };
   return c;
 }
 
@@ -123,7 +130,7 @@ Async<CoopWorldContent> loadCoopWorldContent(AssetSource* bundle) {
       // Reported below as a missing world file when a floor needs it.
     }
   }
-  CoopWorldContent content = CoopWorldContent::fromFiles(floorsText, files);
+  CoopWorldContent content = CoopWorldContent::fromFiles(floorsText, std::move(files));
   // A row naming a floor, creature, item or NPC the bundle lacks stops the start.
   WorldContentCheck::require(content.registry.floors);
   co_return content;

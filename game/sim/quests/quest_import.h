@@ -4,6 +4,7 @@
 #include <boost/json/object.hpp>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,16 +40,23 @@ class QuestImport {
   static inline QuestContentSinks _sinks;
 };
 
-// The content of a co-op world: the floor registry and the map and zone texts.
+// The content of a co-op world: the floor registry and where its map and
+// zone files are read.
 struct CoopWorldContent {
+  using FileReader = std::function<std::optional<std::string>(const std::string& path)>;
   HeadlessFloorRegistry registry;
-  std::map<std::string, std::string> mapTexts;
-  std::map<int64_t, boost::json::object> zonesByFloor;
+  // A map or zone file the floors name, none when it is not there. Each world
+  // made reads and parses them again: a world server reads them from its
+  // bundle then and holds none of their text (some 12 MB) between worlds.
+  FileReader readFile;
 
+  // Throws "Missing world file: <path>".
+  std::string worldFile(const std::string& path) const;
   static std::vector<std::string> requiredPaths(std::string_view floorsText);
-  // Maps are read from `files`; a map that is not there fails with
-  // "Missing world file: <path>".
-  static CoopWorldContent fromFiles(std::string_view floorsText, const std::map<std::string, std::string>& files);
+  // Maps are read from `files`, which the content keeps as its reader; a map
+  // that is not there fails with "Missing world file: <path>", a zone file
+  // that is no JSON with its decode error.
+  static CoopWorldContent fromFiles(std::string_view floorsText, std::map<std::string, std::string> files);
 };
 
 // Waits for the start-up catalogues, quests, creatures and floors, then reads

@@ -1,8 +1,10 @@
 #include "sim/server/coop_world_dungeon.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/world_sim_log.h"
+#include "imports/catalog_json.h"
 #include "imports/creature_balance.h"
 #include "sim/hidden_pocket.h"
 #include "sim/map_signs.h"
@@ -41,14 +43,12 @@ std::unique_ptr<HeadlessDungeonState> createCoopDungeon(const CoopWorldContent& 
   options.staticFloorRegistry = content.registry.floors;
   auto world = std::make_unique<HeadlessDungeonState>(std::move(options));
   for (const auto& floor : content.registry.floors) {
-    auto text = content.mapTexts.find(floor.map);
-    if (text == content.mapTexts.end()) throw std::runtime_error("Missing world file: " + floor.map);
     // A floor without its walls would let players walk through them and
     // off the map, one without its ground is no floor: the world does not
     // start on such a bundle. Its "water" layer, when missing, is made from
     // the ground's water tiles as the map loads; the log says so.
     BuiltLayers built;
-    CachedFloorMap map = parseTiledMapJson(text->second, &built);
+    CachedFloorMap map = parseTiledMapJson(content.worldFile(floor.map), &built);
     for (const std::string& layer : built)
       WorldSimLog::info("Map " + floor.map + " for floor " + std::to_string(floor.id) + " has no " + layer +
                         " layer; built it from the ground's water tiles");
@@ -61,18 +61,22 @@ std::unique_ptr<HeadlessDungeonState> createCoopDungeon(const CoopWorldContent& 
     }
     for (const auto& stair : floor.stairs) world->authority().markStair(floor.id, stair.x, stair.y);
   }
-  for (const auto& [floorId, zone] : content.zonesByFloor) {
-    const boost::json::value doc(zone);
+  for (const auto& floor : content.registry.floors) {
+    std::optional<std::string> text =
+        floor.zones.empty() || !content.readFile ? std::nullopt : content.readFile(floor.zones);
+    if (!text) continue;
+    const boost::json::value doc = catalog::decode(*text, floor.zones);
+    text.reset();
+    if (!doc.is_object()) continue;
+    const int64_t floorId = floor.id;
+    const boost::json::object& zone = doc.get_object();
     SpawnZones zones = parseSpawnZones(doc);
     world->setSpawnNodes(floorId, zones.spawnNodes);
     world->signsByFloor.set(floorId, parseMapSigns(doc));
     loadFloorAltars(*world, floorId, zone);
     auto pockets = hidden_pocket::parseHiddenPockets(doc, floorId);
     if (!pockets.empty()) world->hiddenPocketsByFloor.set(floorId, std::move(pockets));
-    const auto floor = std::find_if(content.registry.floors.begin(), content.registry.floors.end(),
-                                    [id = floorId](const DungeonFloor& f) { return f.id == id; });
-    if (floor == content.registry.floors.end()) continue;
-    WildSpawnFloor wild = wildSpawnFloorOf(*floor, std::move(zones));
+    WildSpawnFloor wild = wildSpawnFloorOf(floor, std::move(zones));
     if (!wild.roster.empty()) world->wildSpawns.setFloor(std::move(wild));
   }
   return world;

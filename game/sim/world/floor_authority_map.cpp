@@ -43,7 +43,7 @@ struct FloorAuthorityMap::Floor {
   int64_t height = 0;
   std::vector<Cell> cells;  // row-major
   FloorWalkCells walk;      // obstacles and stairs of `cells`, one byte each
-  ObstacleLayer obstacles;
+  std::shared_ptr<ObstacleLayer> obstacles;  // the linked store's own, when there is one
   std::vector<LevelGate> levelGates;
   int64_t revision = 0;
   std::unordered_map<uint64_t, int64_t> offerAltairGids;
@@ -68,10 +68,10 @@ struct FloorAuthorityMap::Floor {
       for (int64_t x = 0; x < width; ++x) packWalkCell(x, y);
   }
   void packWalkCell(int64_t x, int64_t y) {
-    walk.at(x, y) = static_cast<uint8_t>((obstacles.isWalkable(x, y) ? 0 : FloorWalkCells::kBlocked) |
+    walk.at(x, y) = static_cast<uint8_t>((obstacles->isWalkable(x, y) ? 0 : FloorWalkCells::kBlocked) |
                                          (cell(x, y).isStair ? FloorWalkCells::kStair : 0) |
                                          (isDoorGid(cell(x, y).doorGid) ? FloorWalkCells::kDoor : 0) |
-                                         (obstacles.blocksProjectile(x, y) ? FloorWalkCells::kStopsProjectile : 0));
+                                         (obstacles->blocksProjectile(x, y) ? FloorWalkCells::kStopsProjectile : 0));
   }
 
   void indexDoors() {
@@ -111,13 +111,30 @@ FloorAuthorityMap::Floor* FloorAuthorityMap::floor(int64_t floorId) {
 void FloorAuthorityMap::registerFloor(int64_t floorId, const CachedFloorMap& map,
                                       const std::vector<LevelGate>& levelGates, const TileCollision* table) {
   PreparedFloorLayers prepared = PreparedFloorLayers::from(floorId, map, table);
+  adoptFloor(floorId, prepared, std::make_shared<ObstacleLayer>(std::move(prepared.obstacleMatrix)), levelGates);
+}
+
+void FloorAuthorityMap::registerFloorWith(FloorCollisionStore& store, int64_t floorId, const CachedFloorMap& map,
+                                          const std::vector<LevelGate>& levelGates, const TileCollision* table) {
+  if (&store != _collisionStore.get()) {
+    // The store first: it throws before this map changes.
+    store.registerFloor(floorId, map, levelGates, table);
+    registerFloor(floorId, map, levelGates, table);
+    return;
+  }
+  PreparedFloorLayers prepared = PreparedFloorLayers::from(floorId, map, table);
+  auto obstacles = std::make_shared<ObstacleLayer>(std::move(prepared.obstacleMatrix));
+  store.registerPrepared(floorId, prepared, obstacles, levelGates);
+  adoptFloor(floorId, prepared, std::move(obstacles), levelGates);
+}
+
+void FloorAuthorityMap::adoptFloor(int64_t floorId, const PreparedFloorLayers& prepared,
+                                   std::shared_ptr<ObstacleLayer> obstacles, const std::vector<LevelGate>& levelGates) {
   auto f = std::make_unique<Floor>();
-  f->obstacles = ObstacleLayer(std::move(prepared.obstacleMatrix));
-  f->width = f->obstacles.width();
-  f->height = f->obstacles.height();
+  f->obstacles = std::move(obstacles);
+  f->width = f->obstacles->width();
+  f->height = f->obstacles->height();
   f->cells.resize(static_cast<size_t>(f->width * f->height));
-  for (int64_t y = 0; y < f->height; ++y)
-    for (int64_t x = 0; x < f->width; ++x) f->cell(x, y).walkable = f->obstacles.valueAt(x, y) == 0;
   f->levelGates = levelGates;
   f->revision = 1;
 
@@ -165,12 +182,13 @@ void FloorAuthorityMap::mirrorCollisionFloor(const FloorCollisionStore& store, i
     return;
   }
   auto f = std::make_unique<Floor>();
-  f->obstacles = *layer;
+  // The linked store's layer is shared, another's copied: a toggle here
+  // reaches only the linked store.
+  f->obstacles =
+      &store == _collisionStore.get() ? store.sharedObstacleLayer(floorId) : std::make_shared<ObstacleLayer>(*layer);
   f->width = layer->width();
   f->height = layer->height();
   f->cells.resize(static_cast<size_t>(f->width * f->height));
-  for (int64_t y = 0; y < f->height; ++y)
-    for (int64_t x = 0; x < f->width; ++x) f->cell(x, y).walkable = layer->isWalkable(x, y);
   // The store keys its cells by "x:y"; read each stored cell once instead of
   // building a key per tile.
   auto eachCell = [&f](const auto* cells, auto&& set) {
@@ -274,7 +292,7 @@ std::optional<std::string> FloorAuthorityMap::requiredFlagAt(int64_t floorId, in
 
 const ObstacleLayer* FloorAuthorityMap::obstacleLayerFor(int64_t floorId) const {
   const Floor* f = floor(floorId);
-  return f ? &f->obstacles : nullptr;
+  return f ? f->obstacles.get() : nullptr;
 }
 
 int64_t FloorAuthorityMap::floorRevision(int64_t floorId) const {
@@ -311,8 +329,7 @@ std::optional<int64_t> FloorAuthorityMap::toggleDoor(int64_t floorId, int64_t x,
   Cell& c = f->cell(x, y);
   if (!isDoorGid(c.doorGid)) return std::nullopt;
   const int64_t next = toggledDoorGid(c.doorGid);
-  f->obstacles.setWalkable(x, y, isOpenDoorGid(next));
-  c.walkable = f->obstacles.isWalkable(x, y);
+  f->obstacles->setWalkable(x, y, isOpenDoorGid(next));
   c.doorGid = static_cast<int16_t>(next);
   f->packWalkCell(x, y);
   f->revision += 1;

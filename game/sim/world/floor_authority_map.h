@@ -27,6 +27,7 @@
 namespace vorthune {
 
 class FloorCollisionStore;
+struct PreparedFloorLayers;
 
 // What the walk test reads of one floor: its bounds and one byte per cell,
 // so that the eight neighbours of a tile come from three short row reads.
@@ -61,6 +62,11 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   // and then changes nothing. `table` defaults to the shared tile collision table.
   void registerFloor(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
                      const TileCollision* table = nullptr);
+  // The floor registered in `store` and here. The linked store and this map
+  // share one obstacle layer, prepared once (a large floor's is megabytes);
+  // another store gets its own. Throws as registerFloor, changing neither.
+  void registerFloorWith(FloorCollisionStore& store, int64_t floorId, const CachedFloorMap& map,
+                         const std::vector<LevelGate>& levelGates = {}, const TileCollision* table = nullptr);
   void unregisterFloor(int64_t floorId);
   bool hasFloor(int64_t floorId) const { return floor(floorId) != nullptr; }
   void mirrorAllFrom(const FloorCollisionStore& store);
@@ -107,15 +113,18 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   const ObstacleLayer* obstacleLayer(int64_t floorId) const override { return obstacleLayerFor(floorId); }
 
  private:
+  // Six bytes a tile: walkability is the obstacle layer's and the packed
+  // cells', not kept a third time here.
   struct Cell {
     int16_t doorGid = 0;   // door gids fit: 6101, 6102
     int16_t stashGid = 0;  // 6109
-    bool walkable = false;
     bool isStair = false;
     bool nonPvp = false;
   };
   struct Floor;
 
+  void adoptFloor(int64_t floorId, const PreparedFloorLayers& prepared, std::shared_ptr<ObstacleLayer> obstacles,
+                  const std::vector<LevelGate>& levelGates);
   const Floor* floor(int64_t floorId) const;
   Floor* floor(int64_t floorId);
   const FloorWalkCells* walkCellsOf(int64_t floorId) const;

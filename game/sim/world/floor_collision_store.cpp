@@ -69,6 +69,12 @@ void PreparedFloorLayers::forEachMark(const MarkVisit& visit) const {
 void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& map,
                                         const std::vector<LevelGate>& levelGates, const TileCollision* table) {
   PreparedFloorLayers prepared = PreparedFloorLayers::from(floorId, map, table);
+  registerPrepared(floorId, prepared, std::make_shared<ObstacleLayer>(std::move(prepared.obstacleMatrix)), levelGates);
+}
+
+void FloorCollisionStore::registerPrepared(int64_t floorId, const PreparedFloorLayers& prepared,
+                                           std::shared_ptr<ObstacleLayer> obstacles,
+                                           const std::vector<LevelGate>& levelGates) {
   _doors.erase(floorId);
   _stashes.erase(floorId);
   _nonPvp.erase(floorId);
@@ -86,7 +92,7 @@ void FloorCollisionStore::registerFloor(int64_t floorId, const CachedFloorMap& m
       case Mark::summonAltar: break;  // the authority map keeps the altars
     }
   });
-  _layers.set(floorId, ObstacleLayer(std::move(prepared.obstacleMatrix)));
+  _layers.set(floorId, std::move(obstacles));
 }
 
 void FloorCollisionStore::unregisterFloor(int64_t floorId) {
@@ -106,7 +112,7 @@ void FloorCollisionStore::applyDoorGid(int64_t floorId, int64_t x, int64_t y, in
   int64_t* recorded = doors->second.find(key);
   if (!recorded || !isDoorGid(*recorded) || !isDoorGid(gid)) return;
   *recorded = gid;
-  if (ObstacleLayer* layer = _layers.find(floorId)) layer->setWalkable(x, y, isOpenDoorGid(gid));
+  if (auto* layer = _layers.find(floorId)) (*layer)->setWalkable(x, y, isOpenDoorGid(gid));
   _revisions[floorId] += 1;
 }
 

@@ -4,6 +4,7 @@
 // that moves whenever a door changes the floor's walkability.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,10 @@ class FloorCollisionStore {
   // `table` defaults to the shared tile collision table.
   void registerFloor(int64_t floorId, const CachedFloorMap& map, const std::vector<LevelGate>& levelGates = {},
                      const TileCollision* table = nullptr);
+  // The same from layers already prepared, keeping `obstacles` as the
+  // floor's layer: a linked authority map shares it instead of a copy.
+  void registerPrepared(int64_t floorId, const PreparedFloorLayers& prepared, std::shared_ptr<ObstacleLayer> obstacles,
+                        const std::vector<LevelGate>& levelGates);
   void unregisterFloor(int64_t floorId);
   void applyDoorGid(int64_t floorId, int64_t x, int64_t y, int64_t gid);
 
@@ -53,7 +58,14 @@ class FloorCollisionStore {
   std::vector<LevelGate> levelGatesFor(int64_t floorId) const;
   std::vector<int64_t> registeredFloorIds() const { return _layers.keys(); }
 
-  const ObstacleLayer* obstacleLayer(int64_t floorId) const { return _layers.find(floorId); }
+  const ObstacleLayer* obstacleLayer(int64_t floorId) const {
+    const auto* layer = _layers.find(floorId);
+    return layer ? layer->get() : nullptr;
+  }
+  std::shared_ptr<ObstacleLayer> sharedObstacleLayer(int64_t floorId) const {
+    const auto* layer = _layers.find(floorId);
+    return layer ? *layer : nullptr;
+  }
   // Inner maps exist only for floors that have such cells (null otherwise).
   const CellMap* doorsOf(int64_t floorId) const { return find(_doors, floorId); }
   const CellMap* stashesOf(int64_t floorId) const { return find(_stashes, floorId); }
@@ -67,7 +79,9 @@ class FloorCollisionStore {
     return it == m.end() ? nullptr : &it->second;
   }
 
-  InsertionOrderedMap<int64_t, ObstacleLayer> _layers;
+  // Shared with the linked authority map, whose door toggles reach it first
+  // (the store's own write of the same door then changes nothing).
+  InsertionOrderedMap<int64_t, std::shared_ptr<ObstacleLayer>> _layers;
   std::unordered_map<int64_t, CellMap> _doors;
   std::unordered_map<int64_t, CellMap> _stashes;
   std::unordered_map<int64_t, CellSet> _nonPvp;

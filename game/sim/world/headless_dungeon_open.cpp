@@ -138,8 +138,7 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
   for (int64_t i = 0; i < count; ++i) {
     const GeneratedFloorData& f = floors[static_cast<size_t>(i)];
     const CachedFloorMap map(f.width, f.height, f.layers());
-    _collision->registerFloor(floorIds[static_cast<size_t>(i)], map);
-    _authority->registerFloor(floorIds[static_cast<size_t>(i)], map);
+    _authority->registerFloorWith(*_collision, floorIds[static_cast<size_t>(i)], map);
     shard.shard.creatureIdsByFloor[floorIds[static_cast<size_t>(i)]] =
         DungeonClassDepth::levelForDepth(def, i).creatureIds;
   }

@@ -150,9 +150,7 @@ bool HeadlessDungeonState::ensureFloorMap(int64_t floorId, const CachedFloorMap&
                                           const std::vector<LevelGate>& levelGates, const TileCollision* table) {
   if (_authority->hasFloor(floorId)) return true;
   try {
-    // The store first: a linked map forwards its door toggles there.
-    _collision->registerFloor(floorId, map, levelGates, table);
-    _authority->registerFloor(floorId, map, levelGates, table);
+    _authority->registerFloorWith(*_collision, floorId, map, levelGates, table);
   } catch (const std::invalid_argument&) {
     // A map without obstacles cannot be walked; the caller refuses the floor.
     return false;

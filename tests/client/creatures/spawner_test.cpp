@@ -190,10 +190,10 @@ TEST(ZoneFiles, BrokenDocumentsAreErrorsAndNumbersAreHeld) {
   EXPECT_THROW(ZoneCache::parse("[1,2"), std::runtime_error);
   const CachedZones z = ZoneCache::parse(R"({"width": 2.9, "height": 2, "zones": []})");
   EXPECT_EQ(z.width, 2);
-  EXPECT_EQ(z.zones, std::vector<int64_t>(4, -1));
+  EXPECT_EQ(z.zones, std::vector<SpawnZones::Zone>(4, -1));
   const CachedZones huge = ZoneCache::parse(R"({"width": 1e300, "height": -5, "zones": [1e40, 0.5]})");
   EXPECT_EQ(huge.height, 0);
-  EXPECT_EQ(huge.zones, (std::vector<int64_t>{1000000000, 0}));
+  EXPECT_EQ(huge.zones, (std::vector<SpawnZones::Zone>{32767, 0}));
 }
 
 }  // namespace

@@ -110,6 +110,54 @@ TEST(FloorAuthorityMapTest, TogglesFlipWalkabilityUnderARevisionAndReachTheLinke
   EXPECT_EQ(store->floorRevision(kFloor), 3);
 }
 
+// Registered through the map, the linked store holds the very layer the map
+// walks (one copy of each floor), another store a copy of its own: a toggle
+// through the map moves the linked store's doors and layer with it, and only
+// them; a map without obstacles leaves both sides as they were.
+TEST(FloorAuthorityMapTest, TheLinkedStoreSharesTheLayerAnotherKeepsItsOwn) {
+  auto linked = std::make_shared<FloorCollisionStore>();
+  FloorCollisionStore other;
+  FloorAuthorityMap map;
+  map.bindCollisionStore(linked);
+  map.registerFloorWith(*linked, kFloor, sampleMap(), {}, &kNoOverrides);
+  FloorAuthorityMap unlinked;
+  unlinked.registerFloorWith(other, kFloor, sampleMap(), {}, &kNoOverrides);
+  EXPECT_EQ(linked->obstacleLayer(kFloor), map.obstacleLayerFor(kFloor));
+  EXPECT_NE(other.obstacleLayer(kFloor), unlinked.obstacleLayerFor(kFloor));
+  EXPECT_EQ(other.obstacleLayer(kFloor)->matrix(), unlinked.obstacleLayerFor(kFloor)->matrix());
+  EXPECT_EQ(test::stashGidAt(*linked, kFloor, 2, 1), 6109);
+  EXPECT_TRUE(test::isNonPvpTile(*linked, kFloor, 4, 1));
+
+  for (int64_t gid : {6102, 6101, 6102}) {
+    ASSERT_EQ(map.toggleDoor(kFloor, 1, 1), gid);
+    ASSERT_EQ(unlinked.toggleDoor(kFloor, 1, 1), gid);
+    const bool open = gid == 6102;
+    EXPECT_EQ(*test::walkableCell(map, kFloor, 1, 1), open);
+    EXPECT_EQ(linked->obstacleLayer(kFloor)->isWalkable(1, 1), open);
+    EXPECT_EQ(test::doorGidAt(*linked, kFloor, 1, 1), gid);
+    EXPECT_FALSE(other.obstacleLayer(kFloor)->isWalkable(1, 1)) << "no toggle reaches an unlinked store";
+    EXPECT_EQ(test::doorGidAt(other, kFloor, 1, 1), 6101);
+  }
+  EXPECT_EQ(linked->floorRevision(kFloor), 4);
+  EXPECT_EQ(map.obstacleLayerFor(kFloor)->valueAt(0, 0), -1) << "markers stay";
+
+  for (auto* side : {&map, &unlinked}) {
+    FloorCollisionStore& store = side == &map ? *linked : other;
+    const CachedFloorMap bare(2, 2, {{"ground", matrix({{0, 0}, {0, 0}})}});
+    EXPECT_THROW(side->registerFloorWith(store, kFloor, bare, {}, &kNoOverrides), std::invalid_argument);
+    EXPECT_EQ(side->doorGidAt(kFloor, 1, 1), 6102);
+    EXPECT_EQ(store.obstacleLayer(kFloor)->width(), 5);
+  }
+
+  // A floor let go and registered again starts from the map, on both sides.
+  map.unregisterFloor(kFloor);
+  linked->unregisterFloor(kFloor);
+  map.registerFloorWith(*linked, kFloor, sampleMap(), {}, &kNoOverrides);
+  EXPECT_FALSE(*test::walkableCell(map, kFloor, 1, 1));
+  EXPECT_FALSE(linked->obstacleLayer(kFloor)->isWalkable(1, 1));
+  EXPECT_EQ(linked->floorRevision(kFloor), 1);
+}
+
 TEST(FloorAuthorityMapTest, DoorsOnMarkersKeepTheMarkers) {
   LayerMap layers{{"obstacles", matrix({{-1, -2, 0}})}, {"items", matrix({{6101, 6102, 0}})}};
   FloorAuthorityMap map;

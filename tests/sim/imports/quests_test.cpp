@@ -85,9 +85,11 @@ TEST_F(QuestFixture, CoopContentGathersTheWorldFiles) {
   ASSERT_FALSE(a.failed());
   const auto& c = a.get();
   EXPECT_EQ(c.registry.floors.size(), 2u);
-  EXPECT_EQ(c.mapTexts.size(), 2u);
-  EXPECT_EQ(c.zonesByFloor.size(), 1u);
-  EXPECT_TRUE(c.zonesByFloor.count(100));
+  EXPECT_EQ(c.worldFile("maps/city.json"), map);
+  EXPECT_EQ(c.worldFile("maps/cave.json"), map);
+  EXPECT_EQ(c.worldFile("zones/city.json"), R"({"signs":[]})");
+  EXPECT_FALSE(c.readFile("zones/none.json"));
+  EXPECT_THROW(c.worldFile("zones/none.json"), std::runtime_error);
 
   // A map the bundle lacks is named as a missing world file.
   f.erase("maps/cave.json");

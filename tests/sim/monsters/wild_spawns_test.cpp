@@ -6,6 +6,8 @@
 
 #include <boost/json.hpp>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "imports/creature_balance.h"
@@ -101,6 +103,42 @@ TEST_F(WildSpawnsTest, ADeadMonsterReturnsHomeAfterItsCooldownCountedOnlyWhileWa
   EXPECT_EQ(again->worldX, home.worldX);
   EXPECT_EQ(again->worldY, home.worldY);
   EXPECT_TRUE(w->wildSpawns.tick(*w, watched, 100).empty()) << "the others lived on";
+}
+
+// Each world made reads its map and zones again (nothing of their text is
+// held between worlds): a second world fills its floor as the first did, and
+// one made after the map went missing is refused with the file's name.
+TEST_F(WildSpawnsTest, AWorldMadeAgainReadsItsFilesAfreshAndFillsTheSame) {
+  CoopWorldContent content = world("[5]");
+  std::map<std::string, int> reads;
+  bool mapGone = false;
+  content.readFile = [inner = content.readFile, &reads, &mapGone](const std::string& path) {
+    ++reads[path];
+    return mapGone && path == "m.json" ? std::nullopt : inner(path);
+  };
+  const std::map<int64_t, TileXY> watched{{kFloor, {6, 8}}};
+  auto homes = [&](HeadlessDungeonState& w) {
+    std::set<std::pair<double, double>> at;
+    for (int64_t id : snapshotIds(w.wildSpawns.tick(w, watched, 0.05)))
+      at.insert({w.monster(id)->worldX, w.monster(id)->worldY});
+    return at;
+  };
+  auto first = createCoopDungeon(content, nullptr);
+  auto second = createCoopDungeon(content, nullptr);
+  EXPECT_EQ((std::map<std::string, int>{{"m.json", 2}, {"z.json", 2}}), reads);
+  const auto homesFirst = homes(*first);
+  EXPECT_EQ(homesFirst.size(), 6u);
+  EXPECT_EQ(homes(*second), homesFirst);
+  EXPECT_EQ(second->wildSpawns.zonesOf(kFloor)->zoneAt(kSide - 1, 0), 1);
+  EXPECT_TRUE(second->canWalkTile(kFloor, 3, 3));
+
+  mapGone = true;
+  try {
+    createCoopDungeon(content, nullptr);
+    FAIL() << "a world without its map was made";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Missing world file: m.json");
+  }
 }
 
 TEST_F(WildSpawnsTest, AZoneNamingAMissingCreatureIsRefusedWithItsId) {

@@ -54,7 +54,8 @@ void ZoneCache::put(const std::string& path, int64_t height, int64_t width, cons
   CachedZones z;
   z.width = width;
   z.height = height;
-  z.zones = zones;
+  z.zones.reserve(zones.size());
+  for (int64_t v : zones) z.zones.push_back(SpawnZones::zoneOf(v));
   zoneEntries()[path] = std::move(z);
 }
 
