@@ -38,7 +38,7 @@ PotionEffect::PotionEffect(std::shared_ptr<PositionComponent> target, const Glow
       _target(target),
       _main(main),
       _highlight(highlight),
-      _palette(palette),
+      _palette(&palette),
       _bloomKind(bloomKind),
       _rainbow(rainbow) {
   Rng& u = Rng::unseeded();
@@ -118,7 +118,7 @@ void PotionEffect::onMount() {
   _glowEndsItself = true;
   // Direct mount: the gate's value now decides.
   if (GlowSpawners* g = enhanced())
-    _glow = g->buffBloom(fxAnchorCentreOf(_target), _bloomKind, _palette, kDuration, _rainbow);
+    _glow = g->buffBloom(fxAnchorCentreOf(_target), _bloomKind, *_palette, kDuration, _rainbow);
 }
 
 void PotionEffect::update(double dt) {
@@ -305,7 +305,7 @@ CastFlourishEffect::CastFlourishEffect(std::shared_ptr<PositionComponent> target
                                        const GlowPalette& palette, double duration)
     : ClassicEffect(target ? target->position : Vector2{}, {16, 16}, Anchor::topLeft(), fx_priority::heal),
       _target(target),
-      _palette(palette),
+      _palette(&palette),
       _kind(kind),
       _duration(fxSane(duration, 0.05, 10, 0.9)) {}
 
@@ -326,7 +326,7 @@ std::shared_ptr<CastFlourishEffect> CastFlourishEffect::look(std::shared_ptr<Pos
 
 void CastFlourishEffect::onMount() {
   _glowEndsItself = true;
-  if (GlowSpawners* g = enhanced()) _glow = g->buffBloom(fxAnchorCentreOf(_target), _kind, _palette, _duration, false);
+  if (GlowSpawners* g = enhanced()) _glow = g->buffBloom(fxAnchorCentreOf(_target), _kind, *_palette, _duration, false);
 }
 
 void CastFlourishEffect::update(double dt) {
@@ -338,10 +338,10 @@ void CastFlourishEffect::render(Canvas& canvas) {
   if (glowShown()) return;
   const double p = std::clamp(_age / _duration, 0.0, 1.0), k = 1 - p;
   static Paint ring = Paint::stroke(Color(0), 1.2);
-  ring.color = Color(_palette.stops[2]).withOpacity(0.5 * k);
+  ring.color = Color(_palette->stops[2]).withOpacity(0.5 * k);
   canvas.drawCircle({8, 14.8}, 4 + 12 * p, ring);
   static Paint dot;
-  dot.color = Color(_palette.stops[1]).withOpacity(k);
+  dot.color = Color(_palette->stops[1]).withOpacity(k);
   for (int i = 0; i < 6; ++i) {
     const double a = i * M_PI / 3 + 2 * p;
     canvas.drawCircle({8 + std::cos(a) * (4 + 10 * p), 8.8 + std::sin(a) * (4 + 10 * p) * 0.6}, 1, dot);

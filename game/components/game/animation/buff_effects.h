@@ -45,7 +45,7 @@ class PotionEffect : public ClassicEffect {
 
   engine::gfx::Color mainColor() const { return _main; }
   engine::gfx::Color highlightColor() const { return _highlight; }
-  const GlowPalette& palette() const { return _palette; }
+  const GlowPalette& palette() const { return *_palette; }
   BloomKind bloomKind() const { return _bloomKind; }
   bool rainbow() const { return _rainbow; }
   const std::vector<Spark>& sparks() const { return _sparks; }
@@ -53,7 +53,9 @@ class PotionEffect : public ClassicEffect {
  private:
   std::weak_ptr<engine::e2d::PositionComponent> _target;
   engine::gfx::Color _main, _highlight;
-  GlowPalette _palette;
+  // One of the shared palettes: the bloom's particles point at it and may
+  // outlive the effect.
+  const GlowPalette* _palette;
   BloomKind _bloomKind;
   bool _rainbow;
   std::vector<Spark> _sparks;
@@ -113,12 +115,14 @@ class CastFlourishEffect : public ClassicEffect {
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
   BloomKind kind() const { return _kind; }
-  const GlowPalette& palette() const { return _palette; }
+  const GlowPalette& palette() const { return *_palette; }
   double duration() const { return _duration; }
 
  private:
   std::weak_ptr<engine::e2d::PositionComponent> _target;
-  GlowPalette _palette;
+  // One of the shared palettes: the bloom's particles point at it and may
+  // outlive the effect.
+  const GlowPalette* _palette;
   BloomKind _kind;
   double _duration;
 };

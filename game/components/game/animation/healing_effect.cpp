@@ -24,7 +24,7 @@ ExuraEffect::ExuraEffect(std::shared_ptr<PositionComponent> target, Color bloomC
                     fx_priority::heal),
       _target(target),
       _bloomColor(bloomColor),
-      _glowPalette(glowPalette),
+      _glowPalette(&glowPalette),
       _sparkColor(sparkColor) {
   Rng& u = Rng::unseeded();
   _sparks.reserve(16);
@@ -63,7 +63,7 @@ std::shared_ptr<ExuraEffect> ExuraEffect::summon(std::shared_ptr<PositionCompone
 void ExuraEffect::onMount() {
   // Direct mount: the gate's value now decides.
   if (GlowSpawners* g = enhanced())
-    _glow = g->buffBloom(fxAnchorCentreOf(_target), BloomKind::rise, _glowPalette, kDuration, false);
+    _glow = g->buffBloom(fxAnchorCentreOf(_target), BloomKind::rise, *_glowPalette, kDuration, false);
 }
 
 void ExuraEffect::update(double dt) {

@@ -32,12 +32,14 @@ class ExuraEffect : public ClassicEffect {
   const std::vector<Spark>& sparks() const { return _sparks; }
   engine::gfx::Color bloomColor() const { return _bloomColor; }
   engine::gfx::Color sparkColor() const { return _sparkColor; }
-  const GlowPalette& glowPalette() const { return _glowPalette; }
+  const GlowPalette& glowPalette() const { return *_glowPalette; }
 
  private:
   std::weak_ptr<engine::e2d::PositionComponent> _target;
   engine::gfx::Color _bloomColor;
-  GlowPalette _glowPalette;
+  // One of the shared palettes: the bloom's particles point at it and may
+  // outlive the effect.
+  const GlowPalette* _glowPalette;
   engine::gfx::Color _sparkColor;
   std::vector<Spark> _sparks;
 };
