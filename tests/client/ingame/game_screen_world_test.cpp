@@ -288,6 +288,15 @@ TEST(GameScreenWorld, ChatSpawnedBotsSparBesideTheHero) {
   chatState().sendRaw("/despawn");
   for (int i = 0; i < 5; ++i) t.pump(engine::milliseconds(16));
   EXPECT_EQ(chatState().systemLines().back(), "Despawned your virtual players");
+
+  // The screen gone, the chat speaks into no world: a bot line is refused
+  // here rather than handed to the runtime of a world that left.
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.executor().runUntilIdle();
+  EXPECT_FALSE(chatState().ports.runtime);
+  EXPECT_FALSE(chatState().ports.world);
+  chatState().sendRaw("/spawn tank 70 100 4");
+  EXPECT_EQ(chatState().systemLines().back(), "Connect to the world sim, or play local solo, to spawn bots.");
 }
 
 // In solo, the HUD's minimap opens from its chip over the start floor and
@@ -357,8 +366,8 @@ TEST(GameScreenWorld, AReleaseSomethingElseTookStillEndsTheHeldWalk) {
   enterSoloWorld(t);
   ASSERT_TRUE(equipmentStateManager().hudCharacter()) << "the world did not bind its hero";
   for (int i = 0; i < 30; ++i) t.pump(engine::milliseconds(16));
-  ASSERT_TRUE(chatState().ports.senderContext);
-  auto tileX = [] { return chatState().ports.senderContext().x / 16; };
+  ASSERT_TRUE(chatState().ports.world);
+  auto tileX = [] { return chatState().ports.world->sender().x / 16; };
   const double start = tileX();
   for (const uint32_t key : {uint32_t('d'), uint32_t('a')}) {
     const double before = tileX();
@@ -425,8 +434,8 @@ TEST(GameScreenWorld, ATouchLongPressOnAChatLineOpensItsSheet) {
   e.fromName = "Ann";
   e.text = "meet at the well";
   // Said beside the hero, on its floor.
-  ASSERT_TRUE(chatState().ports.senderContext);
-  const ChatSenderContext here = chatState().ports.senderContext();
+  ASSERT_TRUE(chatState().ports.world);
+  const ChatSenderContext here = chatState().ports.world->sender();
   e.floorId = here.floorId;
   e.x = here.x + 1;
   e.y = here.y;
