@@ -299,6 +299,46 @@ TEST(ChatBotCommands, SpawnAndDespawnReachTheWorld) {
   EXPECT_EQ(last(), "Connect to the world sim, or play local solo, to spawn bots.");
 }
 
+// An admin line in this program's own world waits for the account's role,
+// then goes to the world as typed; a failed load sends it all the same (the
+// world refuses it), and a world left meanwhile is sent nothing.
+TEST(ChatAdminLines, InTheOwnWorldTheRoleLoadsFirst) {
+  engine::VirtualExecutor ex;
+  ChatState chat;
+  chat.clockMs = [] { return int64_t(1'000); };
+  chattest::RecordingRuntime world;
+  chattest::FakeChatWorld game;  // solo: never connected
+  world.authority = true;
+  std::optional<engine::Completer<void>> role;
+  chatSafetyPorts().ensureAdminRoleLoaded = [&] {
+    role.emplace();
+    return role->future();
+  };
+  auto sentText = [&](size_t i) { return static_cast<const ChatIntent&>(*world.sent.at(i)).text; };
+
+  chat.ports = {&world.runtime, &game};
+  chat.sendRaw("  /levelup 3 ");
+  ex.runUntilIdle();
+  EXPECT_TRUE(world.sent.empty()) << "sent before the role is known";
+  role->complete();
+  ex.runUntilIdle();
+  ASSERT_EQ(world.sent.size(), 1u);
+  EXPECT_EQ(sentText(0), "/levelup 3");
+
+  chat.sendRaw("/levelup 4");
+  role->completeError(std::make_exception_ptr(std::runtime_error("503")));
+  ex.runUntilIdle();
+  ASSERT_EQ(world.sent.size(), 2u);
+  EXPECT_EQ(sentText(1), "/levelup 4");
+
+  chat.sendRaw("/levelup 5");
+  chat.ports = {};  // the world left while the role loaded
+  role->complete();
+  ex.runUntilIdle();
+  EXPECT_EQ(world.sent.size(), 2u);
+  chatSafetyPorts() = {};
+}
+
 }  // namespace chat_state_test
 
 namespace chat_state_test {

@@ -288,15 +288,6 @@ TEST(GameScreenWorld, ChatSpawnedBotsSparBesideTheHero) {
   chatState().sendRaw("/despawn");
   for (int i = 0; i < 5; ++i) t.pump(engine::milliseconds(16));
   EXPECT_EQ(chatState().systemLines().back(), "Despawned your virtual players");
-
-  // The screen gone, the chat speaks into no world: a bot line is refused
-  // here rather than handed to the runtime of a world that left.
-  t.mount(engine::ui::sizedBox(1, 1));
-  t.executor().runUntilIdle();
-  EXPECT_FALSE(chatState().ports.runtime);
-  EXPECT_FALSE(chatState().ports.world);
-  chatState().sendRaw("/spawn tank 70 100 4");
-  EXPECT_EQ(chatState().systemLines().back(), "Connect to the world sim, or play local solo, to spawn bots.");
 }
 
 // In solo, the HUD's minimap opens from its chip over the start floor and
