@@ -10,6 +10,7 @@
 #include "components/ui/chat/chat_safety.h"
 #include "components/ui/chat/chat_state.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "chat_world_fake.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
@@ -28,6 +29,7 @@ struct ChatPanelHost {
   // Off takes the panel out of the screen (the navigator and its sheets stay).
   ui::ValueNotifier<bool> panelThere{true};
   int64_t clock = 1'000'000;
+  chattest::FakeChatWorld game;
   ChatPanelHost() {
     ingametest::resetInGameStates();
     chatSafetyPorts() = {};
@@ -39,7 +41,8 @@ struct ChatPanelHost {
     // the default view's count moves at the cap.
     chatState().clearLog();
     chatState().clockMs = [this] { return clock; };
-    chatState().ports.simActorId = [] { return std::optional<std::string>("chr-me"); };
+    game.actor = "chr-me";
+    chatState().ports.world = &game;
     chatState().focusInput();
     // Under a navigator, as in the game screen: a line's menu opens over it.
     t.mount(ui::make<ui::Navigator>([this](ui::BuildContext&) {
@@ -205,7 +208,7 @@ TEST(ChatPanel, CollapsedItKeepsTheInputAndAWhisperThenCountsUnread) {
 TEST(ChatPanel, TheHintNamesTheSelectedPrivateChatInPlainCharacters) {
   ChatPanelHost h;
   EXPECT_TRUE(h.t.exists(find::text("Say... (solo)")));
-  chatState().ports.simConnected = [] { return true; };
+  h.game.online = true;
   chatState().notifyListeners();
   h.settle();
   EXPECT_TRUE(h.t.exists(find::text("Say...  /y yell  /w Name  /invite Name")));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "components/ui/ingame/top_overlay.h"
+#include "chat_world_fake.h"
 #include "ingame_test_support.h"
 #include "legal/play_legal.h"
 #include "platform/ui/navigator.h"
@@ -27,7 +28,9 @@ struct SafetyHost {
   bool signedIn = true, accepted = false, agree = false, failAccept = false, failRequests = false;
   int dialogs = 0, accepts = 0;
   std::vector<std::string> reports, blocks;
-  std::vector<SimIntentPtr> sent;
+  chattest::RecordingRuntime world;
+  chattest::FakeChatWorld game;
+  std::vector<SimIntentPtr>& sent = world.sent;
   SafetyHost() {
     ingametest::resetInGameStates();
     ChatSafetyPorts p;
@@ -58,9 +61,9 @@ struct SafetyHost {
     chatState().ports = {};
     for (const PrivateChatTab& tab : std::vector<PrivateChatTab>(chatState().privateTabs()))
       chatState().closePrivateChat(tab.name);
-    chatState().ports.submitIntent = [this](const SimIntentPtr& i) { sent.push_back(i); };
-    chatState().ports.simConnected = [] { return true; };
-    chatState().ports.simActorId = [] { return std::optional<std::string>("chr-me"); };
+    game.online = true;
+    game.actor = "chr-me";
+    chatState().ports = {&world.runtime, &game};
   }
   ~SafetyHost() {
     t.mount(ui::sizedBox(1, 1));

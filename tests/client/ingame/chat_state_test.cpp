@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "components/ui/chat/chat_safety.h"
+#include "chat_world_fake.h"
 #include "components/ui/chat/chat_state.h"
 #include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
@@ -19,19 +20,19 @@ struct ChatFixture : ::testing::Test {
   engine::VirtualExecutor ex;
   ChatState chat;
   std::vector<ChatIntent> sent;
-  std::vector<PartyChatCommand> party;
-  std::vector<std::string> roster;
-  bool connected = true;
+  chattest::FakeChatWorld world;
+  // A remote world: every line goes out through the session.
+  ClientRuntime runtime{nullptr, nullptr,
+                        [this](const SimIntentPtr& i) { sent.push_back(static_cast<const ChatIntent&>(*i)); }, nullptr,
+                        [] { return true; }};
   double bubbleNow = 0;
   ChatFixture() {
     chat.clockMs = [] { return int64_t(1'000); };
     chat.bubbles().clock = [this] { return bubbleNow; };
-    chat.ports.submitIntent = [this](const SimIntentPtr& i) { sent.push_back(static_cast<const ChatIntent&>(*i)); };
-    chat.ports.simConnected = [this] { return connected; };
-    chat.ports.simActorId = [] { return std::optional<std::string>("me"); };
-    chat.ports.senderContext = [] { return ChatSenderContext{"Me", 1, 0, 0}; };
-    chat.ports.sessionPlayerNames = [this] { return roster; };
-    chat.ports.partyCommand = [this](const PartyChatCommand& c) { party.push_back(c); };
+    world.online = true;
+    world.actor = "me";
+    world.me = ChatSenderContext{"Me", 1, 0, 0};
+    chat.ports = {&runtime, &world};
   }
   std::string lastSystem() const {
     auto lines = chat.systemLines();
@@ -73,7 +74,7 @@ TEST_F(ChatFixture, WhispersFindTheirAddresseeByKnownNames) {
   for (const Case& c : cases) {
     EXPECT_EQ(ChatState::splitWhisperRest(c.rest, c.known), std::make_pair(c.name, c.message)) << c.rest;
   }
-  roster = {"Anna Lee"};
+  world.roster = {"Anna Lee"};
   chat.sendRaw("/w anna lee hello");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].channel, "whisper");
@@ -102,7 +103,7 @@ TEST_F(ChatFixture, LocalRefusalsSendNothing) {
       {"/w Ann hi", false, "Player \"Ann\" not found."},
   };
   for (const Case& c : cases) {
-    connected = c.connected;
+    world.online = c.connected;
     chat.sendRaw(c.line);
     EXPECT_EQ(lastSystem(), c.system) << c.line;
   }
@@ -111,11 +112,11 @@ TEST_F(ChatFixture, LocalRefusalsSendNothing) {
   EXPECT_EQ(chat.messages().size(), std::size(cases));  // blank: nothing at all
   chat.sendRaw(std::string(255, 'x'));  // the limit itself passes
   EXPECT_EQ(sent.size(), 1u);
-  chat.ports.blocks = [](const std::string& n) { return n == "Troll"; };
-  connected = true;  // unconnected, any whisper is "not found" before the block check
+  world.blocked = {"Troll"};
+  world.online = true;  // unconnected, any whisper is "not found" before the block check
   chat.sendRaw("/w Troll hi");
   EXPECT_EQ(lastSystem(), "You have blocked that player.");
-  chat.ports.submitIntent = nullptr;  // no world loaded
+  chat.ports.runtime = nullptr;  // no world loaded
   chat.sendRaw("/levelup 3");
   EXPECT_EQ(lastSystem(), "Enter the world first, then try again.");
 }
@@ -126,11 +127,11 @@ TEST_F(ChatFixture, PrefixesNeedTheirSpaceAndPartyCommandsAreTaken) {
   EXPECT_EQ(chat.parseInput("/Y hi"), (ChatSendInput{ChatChannelType::say, "/Y hi", std::nullopt}));
   EXPECT_EQ(chat.parseInput("/guild  hi "), (ChatSendInput{ChatChannelType::guild, "hi", std::nullopt}));
   chat.sendRaw("/P INVITE Ann Lee");
-  ASSERT_EQ(party.size(), 1u);
-  EXPECT_EQ(party[0], (PartyChatCommand{PartyChatCommandKind::invite, "Ann Lee"}));
+  ASSERT_EQ(world.party.size(), 1u);
+  EXPECT_EQ(world.party[0], (PartyChatCommand{PartyChatCommandKind::invite, "Ann Lee"}));
   EXPECT_EQ(lastSystem(), "Invited Ann Lee to your party.");
   chat.sendRaw("/invite");  // no name: said as it is
-  EXPECT_EQ(party.size(), 1u);
+  EXPECT_EQ(world.party.size(), 1u);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].text, "/invite");
 }
@@ -261,11 +262,11 @@ TEST(ChatMessageTest, LinesReadBySenderAndChannel) {
 TEST(ChatBotCommands, SpawnAndDespawnReachTheWorld) {
   ChatState chat;
   chat.clockMs = [] { return int64_t(1'000); };
-  std::vector<SimIntentPtr> sent;
-  bool authority = true;
-  chat.ports.submitIntent = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  chat.ports.simConnected = [] { return false; };
-  chat.ports.runsSimAuthority = [&] { return authority; };
+  chattest::RecordingRuntime world;
+  chattest::FakeChatWorld game;  // never connected
+  world.authority = true;
+  chat.ports = {&world.runtime, &game};
+  const std::vector<SimIntentPtr>& sent = world.sent;
   auto last = [&] {
     auto lines = chat.systemLines();
     return lines.empty() ? std::string() : lines.back();
@@ -292,10 +293,50 @@ TEST(ChatBotCommands, SpawnAndDespawnReachTheWorld) {
   EXPECT_EQ(sent.size(), 2u);
   EXPECT_EQ(last().rfind("Gear group must be 1", 0), 0u);
 
-  authority = false;  // a remote world that is not connected
+  world.authority = false;  // a remote world that is not connected
   chat.sendRaw("/spawn fire");
   EXPECT_EQ(sent.size(), 2u);
   EXPECT_EQ(last(), "Connect to the world sim, or play local solo, to spawn bots.");
+}
+
+// An admin line in this program's own world waits for the account's role,
+// then goes to the world as typed; a failed load sends it all the same (the
+// world refuses it), and a world left meanwhile is sent nothing.
+TEST(ChatAdminLines, InTheOwnWorldTheRoleLoadsFirst) {
+  engine::VirtualExecutor ex;
+  ChatState chat;
+  chat.clockMs = [] { return int64_t(1'000); };
+  chattest::RecordingRuntime world;
+  chattest::FakeChatWorld game;  // solo: never connected
+  world.authority = true;
+  std::optional<engine::Completer<void>> role;
+  chatSafetyPorts().ensureAdminRoleLoaded = [&] {
+    role.emplace();
+    return role->future();
+  };
+  auto sentText = [&](size_t i) { return static_cast<const ChatIntent&>(*world.sent.at(i)).text; };
+
+  chat.ports = {&world.runtime, &game};
+  chat.sendRaw("  /levelup 3 ");
+  ex.runUntilIdle();
+  EXPECT_TRUE(world.sent.empty()) << "sent before the role is known";
+  role->complete();
+  ex.runUntilIdle();
+  ASSERT_EQ(world.sent.size(), 1u);
+  EXPECT_EQ(sentText(0), "/levelup 3");
+
+  chat.sendRaw("/levelup 4");
+  role->completeError(std::make_exception_ptr(std::runtime_error("503")));
+  ex.runUntilIdle();
+  ASSERT_EQ(world.sent.size(), 2u);
+  EXPECT_EQ(sentText(1), "/levelup 4");
+
+  chat.sendRaw("/levelup 5");
+  chat.ports = {};  // the world left while the role loaded
+  role->complete();
+  ex.runUntilIdle();
+  EXPECT_EQ(world.sent.size(), 2u);
+  chatSafetyPorts() = {};
 }
 
 }  // namespace chat_state_test
@@ -330,7 +371,7 @@ TEST_F(ChatFixture, AnswersToTheOwnLinesShowInThePlayersViewWithTheAdminExplanat
   EXPECT_EQ(lastSystem(), "The account service at 127.0.0.1 has ann as a player, not an admin.");
   chatSafetyPorts() = {};
 
-  connected = false;
+  world.online = false;
   chat.sendRaw("/item 1");
   EXPECT_EQ(lastSystem(), "Not connected to the server. Try again once you are back in the world.");
   EXPECT_TRUE(sent.empty());

@@ -357,8 +357,8 @@ TEST(GameScreenWorld, AReleaseSomethingElseTookStillEndsTheHeldWalk) {
   enterSoloWorld(t);
   ASSERT_TRUE(equipmentStateManager().hudCharacter()) << "the world did not bind its hero";
   for (int i = 0; i < 30; ++i) t.pump(engine::milliseconds(16));
-  ASSERT_TRUE(chatState().ports.senderContext);
-  auto tileX = [] { return chatState().ports.senderContext().x / 16; };
+  ASSERT_TRUE(chatState().ports.world);
+  auto tileX = [] { return chatState().ports.world->sender().x / 16; };
   const double start = tileX();
   for (const uint32_t key : {uint32_t('d'), uint32_t('a')}) {
     const double before = tileX();
@@ -425,8 +425,8 @@ TEST(GameScreenWorld, ATouchLongPressOnAChatLineOpensItsSheet) {
   e.fromName = "Ann";
   e.text = "meet at the well";
   // Said beside the hero, on its floor.
-  ASSERT_TRUE(chatState().ports.senderContext);
-  const ChatSenderContext here = chatState().ports.senderContext();
+  ASSERT_TRUE(chatState().ports.world);
+  const ChatSenderContext here = chatState().ports.world->sender();
   e.floorId = here.floorId;
   e.x = here.x + 1;
   e.y = here.y;

@@ -294,7 +294,7 @@ class ChatPanelState : public ViewState<ChatPanelView> {
 
   V inputRow(ChatState& chat) {
     TextFieldOptions o;
-    const bool connected = chat.ports.simConnected && chat.ports.simConnected();
+    const bool connected = chat.ports.world && chat.ports.world->connected();
     if (auto pm = chat.activePrivateDisplayName())
       o.hint = L10n::trf("Message {pm}…", {{"pm", *pm}});
     else

@@ -14,6 +14,7 @@
 #include "platform/runtime/executor.h"
 #include "sim/admin/admin_command_authority.h"
 #include "sim/bots/virtual_player_chat_command.h"
+#include "sim/client_runtime.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_social.h"
@@ -173,12 +174,14 @@ int64_t ChatState::nowMs() const {
 }
 
 std::string ChatState::localActorId() const {
-  if (ports.simActorId)
-    if (auto id = ports.simActorId(); id && !id->empty()) return *id;
+  if (ports.world)
+    if (auto id = ports.world->actorId(); id && !id->empty()) return *id;
   return "local";
 }
 
-ChatSenderContext ChatState::senderContext() const { return ports.senderContext ? ports.senderContext() : ChatSenderContext{}; }
+ChatSenderContext ChatState::senderContext() const { return ports.world ? ports.world->sender() : ChatSenderContext{}; }
+
+bool ChatState::runsAuthority() const { return ports.runtime && ports.runtime->runsAuthority(); }
 
 void ChatState::push(ChatMessage m) {
   m.seq = ++_nextSeq;
@@ -315,7 +318,7 @@ void ChatState::applySimChat(const ChatEvent& e) {
   ChatChannelType channel = ChatChannelType::say;
   for (ChatChannelType c : {ChatChannelType::yell, ChatChannelType::whisper, ChatChannelType::guild})
     if (chatChannelName(c) == e.channel) channel = c;
-  if (ports.blocks && ports.blocks(e.fromName)) return;
+  if (ports.world && ports.world->blocks(e.fromName)) return;
   const ChatSenderContext me = senderContext();
   if (!ChatAuthority::visibleToListener(chatChannelName(channel), e.entityBubbleKey, e.actorId, e.floorId,
                                         localActorId(), me.floorId, e.x, e.y, me.x, me.y, e.toActorId)) {
@@ -422,13 +425,13 @@ ChatSendInput ChatState::resolveSendInput(const std::string& line) const {
 
 void ChatState::submitChatIntent(ChatChannelType channel, const std::string& text,
                                  const std::optional<std::string>& target) {
-  if (!ports.submitIntent) return;  // no world loaded: shown, not sent
+  if (!ports.runtime) return;  // no world loaded: shown, not sent
   ChatIntent intent;
   intent.actorId = localActorId();
   intent.channel = std::string(chatChannelName(channel));
   intent.text = text;
   intent.whisperTarget = target;
-  ports.submitIntent(makeIntent(std::move(intent)));
+  ports.runtime->submitIntent(makeIntent(std::move(intent)));
 }
 
 engine::Future<void> ChatState::sendAdminAfterRoleLoad(std::string line) {
@@ -453,8 +456,8 @@ void ChatState::submitInput() {
 void ChatState::sendRaw(const std::string& line) {
   if (AdminCommandAuthority::isAdminCommand(line)) {
     // The server decides; a line that never reached a world is refused here.
-    const bool authority = ports.runsSimAuthority && ports.runsSimAuthority();
-    if (!ports.submitIntent) {
+    const bool authority = runsAuthority();
+    if (!ports.runtime) {
       addAnswer("Enter the world first, then try again.");
     } else if (!authority && !connected()) {
       addAnswer("Not connected to the server. Try again once you are back in the world.");
@@ -469,7 +472,7 @@ void ChatState::sendRaw(const std::string& line) {
   if (auto party = parsePartyChatCommand(line)) {
     if (party->kind == PartyChatCommandKind::invite) addAnswer("Invited " + trimmed(party->name) + " to your party.");
     if (party->kind == PartyChatCommandKind::leave) addAnswer("Leaving the party.");
-    if (ports.partyCommand) ports.partyCommand(*party);
+    if (ports.world) ports.world->partyCommand(*party);
     return;
   }
   if (auto bot = parseVirtualPlayerChatCommand(line)) {
@@ -481,8 +484,8 @@ void ChatState::sendRaw(const std::string& line) {
   const bool whisperCommand = startsWith(trimmedLine, "/w ") || startsWith(trimmedLine, "/whisper ");
   if (whisperCommand) {
     std::vector<std::string> known = tabWhisperNames();
-    if (ports.sessionPlayerNames)
-      for (std::string& n : ports.sessionPlayerNames()) known.push_back(std::move(n));
+    if (ports.world)
+      for (std::string& n : ports.world->sessionPlayerNames()) known.push_back(std::move(n));
     auto [name, message] = splitWhisperRest(trimmed(trimmedLine.substr(trimmedLine[2] == ' ' ? 3 : 9)), known);
     in = {ChatChannelType::whisper, message, name};
   }
@@ -494,7 +497,7 @@ void ChatState::sendRaw(const std::string& line) {
     addAnswer("Message too long (max 255 characters).");
     return;
   }
-  if (in.channel == ChatChannelType::guild && !(ports.inGuild && ports.inGuild())) {
+  if (in.channel == ChatChannelType::guild && !(ports.world && ports.world->inGuild())) {
     addAnswer(connected() ? "You are not in a guild." : "Guilds are available on online worlds.");
     return;
   }
@@ -509,7 +512,7 @@ void ChatState::sendRaw(const std::string& line) {
       addAnswer("Player \"" + target + "\" not found.");
       return;
     }
-    if (ports.blocks && ports.blocks(target)) {
+    if (ports.world && ports.world->blocks(target)) {
       addAnswer("You have blocked that player.");
       return;
     }
@@ -528,15 +531,14 @@ void ChatState::sendVirtualPlayerCommand(const VirtualPlayerChatCommand& command
     addAnswer(command.message.value_or(std::string(kVirtualPlayerUsage)));
     return;
   }
-  const bool authority = ports.runsSimAuthority && ports.runsSimAuthority();
-  if (!ports.submitIntent || (!authority && !connected())) {
+  if (!ports.runtime || (!runsAuthority() && !connected())) {
     addAnswer("Connect to the world sim, or play local solo, to spawn bots.");
     return;
   }
   if (command.kind == VirtualPlayerChatKind::despawn) {
     DespawnVirtualPlayerIntent intent;
     intent.requestingActorId = localActorId();
-    ports.submitIntent(makeIntent(std::move(intent)));
+    ports.runtime->submitIntent(makeIntent(std::move(intent)));
     addAnswer("Despawned your virtual players");
     return;
   }
@@ -547,7 +549,7 @@ void ChatState::sendVirtualPlayerCommand(const VirtualPlayerChatCommand& command
   intent.weaponProficiency = command.weaponProficiency;
   intent.equipmentGroup = command.equipmentGroup;
   intent.summonCreatureId = command.summonCreatureId;
-  ports.submitIntent(makeIntent(std::move(intent)));
+  ports.runtime->submitIntent(makeIntent(std::move(intent)));
 }
 
 ChatState& chatState() {

@@ -23,6 +23,7 @@ enum class ChatEnterAction { open, send, close };
 // Enter outside the input: open a hidden chat, send left-over text, close an empty one.
 ChatEnterAction chatEnterAction(bool shown, const std::string& inputText);
 
+class ClientRuntime;
 struct VirtualPlayerChatCommand;
 
 struct ChatEvent;
@@ -92,21 +93,31 @@ struct ChatSenderContext {
   double x = 0, y = 0;
 };
 
-// What the chat asks of the running world; each one may be missing.
-struct ChatPorts {
-  // Sends an intent; none while no world is loaded (then nothing is sent).
-  std::function<void(const SimIntentPtr&)> submitIntent;
-  std::function<bool()> simConnected;
-  // This client runs the simulation itself (solo play, a co-op host).
-  std::function<bool()> runsSimAuthority;
-  std::function<std::optional<std::string>()> simActorId;
-  std::function<ChatSenderContext()> senderContext;
+// What the chat reads of the game and hands on to it. The game answers it the
+// same way in every way it runs (the session, the guild, the block list).
+class ChatWorld {
+ public:
+  virtual ~ChatWorld() = default;
+  // The world session welcomed this client.
+  virtual bool connected() const = 0;
+  // The actor the world knows this client as; none (or empty) before a welcome.
+  virtual std::optional<std::string> actorId() const = 0;
+  virtual ChatSenderContext sender() const = 0;
   // The names of the players the session's last snapshot holds.
-  std::function<std::vector<std::string>()> sessionPlayerNames;
-  std::function<bool()> inGuild;
-  std::function<bool(const std::string& name)> blocks;
+  virtual std::vector<std::string> sessionPlayerNames() const = 0;
+  virtual bool inGuild() const = 0;
+  virtual bool blocks(const std::string& name) const = 0;
   // A typed party command, for the party state to carry out.
-  std::function<void(const PartyChatCommand&)> partyCommand;
+  virtual void partyCommand(const PartyChatCommand& command) = 0;
+};
+
+// The running world the chat speaks into; both none while no world is loaded.
+struct ChatPorts {
+  // This world's door for intents, which also says whether this client runs
+  // the simulation itself (solo play, a co-op host). None: nothing is sent.
+  const ClientRuntime* runtime = nullptr;
+  // None: the default sender, never connected, no guild, no one blocked.
+  ChatWorld* world = nullptr;
 };
 
 class ChatState : public ChangeNotifier {
@@ -197,7 +208,8 @@ class ChatState : public ChangeNotifier {
   int64_t nowMs() const;
   std::string localActorId() const;
   ChatSenderContext senderContext() const;
-  bool connected() const { return ports.simConnected && ports.simConnected(); }
+  bool connected() const { return ports.world && ports.world->connected(); }
+  bool runsAuthority() const;
   void push(ChatMessage m);
   void noteWhisperTab(const ChatMessage& m);
   void ensurePrivateTab(const std::string& name, bool activate);

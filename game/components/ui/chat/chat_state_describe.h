@@ -8,9 +8,7 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(ChatPorts, (), (
-    submitIntent, simConnected, runsSimAuthority, simActorId, senderContext, sessionPlayerNames, inGuild, blocks,
-    partyCommand))
+BOOST_DESCRIBE_STRUCT(ChatPorts, (), (runtime, world))
 // The state's own hooks beside its ports, by hand: it is no aggregate.
 BOOST_DESCRIBE_STRUCT(ChatState, (), (submitHook, clockMs))
 

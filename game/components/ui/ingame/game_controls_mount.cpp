@@ -342,38 +342,34 @@ void GameControlsMount::_wireHud() {
   };
 }
 
-// The chat's doors to the world: its intents, the hero as sender and
-// listener, the session's players for whisper names, and party commands.
-void GameControlsMount::_wireChat() {
-  Wiring* p = _p.get();
-  ChatPorts& c = chatState().ports;
-  c.submitIntent = [p](const SimIntentPtr& intent) {
-    if (p->runtime()) p->runtime()->submitIntent(intent);
-  };
-  c.simConnected = [] { return simSession().isConnected(); };
-  c.runsSimAuthority = [p] { return p->runtime() && p->runtime()->runsAuthority(); };
-  c.simActorId = [] { return simSession().actorId; };
-  c.senderContext = [p] {
+// The chat's side of the game: the hero as sender and listener, the
+// session's players for whisper names, the guild, the block list and the
+// party's commands, the party state's own operations.
+class GameControlsMount::ChatOfHero final : public ChatWorld {
+ public:
+  explicit ChatOfHero(Wiring* p) : _p(p) {}
+  bool connected() const override { return simSession().isConnected(); }
+  std::optional<std::string> actorId() const override { return simSession().actorId; }
+  ChatSenderContext sender() const override {
     ChatSenderContext me;
-    me.floorId = p->world.floorId();
-    if (Character* h = p->hero()) {
+    me.floorId = _p->world.floorId();
+    if (Character* h = _p->hero()) {
       if (!h->displayName.empty()) me.displayName = h->displayName;
       me.x = h->position.x;
       me.y = h->position.y;
     }
     return me;
-  };
-  c.inGuild = [] { return guildState().guild.has_value(); };
-  c.blocks = [](const std::string& name) { return chatSafety().blocks(name); };
-  c.sessionPlayerNames = [] {
+  }
+  std::vector<std::string> sessionPlayerNames() const override {
     std::vector<std::string> names;
     if (const auto& snap = simSession().lastSnapshot)
       for (const auto& player : snap->rosterPlayers())
         if (const auto* n = player.if_contains("name"); n && n->is_string()) names.emplace_back(n->as_string());
     return names;
-  };
-  // The party's chat commands are the party state's own operations.
-  c.partyCommand = [](const PartyChatCommand& command) {
+  }
+  bool inGuild() const override { return guildState().guild.has_value(); }
+  bool blocks(const std::string& name) const override { return chatSafety().blocks(name); }
+  void partyCommand(const PartyChatCommand& command) override {
     PartyState& party = partyState();
     switch (command.kind) {
       case PartyChatCommandKind::invite: party.inviteByName(command.name); break;
@@ -382,7 +378,16 @@ void GameControlsMount::_wireChat() {
       case PartyChatCommandKind::accept: party.acceptInvite(); break;
       case PartyChatCommandKind::decline: party.declineInvite(); break;
     }
-  };
+  }
+
+ private:
+  Wiring* _p;
+};
+
+// The chat speaks through this world's runtime while the mount stands.
+void GameControlsMount::_wireChat() {
+  _p->chat = std::make_unique<ChatOfHero>(_p.get());
+  chatState().ports = {_p->runtime(), _p->chat.get()};
   _wireParty();
 }
 
@@ -451,6 +456,7 @@ GameControlsMount::~GameControlsMount() {
   skillTreeState().submit = nullptr;
   authoritativeCombatDisplay().localRefresh = nullptr;
   socialIntentPorts() = {};
+  if (chatState().ports.world == _p->chat.get()) chatState().ports = {};
   partyHudPorts() = {};
   playerInspectState().viewerInCombat = nullptr;
   playerInspectState().viewerMoving = nullptr;

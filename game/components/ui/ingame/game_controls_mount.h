@@ -71,6 +71,8 @@ class GameControlsMount {
   class HeroControls;
   // The game screen's controls over the running hero (game_controls_ports.cpp).
   class HudOfHero;
+  // The chat's side of the game (game_controls_mount.cpp).
+  class ChatOfHero;
   void _plugHudControls();
   static engine::ui::V automationToggles(Wiring* p);  // game_controls_automation.cpp
   // The character window's tab bodies and the Skills tab's hero

@@ -46,6 +46,8 @@ struct GameControlsMount::Wiring {
   std::unique_ptr<ActionBarWorld> barWorld;
   // What the game screen asks of the controls, while this mount plugs them in.
   std::unique_ptr<HudControls> hud;
+  // The chat's side of the game, while this mount wires the chat.
+  std::unique_ptr<ChatWorld> chat;
   // The hunt's casts and party heals read the hero's spells and party.
   AutoHuntHeroPorts huntPorts;
   CharacterAutoHuntBrain brain{&huntPorts};
