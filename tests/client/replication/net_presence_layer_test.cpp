@@ -104,10 +104,10 @@ TEST_F(PresenceLayerTest, AStepSendsThePoseAtOnceAndTheBeatCountsFromIt) {
   }
   EXPECT_EQ(poseFrames, (std::vector<int>{4, 8}));
   // Offline or behind the gate a step sends nothing.
-  layer->publisher.blocked = [] { return true; };
+  presenceWorld->blocked = [] { return true; };
   layer->publishStepPose();
   disconnect();
-  layer->publisher.blocked = nullptr;
+  presenceWorld->blocked = nullptr;
   layer->publishStepPose();
   EXPECT_EQ(posesSent(), 3u);
 }
@@ -115,7 +115,7 @@ TEST_F(PresenceLayerTest, AStepSendsThePoseAtOnceAndTheBeatCountsFromIt) {
 TEST_F(PresenceLayerTest, NothingIsPublishedWhileTheGateIsShut) {
   t = connect();
   bool blocked = true;
-  layer->publisher.blocked = [&] { return blocked; };
+  presenceWorld->blocked = [&] { return blocked; };
   t->sent.clear();
   for (int i = 0; i < 60; ++i) layer->update(0.05);
   EXPECT_EQ(posesSent(), 0u);
@@ -163,6 +163,27 @@ TEST_F(PresenceLayerTest, LookupsSkipOtherFloors) {
   EXPECT_EQ(layer->proxyAtWorld({4, 4}), nullptr) << "a player hidden on another floor is not tapped";
 }
 
+// The hero lets go of a followed player left on another floor or who leaves,
+// and of nobody else.
+TEST_F(PresenceLayerTest, TheFollowedPlayerIsLetGoOffTheFloorOrWhenItLeaves) {
+  int cleared = 0;
+  std::string followed = "b-1";
+  presenceWorld->isFollowed = [&](const NetPlayerProxy& p) { return p.peerId == followed; };
+  presenceWorld->clearFollow = [&] { ++cleared; };
+  layer->applySimActorPose(remotePose("b-1", 0, 0), true);
+  layer->applySimActorPose(remotePose("b-2", 32, 0), true);
+  layer->removeSimActor("b-2");
+  layer->applySimActorPose(remotePose("b-1", 16, 0), true);
+  EXPECT_EQ(cleared, 0) << "another player leaving, or the followed one stepping, keeps the follow";
+  floorId = 2;
+  layer->refreshLocalFloorVisibility();
+  EXPECT_EQ(cleared, 1);
+  floorId = 1;
+  layer->refreshLocalFloorVisibility();
+  layer->removeSimActor("b-1");
+  EXPECT_EQ(cleared, 2);
+}
+
 // A press on another player held past the hold opens the card; one the
 // gesture gave up (it became a pan) opens nothing later on its own.
 TEST_F(PresenceLayerTest, APressGivenUpOpensNoCardAfterwards) {
@@ -183,8 +204,9 @@ TEST_F(PresenceLayerTest, APressGivenUpOpensNoCardAfterwards) {
 
 TEST_F(PresenceLayerTest, RemovingAnActorWithoutAProxyStillTellsTheHub) {
   std::vector<std::string> told;
-  auto l = std::make_shared<NetPresenceLayer>(
-      nullptr, [] { return int64_t(1); }, [&](const std::string& id) { told.push_back(id); }, nullptr, nullptr);
+  auto site = std::make_unique<PresenceWorldRecorder>();
+  site->presence.peerRemoved = [&](const std::string& id) { told.push_back(id); };
+  auto l = std::make_shared<NetPresenceLayer>(nullptr, nullptr, std::move(site));
   l->removeSimActor("ghost");
   EXPECT_EQ(told, std::vector<std::string>{"ghost"});
 }

@@ -41,8 +41,9 @@ struct ReplicationFixture : ::testing::Test {
   std::unique_ptr<NetWorldSync> sync;
   std::shared_ptr<PlayerCorpseLayer> corpses = std::make_shared<PlayerCorpseLayer>();
   std::shared_ptr<NetPresenceLayer> layer;
-  // What the layer's proxies ask of the world (owned by the layer).
+  // What the layer and its proxies ask of the world (owned by the layer).
   ProxyCalls* proxyWorld = nullptr;
+  PresenceCalls* presenceWorld = nullptr;
   int64_t floorId = 1;
   std::vector<SimIntentPtr> localIntents;
   bool serverCharacter = false, arenaForced = false, pvp = false;
@@ -75,28 +76,30 @@ struct ReplicationFixture : ::testing::Test {
     sync->load();
 
     // The proxies find their counterparts in the hub, as the world's do.
-    auto site = std::make_unique<ProxyWorldRecorder>();
+    auto site = std::make_unique<PresenceWorldRecorder>();
     proxyWorld = &site->calls;
     proxyWorld->counterpart = [this](const std::string& id, bool ensure) {
       if (ensure) sync->ensureRemoteSim(id);
       return sync->remoteSim(id);
     };
     proxyWorld->pvpEnabled = [this] { return pvp; };
-    layer = std::make_shared<NetPresenceLayer>(
-        corpses.get(), [this] { return floorId; },
-        [this](const std::string& id) {
-          if (sync) sync->removeRemotePeer(id);
-        },
-        floor.world.get(), std::move(site));
-    PresencePublisher& pub = layer->publisher;
+    presenceWorld = &site->presence;
+    PresenceCalls& pub = *presenceWorld;
     pub.connected = [this] { return session->isConnected(); };
     pub.actorId = [this] { return session->actorId; };
     pub.welcomeCount = [this] { return session->welcomeCount; };
-    pub.pvpEnabled = [this] { return pvp; };
     pub.localPose = [this] { return heroPose; };
     pub.publishPose = [this](const boost::json::object& o) { session->publishPose(o); };
     pub.requestCombatState = [this] { session->requestCombatState(); };
     pub.setPvpEnabled = [this](bool on) { session->setPvpEnabled(on); };
+    pub.currentFloorId = [this] { return floorId; };
+    pub.peerRemoved = [this](const std::string& id) {
+      if (sync) sync->removeRemotePeer(id);
+    };
+    pub.isInActiveMatch = [this](const std::string& id) {
+      return sync && sync->presence().arenaMatchActorIds.count(id) != 0;
+    };
+    layer = std::make_shared<NetPresenceLayer>(corpses.get(), floor.world.get(), std::move(site));
   }
 
   void TearDown() override {

@@ -7,24 +7,19 @@
 
 namespace vorthune {
 
-NetPresenceLayer::NetPresenceLayer(PlayerCorpseLayer* corpseLayer, std::function<int64_t()> currentFloorId,
-                                   std::function<void(const std::string&)> onPeerRemoved, WorldManager* worldManager,
-                                   std::unique_ptr<ProxyWorld> proxyWorld)
-    : _corpseLayer(corpseLayer),
-      _currentFloorId(std::move(currentFloorId)),
-      _onPeerRemoved(std::move(onPeerRemoved)),
-      _worldManager(worldManager),
-      _proxyWorld(std::move(proxyWorld)) {}
+NetPresenceLayer::NetPresenceLayer(PlayerCorpseLayer* corpseLayer, WorldManager* worldManager,
+                                   std::unique_ptr<PresenceWorld> world)
+    : _corpseLayer(corpseLayer), _worldManager(worldManager), _world(std::move(world)) {}
 
 bool NetPresenceLayer::isLocal(const std::string& id) const {
-  const auto own = publisher.actorId ? publisher.actorId() : std::nullopt;
+  const auto own = _world->actorId();
   return own && *own == id;
 }
 
 NetPlayerProxy& NetPresenceLayer::ensurePeer(const std::string& actorId, const std::string& name) {
   if (auto* p = _proxies.find(actorId)) return **p;
   auto proxy = std::make_shared<NetPlayerProxy>(name, actorId, _worldManager);
-  proxy->site = _proxyWorld.get();
+  proxy->site = _world.get();
   proxy->owner = this;
   _proxies.set(actorId, proxy);
   add(proxy);
@@ -33,7 +28,7 @@ NetPlayerProxy& NetPresenceLayer::ensurePeer(const std::string& actorId, const s
 }
 
 void NetPresenceLayer::unfollowIfFollowed(NetPlayerProxy& p) {
-  if (isFollowed && isFollowed(p) && clearFollow) clearFollow();
+  if (_world->isFollowed(p)) _world->clearFollow();
 }
 
 void NetPresenceLayer::removePeer(const std::string& actorId) {
@@ -44,7 +39,7 @@ void NetPresenceLayer::removePeer(const std::string& actorId) {
     (*proxy)->owner = nullptr;
     (*proxy)->removeFromParent();
   }
-  if (_onPeerRemoved) _onPeerRemoved(actorId);
+  _world->peerRemoved(actorId);
 }
 
 void NetPresenceLayer::clearAll() {
@@ -68,7 +63,7 @@ void NetPresenceLayer::applySimActorPose(const NetPose& pose, bool authoritySnap
   if (pose.peerId.empty() || isLocal(pose.peerId) || isStale(pose)) return;
   _simManaged.insert(pose.peerId);
   NetPlayerProxy& proxy = ensurePeer(pose.peerId, retainRemotePlayerName(pose.name, pose.nameOmitted, std::nullopt));
-  const bool local = pose.floorId == (_currentFloorId ? _currentFloorId() : 0);
+  const bool local = pose.floorId == (_world->currentFloorId());
   proxy.floorId = pose.floorId;
   proxy.onLocalFloor = local;
   if (!local) unfollowIfFollowed(proxy);
@@ -84,8 +79,7 @@ void NetPresenceLayer::warpSimActor(const std::string& actorId, int64_t floorId,
   const bool existed = _proxies.contains(actorId);
   NetPlayerProxy& proxy = ensurePeer(actorId, name);
   if (existed && !name.empty()) proxy.name = name;
-  RemoteMovementPresentation::warpToAuthority(floorId, hp, _currentFloorId ? _currentFloorId() : 0, maxHp, &proxy,
-                                              tileX, tileY);
+  RemoteMovementPresentation::warpToAuthority(floorId, hp, _world->currentFloorId(), maxHp, &proxy, tileX, tileY);
   syncProxyCorpseLayer(proxy);
 }
 
@@ -102,16 +96,16 @@ NetPlayerProxy* NetPresenceLayer::moverFor(const std::string& actorId, const std
 
 void NetPresenceLayer::applyActorPulled(const ActorPulledEvent& e, const std::optional<std::string>& name) {
   if (NetPlayerProxy* p = moverFor(e.actorId, name))
-    RemoteMovementPresentation::applyActorPulled(e, _currentFloorId ? _currentFloorId() : 0, p);
+    RemoteMovementPresentation::applyActorPulled(e, _world->currentFloorId(), p);
 }
 
 void NetPresenceLayer::applyMoveStarted(const MoveStartedEvent& e, const std::optional<std::string>& name) {
   if (NetPlayerProxy* p = moverFor(e.actorId, name))
-    RemoteMovementPresentation::applyMoveStarted(e, _currentFloorId ? _currentFloorId() : 0, p);
+    RemoteMovementPresentation::applyMoveStarted(e, _world->currentFloorId(), p);
 }
 
 bool NetPresenceLayer::arenaCorpse(const NetPlayerProxy& p) const {
-  return isArenaCorpse(p.hp, isInActiveMatch && isInActiveMatch(p.peerId), p.floorId);
+  return isArenaCorpse(p.hp, _world->isInActiveMatch(p.peerId), p.floorId);
 }
 
 void NetPresenceLayer::syncProxyCorpseLayer(NetPlayerProxy& proxy) {
@@ -121,7 +115,7 @@ void NetPresenceLayer::syncProxyCorpseLayer(NetPlayerProxy& proxy) {
     proxy.corpseSuppressed = true;
   } else {
     proxy.corpseSuppressed = false;
-    const bool inMatch = isInActiveMatch && isInActiveMatch(proxy.peerId);
+    const bool inMatch = _world->isInActiveMatch(proxy.peerId);
     if (_corpseLayer && PlayerCorpse::shouldParentOnCorpseUnderlay(proxy.floorId, proxy.hp, inMatch))
       wanted = _corpseLayer;
   }
@@ -131,7 +125,7 @@ void NetPresenceLayer::syncProxyCorpseLayer(NetPlayerProxy& proxy) {
 }
 
 void NetPresenceLayer::refreshLocalFloorVisibility() {
-  const int64_t floor = _currentFloorId ? _currentFloorId() : 0;
+  const int64_t floor = _world->currentFloorId();
   for (auto [id, proxy] : _proxies) {
     proxy->onLocalFloor = proxy->floorId == floor;
     if (!proxy->onLocalFloor) unfollowIfFollowed(*proxy);
@@ -176,27 +170,27 @@ NetPlayerProxy* NetPresenceLayer::proxyAtWorld(engine::e2d::Vector2 point) const
 // ---- publishing -------------------------------------------------------------------------
 
 NetPose NetPresenceLayer::buildLocalPose() const {
-  NetPose pose = publisher.localPose ? publisher.localPose() : NetPose{};
-  const bool connected = ask(publisher.connected);
-  const auto own = publisher.actorId ? publisher.actorId() : std::nullopt;
+  NetPose pose = _world->localPose();
+  const bool connected = _world->connected();
+  const auto own = _world->actorId();
   pose.peerId = connected && own ? *own : "local";
-  pose.floorId = _currentFloorId ? _currentFloorId() : pose.floorId;
+  pose.floorId = _world->currentFloorId();
   return pose;
 }
 
 void NetPresenceLayer::update(double dt) {
-  if (!ask(publisher.connected)) {
+  if (!_world->connected()) {
     _lastPublishedAppearance.reset();
     return;
   }
   _publishAccumulator += dt;
-  if (ask(publisher.blocked)) return;
+  if (_world->blocked()) return;
   if (_publishAccumulator < kPublishSeconds) return;
   publishRhythmPose();
 }
 
 void NetPresenceLayer::publishStepPose() {
-  if (!ask(publisher.connected) || ask(publisher.blocked)) return;
+  if (!_world->connected() || _world->blocked()) return;
   publishRhythmPose();
 }
 
@@ -205,27 +199,27 @@ void NetPresenceLayer::publishRhythmPose() {
   _publishAccumulator = 0;
   const NetPose pose = buildLocalPose();
   const bool full = !_lastPublishedAppearance || !(*_lastPublishedAppearance == pose.appearance);
-  if (publisher.publishPose) publisher.publishPose(full ? pose.toJson() : pose.toMovementJson());
+  _world->publishPose(full ? pose.toJson() : pose.toMovementJson());
   if (full) _lastPublishedAppearance = pose.appearance;
-  if (due && publisher.requestCombatState) publisher.requestCombatState();
+  if (due) _world->requestCombatState();
   publishPvpIfChanged();
 }
 
 void NetPresenceLayer::publishPvpIfChanged() {
-  const auto own = publisher.actorId ? publisher.actorId() : std::nullopt;
-  if (!ask(publisher.connected) || !own) return;
-  const std::pair<bool, int64_t> current{ask(publisher.pvpEnabled), publisher.welcomeCount ? publisher.welcomeCount() : 0};
+  const auto own = _world->actorId();
+  if (!_world->connected() || !own) return;
+  const std::pair<bool, int64_t> current{_world->pvpEnabled(), _world->welcomeCount()};
   if (_lastPvpPublication == current) return;
   _lastPvpPublication = current;
-  if (publisher.setPvpEnabled) publisher.setPvpEnabled(current.first);
+  _world->setPvpEnabled(current.first);
 }
 
 void NetPresenceLayer::publishSimPoseNow(bool includeAppearance) {
-  if (!ask(publisher.connected) || ask(publisher.blocked)) return;
+  if (!_world->connected() || _world->blocked()) return;
   const NetPose pose = buildLocalPose();
-  if (publisher.publishPose) publisher.publishPose(includeAppearance ? pose.toJson() : pose.toMovementJson());
+  _world->publishPose(includeAppearance ? pose.toJson() : pose.toMovementJson());
   if (includeAppearance) _lastPublishedAppearance = pose.appearance;
-  if (publisher.requestCombatState) publisher.requestCombatState();
+  _world->requestCombatState();
 }
 
 }  // namespace vorthune

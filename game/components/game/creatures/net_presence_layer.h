@@ -5,7 +5,6 @@
 // player's pose to the world session several times a second, with the
 // combat-state request and the PvP flag riding on that rhythm.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,33 +21,39 @@ namespace vorthune {
 
 class PlayerCorpseLayer;
 
-// What the layer publishes through and reads of the world session; the
-// world fills it from the session, tests from a recorder.
-struct PresencePublisher {
-  std::function<bool()> connected;
-  std::function<std::optional<std::string>()> actorId;
-  std::function<int64_t()> welcomeCount;
+// What the layer asks of the world beyond what its proxies ask: the world
+// session it publishes the hero's pose through, the floor on view, the hub
+// told of a peer that left, the arena match and the hero's follow. The solo
+// world answers in every way the game runs (`SoloWorld::PresenceSite`,
+// solo_world_replication.cpp); a test answers with its recorder.
+class PresenceWorld : public ProxyWorld {
+ public:
+  virtual bool connected() const = 0;
+  virtual std::optional<std::string> actorId() const = 0;
+  virtual int64_t welcomeCount() const = 0;
   // The world manager's sim-input gate: floor change, frozen link, connecting.
-  std::function<bool()> blocked;
-  std::function<bool()> pvpEnabled;
+  virtual bool blocked() const = 0;
   // The local player's pose as it stands now (peer id filled by the layer).
-  std::function<NetPose()> localPose;
-  std::function<void(const boost::json::object&)> publishPose;
-  std::function<void()> requestCombatState;
-  std::function<void(bool)> setPvpEnabled;
+  virtual NetPose localPose() const = 0;
+  virtual void publishPose(const boost::json::object& pose) = 0;
+  virtual void requestCombatState() = 0;
+  virtual void setPvpEnabled(bool on) = 0;
+  virtual int64_t currentFloorId() const = 0;
+  // The hub drops what it keeps of this actor (told even without a proxy).
+  virtual void peerRemoved(const std::string& actorId) = 0;
+  virtual bool isInActiveMatch(const std::string& actorId) const = 0;
+  // The character follows this proxy: unfollowed when it leaves the floor or goes.
+  virtual bool isFollowed(const NetPlayerProxy& proxy) const = 0;
+  virtual void clearFollow() = 0;
 };
 
 class NetPresenceLayer : public engine::e2d::Component {
  public:
   static constexpr double kPublishSeconds = 0.05;
 
-  // `proxyWorld` is what every proxy it makes asks of the world (none: an
-  // empty world).
-  NetPresenceLayer(PlayerCorpseLayer* corpseLayer, std::function<int64_t()> currentFloorId,
-                   std::function<void(const std::string&)> onPeerRemoved, WorldManager* worldManager,
-                   std::unique_ptr<ProxyWorld> proxyWorld);
+  // `world` is what the layer and every proxy it makes ask of the world.
+  NetPresenceLayer(PlayerCorpseLayer* corpseLayer, WorldManager* worldManager, std::unique_ptr<PresenceWorld> world);
 
-  PresencePublisher publisher;
   // Set where a y-sorted stage draws the proxies in their rows: the layer
   // then draws none itself (a fallen player's, under the corpse layer, still
   // draws there).
@@ -56,11 +61,6 @@ class NetPresenceLayer : public engine::e2d::Component {
   void renderTree(engine::gfx::Canvas& canvas) override {
     if (!stageDrawsProxies) Component::renderTree(canvas);
   }
-  std::function<bool(const std::string&)> isInActiveMatch;
-  // The character follows this proxy: unfollowed when it leaves the floor or goes.
-  std::function<bool(const NetPlayerProxy&)> isFollowed;
-  std::function<void()> clearFollow;
-
   void update(double dt) override;
   void onRemove() override;
 
@@ -103,13 +103,10 @@ class NetPresenceLayer : public engine::e2d::Component {
   NetPose buildLocalPose() const;
   void publishPvpIfChanged();
   void publishRhythmPose();
-  bool ask(const std::function<bool()>& f) const { return f && f(); }
 
   PlayerCorpseLayer* _corpseLayer;
-  std::function<int64_t()> _currentFloorId;
-  std::function<void(const std::string&)> _onPeerRemoved;
   WorldManager* _worldManager;
-  std::unique_ptr<ProxyWorld> _proxyWorld;
+  std::unique_ptr<PresenceWorld> _world;
   InsertionOrderedMap<std::string, std::shared_ptr<NetPlayerProxy>> _proxies;
   std::set<std::string> _simManaged;
   double _publishAccumulator = 0;

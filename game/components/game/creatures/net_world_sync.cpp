@@ -181,9 +181,6 @@ void NetWorldSync::remove() {
 void NetWorldSync::wireNetPresence(NetPresenceLayer* layer) {
   _layer = layer;
   if (!layer) return;
-  layer->isInActiveMatch = [this](const std::string& id) {
-    return _presence && _presence->arenaMatchActorIds.count(id) != 0;
-  };
   _presence->wirePresenceLayer();
   resyncMmoPlayersIfConnected();
   publishLocalPresence();

@@ -247,7 +247,7 @@ void SoloWorld::wireHero() {
   // Online, a shield switch asks the world for the combat state it now
   // counts (solo answers nothing: the session is not connected).
   _hero->onMagicShieldChanged = [this] {
-    if (_presence && _presence->publisher.requestCombatState) _presence->publisher.requestCombatState();
+    if (_presence) simSession().requestCombatState();
   };
   // A local death: the others see the fall now, not at the next beat. Where
   // this world runs the simulation, what the death cost is written at the

@@ -219,10 +219,11 @@ class SoloWorld::ReplicaSite final : public NetSyncWorld {
   SoloWorld& _w;
 };
 
-// What the other players' figures ask of this world: their counterparts in
-// the hub, the hero's target, follow and armed spell, the glow layer and the
-// scene, the same in every way the game runs.
-class SoloWorld::PresenceSite final : public ProxyWorld {
+// What the other players' layer and figures ask of this world: the session
+// the hero's pose goes out through, their counterparts in the hub, the
+// hero's target, follow and armed spell, the glow layer and the scene, the
+// same in every way the game runs.
+class SoloWorld::PresenceSite final : public PresenceWorld {
  public:
   explicit PresenceSite(SoloWorld& w) : _w(w) {}
 
@@ -252,6 +253,30 @@ class SoloWorld::PresenceSite final : public ProxyWorld {
   }
   void addFx(const std::shared_ptr<FxComponent>& fx, int64_t floor) override {
     if (_w._creatures) _w._creatures->addFx(fx, floor);
+  }
+
+  bool connected() const override { return simSession().isConnected(); }
+  std::optional<std::string> actorId() const override { return simSession().actorId; }
+  int64_t welcomeCount() const override { return simSession().welcomeCount; }
+  bool blocked() const override {
+    return _w._worldManager && _w._worldManager->simInputBlocked && _w._worldManager->simInputBlocked();
+  }
+  NetPose localPose() const override { return _w._hero ? soloHeroPose(*_w._hero) : NetPose{}; }
+  void publishPose(const boost::json::object& pose) override { simSession().publishPose(pose); }
+  void requestCombatState() override { simSession().requestCombatState(); }
+  void setPvpEnabled(bool on) override { simSession().setPvpEnabled(on); }
+  int64_t currentFloorId() const override { return _w.floorId(); }
+  void peerRemoved(const std::string& actorId) override {
+    if (_w._netSync) _w._netSync->removeRemotePeer(actorId);
+  }
+  bool isInActiveMatch(const std::string& actorId) const override {
+    return _w._netSync && _w._netSync->presence().arenaMatchActorIds.count(actorId) != 0;
+  }
+  bool isFollowed(const NetPlayerProxy& proxy) const override {
+    return _w._hero && _w._hero->followPeer().get() == static_cast<const FollowablePeer*>(&proxy);
+  }
+  void clearFollow() override {
+    if (_w._hero) _w._hero->clearFollowPeer();
   }
 
  private:
@@ -285,30 +310,10 @@ void SoloWorld::buildReplication(MyWorld& world) {
 // The other players as this world draws them, and the hero's pose it
 // publishes to them.
 void SoloWorld::buildPresence(MyWorld& world) {
-  _presence = std::make_shared<NetPresenceLayer>(
-      _corpses.get(), [this] { return floorId(); },
-      [this](const std::string& id) {
-        if (_netSync) _netSync->removeRemotePeer(id);
-      },
-      _worldManager.get(), std::make_unique<PresenceSite>(*this));
+  _presence =
+      std::make_shared<NetPresenceLayer>(_corpses.get(), _worldManager.get(), std::make_unique<PresenceSite>(*this));
   // The stage draws the players in their rows, behind what stands in front.
   _presence->stageDrawsProxies = true;
-  PresencePublisher& pub = _presence->publisher;
-  pub.connected = [] { return simSession().isConnected(); };
-  pub.actorId = [] { return simSession().actorId; };
-  pub.welcomeCount = [] { return simSession().welcomeCount; };
-  pub.blocked = [this] { return _worldManager && _worldManager->simInputBlocked && _worldManager->simInputBlocked(); };
-  pub.pvpEnabled = [] { return gameUiSettings().pvpEnabled; };
-  pub.localPose = [this] { return _hero ? soloHeroPose(*_hero) : NetPose{}; };
-  pub.publishPose = [](const boost::json::object& pose) { simSession().publishPose(pose); };
-  pub.requestCombatState = [] { simSession().requestCombatState(); };
-  pub.setPvpEnabled = [](bool on) { simSession().setPvpEnabled(on); };
-  _presence->isFollowed = [this](const NetPlayerProxy& proxy) {
-    return _hero && _hero->followPeer().get() == static_cast<const FollowablePeer*>(&proxy);
-  };
-  _presence->clearFollow = [this] {
-    if (_hero) _hero->clearFollowPeer();
-  };
   world.add(_presence);
   _netSync->wireNetPresence(_presence.get());
 }
