@@ -8,10 +8,12 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/bridge_ports.h"
 #include "components/game/scheduler/world_states.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/item_row.h"
 #include "sim/items/pets.h"
 #include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intents.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/spells/spell_access.h"
 #include "platform/runtime/frame_pacing.h"
 #include "sim/client_runtime.h"
@@ -376,8 +378,10 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
   Inventory& bag = c.inventory();
   ItemPtr item = bag.at(position);
   if (!item) return false;
-  if (ports.isForgeRecipe && ports.isForgeRecipe(item->classId)) return learnForgeRecipe(position, *item);
-  if (ports.isHeartbornChart && ports.isHeartbornChart(item->classId)) return readHeartbornChart(*item);
+  // A pattern is learnt by the forge and a heartborn chart is read, in every
+  // way the game runs.
+  if (ForgeCrafting::isRecipeItem(item->classId)) return learnForgeRecipe(position, *item);
+  if (HeartbornCatalog::isChartItem(item->classId)) return readHeartbornChart(*item);
   if (item->classId == kUnlearningTomeClassId) return readUnlearningTome();
   if (auto* potion = dynamic_cast<HealingItem*>(item.get())) {
     if (potionCooldown().remaining > 0) return false;

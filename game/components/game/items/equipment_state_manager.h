@@ -76,8 +76,6 @@ class EquipmentStateManager {
     std::function<void(const std::string& text, std::chrono::milliseconds duration)> banner;
     std::function<bool()> arenaBlocksPotions;
     std::function<bool(int64_t recipeClassId)> knowsForgeRecipe;
-    std::function<bool(int64_t classId)> isForgeRecipe;
-    std::function<bool(int64_t classId)> isHeartbornChart;
     // The item card's Bind: the action bar's bind popup for the item class,
     // with the card's name and bind subtitle and the picture of that very
     // item (its own bytes, else its art's asset). Unset: Bind does nothing.
