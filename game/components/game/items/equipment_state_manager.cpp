@@ -436,7 +436,7 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
 
 bool EquipmentStateManager::useRune(int64_t position, ElementalRune& rune) {
   if (RuneSpells::isMagicWallRune(rune.classId)) {
-    const bool entered = ports.useMagicWallRune && ports.useMagicWallRune(rune.classId);
+    const bool entered = ports.runes && ports.runes->useMagicWallRune(rune.classId);
     notifyUI();
     return entered;
   }
@@ -445,17 +445,17 @@ bool EquipmentStateManager::useRune(int64_t position, ElementalRune& rune) {
   if (!runtime()) {
     // Local play: the missile hits here and one unit is spent.
     if (rune.count() < 1 || RuneSpells::isSpellRune(rune.classId)) return false;
-    if (!ports.fireRuneMissile || !ports.fireRuneMissile(element, true)) return false;
+    if (!ports.runes || !ports.runes->fireMissile(element, true)) return false;
     runeCooldown().start();
     rune.setCount(rune.count() - 1);
     if (rune.count() < 1) character().inventory().removeItemAt(position);
     notifyUI();
     return true;
   }
-  const std::optional<Ports::RuneTarget> target = ports.runeTarget ? ports.runeTarget() : std::nullopt;
+  const std::optional<RuneCaster::Target> target = ports.runes ? ports.runes->target() : std::nullopt;
   if (!target || !target->inRange || !target->entityId) return false;
   // The missile shows at once; the damage and the spent unit come from the simulation.
-  if (ports.fireRuneMissile) ports.fireRuneMissile(element, false);
+  ports.runes->fireMissile(element, false);
   runeCooldown().start();
   UseRuneIntent i;
   i.actorId = actingActorId();

@@ -24,6 +24,7 @@ class BridgeCharacter;
 class ElementalRune;
 class WorldManager;
 class ClientRuntime;
+class RuneCaster;
 
 // What the manager needs of the local character: its bag and gear, its
 // class for the armour weight rule, its place for drops and its gold.
@@ -62,6 +63,24 @@ enum class EnhanceGemUseResult {
   godGemSuccess,
 };
 
+// What a rune used from the bag needs of the hero's spells (the world's
+// spell book implements it). The magic wall rune enters the wall's aiming
+// mode; a striking rune needs the hero's active target and shows its
+// missile (which starts the rune cooldown); without an intent hook the
+// missile hits.
+class RuneCaster {
+ public:
+  struct Target {
+    std::optional<int64_t> entityId;  // the target's simulation entity
+    bool inRange = false;             // within the heavy missile's range
+  };
+  virtual ~RuneCaster() = default;
+  virtual bool useMagicWallRune(int64_t runeClassId) = 0;
+  // None without a living target.
+  virtual std::optional<Target> target() const = 0;
+  virtual bool fireMissile(const std::string& element, bool applyDamageOnHit) = 0;
+};
+
 class EquipmentStateManager {
  public:
   static constexpr int64_t kUnlearningTomeClassId = 11460;
@@ -88,16 +107,8 @@ class EquipmentStateManager {
     std::function<engine::Future<bool>(const std::string& dungeonClassId, bool toBoss)> openInstanceFromScroll;
     // A random draw in [0, 1) for local gem uses.
     std::function<double()> draw;
-    // Runes. The magic wall rune enters the wall's aiming mode; a striking
-    // rune needs the character's active target and shows its missile (which
-    // starts the rune cooldown); without an intent hook the missile hits.
-    struct RuneTarget {
-      std::optional<int64_t> entityId;  // the target's simulation entity
-      bool inRange = false;             // within the heavy missile's range
-    };
-    std::function<bool(int64_t runeClassId)> useMagicWallRune;
-    std::function<std::optional<RuneTarget>()> runeTarget;
-    std::function<bool(const std::string& element, bool applyDamageOnHit)> fireRuneMissile;
+    // The hero's spells for runes; none: a rune does nothing.
+    std::shared_ptr<RuneCaster> runes;
   };
 
   EquipmentStateManager() = default;

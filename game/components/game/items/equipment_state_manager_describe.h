@@ -10,8 +10,7 @@ namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(EquipmentStateManager::Ports, (),
                       (actorId, now, banner, arenaBlocksPotions, knowsForgeRecipe, openHotbarBind,
-                       canOpenInstanceFromScroll, openInstanceFromScroll, draw, useMagicWallRune, runeTarget,
-                       fireRuneMissile))
+                       canOpenInstanceFromScroll, openInstanceFromScroll, draw, runes))
 
 // Its hook only: the manager is no aggregate, so a new hook is added here by hand.
 BOOST_DESCRIBE_STRUCT(EquipmentStateManager, (), (onCloseInventory))
