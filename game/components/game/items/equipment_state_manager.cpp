@@ -411,12 +411,11 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
   }
   if (auto* rune = dynamic_cast<ElementalRune*>(item.get())) return useRune(position, *rune);
   if (auto* scroll = dynamic_cast<DungeonScroll*>(item.get())) {
-    if (!ports.canOpenInstanceFromScroll || !ports.canOpenInstanceFromScroll(scroll->dungeonClassId)) return false;
-    if (!ports.openInstanceFromScroll) return false;
+    if (!ports.scrolls || !ports.scrolls->canOpen(scroll->dungeonClassId)) return false;
     // No intent spends the scroll when the instance opens: it is spent here
     // once the opening succeeded, found again by identity.
     std::weak_ptr<Item> weak = item;
-    engine::Future<bool> opening = ports.openInstanceFromScroll(scroll->dungeonClassId, scroll->opensAtBoss);
+    engine::Future<bool> opening = ports.scrolls->open(scroll->dungeonClassId, scroll->opensAtBoss);
     opening.onComplete([this, weak, opening] {
       if (opening.hasError() || !opening.get()) return;
       ItemPtr spent = weak.lock();

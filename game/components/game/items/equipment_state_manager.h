@@ -25,6 +25,7 @@ class ElementalRune;
 class WorldManager;
 class ClientRuntime;
 class RuneCaster;
+class DungeonScrollDoor;
 
 // What the manager needs of the local character: its bag and gear, its
 // class for the armour weight rule, its place for drops and its gold.
@@ -81,6 +82,15 @@ class RuneCaster {
   virtual bool fireMissile(const std::string& element, bool applyDamageOnHit) = 0;
 };
 
+// What a dungeon scroll read from the bag needs of the world: whether its
+// dungeon may open now (saying why not), and the opening.
+class DungeonScrollDoor {
+ public:
+  virtual ~DungeonScrollDoor() = default;
+  virtual bool canOpen(const std::string& dungeonClassId) const = 0;
+  virtual engine::Future<bool> open(const std::string& dungeonClassId, bool toBoss) = 0;
+};
+
 class EquipmentStateManager {
  public:
   static constexpr int64_t kUnlearningTomeClassId = 11460;
@@ -102,9 +112,8 @@ class EquipmentStateManager {
         std::function<void(int64_t classId, const std::string& name, const std::string& subtitle,
                            const SpriteBytes& iconBytes, const std::optional<std::string>& iconAsset)>;
     OpenHotbarBind openHotbarBind;
-    // The dungeon scroll hooks of the world: may open now, and the opening.
-    std::function<bool(const std::string& dungeonClassId)> canOpenInstanceFromScroll;
-    std::function<engine::Future<bool>(const std::string& dungeonClassId, bool toBoss)> openInstanceFromScroll;
+    // The world's door for dungeon scrolls; none: a scroll opens nothing.
+    std::shared_ptr<DungeonScrollDoor> scrolls;
     // A random draw in [0, 1) for local gem uses.
     std::function<double()> draw;
     // The hero's spells for runes; none: a rune does nothing.
