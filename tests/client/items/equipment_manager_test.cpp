@@ -295,13 +295,21 @@ TEST(ItemUseTest, ScrollsWithoutAnIntentAreSpentLocally) {
                                                   engine::e2d::Vector2{}, nullptr);
     f.hero.bag.items.push_back(scroll);
     f.hero.bag.addItem(item(kRing));
-    std::vector<std::pair<std::string, bool>> asked;
-    engine::Completer<bool> opening;
-    f.manager.ports.canOpenInstanceFromScroll = [&](const std::string&) { return c.allowed; };
-    f.manager.ports.openInstanceFromScroll = [&](const std::string& id, bool toBoss) {
-      asked.emplace_back(id, toBoss);
-      return opening.future();
+    struct Door final : DungeonScrollDoor {
+      bool canOpen(const std::string&) const override { return allowed; }
+      engine::Future<bool> open(const std::string& id, bool toBoss) override {
+        asked.emplace_back(id, toBoss);
+        return opening.future();
+      }
+      bool allowed = false;
+      std::vector<std::pair<std::string, bool>> asked;
+      engine::Completer<bool> opening;
     };
+    auto door = std::make_shared<Door>();
+    door->allowed = c.allowed;
+    f.manager.ports.scrolls = door;
+    auto& asked = door->asked;
+    auto& opening = door->opening;
     int closes = 0;
     f.manager.onCloseInventory = [&] { ++closes; };
     EXPECT_EQ(f.manager.useInventoryItem(0), c.allowed) << c.name;

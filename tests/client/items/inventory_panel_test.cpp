@@ -22,6 +22,8 @@
 #include "platform/ui/render_box.h"
 #include "sim/items/item_ports.h"
 #include "sim/protocol/intents.h"
+#include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_import.h"
 #include "sim/client_runtime.h"
 
 namespace vorthune::items_test {
@@ -145,12 +147,29 @@ std::vector<std::string> labels(const std::vector<ItemDetailAction>& a) {
   return out;
 }
 
+// The shard stack is a heartborn chart while this lives: the catalogue
+// names it and the bag rules bind it; the lore loaded before comes back.
+struct ShardStackIsAChart {
+  ShardStackIsAChart() {
+    LoreCatalog::loadFromJsonString(R"({"heartborn":[{"classId":"ember_heart","ordinal":1,"name":"Ember Heart",)"
+                                    R"("chartItemId":)" +
+                                    std::to_string(kShardStack) + "}],\"lore\":[]}");
+    items::ItemPorts::current().isChartItem = HeartbornCatalog::isChartItem;
+  }
+  ~ShardStackIsAChart() {
+    items::ItemPorts::current().isChartItem = nullptr;
+    LoreCatalog::clear();
+    if (hadLore) LoreCatalog::loadFromJsonString(map_scene::readText(*map_scene::bundleRoot(), QuestImport::lorePath));
+  }
+  const bool hadLore = !LoreCatalog::all().empty() || !HeartbornCatalog::entries().empty();
+};
+
 TEST(ItemDetailsActionsTest, ActionsByItemAndPlace) {
   ItemCatalogueFixture catalogue;
-  items::ItemPorts::current().isChartItem = [](int64_t id) { return id == kShardStack; };
+  ShardStackIsAChart chart;
+  ASSERT_TRUE(HeartbornCatalog::isChartItem(kShardStack));
   ItemDetailCallbacks all;
   all.onUnequip = all.onGemHint = all.onUse = all.onEquip = all.onBind = all.onDrop = [] {};
-  all.isChart = items::ItemPorts::current().isChartItem;
   ItemDetailCallbacks noUse = all;
   noUse.onUse = nullptr;
   struct Case {
@@ -171,7 +190,6 @@ TEST(ItemDetailsActionsTest, ActionsByItemAndPlace) {
       {"the tome reads", item(EquipmentStateManager::kUnlearningTomeClassId), false, &all, {"Read", "Bind", "Drop"}},
   };
   for (const auto& c : cases) EXPECT_EQ(labels(itemDetailsActions(*c.item, c.equipped, *c.cb)), c.want) << c.name;
-  items::ItemPorts::current().isChartItem = nullptr;
 }
 
 // The armour lines of a card follow the piece's weight: light armour

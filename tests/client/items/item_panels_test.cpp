@@ -712,17 +712,27 @@ TEST(StashRulesTest, GoldFieldAndCategoryTexts) {
 
 // ---- runes from the bag ---------------------------------------------------------------------
 
+// The hero's spells as a recorder: what the bag asked of them.
+struct RuneSpellsRecorder final : RuneCaster {
+  bool useMagicWallRune(int64_t id) override {
+    walls.push_back(id);
+    return true;
+  }
+  std::optional<Target> target() const override { return aimedAt; }
+  bool fireMissile(const std::string& element, bool damage) override {
+    fired.emplace_back(element, damage);
+    return fireAnswer;
+  }
+  std::vector<std::pair<std::string, bool>> fired;
+  std::vector<int64_t> walls;
+  bool fireAnswer = true;
+  std::optional<Target> aimedAt;
+};
+
 struct RuneWorld : HeroWorld {
   RuneWorld() {
     runeCooldown().remaining = 0;
-    manager.ports.fireRuneMissile = [this](const std::string& element, bool damage) {
-      fired.emplace_back(element, damage);
-      return fireAnswer;
-    };
-    manager.ports.useMagicWallRune = [this](int64_t id) {
-      walls.push_back(id);
-      return true;
-    };
+    manager.ports.runes = spells;
   }
   ~RuneWorld() { runeCooldown().remaining = 0; }
   std::shared_ptr<ElementalRune> rune(int64_t classId, int64_t count) {
@@ -731,13 +741,11 @@ struct RuneWorld : HeroWorld {
     hero.bag.items.push_back(r);
     return r;
   }
-  std::vector<std::pair<std::string, bool>> fired;
-  std::vector<int64_t> walls;
-  bool fireAnswer = true;
+  std::shared_ptr<RuneSpellsRecorder> spells = std::make_shared<RuneSpellsRecorder>();
 };
 
 TEST(RuneUseTest, WithAHookTheTargetDecides) {
-  using RT = EquipmentStateManager::Ports::RuneTarget;
+  using RT = RuneCaster::Target;
   struct Case {
     const char* name;
     std::optional<RT> target;
@@ -752,7 +760,7 @@ TEST(RuneUseTest, WithAHookTheTargetDecides) {
   for (const auto& c : cases) {
     RuneWorld f;
     f.hook();
-    f.manager.ports.runeTarget = [&c] { return c.target; };
+    f.spells->aimedAt = c.target;
     auto r = f.rune(kRune, 3);
     EXPECT_EQ(f.manager.useInventoryItem(0), c.sent) << c.name;
     ASSERT_EQ(f.sentOf<UseRuneIntent>().size(), c.sent ? 1u : 0u) << c.name;
@@ -762,7 +770,8 @@ TEST(RuneUseTest, WithAHookTheTargetDecides) {
     EXPECT_EQ(i.entityId, 42);
     EXPECT_EQ(i.element, "fire");
     EXPECT_EQ(i.itemClassId, kRune);
-    EXPECT_EQ(f.fired, (std::vector<std::pair<std::string, bool>>{{"fire", false}})) << "shown, no local damage";
+    EXPECT_EQ(f.spells->fired, (std::vector<std::pair<std::string, bool>>{{"fire", false}}))
+        << "shown, no local damage";
     EXPECT_FALSE(f.manager.useInventoryItem(0)) << "the rune cooldown runs";
   }
 }
@@ -772,20 +781,20 @@ TEST(RuneUseTest, LocallyTheRuneFiresAndSpendsAUnit) {
   auto r = f.rune(kRune, 2);
   ASSERT_TRUE(f.manager.useInventoryItem(0));
   EXPECT_EQ(r->count(), 1);
-  EXPECT_EQ(f.fired, (std::vector<std::pair<std::string, bool>>{{"fire", true}}));
+  EXPECT_EQ(f.spells->fired, (std::vector<std::pair<std::string, bool>>{{"fire", true}}));
   runeCooldown().remaining = 0;
   ASSERT_TRUE(f.manager.useInventoryItem(0));
   EXPECT_EQ(f.hero.bag.len(), 0) << "the last unit leaves the bag";
   runeCooldown().remaining = 0;
   f.rune(kRune, 2);
-  f.fireAnswer = false;  // no target: nothing is spent
+  f.spells->fireAnswer = false;  // no target: nothing is spent
   EXPECT_FALSE(f.manager.useInventoryItem(0));
   EXPECT_EQ(f.hero.bag.at(0)->count(), 2);
   // The magic wall rune enters its aiming mode, whatever the cooldown.
   runeCooldown().start();
   f.rune(8607, 1);
   EXPECT_TRUE(f.manager.useInventoryItem(1));
-  EXPECT_EQ(f.walls, (std::vector<int64_t>{8607}));
+  EXPECT_EQ(f.spells->walls, (std::vector<int64_t>{8607}));
 }
 
 }  // namespace

@@ -209,17 +209,17 @@ TEST(SoloWorld, AMagicWallRuneFromTheBagAimsTheWallAndItsHookGoesWithTheWorld) {
   {
     SoloRun r;
     if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-    const auto& hook = equipmentStateManager().ports.useMagicWallRune;
-    ASSERT_TRUE(hook) << "the bag's rune use reaches the hero's spells";
+    const std::shared_ptr<RuneCaster> runes = equipmentStateManager().ports.runes;
+    ASSERT_TRUE(runes) << "the bag's rune use reaches the hero's spells";
     const int64_t rune = spell_ids::kMagicWallRuneItem;
-    EXPECT_FALSE(hook(rune)) << "no rune in the bag";
+    EXPECT_FALSE(runes->useMagicWallRune(rune)) << "no rune in the bag";
     r.hero().inventory.items.push_back(std::make_shared<ElementalRune>(rune, 2, DamageElement::physical,
                                                                       "Magic Wall Rune", false,
                                                                       engine::e2d::Vector2{}, nullptr));
-    EXPECT_TRUE(hook(rune));
+    EXPECT_TRUE(runes->useMagicWallRune(rune));
     EXPECT_EQ(Spells::launchSpellId(), std::optional<int64_t>(rune)) << "the wall is being aimed";
   }
-  EXPECT_FALSE(equipmentStateManager().ports.useMagicWallRune) << "no hook into a world that is gone";
+  EXPECT_FALSE(equipmentStateManager().ports.runes) << "no hook into a world that is gone";
 }
 
 TEST(SoloWorld, MonstersOfALeftFloorAreParkedAndComeBackWhenTheHeroReturns) {

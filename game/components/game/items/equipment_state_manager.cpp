@@ -8,10 +8,12 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/bridge_ports.h"
 #include "components/game/scheduler/world_states.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/item_row.h"
 #include "sim/items/pets.h"
 #include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intents.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/spells/spell_access.h"
 #include "platform/runtime/frame_pacing.h"
 #include "sim/client_runtime.h"
@@ -376,8 +378,10 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
   Inventory& bag = c.inventory();
   ItemPtr item = bag.at(position);
   if (!item) return false;
-  if (ports.isForgeRecipe && ports.isForgeRecipe(item->classId)) return learnForgeRecipe(position, *item);
-  if (ports.isHeartbornChart && ports.isHeartbornChart(item->classId)) return readHeartbornChart(*item);
+  // A pattern is learnt by the forge and a heartborn chart is read, in every
+  // way the game runs.
+  if (ForgeCrafting::isRecipeItem(item->classId)) return learnForgeRecipe(position, *item);
+  if (HeartbornCatalog::isChartItem(item->classId)) return readHeartbornChart(*item);
   if (item->classId == kUnlearningTomeClassId) return readUnlearningTome();
   if (auto* potion = dynamic_cast<HealingItem*>(item.get())) {
     if (potionCooldown().remaining > 0) return false;
@@ -407,12 +411,11 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
   }
   if (auto* rune = dynamic_cast<ElementalRune*>(item.get())) return useRune(position, *rune);
   if (auto* scroll = dynamic_cast<DungeonScroll*>(item.get())) {
-    if (!ports.canOpenInstanceFromScroll || !ports.canOpenInstanceFromScroll(scroll->dungeonClassId)) return false;
-    if (!ports.openInstanceFromScroll) return false;
+    if (!ports.scrolls || !ports.scrolls->canOpen(scroll->dungeonClassId)) return false;
     // No intent spends the scroll when the instance opens: it is spent here
     // once the opening succeeded, found again by identity.
     std::weak_ptr<Item> weak = item;
-    engine::Future<bool> opening = ports.openInstanceFromScroll(scroll->dungeonClassId, scroll->opensAtBoss);
+    engine::Future<bool> opening = ports.scrolls->open(scroll->dungeonClassId, scroll->opensAtBoss);
     opening.onComplete([this, weak, opening] {
       if (opening.hasError() || !opening.get()) return;
       ItemPtr spent = weak.lock();
@@ -432,7 +435,7 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
 
 bool EquipmentStateManager::useRune(int64_t position, ElementalRune& rune) {
   if (RuneSpells::isMagicWallRune(rune.classId)) {
-    const bool entered = ports.useMagicWallRune && ports.useMagicWallRune(rune.classId);
+    const bool entered = ports.runes && ports.runes->useMagicWallRune(rune.classId);
     notifyUI();
     return entered;
   }
@@ -441,17 +444,17 @@ bool EquipmentStateManager::useRune(int64_t position, ElementalRune& rune) {
   if (!runtime()) {
     // Local play: the missile hits here and one unit is spent.
     if (rune.count() < 1 || RuneSpells::isSpellRune(rune.classId)) return false;
-    if (!ports.fireRuneMissile || !ports.fireRuneMissile(element, true)) return false;
+    if (!ports.runes || !ports.runes->fireMissile(element, true)) return false;
     runeCooldown().start();
     rune.setCount(rune.count() - 1);
     if (rune.count() < 1) character().inventory().removeItemAt(position);
     notifyUI();
     return true;
   }
-  const std::optional<Ports::RuneTarget> target = ports.runeTarget ? ports.runeTarget() : std::nullopt;
+  const std::optional<RuneCaster::Target> target = ports.runes ? ports.runes->target() : std::nullopt;
   if (!target || !target->inRange || !target->entityId) return false;
   // The missile shows at once; the damage and the spent unit come from the simulation.
-  if (ports.fireRuneMissile) ports.fireRuneMissile(element, false);
+  ports.runes->fireMissile(element, false);
   runeCooldown().start();
   UseRuneIntent i;
   i.actorId = actingActorId();

@@ -24,6 +24,8 @@ class BridgeCharacter;
 class ElementalRune;
 class WorldManager;
 class ClientRuntime;
+class RuneCaster;
+class DungeonScrollDoor;
 
 // What the manager needs of the local character: its bag and gear, its
 // class for the armour weight rule, its place for drops and its gold.
@@ -62,6 +64,33 @@ enum class EnhanceGemUseResult {
   godGemSuccess,
 };
 
+// What a rune used from the bag needs of the hero's spells (the world's
+// spell book implements it). The magic wall rune enters the wall's aiming
+// mode; a striking rune needs the hero's active target and shows its
+// missile (which starts the rune cooldown); without an intent hook the
+// missile hits.
+class RuneCaster {
+ public:
+  struct Target {
+    std::optional<int64_t> entityId;  // the target's simulation entity
+    bool inRange = false;             // within the heavy missile's range
+  };
+  virtual ~RuneCaster() = default;
+  virtual bool useMagicWallRune(int64_t runeClassId) = 0;
+  // None without a living target.
+  virtual std::optional<Target> target() const = 0;
+  virtual bool fireMissile(const std::string& element, bool applyDamageOnHit) = 0;
+};
+
+// What a dungeon scroll read from the bag needs of the world: whether its
+// dungeon may open now (saying why not), and the opening.
+class DungeonScrollDoor {
+ public:
+  virtual ~DungeonScrollDoor() = default;
+  virtual bool canOpen(const std::string& dungeonClassId) const = 0;
+  virtual engine::Future<bool> open(const std::string& dungeonClassId, bool toBoss) = 0;
+};
+
 class EquipmentStateManager {
  public:
   static constexpr int64_t kUnlearningTomeClassId = 11460;
@@ -76,8 +105,6 @@ class EquipmentStateManager {
     std::function<void(const std::string& text, std::chrono::milliseconds duration)> banner;
     std::function<bool()> arenaBlocksPotions;
     std::function<bool(int64_t recipeClassId)> knowsForgeRecipe;
-    std::function<bool(int64_t classId)> isForgeRecipe;
-    std::function<bool(int64_t classId)> isHeartbornChart;
     // The item card's Bind: the action bar's bind popup for the item class,
     // with the card's name and bind subtitle and the picture of that very
     // item (its own bytes, else its art's asset). Unset: Bind does nothing.
@@ -85,21 +112,12 @@ class EquipmentStateManager {
         std::function<void(int64_t classId, const std::string& name, const std::string& subtitle,
                            const SpriteBytes& iconBytes, const std::optional<std::string>& iconAsset)>;
     OpenHotbarBind openHotbarBind;
-    // The dungeon scroll hooks of the world: may open now, and the opening.
-    std::function<bool(const std::string& dungeonClassId)> canOpenInstanceFromScroll;
-    std::function<engine::Future<bool>(const std::string& dungeonClassId, bool toBoss)> openInstanceFromScroll;
+    // The world's door for dungeon scrolls; none: a scroll opens nothing.
+    std::shared_ptr<DungeonScrollDoor> scrolls;
     // A random draw in [0, 1) for local gem uses.
     std::function<double()> draw;
-    // Runes. The magic wall rune enters the wall's aiming mode; a striking
-    // rune needs the character's active target and shows its missile (which
-    // starts the rune cooldown); without an intent hook the missile hits.
-    struct RuneTarget {
-      std::optional<int64_t> entityId;  // the target's simulation entity
-      bool inRange = false;             // within the heavy missile's range
-    };
-    std::function<bool(int64_t runeClassId)> useMagicWallRune;
-    std::function<std::optional<RuneTarget>()> runeTarget;
-    std::function<bool(const std::string& element, bool applyDamageOnHit)> fireRuneMissile;
+    // The hero's spells for runes; none: a rune does nothing.
+    std::shared_ptr<RuneCaster> runes;
   };
 
   EquipmentStateManager() = default;

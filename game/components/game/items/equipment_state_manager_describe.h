@@ -8,9 +8,9 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(EquipmentStateManager::Ports, (), (
-    actorId, now, banner, arenaBlocksPotions, knowsForgeRecipe, isForgeRecipe, isHeartbornChart, openHotbarBind,
-    canOpenInstanceFromScroll, openInstanceFromScroll, draw, useMagicWallRune, runeTarget, fireRuneMissile))
+BOOST_DESCRIBE_STRUCT(EquipmentStateManager::Ports, (),
+                      (actorId, now, banner, arenaBlocksPotions, knowsForgeRecipe, openHotbarBind, scrolls, draw,
+                       runes))
 
 // Its hook only: the manager is no aggregate, so a new hook is added here by hand.
 BOOST_DESCRIBE_STRUCT(EquipmentStateManager, (), (onCloseInventory))

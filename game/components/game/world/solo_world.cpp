@@ -508,12 +508,7 @@ void SoloWorld::unloadWorld(MyWorld&) {
   _reignStatusDue = false;
   // The bag's rune hooks aim this world's spells, which the unload takes;
   // a world built after this one holds its own states and hooks.
-  if (&WorldStates::current() == &_states.states()) {
-    EquipmentStateManager::Ports& runes = equipmentStateManager().ports;
-    runes.useMagicWallRune = nullptr;
-    runes.runeTarget = nullptr;
-    runes.fireRuneMissile = nullptr;
-  }
+  if (&WorldStates::current() == &_states.states()) equipmentStateManager().ports.runes = nullptr;
   if (_creatures) {
     _creatures->combatFxLayer = nullptr;
     _creatures->ghostLayer = nullptr;

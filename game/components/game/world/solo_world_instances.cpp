@@ -394,6 +394,28 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
   co_return true;
 }
 
+namespace {
+
+// The bag reads a scroll through the hero's scroll hooks; a hero gone
+// opens nothing.
+class HeroScrollDoor final : public DungeonScrollDoor {
+ public:
+  explicit HeroScrollDoor(std::weak_ptr<Character> hero) : _hero(std::move(hero)) {}
+  bool canOpen(const std::string& classId) const override {
+    const auto h = _hero.lock();
+    return h && h->onCanOpenInstanceScroll && h->onCanOpenInstanceScroll(classId);
+  }
+  engine::Future<bool> open(const std::string& classId, bool toBoss) override {
+    const auto h = _hero.lock();
+    return h && h->onOpenInstanceScroll ? h->onOpenInstanceScroll(classId, toBoss) : engine::Future<bool>::value(false);
+  }
+
+ private:
+  std::weak_ptr<Character> _hero;
+};
+
+}  // namespace
+
 bool SoloWorld::canOpenInstanceFromScroll(const std::string& classId) {
   if (!_hero || !_world || _world->floorChangeInFlight() || _hero->dead()) return false;
   if (!DungeonClasses::byId(classId)) return false;
@@ -421,16 +443,7 @@ void SoloWorld::wireDungeonScrolls() {
   _hero->onOpenInstanceScroll = [this, alive](const std::string& classId, bool toBoss) {
     return *alive ? openInstanceFromScroll(classId, toBoss) : engine::Future<bool>::value(false);
   };
-  EquipmentStateManager::Ports& bag = equipmentStateManager().ports;
-  std::weak_ptr<Character> hero = _hero;
-  bag.canOpenInstanceFromScroll = [hero](const std::string& classId) {
-    const auto h = hero.lock();
-    return h && h->onCanOpenInstanceScroll && h->onCanOpenInstanceScroll(classId);
-  };
-  bag.openInstanceFromScroll = [hero](const std::string& classId, bool toBoss) {
-    const auto h = hero.lock();
-    return h && h->onOpenInstanceScroll ? h->onOpenInstanceScroll(classId, toBoss) : engine::Future<bool>::value(false);
-  };
+  equipmentStateManager().ports.scrolls = std::make_shared<HeroScrollDoor>(_hero);
 }
 
 engine::Future<void> SoloWorld::placeCityEntryPortal(const DungeonInstance& inst, TileXY portalTile,

@@ -102,6 +102,31 @@
 
 namespace vorthune {
 
+namespace {
+
+// Runes from the bag are the hero's spells: a magic wall rune aims the
+// wall, a striking rune flies at the hero's target like a heavy missile
+// (the simulation is told the target's entity, the missile shows here).
+class HeroRunes final : public RuneCaster {
+ public:
+  explicit HeroRunes(CharacterSpells& spells) : _s(spells) {}
+  bool useMagicWallRune(int64_t runeClassId) override { return Spells::useMagicWallRune(_s, runeClassId); }
+  std::optional<Target> target() const override {
+    const Creature* t = Spells::activeTarget(_s);
+    if (!t || t->dead()) return std::nullopt;
+    return Target{t->netEntityId, Spells::targetInSpellRange(_s.body(), *t, Spells::heavyMagicMissile().range)};
+  }
+  bool fireMissile(const std::string& element, bool applyDamageOnHit) override {
+    Creature* t = Spells::activeTarget(_s);
+    return t && Spells::fireHeavyMissileFromRune(_s, *t, element, applyDamageOnHit);
+  }
+
+ private:
+  CharacterSpells& _s;
+};
+
+}  // namespace
+
 using namespace solo_world_parts;
 
 // The client objects the bridge talks to that solo play owns here: the
@@ -518,23 +543,7 @@ void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   _hero->ports.spells = _spells.get();
   // Stalk's and night dash's cooldowns run from the moment the stealth ends.
   _hero->onStealthEnded = [s = _spells.get()](int64_t spellId) { Spells::startCooldownAfterStealthEnded(*s, spellId); };
-  // A magic wall rune used from the bag or the bar aims the wall.
-  EquipmentStateManager::Ports& runes = equipmentStateManager().ports;
-  runes.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {
-    return Spells::useMagicWallRune(*s, runeClassId);
-  };
-  // A striking rune flies at the hero's target like a heavy missile: the
-  // simulation is told the target's entity, the missile shows here.
-  runes.runeTarget = [s = _spells.get()]() -> std::optional<EquipmentStateManager::Ports::RuneTarget> {
-    const Creature* t = Spells::activeTarget(*s);
-    if (!t || t->dead()) return std::nullopt;
-    return EquipmentStateManager::Ports::RuneTarget{
-        t->netEntityId, Spells::targetInSpellRange(s->body(), *t, Spells::heavyMagicMissile().range)};
-  };
-  runes.fireRuneMissile = [s = _spells.get()](const std::string& element, bool applyDamageOnHit) {
-    Creature* t = Spells::activeTarget(*s);
-    return t && Spells::fireHeavyMissileFromRune(*s, *t, element, applyDamageOnHit);
-  };
+  equipmentStateManager().ports.runes = std::make_shared<HeroRunes>(*_spells);
   _creatures->setCharacter(_hero.get(), _hero.get());
   _creatures->addCreature(_hero);
   _heroBat = std::make_shared<LootBat>();

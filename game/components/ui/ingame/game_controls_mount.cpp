@@ -65,7 +65,6 @@
 #include "components/game/map/world_manager.h"
 #include "sim/items/ground_loot.h"
 #include "sim/items/bag_rules.h"
-#include "sim/quests/lore_catalog.h"
 #include "core/world_sim_log.h"
 #include "components/ui/arena/arena_panel.h"
 #include "sim/protocol/intent_movement.h"
@@ -155,11 +154,7 @@ void GameControlsMount::_bindEquipment() {
   };
   // A gem used where no simulation answers rolls with the hero's own dice.
   eq.ports.draw = [p] { return p->hero() ? p->hero()->nextRandomDraw() : 0.0; };
-  // A heartborn chart in the bag is read by a tap.
-  eq.ports.isHeartbornChart = [](int64_t classId) { return HeartbornCatalog::isChartItem(classId); };
-  // A pattern in the bag is read by a tap (the forge learns it); one known
-  // already is kept with a banner.
-  eq.ports.isForgeRecipe = [](int64_t id) { return ForgeCrafting::isRecipeItem(id); };
+  // A pattern in the bag known already is kept with a banner.
   eq.ports.knowsForgeRecipe = [](int64_t id) { return ForgeCrafting::knowsRecipe(OccultistForgeNews::codex(), id); };
   // The item cards' Bind: the bind popup over the game screen.
   eq.ports.openHotbarBind = [this](int64_t id, const std::string& name, const std::string& subtitle,
@@ -486,8 +481,6 @@ GameControlsMount::~GameControlsMount() {
   eq.ports.actorId = nullptr;
   eq.ports.arenaBlocksPotions = nullptr;
   eq.ports.draw = nullptr;
-  eq.ports.isHeartbornChart = nullptr;
-  eq.ports.isForgeRecipe = nullptr;
   eq.ports.knowsForgeRecipe = nullptr;
   eq.ports.openHotbarBind = nullptr;
   if (_p->heroBridge) eq.clear();

@@ -627,8 +627,6 @@ class InventoryState : public ViewState<Inventory> {
     const ItemDetailsViewData data =
         ItemDetailsViewData::fromItem(*item, equipped, c.equipment().equippedClassIds(), std::move(footnote));
     cb.onBind = [m, data] { data.openBind(m->ports.openHotbarBind); };
-    cb.isForgeRecipe = m->ports.isForgeRecipe;
-    cb.isChart = m->ports.isHeartbornChart;
     cb.onDrop = [this, index] { dropWithAmount(index); };
     return itemDetailsPopup(data, itemDetailsActions(*item, equipped, cb),
                             [sel] { sel->clear(); }, [this] { dismissDetails(); });
@@ -639,9 +637,6 @@ class InventoryState : public ViewState<Inventory> {
     EquipmentStateManager& m = *view().manager;
     ItemPtr item = m.getInventoryItem(index);
     if (!item) return false;
-    ItemDetailCallbacks probe;
-    probe.isForgeRecipe = m.ports.isForgeRecipe;
-    probe.isChart = m.ports.isHeartbornChart;
     // One click acts at once, so it says what it did once the world has
     // done it: a click meant to look never changes the gear in silence.
     const int64_t before = item->count();
@@ -649,7 +644,7 @@ class InventoryState : public ViewState<Inventory> {
       if (sent) m.tellWhenTheWorldAnswers(item, before, L10n::render(did) + L10n::render(itemNameOf(item->classId)));
       return sent;
     };
-    if (isUsableItem(*item, probe)) return told(m.useInventoryItem(index), "Used ");
+    if (isUsableItem(*item)) return told(m.useInventoryItem(index), "Used ");
     if (isEquippableItem(*item)) return told(m.equipInventoryItem(index), "Equipped ");
     return false;
   }

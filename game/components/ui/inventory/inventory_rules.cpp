@@ -5,8 +5,10 @@
 
 #include "components/game/items/weapon.h"
 #include "components/catalogs/item_import.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/item_ports.h"
 #include "sim/items/item_row.h"
+#include "sim/quests/lore_catalog.h"
 
 namespace vorthune::inventory_ui {
 
@@ -114,13 +116,12 @@ bool isExactGem(const Item& i) {
 }
 }  // namespace
 
-bool isUsableItem(const Item& item, const ItemDetailCallbacks& c) {
+bool isUsableItem(const Item& item) {
   const auto& t = typeid(item);
   if (t == typeid(RankRevealScroll) || t == typeid(HealingItem) || t == typeid(ElementalRune) ||
       t == typeid(DungeonScroll))
     return true;
-  if (c.isForgeRecipe && c.isForgeRecipe(item.classId)) return true;
-  if (c.isChart && c.isChart(item.classId)) return true;
+  if (ForgeCrafting::isRecipeItem(item.classId) || HeartbornCatalog::isChartItem(item.classId)) return true;
   return item.classId == EquipmentStateManager::kUnlearningTomeClassId;
 }
 
@@ -134,10 +135,10 @@ bool isEquippableItem(const Item& item) {
 namespace {
 
 // The picture of a use: what the item is used as.
-const char* useIconOf(const Item& item, const ItemDetailCallbacks& c) {
+const char* useIconOf(const Item& item) {
   const auto& t = typeid(item);
-  if (c.isForgeRecipe && c.isForgeRecipe(item.classId)) return "open-book";
-  if (c.isChart && c.isChart(item.classId)) return "map";
+  if (ForgeCrafting::isRecipeItem(item.classId)) return "open-book";
+  if (HeartbornCatalog::isChartItem(item.classId)) return "map";
   if (t == typeid(RankRevealScroll) || t == typeid(DungeonScroll) ||
       item.classId == EquipmentStateManager::kUnlearningTomeClassId)
     return "story-book";
@@ -153,13 +154,14 @@ std::vector<ItemDetailAction> itemDetailsActions(const Item& item, bool equipped
     out.push_back({ItemActionKind::unequip, "Unequip", true, false, c.onUnequip, "swap-vert"});
   } else if (isExactGem(item)) {
     if (c.onGemHint) out.push_back({ItemActionKind::dragToItem, "Drag to item", true, false, c.onGemHint, "drag"});
-  } else if (isUsableItem(item, c)) {
+  } else if (isUsableItem(item)) {
     if (c.onUse) {
       std::string label = "Use";
-      if (c.isForgeRecipe && c.isForgeRecipe(item.classId)) label = "Learn";
-      else if ((c.isChart && c.isChart(item.classId)) || item.classId == EquipmentStateManager::kUnlearningTomeClassId)
+      if (ForgeCrafting::isRecipeItem(item.classId)) label = "Learn";
+      else if (HeartbornCatalog::isChartItem(item.classId) ||
+               item.classId == EquipmentStateManager::kUnlearningTomeClassId)
         label = "Read";
-      out.push_back({ItemActionKind::use, label, true, false, c.onUse, useIconOf(item, c)});
+      out.push_back({ItemActionKind::use, label, true, false, c.onUse, useIconOf(item)});
     }
   } else if (isEquippableItem(item) && c.onEquip) {
     out.push_back({ItemActionKind::equip, "Equip", true, false, c.onEquip, "shield"});

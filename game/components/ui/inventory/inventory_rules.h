@@ -70,10 +70,9 @@ struct ItemDetailAction {
 };
 struct ItemDetailCallbacks {
   std::function<void()> onUnequip, onGemHint, onUse, onEquip, onDeposit, onWithdraw, onBind, onDrop;
-  std::function<bool(int64_t classId)> isForgeRecipe, isChart;
 };
 bool canDropInventoryItem(const Item& item);
-bool isUsableItem(const Item& item, const ItemDetailCallbacks& c);
+bool isUsableItem(const Item& item);
 bool isEquippableItem(const Item& item);
 std::vector<ItemDetailAction> itemDetailsActions(const Item& item, bool equipped, const ItemDetailCallbacks& c);
 

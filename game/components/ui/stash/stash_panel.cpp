@@ -596,8 +596,6 @@ class StashPanelState : public ViewState<StashPanel> {
     ItemDetailCallbacks cb;
     // Bind asks the action bar's popup with the card's name and subtitle.
     auto bindFor = [m](const ItemDetailsViewData& d) { return [m, d] { d.openBind(m->ports.openHotbarBind); }; };
-    cb.isForgeRecipe = m->ports.isForgeRecipe;
-    cb.isChart = m->ports.isHeartbornChart;
     if (*_inspectPlace == StashInspectPlace::bag) {
       ItemPtr item = m->getInventoryItem(index);
       if (!item) return nullptr;
