@@ -1,6 +1,7 @@
 #include "components/game/lighting/enhanced_lighting_layer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cassert>
 #include <cmath>
 
@@ -29,6 +30,8 @@ EnhancedLightingLayer*& currentLayer() {
 }
 
 }  // namespace
+
+void EnhancedLightingWorld::log(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 EnhancedLightingLayer::EnhancedLightingLayer(Sfx& sfx, std::shared_ptr<EnhancedLightingWorld> world,
                                              std::shared_ptr<const BiomeLightMoods> moods)

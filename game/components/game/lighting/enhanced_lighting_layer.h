@@ -118,7 +118,8 @@ class EnhancedLightingWorld {
   virtual std::vector<const LayerMatrix*> tileLayers() const { return {}; }
   // Posts a line to the player (the watchdog's one notice).
   virtual void notify(const std::string&) {}
-  virtual void log(const std::string&) {}
+  // A line for whoever reads the game's log; standard error by default.
+  virtual void log(const std::string& line);
   // The world's rain shown at the player's place (the weather option on,
   // raining in the current land), whether that land snows, and the night
   // factor 0..1 of the world clock.
