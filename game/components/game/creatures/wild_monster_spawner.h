@@ -79,8 +79,6 @@ class WildMonsterSpawner {
   // ---- hooks
   std::function<bool()> isSimAuthority;
   std::function<int64_t()> nowEpochMs;
-  // The open instance's boss creature (generated floors allow it).
-  std::function<std::optional<int64_t>()> instanceBossCreatureId;
   std::function<std::vector<int64_t>(int64_t floorId)> floorRoster;
   // The creature catalogue (unset: the imported one).
   std::function<const CreatureData*(int64_t id)> creatureLookup;
