@@ -28,7 +28,6 @@ struct SpawnFixture : ::testing::Test {
     f.creatureWorld->on.isSimAuthority = [this] { return authority; };
     f.creatureWorld->on.viewFloorId = [this] { return viewed; };
     spawner = std::make_unique<WildMonsterSpawner>(f.world.get(), *f.creatures, &rng);
-    spawner->isSimAuthority = [this] { return authority; };
     spawner->nowEpochMs = [this] { return nowMs; };
     spawner->floorRoster = [](int64_t) { return std::vector<int64_t>{11, 12}; };
     spawner->creatureLookup = [this](int64_t id) -> const CreatureData* {

@@ -198,7 +198,6 @@ void SoloWorld::wireFloorSim() {
   // them with the simulation, which moves and fights them from then on.
   if (_options.sources.zoneText) ZoneCache::setTextLoader(_options.sources.zoneText);
   _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, &_spawnRandom);
-  _spawner->isSimAuthority = [this] { return isSimAuthority(); };
   _spawner->nowEpochMs = [] {
     return int64_t(engine::FramePacing::epochMillis());
   };
