@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_creature_world.h"
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
@@ -52,9 +53,7 @@ struct ActorsScene {
     // Solo play's runtime: always the authority, every intent kept here.
     world->clientRuntime = std::make_shared<ClientRuntime>([] { return true; }, [](const SimIntentPtr&) {}, nullptr,
                                                            nullptr, [] { return true; });
-    creatures = std::make_shared<CreatureManager>();
-    creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
-    creatures->isSimAuthority = [] { return true; };
+    creatures = std::make_shared<CreatureManager>(benchCreatureWorld(true));
     for (int64_t i = 0; i < monsters; ++i) {
       Monster::Stats s;
       s.displayName = i % 2 ? "Cave Rat" : "Bog Wisp";

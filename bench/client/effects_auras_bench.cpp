@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_creature_world.h"
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
@@ -47,9 +48,7 @@ struct AurasScene {
     // Solo play's runtime: always the authority, every intent kept here.
     world->clientRuntime = std::make_shared<ClientRuntime>([] { return true; }, [](const SimIntentPtr&) {}, nullptr,
                                                            nullptr, [] { return true; });
-    creatures = std::make_shared<CreatureManager>();
-    creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
-    creatures->isSimAuthority = [] { return true; };
+    creatures = std::make_shared<CreatureManager>(benchCreatureWorld(true));
     creatures->combatFxLayer = layer.get();
     for (int64_t i = 0; i < 30; ++i) {
       Monster::Stats s;

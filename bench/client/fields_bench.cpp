@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_creature_world.h"
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
@@ -46,8 +47,7 @@ struct FieldsScene {
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
     world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
-    creatures = std::make_shared<CreatureManager>(nullptr, &sfx);
-    creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    creatures = std::make_shared<CreatureManager>(benchCreatureWorld(), nullptr, &sfx);
     hero = std::make_shared<FieldsHero>(creatures.get(), world.get());
     creatures->setCharacter(hero.get(), hero.get());
     creatures->addCreature(hero);

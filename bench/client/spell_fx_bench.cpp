@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_creature_world.h"
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature_manager.h"
 #include "platform/engine2d/game.h"
@@ -63,8 +64,7 @@ struct SpellScene {
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
     world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
-    creatures = std::make_shared<CreatureManager>();
-    creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    creatures = std::make_shared<CreatureManager>(benchCreatureWorld());
     hero = std::make_shared<BenchCaster>(creatures.get(), world.get());
     creatures->setCharacter(hero.get(), hero.get());
     creatures->addCreature(hero);

@@ -7,6 +7,7 @@
 
 #include "support/local_runtime.h"
 #include "assets/tile_set.h"
+#include "client/creatures/creature_world_recorder.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
 #include "components/game/map/client_floor_runtime.h"
@@ -30,7 +31,8 @@ struct CreatureFloor {
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
     world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
-    creatures = std::make_shared<CreatureManager>(std::make_shared<PathFinder>(world->getObstaclesLayer()));
+    creatures =
+        std::make_shared<CreatureManager>(creatureWorld, std::make_shared<PathFinder>(world->getObstaclesLayer()));
   }
   // Every intent the world submits, in order.
   void recordIntents() {
@@ -49,6 +51,8 @@ struct CreatureFloor {
   LightSources sfx;
   std::unique_ptr<GameMap> map;
   std::unique_ptr<WorldManager> world;
+  // What the manager asks of its world: the test's answers.
+  std::shared_ptr<CreatureWorldRecorder> creatureWorld = std::make_shared<CreatureWorldRecorder>();
   std::shared_ptr<CreatureManager> creatures;
   std::vector<std::shared_ptr<const SimIntent>> intents;
 };

@@ -88,7 +88,7 @@ TEST(TintedFrames, ATintedBodyMatchesTheFilteredSpriteAndIsMadeOncePerSheetAndFi
 
 TEST(MonsterFloorLists, TileChecksSeeOnlyTheirFloorAndFollowFloorChanges) {
   CreatureFloor f;
-  f.creatures->isSimAuthority = [] { return true; };
+  f.creatureWorld->on.isSimAuthority = [] { return true; };
   std::vector<std::shared_ptr<Monster>> ms;
   for (int64_t i = 0; i < 4; ++i) {
     auto m = makeMonster(*f.creatures, f.world.get(), 1 + i, 1);
@@ -136,7 +136,7 @@ struct ForgeGlyphFixture : ::testing::Test {
     hero = std::make_shared<TestCharacter>(f.creatures.get(), f.world.get(), 1, 1);
     f.creatures->setCharacter(hero.get(), hero.get());
     f.creatures->addCreature(hero);
-    f.creatures->viewFloorId = [this] { return viewed; };
+    f.creatureWorld->on.viewFloorId = [this] { return viewed; };
     over = std::make_unique<CreatureHudOverlay>(*f.creatures, nullptr);
     over->forgeQuestPendingLookup = [this] { return pending; };
   }

@@ -20,7 +20,7 @@ struct ManagerFixture : ::testing::Test {
   void SetUp() override {
     hero = std::make_shared<TestCharacter>(f.creatures.get(), f.world.get(), 5, 5);
     f.creatures->setCharacter(hero.get(), hero.get());
-    f.creatures->isSimAuthority = [this] { return authority; };
+    f.creatureWorld->on.isSimAuthority = [this] { return authority; };
     f.creatures->addCreature(hero);
   }
   std::shared_ptr<Monster> monster(int64_t x, int64_t y, int64_t hp = 50) {
@@ -212,9 +212,9 @@ TEST_F(ManagerFixture, HealsShowOnLivingMembersOnly) {
 
 TEST_F(ManagerFixture, EffectsFollowTheirFloor) {
   std::optional<int64_t> viewed = 2;
-  f.creatures->viewFloorId = [&] { return viewed; };
+  f.creatureWorld->on.viewFloorId = [&] { return viewed; };
   bool hidden = false;
-  f.creatures->appHidden = [&] { return hidden; };
+  f.creatureWorld->on.appHidden = [&] { return hidden; };
   auto fx = [] { return std::make_shared<PlainFx>(); };
   auto onView = fx(), elsewhere = fx(), inBackground = fx();
   f.creatures->addFx(onView, 2);
@@ -238,8 +238,8 @@ TEST_F(ManagerFixture, EffectsFollowTheirFloor) {
 
 TEST_F(ManagerFixture, FloorChecksOfTheViewedAndGhostFloors) {
   std::optional<int64_t> viewed;
-  f.creatures->viewFloorId = [&] { return viewed; };
-  f.creatures->lowerGhostFloorIds = [] { return std::vector<int64_t>{3}; };
+  f.creatureWorld->on.viewFloorId = [&] { return viewed; };
+  f.creatureWorld->on.lowerGhostFloorIds = [] { return std::vector<int64_t>{3}; };
   EXPECT_TRUE(f.creatures->shouldPresentFxOnFloor(9));  // unknown view
   viewed = 2;
   EXPECT_TRUE(f.creatures->shouldPresentFxOnFloor(3));
@@ -248,7 +248,7 @@ TEST_F(ManagerFixture, FloorChecksOfTheViewedAndGhostFloors) {
   EXPECT_FALSE(f.creatures->_isGhostPresentationFloor(2));
   EXPECT_FALSE(f.creatures->shouldPresentGhostTransientFxAt(3, 0, 0));  // no area test
   EXPECT_TRUE(f.creatures->shouldPresentGhostTransientFxAt(2, 0, 0));   // the viewed floor always
-  f.creatures->ghostAreaTest = [](int64_t, double x, double) { return std::optional<bool>(x < 8); };
+  f.creatureWorld->on.ghostAreaTest = [](int64_t, double x, double) { return x < 8; };
   EXPECT_TRUE(f.creatures->shouldPresentGhostTransientFxAt(3, 0, 0));
   EXPECT_FALSE(f.creatures->shouldPresentGhostTransientFxAt(3, 9, 0)) << "outside the see-through area";
   EXPECT_FALSE(f.creatures->shouldPresentGhostTransientFxAt(9, 0, 0)) << "neither viewed nor a ghost floor";
@@ -260,7 +260,7 @@ TEST_F(ManagerFixture, FloorChecksOfTheViewedAndGhostFloors) {
 
 TEST_F(ManagerFixture, MonstersOfAnotherFloorAreNotDrawn) {
   std::optional<int64_t> viewed = 2;
-  f.creatures->viewFloorId = [&] { return viewed; };
+  f.creatureWorld->on.viewFloorId = [&] { return viewed; };
   auto m = monster(1, 1);
   m->simFloorId(3);
   engine::gfx::Image img = engine::gfx::Image::create(32, 32);
@@ -300,6 +300,6 @@ TEST_F(ManagerFixture, LootIsWithinReachOneTileAwayOnBothAxes) {
   const Case cases[] = {{80, 80, true},  {96, 96, true},   {64, 96, true},  {96, 64, true},
                         {112, 80, false}, {80, 48, false}, {112, 112, false}, {97, 80, false}};
   for (const Case& c : cases) EXPECT_EQ(f.creatures->characterNextTo(c.x, c.y), c.near) << c.x << "," << c.y;
-  CreatureManager alone(std::make_shared<PathFinder>(f.world->getObstaclesLayer()));
+  CreatureManager alone(f.creatureWorld, std::make_shared<PathFinder>(f.world->getObstaclesLayer()));
   EXPECT_FALSE(alone.characterNextTo(80, 80)) << "no character: nothing is in reach";
 }

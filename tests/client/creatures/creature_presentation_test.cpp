@@ -164,7 +164,7 @@ struct HudFixture : ::testing::Test {
   void SetUp() override {
     hero = std::make_shared<TestCharacter>(f.creatures.get(), f.world.get(), 5, 5);
     f.creatures->setCharacter(hero.get(), hero.get());
-    f.creatures->viewFloorId = [this] { return viewed; };
+    f.creatureWorld->on.viewFloorId = [this] { return viewed; };
     f.creatures->addCreature(hero);
     under = std::make_unique<MonsterHudUnderlay>(*f.creatures);
     over = std::make_unique<CreatureHudOverlay>(*f.creatures, &bubbles);

@@ -25,10 +25,9 @@ struct SpawnFixture : ::testing::Test {
     rat.row.className = "rat";
     bat.row.id = 12;
     bat.row.className = "bat";
-    f.creatures->isSimAuthority = [this] { return authority; };
-    f.creatures->viewFloorId = [this] { return viewed; };
+    f.creatureWorld->on.isSimAuthority = [this] { return authority; };
+    f.creatureWorld->on.viewFloorId = [this] { return viewed; };
     spawner = std::make_unique<WildMonsterSpawner>(f.world.get(), *f.creatures, &rng);
-    spawner->isSimAuthority = [this] { return authority; };
     spawner->nowEpochMs = [this] { return nowMs; };
     spawner->floorRoster = [](int64_t) { return std::vector<int64_t>{11, 12}; };
     spawner->creatureLookup = [this](int64_t id) -> const CreatureData* {

@@ -34,7 +34,7 @@ struct BuffEffectsGallery : ::testing::Test {
   std::shared_ptr<FxAnchor> friendSpot;
   void SetUp() override {
     s.glows.on = false;
-    floor.creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    floor.creatureWorld->on.viewFloorId = [] { return std::optional<int64_t>(1); };
     s.game->world().add(floor.creatures);
     rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 2, 2, 5000);
     rat->simFloorId(1);

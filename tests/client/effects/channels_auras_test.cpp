@@ -24,7 +24,7 @@ struct Pair : ::testing::Test {
   FxAdd add = [this](const std::shared_ptr<FxComponent>& fx) { s.layer->add(fx); };
   void SetUp() override {
     s.glows.on = false;
-    floor.creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    floor.creatureWorld->on.viewFloorId = [] { return std::optional<int64_t>(1); };
     floor.creatures->combatFxLayer = s.layer.get();
     s.game->world().add(floor.creatures);
     a = creature_test::makeMonster(*floor.creatures, floor.world.get(), 4, 4, 500);

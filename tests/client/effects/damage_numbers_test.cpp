@@ -121,7 +121,7 @@ TEST(DamageNumbers, TheMagicShieldTintsEveryLocalHitBlue) {
 
 TEST(DamageNumbers, ADyingMonstersNumbersFinishAtItsSpotAndLateDamageJoinsThem) {
   creature_test::CreatureFloor f;
-  f.creatures->isSimAuthority = [] { return true; };
+  f.creatureWorld->on.isSimAuthority = [] { return true; };
   auto rat = creature_test::makeMonster(*f.creatures, f.world.get(), 6, 5, 5);
   f.creatures->addCreature(rat);
   const int64_t id = *rat->netEntityId;

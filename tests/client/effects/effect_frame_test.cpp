@@ -56,7 +56,7 @@ TEST(EffectFrame, EffectsMadeForAnotherFloorPaintWithoutAGlow) {
   FxStage s;
   creature_test::CreatureFloor floor;
   std::optional<int64_t> viewed = 1;
-  floor.creatures->viewFloorId = [&] { return viewed; };
+  floor.creatureWorld->on.viewFloorId = [&] { return viewed; };
   std::shared_ptr<SpellBurstEffect> there, here;
   floor.creatures->runFxOnFloor(2, [&] {
     EXPECT_TRUE(UnclippedFxGate::value());

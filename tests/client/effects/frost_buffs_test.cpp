@@ -33,7 +33,7 @@ struct CreatureFx : ::testing::Test {
   std::shared_ptr<Monster> rat;
   void SetUp() override {
     s.glows.on = false;
-    floor.creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    floor.creatureWorld->on.viewFloorId = [] { return std::optional<int64_t>(1); };
     floor.creatures->combatFxLayer = s.layer.get();
     s.game->world().add(floor.creatures);
     rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 4, 4, 500);

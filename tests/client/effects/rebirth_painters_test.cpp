@@ -20,7 +20,7 @@ struct Rebirths : ::testing::Test {
   creature_test::CreatureFloor floor;
   std::optional<int64_t> viewed = 1;
   void SetUp() override {
-    floor.creatures->viewFloorId = [this] { return viewed; };
+    floor.creatureWorld->on.viewFloorId = [this] { return viewed; };
     floor.creatures->combatFxLayer = s.layer.get();
     s.game->world().add(floor.creatures);
     s.pump(0);

@@ -15,7 +15,7 @@ struct StatusFixture : ::testing::Test {
   std::shared_ptr<Monster> rat;
   void SetUp() override {
     s.glows.on = false;
-    floor.creatures->viewFloorId = [this] { return viewed; };
+    floor.creatureWorld->on.viewFloorId = [this] { return viewed; };
     floor.creatures->combatFxLayer = s.layer.get();
     s.game->world().add(floor.creatures);
     rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 4, 4, 500);

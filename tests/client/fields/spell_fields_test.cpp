@@ -32,10 +32,11 @@ struct FieldFloor {
   std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
   FieldFloor() {
     // The compositor the fields register their patch lights with.
-    f.creatures = std::make_shared<CreatureManager>(std::make_shared<PathFinder>(f.world->getObstaclesLayer()), &f.sfx);
+    f.creatures = std::make_shared<CreatureManager>(f.creatureWorld,
+                                                    std::make_shared<PathFinder>(f.world->getObstaclesLayer()), &f.sfx);
     game->world().add(f.creatures);
     game->attach({640, 480});
-    f.creatures->viewFloorId = [this] { return viewed; };
+    f.creatureWorld->on.viewFloorId = [this] { return viewed; };
     hero = std::make_shared<creature_test::TestCharacter>(f.creatures.get(), f.world.get(), 1, 1);
     f.creatures->setCharacter(hero.get(), hero.get());
     f.creatures->addCreature(hero);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/creatures/creature_world_recorder.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/sfx/archer/archer_skill_fx.h"
 #include "components/game/sfx/archer/arrow_rain_glow.h"
@@ -202,7 +203,7 @@ TEST(ArcherSkillFx, PacksAtMostEightPointsAndUnpacksPairs) {
 
 TEST(ArcherSkillFx, RainStartsTheGlowWhenLitAndTheFullVolleyWhenNot) {
   GlowHostFixture f;
-  auto manager = std::make_shared<CreatureManager>();
+  auto manager = std::make_shared<CreatureManager>(std::make_shared<CreatureWorldRecorder>());
   f.game->world().add(manager);
   f.pump();
   auto volleys = [&] {

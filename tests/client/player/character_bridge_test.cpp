@@ -199,7 +199,7 @@ struct RelayedHero {
     r.hero->maxMana = r.hero->mana = 1000;
     spells.relaySpellFx = [this](const NetSpellFx& fx) { rig.b().broadcastSpellFx(fx); };
     // A connected world names the hero by the session's actor id.
-    r.f.creatures->sessionActorId = [this] { return rig.session.id; };
+    r.f.creatureWorld->on.sessionActorId = [this] { return rig.session.id; };
   }
   ~RelayedHero() {
     Spells::_cooldowns() = Spells::CooldownState{};

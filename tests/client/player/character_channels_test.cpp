@@ -49,7 +49,7 @@ TEST(CharacterEnemyPull, TheTileChangesAtOnceAndTheBodySlidesThereStunned) {
 
 TEST(CharacterEnemyPull, AnEffectTheWorldDoesNotShowLeavesTheHeroOnTheEndTile) {
   HeroRig r(4, 4);
-  r.f.creatures->appHidden = [] { return true; };
+  r.f.creatureWorld->on.appHidden = [] { return true; };
   r.hero->applyEnemyPull(4, 4, 7, 4);
   EXPECT_EQ(r.hero->position, GridPosition::fromXY(7, 4).absPos());
 }

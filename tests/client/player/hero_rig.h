@@ -79,7 +79,7 @@ struct HeroRig {
       : f(24, 24, std::move(edit)) {
     f.recordIntents();
     f.world->publishSimMoveStart = makeMoveStartPublisher(*f.world);
-    f.creatures->viewFloorId = [this] { return std::optional<int64_t>(floorId); };
+    f.creatureWorld->on.viewFloorId = [this] { return std::optional<int64_t>(floorId); };
     CharacterPorts p;
     world.on.banner = [this](const std::string& t) { banners.push_back(t); };
     world.on.textFieldFocused = [this] { return chatFocused; };

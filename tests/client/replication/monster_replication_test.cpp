@@ -230,7 +230,7 @@ TEST_F(MonsterFixture, HidingTheTargetClearsItAndTalkersAreNotTargets) {
   EXPECT_EQ(hero->target(), nullptr);
 
   std::string talked;
-  floor.creatures->talkToNpcVoice = [&](Creature&, const std::string& npc) { talked = npc; };
+  floor.creatureWorld->on.talkToNpcVoice = [&](Creature&, const std::string& npc) { talked = npc; };
   NetEntityPose npc = entity(6, 48, 48);
   npc.talkNpcId = "ulf";
   sync->applyMonsterPoses({npc}, false);

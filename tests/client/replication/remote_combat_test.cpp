@@ -136,5 +136,21 @@ TEST_F(RemoteCombat, ARevivedPlayerStandsUpAndTheServersStunHoldsIt) {
   EXPECT_EQ(sim.hitPoints, 140);
 }
 
+// A monster hits another player's counterpart: where this program runs the
+// world (a co-op host) the counterpart takes it under the player's own
+// rules at once; where a server runs it the hit waits for the server's word.
+TEST_F(RemoteCombat, AMonsterHitLandsOnTheCounterpartOnlyWhereThisProgramRunsTheWorld) {
+  RemotePlayerSim& sim = bryn();
+  auto rat = creature_test::makeMonster(*floor.creatures, floor.world.get(), 4, 4);
+  floor.creatures->addCreature(rat);
+  for (const bool authority : {false, true}) {
+    SCOPED_TRACE(authority ? "this program's world" : "the server's world");
+    floor.creatureWorld->on.isSimAuthority = [authority] { return authority; };
+    const int64_t before = sim.hitPoints;
+    floor.creatures->dealDamage(sim, 40, rat.get());
+    EXPECT_EQ(sim.hitPoints < before, authority) << sim.hitPoints << " of " << before;
+  }
+}
+
 }  // namespace
 }  // namespace vorthune::repltest

@@ -121,8 +121,8 @@ struct ReplicationFixture : ::testing::Test {
     hero = std::make_shared<creature_test::TestCharacter>(floor.creatures.get(), floor.world.get(), 2, 3);
     floor.creatures->setCharacter(hero.get(), hero.get());
     floor.creatures->addCreature(hero);
-    floor.creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId; };
-    floor.creatures->lowerGhostFloorIds = [this] { return ghosts; };
+    floor.creatureWorld->on.viewFloorId = [this]() -> std::optional<int64_t> { return floorId; };
+    floor.creatureWorld->on.lowerGhostFloorIds = [this] { return ghosts; };
   }
 
   // What a derived fixture adds to the hub's ports before it is built.

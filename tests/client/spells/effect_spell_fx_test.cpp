@@ -49,8 +49,8 @@ struct FxFloor {
   FxFloor() {
     game->world().add(f.creatures);
     game->attach({640, 480});
-    f.creatures->viewFloorId = [this] { return viewed; };
-    f.creatures->appHidden = [this] { return hidden; };
+    f.creatureWorld->on.viewFloorId = [this] { return viewed; };
+    f.creatureWorld->on.appHidden = [this] { return hidden; };
     owned = std::make_unique<EffectSpellFx>(f.creatures.get(), [this]() -> std::shared_ptr<const MapLayer> {
       return f.world->getObstaclesLayer();
     });

@@ -33,7 +33,7 @@ struct CastGalleryStage : SpellFixture {
     hero->enableAll = true;
     game->world().add(f->creatures);
     game->attach({640, 480});
-    f->creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    f->creatureWorld->on.viewFloorId = [] { return std::optional<int64_t>(1); };
     port = std::make_unique<EffectSpellFx>(f->creatures.get(), [this]() -> std::shared_ptr<const MapLayer> {
       return f->world->getObstaclesLayer();
     });

@@ -50,7 +50,7 @@ TEST_F(SpellFixture, WithoutASubmitterTheCastPaysAtOnceAndSendsNothing) {
 
 TEST_F(SpellFixture, WithASubmitterTheIntentNamesTheVictimAndTheManaWaits) {
   f->recordIntents();
-  f->creatures->sessionActorId = [] { return std::optional<std::string>("actor-7"); };
+  f->creatureWorld->on.sessionActorId = [] { return std::optional<std::string>("actor-7"); };
   hero->classId = "fireMage";
   auto rat = monster(7, 6);
   rat->netEntityId = 31;
@@ -318,7 +318,7 @@ namespace {
 // floor the hero's body names, and its landing never stuns.
 TEST_F(SpellFixture, ThePlayersRockFliesOnTheShownFloorAndNeverStuns) {
   hero->enableAll = true;
-  f->creatures->viewFloorId = [] { return std::optional<int64_t>(4); };
+  f->creatureWorld->on.viewFloorId = [] { return std::optional<int64_t>(4); };
   auto rat = monster(7, 5);
   hero->setTarget(rat.get());
   ASSERT_TRUE(Spells::cast(9013, *hero));

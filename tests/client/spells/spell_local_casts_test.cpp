@@ -106,7 +106,7 @@ struct OtherPlayer : Creature {
 TEST_F(SpellFixture, HailstormSendsEachPlayerItFreezesOnlineAndSkipsOtherFloors) {
   hero->enableAll = true;
   auto pvp = PvpPolicy::bind(PvpPolicyPorts{[] { return true; }, {}, {}, {}});
-  f->creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+  f->creatureWorld->on.viewFloorId = [] { return std::optional<int64_t>(1); };
   auto rival = std::make_shared<OtherPlayer>(f->creatures.get(), f->world.get(), 9, 9);
   f->creatures->addCreature(rival);
   auto here = monster(8, 8), below = monster(10, 9);
@@ -120,7 +120,7 @@ TEST_F(SpellFixture, HailstormSendsEachPlayerItFreezesOnlineAndSkipsOtherFloors)
     f->recordIntents();
     f->intents.clear();
     for (Creature* m : std::initializer_list<Creature*>{rival.get(), here.get(), below.get()}) m->clearCrowdControl();
-    f->creatures->sessionActorId = [&c] { return c.sessionActor; };
+    f->creatureWorld->on.sessionActorId = [&c] { return c.sessionActor; };
     Spells::_cooldowns() = Spells::CooldownState{};
     hero->heroMana = 1000;
     ASSERT_TRUE(Spells::cast(9012, *hero));

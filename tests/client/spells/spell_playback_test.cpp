@@ -196,7 +196,7 @@ TEST(SpellPlayback, RelayedBoltsShardsAndFieldsDrawWhatTheyCarry) {
 struct TauntMarks : SpellFixture {
   void SetUp() override {
     SpellFixture::SetUp();
-    f->creatures->viewFloorId = [] { return std::optional<int64_t>(0); };
+    f->creatureWorld->on.viewFloorId = [] { return std::optional<int64_t>(0); };
   }
   Vector2 tileCentre(int64_t x, int64_t y) const { return {double(x) * 16 + 8, double(y) * 16 + 8}; }
 };

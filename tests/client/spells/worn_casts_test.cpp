@@ -165,7 +165,7 @@ struct ChannelFloor {
   ChannelFloor() {
     game->world().add(f.creatures);
     game->attach({640, 480});
-    f.creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
+    f.creatureWorld->on.viewFloorId = [] { return std::optional<int64_t>(1); };
     fx = std::make_unique<EffectSpellFx>(f.creatures.get(), nullptr);
     caster = monster(3, 3);
     victim = monster(6, 3);

@@ -189,8 +189,8 @@ struct ParkedFloors {
   int64_t viewed = 1;
 
   ParkedFloors() {
-    f.creatures->isSimAuthority = [] { return true; };
-    f.creatures->viewFloorId = [this]() -> std::optional<int64_t> { return viewed; };
+    f.creatureWorld->on.isSimAuthority = [] { return true; };
+    f.creatureWorld->on.viewFloorId = [this]() -> std::optional<int64_t> { return viewed; };
   }
   std::shared_ptr<Monster> monster(int64_t floor, int64_t x, int64_t y) {
     auto m = makeMonster(*f.creatures, f.world.get(), x, y);

@@ -480,10 +480,7 @@ void Creature::renderCreatureName(Canvas& canvas, const Rect& box, double lift, 
 void Creature::onTapDown() {
   if (!manager) return;
   if (auto npc = talkNpcId()) {
-    if (manager->talkToNpcVoice)
-      manager->talkToNpcVoice(*this, *npc);
-    else
-      vorthune::talkToNpcVoice(*this, *npc, NpcTalkWalker{});
+    manager->world().talkToNpcVoice(*this, *npc);
     return;
   }
   if (isUntargetable()) return;

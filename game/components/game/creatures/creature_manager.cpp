@@ -19,10 +19,14 @@ namespace vorthune {
 using engine::e2d::Vector2;
 using engine::gfx::Rect;
 
-CreatureManager::CreatureManager(std::shared_ptr<PathFinder> pathFinder, LightSources* sfx)
-    : _pathFinder(std::move(pathFinder)),
+CreatureManager::CreatureManager(std::shared_ptr<CreatureWorld> world, std::shared_ptr<PathFinder> pathFinder,
+                                 LightSources* sfx)
+    : _world(std::move(world)),
+      _pathFinder(std::move(pathFinder)),
       _sfx(sfx),
-      _index([](Creature* const& c) { return c->position; }, [](Creature* const& c) { return c->size; }) {}
+      _index([](Creature* const& c) { return c->position; }, [](Creature* const& c) { return c->size; }) {
+  if (!_world) throw std::invalid_argument("a creature manager needs the world it stands in");
+}
 
 CreatureManager::~CreatureManager() {
   for (auto& c : _members) c->spatialHook = nullptr;
@@ -46,7 +50,7 @@ void CreatureManager::addCreature(const CreaturePtr& creature) {
   c->manager = this;
   c->spatialHook = [this, c]() { _index.update(c); };
   const CreatureKind k = c->kind();
-  if (isSimAuthority && isSimAuthority() && k != CreatureKind::remotePlayerSim && k != CreatureKind::netMonsterProxy &&
+  if (_world->isSimAuthority() && k != CreatureKind::remotePlayerSim && k != CreatureKind::netMonsterProxy &&
       k != CreatureKind::character && !c->netEntityId)
     c->netEntityId = allocNetId();
   if (k == CreatureKind::monster && c->netEntityId) _monsterByEntity[*c->netEntityId] = static_cast<Monster*>(c);
@@ -170,8 +174,7 @@ bool CreatureManager::shouldPresentGhostTransientFxAt(int64_t floor, double x, d
   if (!v || *v == floor) return true;
   const auto g = ghostFloors();
   if (std::find(g.begin(), g.end(), floor) == g.end()) return false;
-  if (!ghostAreaTest) return false;
-  return ghostAreaTest(floor, x, y).value_or(false);
+  return _world->revealsGhostAt(floor, x, y);
 }
 
 bool CreatureManager::shouldPresentGhostDeathWave(std::optional<int64_t> floor) const {
@@ -471,8 +474,7 @@ void CreatureManager::removeMonster(int64_t entityId) {
 }
 
 void CreatureManager::spawnMonsterFromSnapshot(const SimEvent& entitySnapshot) {
-  if (!monsterFromSnapshot) return;
-  if (auto c = monsterFromSnapshot(entitySnapshot)) addCreature(c);
+  if (auto c = _world->monsterFromSnapshot(entitySnapshot)) addCreature(c);
 }
 
 void CreatureManager::update(double dt) {

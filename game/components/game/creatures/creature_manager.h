@@ -60,6 +60,39 @@ class CharacterCombat {
   virtual PathFinder::AvoidTest pathAvoidExtra() const { return nullptr; }
 };
 
+// What the creature manager asks of the world it stands in: the floors on
+// view, below it and in flight, whether this program runs the simulation and
+// as which actor, what a dying monster, a tapped NPC voice and a monster
+// snapshot mean there, and where the floors below keep their effects. Every
+// way the game runs answers it through the solo world (a method left out
+// does not compile); the ways differ only in its session's answers.
+class CreatureWorld {
+ public:
+  virtual ~CreatureWorld() = default;
+  // None while no floor is on view.
+  virtual std::optional<int64_t> viewedFloor() const = 0;
+  // The floors below the viewed one that show through it, nearest first.
+  virtual std::vector<int64_t> ghostFloors() const = 0;
+  virtual bool floorChangeInFlight() const = 0;
+  // Whether a point of a floor below shows through the viewed floor.
+  virtual bool revealsGhostAt(int64_t floor, double x, double y) const = 0;
+  virtual bool isSimAuthority() const = 0;
+  // The hero's own actor in the world it is connected to (none offline).
+  virtual std::optional<std::string> sessionActorId() const = 0;
+  // A monster died while this program is the authority (after its death ran).
+  virtual void monsterDied(Monster&) = 0;
+  // Whether the application runs in the background (effects are dropped then).
+  virtual bool appHidden() const = 0;
+  // Tapping a creature that talks for an NPC.
+  virtual void talkToNpcVoice(Creature& voice, const std::string& npcId) = 0;
+  // A monster for a snapshot of the viewed floor (none: it is not drawn).
+  virtual std::shared_ptr<Creature> monsterFromSnapshot(const SimEvent&) = 0;
+  // The floors below keep their own effects: one handed to a floor, and all
+  // they hold now.
+  virtual void addGhostFx(int64_t floor, const std::shared_ptr<FxComponent>&) = 0;
+  virtual std::vector<std::shared_ptr<FxComponent>> ghostFx() const = 0;
+};
+
 struct DealDamageOptions {
   int64_t armorPenetration = 0;
   std::optional<std::string> attackKind;
@@ -79,7 +112,9 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
  public:
   using CreaturePtr = std::shared_ptr<Creature>;
 
-  CreatureManager(std::shared_ptr<PathFinder> pathFinder = nullptr, LightSources* sfx = nullptr);
+  // `world` is never null.
+  explicit CreatureManager(std::shared_ptr<CreatureWorld> world, std::shared_ptr<PathFinder> pathFinder = nullptr,
+                           LightSources* sfx = nullptr);
   ~CreatureManager() override;
 
   // ---- registry
@@ -111,10 +146,8 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   bool isStairTile(int64_t col, int64_t row) const;
 
   // ---- floors
-  std::optional<int64_t> viewedFloor() const { return viewFloorId ? viewFloorId() : std::nullopt; }
-  std::vector<int64_t> ghostFloors() const {
-    return lowerGhostFloorIds ? lowerGhostFloorIds() : std::vector<int64_t>{};
-  }
+  std::optional<int64_t> viewedFloor() const { return _world->viewedFloor(); }
+  std::vector<int64_t> ghostFloors() const { return _world->ghostFloors(); }
   bool shouldPresentFxOnFloor(int64_t floor) const;
   // The lights transient effects add theirs to (none: lights are not drawn).
   LightSources* lightSources() const { return _sfx; }
@@ -122,7 +155,7 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   bool shouldPresentGhostTransientFxAt(int64_t floor, double x, double y) const;
   bool shouldPresentGhostDeathWave(std::optional<int64_t> floor) const;
   bool _mayApplyViewedMapOccupancy(const Creature& c) const;
-  bool floorChangeInFlight() const override { return floorChangeInFlightHook && floorChangeInFlightHook(); }
+  bool floorChangeInFlight() const override { return _world->floorChangeInFlight(); }
 
   // ---- the character's walks
   bool findPathAndMoveTo(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid = nullptr,
@@ -152,7 +185,7 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   void setCharactersTarget(Creature& target);
   void submitCombatTarget(Creature* target);
   bool isLocalOwnedSummon(const Creature& c) const;
-  std::string localActorId() const { return sessionActorId ? sessionActorId().value_or("local") : "local"; }
+  std::string localActorId() const { return _world->sessionActorId().value_or("local"); }
 
   // ---- damage routing
   void dealDamage(Creature& target, int64_t amount, Creature* attacker, const DealDamageOptions& options = {});
@@ -199,27 +232,11 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   void removeMonster(int64_t entityId) override;
   void spawnMonsterFromSnapshot(const SimEvent& entitySnapshot) override;
 
-  // ---- hooks (set by the world; each may be empty)
-  std::function<std::optional<int64_t>()> viewFloorId;
-  std::function<std::vector<int64_t>()> lowerGhostFloorIds;
-  std::function<bool()> floorChangeInFlightHook;
-  std::function<std::vector<int64_t>()> activeFloorIds;
-  std::function<std::optional<bool>(int64_t floorId, double x, double y)> ghostAreaTest;
-  std::function<bool()> isSimAuthority;
-  std::function<std::optional<std::string>()> sessionActorId;
-  std::function<void(Monster&)> monsterDeathHook;
+  // The world the manager stands in.
+  CreatureWorld& world() const { return *_world; }
   // The shared PvP policy's answers.
   bool pvpAllowsTarget(const Creature& c) const { return PvpPolicy::canTarget(c); }
   bool pvpAllowsHarm(const Creature& c) const { return PvpPolicy::canHarm(c); }
-  // Whether the application runs in the background (effects are dropped then).
-  std::function<bool()> appHidden;
-  // The remote player's own damage rules (its proxy applies them).
-  std::function<int64_t(Creature& remote, int64_t amount, Creature* attacker, int64_t pen, DamageElement)>
-      relayPveToRemotePlayer;
-  // Tapping a creature that talks for an NPC.
-  std::function<void(Creature&, const std::string& npcId)> talkToNpcVoice;
-  // A monster for a snapshot of the viewed floor (the bridge's solo play).
-  std::function<CreaturePtr(const SimEvent&)> monsterFromSnapshot;
 
   // effect targets
   // The glow engine's spawners for the effects hung under the manager (none:
@@ -227,9 +244,9 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   GlowSpawners* glows = nullptr;
   GlowSpawners* glowSpawners() const override { return glows; }
   engine::e2d::Component* combatFxLayer = nullptr;
+  // The layer that draws the floors below (their effects reach it through
+  // the world's `addGhostFx`); none before it is mounted.
   engine::e2d::Component* ghostLayer = nullptr;
-  std::function<void(int64_t floorId, const std::shared_ptr<FxComponent>&)> ghostFxSink;
-  std::function<std::vector<std::shared_ptr<FxComponent>>()> ghostFxProvider;
 
   // The next creature's number for its seeded looks (see Creature::fxSerial).
   uint64_t takeFxSerial() { return ++_fxSerials; }
@@ -241,6 +258,7 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   std::optional<int64_t> planningFloor() const { return navigation.floorId ? navigation.floorId : viewedFloor(); }
   void unindexEntity(Creature& c);
 
+  std::shared_ptr<CreatureWorld> _world;
   std::shared_ptr<PathFinder> _pathFinder;
   LightSources* _sfx;
   Creature* _character = nullptr;

@@ -4,6 +4,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/creatures/remote_player_sim.h"
 #include "components/game/sfx/glow_port.h"
 #include "components/game/animation/healing_effect.h"
 #include "components/game/map/world_manager.h"
@@ -98,8 +99,11 @@ void CreatureManager::dealDamage(Creature& target, int64_t amount, Creature* att
     return;
   }
   if (targetRemote && !(attacker && attacker->isPlayer())) {
-    if (isSimAuthority && isSimAuthority() && relayPveToRemotePlayer) {
-      const int64_t dealt = relayPveToRemotePlayer(target, outgoing, attacker, o.armorPenetration, o.element);
+    // A monster this world runs hits another player through that player's
+    // counterpart, which applies the player's own damage rules.
+    if (_world->isSimAuthority()) {
+      const int64_t dealt =
+          static_cast<RemotePlayerSim&>(target).applyAuthorityDamage(outgoing, attacker, o.armorPenetration, o.element);
       if (dealt > 0 && _characterCombat) _characterCombat->notifyEquipmentUI();
     }
     return;
@@ -107,8 +111,8 @@ void CreatureManager::dealDamage(Creature& target, int64_t amount, Creature* att
   int64_t dealt = 0;
   if (!targetRemote) {
     dealt = target.receiveDamage(outgoing, attacker, o.element, o.armorPenetration);
-  } else if (relayPveToRemotePlayer) {
-    relayPveToRemotePlayer(target, outgoing, attacker, o.armorPenetration, o.element);
+  } else {
+    static_cast<RemotePlayerSim&>(target).applyAuthorityDamage(outgoing, attacker, o.armorPenetration, o.element);
   }
   if (byCharacter && dealt > 0 && _characterCombat) _characterCombat->onDealtDamage(dealt, o.element);
   _applySlowFromHit(target, o.statusKind, o.slowFactor, o.statusSeconds);
@@ -119,7 +123,7 @@ void CreatureManager::dealDamage(Creature& target, int64_t amount, Creature* att
 
 void CreatureManager::addFx(const std::shared_ptr<FxComponent>& fx, std::optional<int64_t> floorId) {
   if (!fx) return;
-  if (appHidden && appHidden()) return;
+  if (_world->appHidden()) return;
   std::optional<int64_t> floor = floorId ? floorId : _currentFxFloor;
   if (!floor && fx->isPersistentGroundField()) floor = fx->ownFloorId();
   if (floor && !fx->isPersistentGroundField() && !shouldPresentFxOnFloor(*floor)) return;
@@ -132,10 +136,7 @@ void CreatureManager::addFx(const std::shared_ptr<FxComponent>& fx, std::optiona
     return;
   }
   if (ghost) {
-    if (ghostFxSink)
-      ghostFxSink(*floor, fx);
-    else if (ghostLayer && ghostLayer->isMounted())
-      ghostLayer->add(fx);
+    _world->addGhostFx(*floor, fx);
     return;
   }
   if (combatFxLayer && combatFxLayer->isMounted()) {
@@ -188,9 +189,8 @@ void CreatureManager::rehomePersistentGroundFx() {
   };
   collect(*this);
   if (combatFxLayer) collect(*combatFxLayer);
-  if (ghostFxProvider)
-    for (auto& fx : ghostFxProvider())
-      if (fx && fx->isPersistentGroundField()) fields.push_back(fx);
+  for (auto& fx : _world->ghostFx())
+    if (fx && fx->isPersistentGroundField()) fields.push_back(fx);
   const auto ghosts = ghostFloors();
   for (auto& fx : fields) {
     const std::optional<int64_t> own = fx->ownFloorId();
@@ -203,9 +203,7 @@ void CreatureManager::rehomePersistentGroundFx() {
       case FloorFxHome::viewed:
         if (fx->parent() != this) add(fx);
         break;
-      case FloorFxHome::ghost:
-        if (ghostFxSink) ghostFxSink(*own, fx);
-        break;
+      case FloorFxHome::ghost: _world->addGhostFx(*own, fx); break;
       case FloorFxHome::hidden: break;
     }
   }

@@ -8,11 +8,8 @@
 
 namespace vorthune {
 
-// Its hooks only: the manager is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(CreatureManager, (),
-                      (viewFloorId, lowerGhostFloorIds, floorChangeInFlightHook, activeFloorIds, ghostAreaTest,
-                       isSimAuthority, sessionActorId, monsterDeathHook, appHidden, relayPveToRemotePlayer,
-                       talkToNpcVoice, monsterFromSnapshot, glows, combatFxLayer, ghostLayer, ghostFxSink,
-                       ghostFxProvider))
+// Its effect targets only: the manager is no aggregate, so a new one is added
+// here by hand. What it asks of its world is `CreatureWorld`.
+BOOST_DESCRIBE_STRUCT(CreatureManager, (), (glows, combatFxLayer, ghostLayer))
 
 }  // namespace vorthune

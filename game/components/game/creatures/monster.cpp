@@ -132,9 +132,7 @@ void Monster::beginDeath(Creature* killer) {
   struct AuthorityHook {
     Monster& self;
     ~AuthorityHook() {
-      if (self.manager && self.manager->isSimAuthority && self.manager->isSimAuthority() &&
-          self.manager->monsterDeathHook)
-        self.manager->monsterDeathHook(self);
+      if (self.manager && self.manager->world().isSimAuthority()) self.manager->world().monsterDied(self);
     }
   } hook{*this};
   Creature::beginDeath(killer);

@@ -124,8 +124,9 @@ void WildMonsterSpawner::_spawnAt(const CreatureData& creature, int64_t col, int
                                   std::optional<double> respawnCooldown, std::optional<std::string> key,
                                   double cooldownRemaining, std::optional<MapSpawnNode> node,
                                   std::optional<int64_t> hitPoints) {
-  const std::optional<int64_t> boss = instanceBossCreatureId ? instanceBossCreatureId() : std::nullopt;
-  if (!spawn_node_rules::spawnSpriteAllowedOnFloor(boss, rosterOf(floorId), floorId, creature.row.id)) return;
+  // The simulation places an instance's monsters, its boss among them: on a
+  // generated floor the wild spawner places only what the roster holds.
+  if (!spawn_node_rules::spawnSpriteAllowedOnFloor(std::nullopt, rosterOf(floorId), floorId, creature.row.id)) return;
   const auto layer = layerFor(floorId);
   const bool inBounds = layer && layer->inBounds(col, row);
   const bool free = inBounds && layer->isWalkable(col, row);

@@ -77,10 +77,7 @@ class WildMonsterSpawner {
   std::vector<SavedSpawnCooldown> pendingNodeCooldowns(int64_t nowEpochMs) const;
 
   // ---- hooks
-  std::function<bool()> isSimAuthority;
   std::function<int64_t()> nowEpochMs;
-  // The open instance's boss creature (generated floors allow it).
-  std::function<std::optional<int64_t>()> instanceBossCreatureId;
   std::function<std::vector<int64_t>(int64_t floorId)> floorRoster;
   // The creature catalogue (unset: the imported one).
   std::function<const CreatureData*(int64_t id)> creatureLookup;
@@ -99,7 +96,8 @@ class WildMonsterSpawner {
                                                             int64_t n, double t);
 
  private:
-  bool authority() const { return isSimAuthority && isSimAuthority(); }
+  // Whether this program runs the simulation, as the creatures' world says.
+  bool authority() const { return _creatures.world().isSimAuthority(); }
   const CreatureData* creatureById(int64_t id) const {
     return creatureLookup ? creatureLookup(id) : CreatureImport::byId(id);
   }

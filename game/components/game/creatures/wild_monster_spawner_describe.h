@@ -9,7 +9,6 @@
 namespace vorthune {
 
 // Its hooks only: the spawner is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(WildMonsterSpawner, (),
-                      (isSimAuthority, nowEpochMs, instanceBossCreatureId, floorRoster, creatureLookup, inSeason))
+BOOST_DESCRIBE_STRUCT(WildMonsterSpawner, (), (nowEpochMs, floorRoster, creatureLookup, inSeason))
 
 }  // namespace vorthune

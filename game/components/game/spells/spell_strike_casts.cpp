@@ -218,8 +218,8 @@ bool _fireHailstorm(SpellCaster& character, const SpellDef& spell, Vector2 aim, 
         if (!alive) return;
         const Vector2 at = strikeLanding(targetRef, aim);
         const CreatureManager* m = alive->body().manager;
-        _applyHailstormImpact(alive->body(), at, radiusTiles, seconds,
-                              m && m->viewFloorId ? m->viewFloorId() : std::nullopt, [] { return PvpPolicy::enabled(); });
+        _applyHailstormImpact(alive->body(), at, radiusTiles, seconds, m ? m->viewedFloor() : std::nullopt,
+                              [] { return PvpPolicy::enabled(); });
         alive->spellFx().groundField(GroundFieldLook::frost, at, (radiusTiles + 0.5) * 16, 0.8);
       });
   return true;
@@ -231,7 +231,7 @@ void _applyHailstormImpact(Creature& caster, Vector2 at, double radiusTiles, dou
   if (!m) return;
   std::vector<std::shared_ptr<Creature>> members = m->members();
   // Only an online session has an actor of its own to send the hit for.
-  const std::optional<std::string> sessionActor = m->sessionActorId ? m->sessionActorId() : std::nullopt;
+  const std::optional<std::string> sessionActor = m->world().sessionActorId();
   for (const auto& c : members) {
     if (c.get() == &caster || c->dead() || c->hitPoints <= 0) continue;
     const std::optional<int64_t> simFloor = c->simulationFloorId();

@@ -84,7 +84,7 @@ engine::Future<void> ClientFloorSim::prepare(DungeonFloor floor) {
 
 void ClientFloorSim::tickOffViewFloors() {
   if (!_world.isSimAuthority() || _world.floorChangeInFlight()) return;
-  // The one active floor (`activeFloorIds`), without a set made every tick.
+  // The one floor kept active: the one on view.
   const int64_t id = _world.currentFloorId();
   if (_spawnedFloorIds.contains(id)) return;
   // Not awaited: a failure leaves the floor unmarked for the next tick.

@@ -68,7 +68,6 @@ class ClientFloorSim {
 
   engine::Future<void> ensureFloorSim(int64_t floorId);
   void tickOffViewFloors();
-  std::set<int64_t> activeFloorIds() const { return {_world.currentFloorId()}; }
 
   bool spawned(int64_t floorId) const { return _spawnedFloorIds.contains(floorId); }
   const std::set<int64_t>& spawnedFloorIds() const { return _spawnedFloorIds; }

@@ -75,6 +75,7 @@ struct ItemSalvagedEvent;
 class GameMap;
 class WorldManager;
 class CreatureManager;
+class CreatureWorld;
 struct NpcTalkWalker;
 class MapObstaclesLayer;
 class MapOverlayLayer;
@@ -372,6 +373,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class PresenceSite;
   // The world as its hero sees it (solo_world_hero.cpp).
   class HeroSite;
+  // The world as its creature manager sees it (solo_world_creatures.cpp).
+  class CreatureSite;
+  std::shared_ptr<CreatureWorld> creatureSite();
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,

@@ -198,7 +198,6 @@ void SoloWorld::wireFloorSim() {
   // them with the simulation, which moves and fights them from then on.
   if (_options.sources.zoneText) ZoneCache::setTextLoader(_options.sources.zoneText);
   _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, &_spawnRandom);
-  _spawner->isSimAuthority = [this] { return isSimAuthority(); };
   _spawner->nowEpochMs = [] {
     return int64_t(engine::FramePacing::epochMillis());
   };
@@ -437,25 +436,7 @@ engine::Future<void> SoloWorld::mountLowerFloorGhosts(MyWorld& world) {
   _sfx->paintHolePiercingLights = [weak](engine::gfx::Canvas& canvas, const engine::gfx::Rect& rect) {
     if (const auto g = weak.lock()) g->paintHolePiercingLights(canvas, rect);
   };
-  _creatures->lowerGhostFloorIds = [this] { return _lowerFloorIds; };
-  // Whether a point of a floor below shows through the viewed floor here.
-  _creatures->ghostAreaTest = [this](int64_t floor, double x, double y) -> std::optional<bool> {
-    const auto it = std::find(_lowerFloorIds.begin(), _lowerFloorIds.end(), floor);
-    if (it == _lowerFloorIds.end() || !_map) return std::nullopt;
-    return _map->revealsLowerFloorIndexAt(int64_t(std::floor(x / 16)), int64_t(std::floor(y / 16)),
-                                          int64_t(it - _lowerFloorIds.begin()) + 1);
-  };
   _creatures->ghostLayer = _ghosts.get();
-  _creatures->ghostFxSink = [weak](int64_t floor, const std::shared_ptr<FxComponent>& fx) {
-    if (const auto g = weak.lock()) g->addFloorFx(floor, fx);
-  };
-  _creatures->ghostFxProvider = [weak] {
-    std::vector<std::shared_ptr<FxComponent>> out;
-    if (const auto g = weak.lock())
-      for (const auto& c : g->fxChildren())
-        if (auto fx = std::dynamic_pointer_cast<FxComponent>(c)) out.push_back(std::move(fx));
-    return out;
-  };
   _ghosts->syncLowerLights();
 }
 

@@ -677,13 +677,6 @@ void SoloWorld::wireBossExit() {
     if (*alive) syncStones(id).onComplete([] {});
   };
   _bossExit = std::make_unique<InstanceBossExit>(std::move(b));
-  // On the authority a dying monster says whether it was the boss.
-  if (_creatures)
-    _creatures->monsterDeathHook = [this, alive](Monster& m) {
-      if (!*alive || !_bossExit) return;
-      _bossExit->onMonsterDeath(m.creatureId);
-      syncActiveInstanceSave();
-    };
 }
 
 bool SoloWorld::isDungeonExitStair(const DungeonStair& stair) const {

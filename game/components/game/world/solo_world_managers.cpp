@@ -33,8 +33,6 @@
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/path_finder.h"
-#include "components/game/creatures/npc_presentation_proxy.h"
-#include "utils/app_visibility.h"
 #include "components/game/map/minimap_cache.h"
 #include "audio/audio_boot.h"
 #include "audio/game_sfx.h"
@@ -76,7 +74,6 @@
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
-#include "components/catalogs/creature_import.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "imports/dungeon_class_import.h"
 #include "components/catalogs/item_import.h"
@@ -456,44 +453,7 @@ void SoloWorld::wireWorldManagerToBridge() {
 // The creatures, the hero with its spells and runes, and its bat.
 void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   _pathFinder = std::make_shared<PathFinder>(_worldManager->getObstaclesLayer());
-  _creatures = std::make_shared<CreatureManager>(_pathFinder, _sfx.get());
-  _creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
-  _creatures->floorChangeInFlightHook = [this] { return _world && _world->floorChangeInFlight(); };
-  _creatures->isSimAuthority = [this] { return isSimAuthority(); };
-  // The floors the world keeps active, the floor simulation's answer.
-  _creatures->activeFloorIds = [this] {
-    const std::set<int64_t> ids = _floorSim ? _floorSim->activeFloorIds() : std::set<int64_t>{floorId()};
-    return std::vector<int64_t>(ids.begin(), ids.end());
-  };
-  // A window in the background adds no effects: nobody sees them finish.
-  _creatures->appHidden = [] { return appVisibility().hidden(); };
-  // A creature that speaks for an NPC walks the hero into talk range as the
-  // NPC itself does (the same walker), then talks.
-  _creatures->talkToNpcVoice = [this](Creature& voice, const std::string& npcId) {
-    vorthune::talkToNpcVoice(voice, npcId, heroTalkWalker());
-  };
-  // A generated instance's monsters are placed by the simulation, not by the
-  // wild spawner: the client draws each from the world's snapshot, under the
-  // world's entity id. So is a player's summon, and a boss called to a summon
-  // altar, on any floor. Other floors' monsters are the spawner's alone. One
-  // the client does not draw is one it never registers, and the world then
-  // drops it as stale.
-  _creatures->monsterFromSnapshot = [this](const SimEvent& event) -> std::shared_ptr<Creature> {
-    const auto* e = eventAs<EntitySnapshotEvent>(event);
-    if (!e || !e->alive || e->hp < 1 || !_worldManager) return nullptr;
-    const bool summon = e->disposition.ownerActorId && e->disposition.summonId;
-    const bool altarBoss = _bridge && _bridge->world().altarSummoned(e->entityId);
-    if (!summon && !altarBoss && !DungeonInstanceService::ownsFloor(e->floorId)) return nullptr;
-    const CreatureData* data = CreatureImport::byId(e->spriteId);
-    if (!data || !data->isMonster) return nullptr;
-    const int64_t tx = int64_t(std::floor(e->worldX / 16)), ty = int64_t(std::floor(e->worldY / 16));
-    const int64_t maxHp = std::max<int64_t>(1, e->maxHp);
-    auto monster = monsterAt(*data, e->floorId, tx, ty, e->worldX, e->worldY, std::clamp<int64_t>(e->hp, 1, maxHp), maxHp);
-    if (!monster) return nullptr;
-    monster->netEntityId = e->entityId;
-    monster->stats.disposition = e->disposition;
-    return monster;
-  };
+  _creatures = std::make_shared<CreatureManager>(creatureSite(), _pathFinder, _sfx.get());
   _worldManager->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
   // While a floor off view is spawned on, its tiles are the ones asked about.
   _worldManager->navFloorId = [c = _creatures.get()] { return c->navigation.floorId; };

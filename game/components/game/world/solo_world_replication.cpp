@@ -294,16 +294,6 @@ void SoloWorld::buildReplication(MyWorld& world) {
   _worldManager->ensureRemoteSim = [this](const std::string& actorId) {
     if (_netSync) _netSync->ensureRemoteSim(actorId);
   };
-  // The hero's own actor in the world it is connected to: its summons are
-  // its own, its area spells hit other players under its name.
-  _creatures->sessionActorId = [] { return simSession().actorId; };
-  // A monster this world runs hits another player through that player's
-  // counterpart, which applies the player's own damage rules.
-  _creatures->relayPveToRemotePlayer = [](Creature& remote, int64_t amount, Creature* attacker, int64_t pen,
-                                          DamageElement element) -> int64_t {
-    if (remote.kind() != CreatureKind::remotePlayerSim) return 0;
-    return static_cast<RemotePlayerSim&>(remote).applyAuthorityDamage(amount, attacker, pen, element);
-  };
   buildPresence(world);
 }
 
