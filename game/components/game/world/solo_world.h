@@ -74,6 +74,7 @@ struct ActorHealedEvent;
 struct ItemSalvagedEvent;
 class GameMap;
 class WorldManager;
+class FloorWorld;
 class CreatureManager;
 struct NpcTalkWalker;
 class MapObstaclesLayer;
@@ -372,6 +373,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class PresenceSite;
   // The world as its hero sees it (solo_world_hero.cpp).
   class HeroSite;
+  // The world as its world manager sees it (solo_world_managers.cpp).
+  class MapSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -520,6 +523,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<GameMap> _map;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;
+  std::unique_ptr<FloorWorld> _mapSite;
   std::shared_ptr<PathFinder> _pathFinder;
   std::shared_ptr<CreatureManager> _creatures;
   std::shared_ptr<MapObstaclesLayer> _obstacles;
