@@ -80,6 +80,7 @@ struct NpcTalkWalker;
 class MapObstaclesLayer;
 class MapOverlayLayer;
 class LowerFloorGhostLayer;
+class LowerFloorWorld;
 struct LowerFloorVisualStyle;
 class YSortedStage;
 class FloorRuntimePool;
@@ -375,6 +376,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class HeroSite;
   // The world as its world manager sees it (solo_world_managers.cpp).
   class MapSite;
+  // The world as its lower floors' ghost layer sees it (solo_world_floors.cpp).
+  class GhostSite;
+  // The world as its boss exit sees it (solo_world_instances.cpp).
+  class BossExitSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -530,6 +535,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<MapOverlayLayer> _overlay;
   std::shared_ptr<YSortedStage> _stage;
   // What lives on the floors below, drawn through the viewed floor's holes.
+  std::unique_ptr<LowerFloorWorld> _ghostSite;
   std::shared_ptr<LowerFloorGhostLayer> _ghosts;
   // The floors below the viewed one, nearest first, as the map holds them.
   std::vector<int64_t> _lowerFloorIds;
@@ -572,6 +578,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::map<int64_t, std::weak_ptr<const CachedFloorMap>> _minimapMaps;
   engine::ui::ValueNotifier<std::optional<std::string>> _saveFailure;
   std::optional<NetInstanceOpen> _restoredInstance;
+  std::unique_ptr<InstanceBossExit::World> _bossExitSite;
   std::unique_ptr<InstanceBossExit> _bossExit;
   // Set while the exit's travel is handed to the simulation: an instance it
   // closes then is left, not fled from.
