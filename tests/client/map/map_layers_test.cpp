@@ -10,6 +10,8 @@
 #include "components/game/map/static_map_chunk_cache.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
+#include "components/game/sfx/creature_effects.h"
+#include "platform/engine2d/game.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/executor.h"
@@ -336,19 +338,33 @@ struct GhostBox : GhostActor {
   int draws = 0;
 };
 
+// Floor 1 on view over the floors the test lists, with the monsters it sets.
+struct GhostFloors final : LowerFloorWorld {
+  std::optional<int64_t> viewFloorId() const override { return 1; }
+  void lowerGhostFloorIds(std::vector<int64_t>& out) const override { out = lower; }
+  void creatures(const std::optional<Rect>&, std::vector<std::shared_ptr<GhostActor>>& out) const override {
+    out.insert(out.end(), monsters.begin(), monsters.end());
+  }
+  void fields(std::vector<std::shared_ptr<GhostActor>>&) const override {}
+  void players(std::vector<std::shared_ptr<GhostActor>>&) const override {}
+  double zoom() const override { return 1; }
+  std::vector<int64_t> lower;
+  std::vector<std::shared_ptr<GhostActor>> monsters;
+};
+
+struct LastingField : FxComponent {
+  bool isPersistentGroundField() const override { return true; }
+};
+
 TEST(LowerFloorGhostLayer, GhostsOnlyThroughHolesUnderTheVeil) {
   StackFixture f(1, [](size_t, int64_t) { return 0; });
   f.map->lowerFloorStyle = [](int64_t, int64_t depth) { return lowerFloorVisualStyleFor(depth, false, false, true); };
   auto through = std::make_shared<GhostBox>(-10, Rect::fromLTWH(16, 0, 16, 16));
   auto edge = std::make_shared<GhostBox>(-10, Rect::fromLTWH(0, 0, 16, 16));  // touches a hole with its right edge only
-  GhostSources src;
-  src.viewFloorId = [] { return std::optional<int64_t>(1); };
-  src.lowerGhostFloorIds = [](std::vector<int64_t>& out) { out = {-10}; };
-  src.creatures = [&](const std::optional<Rect>&, std::vector<std::shared_ptr<GhostActor>>& out) {
-    out.push_back(through);
-    out.push_back(edge);
-  };
-  LowerFloorGhostLayer layer(*f.map, src);
+  GhostFloors below;
+  below.lower = {-10};
+  below.monsters = {through, edge};
+  LowerFloorGhostLayer layer(*f.map, below);
   const Rect view = Rect::fromLTWH(0, 0, 64, 16);
   f.map->prepareRenderFrame(view, 1);
   Image img = Image::create(64, 16);
@@ -359,6 +375,30 @@ TEST(LowerFloorGhostLayer, GhostsOnlyThroughHolesUnderTheVeil) {
   // White under a black veil of 0.11.
   EXPECT_NEAR(img.pixel(24, 8).red(), 227, 1);
   EXPECT_EQ(img.pixel(8, 8).alpha(), 0);
+}
+
+// Clearing the ghost effects keeps the ground fields that follow their own
+// floor and drops every other effect, on each floor below.
+TEST(LowerFloorGhostLayer, ClearingEffectsKeepsLastingGroundFields) {
+  StackFixture f(1, [](size_t, int64_t) { return 0; });
+  GhostFloors below;
+  auto game = std::make_shared<engine::e2d::Game>();
+  game->attach({64, 16});
+  auto layer = std::make_shared<LowerFloorGhostLayer>(*f.map, below);
+  game->world().add(layer);
+  auto field = std::make_shared<LastingField>();
+  auto burst = std::make_shared<FxComponent>();
+  auto spark = std::make_shared<FxComponent>();
+  layer->addFloorFx(-10, field);
+  layer->addFloorFx(-10, burst);
+  layer->addFloorFx(-11, spark);
+  f.ex.runUntilIdle();
+  game->processLifecycleEvents();
+  ASSERT_EQ(layer->fxChildren().size(), 3u);
+  layer->clearGhostFx();
+  game->processLifecycleEvents();
+  EXPECT_EQ(layer->fxChildren(), std::vector<engine::e2d::Component::Ptr>{field});
+  game->detach();
 }
 
 }  // namespace map_layers_test_detail

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/tile_set.h"
+#include "client/map/floor_world_fake.h"
+#include "components/game/client_dynamic_collision_index.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"
@@ -93,6 +95,54 @@ TEST(WorldManager, PutNearbySkipsBlockedTilesAndGivesUp) {
   auto other = std::make_shared<ClientItem>(301);
   EXPECT_FALSE(f.world->putItemNearby(other, {32, 32}));  // the one free tile holds an item
   EXPECT_FALSE(other->onGround);
+}
+
+// Other actors block a tile of the floor the creatures navigate, else of the
+// floor on view; this program's own actors never do, and without a world
+// nothing is asked.
+TEST(WorldManager, DynamicBlocksReadTheNavigatedFloorAndSkipLocalActors) {
+  FloorFixture f;
+  ClientDynamicCollisionIndex index;
+  index.reconcileActor("peer", 2, 1, 1);
+  index.reconcileActor("bot", 2, 2, 2);
+  index.reconcileActor("deep", 3, 3, 3);
+  f.world->dynamicCollisionIndex = &index;
+  f.world->localActorId = "local";
+  EXPECT_FALSE(f.world->isDynamicTileBlocked(1, 1, 0, 0));  // no world: no floor to ask about
+  FloorWorldFake w;
+  w.local = {"bot"};
+  f.world->world = &w;
+  EXPECT_FALSE(f.world->isDynamicTileBlocked(1, 1, 0, 0));  // no floor on view yet
+  w.view = 2;
+  struct Case {
+    std::optional<int64_t> nav;
+    int64_t x, y;
+    bool blocked;
+  };
+  for (const Case& c : {Case{std::nullopt, 1, 1, true}, Case{std::nullopt, 2, 2, false},
+                        Case{std::nullopt, 3, 3, false}, Case{3, 3, 3, true}, Case{3, 1, 1, false}}) {
+    w.nav = c.nav;
+    EXPECT_EQ(f.world->isDynamicTileBlocked(c.x, c.y, 0, 0), c.blocked)
+        << "nav " << c.nav.value_or(-1) << " at " << c.x << "," << c.y;
+  }
+}
+
+// A dropped item keeps off the world's stairs; a floor off view is never read
+// from the map on view.
+TEST(WorldManager, AsksItsWorldForStairsAndTheFloorOnView) {
+  FloorFixture f(5, 5, [](LayerMap& l) { l["ground"].cell(2, 2) = 6110; });
+  FloorWorldFake w;
+  w.stairs = {{2, 2}};
+  w.view = 1;
+  f.world->world = &w;
+  auto item = std::make_shared<ClientItem>(300);
+  EXPECT_TRUE(f.world->putItemNearby(item, {32, 32}));
+  EXPECT_EQ(f.world->getItem(GridPosition::fromXY(3, 2)), item);
+  EXPECT_TRUE(f.world->isNonPvpTileOnFloor(1, 2, 2));
+  EXPECT_FALSE(f.world->isNonPvpTileOnFloor(999, 2, 2));  // no map is known for that floor
+  EXPECT_FALSE(f.world->inputBlocked());
+  w.blocked = true;
+  EXPECT_TRUE(f.world->inputBlocked());
 }
 
 TEST(WorldManager, LeavingAndComingBackRestoresItemsWhereTheyLay) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/creatures/creature_fixture.h"
+#include "client/map/floor_world_fake.h"
 #include "client/player/hero_world_recorder.h"
 #include "components/game/player/character.h"
 #include "components/catalogs/item_import.h"
@@ -78,7 +79,8 @@ struct HeroRig {
                    bool starterKit = false)
       : f(24, 24, std::move(edit)) {
     f.recordIntents();
-    f.world->publishSimMoveStart = makeMoveStartPublisher(*f.world);
+    floorWorld.moveStart = makeMoveStartPublisher(*f.world);
+    f.world->world = &floorWorld;
     f.creatureWorld->on.viewFloorId = [this] { return std::optional<int64_t>(floorId); };
     CharacterPorts p;
     world.on.banner = [this](const std::string& t) { banners.push_back(t); };
@@ -124,6 +126,7 @@ struct HeroRig {
   GridPosition tile() const { return hero->gridPosition; }
 
   CreatureFloor f;
+  FloorWorldFake floorWorld;
   int64_t floorId = 7;
   std::shared_ptr<Character> hero;
   std::vector<std::string> banners;

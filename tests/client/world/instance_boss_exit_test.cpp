@@ -12,32 +12,31 @@ using namespace vorthune;
 
 namespace {
 
-struct BossExitFixture {
+// One instance whose boss is creature 77, shown on its deepest floor.
+struct BossExitFixture final : InstanceBossExit::World {
   std::shared_ptr<DungeonInstance> instance = std::make_shared<DungeonInstance>();
   bool revealed = false;
   int64_t floor = -1001;
   std::unique_ptr<MapLayer> items = std::make_unique<MapLayer>(std::make_shared<LayerMatrix>(12, 12));
   std::vector<std::string> banners;
   std::vector<int64_t> padSyncs;
-  InstanceBossExit exit{InstanceBossExit::Ports{
-      .current = [this] { return DungeonInstanceService::InstancePtr(instance); },
-      .tryRevealOnKill =
-          [this](int64_t id) {
-            if (revealed || id != 77) return false;
-            revealed = true;
-            return true;
-          },
-      .revealExit =
-          [this] {
-            bool changed = !revealed;
-            revealed = true;
-            return changed;
-          },
-      .currentFloorId = [this] { return floor; },
-      .itemsLayer = [this] { return items.get(); },
-      .banner = [this](const std::string& b) { banners.push_back(b); },
-      .syncPadsAndStones = [this](int64_t f) { padSyncs.push_back(f); },
-  }};
+  InstanceBossExit exit{*this};
+
+  DungeonInstanceService::InstancePtr current() const override { return instance; }
+  bool tryRevealOnKill(int64_t id) override {
+    if (revealed || id != 77) return false;
+    revealed = true;
+    return true;
+  }
+  bool revealExit() override {
+    const bool changed = !revealed;
+    revealed = true;
+    return changed;
+  }
+  int64_t currentFloorId() const override { return floor; }
+  MapLayer* itemsLayer() const override { return items.get(); }
+  void banner(const std::string& b) override { banners.push_back(b); }
+  void syncPadsAndStones(int64_t f) override { padSyncs.push_back(f); }
 
   BossExitFixture() {
     instance->floorIds = {-1000, -1001};

@@ -503,7 +503,8 @@ TEST(SoloWorldPorts, AnotherPlayersCounterpartIsMadeWhenASpellAsksForIt) {
     sync.presence().applySimEvents({joined});
     sync.removeRemotePeer("peer-2");
     ASSERT_EQ(sync.remoteSim("peer-2"), nullptr);
-    r.solo().worldManager()->ensureRemoteSim("peer-2");
+    ASSERT_NE(r.solo().worldManager()->world, nullptr);
+    r.solo().worldManager()->world->ensureRemoteSim("peer-2");
     if (!r.online) {
       EXPECT_EQ(sync.remoteSim("peer-2"), nullptr);
       return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/game/sfx/creature_effects.h"
 #include "dungeon/land_tiles.h"
 #include "dungeon/tile_ids.h"
 #include "platform/engine2d/position_component.h"
@@ -62,9 +63,9 @@ const LowerFloorGhostLayer::Candidates& LowerFloorGhostLayer::candidatesFor(cons
     _scratch.clear();
   };
   _scratch.clear();
-  if (_src.creatures) _src.creatures(query, _scratch);
+  _world.creatures(query, _scratch);
   fill(c.creatures);
-  if (_src.fields) _src.fields(_scratch);
+  _world.fields(_scratch);
   fill(c.fields);
   _cacheRevision = frame.revision;
   _cacheBounds = frame.bounds;
@@ -81,13 +82,13 @@ bool boxOverlapsMask(const Rect& box, const TileMask& mask) {
 }  // namespace ghost_layer_detail
 
 int64_t LowerFloorGhostLayer::paintGhosts(Canvas& canvas, int64_t depth, bool inside, const std::optional<Rect>& view) {
-  const auto viewFloor = _src.viewFloorId ? _src.viewFloorId() : std::nullopt;
+  const auto viewFloor = _world.viewFloorId();
   std::vector<int64_t>& list = _floorIds;
   list.clear();
-  if (_src.lowerGhostFloorIds) _src.lowerGhostFloorIds(list);
+  _world.lowerGhostFloorIds(list);
   if (!viewFloor || list.empty() || depth < 1 || depth > int64_t(list.size())) return 0;
   std::shared_ptr<const MapRenderFrame> frame = _map.currentFrame();
-  if (!frame) frame = _map.prepareRenderFrame(view, _src.zoom ? _src.zoom() : 1.0);
+  if (!frame) frame = _map.prepareRenderFrame(view, _world.zoom());
   const Candidates& cands = candidatesFor(*frame, list, view);
   const int64_t floorId = list[size_t(depth - 1)];
   const TileMask& mask = frame->holesAt(depth);
@@ -123,7 +124,7 @@ int64_t LowerFloorGhostLayer::paintGhosts(Canvas& canvas, int64_t depth, bool in
     // that walks onto the floor below shows at once, while the view and the
     // holes stay as they were.
     _live.clear();
-    if (_src.players) _src.players(_live);
+    _world.players(_live);
     for (const auto& a : _live) {
       if (!a->hasPose() || a->ghostFloorId() != floorId) continue;
       if (!ghost_layer_detail::boxOverlapsMask(a->ghostBox(), mask)) continue;
@@ -185,8 +186,10 @@ std::vector<Component::Ptr> LowerFloorGhostLayer::fxChildren() const {
 void LowerFloorGhostLayer::clearGhostFx() {
   for (auto& [id, h] : _hosts) {
     std::vector<Component::Ptr> drop;
+    // Scorching earth and vine traps stay when ghost effects are cleared.
     for (const auto& c : h->children())
-      if (!(_src.isPersistentGroundField && _src.isPersistentGroundField(*c))) drop.push_back(c);
+      if (const auto* fx = dynamic_cast<const FxComponent*>(c.get()); !fx || !fx->isPersistentGroundField())
+        drop.push_back(c);
     for (auto& c : drop) h->remove(c);
   }
 }

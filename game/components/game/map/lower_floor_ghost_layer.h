@@ -4,7 +4,6 @@
 // lights that shine up through the holes, cut to the revealed tiles and
 // tinted like the lower floor's terrain.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,25 +23,32 @@ LowerFloorVisualStyle lowerFloorVisualStyleFor(int64_t depth, bool lowerIsNegati
 engine::gfx::Paint lowerFloorVisualPaint(const LowerFloorVisualStyle& style);
 double lowerFloorLightScale(const LowerFloorVisualStyle& style);
 
-struct GhostSources {
-  std::function<std::optional<int64_t>()> viewFloorId;
-  // Fills the list (kept by the layer, so that a frame allocates nothing).
-  std::function<void(std::vector<int64_t>&)> lowerGhostFloorIds;
+// What the ghost layer draws from: the floors below the one on view and what
+// lives on them. The solo world answers in every way the game runs
+// (`SoloWorld::GhostSite`, solo_world_floors.cpp); who the other players are
+// is the presence layer's to say.
+class LowerFloorWorld {
+ public:
+  virtual ~LowerFloorWorld() = default;
+  virtual std::optional<int64_t> viewFloorId() const = 0;
+  // The floors below, nearest first, into a list the layer keeps (so that a
+  // frame allocates nothing).
+  virtual void lowerGhostFloorIds(std::vector<int64_t>& out) const = 0;
   // Monsters and monster proxies near the rectangle, in index order, and the
   // ground fields left with the creature manager: cached while the view, the
   // holes and the floors below stay.
-  std::function<void(const std::optional<engine::gfx::Rect>&, std::vector<std::shared_ptr<GhostActor>>&)> creatures;
-  std::function<void(std::vector<std::shared_ptr<GhostActor>>&)> fields;
+  virtual void creatures(const std::optional<engine::gfx::Rect>& near,
+                         std::vector<std::shared_ptr<GhostActor>>& out) const = 0;
+  virtual void fields(std::vector<std::shared_ptr<GhostActor>>& out) const = 0;
   // Remote players, asked on every pass.
-  std::function<void(std::vector<std::shared_ptr<GhostActor>>&)> players;
-  // Scorching earth and vine traps stay when ghost effects are cleared.
-  std::function<bool(const engine::e2d::Component&)> isPersistentGroundField;
-  std::function<double()> zoom;
+  virtual void players(std::vector<std::shared_ptr<GhostActor>>& out) const = 0;
+  // The camera's zoom, for a frame the map has not prepared yet.
+  virtual double zoom() const = 0;
 };
 
 class LowerFloorGhostLayer : public engine::e2d::Component {
  public:
-  LowerFloorGhostLayer(GameMap& map, GhostSources sources) : Component(-5), _map(map), _src(std::move(sources)) {}
+  LowerFloorGhostLayer(GameMap& map, const LowerFloorWorld& world) : Component(-5), _map(map), _world(world) {}
 
   void renderTree(engine::gfx::Canvas&) override {}  // draws only when asked
   // Returns the number of things drawn.
@@ -76,7 +82,7 @@ class LowerFloorGhostLayer : public engine::e2d::Component {
   static engine::gfx::Rect frameBounds(const MapRenderFrame& frame);
 
   GameMap& _map;
-  GhostSources _src;
+  const LowerFloorWorld& _world;
   std::map<int64_t, std::shared_ptr<FloorFxHost>> _hosts;
   std::vector<LowerFloorLight> _lights;
   // The candidate cache, replaced as a whole.

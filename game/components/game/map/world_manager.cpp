@@ -81,23 +81,20 @@ bool WorldManager::isNonPvpTile(int64_t x, int64_t y) const {
 }
 
 bool WorldManager::isNonPvpTileOnFloor(int64_t floorId, int64_t x, int64_t y) const {
-  const auto view = viewFloorId ? viewFloorId() : std::nullopt;
+  const auto view = world ? world->viewFloorId() : std::nullopt;
   if (view && *view != floorId) {
-    std::optional<std::string> path;
-    if (mapPathOfFloor) path = mapPathOfFloor(floorId);
-    else
-      for (const auto& f : DungeonFloors::floors())
-        if (f.id == floorId) path = f.map;
+    const std::optional<std::string> path = DungeonFloors::mapPathOf(floorId);
     return path && GameMap::cachedMapTileIsNonPvp(*path, x, y);
   }
   return isNonPvpTile(x, y);
 }
 
 bool WorldManager::isDynamicTileBlocked(int64_t x, int64_t y, int64_t moverX, int64_t moverY) const {
-  std::optional<int64_t> floor = navFloorId ? navFloorId() : std::nullopt;
-  if (!floor && viewFloorId) floor = viewFloorId();
-  if (!floor || !dynamicCollisionIndex) return false;
-  const std::vector<std::string> own = localActorIds ? localActorIds() : std::vector<std::string>{};
+  if (!world || !dynamicCollisionIndex) return false;
+  std::optional<int64_t> floor = world->navFloorId();
+  if (!floor) floor = world->viewFloorId();
+  if (!floor) return false;
+  const std::vector<std::string> own = world->localActorIds();
   return dynamicCollisionIndex->isTileBlocked(*floor, x, y, localActorId, own, moverX, moverY);
 }
 
@@ -177,7 +174,7 @@ bool WorldManager::putItemNearby(const ItemPtr& item, Vector2 position) {
     const int64_t x = base.x() + o[0], y = base.y() + o[1];
     if (!obstacles->inBounds(x, y) || !obstacles->isWalkable(x, y)) continue;
     if (hasItemObjectAt(x, y)) continue;
-    if ((isStairTile && isStairTile(x, y)) || isStairItemGid(world_manager_detail::read(overlay, x, y))) continue;
+    if ((world && world->isStairTile(x, y)) || isStairItemGid(world_manager_detail::read(overlay, x, y))) continue;
     putItemOnGround(item, {double(x) * 16, double(y) * 16});
     return true;
   }

@@ -111,6 +111,39 @@ class GroundLootTileIndex {
   std::unordered_map<std::string, Tile> _tileOf;
 };
 
+// What the world manager and the pieces that hold it ask of the running
+// world. The solo world answers in every way the game runs
+// (`SoloWorld::MapSite`, solo_world_managers.cpp): offline and online differ
+// only in what the session does with a published step or leap, and a world
+// without other players has no counterpart to make.
+class FloorWorld {
+ public:
+  virtual ~FloorWorld() = default;
+  // The floor on view, and the floor the creatures' navigation is bound to
+  // while one off view is spawned on (none: the floor on view).
+  virtual std::optional<int64_t> viewFloorId() const = 0;
+  virtual std::optional<int64_t> navFloorId() const = 0;
+  // The creature manager's stair tiles on the floor on view.
+  virtual bool isStairTile(int64_t x, int64_t y) const = 0;
+  // The actors this program moves, whose tiles never block its own steps.
+  virtual std::vector<std::string> localActorIds() const = 0;
+  // Whether the world keeps an offer or a summon altar at a tile of the
+  // floor on view (a tap reads the altar tile as an altar only there).
+  virtual bool offerAltarAt(int64_t x, int64_t y) const = 0;
+  virtual bool summonAltarAt(int64_t x, int64_t y) const = 0;
+  // A floor change is in flight: the hero takes no input.
+  virtual bool inputBlocked() const = 0;
+  // Makes sure another player has its combat counterpart before it is
+  // targeted (nothing to do while nobody else plays).
+  virtual void ensureRemoteSim(const std::string& remoteActorId) = 0;
+  // The hero's leap landed; a world without a simulation to wait for
+  // reports the landing itself.
+  virtual void publishSimTravel(int64_t floorId, int64_t x, int64_t y) = 0;
+  // The hero set off on a step (`issue` counted by its rejection filter).
+  virtual void publishSimMoveStart(int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed,
+                                   int64_t issue) = 0;
+};
+
 class WorldManager : public engine::e2d::Component {
  public:
   using ItemPtr = std::shared_ptr<ClientItem>;
@@ -160,37 +193,22 @@ class WorldManager : public engine::e2d::Component {
   // Where the ground loot layer hangs to draw (the creature manager).
   engine::e2d::Component* lootLayerParent = nullptr;
 
-  // ---- services and hooks (each empty until its owner sets it)
+  // ---- services (each none until its owner sets it)
   ItemFactory itemFactory;
-  std::function<bool(int64_t x, int64_t y)> isStairTile;  // the creature manager's stair tiles
-  std::function<std::optional<int64_t>()> viewFloorId;    // the creature manager's view floor
-  std::function<std::optional<int64_t>()> navFloorId;     // its bound navigation floor
-  std::function<std::optional<std::string>(int64_t floorId)> mapPathOfFloor;
+  // The running world's answers; none for a manager asked about its tiles
+  // alone (no stairs but the map's, no floor on view, nothing published).
+  FloorWorld* world = nullptr;
   ClientDynamicCollisionIndex* dynamicCollisionIndex = nullptr;
   std::optional<std::string> localActorId;
-  std::function<std::vector<std::string>()> localActorIds;
   // The one door for this world's intents; none while no world is loaded
   // (client monsters then run their own behaviour).
   std::shared_ptr<const ClientRuntime> clientRuntime;
   // The in-game wallet is refreshed through the bridge (the shop panel's
   // `refreshWallet`, the shell's `walletRefresher`), and an instance's close
   // and boss kill reach the world through the bridge's hooks: none of them
-  // has a hook here.
-  // Makes sure another player has its combat counterpart before it is
-  // targeted (the replication's; nothing while offline).
-  std::function<void(const std::string& remoteActorId)> ensureRemoteSim;
-  std::function<void(int64_t floorId, int64_t x, int64_t y)> publishSimTravel;
-  std::function<void(int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed,
-                     int64_t issue)>
-      publishSimMoveStart;
-  std::function<bool()> simInputBlocked;
-  std::function<void()> refreshTeleportStoneVisuals;
-  struct TileEntry {
-    int64_t x, y;
-  };
-  std::function<std::vector<TileEntry>()> offerAltairs, summonAltairs, mapSigns;
+  // passes through here.
 
-  bool inputBlocked() const { return simInputBlocked && simInputBlocked(); }
+  bool inputBlocked() const { return world && world->inputBlocked(); }
 
  private:
   void detach(ClientItem& item);

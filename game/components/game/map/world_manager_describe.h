@@ -9,10 +9,6 @@
 namespace vorthune {
 
 // Its ports only: the manager is no aggregate, so a new port is added here by hand.
-BOOST_DESCRIBE_STRUCT(WorldManager, (), (
-    lootLayerParent, itemFactory, isStairTile, viewFloorId, navFloorId, mapPathOfFloor, dynamicCollisionIndex,
-    localActorIds, clientRuntime, ensureRemoteSim, publishSimTravel, publishSimMoveStart,
-    simInputBlocked, refreshTeleportStoneVisuals, offerAltairs,
-    summonAltairs, mapSigns))
+BOOST_DESCRIBE_STRUCT(WorldManager, (), (lootLayerParent, itemFactory, world, dynamicCollisionIndex, clientRuntime))
 
 }  // namespace vorthune

@@ -442,16 +442,8 @@ void Character::onTap(Vector2 p) {
     floor.stashGid = [w](int64_t x, int64_t y) { return w->stashGidAt(x, y); };
     floor.offerAltarGid = [w](int64_t x, int64_t y) { return w->offerAltairGidAt(x, y); };
     floor.summonAltarGid = [w](int64_t x, int64_t y) { return w->summonAltairGidAt(x, y); };
-    auto recordIn = [](const std::function<std::vector<WorldManager::TileEntry>()>& list) {
-      return [list](int64_t x, int64_t y) {
-        if (!list) return false;
-        for (const auto& e : list())
-          if (e.x == x && e.y == y) return true;
-        return false;
-      };
-    };
-    floor.offerAltarRecordAt = recordIn(w->offerAltairs);
-    floor.summonAltarRecordAt = recordIn(w->summonAltairs);
+    floor.offerAltarRecordAt = [w](int64_t x, int64_t y) { return w->world && w->world->offerAltarAt(x, y); };
+    floor.summonAltarRecordAt = [w](int64_t x, int64_t y) { return w->world && w->world->summonAltarAt(x, y); };
   }
   floor.signs = _world().signs();
   _queueTapActions(rules::resolveTap(floor, t), p);

@@ -242,9 +242,9 @@ void Character::_onStepStarted(GridPosition next) {
         engine::e2d::Vector2{(double(next.x()) + 0.5) * 16, (double(next.y()) + 0.5) * 16}));
   _publishedSteps.push_back({from.x(), from.y(), next.x(), next.y()});
   while (int64_t(_publishedSteps.size()) > kPublishedStepsKept) _publishedSteps.erase(_publishedSteps.begin());
-  if (worldManager && worldManager->publishSimMoveStart)
-    worldManager->publishSimMoveStart(floor, from.x(), from.y(), next.x() - from.x(), next.y() - from.y(), walkSpeed,
-                                      _moveRejectionFilter.issue());
+  if (worldManager && worldManager->world)
+    worldManager->world->publishSimMoveStart(floor, from.x(), from.y(), next.x() - from.x(), next.y() - from.y(),
+                                             walkSpeed, _moveRejectionFilter.issue());
 }
 
 void Character::_onStepArrived(GridPosition tile) {

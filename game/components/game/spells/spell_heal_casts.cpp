@@ -347,7 +347,7 @@ RemotePlayerSim* counterpartOf(const SpellCaster& character, const std::string& 
 
 RevivePick _revivePickFromProxy(SpellCaster& character, NetPlayerProxy& proxy) {
   const WorldManager* w = character.body().worldManager;
-  if (w && w->ensureRemoteSim) w->ensureRemoteSim(proxy.peerId);
+  if (w && w->world) w->world->ensureRemoteSim(proxy.peerId);
   RemotePlayerSim* sim = counterpartOf(character, proxy.peerId);
   const bool down = proxy.hp < 1;
   if (sim && down && !sim->dead()) sim->beginDeath(nullptr);

@@ -97,7 +97,7 @@ bool _castLeap(SpellCaster& character, const SpellDef& spell) {
   _payAndLock(character, spell, t);
   // With a simulation the leap waits for the accepted cast and its tile.
   if (hasIntentSubmitter(character)) return true;
-  if (w && w->publishSimTravel) w->publishSimTravel(_localFloor(character), landing->x, landing->y);
+  if (w && w->world) w->world->publishSimTravel(_localFloor(character), landing->x, landing->y);
   _broadcastSpellFx(character, _spellFxRecord(character, "leap", creatureCenter(self),
                                               supportTileCentre(landing->x, landing->y)));
   character.startLeap(fromX, fromY, landing->x, landing->y, target->gridPosition.x());

@@ -4,7 +4,6 @@
 // once, with one banner, in solo play from the dying monster and online from
 // the world server's report.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "components/game/world/dungeon_instance.h"
@@ -17,21 +16,28 @@ inline constexpr const char* kExitPortalOpenedBanner = "The exit portal has open
 
 class InstanceBossExit {
  public:
-  struct Ports {
-    std::function<DungeonInstanceService::InstancePtr()> current = [] { return DungeonInstanceService::current(); };
-    std::function<bool(int64_t creatureId)> tryRevealOnKill = [](int64_t id) {
-      return DungeonInstanceService::tryRevealExitOnBossKill(id);
-    };
-    std::function<bool()> revealExit = [] { return DungeonInstanceService::revealExitPortal(); };
-    std::function<int64_t()> currentFloorId;
+  // What the exit asks of the world it opens in. The solo world answers in
+  // every way the game runs (`SoloWorld::BossExitSite`,
+  // solo_world_instances.cpp); which report opens it is the mode's, through
+  // the two calls below.
+  class World {
+   public:
+    virtual ~World() = default;
+    // The instance played now (none outside one).
+    virtual DungeonInstanceService::InstancePtr current() const = 0;
+    // Reveals the exit when the creature was the boss; whether it opened now.
+    virtual bool tryRevealOnKill(int64_t creatureId) = 0;
+    // Reveals the exit; whether it opened now (false once it is open).
+    virtual bool revealExit() = 0;
+    virtual int64_t currentFloorId() const = 0;
     // The shown map's "items" layer; null when no map is shown.
-    std::function<MapLayer*()> itemsLayer;
-    std::function<void(const std::string&)> banner;
+    virtual MapLayer* itemsLayer() const = 0;
+    virtual void banner(const std::string& text) = 0;
     // Teleport pads, then stones, of a floor (pads show the exit portal).
-    std::function<void(int64_t floorId)> syncPadsAndStones;
+    virtual void syncPadsAndStones(int64_t floorId) = 0;
   };
 
-  explicit InstanceBossExit(Ports ports) : _ports(std::move(ports)) {}
+  explicit InstanceBossExit(World& world) : _world(world) {}
 
   // A monster died on the simulation authority.
   void onMonsterDeath(int64_t creatureId);
@@ -45,7 +51,7 @@ class InstanceBossExit {
  private:
   void exitOpened();
   bool onDeepestFloor(const DungeonInstance& instance) const;
-  Ports _ports;
+  World& _world;
 };
 
 }  // namespace vorthune

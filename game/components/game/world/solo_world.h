@@ -74,12 +74,14 @@ struct ActorHealedEvent;
 struct ItemSalvagedEvent;
 class GameMap;
 class WorldManager;
+class FloorWorld;
 class CreatureManager;
 class CreatureWorld;
 struct NpcTalkWalker;
 class MapObstaclesLayer;
 class MapOverlayLayer;
 class LowerFloorGhostLayer;
+class LowerFloorWorld;
 struct LowerFloorVisualStyle;
 class YSortedStage;
 class FloorRuntimePool;
@@ -376,6 +378,12 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The world as its creature manager sees it (solo_world_creatures.cpp).
   class CreatureSite;
   std::shared_ptr<CreatureWorld> creatureSite();
+  // The world as its world manager sees it (solo_world_managers.cpp).
+  class MapSite;
+  // The world as its lower floors' ghost layer sees it (solo_world_floors.cpp).
+  class GhostSite;
+  // The world as its boss exit sees it (solo_world_instances.cpp).
+  class BossExitSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -524,12 +532,14 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<GameMap> _map;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;
+  std::unique_ptr<FloorWorld> _mapSite;
   std::shared_ptr<PathFinder> _pathFinder;
   std::shared_ptr<CreatureManager> _creatures;
   std::shared_ptr<MapObstaclesLayer> _obstacles;
   std::shared_ptr<MapOverlayLayer> _overlay;
   std::shared_ptr<YSortedStage> _stage;
   // What lives on the floors below, drawn through the viewed floor's holes.
+  std::unique_ptr<LowerFloorWorld> _ghostSite;
   std::shared_ptr<LowerFloorGhostLayer> _ghosts;
   // The floors below the viewed one, nearest first, as the map holds them.
   std::vector<int64_t> _lowerFloorIds;
@@ -572,6 +582,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::map<int64_t, std::weak_ptr<const CachedFloorMap>> _minimapMaps;
   engine::ui::ValueNotifier<std::optional<std::string>> _saveFailure;
   std::optional<NetInstanceOpen> _restoredInstance;
+  std::unique_ptr<InstanceBossExit::World> _bossExitSite;
   std::unique_ptr<InstanceBossExit> _bossExit;
   // Set while the exit's travel is handed to the simulation: an instance it
   // closes then is left, not fled from.

@@ -383,15 +383,20 @@ engine::Future<void> SoloWorld::refreshLowerFloors(int64_t viewed) {
   if (_ghosts) _ghosts->syncLowerLights();
 }
 
-engine::Future<void> SoloWorld::mountLowerFloorGhosts(MyWorld& world) {
-  GameCamera* camera = world.camera;
-  GhostSources src;
-  src.viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
-  src.lowerGhostFloorIds = [this](std::vector<int64_t>& out) { out = _lowerFloorIds; };
+// The solo world as its ghost layer sees it: the floors below the one on
+// view, their monsters and fields, and the other players. Every way the game
+// runs answers the same; the presence layer holds whoever else plays.
+class SoloWorld::GhostSite final : public LowerFloorWorld {
+ public:
+  GhostSite(SoloWorld& w, GameCamera* camera) : _w(w), _camera(camera) {}
+
+  std::optional<int64_t> viewFloorId() const override { return _w.floorId(); }
+  void lowerGhostFloorIds(std::vector<int64_t>& out) const override { out = _w._lowerFloorIds; }
   // Only monsters below the viewed floor, whose boxes meet the asked rectangle.
-  src.creatures = [this](const std::optional<engine::gfx::Rect>& near, std::vector<std::shared_ptr<GhostActor>>& out) {
-    if (_lowerFloorIds.empty()) return;
-    for (const auto& c : _creatures->members()) {
+  void creatures(const std::optional<engine::gfx::Rect>& near,
+                 std::vector<std::shared_ptr<GhostActor>>& out) const override {
+    if (_w._lowerFloorIds.empty() || !_w._creatures) return;
+    for (const auto& c : _w._creatures->members()) {
       const CreatureKind kind = c->kind();
       if (kind != CreatureKind::monster && kind != CreatureKind::netMonsterProxy) continue;
       if (near && !near->overlaps(c->stageBox())) continue;
@@ -400,16 +405,16 @@ engine::Future<void> SoloWorld::mountLowerFloorGhosts(MyWorld& world) {
       else
         out.push_back(std::static_pointer_cast<NetMonsterProxy>(c));
     }
-  };
+  }
   // The other players (online, in co-op, the world's bots) on the floors below.
-  src.players = [this](std::vector<std::shared_ptr<GhostActor>>& out) {
-    if (_lowerFloorIds.empty() || !_presence) return;
-    _presence->forEachProxy([&](const std::shared_ptr<NetPlayerProxy>& p) { out.push_back(p); });
-  };
+  void players(std::vector<std::shared_ptr<GhostActor>>& out) const override {
+    if (_w._lowerFloorIds.empty() || !_w._presence) return;
+    _w._presence->forEachProxy([&](const std::shared_ptr<NetPlayerProxy>& p) { out.push_back(p); });
+  }
   // Ground fields the floor change left with the manager: cast on a floor
   // that was not yet known to lie below (its maps still loading).
-  src.fields = [this](std::vector<std::shared_ptr<GhostActor>>& out) {
-    if (_lowerFloorIds.empty()) return;
+  void fields(std::vector<std::shared_ptr<GhostActor>>& out) const override {
+    if (_w._lowerFloorIds.empty() || !_w._creatures) return;
     auto collect = [&](const engine::e2d::Component* parent) {
       if (!parent) return;
       for (const auto& c : parent->children())
@@ -418,15 +423,19 @@ engine::Future<void> SoloWorld::mountLowerFloorGhosts(MyWorld& world) {
         else if (auto vines = std::dynamic_pointer_cast<VineTrapField>(c))
           out.push_back(std::move(vines));
     };
-    collect(_creatures.get());
-    collect(_creatures->combatFxLayer);
-  };
-  src.isPersistentGroundField = [](const engine::e2d::Component& c) {
-    const auto* fx = dynamic_cast<const FxComponent*>(&c);
-    return fx && fx->isPersistentGroundField();
-  };
-  src.zoom = [camera] { return camera ? camera->zoom() : 1.0; };
-  _ghosts = std::make_shared<LowerFloorGhostLayer>(*_map, std::move(src));
+    collect(_w._creatures.get());
+    collect(_w._creatures->combatFxLayer);
+  }
+  double zoom() const override { return _camera ? _camera->zoom() : 1.0; }
+
+ private:
+  SoloWorld& _w;
+  GameCamera* _camera;
+};
+
+engine::Future<void> SoloWorld::mountLowerFloorGhosts(MyWorld& world) {
+  _ghostSite = std::make_unique<GhostSite>(*this, world.camera);
+  _ghosts = std::make_shared<LowerFloorGhostLayer>(*_map, *_ghostSite);
   co_await world.add(_ghosts);
   const std::weak_ptr<LowerFloorGhostLayer> weak = _ghosts;
   _map->paintLowerFloorGhosts = [weak](engine::gfx::Canvas& canvas, int64_t depth,

@@ -204,21 +204,6 @@ CharacterPorts SoloWorld::heroPorts() {
 }
 
 void SoloWorld::wireHero() {
-  // Each step the hero starts is one move start of the local actor, its
-  // moveSeq counted by the hero's rejection filter (1, 2, ...).
-  // The hero's pose follows each step start and arrival at once: the others
-  // see it set off and stop without waiting for the next beat.
-  _worldManager->publishSimMoveStart =
-      // A frozen link takes no step starts: the server would only refuse
-      // them late and pull the hero back.
-      [this, moveStart = makeMoveStartPublisher(*_worldManager, [this] {
-         return simSession().frozen || (_world && _world->floorChangeInFlight());
-       })](int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed, int64_t issue) {
-        moveStart(floorId, fromX, fromY, dx, dy, speed, issue);
-        if (_presence) _presence->publishStepPose();
-      };
-  // A leap without a simulation to wait for reports its landing itself.
-  _worldManager->publishSimTravel = [this](int64_t floorId, int64_t x, int64_t y) { publishSimTravel(floorId, x, y); };
   GameCamera* camera = _world ? _world->camera : nullptr;
   _hero->visibleWorld = [camera]() -> std::optional<engine::gfx::Rect> {
     if (!camera) return std::nullopt;

@@ -667,16 +667,33 @@ void SoloWorld::disposeDungeonInstance(const std::optional<std::string>& instanc
 
 // ---- the boss and the exit portal
 
+// The solo world as the boss exit sees it: the process's instance service,
+// the floor and map on view, the banner and the pads. Every way the game runs
+// answers the same.
+class SoloWorld::BossExitSite final : public InstanceBossExit::World {
+ public:
+  explicit BossExitSite(SoloWorld& w) : _w(w) {}
+  DungeonInstanceService::InstancePtr current() const override { return DungeonInstanceService::current(); }
+  bool tryRevealOnKill(int64_t creatureId) override {
+    return DungeonInstanceService::tryRevealExitOnBossKill(creatureId);
+  }
+  bool revealExit() override { return DungeonInstanceService::revealExitPortal(); }
+  int64_t currentFloorId() const override { return _w.floorId(); }
+  MapLayer* itemsLayer() const override {
+    return _w._worldManager ? _w._worldManager->getItemsMapLayer().get() : nullptr;
+  }
+  void banner(const std::string& text) override { _w.showBanner(text); }
+  void syncPadsAndStones(int64_t floorId) override {
+    if (*_w._alive) _w.syncStones(floorId).onComplete([] {});
+  }
+
+ private:
+  SoloWorld& _w;
+};
+
 void SoloWorld::wireBossExit() {
-  InstanceBossExit::Ports b;
-  b.currentFloorId = [this] { return floorId(); };
-  b.itemsLayer = [this]() -> MapLayer* { return _worldManager ? _worldManager->getItemsMapLayer().get() : nullptr; };
-  b.banner = [this](const std::string& text) { showBanner(text); };
-  auto alive = _alive;
-  b.syncPadsAndStones = [this, alive](int64_t id) {
-    if (*alive) syncStones(id).onComplete([] {});
-  };
-  _bossExit = std::make_unique<InstanceBossExit>(std::move(b));
+  if (!_bossExitSite) _bossExitSite = std::make_unique<BossExitSite>(*this);
+  _bossExit = std::make_unique<InstanceBossExit>(*_bossExitSite);
 }
 
 bool SoloWorld::isDungeonExitStair(const DungeonStair& stair) const {

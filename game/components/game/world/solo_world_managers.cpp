@@ -31,6 +31,7 @@
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/lower_floor_ghost_layer.h"
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/map/minimap_cache.h"
@@ -250,6 +251,58 @@ class SoloWorld::Ports final : public BridgeSession,
   SoloWorld& _w;
 };
 
+// The solo world as its world manager sees it: the floor on view, the
+// creatures' stairs and navigation, the altars the world keeps, and the
+// hero's steps and leaps. Every way the game runs answers the same; online,
+// the session decides what a published step does.
+class SoloWorld::MapSite final : public FloorWorld {
+ public:
+  explicit MapSite(SoloWorld& w)
+      // A frozen link takes no step starts: the server would only refuse
+      // them late and pull the hero back.
+      : _w(w), _moveStart(makeMoveStartPublisher(*w._worldManager, [&w] {
+          return simSession().frozen || (w._world && w._world->floorChangeInFlight());
+        })) {}
+
+  std::optional<int64_t> viewFloorId() const override { return _w.floorId(); }
+  // While a floor off view is spawned on, its tiles are the ones asked about.
+  std::optional<int64_t> navFloorId() const override {
+    return _w._creatures ? _w._creatures->navigation.floorId : std::nullopt;
+  }
+  bool isStairTile(int64_t x, int64_t y) const override { return _w._creatures && _w._creatures->isStairTile(x, y); }
+  std::vector<std::string> localActorIds() const override {
+    return _w._bridge ? _w._bridge->localActorIdsForDynamicCollision() : std::vector<std::string>{};
+  }
+  bool offerAltarAt(int64_t x, int64_t y) const override {
+    return _w._bridge && keeps(_w._bridge->world().offerAltairsOn(_w.floorId()), x, y);
+  }
+  bool summonAltarAt(int64_t x, int64_t y) const override {
+    return _w._bridge && keeps(_w._bridge->world().summonAltairsOn(_w.floorId()), x, y);
+  }
+  bool inputBlocked() const override { return _w._world && _w._world->floorChangeInFlight(); }
+  // Another player is given its combat counterpart before a spell picks it
+  // (a revive on its proxy); the hub knows the players of the world.
+  void ensureRemoteSim(const std::string& actorId) override {
+    if (_w._netSync) _w._netSync->ensureRemoteSim(actorId);
+  }
+  void publishSimTravel(int64_t floorId, int64_t x, int64_t y) override { _w.publishSimTravel(floorId, x, y); }
+  // Each step is one move start of the local actor; the hero's pose follows
+  // at once, so the others see it set off without waiting for the next beat.
+  void publishSimMoveStart(int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed,
+                           int64_t issue) override {
+    _moveStart(floorId, fromX, fromY, dx, dy, speed, issue);
+    if (_w._presence) _w._presence->publishStepPose();
+  }
+
+ private:
+  template <class List>
+  static bool keeps(const List& list, int64_t x, int64_t y) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& a) { return a.x == x && a.y == y; });
+  }
+  SoloWorld& _w;
+  MoveStartPublisher _moveStart;
+};
+
 // Here, beside the bridge ports they own, which these need whole.
 SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {
   if (!_options.story) _options.story = std::make_shared<WorldStoryContent>();
@@ -280,8 +333,7 @@ SoloWorld::~SoloWorld() {
   unwireNpcCard();
   if (_worldManager) {
     _worldManager->clientRuntime = nullptr;
-    _worldManager->publishSimMoveStart = nullptr;
-    _worldManager->publishSimTravel = nullptr;
+    _worldManager->world = nullptr;
   }
   // The floors' walls were this world's: the next world loads its own.
   FloorNav::reset();
@@ -311,7 +363,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     o.position = position;
     return ItemFactory::create(classId, true, o);
   });
-  _worldManager->mapPathOfFloor = &DungeonFloors::mapPathOf;
+  _mapSite = std::make_unique<MapSite>(*this);
+  _worldManager->world = _mapSite.get();
   // Ground loot is painted within the camera's view, not all of the floor's.
   _worldManager->groundLootLayer->visibleWorldRect = [camera]() -> std::optional<engine::gfx::Rect> {
     if (!camera) return std::nullopt;
@@ -425,43 +478,21 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   bootStep(boot);
 }
 
-// The world manager's ties to the running world: its runtime, who is local,
-// the dynamic collision, and the altars and signs the world keeps on this floor.
+// The world manager's ties to the bridge: its runtime, who is local and the
+// dynamic collision.
 void SoloWorld::wireWorldManagerToBridge() {
   _worldManager->clientRuntime = _runtime;
   _worldManager->localActorId = "local";
-  _worldManager->localActorIds = [b = _bridge.get()] { return b->localActorIdsForDynamicCollision(); };
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
-  // A tap reads an altar tile as an altar only where the world keeps one.
-  auto altarTiles = [this](auto list) {
-    std::vector<WorldManager::TileEntry> out;
-    if (_bridge)
-      for (const auto& a : list(_bridge->world(), floorId())) out.push_back({a.x, a.y});
-    return out;
-  };
-  _worldManager->offerAltairs = [altarTiles] {
-    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.offerAltairsOn(f); });
-  };
-  _worldManager->summonAltairs = [altarTiles] {
-    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.summonAltairsOn(f); });
-  };
-  _worldManager->mapSigns = [altarTiles] {
-    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.floorSigns(f); });
-  };
 }
 
 // The creatures, the hero with its spells and runes, and its bat.
 void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   _pathFinder = std::make_shared<PathFinder>(_worldManager->getObstaclesLayer());
   _creatures = std::make_shared<CreatureManager>(creatureSite(), _pathFinder, _sfx.get());
-  _worldManager->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
-  // While a floor off view is spawned on, its tiles are the ones asked about.
-  _worldManager->navFloorId = [c = _creatures.get()] { return c->navigation.floorId; };
-  _worldManager->isStairTile = [c = _creatures.get()](int64_t x, int64_t y) { return c->isStairTile(x, y); };
   // Piles draw under the creatures, in their stage: without a parent the
   // layer holds them but nothing paints them.
   _worldManager->lootLayerParent = _creatures.get();
-  _worldManager->simInputBlocked = [this] { return _world && _world->floorChangeInFlight(); };
 
   const TileXY tile = walkableStartTile(_worldManager->getObstaclesLayer().get(), _start.tile,
                                         TileXY{floor.startX, floor.startY});
@@ -595,11 +626,6 @@ void SoloWorld::buildBridge() {
   };
   p.nowMicros = [this] { return nowMicros(); };
   // The burst plays where the hero leaves and again where it lands.
-  // A stone the world says is found lights at once, not at the next pad sync:
-  // the world manager's refresh is the fixtures', which the bridge runs.
-  _worldManager->refreshTeleportStoneVisuals = [this, alive] {
-    if (*alive && _fixtures) _fixtures->refreshTeleportStoneVisuals();
-  };
   p.world = _ports.get();
   _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
   _bridge->shareEntityIdAllocator();

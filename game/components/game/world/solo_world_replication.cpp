@@ -258,9 +258,7 @@ class SoloWorld::PresenceSite final : public PresenceWorld {
   bool connected() const override { return simSession().isConnected(); }
   std::optional<std::string> actorId() const override { return simSession().actorId; }
   int64_t welcomeCount() const override { return simSession().welcomeCount; }
-  bool blocked() const override {
-    return _w._worldManager && _w._worldManager->simInputBlocked && _w._worldManager->simInputBlocked();
-  }
+  bool blocked() const override { return _w._world && _w._world->floorChangeInFlight(); }
   NetPose localPose() const override { return _w._hero ? soloHeroPose(*_w._hero) : NetPose{}; }
   void publishPose(const boost::json::object& pose) override { simSession().publishPose(pose); }
   void requestCombatState() override { simSession().requestCombatState(); }
@@ -289,11 +287,6 @@ void SoloWorld::buildReplication(MyWorld& world) {
       std::make_unique<ReplicaSite>(*this));
   _netSync->load();
   _runtime = _netSync->clientRuntime();
-  // Another player is given its combat counterpart before a spell picks it
-  // (a revive on its proxy); the hub knows the players of the world.
-  _worldManager->ensureRemoteSim = [this](const std::string& actorId) {
-    if (_netSync) _netSync->ensureRemoteSim(actorId);
-  };
   buildPresence(world);
 }
 

@@ -83,7 +83,7 @@ class SoloWorld::TravelSite final : public TravelWorld {
   // Online the world server owns stairs to floors this client cannot name
   // and moves and revives a fallen hero itself.
   bool simConnected() const override { return simSession().isConnected(); }
-  bool simInputBlocked() const override { return _w._worldManager && _w._worldManager->inputBlocked(); }
+  bool simInputBlocked() const override { return _w._world && _w._world->floorChangeInFlight(); }
   const ClientRuntime* runtime() const override { return _w._runtime.get(); }
   std::optional<std::string> sessionActorId() const override { return simSession().actorId; }
   void publishSimTravel(int64_t id, int64_t x, int64_t y) override { _w.publishSimTravel(id, x, y); }
