@@ -69,6 +69,8 @@ class GameControlsMount {
   class BookOfHero;
   class TouchOfHero;
   class HeroControls;
+  // The bag's side of the game (game_controls_mount.cpp).
+  class BagOfHero;
   // The game screen's controls over the running hero (game_controls_ports.cpp).
   class HudOfHero;
   // The chat's side of the game (game_controls_mount.cpp).

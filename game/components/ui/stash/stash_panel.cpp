@@ -605,11 +605,7 @@ class StashPanelState : public ViewState<StashPanel> {
       cb.onEquip = [this, m, index] {
         if (m->equipInventoryItem(index)) setState([&] { clearInspect(); });
       };
-      cb.onGemHint = [m] {
-        if (m->ports.banner)
-          m->ports.banner("Withdraw the gem, then drag it onto a weapon, armor or unique necklace",
-                          std::chrono::milliseconds(3000));
-      };
+      cb.onGemHint = [m] { m->showBanner("Withdraw the gem, then drag it onto a weapon, armor or unique necklace"); };
       if (stashDepositSlotFor(*view().stash, item.get())) cb.onDeposit = [this, index] { depositBag(index); };
       const ItemDetailsViewData data = ItemDetailsViewData::fromItem(*item, false);
       cb.onBind = bindFor(data);
