@@ -35,7 +35,7 @@ struct ManagerFixture : ItemCatalogueFixture, OpenFloorFixture {
     hero.x = hero.y = 5 * 16;
     manager.initState(*world, hero);
     manager.ports.world = bag;
-    manager.ports.now = [this] { return now; };
+    bag->clock = &now;
   }
   void hook() {
     world->clientRuntime = vorthune::test::localClientRuntime([this](const SimIntentPtr& i) { sent.push_back(i); });

@@ -167,7 +167,7 @@ void EquipmentStateManager::showBanner(const std::string& text, std::chrono::mil
 }
 
 std::chrono::microseconds EquipmentStateManager::nowMicros() const {
-  if (ports.now) return ports.now();
+  if (ports.world) return ports.world->now();
   return std::chrono::microseconds(engine::FramePacing::monotonicMicros());
 }
 

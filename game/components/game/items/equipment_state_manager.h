@@ -103,6 +103,13 @@ class BagWorld {
   virtual bool knowsForgeRecipe(int64_t recipeClassId) const = 0;
   // A random draw in [0, 1) for gem uses no simulation answers.
   virtual double draw() = 0;
+  // Monotonic: the tome's second read counts from the first.
+  virtual std::chrono::microseconds now() const = 0;
+  // The item card's Bind: the action bar's bind popup for the item class,
+  // with the card's name and bind subtitle and the picture of that very
+  // item (its own bytes, else its art's asset).
+  virtual void openHotbarBind(int64_t classId, const std::string& name, const std::string& subtitle,
+                              const SpriteBytes& iconBytes, const std::optional<std::string>& iconAsset) = 0;
 };
 
 class EquipmentStateManager {
@@ -114,16 +121,9 @@ class EquipmentStateManager {
   // manager; each may be empty.
   struct Ports {
     // None: intents go as "local", banners are not shown, no arena blocks
-    // a potion, no recipe is known and every draw is 0.
+    // a potion, no recipe is known, every draw is 0, the clock is the
+    // steady clock and Bind does nothing.
     std::shared_ptr<BagWorld> world;
-    std::function<std::chrono::microseconds()> now;  // monotonic; the steady clock when empty
-    // The item card's Bind: the action bar's bind popup for the item class,
-    // with the card's name and bind subtitle and the picture of that very
-    // item (its own bytes, else its art's asset). Unset: Bind does nothing.
-    using OpenHotbarBind =
-        std::function<void(int64_t classId, const std::string& name, const std::string& subtitle,
-                           const SpriteBytes& iconBytes, const std::optional<std::string>& iconAsset)>;
-    OpenHotbarBind openHotbarBind;
     // The world's door for dungeon scrolls; none: a scroll opens nothing.
     std::shared_ptr<DungeonScrollDoor> scrolls;
     // The hero's spells for runes; none: a rune does nothing.

@@ -121,7 +121,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
 // The bag's side of the game while this mount binds the hero.
 class GameControlsMount::BagOfHero final : public BagWorld {
  public:
-  explicit BagOfHero(Wiring* p) : _p(p) {}
+  explicit BagOfHero(GameControlsMount& mount) : _mount(mount), _p(mount._p.get()) {}
   // Intents go as the world knows the hero: the server's actor id while
   // connected, else "local".
   std::optional<std::string> actorId() const override {
@@ -145,13 +145,22 @@ class GameControlsMount::BagOfHero final : public BagWorld {
   }
   // A gem used where no simulation answers rolls with the hero's own dice.
   double draw() override { return _p->hero() ? _p->hero()->nextRandomDraw() : 0.0; }
+  std::chrono::microseconds now() const override {
+    return std::chrono::microseconds(engine::FramePacing::monotonicMicros());
+  }
+  // The bind popup over the game screen.
+  void openHotbarBind(int64_t id, const std::string& name, const std::string& subtitle, const SpriteBytes& bytes,
+                      const std::optional<std::string>& asset) override {
+    if (BuildContext* c = gameHudContext())
+      showHotbarBindPopup(*c, _mount.controlsPort(), HotbarBindPreview{id, name, subtitle, bytes, asset});
+  }
 
  private:
+  GameControlsMount& _mount;
   Wiring* _p;
 };
 
-// The equipment manager on the hero, its side of the game and its
-// hotbar-bind port.
+// The equipment manager on the hero, and its side of the game.
 void GameControlsMount::_bindEquipment() {
   Wiring* p = _p.get();
   Character* hero = p->hero();
@@ -168,13 +177,7 @@ void GameControlsMount::_bindEquipment() {
   }
   // A move the receiving side has no room for is told, not dropped in silence.
   containerTransferStateManager().onRefused = [](const std::string& text) { gameBannerState().show(text); };
-  eq.ports.world = std::make_shared<BagOfHero>(p);
-  // The item cards' Bind: the bind popup over the game screen.
-  eq.ports.openHotbarBind = [this](int64_t id, const std::string& name, const std::string& subtitle,
-                                   const SpriteBytes& bytes, const std::optional<std::string>& asset) {
-    if (BuildContext* c = gameHudContext())
-      showHotbarBindPopup(*c, controlsPort(), HotbarBindPreview{id, name, subtitle, bytes, asset});
-  };
+  eq.ports.world = std::make_shared<BagOfHero>(*this);
 }
 
 // The game screen as the hero's keys and taps reach it while this mount
@@ -491,7 +494,6 @@ GameControlsMount::~GameControlsMount() {
   gameUiSettings().presentLootFilter = nullptr;
   auto& eq = equipmentStateManager();
   eq.ports.world = nullptr;
-  eq.ports.openHotbarBind = nullptr;
   if (_p->heroBridge) eq.clear();
 }
 

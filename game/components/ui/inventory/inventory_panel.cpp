@@ -621,7 +621,7 @@ class InventoryState : public ViewState<Inventory> {
     if (!equipped && EnhanceGemRules::isGem(*item)) footnote = kGemHintFootnote;
     const ItemDetailsViewData data =
         ItemDetailsViewData::fromItem(*item, equipped, c.equipment().equippedClassIds(), std::move(footnote));
-    cb.onBind = [m, data] { data.openBind(m->ports.openHotbarBind); };
+    cb.onBind = [m, data] { data.openBind(m->ports.world.get()); };
     cb.onDrop = [this, index] { dropWithAmount(index); };
     return itemDetailsPopup(data, itemDetailsActions(*item, equipped, cb),
                             [sel] { sel->clear(); }, [this] { dismissDetails(); });

@@ -595,7 +595,7 @@ class StashPanelState : public ViewState<StashPanel> {
     auto close = [this] { setState([&] { clearInspect(); }); };
     ItemDetailCallbacks cb;
     // Bind asks the action bar's popup with the card's name and subtitle.
-    auto bindFor = [m](const ItemDetailsViewData& d) { return [m, d] { d.openBind(m->ports.openHotbarBind); }; };
+    auto bindFor = [m](const ItemDetailsViewData& d) { return [m, d] { d.openBind(m->ports.world.get()); }; };
     if (*_inspectPlace == StashInspectPlace::bag) {
       ItemPtr item = m->getInventoryItem(index);
       if (!item) return nullptr;
