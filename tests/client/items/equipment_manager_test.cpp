@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "support/local_runtime.h"
+#include "client/items/bag_world_recorder.h"
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -33,8 +34,8 @@ struct ManagerFixture : ItemCatalogueFixture, OpenFloorFixture {
     hero.bag.capacity = 25;
     hero.x = hero.y = 5 * 16;
     manager.initState(*world, hero);
-    manager.ports.banner = [this](const std::string& t, std::chrono::milliseconds) { banners.push_back(t); };
-    manager.ports.now = [this] { return now; };
+    manager.ports.world = bag;
+    bag->clock = &now;
   }
   void hook() {
     world->clientRuntime = vorthune::test::localClientRuntime([this](const SimIntentPtr& i) { sent.push_back(i); });
@@ -51,7 +52,8 @@ struct ManagerFixture : ItemCatalogueFixture, OpenFloorFixture {
   WornCharacter hero;
   EquipmentStateManager manager;
   std::vector<SimIntentPtr> sent;
-  std::vector<std::string> banners;
+  std::shared_ptr<BagWorldRecorder> bag = std::make_shared<BagWorldRecorder>();
+  std::vector<std::string>& banners = bag->banners;
   std::chrono::microseconds now{1'000'000'000};
 };
 
@@ -214,6 +216,43 @@ TEST(ItemUseTest, AScrollOnTheWornHelmetNamesTheSlot) {
   EXPECT_EQ(e.targetItemInstanceId, "itm_h");
 }
 
+// The bag's world names the hero in its intents and rolls the gems no
+// simulation answers; without a world the hero is "local" and every draw 0.
+TEST(ItemUseTest, TheBagWorldNamesTheHeroAndRollsLocalGems) {
+  {
+    ManagerFixture f;
+    f.hook();
+    f.bag->actor = "act-7";
+    f.hero.gear.slots[8] = item(kHelmet);
+    f.hero.bag.addItem(item(kEnhanceScroll));
+    EXPECT_EQ(f.manager.useEnhanceGemOnItem(f.hero.gear.at(8), 0), EnhanceGemUseResult::submitted);
+    EXPECT_EQ(f.only<EnhanceItemIntent>().actorId, "act-7");
+  }
+  struct Case {
+    const char* name;
+    bool world;
+    double draw;
+    EnhanceGemUseResult result;
+    int64_t level;
+  };
+  const Case cases[] = {
+      {"a draw under three in four", true, 0.7, EnhanceGemUseResult::soulGemSuccess, 3},
+      {"a draw above it", true, 0.8, EnhanceGemUseResult::soulGemFailure, 2},
+      {"no world: a draw of 0", false, 0.99, EnhanceGemUseResult::soulGemSuccess, 3},
+  };
+  for (const auto& c : cases) {
+    ManagerFixture f;
+    if (!c.world) f.manager.ports.world = nullptr;
+    f.bag->nextDraw = c.draw;
+    f.hero.gear.slots[8] = item(kHelmet);
+    f.hero.gear.at(8)->enhanceLevel = 2;
+    f.hero.bag.addItem(item(kEnhanceScroll));
+    EXPECT_EQ(f.manager.useEnhanceGemOnItem(f.hero.gear.at(8), 0), c.result) << c.name;
+    EXPECT_EQ(f.hero.gear.at(8)->enhanceLevel, c.level) << c.name;
+    EXPECT_EQ(f.hero.bag.len(), 0) << c.name << ": the scroll is spent";
+  }
+}
+
 TEST(ItemUseTest, GemDropsWorkFromTheBagOnly) {
   ManagerFixture f;
   f.hook();
@@ -337,10 +376,10 @@ TEST(ItemUseTest, PotionsWaitForTheCooldownAndTheArena) {
   potionCooldown().start();
   EXPECT_FALSE(f.manager.useInventoryItem(0));
   potionCooldown().remaining = 0;
-  f.manager.ports.arenaBlocksPotions = [] { return true; };
+  f.bag->arena = true;
   EXPECT_FALSE(f.manager.useInventoryItem(0));
   EXPECT_EQ(f.banners, (std::vector<std::string>{"Potions cannot be used in the arena"}));
-  f.manager.ports.arenaBlocksPotions = nullptr;
+  f.bag->arena = false;
   EXPECT_TRUE(f.manager.useInventoryItem(0));
   EXPECT_EQ(f.only<UseHealingItemIntent>().itemClassId, kPotion);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "client/items/bag_world_recorder.h"
 #include "client/items/item_catalogue_fixture.h"
 #include "client/map/map_render_scene.h"
 #include "client/sim_bridge/bridge_fakes.h"
@@ -295,7 +296,7 @@ struct PanelFixture : ItemCatalogueFixture, OpenFloorFixture {
     hero.bag.addItem(item(kRing, 1, 3));
     hero.bag.addItem(item(kBlessedGem, 2));
     manager.initState(*world, hero);
-    manager.ports.banner = [this](const std::string& s, std::chrono::milliseconds) { banners.push_back(s); };
+    manager.ports.world = bag;
   }
   void mount(bool mobile = false) {
     inventory_ui::Inventory::Options o;
@@ -306,7 +307,8 @@ struct PanelFixture : ItemCatalogueFixture, OpenFloorFixture {
   }
   Hero hero;
   EquipmentStateManager manager;
-  std::vector<std::string> banners;
+  std::shared_ptr<BagWorldRecorder> bag = std::make_shared<BagWorldRecorder>();
+  std::vector<std::string>& banners = bag->banners;
   int closed = 0;
   Tester t;  // last: the mounted panel goes before the manager it listens to
 };

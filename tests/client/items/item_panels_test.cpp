@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "support/local_runtime.h"
+#include "client/items/bag_world_recorder.h"
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/container_transfer_state.h"
@@ -48,7 +49,7 @@ struct HeroWorld : ItemCatalogueFixture, OpenFloorFixture {
     buildFloor();
     hero.bag.capacity = 25;
     manager.initState(*world, hero);
-    manager.ports.banner = [this](const std::string& s, std::chrono::milliseconds) { banners.push_back(s); };
+    manager.ports.world = bag;
   }
   void hook() {
     world->clientRuntime = vorthune::test::localClientRuntime([this](const SimIntentPtr& i) { sent.push_back(i); });
@@ -67,7 +68,8 @@ struct HeroWorld : ItemCatalogueFixture, OpenFloorFixture {
   PanelHero hero;
   EquipmentStateManager manager;
   std::vector<SimIntentPtr> sent;
-  std::vector<std::string> banners;
+  std::shared_ptr<BagWorldRecorder> bag = std::make_shared<BagWorldRecorder>();
+  std::vector<std::string>& banners = bag->banners;
   Tester t;  // last: the mounted panels go before the managers they listen to
 };
 

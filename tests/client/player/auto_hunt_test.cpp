@@ -27,10 +27,28 @@ struct ScriptedBrain : AutoHuntBrainPort {
   }
 };
 
+// The hunt's world in a test: the rig's hero, and the spells, party and
+// other players a test gives it (none: no casts and no party).
+struct RigHuntWorld final : AutoHuntWorld {
+  HeroRig& r;
+  SpellCaster* book = nullptr;
+  std::vector<std::string> party;
+  std::map<std::string, std::shared_ptr<RemotePlayerSim>> others;
+  explicit RigHuntWorld(HeroRig& rig) : r(rig) {}
+  Character* hero() const override { return r.hero.get(); }
+  SpellCaster* spells() const override { return book; }
+  std::vector<std::string> partyActorIds() const override { return party; }
+  Creature* counterpart(const std::string& id) const override {
+    auto it = others.find(id);
+    return it == others.end() ? nullptr : it->second.get();
+  }
+};
+
 struct HuntRig {
   HeroRig r;
+  RigHuntWorld world{r};
   ScriptedBrain brain;
-  AutoHuntController hunt{[this] { return r.hero.get(); }, brain};
+  AutoHuntController hunt{world, brain};
 };
 
 TEST(AutoHunt, TheBrainIsAskedEveryFifthOfASecondAndItsWalksAreCarriedOut) {
@@ -60,8 +78,9 @@ std::shared_ptr<Monster> rat(HeroRig& r, int64_t entityId, int64_t x, int64_t y,
 
 TEST(AutoHunt, TheSharedBrainTargetsTheNearestRatAndWalksToIt) {
   HeroRig r;
+  RigHuntWorld world{r};
   CharacterAutoHuntBrain brain;
-  AutoHuntController hunt{[&r] { return r.hero.get(); }, brain};
+  AutoHuntController hunt{world, brain};
   auto far = rat(r, 41, 15, 10);
   auto near = rat(r, 42, 10, 13);
   auto beyond = rat(r, 43, 18, 18);  // 8 tiles: not seen
@@ -147,17 +166,17 @@ TEST(AutoHunt, StartAndStopTellTheWorldWhetherItTakesPartyInvites) {
   EXPECT_TRUE(detached.r.f.intentsOf<SetAutoAcceptPartyInvitesIntent>().empty());
 }
 
-// The hunt with the hero's real spells behind its ports: casts go down the
+// The hunt with the hero's real spells in its world: casts go down the
 // cast road as intents, and the cooldown the road starts is what the next
 // decision sees. Other players come as their counterparts, by actor id.
 struct CastingHunt {
   HeroRig r;
   CharacterSpells spells{*r.hero};
-  std::vector<std::string> party;
-  std::map<std::string, std::shared_ptr<RemotePlayerSim>> others;
-  AutoHuntHeroPorts ports;
-  CharacterAutoHuntBrain brain{&ports};
-  AutoHuntController hunt{[this] { return r.hero.get(); }, brain, &ports};
+  RigHuntWorld world{r};
+  std::vector<std::string>& party = world.party;
+  AutoHuntHero hero{world};
+  CharacterAutoHuntBrain brain{&world};
+  AutoHuntController hunt{world, brain};
 
   CastingHunt() {
     // The brain picks attack spells by their balance entries' damage.
@@ -166,14 +185,7 @@ struct CastingHunt {
     Spells::resetAllCooldowns(spells.ui);
     spells.enableAll = [] { return true; };
     r.hero->maxMana = r.hero->mana = 1000;
-    AutoHuntHeroSources s;
-    s.spells = [this]() -> SpellCaster* { return &spells; };
-    s.partyActorIds = [this] { return party; };
-    s.counterpart = [this](const std::string& id) -> Creature* {
-      auto it = others.find(id);
-      return it == others.end() ? nullptr : it->second.get();
-    };
-    ports = autoHuntHeroPorts(std::move(s));
+    world.book = &spells;
   }
   ~CastingHunt() {
     hunt.stop();
@@ -192,7 +204,7 @@ struct CastingHunt {
     pose.maxHp = 100;
     auto sim = std::make_shared<RemotePlayerSim>(r.f.creatures.get(), id, pose, r.f.world.get());
     r.f.creatures->addCreature(sim);
-    others[id] = sim;
+    world.others[id] = sim;
   }
   std::vector<const CastSpellIntent*> casts() const { return r.f.intentsOf<CastSpellIntent>(); }
 };
@@ -207,7 +219,7 @@ TEST(AutoHunt, HealsTheWoundedPartyMemberOnItsFloorOnce) {
   h.addPlayer("vp-ally", 12, 10, 40, h.r.floorId);
   h.addPlayer("vp-fine", 11, 11, 90, h.r.floorId);
   h.party = {"vp-below", "vp-fine", "vp-ally"};
-  const std::vector<AutoHuntAlly> seen = h.ports.partyMembers();
+  const std::vector<AutoHuntAlly> seen = h.hero.partyMembers();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].actorId, "vp-fine");
   EXPECT_EQ(seen[1], (AutoHuntAlly{"vp-ally", 12, 10, 40, 100}));
@@ -219,7 +231,7 @@ TEST(AutoHunt, HealsTheWoundedPartyMemberOnItsFloorOnce) {
   EXPECT_EQ(casts[0]->spellId, 9034);
   EXPECT_EQ(casts[0]->targetActorId, std::optional<std::string>("vp-ally"));
   ASSERT_TRUE(Spells::isOnCooldown(9034));
-  EXPECT_FALSE(h.ports.canCast(9034));
+  EXPECT_FALSE(h.hero.canCast(9034));
   h.r.f.ex.advanceMs(400);
   EXPECT_EQ(h.casts().size(), 1u) << "the cooldown the road started holds the next heal back";
 
@@ -276,7 +288,7 @@ TEST(AutoHunt, CastsItsSelfHealAndItsAttackSpellThroughTheRoad) {
     h.hunt.settings.singleTargetSpellId = 9003;
     h.r.hero->mana = 0;
     auto target = rat(h.r, 42, 12, 10);
-    EXPECT_FALSE(h.ports.canCast(9003));
+    EXPECT_FALSE(h.hero.canCast(9003));
     h.hunt.start();
     h.r.f.ex.advanceMs(200);
     EXPECT_EQ(h.r.hero->target(), target.get());

@@ -134,7 +134,7 @@ void EquipmentStateManager::notifyStatus() {
 const ClientRuntime* EquipmentStateManager::runtime() const { return worldManager().clientRuntime.get(); }
 
 std::string EquipmentStateManager::actingActorId() const {
-  return submitIntentActorId(ports.actorId ? ports.actorId() : std::nullopt);
+  return submitIntentActorId(ports.world ? ports.world->actorId() : std::nullopt);
 }
 
 EquipWearer EquipmentStateManager::wearer() const { return EquipWearer{character().hunterClassId()}; }
@@ -163,11 +163,11 @@ void EquipmentStateManager::putOnGroundUnder(const ItemPtr& item) {
 }
 
 void EquipmentStateManager::showBanner(const std::string& text, std::chrono::milliseconds d) const {
-  if (ports.banner) ports.banner(text, d);
+  if (ports.world) ports.world->banner(text, d);
 }
 
 std::chrono::microseconds EquipmentStateManager::nowMicros() const {
-  if (ports.now) return ports.now();
+  if (ports.world) return ports.world->now();
   return std::chrono::microseconds(engine::FramePacing::monotonicMicros());
 }
 
@@ -361,7 +361,7 @@ void EquipmentStateManager::dropEquipmentItem(int64_t slot) {
 
 bool EquipmentStateManager::arenaBlocksPotions() const {
   if (!_character) return false;
-  return ports.arenaBlocksPotions && ports.arenaBlocksPotions();
+  return ports.world && ports.world->arenaBlocksPotions();
 }
 
 std::optional<std::string> potionRestoresNothing(const HealingItem& potion, const LocalCharacterView& hero) {
@@ -467,7 +467,7 @@ bool EquipmentStateManager::useRune(int64_t position, ElementalRune& rune) {
 }
 
 bool EquipmentStateManager::learnForgeRecipe(int64_t position, const Item& item) {
-  if (ports.knowsForgeRecipe && ports.knowsForgeRecipe(item.classId)) {
+  if (ports.world && ports.world->knowsForgeRecipe(item.classId)) {
     showBanner("You already know this recipe");
     return false;
   }
@@ -532,7 +532,8 @@ EnhanceGemUseResult EquipmentStateManager::useEnhanceGemOnItem(const ItemPtr& ta
   }
   // Local: the scroll rolls with the jewel-of-bless rule, the blessed gem
   // with its own, the god jewel is a sure +1.
-  const weapon_upgrade::DoubleDraw draw = ports.draw ? ports.draw : weapon_upgrade::DoubleDraw([] { return 0.0; });
+  const std::shared_ptr<BagWorld> world = ports.world;
+  const weapon_upgrade::DoubleDraw draw = [world] { return world ? world->draw() : 0.0; };
   const int64_t before = weapon_upgrade::clampEnhance(target->enhanceLevel);
   EnhanceGemUseResult result;
   if (kind == "blessed") {

@@ -91,6 +91,27 @@ class DungeonScrollDoor {
   virtual engine::Future<bool> open(const std::string& dungeonClassId, bool toBoss) = 0;
 };
 
+// What the bag asks of the game around the hero beyond its bag, its gear
+// and its world manager (the controls mount implements it).
+class BagWorld {
+ public:
+  virtual ~BagWorld() = default;
+  // The local actor id of the running session; none gives "local".
+  virtual std::optional<std::string> actorId() const = 0;
+  virtual void banner(const std::string& text, std::chrono::milliseconds duration) = 0;
+  virtual bool arenaBlocksPotions() const = 0;
+  virtual bool knowsForgeRecipe(int64_t recipeClassId) const = 0;
+  // A random draw in [0, 1) for gem uses no simulation answers.
+  virtual double draw() = 0;
+  // Monotonic: the tome's second read counts from the first.
+  virtual std::chrono::microseconds now() const = 0;
+  // The item card's Bind: the action bar's bind popup for the item class,
+  // with the card's name and bind subtitle and the picture of that very
+  // item (its own bytes, else its art's asset).
+  virtual void openHotbarBind(int64_t classId, const std::string& name, const std::string& subtitle,
+                              const SpriteBytes& iconBytes, const std::optional<std::string>& iconAsset) = 0;
+};
+
 class EquipmentStateManager {
  public:
   static constexpr int64_t kUnlearningTomeClassId = 11460;
@@ -99,23 +120,12 @@ class EquipmentStateManager {
   // What the manager asks of the world beyond the character and the world
   // manager; each may be empty.
   struct Ports {
-    // The local actor id of the running session; empty or none gives "local".
-    std::function<std::optional<std::string>()> actorId;
-    std::function<std::chrono::microseconds()> now;  // monotonic; the steady clock when empty
-    std::function<void(const std::string& text, std::chrono::milliseconds duration)> banner;
-    std::function<bool()> arenaBlocksPotions;
-    std::function<bool(int64_t recipeClassId)> knowsForgeRecipe;
-    // The item card's Bind: the action bar's bind popup for the item class,
-    // with the card's name and bind subtitle and the picture of that very
-    // item (its own bytes, else its art's asset). Unset: Bind does nothing.
-    using OpenHotbarBind =
-        std::function<void(int64_t classId, const std::string& name, const std::string& subtitle,
-                           const SpriteBytes& iconBytes, const std::optional<std::string>& iconAsset)>;
-    OpenHotbarBind openHotbarBind;
+    // None: intents go as "local", banners are not shown, no arena blocks
+    // a potion, no recipe is known, every draw is 0, the clock is the
+    // steady clock and Bind does nothing.
+    std::shared_ptr<BagWorld> world;
     // The world's door for dungeon scrolls; none: a scroll opens nothing.
     std::shared_ptr<DungeonScrollDoor> scrolls;
-    // A random draw in [0, 1) for local gem uses.
-    std::function<double()> draw;
     // The hero's spells for runes; none: a rune does nothing.
     std::shared_ptr<RuneCaster> runes;
   };
@@ -136,6 +146,7 @@ class EquipmentStateManager {
   void notifyUI();
   void notifyVitals();
   void notifyStatus();
+  void showBanner(const std::string& text, std::chrono::milliseconds d = std::chrono::milliseconds(3000)) const;
 
   ItemPtr getInventoryItem(int64_t position) const;
   void dropInventoryItem(int64_t position, std::optional<int64_t> count = std::nullopt);
@@ -186,7 +197,6 @@ class EquipmentStateManager {
   EquipWearer wearer() const;
   bool placeOnGround(const ItemPtr& item);
   void putOnGroundUnder(const ItemPtr& item);
-  void showBanner(const std::string& text, std::chrono::milliseconds d = std::chrono::milliseconds(3000)) const;
   std::chrono::microseconds nowMicros() const;
   bool learnForgeRecipe(int64_t position, const Item& item);
   bool readHeartbornChart(const Item& item);

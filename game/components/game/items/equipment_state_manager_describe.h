@@ -8,9 +8,7 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(EquipmentStateManager::Ports, (),
-                      (actorId, now, banner, arenaBlocksPotions, knowsForgeRecipe, openHotbarBind, scrolls, draw,
-                       runes))
+BOOST_DESCRIBE_STRUCT(EquipmentStateManager::Ports, (), (world, scrolls, runes))
 
 // Its hook only: the manager is no aggregate, so a new hook is added here by hand.
 BOOST_DESCRIBE_STRUCT(EquipmentStateManager, (), (onCloseInventory))

@@ -52,17 +52,12 @@ int64_t CharacterAutoHuntView::spellRangeTiles(int64_t spellId) const {
   return VirtualPlayerSpellPriority::castRangeTiles(spellId);
 }
 
-bool CharacterAutoHuntView::canCast(int64_t spellId) const {
-  return _ports && _ports->canCast && _ports->canCast(spellId);
-}
+bool CharacterAutoHuntView::canCast(int64_t spellId) const { return _spells && _spells->canCast(spellId); }
 
-bool CharacterAutoHuntView::toggleActive(int64_t spellId) const {
-  return _ports && _ports->toggleActive && _ports->toggleActive(spellId);
-}
+bool CharacterAutoHuntView::toggleActive(int64_t spellId) const { return _spells && _spells->toggleActive(spellId); }
 
 std::vector<AutoHuntAlly> CharacterAutoHuntView::partyMembers() const {
-  if (!_ports || !_ports->partyMembers) return {};
-  return _ports->partyMembers();
+  return _spells ? _spells->partyMembers() : std::vector<AutoHuntAlly>{};
 }
 
 std::vector<AutoHuntMonster> CharacterAutoHuntView::monsters() const {
@@ -96,66 +91,64 @@ int64_t CharacterAutoHuntView::reachTiles() const {
 
 std::vector<AutoHuntAction> CharacterAutoHuntBrain::decide(const Character& hero, const AutoHuntSettings& settings,
                                                            AutoHuntRun& run) {
-  const CharacterAutoHuntView view(hero, executorSeconds(), _ports);
+  const CharacterAutoHuntView view(hero, executorSeconds(), _world);
   return AutoHuntBrain::decide(view, settings, run);
 }
 
-AutoHuntHeroPorts autoHuntHeroPorts(AutoHuntHeroSources sources) {
-  auto src = std::make_shared<const AutoHuntHeroSources>(std::move(sources));
-  auto spellsOf = [src]() -> SpellCaster* { return src->spells ? src->spells() : nullptr; };
-  AutoHuntHeroPorts p;
-  // The gate the cast road itself applies, asked before the brain picks a
-  // spell, so that a refused cast does not hold back the next choice.
-  p.canCast = [spellsOf](int64_t id) {
-    SpellCaster* s = spellsOf();
-    if (!s || s->body().dead()) return false;
-    const SpellDef* spell = Spells::def(id);
-    return spell && Spells::isAvailableForCharacter(*s, id) && !Spells::isOnCooldown(id) &&
-           Spells::canAfford(*s, *spell) && !Spells::isBlockedOnFloor(*s, id) && !Spells::isBlockedBySafeZone(*s, id);
-  };
-  p.toggleActive = [spellsOf](int64_t id) {
-    SpellCaster* s = spellsOf();
-    return s && s->toggleActive(id);
-  };
-  p.partyMembers = [src, spellsOf] {
-    std::vector<AutoHuntAlly> out;
-    SpellCaster* s = spellsOf();
-    if (!s || !src->partyActorIds || !src->counterpart) return out;
-    const int64_t floor = Spells::_localFloor(*s);
-    for (const std::string& id : src->partyActorIds()) {
-      const Creature* c = src->counterpart(id);
-      if (!c || c->dead() || c->simulationFloorId() != floor) continue;
-      out.push_back({id, c->gridPosition.x(), c->gridPosition.y(), c->hitPoints, c->maxHitPoints});
-    }
-    return out;
-  };
-  p.cast = [spellsOf](int64_t id) {
-    SpellCaster* s = spellsOf();
-    if (!s || !Spells::cast(id, *s)) return false;
-    // A spell that waits for a target or point goes at the hunt's target,
-    // as a tap on it would; the hero is never left armed.
-    if (Spells::launchSpellId() == id) {
-      const bool launched = Spells::tryLaunchOnTarget(*s);
-      if (!launched) Spells::clearLaunchMode(*s);
-      return launched;
-    }
-    return true;
-  };
-  p.castOnSelf = [spellsOf](int64_t id) {
-    SpellCaster* s = spellsOf();
-    return s && Spells::castOnSelf(id, *s);
-  };
-  p.castOnAlly = [src, spellsOf](int64_t id, const std::string& actorId) {
-    SpellCaster* s = spellsOf();
-    Creature* ally = s && src->counterpart ? src->counterpart(actorId) : nullptr;
-    return ally && Spells::castHealOnAlly(*s, id, *ally);
-  };
-  return p;
+// The gate the cast road itself applies, asked before the brain picks a
+// spell, so that a refused cast does not hold back the next choice.
+bool AutoHuntHero::canCast(int64_t id) const {
+  SpellCaster* s = _world.spells();
+  if (!s || s->body().dead()) return false;
+  const SpellDef* spell = Spells::def(id);
+  return spell && Spells::isAvailableForCharacter(*s, id) && !Spells::isOnCooldown(id) &&
+         Spells::canAfford(*s, *spell) && !Spells::isBlockedOnFloor(*s, id) && !Spells::isBlockedBySafeZone(*s, id);
 }
 
-AutoHuntController::AutoHuntController(std::function<Character*()> hero, AutoHuntBrainPort& brain,
-                                       const AutoHuntHeroPorts* ports)
-    : _hero(std::move(hero)), _brain(brain), _ports(ports), _self(std::make_shared<AutoHuntController*>(this)) {}
+bool AutoHuntHero::toggleActive(int64_t id) const {
+  SpellCaster* s = _world.spells();
+  return s && s->toggleActive(id);
+}
+
+std::vector<AutoHuntAlly> AutoHuntHero::partyMembers() const {
+  std::vector<AutoHuntAlly> out;
+  SpellCaster* s = _world.spells();
+  if (!s) return out;
+  const int64_t floor = Spells::_localFloor(*s);
+  for (const std::string& id : _world.partyActorIds()) {
+    const Creature* c = _world.counterpart(id);
+    if (!c || c->dead() || c->simulationFloorId() != floor) continue;
+    out.push_back({id, c->gridPosition.x(), c->gridPosition.y(), c->hitPoints, c->maxHitPoints});
+  }
+  return out;
+}
+
+bool AutoHuntHero::cast(int64_t id) const {
+  SpellCaster* s = _world.spells();
+  if (!s || !Spells::cast(id, *s)) return false;
+  // A spell that waits for a target or point goes at the hunt's target,
+  // as a tap on it would; the hero is never left armed.
+  if (Spells::launchSpellId() == id) {
+    const bool launched = Spells::tryLaunchOnTarget(*s);
+    if (!launched) Spells::clearLaunchMode(*s);
+    return launched;
+  }
+  return true;
+}
+
+bool AutoHuntHero::castOnSelf(int64_t id) const {
+  SpellCaster* s = _world.spells();
+  return s && Spells::castOnSelf(id, *s);
+}
+
+bool AutoHuntHero::castOnAlly(int64_t id, const std::string& actorId) const {
+  SpellCaster* s = _world.spells();
+  Creature* ally = s ? _world.counterpart(actorId) : nullptr;
+  return ally && Spells::castHealOnAlly(*s, id, *ally);
+}
+
+AutoHuntController::AutoHuntController(const AutoHuntWorld& world, AutoHuntBrainPort& brain)
+    : _world(world), _brain(brain), _spells(world), _self(std::make_shared<AutoHuntController*>(this)) {}
 
 AutoHuntController::~AutoHuntController() {
   *_self = nullptr;
@@ -166,7 +159,7 @@ AutoHuntController::~AutoHuntController() {
 double AutoHuntController::_seconds() const { return executorSeconds(); }
 
 void AutoHuntController::start() {
-  Character* hero = _hero ? _hero() : nullptr;
+  Character* hero = _world.hero();
   if (_run || !hero || hero->dying()) return;
   _run.emplace(AutoHuntBasePoint{hero->viewedFloorId().value_or(0), hero->gridPosition.x(), hero->gridPosition.y()});
   _lastWalkTarget.reset();
@@ -181,7 +174,7 @@ void AutoHuntController::stop() {
   _timer.cancel();
   if (!_run) return;
   _run.reset();
-  if (Character* hero = _hero ? _hero() : nullptr) _syncAutoAcceptPartyInvites(*hero, false);
+  if (Character* hero = _world.hero()) _syncAutoAcceptPartyInvites(*hero, false);
 }
 
 void AutoHuntController::_syncAutoAcceptPartyInvites(Character& hero, bool enabled) {
@@ -196,7 +189,7 @@ void AutoHuntController::_syncAutoAcceptPartyInvites(Character& hero, bool enabl
 
 void AutoHuntController::_tick() {
   if (!_run) return;
-  Character* hero = _hero ? _hero() : nullptr;
+  Character* hero = _world.hero();
   if (!hero || hero->dying()) {
     stop();
     return;
@@ -250,11 +243,11 @@ void AutoHuntController::_execute(Character& hero, const AutoHuntAction& action)
         } else if constexpr (std::is_same_v<A, AutoHuntCastAt>) {
           // The road casts at the hero's target, so the monster is taken first.
           _select(hero, a.monster.entityId);
-          if (_ports && _ports->cast) _ports->cast(a.spellId);
+          _spells.cast(a.spellId);
         } else if constexpr (std::is_same_v<A, AutoHuntCastOnSelf>) {
-          if (_ports && _ports->castOnSelf) _ports->castOnSelf(a.spellId);
+          _spells.castOnSelf(a.spellId);
         } else if constexpr (std::is_same_v<A, AutoHuntCastOnAlly>) {
-          if (_ports && _ports->castOnAlly) _ports->castOnAlly(a.spellId, a.ally.actorId);
+          _spells.castOnAlly(a.spellId, a.ally.actorId);
         }
       },
       action);
@@ -262,7 +255,7 @@ void AutoHuntController::_execute(Character& hero, const AutoHuntAction& action)
 
 engine::Future<std::optional<std::string>> AutoHuntController::handOverToWorld() {
   using Answer = std::optional<std::string>;
-  Character* hero = _hero ? _hero() : nullptr;
+  Character* hero = _world.hero();
   if (!hero) return engine::Future<Answer>::value(Answer("The game is not ready yet."));
   if (!hero->worldManager || !hero->worldManager->clientRuntime)
     return engine::Future<Answer>::value(Answer("The bot can only stay online on a server world."));

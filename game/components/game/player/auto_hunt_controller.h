@@ -5,7 +5,6 @@
 // be handed over to the world server, which keeps hunting after the player
 // leaves.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,30 +21,38 @@ class Character;
 class SpellCaster;
 class Creature;
 
-// What the hero's spells and party give the hunt. Unset members leave the
-// hunt to strikes and potions (no casts, no party).
-struct AutoHuntHeroPorts {
-  // Learned, affordable, off cooldown and allowed where the hero stands.
-  std::function<bool(int64_t spellId)> canCast;
-  std::function<bool(int64_t spellId)> toggleActive;
-  // The other party members on the hero's floor, with their vitals.
-  std::function<std::vector<AutoHuntAlly>()> partyMembers;
-  // Casts at the hero's current target, or on the hero when it has none
-  // to aim at; true when the cast went out.
-  std::function<bool(int64_t spellId)> cast;
-  std::function<bool(int64_t spellId)> castOnSelf;
-  std::function<bool(int64_t spellId, const std::string& actorId)> castOnAlly;
+// What the hunt reads of the game around the hero: the hero, its spells,
+// the party's other actor ids and the counterpart creature of another
+// player (indexed by actor id, so no creature scan). The controls mount
+// implements it; no spells leaves the hunt to strikes and potions, no
+// counterparts leaves it without a party.
+class AutoHuntWorld {
+ public:
+  virtual ~AutoHuntWorld() = default;
+  virtual Character* hero() const = 0;
+  virtual SpellCaster* spells() const = 0;
+  virtual std::vector<std::string> partyActorIds() const = 0;
+  virtual Creature* counterpart(const std::string& actorId) const = 0;
 };
 
-// Where the ports read the live state: the hero's spells, the party's other
-// actor ids and the counterpart creature of another player (indexed by
-// actor id, so no creature scan).
-struct AutoHuntHeroSources {
-  std::function<SpellCaster*()> spells;
-  std::function<std::vector<std::string>()> partyActorIds;
-  std::function<Creature*(const std::string& actorId)> counterpart;
+// What the hero's spells and party give the hunt, read from its world.
+class AutoHuntHero {
+ public:
+  explicit AutoHuntHero(const AutoHuntWorld& world) : _world(world) {}
+  // Learned, affordable, off cooldown and allowed where the hero stands.
+  bool canCast(int64_t spellId) const;
+  bool toggleActive(int64_t spellId) const;
+  // The other party members on the hero's floor, with their vitals.
+  std::vector<AutoHuntAlly> partyMembers() const;
+  // Casts at the hero's current target, or on the hero when it has none
+  // to aim at; true when the cast went out.
+  bool cast(int64_t spellId) const;
+  bool castOnSelf(int64_t spellId) const;
+  bool castOnAlly(int64_t spellId, const std::string& actorId) const;
+
+ private:
+  const AutoHuntWorld& _world;
 };
-AutoHuntHeroPorts autoHuntHeroPorts(AutoHuntHeroSources sources);
 
 // The brain behind the controller: the shared hunting rules over the hero
 // (`CharacterAutoHuntBrain`), or a scripted one in tests.
@@ -57,13 +64,16 @@ class AutoHuntBrainPort {
 };
 
 // The client's picture of the hero for the shared brain: its vitals, the
-// monsters it sees near it, its floor's walls, and through the hero ports
-// its spells and party; its strikes are the hero's own target loop.
+// monsters it sees near it, its floor's walls, and through its world the
+// hero's spells and party; its strikes are the hero's own target loop.
 class CharacterAutoHuntView final : public AutoHuntView {
  public:
   static constexpr int64_t kMonsterRangeTiles = 7;
-  CharacterAutoHuntView(const Character& hero, double now, const AutoHuntHeroPorts* ports = nullptr)
-      : _hero(hero), _now(now), _ports(ports) {}
+  // No world: no casts and no party.
+  CharacterAutoHuntView(const Character& hero, double now, const AutoHuntWorld* world = nullptr)
+      : _hero(hero), _now(now) {
+    if (world) _spells.emplace(*world);
+  }
 
   bool alive() const override;
   double now() const override { return _now; }
@@ -89,18 +99,18 @@ class CharacterAutoHuntView final : public AutoHuntView {
  private:
   const Character& _hero;
   double _now;
-  const AutoHuntHeroPorts* _ports;
+  std::optional<AutoHuntHero> _spells;
 };
 
 class CharacterAutoHuntBrain final : public AutoHuntBrainPort {
  public:
-  // `ports` (none: no casts and no party) outlives the brain.
-  explicit CharacterAutoHuntBrain(const AutoHuntHeroPorts* ports = nullptr) : _ports(ports) {}
+  // `world` (none: no casts and no party) outlives the brain.
+  explicit CharacterAutoHuntBrain(const AutoHuntWorld* world = nullptr) : _world(world) {}
   std::vector<AutoHuntAction> decide(const Character& hero, const AutoHuntSettings& settings,
                                      AutoHuntRun& run) override;
 
  private:
-  const AutoHuntHeroPorts* _ports;
+  const AutoHuntWorld* _world;
 };
 
 class AutoHuntController {
@@ -109,9 +119,8 @@ class AutoHuntController {
   static constexpr int64_t kHandOverWaitMs = 8000;
   static constexpr double kWalkRepeatSeconds = 0.35;
 
-  // `ports` (none: casts are dropped) outlives the controller.
-  AutoHuntController(std::function<Character*()> hero, AutoHuntBrainPort& brain,
-                     const AutoHuntHeroPorts* ports = nullptr);
+  // `world` and `brain` outlive the controller.
+  AutoHuntController(const AutoHuntWorld& world, AutoHuntBrainPort& brain);
   ~AutoHuntController();
 
   void start();
@@ -135,9 +144,9 @@ class AutoHuntController {
   void _finishHandOver(uint64_t generation, std::optional<std::string> answer);
   double _seconds() const;
 
-  std::function<Character*()> _hero;
+  const AutoHuntWorld& _world;
   AutoHuntBrainPort& _brain;
-  const AutoHuntHeroPorts* _ports;
+  AutoHuntHero _spells;
   std::optional<AutoHuntRun> _run;
   engine::Timer _timer;
   double _lastWalkAt = -1e300;

@@ -117,23 +117,35 @@ AutoHuntDialogPort GameControlsMount::autoHuntDialogPort(Wiring* p) {
   return d;
 }
 
-// The auto-hunt switch and its settings.
-void GameControlsMount::_wireAutoHunt() {
-  Wiring* p = _p.get();
-  AutoHuntHeroSources sources;
-  sources.spells = [p] { return p->spells(); };
-  sources.partyActorIds = [] {
+// The hunt's side of the game while this mount binds the hero: the world's
+// hero and spells, the party's other members, and their counterparts as the
+// world's replication keeps them (none where no replication runs).
+class GameControlsMount::HuntWorld final : public AutoHuntWorld {
+ public:
+  explicit HuntWorld(Wiring* p) : _p(p) {}
+  Character* hero() const override { return _p->hero(); }
+  SpellCaster* spells() const override { return _p->spells(); }
+  std::vector<std::string> partyActorIds() const override {
     std::vector<std::string> ids;
     for (const PartyMemberView& m : partyState().members)
       if (!socialIntentPorts().isLocal(m.actorId)) ids.push_back(m.actorId);
     return ids;
-  };
-  sources.counterpart = [p](const std::string& actorId) -> Creature* {
-    NetWorldSync* sync = p->world.netWorldSync();
+  }
+  Creature* counterpart(const std::string& actorId) const override {
+    NetWorldSync* sync = _p->world.netWorldSync();
     return sync ? sync->remoteSim(actorId) : nullptr;
-  };
-  p->huntPorts = autoHuntHeroPorts(std::move(sources));
-  p->hunt = std::make_unique<AutoHuntController>([p] { return p->hero(); }, p->brain, &p->huntPorts);
+  }
+
+ private:
+  Wiring* _p;
+};
+
+// The auto-hunt switch and its settings.
+void GameControlsMount::_wireAutoHunt() {
+  Wiring* p = _p.get();
+  p->huntWorld = std::make_unique<HuntWorld>(p);
+  p->brain = std::make_unique<CharacterAutoHuntBrain>(p->huntWorld.get());
+  p->hunt = std::make_unique<AutoHuntController>(*p->huntWorld, *p->brain);
   SaveSession* saves = p->world.saveSession();
   p->huntRecord = std::make_unique<AutoHuntSetupRecord>(saves ? saves->autoHunts() : nullptr, [saves] {
     return saves ? saves->hotbars().activeCharacterId.value_or("") : std::string();

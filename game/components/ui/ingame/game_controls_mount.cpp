@@ -118,7 +118,49 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
   actionBarState().notify();
 }
 
-// The equipment manager on the hero, and its banner and hotbar-bind ports.
+// The bag's side of the game while this mount binds the hero.
+class GameControlsMount::BagOfHero final : public BagWorld {
+ public:
+  explicit BagOfHero(GameControlsMount& mount) : _mount(mount), _p(mount._p.get()) {}
+  // Intents go as the world knows the hero: the server's actor id while
+  // connected, else "local".
+  std::optional<std::string> actorId() const override {
+    if (GameWorldSimBridge* b = _p->world.bridge()) return b->actorIdForLocal();
+    return std::nullopt;
+  }
+  void banner(const std::string& text, std::chrono::milliseconds d) override {
+    gameBannerState().show(text, std::chrono::duration_cast<engine::Duration>(d));
+  }
+  // No potion in a running arena match, nor on the arena's own ground.
+  bool arenaBlocksPotions() const override {
+    Character* h = _p->hero();
+    if (!h) return false;
+    const auto& left = arenaTimerState().remainingSeconds;
+    return !items::ItemUseGate::healingAllowed(h->viewedFloorId().value_or(-1), h->gridPosition.x(),
+                                               h->gridPosition.y(), left && *left > 0);
+  }
+  // A pattern in the bag known already is kept with a banner.
+  bool knowsForgeRecipe(int64_t id) const override {
+    return ForgeCrafting::knowsRecipe(OccultistForgeNews::codex(), id);
+  }
+  // A gem used where no simulation answers rolls with the hero's own dice.
+  double draw() override { return _p->hero() ? _p->hero()->nextRandomDraw() : 0.0; }
+  std::chrono::microseconds now() const override {
+    return std::chrono::microseconds(engine::FramePacing::monotonicMicros());
+  }
+  // The bind popup over the game screen.
+  void openHotbarBind(int64_t id, const std::string& name, const std::string& subtitle, const SpriteBytes& bytes,
+                      const std::optional<std::string>& asset) override {
+    if (BuildContext* c = gameHudContext())
+      showHotbarBindPopup(*c, _mount.controlsPort(), HotbarBindPreview{id, name, subtitle, bytes, asset});
+  }
+
+ private:
+  GameControlsMount& _mount;
+  Wiring* _p;
+};
+
+// The equipment manager on the hero, and its side of the game.
 void GameControlsMount::_bindEquipment() {
   Wiring* p = _p.get();
   Character* hero = p->hero();
@@ -135,33 +177,7 @@ void GameControlsMount::_bindEquipment() {
   }
   // A move the receiving side has no room for is told, not dropped in silence.
   containerTransferStateManager().onRefused = [](const std::string& text) { gameBannerState().show(text); };
-  eq.ports.banner = [](const std::string& text, std::chrono::milliseconds d) {
-    gameBannerState().show(text, std::chrono::duration_cast<engine::Duration>(d));
-  };
-  // Intents go as the world knows the hero: the server's actor id while
-  // connected, else "local".
-  eq.ports.actorId = [p]() -> std::optional<std::string> {
-    if (GameWorldSimBridge* b = p->world.bridge()) return b->actorIdForLocal();
-    return std::nullopt;
-  };
-  // No potion in a running arena match, nor on the arena's own ground.
-  eq.ports.arenaBlocksPotions = [p] {
-    Character* h = p->hero();
-    if (!h) return false;
-    const auto& left = arenaTimerState().remainingSeconds;
-    return !items::ItemUseGate::healingAllowed(h->viewedFloorId().value_or(-1), h->gridPosition.x(),
-                                               h->gridPosition.y(), left && *left > 0);
-  };
-  // A gem used where no simulation answers rolls with the hero's own dice.
-  eq.ports.draw = [p] { return p->hero() ? p->hero()->nextRandomDraw() : 0.0; };
-  // A pattern in the bag known already is kept with a banner.
-  eq.ports.knowsForgeRecipe = [](int64_t id) { return ForgeCrafting::knowsRecipe(OccultistForgeNews::codex(), id); };
-  // The item cards' Bind: the bind popup over the game screen.
-  eq.ports.openHotbarBind = [this](int64_t id, const std::string& name, const std::string& subtitle,
-                                   const SpriteBytes& bytes, const std::optional<std::string>& asset) {
-    if (BuildContext* c = gameHudContext())
-      showHotbarBindPopup(*c, controlsPort(), HotbarBindPreview{id, name, subtitle, bytes, asset});
-  };
+  eq.ports.world = std::make_shared<BagOfHero>(*this);
 }
 
 // The game screen as the hero's keys and taps reach it while this mount
@@ -477,12 +493,7 @@ GameControlsMount::~GameControlsMount() {
   if (CharacterSpells* spells = _p->spells()) spells->ui.notifyActionBar = nullptr;
   gameUiSettings().presentLootFilter = nullptr;
   auto& eq = equipmentStateManager();
-  eq.ports.banner = nullptr;
-  eq.ports.actorId = nullptr;
-  eq.ports.arenaBlocksPotions = nullptr;
-  eq.ports.draw = nullptr;
-  eq.ports.knowsForgeRecipe = nullptr;
-  eq.ports.openHotbarBind = nullptr;
+  eq.ports.world = nullptr;
   if (_p->heroBridge) eq.clear();
 }
 

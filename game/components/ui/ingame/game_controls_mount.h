@@ -69,10 +69,14 @@ class GameControlsMount {
   class BookOfHero;
   class TouchOfHero;
   class HeroControls;
+  // The bag's side of the game (game_controls_mount.cpp).
+  class BagOfHero;
   // The game screen's controls over the running hero (game_controls_ports.cpp).
   class HudOfHero;
   // The chat's side of the game (game_controls_mount.cpp).
   class ChatOfHero;
+  // The hunt's side of the game (game_controls_automation.cpp).
+  class HuntWorld;
   void _plugHudControls();
   static engine::ui::V automationToggles(Wiring* p);  // game_controls_automation.cpp
   // The character window's tab bodies and the Skills tab's hero

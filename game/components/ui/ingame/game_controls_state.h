@@ -49,8 +49,8 @@ struct GameControlsMount::Wiring {
   // The chat's side of the game, while this mount wires the chat.
   std::unique_ptr<ChatWorld> chat;
   // The hunt's casts and party heals read the hero's spells and party.
-  AutoHuntHeroPorts huntPorts;
-  CharacterAutoHuntBrain brain{&huntPorts};
+  std::unique_ptr<AutoHuntWorld> huntWorld;
+  std::unique_ptr<CharacterAutoHuntBrain> brain;
   std::unique_ptr<AutoHuntController> hunt;
   engine::ui::ChangeNotifier huntChanged;
   // Its saved settings and first-setup prompt, per character.

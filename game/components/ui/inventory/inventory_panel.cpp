@@ -340,9 +340,7 @@ class InventoryState : public ViewState<Inventory> {
 
   void reportGemResult(EnhanceGemUseResult r, const ItemPtr& enhanced, int64_t levelBefore, bool gemInvolved) {
     EquipmentStateManager& m = *view().manager;
-    auto banner = [&m](const std::string& t) {
-      if (m.ports.banner) m.ports.banner(t, std::chrono::milliseconds(3000));
-    };
+    auto banner = [&m](const std::string& t) { m.showBanner(t); };
     const std::string name = itemNameOf(enhanced->classId);
     switch (r) {
       case EnhanceGemUseResult::notApplicable: banner("Could not enhance item"); return;
@@ -617,16 +615,13 @@ class InventoryState : public ViewState<Inventory> {
     cb.onUse = cb.onEquip = [this, index] {
       if (activate(index)) _selection->clear();
     };
-    cb.onGemHint = [m] {
-      if (m->ports.banner)
-        m->ports.banner("Drag onto a weapon, armor or unique necklace in Gear or Backpack", std::chrono::milliseconds(3000));
-    };
+    cb.onGemHint = [m] { m->showBanner("Drag onto a weapon, armor or unique necklace in Gear or Backpack"); };
     // A gem in the bag says how it is applied instead of what it is.
     std::optional<std::string> footnote;
     if (!equipped && EnhanceGemRules::isGem(*item)) footnote = kGemHintFootnote;
     const ItemDetailsViewData data =
         ItemDetailsViewData::fromItem(*item, equipped, c.equipment().equippedClassIds(), std::move(footnote));
-    cb.onBind = [m, data] { data.openBind(m->ports.openHotbarBind); };
+    cb.onBind = [m, data] { data.openBind(m->ports.world.get()); };
     cb.onDrop = [this, index] { dropWithAmount(index); };
     return itemDetailsPopup(data, itemDetailsActions(*item, equipped, cb),
                             [sel] { sel->clear(); }, [this] { dismissDetails(); });
@@ -688,7 +683,7 @@ class InventoryState : public ViewState<Inventory> {
     const int64_t gemIndex = *_selection->index;
     ItemPtr gem = m.getInventoryItem(gemIndex);
     if (!gem || !EnhanceGemRules::accepts(*gem, *target)) {
-      if (m.ports.banner) m.ports.banner("That item cannot be enhanced with this gem", std::chrono::milliseconds(3000));
+      m.showBanner("That item cannot be enhanced with this gem");
       return;
     }
     const int64_t levelBefore = target->enhanceLevel;

@@ -85,8 +85,8 @@ ItemDetailsViewData ItemDetailsViewData::fromItem(const Item& item, bool equippe
   return v;
 }
 
-void ItemDetailsViewData::openBind(const EquipmentStateManager::Ports::OpenHotbarBind& open) const {
-  if (open) open(classId, name, bindSubtitle(), iconBytes, ItemSprites::assetPathFor(artClassId));
+void ItemDetailsViewData::openBind(BagWorld* world) const {
+  if (world) world->openHotbarBind(classId, name, bindSubtitle(), iconBytes, ItemSprites::assetPathFor(artClassId));
 }
 
 std::string ItemDetailsViewData::bindSubtitle() const {

@@ -40,9 +40,9 @@ struct ItemDetailsViewData {
   // The one line the action bar's bind popup shows under the name: every
   // stat line as "label value", joined by " - "; the subtitle when there is none.
   std::string bindSubtitle() const;
-  // The bind popup of this item through the given opener (none: nothing):
+  // The bind popup of this item through the bag's world (none: nothing):
   // its class, name, bind subtitle, own bytes and its art's asset.
-  void openBind(const EquipmentStateManager::Ports::OpenHotbarBind& open) const;
+  void openBind(BagWorld* world) const;
   // `equippedClassIds` (what the character wears) decide the cleave notice
   // of a worn item; a given footnote replaces the computed one.
   static ItemDetailsViewData fromItem(const Item& item, bool equipped, const std::vector<int64_t>& equippedClassIds = {},

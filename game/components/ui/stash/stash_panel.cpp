@@ -595,7 +595,7 @@ class StashPanelState : public ViewState<StashPanel> {
     auto close = [this] { setState([&] { clearInspect(); }); };
     ItemDetailCallbacks cb;
     // Bind asks the action bar's popup with the card's name and subtitle.
-    auto bindFor = [m](const ItemDetailsViewData& d) { return [m, d] { d.openBind(m->ports.openHotbarBind); }; };
+    auto bindFor = [m](const ItemDetailsViewData& d) { return [m, d] { d.openBind(m->ports.world.get()); }; };
     if (*_inspectPlace == StashInspectPlace::bag) {
       ItemPtr item = m->getInventoryItem(index);
       if (!item) return nullptr;
@@ -605,11 +605,7 @@ class StashPanelState : public ViewState<StashPanel> {
       cb.onEquip = [this, m, index] {
         if (m->equipInventoryItem(index)) setState([&] { clearInspect(); });
       };
-      cb.onGemHint = [m] {
-        if (m->ports.banner)
-          m->ports.banner("Withdraw the gem, then drag it onto a weapon, armor or unique necklace",
-                          std::chrono::milliseconds(3000));
-      };
+      cb.onGemHint = [m] { m->showBanner("Withdraw the gem, then drag it onto a weapon, armor or unique necklace"); };
       if (stashDepositSlotFor(*view().stash, item.get())) cb.onDeposit = [this, index] { depositBag(index); };
       const ItemDetailsViewData data = ItemDetailsViewData::fromItem(*item, false);
       cb.onBind = bindFor(data);
