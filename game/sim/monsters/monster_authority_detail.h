@@ -110,7 +110,7 @@ struct FloorIndex {
   // False when no spot lies within `radius` tiles of `t` (radius >= 0).
   // Every monster of a floor asks this of the floor's actors each step and
   // most have none near: one pass without branches over the packed tiles
-  // answers them, where the walk over the spots took a fifth of the step.
+  // answers them, where the walk over the spots took an eighth of the tick.
   // Differences are taken modulo 2^32, so a true may be wrong (tiles 2^32
   // apart), never a false: a true sends the caller to the exact walk.
   bool mayHoldSpotWithin(TileXY t, int64_t radius) const {

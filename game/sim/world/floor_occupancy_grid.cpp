@@ -135,8 +135,7 @@ void FloorOccupancyGrid::displacingClaim(int64_t floorId, const std::string& id,
   if (const std::string* holder = claimAt(floorId, x, y); holder && !holder->empty() && *holder != id) {
     // The displaced occupant holds nothing until its owner claims again.
     if (Located* loc = located(*holder)) {
-      // A copy: erasing the entry must not read the claim it may free.
-      if (loc->at == FloorTile{floorId, x, y}) eraseLocated(std::string(*holder));
+      if (loc->at == FloorTile{floorId, x, y}) eraseLocated(*holder);
       else loc->kind = Kind::other;
     }
   }
