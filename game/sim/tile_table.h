@@ -68,6 +68,22 @@ class TileTable {
     return true;
   }
 
+  // Gives the entry of `from` the key `to` in place, its value untouched:
+  // an erase and a new entry would move the value twice. False, and no
+  // change, when `from` has no entry or `to` has one.
+  bool rekey(const TileKey3& from, const TileKey3& to) {
+    const size_t i = slotOf(from);
+    if (i == kNone || slotOf(to) != kNone) return false;
+    const uint32_t e = entryOf(_slots[i]);
+    unlinkSlot(i);
+    _keys[e] = to;
+    const uint64_t h = hash(to);
+    size_t j = static_cast<size_t>(h) & _mask;
+    while (_slots[j] != 0) j = (j + 1) & _mask;
+    _slots[j] = wordOf(tagOf(h), e);
+    return true;
+  }
+
   // Removes every entry `pred(key, value)` holds for.
   template <class Pred>
   void eraseIf(Pred pred) {
@@ -136,10 +152,8 @@ class TileTable {
     }
   }
 
-  // Linear probing without tombstones: later slots of the run shift back;
-  // the entry vector stays dense by moving its last entry into the gap.
-  void eraseSlot(size_t i) {
-    const uint32_t gone = entryOf(_slots[i]);
+  // Linear probing without tombstones: later slots of the run shift back.
+  void unlinkSlot(size_t i) {
     _slots[i] = 0;
     for (size_t j = (i + 1) & _mask; _slots[j] != 0; j = (j + 1) & _mask) {
       const size_t home = static_cast<size_t>(hash(_keys[entryOf(_slots[j])])) & _mask;
@@ -150,6 +164,12 @@ class TileTable {
       _slots[j] = 0;
       i = j;
     }
+  }
+
+  // The entry vector stays dense by moving its last entry into the gap.
+  void eraseSlot(size_t i) {
+    const uint32_t gone = entryOf(_slots[i]);
+    unlinkSlot(i);
     const uint32_t last = static_cast<uint32_t>(_keys.size() - 1);
     if (gone != last) {
       const size_t moved = slotOf(_keys[last]);
@@ -236,6 +256,20 @@ class TileCells {
       dy = static_cast<uint64_t>(y - f.oy);
     }
     f.cells[dy * f.w + dx] = value;
+  }
+  // clear(from) and set(to, value) on one floor, found once.
+  void move(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY, Cell value) {
+    Floor* f = _floors.find(floorId, 0, 0);
+    if (!f || f->everywhere || value == Cell{}) {
+      clear(floorId, fromX, fromY);
+      set(floorId, toX, toY, value);
+      return;
+    }
+    const uint64_t fx = static_cast<uint64_t>(fromX - f->ox), fy = static_cast<uint64_t>(fromY - f->oy);
+    if (fx < f->w && fy < f->h) f->cells[fy * f->w + fx] = Cell{};
+    const uint64_t tx = static_cast<uint64_t>(toX - f->ox), ty = static_cast<uint64_t>(toY - f->oy);
+    if (tx < f->w && ty < f->h) f->cells[ty * f->w + tx] = value;
+    else set(floorId, toX, toY, value);
   }
   void clear(int64_t floorId, int64_t x, int64_t y) {
     Floor* f = _floors.find(floorId, 0, 0);

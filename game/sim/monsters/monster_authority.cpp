@@ -173,6 +173,7 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m, const Territ
   if (!f) return;
   const TileXY mt = tileOf(m);
   const bool hold = f->spotsHold();
+  if (hold && !f->mayHoldSpotWithin(mt, kAcquireRadius)) return;
   for (size_t i = 0; i < f->actors.size(); ++i) {
     const TileXY at = f->actorTile(i, hold);
     const int64_t d = monster_ai::cheb(mt, at);
@@ -307,7 +308,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
         return;
       }
     }
-  } else if (f) {
+  } else if (f && (!f->spotsHold() || f->mayHoldSpotWithin(mt, 1))) {
     const bool hold = f->spotsHold();
     for (size_t i = 0; i < f->actors.size(); ++i) {
       const int64_t d = monster_ai::cheb(mt, f->actorTile(i, hold));
@@ -424,6 +425,10 @@ struct StepScratch {
   std::vector<int64_t> stepList;
   // The records of the step list, read while the table's layout holds.
   std::vector<HeadlessMonsterSnapshot*> stepRecords;
+  // The floor index each of them stood on then (null: an unwatched floor):
+  // the step list is in table order, which interleaves the floors, and the
+  // first floor look-up of each monster's step missed the last-floor cache.
+  std::vector<std::pair<int64_t, FloorIndex*>> stepFloors;
   std::vector<int64_t> watched;
   std::vector<std::pair<int64_t, HeadlessActor*>> candidates;
 };
@@ -551,6 +556,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   for (auto& [floorId, f] : sc.floors) f.clear();
   sc.stepList.clear();
   sc.stepRecords.clear();
+  sc.stepFloors.clear();
   sc.watched.clear();
 
   // 1. Watched floors, with their actors in table order.
@@ -558,7 +564,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     FloorIndex& f = sc.floors[a.floorId];
     f.actors.push_back(&a);
     f.protection.push_back({a.floorId, a.tileX(), a.tileY(), state.isActorProtected(&a)});
-    f.spots.push_back({a.worldX, a.worldY, {a.tileX(), a.tileY()}});
+    f.addSpot({a.worldX, a.worldY, {a.tileX(), a.tileY()}});
   }
   const uint64_t spotsTakenAt = ActorCoord::writes();
   for (auto& [floorId, f] : sc.floors) {
@@ -603,13 +609,14 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     const bool watchedFloor = floor && !floor->actors.empty();
     const bool owned = m.isOwnedSummon();
     if (watchedFloor || owned) {
-      FloorIndex& f = floor ? *floor : sc.floors[m.floorId];
-      f.roster.push_back(id);
-      if (owned) f.summons.push_back(id);
+      if (!floor) floor = &sc.floors[m.floorId];
+      floor->roster.push_back(id);
+      if (owned) floor->summons.push_back(id);
     }
     if (owned || watchedFloor || ticksWhenFloorUnobserved(m)) {
       sc.stepList.push_back(id);
       sc.stepRecords.push_back(&m);
+      sc.stepFloors.emplace_back(m.floorId, floor);
     }
   });
 
@@ -632,6 +639,12 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     if (held && i + kStepAhead < n) prefetchRecord(sc.stepRecords[i + kStepAhead]);
     if (held && i + 1 < n) prefetchFightLines(sc.stepRecords[i + 1]);
     if (!m || !m->alive) continue;
+    // Entries stay put for the step (see Context::floor), so the one found
+    // then still answers for its floor id.
+    if (const auto [floorId, floor] = sc.stepFloors[i]; floor) {
+      c.lastFloorId = floorId;
+      c.lastFloor = floor;
+    }
     if (m->isOwnedSummon()) {
       stepOwnedSummon(c, m, share);
     } else {

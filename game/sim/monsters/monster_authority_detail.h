@@ -63,6 +63,8 @@ struct FloorIndex {
   std::vector<HeadlessActor*> actors;           // actor-table order
   std::vector<ActorProtectionMark> protection;  // one per actor, same order
   std::vector<ActorSpot> spots;                 // one per actor, same order
+  // The spots' tiles again, packed and cut to 32 bits (see mayHoldSpotWithin).
+  std::vector<uint32_t> spotXs, spotYs;
   std::vector<int64_t> roster;                  // live monsters, monster-table order
   std::vector<int64_t> summons;                 // the owned summons of the roster
   // The roster's wounded monsters, gathered by the first friend heal of the
@@ -76,6 +78,8 @@ struct FloorIndex {
     actors.clear();
     protection.clear();
     spots.clear();
+    spotXs.clear();
+    spotYs.clear();
     roster.clear();
     summons.clear();
     wounded.clear();
@@ -97,6 +101,25 @@ struct FloorIndex {
     }
     const HeadlessActor& a = *actors[i];
     return {a.tileX(), a.tileY()};
+  }
+  void addSpot(const ActorSpot& p) {
+    spots.push_back(p);
+    spotXs.push_back(static_cast<uint32_t>(p.tile.x));
+    spotYs.push_back(static_cast<uint32_t>(p.tile.y));
+  }
+  // False when no spot lies within `radius` tiles of `t` (radius >= 0).
+  // Every monster of a floor asks this of the floor's actors each step and
+  // most have none near: one pass without branches over the packed tiles
+  // answers them, where the walk over the spots took an eighth of the tick.
+  // Differences are taken modulo 2^32, so a true may be wrong (tiles 2^32
+  // apart), never a false: a true sends the caller to the exact walk.
+  bool mayHoldSpotWithin(TileXY t, int64_t radius) const {
+    const uint32_t r = static_cast<uint32_t>(radius), span = 2 * r;
+    const uint32_t x = static_cast<uint32_t>(t.x), y = static_cast<uint32_t>(t.y);
+    uint32_t any = 0;
+    for (size_t i = 0; i < spotXs.size(); ++i)
+      any |= uint32_t(spotXs[i] - x + r <= span) & uint32_t(spotYs[i] - y + r <= span);
+    return any != 0;
   }
   bool actorProtected(const HeadlessDungeonState& s, size_t i) const {
     const HeadlessActor& a = *actors[i];

@@ -19,6 +19,25 @@ std::optional<int64_t> monsterOccupantEntity(std::string_view id) {
   return n;
 }
 
+const FloorOccupancyGrid::Located* FloorOccupancyGrid::located(const std::string& id) const {
+  if (const std::optional<int64_t> monster = monsterOccupantEntity(id)) {
+    const auto it = _monsterLocations.find(*monster);
+    return it == _monsterLocations.end() ? nullptr : &it->second;
+  }
+  const auto it = _locations.find(id);
+  return it == _locations.end() ? nullptr : &it->second;
+}
+
+void FloorOccupancyGrid::setLocated(const std::string& id, const Located& l) {
+  if (const std::optional<int64_t> monster = monsterOccupantEntity(id)) _monsterLocations[*monster] = l;
+  else _locations[id] = l;
+}
+
+void FloorOccupancyGrid::eraseLocated(const std::string& id) {
+  if (const std::optional<int64_t> monster = monsterOccupantEntity(id)) _monsterLocations.erase(*monster);
+  else _locations.erase(id);
+}
+
 const std::string* FloorOccupancyGrid::claimAt(int64_t floorId, int64_t x, int64_t y) const {
   const TileOccupants* t = _tiles.find(floorId, x, y);
   return t && t->claimed ? &t->claim : nullptr;
@@ -61,7 +80,7 @@ std::optional<std::string> FloorOccupancyGrid::occupantAt(int64_t floorId, int64
 }
 
 std::optional<FloorTile> FloorOccupancyGrid::locationOf(const std::string& id) const {
-  if (auto it = _locations.find(id); it != _locations.end()) return it->second.at;
+  if (const Located* l = located(id)) return l->at;
   if (auto it = _passLocations.find(id); it != _passLocations.end()) return it->second;
   return std::nullopt;
 }
@@ -100,10 +119,10 @@ void FloorOccupancyGrid::addMark(int64_t floorId, int64_t x, int64_t y, const st
 bool FloorOccupancyGrid::release(const std::string& id) {
   const bool hadMark = removeMark(id);
   bool hadLocation = false;
-  if (auto loc = _locations.find(id); loc != _locations.end()) {
+  if (const Located* loc = located(id)) {
     hadLocation = true;
-    const FloorTile t = loc->second.at;
-    _locations.erase(loc);
+    const FloorTile t = loc->at;
+    eraseLocated(id);
     if (const std::string* holder = claimAt(t.floorId, t.x, t.y); holder && *holder == id)
       dropClaim(t.floorId, t.x, t.y);
   }
@@ -115,13 +134,13 @@ void FloorOccupancyGrid::displacingClaim(int64_t floorId, const std::string& id,
   release(id);
   if (const std::string* holder = claimAt(floorId, x, y); holder && !holder->empty() && *holder != id) {
     // The displaced occupant holds nothing until its owner claims again.
-    if (auto loc = _locations.find(*holder); loc != _locations.end()) {
-      if (loc->second.at == FloorTile{floorId, x, y}) _locations.erase(loc);
-      else loc->second.kind = Kind::other;
+    if (Located* loc = located(*holder)) {
+      if (loc->at == FloorTile{floorId, x, y}) eraseLocated(*holder);
+      else loc->kind = Kind::other;
     }
   }
   setClaim(floorId, x, y, id);
-  _locations[id] = Located{FloorTile{floorId, x, y}, kindFrom(monster, npc)};
+  setLocated(id, Located{FloorTile{floorId, x, y}, kindFrom(monster, npc)});
 }
 
 void FloorOccupancyGrid::claimForSpawn(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool npc) {
@@ -148,19 +167,47 @@ bool FloorOccupancyGrid::tryMoveOccupant(int64_t floorId, const std::string& id,
   }
   const FloorTile target{floorId, x, y};
   const Kind kind = kindFrom(monster, npc);
-  auto loc = _locations.find(id);
-  if (loc == _locations.end()) {
+  Located* loc = located(id);
+  if (!loc) {
     release(id);
     setClaim(floorId, x, y, id);
-    _locations[id] = Located{target, kind};
+    setLocated(id, Located{target, kind});
     return true;
   }
-  if (!(loc->second.at == target)) {
-    moveClaim(loc->second.at, target, id);
-    loc->second.at = target;
+  if (!(loc->at == target)) {
+    moveClaim(loc->at, target, id);
+    loc->at = target;
   }
-  loc->second.kind = kind;
+  loc->kind = kind;
   return true;
+}
+
+bool FloorOccupancyGrid::tryMoveMonster(int64_t floorId, int64_t entityId, int64_t x, int64_t y) {
+  const auto loc = _monsterLocations.find(entityId);
+  const OccupantCells::Floor* cells = _cells.floor(floorId);
+  // The usual step, on one floor with nobody pass-through anywhere (so no
+  // tile holds a mark): the monster's own cell says its tile holds its
+  // claim alone, and an empty cell that the tile stepped to holds nothing.
+  // Then tryMoveOccupant would drop the old tile's entry and make one for
+  // the new tile with the same claim: the entry takes the new key instead.
+  if (loc != _monsterLocations.end() && cells && _passLocations.empty() && entityId >= 0 &&
+      entityId <= OccupantCell::kMostMonsterId && loc->second.at.floorId == floorId) {
+    const FloorTile from = loc->second.at, to{floorId, x, y};
+    const uint32_t own = static_cast<uint32_t>(entityId) + OccupantCell::kFirstMonster;
+    if (cells->at(from.x, from.y) == own) {
+      if (from == to) {
+        loc->second.kind = Kind::monster;
+        return true;
+      }
+      if (cells->at(x, y) == OccupantCell::kNobody &&
+          _tiles.rekey(TileKey3{from.floorId, from.x, from.y}, TileKey3{floorId, x, y})) {
+        _cells.move(floorId, from.x, from.y, x, y, own);
+        loc->second = Located{to, Kind::monster};
+        return true;
+      }
+    }
+  }
+  return tryMoveOccupant(floorId, monsterOccupantId(entityId), x, y, true);
 }
 
 // A located occupant's step: what release and a new claim would leave, with
@@ -188,13 +235,13 @@ void FloorOccupancyGrid::claimPassThrough(int64_t floorId, const std::string& id
 
 bool FloorOccupancyGrid::trySolidify(const std::string& id) {
   auto mark = _passLocations.find(id);
-  if (mark == _passLocations.end()) return _locations.count(id) != 0;
+  if (mark == _passLocations.end()) return located(id) != nullptr;
   const FloorTile t = mark->second;
   if (claimAt(t.floorId, t.x, t.y)) return false;
   if (hasPassThroughAt(t.floorId, t.x, t.y, id)) return false;
   removeMark(id);
   setClaim(t.floorId, t.x, t.y, id);
-  _locations[id] = Located{t, Kind::other};
+  setLocated(id, Located{t, Kind::other});
   return true;
 }
 
@@ -207,6 +254,8 @@ void FloorOccupancyGrid::clearFloor(int64_t floorId) {
     if (t.floorId == floorId) onFloor.push_back(id);
   for (const auto& [id, loc] : _locations)
     if (loc.at.floorId == floorId) onFloor.push_back(id);
+  for (const auto& [id, loc] : _monsterLocations)
+    if (loc.at.floorId == floorId) onFloor.push_back(monsterOccupantId(id));
   for (const std::string& id : onFloor) release(id);
   _tiles.eraseIf([floorId](const TileKey3& k, const TileOccupants&) { return k.floorId == floorId; });
   _cells.forgetFloor(floorId);

@@ -67,6 +67,10 @@ class FloorOccupancyGrid {
 
   bool tryMoveOccupant(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool monster = false,
                        bool npc = false);
+  // tryMoveOccupant(floorId, monsterOccupantId(entityId), x, y, true), for a
+  // monster's step: its usual step, onto a tile nobody holds, is answered
+  // from the cells and the entity id without building or hashing its text.
+  bool tryMoveMonster(int64_t floorId, int64_t entityId, int64_t x, int64_t y);
   void claimForSpawn(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool npc = false);
   void claimForTeleport(int64_t floorId, const std::string& id, int64_t x, int64_t y);
   void reconcileAuthoritativeOccupancy(int64_t floorId, const std::string& id, int64_t x, int64_t y,
@@ -85,9 +89,17 @@ class FloorOccupancyGrid {
   };
   static Kind kindFrom(bool monster, bool npc) { return monster ? Kind::monster : npc ? Kind::npc : Kind::other; }
   Kind kindOf(const std::string& id) const {
-    const auto it = _locations.find(id);
-    return it == _locations.end() ? Kind::other : it->second.kind;
+    const Located* l = located(id);
+    return l ? l->kind : Kind::other;
   }
+  // A claimant's entry: a monster's kept by its entity id, any other by its
+  // text (see _monsterLocations).
+  const Located* located(const std::string& id) const;
+  Located* located(const std::string& id) {
+    return const_cast<Located*>(static_cast<const FloorOccupancyGrid&>(*this).located(id));
+  }
+  void setLocated(const std::string& id, const Located& l);
+  void eraseLocated(const std::string& id);
 
   void displacingClaim(int64_t floorId, const std::string& id, int64_t x, int64_t y, bool monster, bool npc);
   bool removeMark(const std::string& id);
@@ -106,7 +118,10 @@ class FloorOccupancyGrid {
   TileTable<TileOccupants> _tiles;
   OccupantCells _cells;  // the tiles of _tiles, as OccupantCell::of them
   // Each claimant's tile and kind: a step finds and updates its entry once.
+  // A monster's ("monster:<id>", exactly as monsterOccupantId writes it) is
+  // keyed by the id, so that the crowd's steps hash no text.
   std::unordered_map<std::string, Located> _locations;
+  std::unordered_map<int64_t, Located> _monsterLocations;
   std::unordered_map<std::string, FloorTile> _passLocations;
 };
 

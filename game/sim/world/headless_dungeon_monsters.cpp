@@ -106,7 +106,7 @@ bool HeadlessDungeonState::trySyncMonsterOccupancy(int64_t entityId) {
     clearMonsterOccupancy(entityId);
     return true;
   }
-  return occupancy.tryMoveOccupant(m->floorId, monsterOccupantId(entityId), m->tileX(), m->tileY(), true);
+  return occupancy.tryMoveMonster(m->floorId, entityId, m->tileX(), m->tileY());
 }
 
 bool HeadlessDungeonState::tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY) {

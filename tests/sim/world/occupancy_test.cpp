@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "sim/world/floor_occupancy_grid.h"
 
 using namespace vorthune;
@@ -99,6 +102,113 @@ TEST(Occupancy, ALocatedStepMovesClaimCellAndLocation) {
   EXPECT_FALSE(grid.isMonster(m));
   EXPECT_TRUE(grid.isNpc(m));
   EXPECT_EQ(grid.occupantAt(4, 1, 0), std::nullopt);
+}
+
+// A monster's step by its entity id leaves what the step by its text does,
+// whether or not it takes the short way: each case sets up two grids alike,
+// steps monster 7 in one by id and in the other by text, and compares the
+// answer and everything a reader can see of the tiles around.
+TEST(Occupancy, AMonsterStepByIdIsTheStepByText) {
+  const std::string m = monsterOccupantId(7);
+  struct Case {
+    const char* name;
+    std::function<void(FloorOccupancyGrid&)> setUp;
+    int64_t floorId, x, y;
+    int64_t entityId = 7;
+  };
+  const std::vector<Case> cases = {
+      {"a first claim", [](FloorOccupancyGrid&) {}, 1, 2, 2},
+      {"a step to a free tile", [&](FloorOccupancyGrid& g) { g.tryMoveOccupant(1, m, 2, 2, true); }, 1, 3, 2},
+      {"the same tile again", [&](FloorOccupancyGrid& g) { g.tryMoveOccupant(1, m, 2, 2, false, true); }, 1, 2, 2},
+      {"onto a held tile",
+       [&](FloorOccupancyGrid& g) {
+         g.tryMoveOccupant(1, m, 2, 2, true);
+         g.claimForSpawn(1, "hero", 3, 2);
+       },
+       1, 3, 2},
+      {"onto another monster",
+       [&](FloorOccupancyGrid& g) {
+         g.tryMoveOccupant(1, m, 2, 2, true);
+         g.tryMoveOccupant(1, monsterOccupantId(8), 3, 2, true);
+       },
+       1, 3, 2},
+      {"onto a pass-through mark",
+       [&](FloorOccupancyGrid& g) {
+         g.tryMoveOccupant(1, m, 2, 2, true);
+         g.claimPassThrough(1, "idle", 3, 2);
+       },
+       1, 3, 2},
+      {"from under a pass-through mark",
+       [&](FloorOccupancyGrid& g) {
+         g.tryMoveOccupant(1, m, 2, 2, true);
+         g.claimPassThrough(1, "idle", 2, 2);
+       },
+       1, 3, 2},
+      {"while someone elsewhere is pass-through",
+       [&](FloorOccupancyGrid& g) {
+         g.tryMoveOccupant(1, m, 2, 2, true);
+         g.claimPassThrough(1, "idle", 9, 9);
+       },
+       1, 3, 2},
+      {"to another floor", [&](FloorOccupancyGrid& g) { g.tryMoveOccupant(1, m, 2, 2, true); }, 2, 2, 2},
+      {"displaced from its tile",
+       [&](FloorOccupancyGrid& g) {
+         g.tryMoveOccupant(1, m, 2, 2, true);
+         g.claimForTeleport(1, "guard", 2, 2);
+       },
+       1, 3, 2},
+      {"an id past the cell word",
+       [](FloorOccupancyGrid& g) {
+         g.tryMoveOccupant(1, monsterOccupantId(OccupantCell::kMostMonsterId + 1), 2, 2, true);
+       },
+       1, 3, 2, OccupantCell::kMostMonsterId + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FloorOccupancyGrid byId, byText;
+    c.setUp(byId);
+    c.setUp(byText);
+    const std::string id = monsterOccupantId(c.entityId);
+    EXPECT_EQ(byId.tryMoveMonster(c.floorId, c.entityId, c.x, c.y),
+              byText.tryMoveOccupant(c.floorId, id, c.x, c.y, true));
+    EXPECT_EQ(byId.locationOf(id), byText.locationOf(id));
+    EXPECT_EQ(byId.isMonster(id), byText.isMonster(id));
+    for (int64_t floorId : {1, 2})
+      for (int64_t y = 1; y <= 3; ++y)
+        for (int64_t x = 1; x <= 4; ++x) {
+          EXPECT_EQ(byId.occupantAt(floorId, x, y), byText.occupantAt(floorId, x, y)) << x << "," << y;
+          EXPECT_EQ(byId.hasPassThroughAt(floorId, x, y), byText.hasPassThroughAt(floorId, x, y));
+          const OccupantCells::Floor *a = byId.cells(floorId), *b = byText.cells(floorId);
+          ASSERT_EQ(a == nullptr, b == nullptr);
+          if (a) {
+            EXPECT_EQ(a->at(x, y), b->at(x, y)) << x << "," << y;
+          }
+        }
+    // And the next step, away again, the same way.
+    EXPECT_EQ(byId.tryMoveMonster(1, c.entityId, 1, 1), byText.tryMoveOccupant(1, id, 1, 1, true));
+    EXPECT_EQ(byId.locationOf(id), byText.locationOf(id));
+    EXPECT_EQ(byId.occupantAt(c.floorId, c.x, c.y), byText.occupantAt(c.floorId, c.x, c.y));
+    EXPECT_EQ(byId.occupantAt(1, 1, 1), byText.occupantAt(1, 1, 1));
+  }
+}
+
+// A monster's location is kept by its id: released, cleared with its floor
+// and displaced like any other claimant's.
+TEST(Occupancy, AMonsterLocationGoesWithItsClaim) {
+  FloorOccupancyGrid grid;
+  const std::string m = monsterOccupantId(12);
+  ASSERT_TRUE(grid.tryMoveMonster(5, 12, 1, 1));
+  EXPECT_EQ(grid.locationOf(m), (FloorTile{5, 1, 1}));
+  EXPECT_EQ(grid.locationOf("monster:012"), std::nullopt);  // not the text the id writes
+  EXPECT_TRUE(grid.release(m));
+  EXPECT_EQ(grid.locationOf(m), std::nullopt);
+  EXPECT_EQ(grid.occupantAt(5, 1, 1), std::nullopt);
+  EXPECT_FALSE(grid.release(m));
+
+  ASSERT_TRUE(grid.tryMoveMonster(5, 12, 2, 2));
+  grid.clearFloor(5);
+  EXPECT_EQ(grid.locationOf(m), std::nullopt);
+  EXPECT_TRUE(grid.tryMoveOccupant(5, "hero", 2, 2));
 }
 
 TEST(Occupancy, ClearFloorReleasesOnlyThatFloor) {

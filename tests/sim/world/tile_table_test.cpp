@@ -1,7 +1,7 @@
 // The packed tile tables behind the walk test: the hash table against an
-// ordered map under random inserts and removals (backward shifts, the dense
-// entry vector, removal by predicate), the presence bytes against the
-// table, and the word cells against a map.
+// ordered map under random inserts, removals and entries moved to a new key
+// (backward shifts, the dense entry vector, removal by predicate), the
+// presence bytes against the table, and the word cells against a map.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -43,7 +43,7 @@ TEST(TileTable, MatchesAnOrderedMapUnderRandomChanges) {
   for (int step = 0; step < 20000; ++step) {
     const Key k{int64_t(rng.nextInt(3)) - 1, int64_t(rng.nextInt(40)) - 20, int64_t(rng.nextInt(40))};
     const auto [f, x, y] = k;
-    switch (rng.nextInt(4)) {
+    switch (rng.nextInt(5)) {
       case 0:
       case 1:
         table(f, x, y) = step;
@@ -52,6 +52,18 @@ TEST(TileTable, MatchesAnOrderedMapUnderRandomChanges) {
       case 2:
         ASSERT_EQ(table.erase(f, x, y), want.erase(k) == 1);
         break;
+      case 3: {
+        // A step of the entry at `k` to a neighbour: refused, and nothing
+        // changed, when `k` holds none or the neighbour holds one.
+        const Key to{f, x + int64_t(rng.nextInt(3)) - 1, y + int64_t(rng.nextInt(3)) - 1};
+        const bool can = want.count(k) == 1 && want.count(to) == 0;
+        ASSERT_EQ(table.rekey({f, x, y}, {std::get<0>(to), std::get<1>(to), std::get<2>(to)}), can);
+        if (can) {
+          want[to] = want[k];
+          want.erase(k);
+        }
+        break;
+      }
       default:
         ASSERT_EQ(table.contains(f, x, y), want.count(k) == 1);
     }
@@ -104,7 +116,15 @@ TEST(TileCells, HoldWordsAndReadNeighboursAsTileByTile) {
   for (int i = 0; i < 400; ++i) {
     const int64_t x = int64_t(rng.nextInt(90)) - 20, y = int64_t(rng.nextInt(90)) - 20;
     const uint32_t v = rng.nextInt(4) == 0 ? 0u : uint32_t(rng.nextInt(1u << 31)) + 2;
-    cells.set(3, x, y, v);
+    if (i % 3 == 2) {
+      // A word moved: the old tile cleared, the new one set (past the box
+      // too, which grows; a 0 clears both).
+      const int64_t fromX = int64_t(rng.nextInt(90)) - 20, fromY = int64_t(rng.nextInt(90)) - 20;
+      cells.move(3, fromX, fromY, x, y, v);
+      want.erase({fromX, fromY});
+    } else {
+      cells.set(3, x, y, v);
+    }
     if (v) want[{x, y}] = v;
     else want.erase({x, y});
   }
