@@ -47,13 +47,6 @@ std::vector<TileXY> OutdoorTiles::lavaLightCells(const LayerMatrix* rows, int64_
 
 bool WorldTiles::isOverlayDecor(int64_t g) { return isLightDecorGid(g) || LandTileSets::animatedTileFor(g) != nullptr; }
 
-bool WorldTiles::layersMarkNonPvp(const LayerMap& layers, int64_t x, int64_t y) {
-  return marksNonPvp([&](std::string_view name) {
-    const LayerMatrix* l = findLayer(layers, name);
-    return l ? l->at(x, y) : 0;
-  });
-}
-
 std::vector<TileXY> WorldTiles::overlayLightCells(const LayerMatrix* overlay) {
   std::vector<TileXY> cells;
   if (!overlay) return cells;
