@@ -47,14 +47,6 @@ std::vector<TileXY> OutdoorTiles::lavaLightCells(const LayerMatrix* rows, int64_
 
 bool WorldTiles::isOverlayDecor(int64_t g) { return isLightDecorGid(g) || LandTileSets::animatedTileFor(g) != nullptr; }
 
-bool WorldTiles::layersMarkNonPvp(const LayerMap& layers, int64_t x, int64_t y) {
-  for (std::string_view name : {layer_names::ground, layer_names::overlay, layer_names::items}) {
-    const LayerMatrix* l = findLayer(layers, name);
-    if (l && l->contains(x, y) && l->cell(x, y) == kNonPvp) return true;
-  }
-  return false;
-}
-
 std::vector<TileXY> WorldTiles::overlayLightCells(const LayerMatrix* overlay) {
   std::vector<TileXY> cells;
   if (!overlay) return cells;

@@ -88,8 +88,14 @@ struct WorldTiles {
   }
 
   // "ground", then "overlay", then "items": true when a present layer holds
-  // the non-PvP mark at the cell.
-  static bool layersMarkNonPvp(const LayerMap& layers, int64_t x, int64_t y);
+  // the non-PvP mark at the cell. `cellIn(layer)` reads the cell in the named
+  // layer, 0 where the layer or the cell is missing.
+  template <class CellIn>
+  static bool marksNonPvp(CellIn cellIn) {
+    for (std::string_view name : {layer_names::ground, layer_names::overlay, layer_names::items})
+      if (cellIn(name) == kNonPvp) return true;
+    return false;
+  }
   // Cells of the overlay that emit light, row-major; empty without a layer.
   static std::vector<TileXY> overlayLightCells(const LayerMatrix* overlay);
 

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "assets/tile_set.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/grid_position.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/water_effects.h"
 #include "platform/runtime/executor.h"
 #include "imports/tile_collision.h"
+#include "dungeon/tile_ids.h"
+#include "map_render_scene.h"
 
 using namespace vorthune;
 
@@ -87,6 +92,7 @@ class MapCacheTest : public ::testing::Test {
     GameMap::assetReader() = [](const std::string&) { return engine::Future<std::string>::value(std::string("{}")); };
     GameMap::mapParser() = [this](std::string) {
       ++parses;
+      if (parsed) return engine::Future<CachedFloorMapPtr>::value(parsed);
       LayerMap l;
       l.emplace("ground", LayerMatrix(4, 4));
       return engine::Future<CachedFloorMapPtr>::value(std::make_shared<const CachedFloorMap>(4, 4, std::move(l)));
@@ -97,8 +103,15 @@ class MapCacheTest : public ::testing::Test {
     GameMap::mapParser() = savedParser;
     GameMap::assetCache().clear();
   }
+  // Loads `path` through the cache and hands back its map.
+  CachedFloorMapPtr load(const std::string& path) {
+    auto f = GameMap::loadCacheEntry(path);
+    ex.runUntilIdle();
+    return f.isReady() && !f.hasError() ? f.get() : nullptr;
+  }
   engine::VirtualExecutor ex;
   int parses = 0;
+  CachedFloorMapPtr parsed;  // what the parser answers; a blank 4 x 4 map without
   std::function<engine::Future<std::string>(const std::string&)> savedReader;
   std::function<engine::Future<CachedFloorMapPtr>(std::string)> savedParser;
 };
@@ -130,6 +143,106 @@ TEST_F(MapCacheTest, FailedParseStoresNothing) {
   ex.runUntilIdle();
   EXPECT_TRUE(f.hasError());
   EXPECT_TRUE(GameMap::assetCache().empty());
+}
+
+// Rows of each kind the cache meets: long runs of one ground, a patch of
+// floor, gids past two bytes and the door markers, and a noisy row.
+CachedFloorMapPtr mixedMap() {
+  constexpr int64_t w = 7, h = 4;
+  LayerMap l;
+  LayerMatrix ground(w, h), items(w, h), noise(w, h);
+  for (auto& c : ground.cells()) c = 3900;
+  for (int64_t x = 2; x < 5; ++x) ground.cell(x, 1) = 4001;
+  items.cell(0, 0) = int64_t(1) << 40;
+  items.cell(6, 0) = 0x80000005;
+  items.cell(3, 2) = -1;
+  items.cell(4, 2) = -2;
+  for (size_t i = 0; i < noise.cells().size(); ++i) noise.cells()[i] = int64_t(i) * 70001;
+  l.emplace("ground", ground);
+  l.emplace("items", items);
+  l.emplace("noise", noise);
+  l.emplace("water", LayerMatrix(w, h));
+  return std::make_shared<const CachedFloorMap>(w, h, std::move(l));
+}
+
+TEST_F(MapCacheTest, AMapLetGoComesBackCellForCellWithoutAParse) {
+  parsed = mixedMap();
+  const CachedFloorMap original = *parsed;
+  CachedFloorMapPtr first = load("maps/m.json");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(load("maps/m.json"), first) << "one copy while it is held";
+  parsed.reset();
+  first.reset();
+  const CachedFloorMapPtr again = load("maps/m.json");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(parses, 1);
+  EXPECT_EQ(again->width(), 7);
+  EXPECT_EQ(again->height(), 4);
+  EXPECT_EQ(again->layers(), original.layers());
+}
+
+TEST_F(MapCacheTest, PatchedCellsReadBackAndHoldersKeepTheirCopy) {
+  parsed = mixedMap();
+  const std::string path = "maps/m.json";
+  const CachedFloorMapPtr held = load(path);
+  parsed.reset();
+  const uint64_t before = GameMap::assetCache().revision(path);
+  LayerMatrix expected = *held->layer("items");
+  // A run split in the middle, the row's first and last cells, a gid past
+  // two bytes, the non-PvP mark; a tile outside and a map not cached write nothing.
+  const struct {
+    int64_t x, y, gid;
+  } writes[] = {{3, 1, 77}, {0, 3, 5},  {6, 3, 6}, {2, 1, int64_t(1) << 50}, {5, 2, WorldTiles::kNonPvp}, {0, 0, 0},
+                {7, 0, 9},  {-1, 2, 9}, {0, 4, 9}};
+  for (const auto& w : writes) {
+    GameMap::patchCachedItemsTile(path, w.x, w.y, w.gid);
+    expected.set(w.x, w.y, w.gid);
+  }
+  GameMap::patchCachedItemsTile("maps/none.json", 0, 0, 9);
+  EXPECT_NE(GameMap::assetCache().revision(path), before);
+  EXPECT_EQ(held->layer("items")->at(0, 0), int64_t(1) << 40) << "the copy held is not written";
+  const CachedFloorMapPtr now = load(path);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(*now->layer("items"), expected);
+  EXPECT_EQ(*now->layer("ground"), *held->layer("ground"));
+  EXPECT_FALSE(GameMap::assetCache().count("maps/none.json"));
+  // The mark is read from the packed map, nothing unpacked.
+  EXPECT_TRUE(GameMap::cachedMapTileIsNonPvp(path, 5, 2));
+  for (auto [x, y] : {std::pair{4, 2}, std::pair{-1, 0}, std::pair{7, 2}})
+    EXPECT_FALSE(GameMap::cachedMapTileIsNonPvp(path, x, y)) << x << "," << y;
+}
+
+TEST_F(MapCacheTest, AMapPutByItsOwnerIsSharedAsItIsUntilPatched) {
+  const CachedFloorMapPtr own = mixedMap();
+  GameMap::assetCache().put("proc://d/0", own);
+  EXPECT_EQ(load("proc://d/0"), own);
+  EXPECT_EQ(parses, 0);
+  GameMap::patchCachedItemsTile("proc://d/0", 1, 1, 42);
+  const CachedFloorMapPtr patched = load("proc://d/0");
+  ASSERT_TRUE(patched);
+  EXPECT_NE(patched, own);
+  EXPECT_EQ(patched->layer("items")->at(1, 1), 42);
+  EXPECT_EQ(own->layer("items")->at(1, 1), 0) << "the owner's copy is not written";
+  GameMap::assetCache().erase("proc://d/0");
+  EXPECT_EQ(GameMap::assetCache().revision("proc://d/0"), 0u);
+}
+
+// Every floor the catalogue draws, packed and unpacked, is the map parsed.
+TEST_F(MapCacheTest, EveryCatalogueMapComesBackAsParsed) {
+  const auto root = map_scene::bundleRoot();
+  if (!root) GTEST_SKIP() << "no drawn bundle";
+  std::set<std::string> seen;
+  for (const DungeonFloor& f : map_scene::catalogueFloors(*root)) {
+    if (GameMap::isProceduralKey(f.map) || !seen.insert(f.map).second) continue;
+    parsed = map_scene::loadMap(*root, f.map);
+    const CachedFloorMap original = *parsed;
+    ASSERT_TRUE(load(f.map)) << f.map;
+    parsed.reset();
+    const CachedFloorMapPtr again = load(f.map);
+    ASSERT_TRUE(again) << f.map;
+    EXPECT_EQ(again->layers(), original.layers()) << f.map;
+  }
+  EXPECT_GT(seen.size(), 10u);
 }
 
 std::shared_ptr<TileSet> emptyTiles() { return std::make_shared<TileSet>(SpriteSheet{}); }

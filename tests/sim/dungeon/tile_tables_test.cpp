@@ -86,9 +86,15 @@ TEST(TileTables, LightsOverlayDecorAndNonPvp) {
   LayerMap layers;
   layers.emplace("items", LayerMatrix(3, 3));
   layers.at("items").set(2, 2, WorldTiles::kNonPvp);
-  EXPECT_TRUE(WorldTiles::layersMarkNonPvp(layers, 2, 2));
-  EXPECT_FALSE(WorldTiles::layersMarkNonPvp(layers, 1, 2));
-  EXPECT_FALSE(WorldTiles::layersMarkNonPvp(layers, 9, 9));
+  const auto marked = [&](int64_t x, int64_t y) {
+    return WorldTiles::marksNonPvp([&](std::string_view name) {
+      const LayerMatrix* l = findLayer(layers, name);
+      return l ? l->at(x, y) : 0;
+    });
+  };
+  EXPECT_TRUE(marked(2, 2));
+  EXPECT_FALSE(marked(1, 2));
+  EXPECT_FALSE(marked(9, 9));
 }
 
 TEST(TileTables, LavaLightsOnePerBlockAtMostFortyEight) {

@@ -53,11 +53,20 @@ TileGlowLookup::TileGlowLookup(std::vector<GlowArea> areas,
   int64_t top = 0;
   for (const auto* m : maps)
     if (m && !m->empty()) top = std::max(top, m->rbegin()->first);
-  _byGid.assign(size_t(top) + 1, std::nullopt);
+  _byGid.assign(size_t(top) + 1, 0);
+  // A later map's glow for a gid replaces an earlier one's.
   for (const auto* m : maps)
     if (m)
-      for (const auto& [gid, glow] : *m)
-        if (gid > 0) _byGid[size_t(gid)] = glow;
+      for (const auto& [gid, glow] : *m) {
+        if (gid <= 0) continue;
+        uint32_t& slot = _byGid[size_t(gid)];
+        if (slot) {
+          _glows[slot - 1] = glow;
+        } else {
+          _glows.push_back(glow);
+          slot = uint32_t(_glows.size());
+        }
+      }
 }
 
 std::optional<TileGlow> TileGlowLookup::at(int64_t gid, int64_t x, int64_t y) const {
@@ -66,7 +75,7 @@ std::optional<TileGlow> TileGlowLookup::at(int64_t gid, int64_t x, int64_t y) co
     if (!a.holds(x, y)) continue;
     if (auto it = a.glows.find(gid); it != a.glows.end()) return it->second;
   }
-  if (uint64_t(gid) < _byGid.size()) return _byGid[size_t(gid)];
+  if (uint64_t(gid) < _byGid.size() && _byGid[size_t(gid)]) return _glows[_byGid[size_t(gid)] - 1];
   return std::nullopt;
 }
 

@@ -53,7 +53,11 @@ class TileGlowLookup {
 
  private:
   std::vector<GlowArea> _areas;
-  std::vector<std::optional<TileGlow>> _byGid;
+  // One entry a gid up to the largest that glows: 1 + its glow's index, 0
+  // for none. Every mood seen keeps its lookup: four bytes a gid, each glow
+  // once.
+  std::vector<uint32_t> _byGid;
+  std::vector<TileGlow> _glows;
 };
 
 struct BiomeLightMood {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
+#include <string_view>
 
 #include "dungeon/water_depth.h"
 #include "assets/tile_set.h"
@@ -24,8 +26,151 @@ using engine::gfx::Rect;
 
 int64_t GameMap::waterFrame() const { return WaterAnimation::frameAt(_clock); }
 
-std::unordered_map<std::string, CachedFloorMapPtr>& GameMap::assetCache() {
-  static std::unordered_map<std::string, CachedFloorMapPtr> cache;
+void FloorMapCache::PackedLayer::appendRuns(const int64_t* row, std::vector<uint32_t>& starts,
+                                            std::vector<int64_t>& gids) const {
+  for (int64_t x = 0; x < width; ++x)
+    if (x == 0 || row[x] != row[x - 1]) {
+      starts.push_back(uint32_t(x));
+      gids.push_back(row[x]);
+    }
+}
+
+FloorMapCache::PackedLayer FloorMapCache::PackedLayer::of(const LayerMatrix& rows) {
+  PackedLayer p;
+  p.width = rows.width();
+  p.height = rows.height();
+  const std::vector<int64_t>& cells = rows.cells();
+  size_t runs = 0;
+  for (size_t i = 0; i < cells.size(); ++i)
+    if (i % size_t(p.width) == 0 || cells[i] != cells[i - 1]) ++runs;
+  // A run costs a start and a gid; the offsets count up to the runs.
+  const size_t runBytes = runs * (sizeof(uint32_t) + sizeof(int64_t)) + size_t(p.height) * sizeof(uint32_t);
+  if (cells.empty() || runBytes >= cells.size() * sizeof(int64_t) ||
+      cells.size() > std::numeric_limits<uint32_t>::max()) {
+    p.cells = cells;
+    return p;
+  }
+  p.rowRuns.reserve(size_t(p.height) + 1);
+  p.runStart.reserve(runs);
+  p.runGid.reserve(runs);
+  for (int64_t y = 0; y < p.height; ++y) {
+    p.rowRuns.push_back(uint32_t(p.runGid.size()));
+    p.appendRuns(&cells[size_t(y) * size_t(p.width)], p.runStart, p.runGid);
+  }
+  p.rowRuns.push_back(uint32_t(p.runGid.size()));
+  return p;
+}
+
+LayerMatrix FloorMapCache::PackedLayer::unpacked() const {
+  LayerMatrix rows(width, height);
+  std::vector<int64_t>& out = rows.cells();
+  if (rowRuns.empty()) {
+    out = cells;
+    return rows;
+  }
+  for (int64_t y = 0; y < height; ++y) {
+    const uint32_t end = rowRuns[size_t(y) + 1];
+    auto row = out.begin() + int64_t(size_t(y) * size_t(width));
+    for (uint32_t r = rowRuns[size_t(y)]; r < end; ++r)
+      std::fill(row + runStart[r], row + (r + 1 < end ? int64_t(runStart[r + 1]) : width), runGid[r]);
+  }
+  return rows;
+}
+
+int64_t FloorMapCache::PackedLayer::at(int64_t x, int64_t y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  if (rowRuns.empty()) return cells[size_t(y) * size_t(width) + size_t(x)];
+  const auto first = runStart.begin() + rowRuns[size_t(y)], last = runStart.begin() + rowRuns[size_t(y) + 1];
+  return runGid[size_t(std::upper_bound(first, last, uint32_t(x)) - runStart.begin()) - 1];
+}
+
+void FloorMapCache::PackedLayer::set(int64_t x, int64_t y, int64_t gid) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  if (rowRuns.empty()) {
+    cells[size_t(y) * size_t(width) + size_t(x)] = gid;
+    return;
+  }
+  // The row is laid out, written and its runs made again in place.
+  std::vector<int64_t> row(static_cast<size_t>(width));
+  for (int64_t i = 0; i < width; ++i) row[size_t(i)] = at(i, y);
+  row[size_t(x)] = gid;
+  std::vector<uint32_t> starts;
+  std::vector<int64_t> gids;
+  appendRuns(row.data(), starts, gids);
+  const auto from = int64_t(rowRuns[size_t(y)]), to = int64_t(rowRuns[size_t(y) + 1]);
+  runStart.erase(runStart.begin() + from, runStart.begin() + to);
+  runStart.insert(runStart.begin() + from, starts.begin(), starts.end());
+  runGid.erase(runGid.begin() + from, runGid.begin() + to);
+  runGid.insert(runGid.begin() + from, gids.begin(), gids.end());
+  const int64_t grown = int64_t(gids.size()) - (to - from);
+  for (size_t r = size_t(y) + 1; r < rowRuns.size(); ++r) rowRuns[r] = uint32_t(int64_t(rowRuns[r]) + grown);
+}
+
+CachedFloorMapPtr FloorMapCache::find(const std::string& path) {
+  auto it = _entries.find(path);
+  if (it == _entries.end()) return nullptr;
+  Entry& e = it->second;
+  if (e.whole) return e.whole;
+  if (CachedFloorMapPtr live = e.live.lock()) return live;
+  LayerMap layers;
+  for (const auto& [name, packed] : e.layers) layers.emplace(name, packed.unpacked());
+  auto map = std::make_shared<const CachedFloorMap>(e.width, e.height, std::move(layers));
+  e.live = map;
+  return map;
+}
+
+void FloorMapCache::keepParsed(const std::string& path, const CachedFloorMapPtr& map) {
+  Entry e{map->width(), map->height(), {}, nullptr, map, ++_lastRevision};
+  for (const auto& [name, rows] : map->layers()) e.layers.emplace(name, PackedLayer::of(rows));
+  _entries.insert_or_assign(path, std::move(e));
+}
+
+void FloorMapCache::put(const std::string& path, CachedFloorMapPtr map) {
+  Entry e;
+  e.whole = std::move(map);
+  e.revision = ++_lastRevision;
+  _entries.insert_or_assign(path, std::move(e));
+}
+
+void FloorMapCache::patchItemsTile(const std::string& path, int64_t x, int64_t y, int64_t gid) {
+  auto it = _entries.find(path);
+  if (it == _entries.end()) return;
+  Entry& e = it->second;
+  if (e.whole) {
+    const LayerMatrix* items = e.whole->layer(layer_names::items);
+    if (!items || !items->contains(x, y)) return;
+    // The map is shared read-only; patching swaps in an edited copy.
+    LayerMap layers = e.whole->layers();
+    findLayer(layers, layer_names::items)->cell(x, y) = gid;
+    e.whole = std::make_shared<const CachedFloorMap>(e.whole->width(), e.whole->height(), std::move(layers));
+  } else {
+    auto items = e.layers.find(layer_names::items);
+    if (items == e.layers.end() || x < 0 || y < 0 || x >= items->second.width || y >= items->second.height) return;
+    items->second.set(x, y, gid);
+    e.live.reset();
+  }
+  e.revision = ++_lastRevision;
+}
+
+int64_t FloorMapCache::cellAt(const std::string& path, std::string_view layer, int64_t x, int64_t y) const {
+  auto it = _entries.find(path);
+  if (it == _entries.end()) return 0;
+  const Entry& e = it->second;
+  if (e.whole) {
+    const LayerMatrix* rows = e.whole->layer(layer);
+    return rows ? rows->at(x, y) : 0;
+  }
+  auto packed = e.layers.find(layer);
+  return packed == e.layers.end() ? 0 : packed->second.at(x, y);
+}
+
+uint64_t FloorMapCache::revision(const std::string& path) const {
+  auto it = _entries.find(path);
+  return it == _entries.end() ? 0 : it->second.revision;
+}
+
+FloorMapCache& GameMap::assetCache() {
+  static FloorMapCache cache;
   return cache;
 }
 
@@ -49,13 +194,15 @@ std::function<Future<CachedFloorMapPtr>(std::string)>& GameMap::mapParser() {
 
 Future<CachedFloorMapPtr> GameMap::loadCacheEntry(const std::string& pathIn) {
   const std::string path = pathIn;
-  if (auto it = assetCache().find(path); it != assetCache().end()) co_return it->second;
+  if (CachedFloorMapPtr cached = assetCache().find(path)) co_return cached;
   // A generated floor's key names no file: only the instance service puts it here.
   if (isProceduralKey(path))
     throw std::logic_error("Procedural map missing from cache: " + path);
   std::string text = co_await assetReader()(path);
   CachedFloorMapPtr map = co_await mapParser()(std::move(text));
-  assetCache()[path] = map;  // only a parsed map is stored
+  // Parsed meanwhile by another load: theirs is the copy shared.
+  if (CachedFloorMapPtr cached = assetCache().find(path)) co_return cached;
+  assetCache().keepParsed(path, map);  // only a parsed map is stored
   co_return map;
 }
 
@@ -73,20 +220,12 @@ Future<void> GameMap::preloadAssets(std::vector<std::string> paths, std::functio
 }
 
 void GameMap::patchCachedItemsTile(const std::string& path, int64_t x, int64_t y, int64_t gid) {
-  auto it = assetCache().find(path);
-  if (it == assetCache().end() || !it->second) return;
-  const LayerMatrix* items = it->second->layer(layer_names::items);
-  if (!items || !items->contains(x, y)) return;
-  // The cached map is shared read-only; patching swaps in an edited copy.
-  LayerMap layers = it->second->layers();
-  findLayer(layers, layer_names::items)->cell(x, y) = gid;
-  it->second = std::make_shared<const CachedFloorMap>(it->second->width(), it->second->height(), std::move(layers));
+  assetCache().patchItemsTile(path, x, y, gid);
 }
 
 bool GameMap::cachedMapTileIsNonPvp(const std::string& path, int64_t x, int64_t y) {
-  auto it = assetCache().find(path);
-  if (it == assetCache().end() || !it->second) return false;
-  return WorldTiles::layersMarkNonPvp(it->second->layers(), x, y);
+  const FloorMapCache& cache = assetCache();
+  return WorldTiles::marksNonPvp([&](std::string_view layer) { return cache.cellAt(path, layer, x, y); });
 }
 
 // ---- one map ---------------------------------------------------------------

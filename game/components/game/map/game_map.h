@@ -40,13 +40,64 @@ struct LowerFloorVisualStyle {
   }
 };
 
+// The process-wide cache of parsed maps, by path. A map read from the bundle
+// is kept packed between visits, each row of a layer as its runs of equal
+// gids (a drawn floor's rows are long runs of one ground, or empty; a layer
+// whose runs would cost more than its cells keeps the cells, so no gid is
+// ever cut), and is unpacked for whoever asks, one copy shared while anyone
+// holds it. A map put here by its owner (a generated floor, which the
+// instance registry keeps whole) is kept as it is.
+class FloorMapCache {
+ public:
+  // The map at `path`; null when none is cached.
+  CachedFloorMapPtr find(const std::string& path);
+  // Keeps a map parsed from the bundle, packed; `map` is the shared copy.
+  void keepParsed(const std::string& path, const CachedFloorMapPtr& map);
+  void put(const std::string& path, CachedFloorMapPtr map);
+  // Writes one cell of the map's items layer (a tile outside, or no such
+  // layer, writes nothing). Whoever holds the map keeps the copy it has.
+  void patchItemsTile(const std::string& path, int64_t x, int64_t y, int64_t gid);
+  // One cell of a layer; 0 where the map, the layer or the cell is missing.
+  int64_t cellAt(const std::string& path, std::string_view layer, int64_t x, int64_t y) const;
+  // Changes whenever the map at `path` does; 0 while none is cached.
+  uint64_t revision(const std::string& path) const;
+  size_t count(const std::string& path) const { return _entries.count(path); }
+  bool empty() const { return _entries.empty(); }
+  void erase(const std::string& path) { _entries.erase(path); }
+  void clear() { _entries.clear(); }
+
+ private:
+  struct PackedLayer {
+    int64_t width = 0, height = 0;
+    // Row y's runs are [rowRuns[y], rowRuns[y + 1]) of the run lists.
+    std::vector<uint32_t> rowRuns;
+    std::vector<uint32_t> runStart;  // the x each run begins at
+    std::vector<int64_t> runGid;
+    std::vector<int64_t> cells;  // every cell instead, where runs do not pay
+    static PackedLayer of(const LayerMatrix& rows);
+    LayerMatrix unpacked() const;
+    int64_t at(int64_t x, int64_t y) const;
+    void set(int64_t x, int64_t y, int64_t gid);
+    void appendRuns(const int64_t* row, std::vector<uint32_t>& starts, std::vector<int64_t>& gids) const;
+  };
+  struct Entry {
+    int64_t width = 0, height = 0;
+    std::map<std::string, PackedLayer, std::less<>> layers;
+    CachedFloorMapPtr whole;                   // a map put here
+    std::weak_ptr<const CachedFloorMap> live;  // the unpacked copy, while held
+    uint64_t revision = 0;
+  };
+  std::unordered_map<std::string, Entry> _entries;
+  uint64_t _lastRevision = 0;
+};
+
 class GameMap : public engine::e2d::Component {
  public:
   static constexpr int kWarmCount = 6;
   static constexpr int kArrivalWarmCount = 48;
 
   // ---- the process-wide cache
-  static std::unordered_map<std::string, CachedFloorMapPtr>& assetCache();
+  static FloorMapCache& assetCache();
   static engine::Future<CachedFloorMapPtr> loadCacheEntry(const std::string& path);
   // Parses each map not yet cached, one after another; stops once
   // `keepGoing` answers false (the world that asked is gone).

@@ -175,9 +175,10 @@ Future<void> FloorNav::ensureLoaded(int64_t floorId, ClientFloorRuntime* runtime
   if (!map->layer(layer_names::obstacles)) co_return;
   auto table = TileCollision::instance();
   if (!table) table = std::make_shared<const TileCollision>();
-  // A baked copy: the shared map is never written.
-  auto rows = std::make_shared<LayerMap>(bakedFloorLayers(*map, *table));
-  LayerRows obstacles(rows, findLayer(*rows, layer_names::obstacles));
+  // A baked copy: the shared map is never written. The bake reads every
+  // layer; the path finder keeps only the obstacles it made.
+  LayerMap baked = bakedFloorLayers(*map, *table);
+  auto obstacles = std::make_shared<LayerMatrix>(std::move(*findLayer(baked, layer_names::obstacles)));
   auto layer = std::make_shared<MapLayer>(obstacles, table);
   _obstacles()[key] = layer;
   _pathfinders()[key] = std::make_shared<PathFinder>(layer);

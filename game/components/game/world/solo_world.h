@@ -577,9 +577,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<PlayerCorpseLayer> _corpses;
   std::unique_ptr<CharacterSavePort> _savePort;
   std::set<int64_t> _restoredMonsterFloors;
-  // The map each floor's minimap was drawn from: an instance floor's id
-  // comes back with a new map.
-  std::map<int64_t, std::weak_ptr<const CachedFloorMap>> _minimapMaps;
+  // The cached map's revision each floor's minimap was drawn from: an
+  // instance floor's id comes back with a new map.
+  std::map<int64_t, uint64_t> _minimapMaps;
   engine::ui::ValueNotifier<std::optional<std::string>> _saveFailure;
   std::optional<NetInstanceOpen> _restoredInstance;
   std::unique_ptr<InstanceBossExit::World> _bossExitSite;

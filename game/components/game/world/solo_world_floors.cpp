@@ -99,11 +99,7 @@ using namespace solo_world_parts;
 namespace {
 
 // Unique among floors with a map: the map the pool and the simulation share.
-CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) {
-  auto& cache = GameMap::assetCache();
-  auto it = cache.find(floor.map);
-  return it == cache.end() ? nullptr : it->second;
-}
+CachedFloorMapPtr soloWorldCachedMap(const DungeonFloor& floor) { return GameMap::assetCache().find(floor.map); }
 
 }  // namespace
 
@@ -218,10 +214,10 @@ void SoloWorld::handSimTheFloor(const DungeonFloor& floor) {
   CachedFloorMapPtr map = soloWorldCachedMap(floor);
   if (!map || !_bridge) return;
   auto table = TileCollision::instance();
-  // The minimap draws the floor from the same map, once per floor.
-  if (auto& drawn = _minimapMaps[floor.id]; drawn.lock() != map) {
+  // The minimap draws the floor from the same map, once per floor and change.
+  if (auto& drawn = _minimapMaps[floor.id]; drawn != GameMap::assetCache().revision(floor.map)) {
     MinimapCache::instance().registerFloor(floor.id, *map, floor.name);
-    drawn = map;
+    drawn = GameMap::assetCache().revision(floor.map);
   }
   _bridge->world().ensureFloorMap(floor.id, *map, floor.levelGates, table.get());
   _bridge->world().setEntranceStairs(floor.id, floor.stairs);

@@ -59,7 +59,7 @@ class SoloWorldInstanceRegistries final : public DefaultDungeonInstanceRegistrie
   }
   void putMap(const std::string& path, const CachedFloorMap& map) override {
     DefaultDungeonInstanceRegistries::putMap(path, map);
-    GameMap::assetCache()[path] = DefaultDungeonInstanceRegistries::cachedMap(path);
+    GameMap::assetCache().put(path, DefaultDungeonInstanceRegistries::cachedMap(path));
   }
   void removeMap(const std::string& path) override {
     DefaultDungeonInstanceRegistries::removeMap(path);
