@@ -408,8 +408,10 @@ void SimShard::deliverToClient(int64_t clientId, const SimEvents& events) {
   if (!conn || events.empty()) return;
   if (!holding() && gatheredAny()) flushGathered();
   appendRecent(events, conn->actorId);
-  const auto encoded = encodeAll(events);
-  auto body = std::make_shared<const engine::SharedPiece>(joinEventTexts(pointersTo(encoded)));
+  std::vector<EncodedSimEvent> encoded = encodeAll(events);
+  // One event (a heartbeat's answer, a refusal) is its own body as it is.
+  auto body = std::make_shared<const engine::SharedPiece>(
+      encoded.size() == 1 ? std::move(encoded.front().text) : joinEventTexts(pointersTo(encoded)));
   if (holding()) {
     // After what was delivered before it to every receiver: held with it,
     // its place among those events kept, and cut with them.
