@@ -410,8 +410,8 @@ void SimShard::deliverToClient(int64_t clientId, const SimEvents& events) {
   appendRecent(events, conn->actorId);
   std::vector<EncodedSimEvent> encoded = encodeAll(events);
   // One event (a heartbeat's answer, a refusal) is its own body as it is.
-  auto body = std::make_shared<const engine::SharedPiece>(
-      encoded.size() == 1 ? std::move(encoded.front().text) : joinEventTexts(pointersTo(encoded)));
+  auto body = std::make_shared<const engine::SharedPiece>(encoded.size() == 1 ? std::move(encoded.front().text)
+                                                                              : joinEventTexts(pointersTo(encoded)));
   if (holding()) {
     // After what was delivered before it to every receiver: held with it,
     // its place among those events kept, and cut with them.
