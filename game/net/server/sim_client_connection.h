@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -28,6 +29,13 @@ using SimSend = std::function<void(const std::string& text)>;
 using SimSendPieces = std::function<void(std::span<const engine::MessagePiece> pieces)>;
 // A batch's events text, shared by every receiver that keeps the same events.
 using SimBody = std::shared_ptr<const engine::SharedPiece>;
+// What a receiver gets of a body: all of it, or a stretch of its events (a
+// floor's steps up to the receiver's own, or after it), kept by the body.
+struct SimBodyPart {
+  SimBody body;
+  std::string_view text;
+  bool whole() const { return text.data() == body->text().data() && text.size() == body->text().size(); }
+};
 
 struct SimClientConnection {
   int64_t clientId = 0;
@@ -72,7 +80,7 @@ struct SimClientConnection {
   ReplicationBatchLog* batchLog = nullptr;
   // The batches chosen for it while the shard gathers a tick's or an
   // intent's deliveries, in order; they go out as one "sim_events".
-  std::vector<SimBody> gatheredBodies;
+  std::vector<SimBodyPart> gatheredBodies;
   size_t gatheredEvents = 0;
   // What was delivered to it alone while shard-wide events were held: each
   // body after the held events before it (their count when it came), so

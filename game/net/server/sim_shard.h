@@ -253,8 +253,8 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void appendRecent(const SimEvents& events, std::optional<std::string> actorId);
   // One numbered batch of the bodies in turn, or gathered into the one the
   // receiver gets when the gathering ends.
-  void sendBatch(const SimConnectionPtr& conn, std::span<const SimBody> bodies, size_t count);
-  void sendNumbered(const SimConnectionPtr& conn, const SimBody& body, size_t count, std::vector<SimBody> moreBodies);
+  void sendBatch(const SimConnectionPtr& conn, std::span<const SimBodyPart> bodies, size_t count);
+  void sendNumbered(const SimConnectionPtr& conn, std::span<const SimBodyPart> bodies, size_t count);
   void sendNow(const SimConnectionPtr& conn, const std::string& text);
   void sendPiecesNow(const SimConnectionPtr& conn, std::span<const engine::MessagePiece> pieces);
   ReplicationBatchLog& logOf(const SimConnectionPtr& conn);
@@ -413,6 +413,8 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   std::string _frame;
   std::vector<engine::MessagePiece> _framePieces;
   bool _frameInUse = false;
+  std::vector<LoggedText> _loggedTexts;                     // a batch's texts on their way into its log
+  std::vector<std::pair<HeadlessActor*, bool>> _reachable;  // markLostConnections' actors, reached or not
   // What a gathering holds: the shard-wide events not cut per receiver yet
   // (each with the client it skips, 0 for none), the connections with
   // deliveries of their own among them, and the connections whose batches

@@ -46,8 +46,82 @@ void appendDecimal(std::string& out, int64_t value) {
   out.append(digits, end);
 }
 
-// The log keeps the texts (each sharing its piece's ownership).
-std::shared_ptr<const std::string> textOf(const SimBody& body) { return {body, &body->text()}; }
+SimBodyPart wholeOf(const SimBody& body) { return {body, body->text()}; }
+
+// A list's room given back to the one it was taken from (unless that one
+// gathered more meanwhile), so that the next turn's lists do not grow anew.
+template <class T>
+void giveBack(std::vector<T>& taken, std::vector<T>& from) {
+  taken.clear();
+  if (from.empty() && from.capacity() < taken.capacity()) from.swap(taken);
+}
+
+// The bodies of one delivery by the positions they hold, each joined once,
+// with where each event's text starts in it: a receiver that skips some of
+// a shared selection's events (its own step among its floor's) gets
+// stretches of that body, not a copy of its own that its log would keep.
+class SharedBodies {
+ public:
+  explicit SharedBodies(const EncodedEvents& all) : _all(all) {}
+
+  // The body of `positions` without the events `cut` names, `own`'s bodies
+  // from `d` on put before the events at their places, appended to `parts`.
+  template <class Cut>
+  void appendParts(const std::vector<uint32_t>& positions, Cut&& cut,
+                   const std::vector<std::pair<size_t, SimBody>>& own, size_t& d, std::vector<SimBodyPart>& parts) {
+    const Built& b = of(positions);
+    size_t from = 0;  // the stretch's first event in `positions`
+    const auto close = [&](size_t to) {
+      if (to > from) parts.push_back(stretch(b, from, to));
+    };
+    for (size_t j = 0; j < positions.size(); ++j) {
+      const uint32_t i = positions[j];
+      if (d < own.size() && own[d].first <= i) {
+        close(j);
+        while (d < own.size() && own[d].first <= i) parts.push_back(wholeOf(own[d++].second));
+        from = j;
+      }
+      if (cut(i)) {
+        close(j);
+        from = j + 1;
+      }
+    }
+    close(positions.size());
+  }
+
+ private:
+  struct Built {
+    SimBody body;
+    std::vector<uint32_t> starts;  // of each event's text
+  };
+
+  const Built& of(const std::vector<uint32_t>& positions) {
+    Built& b = _bodies[positions];
+    if (b.body) return b;
+    _chosen.clear();
+    b.starts.reserve(positions.size());
+    uint32_t at = 0;
+    for (uint32_t i : positions) {
+      _chosen.push_back(_all[i]);
+      b.starts.push_back(at);
+      at += uint32_t(_all[i]->text.size() + 1);
+    }
+    b.body = std::make_shared<const engine::SharedPiece>(joinEventTexts(_chosen));
+    return b;
+  }
+
+  // Events [from, to) of the body: all of it, or the text between them.
+  static SimBodyPart stretch(const Built& b, size_t from, size_t to) {
+    const std::string& text = b.body->text();
+    if (from == 0 && to == b.starts.size()) return wholeOf(b.body);
+    const size_t end = to < b.starts.size() ? b.starts[to] - 1 : text.size();
+    return {b.body, std::string_view(text).substr(b.starts[from], end - b.starts[from])};
+  }
+
+  const EncodedEvents& _all;
+  std::map<std::vector<uint32_t>, Built> _bodies;
+  EncodedEvents _chosen;
+};
 
 }  // namespace shard_batches
 
@@ -99,21 +173,20 @@ ReplicationBatchLog& SimShard::logOf(const SimConnectionPtr& conn) {
   return *conn->batchLog;
 }
 
-void SimShard::sendBatch(const SimConnectionPtr& conn, std::span<const SimBody> bodies, size_t count) {
+void SimShard::sendBatch(const SimConnectionPtr& conn, std::span<const SimBodyPart> bodies, size_t count) {
   if (bodies.empty()) return;
-  if (!holding())
-    return sendNumbered(conn, bodies.front(), count, std::vector<SimBody>(bodies.begin() + 1, bodies.end()));
+  if (!holding()) return sendNumbered(conn, bodies, count);
   if (conn->gatheredBodies.empty()) _gatheredFor.push_back(conn);
   conn->gatheredBodies.insert(conn->gatheredBodies.end(), bodies.begin(), bodies.end());
   conn->gatheredEvents += count;
 }
 
-void SimShard::sendNumbered(const SimConnectionPtr& conn, const SimBody& body, size_t count,
-                            std::vector<SimBody> moreBodies) {
-  std::vector<std::shared_ptr<const std::string>> moreTexts;
-  moreTexts.reserve(moreBodies.size());
-  for (const auto& b : moreBodies) moreTexts.push_back(textOf(b));
-  const int64_t seq = logOf(conn).append(textOf(body), count, std::move(moreTexts));
+void SimShard::sendNumbered(const SimConnectionPtr& conn, std::span<const SimBodyPart> bodies, size_t count) {
+  // The log's list is copied into its record before anything is sent.
+  _loggedTexts.clear();
+  for (const auto& b : bodies) _loggedTexts.push_back({b.body, b.text});
+  const int64_t seq = logOf(conn).append(_loggedTexts, count);
+  _loggedTexts.clear();
   if (!conn->attached) return;  // logged for a later catch-up, not sent
   // Every receiver of every batch passes here: the head's buffer is reused
   // unless a send reaches back into the shard and sends again.
@@ -132,21 +205,20 @@ void SimShard::sendNumbered(const SimConnectionPtr& conn, const SimBody& body, s
     std::vector<engine::MessagePiece>& pieces = outer ? _framePieces : nestedPieces;
     pieces.clear();
     pieces.push_back({head});
-    pieces.push_back({body->text(), body.get()});
-    for (const auto& b : moreBodies) {
-      pieces.push_back({","});
-      pieces.push_back({b->text(), b.get()});
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      if (i) pieces.push_back({","});
+      // Only a whole body is the same piece in other receivers' messages.
+      pieces.push_back({bodies[i].text, bodies[i].whole() ? bodies[i].body.get() : nullptr});
     }
     pieces.push_back({"]}"});
     sendPiecesNow(conn, pieces);
   } else {
-    size_t size = head.size() + body->text().size() + 2;
-    for (const auto& b : moreBodies) size += b->text().size() + 1;
+    size_t size = head.size() + 2;
+    for (const auto& b : bodies) size += b.text.size() + 1;
     head.reserve(size);
-    head += body->text();
-    for (const auto& b : moreBodies) {
-      head += ',';
-      head += b->text();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      if (i) head += ',';
+      head += bodies[i].text;
     }
     head += "]}";
     sendNow(conn, head);
@@ -181,12 +253,15 @@ void SimShard::cutHeldWide() {
   // Those deliverWide did not visit: nothing shard-wide was held, or the
   // connection left the shard meanwhile (its actor's log still keeps them).
   for (const auto& conn : ownFor) {
-    std::vector<SimBody> bodies;
-    for (auto& [at, body] : conn->heldOwn) bodies.push_back(std::move(body));
+    std::vector<SimBodyPart> bodies;
+    for (const auto& [at, body] : conn->heldOwn) bodies.push_back(wholeOf(body));
     conn->heldOwn.clear();
     if (!bodies.empty()) sendBatch(conn, bodies, std::exchange(conn->heldOwnEvents, 0));
     conn->heldOwnEvents = 0;
   }
+  giveBack(events, _heldWide);
+  giveBack(skips, _heldSkips);
+  giveBack(ownFor, _heldOwnFor);
 }
 
 void SimShard::flushGathered() {
@@ -197,14 +272,13 @@ void SimShard::flushGathered() {
   std::vector<SimConnectionPtr> waiting = std::move(_gatheredFor);
   _gatheredFor.clear();
   for (const auto& conn : waiting) {
-    std::vector<SimBody> bodies = std::move(conn->gatheredBodies);
+    std::vector<SimBodyPart> bodies = std::move(conn->gatheredBodies);
     conn->gatheredBodies.clear();
     const size_t count = std::exchange(conn->gatheredEvents, 0);
-    if (bodies.empty()) continue;
-    SimBody first = std::move(bodies.front());
-    bodies.erase(bodies.begin());
-    sendNumbered(conn, first, count, std::move(bodies));
+    if (!bodies.empty()) sendNumbered(conn, bodies, count);
+    giveBack(bodies, conn->gatheredBodies);
   }
+  giveBack(waiting, _gatheredFor);
 }
 
 void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> skipClientId) {
@@ -260,33 +334,24 @@ void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>&
   // most batches, one body per distinct selection when some are filtered.
   // A receiver's selection is the list of what it keeps, as long as what
   // concerns it, never a walk over the whole batch. The runs of events that
-  // skip their client (the players' own steps) are cut apart from the rest:
-  // there each receiver's choice differs, elsewhere a floor's receivers
-  // share theirs, and the shared body is built and logged once, not once
-  // for each of them.
+  // skip their client (the players' own steps) are cut apart from the rest,
+  // and a body holds a run's share with the receiver's own step still in:
+  // a floor's receivers share it, each getting the stretches around its own
+  // step, so the body is built and logged once, not once for each of them.
   const uint32_t n = uint32_t(all.size());
   std::vector<uint32_t> runStarts{0};
   for (uint32_t i = 1; i < n && anySkip; ++i)
     if ((skips[i] != 0) != (skips[i - 1] != 0)) runStarts.push_back(i);
   runStarts.push_back(n);
   SimBody fullBody;
-  std::map<std::vector<uint32_t>, SimBody> bodies;
+  SharedBodies bodies(all);
   std::vector<uint32_t> picked, part;
   std::vector<uint8_t> keep;  // the reign plan's answer, when there is one
-  std::vector<SimBody> parts;
-  EncodedEvents chosen;
-  const auto bodyOf = [&](const std::vector<uint32_t>& positions) -> const SimBody& {
-    SimBody& body = bodies[positions];
-    if (!body) {
-      chosen.clear();
-      for (uint32_t i : positions) chosen.push_back(all[i]);
-      body = std::make_shared<const engine::SharedPiece>(joinEventTexts(chosen));
-    }
-    return body;
-  };
+  std::vector<SimBodyPart> parts;
   const auto receivers = connectionList();
   for (const auto& conn : *receivers) {
     bool every = true;
+    size_t cut = 0;  // of the picked, those that skip this receiver
     if (interest || reign || anyHidden || anySkip) {
       if (!interest || !interest->allowedFor(conn->actorId, picked)) {
         picked.resize(n);
@@ -298,12 +363,12 @@ void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>&
         reign->keepAllowed(conn->actorId, keep);
         std::erase_if(picked, [&](uint32_t i) { return !keep[i]; });
       }
-      if (anyHidden || anySkip) {
-        std::erase_if(picked, [&](uint32_t i) {
-          return (hiddenOwner[i] && *hiddenOwner[i] != conn->actorId) || (anySkip && skips[i] == conn->clientId);
-        });
-      }
-      every = picked.size() == n;
+      if (anyHidden)
+        std::erase_if(picked, [&](uint32_t i) { return hiddenOwner[i] && *hiddenOwner[i] != conn->actorId; });
+      if (anySkip)
+        cut =
+            size_t(std::count_if(picked.begin(), picked.end(), [&](uint32_t i) { return skips[i] == conn->clientId; }));
+      every = picked.size() == n && cut == 0;
     }
     const auto& own = conn->heldOwn;
     if (!own.empty() && every) {
@@ -311,32 +376,29 @@ void SimShard::deliverWide(const SimEvents& present, const std::vector<int64_t>&
       std::iota(picked.begin(), picked.end(), 0u);
       every = false;
     }
-    if (own.empty() && (n == 0 || (!every && picked.empty()))) continue;
+    if (own.empty() && (n == 0 || (!every && picked.size() == cut))) continue;
     parts.clear();
     if (every) {
       if (!fullBody) fullBody = std::make_shared<const engine::SharedPiece>(joinEventTexts(all));
-      parts.push_back(fullBody);
+      parts.push_back(wholeOf(fullBody));
     } else {
       // Each run's share in turn, this receiver's own deliveries between
       // them where they came.
+      const auto skipsThis = [&](uint32_t i) { return anySkip && skips[i] == conn->clientId; };
       auto from = picked.begin();
-      size_t r = 1, d = 0;
-      for (;;) {
-        const bool ownFirst = d < own.size() && own[d].first <= runStarts[r];
-        const auto to = std::lower_bound(from, picked.end(), ownFirst ? uint32_t(own[d].first) : runStarts[r]);
+      size_t d = 0;
+      for (size_t r = 1; r < runStarts.size(); ++r) {
+        const auto to = std::lower_bound(from, picked.end(), runStarts[r]);
         if (to != from) {
           part.assign(from, to);
-          parts.push_back(bodyOf(part));
+          bodies.appendParts(part, skipsThis, own, d, parts);
           from = to;
         }
-        if (ownFirst) {
-          parts.push_back(own[d++].second);
-        } else if (++r == runStarts.size()) {
-          break;
-        }
+        while (d < own.size() && own[d].first <= runStarts[r]) parts.push_back(wholeOf(own[d++].second));
       }
+      while (d < own.size()) parts.push_back(wholeOf(own[d++].second));
     }
-    sendBatch(conn, parts, (every ? n : picked.size()) + std::exchange(conn->heldOwnEvents, 0));
+    sendBatch(conn, parts, (every ? n : picked.size() - cut) + std::exchange(conn->heldOwnEvents, 0));
     conn->heldOwn.clear();
   }
 }
@@ -346,8 +408,10 @@ void SimShard::deliverToClient(int64_t clientId, const SimEvents& events) {
   if (!conn || events.empty()) return;
   if (!holding() && gatheredAny()) flushGathered();
   appendRecent(events, conn->actorId);
-  const auto encoded = encodeAll(events);
-  auto body = std::make_shared<const engine::SharedPiece>(joinEventTexts(pointersTo(encoded)));
+  std::vector<EncodedSimEvent> encoded = encodeAll(events);
+  // One event (a heartbeat's answer, a refusal) is its own body as it is.
+  auto body = std::make_shared<const engine::SharedPiece>(encoded.size() == 1 ? std::move(encoded.front().text)
+                                                                              : joinEventTexts(pointersTo(encoded)));
   if (holding()) {
     // After what was delivered before it to every receiver: held with it,
     // its place among those events kept, and cut with them.
@@ -356,7 +420,7 @@ void SimShard::deliverToClient(int64_t clientId, const SimEvents& events) {
     conn->heldOwnEvents += encoded.size();
     return;
   }
-  const SimBody bodies[] = {std::move(body)};
+  const SimBodyPart bodies[] = {wholeOf(body)};
   sendBatch(conn, bodies, encoded.size());
 }
 

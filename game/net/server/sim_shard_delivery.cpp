@@ -204,13 +204,9 @@ void SimShard::sendCatchupBySeq(const SimConnectionPtr& conn, int64_t seq) {
                      R"(,"events":[)";
   bool first = true;
   for (const auto* r : records) {
-    if (r->eventsBody->empty()) continue;
+    if (r->bodies.empty() || r->bodies.front().text.empty()) continue;
     if (!first) text.push_back(',');
-    text += *r->eventsBody;
-    for (const auto& more : r->moreBodies) {
-      text.push_back(',');
-      text += *more;
-    }
+    r->appendEventsTo(text);
     first = false;
   }
   text += "]}";
@@ -490,7 +486,8 @@ void SimShard::handleFloorInterest(const SimConnectionPtr& conn, const bj::objec
 
 void SimShard::serveCoalescedSnapshotRequests() {
   const int64_t now = nowMs();
-  for (const auto& conn : connections()) {
+  const auto listed = connectionList();  // the kept list, not a copy a tick
+  for (const auto& conn : *listed) {
     if (conn->pendingSnapshotRequests.empty()) continue;
     for (const auto& kind : conn->pendingSnapshotRequests.keys()) {
       const bj::object* pending = conn->pendingSnapshotRequests.find(kind);
@@ -510,7 +507,8 @@ void SimShard::serveCoalescedSnapshotRequests() {
 
 void SimShard::serveCoalescedCombatStateRequests() {
   const int64_t now = nowMs();
-  for (const auto& conn : connections()) {
+  const auto listed = connectionList();  // the kept list, not a copy a tick
+  for (const auto& conn : *listed) {
     if (!conn->combatStatePending) continue;
     if (!SimTrafficPolicy::mayServeCombatStateRequest(conn->lastCombatStateServedAt, now)) continue;
     conn->combatStatePending = false;
@@ -519,7 +517,8 @@ void SimShard::serveCoalescedCombatStateRequests() {
 }
 
 void SimShard::rebaselineMovedClients() {
-  for (const auto& conn : connections()) {
+  const auto listed = connectionList();  // the kept list, not a copy a tick
+  for (const auto& conn : *listed) {
     if (!conn->welcomed || !conn->ready) continue;
     const HeadlessActor* actor = _world->actorState(conn->actorId);
     if (!actor) continue;
@@ -550,7 +549,8 @@ void SimShard::rebaselineMovedClients() {
 
 void SimShard::reportHeavyClientTraffic() {
   const int64_t now = nowMs();
-  for (const auto& conn : connections()) {
+  const auto listed = connectionList();  // the kept list, not a copy a tick
+  for (const auto& conn : *listed) {
     if (auto summary = conn->traffic.rollWindow(now)) {
       WorldSimLog::warn("heavy client traffic shardId=" + _config.shardId + " clientId=" +
                         std::to_string(conn->clientId) + " actorId=" + conn->actorId +

@@ -257,7 +257,8 @@ void SimShard::endConnection(const SimConnectionPtr& conn, const std::string& me
 void SimShard::kickIdleClients() {
   const int64_t now = nowMs();
   std::vector<SimConnectionPtr> kick;
-  for (const auto& conn : connections()) {
+  const auto listed = connectionList();  // the kept list, not a copy a tick
+  for (const auto& conn : *listed) {
     if (huntingOffline(*conn)) {
       conn->lastMoveAt = now;
       conn->idleWarningSent = false;
@@ -265,6 +266,7 @@ void SimShard::kickIdleClients() {
     }
     if (!conn->welcomed || !conn->live() || !conn->attached) continue;
     const int64_t idle = now - conn->lastMoveAt;
+    if (idle < kIdleWarningMs) continue;
     const HeadlessActor* actor = _world->actorState(conn->actorId);
     if (idle >= kIdleKickMs && (!actor || actor->fightStatusRemaining <= 0)) {
       kick.push_back(conn);
@@ -282,22 +284,29 @@ void SimShard::kickIdleClients() {
 }
 
 void SimShard::markLostConnections() {
+  // An actor is lost unless one of its live connections reaches it: each
+  // actor marked lost, then found again by a reachable one (no table of
+  // the actors by their ids a tick).
   const int64_t now = nowMs();
-  std::map<std::string, bool> reachable;
+  _reachable.clear();
   for (const auto& [id, conn] : _connections) {
     if (!conn->live()) continue;
-    const bool ok = huntingOffline(*conn) || (conn->attached && now - conn->lastActivityAt < kLostAfterMs);
-    reachable[conn->actorId] = reachable[conn->actorId] || ok;
+    HeadlessActor* actor = _world->actorState(conn->actorId);
+    if (!actor) continue;
+    actor->connectionLost = true;
+    _reachable.emplace_back(actor,
+                            huntingOffline(*conn) || (conn->attached && now - conn->lastActivityAt < kLostAfterMs));
   }
-  for (const auto& [actorId, ok] : reachable) {
-    if (auto* actor = _world->actorState(actorId)) actor->connectionLost = !ok;
-  }
+  for (const auto& [actor, ok] : _reachable)
+    if (ok) actor->connectionLost = false;
+  _reachable.clear();
 }
 
 void SimShard::expireSilentClients() {
   const int64_t now = nowMs();
   std::vector<SimConnectionPtr> expiring;
-  for (const auto& conn : connections()) {
+  const auto listed = connectionList();  // the kept list, not a copy a tick
+  for (const auto& conn : *listed) {
     if (!conn->welcomed || !conn->live() || huntingOffline(*conn)) continue;
     const bool closedWhileRefused = conn->logoutOnPageClose && !conn->attached;
     if (!closedWhileRefused && now - conn->lastActivityAt < kExpireAfterMs) continue;
@@ -318,7 +327,8 @@ void SimShard::startSessionRevalidation() {
   if (!_config.validateSessions || !_config.auth) return;
   const int64_t now = nowMs();
   std::vector<SimConnectionPtr> invalid, signedOk;
-  for (const auto& conn : connections()) {
+  const auto listed = connectionList();  // the kept list, not a copy a tick
+  for (const auto& conn : *listed) {
     if (!conn->live() || huntingOffline(*conn) || conn->token.empty()) continue;
     if (now - conn->lastSessionCheckAt < kSessionCheckMs) continue;
     conn->lastSessionCheckAt = now;

@@ -382,7 +382,8 @@ void SimShard::handleAdminVyreGrant(const SimConnectionPtr& conn, const SimInten
 
 void SimShard::endFinishedOfflineHunts() {
   std::vector<int64_t> away;
-  for (const auto& conn : connections()) {
+  const auto listed = connectionList();  // the kept list, not a copy a tick
+  for (const auto& conn : *listed) {
     if (!conn->huntingOffline || !conn->live()) continue;
     if (huntingOffline(*conn)) continue;
     conn->huntingOffline = false;

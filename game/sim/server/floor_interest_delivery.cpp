@@ -1,6 +1,7 @@
 #include "sim/server/floor_interest_delivery.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_items.h"
@@ -62,7 +63,8 @@ std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(
   // Where an actor or a monster is now: the floor its fight event shows on.
   auto fightAbout = [&](size_t i, const std::string& actorId) {
     if (const HeadlessActor* a = world.actorState(actorId))
-      plan._rows.push_back({.index = i, .floorId = a->floorId, .kind = Kind::fight, .subject = &actorId});
+      plan._rows.push_back(
+          {.index = i, .floorId = a->floorId, .kind = Kind::fight, .subject = &actorId, .onSubjectsFloor = true});
   };
   auto fightOn = [&](size_t i, int64_t entityId) {
     if (const HeadlessMonsterSnapshot* m = world.monster(entityId))
@@ -136,12 +138,18 @@ std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(
 
 void FloorInterestDeliveryPlan::index() {
   std::vector<uint8_t> filtered(_events.size(), 0);
+  // Each floor's rows counted, then laid in its stretch in their order.
+  for (const Row& r : _rows) ++_floorStretch[r.floorId].second;
+  uint32_t at = 0;
+  for (auto& [floorId, stretch] : _floorStretch) stretch = {std::exchange(at, at + stretch.second), 0};
+  _rowsByFloor.resize(_rows.size());
   for (uint32_t k = 0; k < _rows.size(); ++k) {
     const Row& r = _rows[k];
     filtered[r.index] = 1;
-    _rowsOnFloor[r.floorId].push_back(k);
+    auto& [first, count] = _floorStretch[r.floorId];
+    _rowsByFloor[first + count++] = k;
     if (r.kind != Row::Kind::fight || !r.subject) continue;
-    _rowsAbout[*r.subject].push_back(k);
+    if (!r.onSubjectsFloor) _rowsAbout[*r.subject].push_back(k);
     if (!_partyOf) continue;
     if (const auto party = _partyOf->find(*r.subject); party != _partyOf->end())
       _rowsOfParty[party->second].push_back(k);
@@ -156,26 +164,28 @@ bool FloorInterestDeliveryPlan::allowedFor(const std::string& actorId, std::vect
   if (!a) return false;  // not in the world: every event of the batch
   const Scope s{&_scopes->of(*_world, actorId, a->floorId, _tick), a->floorId, a->worldX, a->worldY};
   out.assign(_unfiltered.begin(), _unfiltered.end());
-  const auto rowsOf = [](const auto& index, const auto& key) -> const std::vector<uint32_t>* {
+  const auto rowsOf = [](const auto& index, const auto& key) -> std::span<const uint32_t> {
     const auto it = index.find(key);
-    return it == index.end() ? nullptr : &it->second;
+    return it == index.end() ? std::span<const uint32_t>() : std::span<const uint32_t>(it->second);
   };
-  for (int64_t floorId : *s.floors) addRows(rowsOf(_rowsOnFloor, floorId), s, actorId, out);
-  addRows(rowsOf(_rowsAbout, std::string_view(actorId)), s, actorId, out);
+  for (int64_t floorId : *s.floors) {
+    if (const auto it = _floorStretch.find(floorId); it != _floorStretch.end())
+      addRows(std::span(_rowsByFloor).subspan(it->second.first, it->second.second), s, actorId, out);
+  }
+  if (!_rowsAbout.empty()) addRows(rowsOf(_rowsAbout, std::string_view(actorId)), s, actorId, out);
   if (_partyOf && !_rowsOfParty.empty()) {
     if (const auto party = _partyOf->find(actorId); party != _partyOf->end())
       addRows(rowsOf(_rowsOfParty, std::string_view(party->second)), s, actorId, out);
   }
-  // A fight about the receiver on its own floor is found twice.
+  // A kill by the receiver, or its party's fight, on a floor of its scope is found twice.
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return true;
 }
 
-void FloorInterestDeliveryPlan::addRows(const std::vector<uint32_t>* rows, const Scope& s, const std::string& actorId,
+void FloorInterestDeliveryPlan::addRows(std::span<const uint32_t> rows, const Scope& s, const std::string& actorId,
                                         std::vector<uint32_t>& out) const {
-  if (!rows) return;
-  for (uint32_t k : *rows) {
+  for (uint32_t k : rows) {
     const Row& r = _rows[k];
     if (allowedIn(r, s, actorId)) out.push_back(uint32_t(r.index));
   }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -103,17 +104,23 @@ class FloorInterestDeliveryPlan {
     double x = 0, y = 0;                   // nearby: where it is
     const std::string* owner = nullptr;    // nearby: a summon's owner hears it anywhere
     const std::string* subject = nullptr;  // fight: the actor it is about
+    // Shown on its subject's own floor, which the subject's scope holds:
+    // the floor's rows reach it, no row about it is needed.
+    bool onSubjectsFloor = false;
   };
   bool allowedIn(const Row& r, const Scope& s, const std::string& actorId) const;
   bool sameParty(const std::string& a, const std::string& b) const;
   void index();
-  void addRows(const std::vector<uint32_t>* rows, const Scope& s, const std::string& actorId,
+  void addRows(std::span<const uint32_t> rows, const Scope& s, const std::string& actorId,
                std::vector<uint32_t>& out) const;
   std::vector<Row> _rows;  // the batch's snapshots, step starts and fight events
   std::vector<uint32_t> _unfiltered;  // the positions of the events without a row
-  // Positions in `_rows`: by floor, by the actor a fight is about, and by
-  // that actor's party.
-  std::unordered_map<int64_t, std::vector<uint32_t>> _rowsOnFloor;
+  // Positions in `_rows`: by floor (one list, each floor's stretch of it
+  // found by its id: a tick's batch holds rows on every player's floor),
+  // by the actor a fight off its own floor is about, and by the party of
+  // the actor a fight is about.
+  std::vector<uint32_t> _rowsByFloor;
+  std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>> _floorStretch;  // first, count
   std::unordered_map<std::string_view, std::vector<uint32_t>> _rowsAbout;
   std::unordered_map<std::string_view, std::vector<uint32_t>> _rowsOfParty;
   HeadlessDungeonState* _world;

@@ -42,17 +42,26 @@ std::string joinEventTexts(const EncodedEvents& events) {
   return out;
 }
 
-int64_t ReplicationBatchLog::append(std::shared_ptr<const std::string> eventsBody, size_t eventCount,
-                                    std::vector<std::shared_ptr<const std::string>> moreBodies) {
+void ReplicationBatchRecord::appendEventsTo(std::string& out) const {
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (i) out.push_back(',');
+    out += bodies[i].text;
+  }
+}
+
+int64_t ReplicationBatchLog::append(std::span<const LoggedText> bodies, size_t eventCount) {
   if (eventCount == 0) return _baselineSeq;
   ++_baselineSeq;
-  ReplicationBatchRecord record{_baselineSeq, std::move(eventsBody), eventCount, std::move(moreBodies)};
   if (_records.size() < kCapacity) {
-    _records.push_back(std::move(record));
-  } else {
-    _records[_oldest] = std::move(record);
-    _oldest = (_oldest + 1) % _records.size();
+    _records.push_back({_baselineSeq, {bodies.begin(), bodies.end()}, eventCount});
+    return _baselineSeq;
   }
+  // The oldest record's texts let go, its room kept for the new ones.
+  ReplicationBatchRecord& r = _records[_oldest];
+  r.toBatchSeq = _baselineSeq;
+  r.bodies.assign(bodies.begin(), bodies.end());
+  r.eventCount = eventCount;
+  _oldest = (_oldest + 1) % _records.size();
   return _baselineSeq;
 }
 

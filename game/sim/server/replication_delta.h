@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/protocol/event.h"
@@ -28,22 +30,30 @@ using EncodedEvents = std::vector<const EncodedSimEvent*>;
 // The events' texts joined by commas: the body of a JSON array.
 std::string joinEventTexts(const EncodedEvents& events);
 
+// A stretch of a text the log keeps alive through its owner: a whole body,
+// or the part of a body shared with other receivers that this one got (a
+// floor's steps without its own), so no receiver's copy is made.
+struct LoggedText {
+  std::shared_ptr<const void> owner;
+  std::string_view text;
+};
+
 struct ReplicationBatchRecord {
   int64_t toBatchSeq = 0;
-  std::shared_ptr<const std::string> eventsBody;  // event texts joined by commas
+  // Joined by commas, the batch's events; a batch gathered from several
+  // deliveries keeps their bodies, shared with the other receivers of each.
+  std::vector<LoggedText> bodies;
   size_t eventCount = 0;
-  // A batch gathered from several deliveries keeps their bodies, shared with
-  // the other receivers of each, after the first: one copy a receiver of a
-  // tick's text would fill 512 records an actor.
-  std::vector<std::shared_ptr<const std::string>> moreBodies;
+  // The events' texts, comma-separated, after `out`'s own.
+  void appendEventsTo(std::string& out) const;
 };
 
 class ReplicationBatchLog {
  public:
   static constexpr size_t kCapacity = 512;
   // The new sequence; an empty batch appends nothing.
-  int64_t append(std::shared_ptr<const std::string> eventsBody, size_t eventCount,
-                 std::vector<std::shared_ptr<const std::string>> moreBodies = {});
+  // The texts are copied into a record whose room is kept from lap to lap.
+  int64_t append(std::span<const LoggedText> bodies, size_t eventCount);
   std::vector<const ReplicationBatchRecord*> recordsAfter(int64_t seq) const;
   bool replayExhausted(int64_t seq) const;
   int64_t baselineSeq() const { return _baselineSeq; }

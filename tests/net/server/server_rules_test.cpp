@@ -268,10 +268,16 @@ TEST(CharacterLeaseTest, FencingTokensProtectTheNewHolder) {
   EXPECT_NO_THROW(store.release(forced));
 }
 
+// One whole text to log.
+std::vector<LoggedText> loggedText(std::string text) {
+  auto owner = std::make_shared<const std::string>(std::move(text));
+  return {{owner, *owner}};
+}
+
 TEST(ReplicationBatchLogTest, KeepsTheNewest512) {
   ReplicationBatchLog log;
-  EXPECT_EQ(log.append(std::make_shared<const std::string>("{}"), 0), 0);
-  for (int i = 1; i <= 600; ++i) ASSERT_EQ(log.append(std::make_shared<const std::string>(std::to_string(i)), 1), i);
+  EXPECT_EQ(log.append(loggedText("{}"), 0), 0);
+  for (int i = 1; i <= 600; ++i) ASSERT_EQ(log.append(loggedText(std::to_string(i)), 1), i);
   ASSERT_FALSE(log.recordsAfter(0).empty());
   EXPECT_EQ(log.recordsAfter(0).front()->toBatchSeq, 89);
   EXPECT_TRUE(log.replayExhausted(88));
@@ -282,9 +288,32 @@ TEST(ReplicationBatchLogTest, KeepsTheNewest512) {
   ASSERT_EQ(after.size(), 511u);
   for (size_t i = 0; i < after.size(); ++i) {
     ASSERT_EQ(after[i]->toBatchSeq, int64_t(90 + i));
-    ASSERT_EQ(*after[i]->eventsBody, std::to_string(90 + i));
+    std::string text;
+    after[i]->appendEventsTo(text);
+    ASSERT_EQ(text, std::to_string(90 + i));
   }
   EXPECT_TRUE(log.recordsAfter(600).empty());
+}
+
+TEST(ReplicationBatchLogTest, KeepsStretchesOfASharedTextAliveAndInOrder) {
+  // A receiver's share of a floor's steps without its own: the stretches
+  // before and after it, and a body of its own after them.
+  ReplicationBatchLog log;
+  std::weak_ptr<const std::string> watched;
+  {
+    auto floor = std::make_shared<const std::string>(R"({"a":1},{"b":2},{"c":3})");
+    watched = floor;
+    const std::string_view all = *floor;
+    const std::vector<LoggedText> parts{{floor, all.substr(0, 7)}, {floor, all.substr(16)}, loggedText("{}")[0]};
+    ASSERT_EQ(log.append(parts, 3), 1);
+  }
+  std::string text;
+  log.recordsAfter(0).front()->appendEventsTo(text);
+  EXPECT_EQ(text, R"({"a":1},{"c":3},{})");
+  EXPECT_FALSE(watched.expired());  // the log holds the shared text
+  // Once the ring laps the record, the text is let go.
+  for (int i = 0; i < int(ReplicationBatchLog::kCapacity); ++i) (void)log.append(loggedText("{}"), 1);
+  EXPECT_TRUE(watched.expired());
 }
 
 TEST(ReplicationBatchConsumerTest, Decisions) {

@@ -66,6 +66,23 @@ class ShardBatchesTest : public ShardFixture {
       out.push_back(std::string(e.at("type").as_string()) + " " + std::string(e.at("actorId").as_string()));
     return out;
   }
+  // Each player got one batch listing what `want` gives it, in order.
+  static void expectOneBatchEach(std::vector<Client>& players, const std::vector<std::vector<std::string>>& want) {
+    for (size_t i = 0; i < players.size(); ++i) {
+      const auto batches = players[i].inbox->ofType("sim_events");
+      ASSERT_EQ(batches.size(), 1u) << players[i].characterId;
+      EXPECT_EQ(listed(batches[0]), want[i]) << players[i].characterId;
+    }
+  }
+  // A new connection of `id` after `seq` is replayed `want` first (what its
+  // own hello delivered follows the missed batch).
+  void expectReplayStartsWith(const std::string& id, int64_t seq, const std::vector<std::string>& want) {
+    const auto catchups = reconnectAfter(id, seq);
+    ASSERT_EQ(catchups.size(), 1u);
+    const auto replayed = listed(catchups[0]);
+    ASSERT_GE(replayed.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(replayed.begin(), replayed.begin() + long(want.size())), want);
+  }
   static std::vector<std::string> steppers(const bj::object& batch) {
     std::vector<std::string> out;
     for (const auto& e : batch.at("events").as_array()) {
@@ -116,17 +133,27 @@ TEST_F(ShardBatchesTest, StepsAroundASharedHitKeepTheirOrderInOneBatch) {
   const std::string stepA = "move_started chr-a", ack = "heartbeat_ack chr-b", hit = "actor_damaged chr-b",
                     stepC = "move_started chr-c";
   const std::vector<std::vector<std::string>> want{{hit, stepC}, {stepA, ack, hit, stepC}, {stepA, hit}};
-  for (size_t i = 0; i < players.size(); ++i) {
-    const auto batches = players[i].inbox->ofType("sim_events");
-    ASSERT_EQ(batches.size(), 1u) << players[i].characterId;
-    EXPECT_EQ(listed(batches[0]), want[i]) << players[i].characterId;
-  }
-  const auto catchups = reconnectAfter("a", before);
-  ASSERT_EQ(catchups.size(), 1u);
-  // What the new connection's hello delivered follows the missed batch.
-  const auto replayed = listed(catchups[0]);
-  ASSERT_GE(replayed.size(), want[0].size());
-  EXPECT_EQ(std::vector<std::string>(replayed.begin(), replayed.begin() + long(want[0].size())), want[0]);
+  expectOneBatchEach(players, want);
+  expectReplayStartsWith("a", before, want[0]);
+}
+
+// Steps of a floor's players in one turn, one player's own heartbeat
+// answered among them: each player gets the others' steps in the order
+// they came, its own left out and its answer where it came, and a
+// catch-up replays the same list.
+TEST_F(ShardBatchesTest, AStepBetweenOthersIsLeftOutOfItsOwnPlayersBatch) {
+  auto players = threePlayers();
+  const int64_t before = shard->replicationLogFor("chr-b").baselineSeq();
+  step(players[0], 100);
+  step(players[1], 103);
+  players[1].send(intent(bj::object{{"type", "heartbeat"}}));
+  step(players[2], 106);
+  ex.runUntilIdle();
+  const std::string stepA = "move_started chr-a", stepB = "move_started chr-b", ack = "heartbeat_ack chr-b",
+                    stepC = "move_started chr-c";
+  const std::vector<std::vector<std::string>> want{{stepB, stepC}, {stepA, ack, stepC}, {stepA, stepB}};
+  expectOneBatchEach(players, want);
+  expectReplayStartsWith("b", before, want[1]);
 }
 
 // A status the world addresses to one player, sent by the tick to the
