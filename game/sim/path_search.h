@@ -6,7 +6,9 @@
 // Speed: node records sit in a flat window of the floor around the search,
 // found through a generation-stamped cell array (a new search bumps the
 // generation instead of clearing); the open list is a bucket queue by total
-// estimate. Every buffer keeps its capacity between searches, so a search
+// estimate. Beside each cell the window keeps its node's g, so that a
+// neighbour that would not improve is dropped with the closed ones, without
+// a branch or a read of its node. Every buffer keeps its capacity between searches, so a search
 // allocates nothing once they have grown. Step costs whose estimate is not
 // consistent (a diagonal cheaper than a straight step, a zero step) fall back
 // to a binary heap with the same order; a window that would grow past its cap
@@ -166,6 +168,7 @@ class Scratch {
     Node* nodes;
     uint32_t nodeCount, nodeCap;
     uint64_t* cells;
+    uint32_t* gs;
     int64_t ox, oy;
     uint64_t w, h;
     uint32_t stamp;
@@ -191,6 +194,7 @@ class Scratch {
     h.nodeCount = _nodeCount;
     h.nodeCap = static_cast<uint32_t>(_nodes.size());
     h.cells = _cells.data();
+    h.gs = _gs.data();
     h.ox = _ox;
     h.oy = _oy;
     h.w = _w;
@@ -231,7 +235,7 @@ class Scratch {
   }
   // The cell of (x, y) when its 3 x 3 block lies inside the window, else
   // null; neighbours sit at offsets dy * h.w + dx from it.
-  [[gnu::always_inline]] static const uint64_t* block(const Hot& h, int64_t x, int64_t y) {
+  [[gnu::always_inline]] static uint64_t* block(const Hot& h, int64_t x, int64_t y) {
     if (h.hashed) return nullptr;
     const uint64_t dx = static_cast<uint64_t>(x - 1 - h.ox), dy = static_cast<uint64_t>(y - 1 - h.oy);
     if (dx > h.w - 3 || dy > h.h - 3) return nullptr;  // the window is never narrower than 3
@@ -256,6 +260,7 @@ class Scratch {
       const uint64_t dx = static_cast<uint64_t>(n.x - h.ox), dy = static_cast<uint64_t>(n.y - h.oy);
       if (dx < h.w && dy < h.h) [[likely]] {
         h.cells[dy * h.w + dx] = (static_cast<uint64_t>(h.stamp) << 32) | idx;
+        h.gs[dy * h.w + dx] = static_cast<uint32_t>(n.g);
         return idx;
       }
     }
@@ -263,6 +268,34 @@ class Scratch {
     if (!_hashed) growWindow(n.x, n.y);  // re-indexes every node, this one included
     else hashInsert(idx);
     load(h);
+    return idx;
+  }
+  // Keeps the window's copy of a tile's g right when its node improves.
+  [[gnu::always_inline]] static void noteG(Hot& h, int64_t x, int64_t y, int64_t g) {
+    if (h.hashed) return;
+    const uint64_t dx = static_cast<uint64_t>(x - h.ox), dy = static_cast<uint64_t>(y - h.oy);
+    if (dx < h.w && dy < h.h) h.gs[dy * h.w + dx] = static_cast<uint32_t>(g);
+  }
+  // Room for one expansion's new nodes, so that `place` needs no test.
+  [[gnu::always_inline]] void reserveStep(Hot& h) {
+    if (h.nodeCount + 8 > h.nodeCap) [[unlikely]] {
+      commit(h);
+      while (_nodeCount + 8 > _nodes.size()) growNodes();
+      load(h);
+    }
+  }
+  // Gives a neighbour inside the window its node, new or improved, and
+  // returns the node's index. New or not is a select, not a branch: the
+  // caller has made room (reserveStep) and already dropped every neighbour
+  // that would not improve.
+  [[gnu::always_inline]] static uint32_t place(Hot& h, uint64_t* cell, uint64_t known, const Node& n) {
+    const uint32_t fresh = static_cast<uint32_t>(known >> 32) != h.stamp;
+    const uint32_t existing = static_cast<uint32_t>(known) & kNodeMask;
+    const uint32_t idx = existing ^ ((existing ^ h.nodeCount) & (0u - fresh));
+    h.nodes[idx] = n;
+    *cell = (static_cast<uint64_t>(h.stamp) << 32) | idx;
+    h.gs[cell - h.cells] = static_cast<uint32_t>(n.g);
+    h.nodeCount += fresh;
     return idx;
   }
   [[gnu::always_inline]] static void close(Hot& h, uint32_t idx) {
@@ -355,6 +388,9 @@ class Scratch {
   // Flat window: cell (x, y) at (y - _oy) * _w + (x - _ox), holding
   // (stamp << 32) | node; a cell with an older stamp is empty.
   std::vector<uint64_t> _cells;
+  // The g of each cell's node, read only while the cell holds this search's
+  // stamp and only by bucket searches (their g fits in 31 bits).
+  std::vector<uint32_t> _gs;
   int64_t _ox = 0, _oy = 0;
   uint64_t _w = 0, _h = 0;
   uint32_t _stamp = 0;
@@ -500,9 +536,23 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
     uint64_t known[8];  // each neighbour's cell
     const uint32_t stamp = hot.stamp;
     const uint64_t closedTag = (static_cast<uint64_t>(stamp) << 1) | 1;
-    unsigned closed = 0;
-    if (const uint64_t* centre = Scratch::block(hot, cx, cy)) [[likely]] {
-      const int64_t stride = static_cast<int64_t>(hot.w);
+    unsigned closed = 0;  // closed, or (bucket searches in the window) no better by this step
+    uint64_t* const centre = Scratch::block(hot, cx, cy);
+    const int64_t stride = static_cast<int64_t>(hot.w);
+    const bool inWindow = centre && hot.buckets;
+    if (inWindow) [[likely]] {
+      const uint32_t* gc = hot.gs + (centre - hot.cells);
+      const uint32_t gs = static_cast<uint32_t>(cg + straightCost), gd = static_cast<uint32_t>(cg + diagonalCost);
+      auto gather = [&]<int... K>(std::integer_sequence<int, K...>) {
+        ((known[K] = centre[kDy[K] * stride + kDx[K]],
+          closed |= static_cast<unsigned>(((known[K] >> 31) == closedTag) |
+                                          ((static_cast<uint32_t>(known[K] >> 32) == stamp) &
+                                           (gc[kDy[K] * stride + kDx[K]] <= (((0xA5u >> K) & 1u) ? gd : gs))))
+                    << K),
+         ...);
+      };
+      gather(std::make_integer_sequence<int, 8>{});
+    } else if (centre) {
       [&]<int... K>(std::integer_sequence<int, K...>) {
         ((known[K] = centre[kDy[K] * stride + kDx[K]], closed |= static_cast<unsigned>((known[K] >> 31) == closedTag)
                                                                  << K),
@@ -514,29 +564,45 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
         closed |= static_cast<unsigned>((known[k] >> 31) == closedTag) << k;
       }
     }
-    unsigned candidates = open & ~closed;
-    for (; candidates != 0; candidates &= candidates - 1) {
-      const int k = __builtin_ctz(candidates);
-      const bool diagonal = (0xA5u >> k) & 1u;
-      const int64_t nx = cx + kDx[k], ny = cy + kDy[k];
-      const int64_t g = cg + (diagonal ? diagonalCost : straightCost);
-      if (g >= limit) continue;
-      // Still right: this pass closes nothing and gives only this tile a
-      // node (the cells were read under `stamp`, which a growing window moves).
-      const uint32_t existing = Scratch::nodeOf(known[k], stamp);
-      if (existing != Scratch::kEmpty) {
-        Scratch::Node& old = hot.nodes[existing];
-        if (old.g <= g) continue;
-        // Same tile, same seq: the old entry turns stale by its g.
-        old.g = g;
-        old.parent = curIndex;
-        const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-        s.push(hot, {g + h, h, existing});
-      } else {
-        const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-        const uint32_t idx = s.insert(hot, {nx, ny, g, curIndex, false});
-        s.push(hot, {g + h, h, idx});
+    // The open, not yet dropped neighbours in order, each with its g, past
+    // those the limit cuts off.
+    auto eachCandidate = [&, candidates = open & ~closed](auto&& take) mutable {
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const int k = __builtin_ctz(candidates);
+        const bool diagonal = (0xA5u >> k) & 1u;
+        const int64_t g = cg + (diagonal ? diagonalCost : straightCost);
+        if (g < limit) take(k, cx + kDx[k], cy + kDy[k], g);
       }
+    };
+    if (inWindow) [[likely]] {
+      // Every candidate is new or improves: no test decides between the two.
+      s.reserveStep(hot);
+      eachCandidate([&](int k, int64_t nx, int64_t ny, int64_t g) {
+        const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
+        const uint32_t idx =
+            Scratch::place(hot, centre + kDy[k] * stride + kDx[k], known[k], {nx, ny, g, curIndex, false});
+        s.push(hot, {g + h, h, idx});
+      });
+    } else {
+      eachCandidate([&](int k, int64_t nx, int64_t ny, int64_t g) {
+        // Still right: this pass closes nothing and gives only this tile a
+        // node (the cells were read under `stamp`, which a growing window moves).
+        const uint32_t existing = Scratch::nodeOf(known[k], stamp);
+        if (existing != Scratch::kEmpty) {
+          Scratch::Node& old = hot.nodes[existing];
+          if (old.g <= g) return;
+          // Same tile, same seq: the old entry turns stale by its g.
+          old.g = g;
+          old.parent = curIndex;
+          Scratch::noteG(hot, nx, ny, g);
+          const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
+          s.push(hot, {g + h, h, existing});
+        } else {
+          const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
+          const uint32_t idx = s.insert(hot, {nx, ny, g, curIndex, false});
+          s.push(hot, {g + h, h, idx});
+        }
+      });
     }
     ++expansions;
   }
