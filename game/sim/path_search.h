@@ -6,13 +6,13 @@
 // Speed: node records sit in a flat window of the floor around the search,
 // found through a generation-stamped cell array (a new search bumps the
 // generation instead of clearing); the open list is a bucket queue by total
-// estimate. Beside each cell the window keeps its node's g, so that a
-// neighbour that would not improve is dropped with the closed ones, without
-// a branch or a read of its node. Every buffer keeps its capacity between searches, so a search
-// allocates nothing once they have grown. Step costs whose estimate is not
-// consistent (a diagonal cheaper than a straight step, a zero step) fall back
-// to a binary heap with the same order; a window that would grow past its cap
-// falls back to a hash table.
+// estimate. Beside each cell the window keeps its node's g (0 once closed),
+// so that a neighbour that would not improve is dropped with the closed ones,
+// without a branch or a read of its node. Every buffer keeps its capacity
+// between searches, so a search allocates nothing once they have grown. Step
+// costs whose estimate is not consistent (a diagonal cheaper than a straight
+// step, a zero step) fall back to a binary heap with the same order; a window
+// that would grow past its cap falls back to a hash table.
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -304,6 +304,7 @@ class Scratch {
     if (!h.hashed) {
       const uint64_t dx = static_cast<uint64_t>(n.x - h.ox), dy = static_cast<uint64_t>(n.y - h.oy);
       h.cells[dy * h.w + dx] |= kClosedBit;
+      h.gs[dy * h.w + dx] = 0;  // no step improves on it
     }
   }
 
@@ -388,8 +389,9 @@ class Scratch {
   // Flat window: cell (x, y) at (y - _oy) * _w + (x - _ox), holding
   // (stamp << 32) | node; a cell with an older stamp is empty.
   std::vector<uint64_t> _cells;
-  // The g of each cell's node, read only while the cell holds this search's
-  // stamp and only by bucket searches (their g fits in 31 bits).
+  // The g of each cell's node, 0 once it is closed; read only while the cell
+  // holds this search's stamp and only by bucket searches (their g fits in
+  // 31 bits).
   std::vector<uint32_t> _gs;
   int64_t _ox = 0, _oy = 0;
   uint64_t _w = 0, _h = 0;
@@ -545,9 +547,8 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       const uint32_t gs = static_cast<uint32_t>(cg + straightCost), gd = static_cast<uint32_t>(cg + diagonalCost);
       auto gather = [&]<int... K>(std::integer_sequence<int, K...>) {
         ((known[K] = centre[kDy[K] * stride + kDx[K]],
-          closed |= static_cast<unsigned>(((known[K] >> 31) == closedTag) |
-                                          ((static_cast<uint32_t>(known[K] >> 32) == stamp) &
-                                           (gc[kDy[K] * stride + kDx[K]] <= (((0xA5u >> K) & 1u) ? gd : gs))))
+          closed |= static_cast<unsigned>((static_cast<uint32_t>(known[K] >> 32) == stamp) &
+                                          (gc[kDy[K] * stride + kDx[K]] <= (((0xA5u >> K) & 1u) ? gd : gs)))
                     << K),
          ...);
       };
