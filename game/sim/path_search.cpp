@@ -53,6 +53,7 @@ Scratch::Lease::~Lease() {
 void Scratch::bumpStamp() {
   if (++_stamp == 0) {  // wrapped: forget every old stamp
     std::fill(_cells.begin(), _cells.end(), 0);
+    std::fill(_gs.begin(), _gs.end(), 0);
     std::fill(_slotStamps.begin(), _slotStamps.end(), 0);
     _stamp = 1;
   }
@@ -137,7 +138,7 @@ void Scratch::reindex() {
   for (uint32_t i = 0; i < _nodeCount; ++i) {
     const uint64_t dx = static_cast<uint64_t>(_nodes[i].x - _ox), dy = static_cast<uint64_t>(_nodes[i].y - _oy);
     _cells[dy * _w + dx] = stamp | i | (_nodes[i].closed ? kClosedBit : 0);
-    _gs[dy * _w + dx] = _nodes[i].closed ? 0 : static_cast<uint32_t>(_nodes[i].g);
+    _gs[dy * _w + dx] = stampedG(_stamp, _nodes[i].closed ? 0 : _nodes[i].g);
   }
 }
 

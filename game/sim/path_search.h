@@ -168,7 +168,7 @@ class Scratch {
     Node* nodes;
     uint32_t nodeCount, nodeCap;
     uint64_t* cells;
-    uint32_t* gs;
+    uint64_t* gs;
     int64_t ox, oy;
     uint64_t w, h;
     uint32_t stamp;
@@ -260,7 +260,7 @@ class Scratch {
       const uint64_t dx = static_cast<uint64_t>(n.x - h.ox), dy = static_cast<uint64_t>(n.y - h.oy);
       if (dx < h.w && dy < h.h) [[likely]] {
         h.cells[dy * h.w + dx] = (static_cast<uint64_t>(h.stamp) << 32) | idx;
-        h.gs[dy * h.w + dx] = static_cast<uint32_t>(n.g);
+        h.gs[dy * h.w + dx] = stampedG(h.stamp, n.g);
         return idx;
       }
     }
@@ -270,11 +270,17 @@ class Scratch {
     load(h);
     return idx;
   }
+  // A window g: (stamp << 32) | g. For the search of `stamp`, a cell's g is
+  // at most `g` exactly when gs - (stamp << 32) <= g (unsigned): an older
+  // stamp's cell wraps past every g.
+  static uint64_t stampedG(uint32_t stamp, int64_t g) {
+    return (static_cast<uint64_t>(stamp) << 32) | static_cast<uint32_t>(g);
+  }
   // Keeps the window's copy of a tile's g right when its node improves.
   [[gnu::always_inline]] static void noteG(Hot& h, int64_t x, int64_t y, int64_t g) {
     if (h.hashed) return;
     const uint64_t dx = static_cast<uint64_t>(x - h.ox), dy = static_cast<uint64_t>(y - h.oy);
-    if (dx < h.w && dy < h.h) h.gs[dy * h.w + dx] = static_cast<uint32_t>(g);
+    if (dx < h.w && dy < h.h) h.gs[dy * h.w + dx] = stampedG(h.stamp, g);
   }
   // Room for one expansion's new nodes, so that `place` needs no test.
   [[gnu::always_inline]] void reserveStep(Hot& h) {
@@ -288,13 +294,14 @@ class Scratch {
   // returns the node's index. New or not is a select, not a branch: the
   // caller has made room (reserveStep) and already dropped every neighbour
   // that would not improve.
-  [[gnu::always_inline]] static uint32_t place(Hot& h, uint64_t* cell, uint64_t known, const Node& n) {
+  [[gnu::always_inline]] static uint32_t place(Hot& h, uint64_t* cell, const Node& n) {
+    const uint64_t known = *cell;
     const uint32_t fresh = static_cast<uint32_t>(known >> 32) != h.stamp;
     const uint32_t existing = static_cast<uint32_t>(known) & kNodeMask;
     const uint32_t idx = existing ^ ((existing ^ h.nodeCount) & (0u - fresh));
     h.nodes[idx] = n;
     *cell = (static_cast<uint64_t>(h.stamp) << 32) | idx;
-    h.gs[cell - h.cells] = static_cast<uint32_t>(n.g);
+    h.gs[cell - h.cells] = stampedG(h.stamp, n.g);
     h.nodeCount += fresh;
     return idx;
   }
@@ -304,7 +311,7 @@ class Scratch {
     if (!h.hashed) {
       const uint64_t dx = static_cast<uint64_t>(n.x - h.ox), dy = static_cast<uint64_t>(n.y - h.oy);
       h.cells[dy * h.w + dx] |= kClosedBit;
-      h.gs[dy * h.w + dx] = 0;  // no step improves on it
+      h.gs[dy * h.w + dx] = stampedG(h.stamp, 0);  // no step improves on it
     }
   }
 
@@ -389,10 +396,9 @@ class Scratch {
   // Flat window: cell (x, y) at (y - _oy) * _w + (x - _ox), holding
   // (stamp << 32) | node; a cell with an older stamp is empty.
   std::vector<uint64_t> _cells;
-  // The g of each cell's node, 0 once it is closed; read only while the cell
-  // holds this search's stamp and only by bucket searches (their g fits in
-  // 31 bits).
-  std::vector<uint32_t> _gs;
+  // The g of each cell's node, 0 once it is closed, stamped like the cells
+  // (stampedG); read only by bucket searches (their g fits in 31 bits).
+  std::vector<uint64_t> _gs;
   int64_t _ox = 0, _oy = 0;
   uint64_t _w = 0, _h = 0;
   uint32_t _stamp = 0;
@@ -535,7 +541,7 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       for (int k : {0, 2, 5, 7})
         if (open & (1u << k)) diagonalCornersClear(cx, cy, kDx[k], kDy[k], limits.skipCornerCutAt);
     }
-    uint64_t known[8];  // each neighbour's cell
+    uint64_t known[8];  // each neighbour's cell, outside the fast pass
     const uint32_t stamp = hot.stamp;
     const uint64_t closedTag = (static_cast<uint64_t>(stamp) << 1) | 1;
     unsigned closed = 0;  // closed, or (bucket searches in the window) no better by this step
@@ -543,13 +549,12 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
     const int64_t stride = static_cast<int64_t>(hot.w);
     const bool inWindow = centre && hot.buckets;
     if (inWindow) [[likely]] {
-      const uint32_t* gc = hot.gs + (centre - hot.cells);
-      const uint32_t gs = static_cast<uint32_t>(cg + straightCost), gd = static_cast<uint32_t>(cg + diagonalCost);
+      // Only the g copies: a candidate's cell is read when it is placed.
+      const uint64_t* gc = hot.gs + (centre - hot.cells);
+      const uint64_t base = static_cast<uint64_t>(stamp) << 32;
+      const uint64_t gs = static_cast<uint64_t>(cg + straightCost), gd = static_cast<uint64_t>(cg + diagonalCost);
       auto gather = [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((known[K] = centre[kDy[K] * stride + kDx[K]],
-          closed |= static_cast<unsigned>((static_cast<uint32_t>(known[K] >> 32) == stamp) &
-                                          (gc[kDy[K] * stride + kDx[K]] <= (((0xA5u >> K) & 1u) ? gd : gs)))
-                    << K),
+        ((closed |= static_cast<unsigned>(gc[kDy[K] * stride + kDx[K]] - base <= (((0xA5u >> K) & 1u) ? gd : gs)) << K),
          ...);
       };
       gather(std::make_integer_sequence<int, 8>{});
@@ -580,8 +585,7 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       s.reserveStep(hot);
       eachCandidate([&](int k, int64_t nx, int64_t ny, int64_t g) {
         const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-        const uint32_t idx =
-            Scratch::place(hot, centre + kDy[k] * stride + kDx[k], known[k], {nx, ny, g, curIndex, false});
+        const uint32_t idx = Scratch::place(hot, centre + kDy[k] * stride + kDx[k], {nx, ny, g, curIndex, false});
         s.push(hot, {g + h, h, idx});
       });
     } else {
