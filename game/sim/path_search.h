@@ -532,7 +532,9 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       open &= static_cast<unsigned>(walkable.neighbours(cx, cy));
     } else {
       [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((open |= static_cast<unsigned>(inBounds(cx + kDx[K], cy + kDy[K]) && walkable(cx + kDx[K], cy + kDy[K]))
+        // A select, not `&&`: written as a chain, the walk test's answer
+        // became a branch around setting the bit, mispredicted on broken ground.
+        ((open |= (inBounds(cx + kDx[K], cy + kDy[K]) ? static_cast<unsigned>(walkable(cx + kDx[K], cy + kDy[K])) : 0u)
                   << K),
          ...);
       }(std::make_integer_sequence<int, 8>{});
