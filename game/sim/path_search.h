@@ -317,10 +317,17 @@ class Scratch {
 
   // ---- the open list ----
   [[gnu::always_inline]] void push(Hot& h, const Entry& e) {
-    ++h.queued;
     if (!h.buckets) [[unlikely]] {
+      ++h.queued;
       heapPush(e);
-    } else if (e.f == h.fcur) {
+    } else {
+      pushBucket(h, e);
+    }
+  }
+  // `push` for a search the bucket queue orders.
+  [[gnu::always_inline]] void pushBucket(Hot& h, const Entry& e) {
+    ++h.queued;
+    if (e.f == h.fcur) {
       // Same total as the entry being expanded, so a smaller estimate: it goes
       // before every entry left (see _stack).
       const Slot v = slotOf(e);
@@ -588,7 +595,7 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       eachCandidate([&](int k, int64_t nx, int64_t ny, int64_t g) {
         const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
         const uint32_t idx = Scratch::place(hot, centre + kDy[k] * stride + kDx[k], {nx, ny, g, curIndex, false});
-        s.push(hot, {g + h, h, idx});
+        s.pushBucket(hot, {g + h, h, idx});
       });
     } else {
       eachCandidate([&](int k, int64_t nx, int64_t ny, int64_t g) {
