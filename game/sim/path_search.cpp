@@ -53,6 +53,7 @@ Scratch::Lease::~Lease() {
 void Scratch::bumpStamp() {
   if (++_stamp == 0) {  // wrapped: forget every old stamp
     std::fill(_cells.begin(), _cells.end(), 0);
+    std::fill(_gs.begin(), _gs.end(), 0);
     std::fill(_slotStamps.begin(), _slotStamps.end(), 0);
     _stamp = 1;
   }
@@ -86,7 +87,10 @@ void Scratch::begin(TileXY start, TileXY goal, bool bucketQueue, int64_t maxStep
     switchToHash();
     return;
   }
-  if (_cells.size() < _w * _h) _cells.resize(_w * _h, 0);
+  if (_cells.size() < _w * _h) {
+    _cells.resize(_w * _h, 0);
+    _gs.resize(_w * _h, 0);
+  }
 }
 
 void Scratch::growNodes() {
@@ -122,7 +126,10 @@ void Scratch::growWindow(int64_t x, int64_t y) {
   _w = nw;
   _h = nh;
   bumpStamp();
-  if (_cells.size() < _w * _h) _cells.resize(_w * _h, 0);
+  if (_cells.size() < _w * _h) {
+    _cells.resize(_w * _h, 0);
+    _gs.resize(_w * _h, 0);
+  }
   reindex();
 }
 
@@ -131,6 +138,7 @@ void Scratch::reindex() {
   for (uint32_t i = 0; i < _nodeCount; ++i) {
     const uint64_t dx = static_cast<uint64_t>(_nodes[i].x - _ox), dy = static_cast<uint64_t>(_nodes[i].y - _oy);
     _cells[dy * _w + dx] = stamp | i | (_nodes[i].closed ? kClosedBit : 0);
+    _gs[dy * _w + dx] = stampedG(_stamp, _nodes[i].closed ? 0 : _nodes[i].g);
   }
 }
 

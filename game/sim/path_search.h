@@ -6,11 +6,13 @@
 // Speed: node records sit in a flat window of the floor around the search,
 // found through a generation-stamped cell array (a new search bumps the
 // generation instead of clearing); the open list is a bucket queue by total
-// estimate. Every buffer keeps its capacity between searches, so a search
-// allocates nothing once they have grown. Step costs whose estimate is not
-// consistent (a diagonal cheaper than a straight step, a zero step) fall back
-// to a binary heap with the same order; a window that would grow past its cap
-// falls back to a hash table.
+// estimate. Beside each cell the window keeps its node's g (0 once closed),
+// so that a neighbour that would not improve is dropped with the closed ones,
+// without a branch or a read of its node. Every buffer keeps its capacity
+// between searches, so a search allocates nothing once they have grown. Step
+// costs whose estimate is not consistent (a diagonal cheaper than a straight
+// step, a zero step) fall back to a binary heap with the same order; a window
+// that would grow past its cap falls back to a hash table.
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -166,6 +168,7 @@ class Scratch {
     Node* nodes;
     uint32_t nodeCount, nodeCap;
     uint64_t* cells;
+    uint64_t* gs;
     int64_t ox, oy;
     uint64_t w, h;
     uint32_t stamp;
@@ -191,6 +194,7 @@ class Scratch {
     h.nodeCount = _nodeCount;
     h.nodeCap = static_cast<uint32_t>(_nodes.size());
     h.cells = _cells.data();
+    h.gs = _gs.data();
     h.ox = _ox;
     h.oy = _oy;
     h.w = _w;
@@ -231,7 +235,7 @@ class Scratch {
   }
   // The cell of (x, y) when its 3 x 3 block lies inside the window, else
   // null; neighbours sit at offsets dy * h.w + dx from it.
-  [[gnu::always_inline]] static const uint64_t* block(const Hot& h, int64_t x, int64_t y) {
+  [[gnu::always_inline]] static uint64_t* block(const Hot& h, int64_t x, int64_t y) {
     if (h.hashed) return nullptr;
     const uint64_t dx = static_cast<uint64_t>(x - 1 - h.ox), dy = static_cast<uint64_t>(y - 1 - h.oy);
     if (dx > h.w - 3 || dy > h.h - 3) return nullptr;  // the window is never narrower than 3
@@ -256,6 +260,7 @@ class Scratch {
       const uint64_t dx = static_cast<uint64_t>(n.x - h.ox), dy = static_cast<uint64_t>(n.y - h.oy);
       if (dx < h.w && dy < h.h) [[likely]] {
         h.cells[dy * h.w + dx] = (static_cast<uint64_t>(h.stamp) << 32) | idx;
+        h.gs[dy * h.w + dx] = stampedG(h.stamp, n.g);
         return idx;
       }
     }
@@ -265,21 +270,64 @@ class Scratch {
     load(h);
     return idx;
   }
+  // A window g: (stamp << 32) | g. For the search of `stamp`, a cell's g is
+  // at most `g` exactly when gs - (stamp << 32) <= g (unsigned): an older
+  // stamp's cell wraps past every g.
+  static uint64_t stampedG(uint32_t stamp, int64_t g) {
+    return (static_cast<uint64_t>(stamp) << 32) | static_cast<uint32_t>(g);
+  }
+  // Keeps the window's copy of a tile's g right when its node improves.
+  [[gnu::always_inline]] static void noteG(Hot& h, int64_t x, int64_t y, int64_t g) {
+    if (h.hashed) return;
+    const uint64_t dx = static_cast<uint64_t>(x - h.ox), dy = static_cast<uint64_t>(y - h.oy);
+    if (dx < h.w && dy < h.h) h.gs[dy * h.w + dx] = stampedG(h.stamp, g);
+  }
+  // Room for one expansion's new nodes, so that `place` needs no test.
+  [[gnu::always_inline]] void reserveStep(Hot& h) {
+    if (h.nodeCount + 8 > h.nodeCap) [[unlikely]] {
+      commit(h);
+      while (_nodeCount + 8 > _nodes.size()) growNodes();
+      load(h);
+    }
+  }
+  // Gives a neighbour inside the window its node, new or improved, and
+  // returns the node's index. New or not is a select, not a branch: the
+  // caller has made room (reserveStep) and already dropped every neighbour
+  // that would not improve.
+  [[gnu::always_inline]] static uint32_t place(Hot& h, uint64_t* cell, const Node& n) {
+    const uint64_t known = *cell;
+    const uint32_t fresh = static_cast<uint32_t>(known >> 32) != h.stamp;
+    const uint32_t existing = static_cast<uint32_t>(known) & kNodeMask;
+    const uint32_t idx = existing ^ ((existing ^ h.nodeCount) & (0u - fresh));
+    h.nodes[idx] = n;
+    *cell = (static_cast<uint64_t>(h.stamp) << 32) | idx;
+    h.gs[cell - h.cells] = stampedG(h.stamp, n.g);
+    h.nodeCount += fresh;
+    return idx;
+  }
   [[gnu::always_inline]] static void close(Hot& h, uint32_t idx) {
     Node& n = h.nodes[idx];
     n.closed = true;
     if (!h.hashed) {
       const uint64_t dx = static_cast<uint64_t>(n.x - h.ox), dy = static_cast<uint64_t>(n.y - h.oy);
       h.cells[dy * h.w + dx] |= kClosedBit;
+      h.gs[dy * h.w + dx] = stampedG(h.stamp, 0);  // no step improves on it
     }
   }
 
   // ---- the open list ----
   [[gnu::always_inline]] void push(Hot& h, const Entry& e) {
-    ++h.queued;
     if (!h.buckets) [[unlikely]] {
+      ++h.queued;
       heapPush(e);
-    } else if (e.f == h.fcur) {
+    } else {
+      pushBucket(h, e);
+    }
+  }
+  // `push` for a search the bucket queue orders.
+  [[gnu::always_inline]] void pushBucket(Hot& h, const Entry& e) {
+    ++h.queued;
+    if (e.f == h.fcur) {
       // Same total as the entry being expanded, so a smaller estimate: it goes
       // before every entry left (see _stack).
       const Slot v = slotOf(e);
@@ -355,6 +403,9 @@ class Scratch {
   // Flat window: cell (x, y) at (y - _oy) * _w + (x - _ox), holding
   // (stamp << 32) | node; a cell with an older stamp is empty.
   std::vector<uint64_t> _cells;
+  // The g of each cell's node, 0 once it is closed, stamped like the cells
+  // (stampedG); read only by bucket searches (their g fits in 31 bits).
+  std::vector<uint64_t> _gs;
   int64_t _ox = 0, _oy = 0;
   uint64_t _w = 0, _h = 0;
   uint32_t _stamp = 0;
@@ -488,7 +539,9 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       open &= static_cast<unsigned>(walkable.neighbours(cx, cy));
     } else {
       [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((open |= static_cast<unsigned>(inBounds(cx + kDx[K], cy + kDy[K]) && walkable(cx + kDx[K], cy + kDy[K]))
+        // A select, not `&&`: written as a chain, the walk test's answer
+        // became a branch around setting the bit, mispredicted on broken ground.
+        ((open |= (inBounds(cx + kDx[K], cy + kDy[K]) ? static_cast<unsigned>(walkable(cx + kDx[K], cy + kDy[K])) : 0u)
                   << K),
          ...);
       }(std::make_integer_sequence<int, 8>{});
@@ -497,12 +550,24 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       for (int k : {0, 2, 5, 7})
         if (open & (1u << k)) diagonalCornersClear(cx, cy, kDx[k], kDy[k], limits.skipCornerCutAt);
     }
-    uint64_t known[8];  // each neighbour's cell
+    uint64_t known[8];  // each neighbour's cell, outside the fast pass
     const uint32_t stamp = hot.stamp;
     const uint64_t closedTag = (static_cast<uint64_t>(stamp) << 1) | 1;
-    unsigned closed = 0;
-    if (const uint64_t* centre = Scratch::block(hot, cx, cy)) [[likely]] {
-      const int64_t stride = static_cast<int64_t>(hot.w);
+    unsigned closed = 0;  // closed, or (bucket searches in the window) no better by this step
+    uint64_t* const centre = Scratch::block(hot, cx, cy);
+    const int64_t stride = static_cast<int64_t>(hot.w);
+    const bool inWindow = centre && hot.buckets;
+    if (inWindow) [[likely]] {
+      // Only the g copies: a candidate's cell is read when it is placed.
+      const uint64_t* gc = hot.gs + (centre - hot.cells);
+      const uint64_t base = static_cast<uint64_t>(stamp) << 32;
+      const uint64_t gs = static_cast<uint64_t>(cg + straightCost), gd = static_cast<uint64_t>(cg + diagonalCost);
+      auto gather = [&]<int... K>(std::integer_sequence<int, K...>) {
+        ((closed |= static_cast<unsigned>(gc[kDy[K] * stride + kDx[K]] - base <= (((0xA5u >> K) & 1u) ? gd : gs)) << K),
+         ...);
+      };
+      gather(std::make_integer_sequence<int, 8>{});
+    } else if (centre) {
       [&]<int... K>(std::integer_sequence<int, K...>) {
         ((known[K] = centre[kDy[K] * stride + kDx[K]], closed |= static_cast<unsigned>((known[K] >> 31) == closedTag)
                                                                  << K),
@@ -514,29 +579,44 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
         closed |= static_cast<unsigned>((known[k] >> 31) == closedTag) << k;
       }
     }
-    unsigned candidates = open & ~closed;
-    for (; candidates != 0; candidates &= candidates - 1) {
-      const int k = __builtin_ctz(candidates);
-      const bool diagonal = (0xA5u >> k) & 1u;
-      const int64_t nx = cx + kDx[k], ny = cy + kDy[k];
-      const int64_t g = cg + (diagonal ? diagonalCost : straightCost);
-      if (g >= limit) continue;
-      // Still right: this pass closes nothing and gives only this tile a
-      // node (the cells were read under `stamp`, which a growing window moves).
-      const uint32_t existing = Scratch::nodeOf(known[k], stamp);
-      if (existing != Scratch::kEmpty) {
-        Scratch::Node& old = hot.nodes[existing];
-        if (old.g <= g) continue;
-        // Same tile, same seq: the old entry turns stale by its g.
-        old.g = g;
-        old.parent = curIndex;
-        const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-        s.push(hot, {g + h, h, existing});
-      } else {
-        const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-        const uint32_t idx = s.insert(hot, {nx, ny, g, curIndex, false});
-        s.push(hot, {g + h, h, idx});
+    // The open, not yet dropped neighbours in order, each with its g, past
+    // those the limit cuts off.
+    auto eachCandidate = [&, candidates = open & ~closed](auto&& take) mutable {
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const int k = __builtin_ctz(candidates);
+        const bool diagonal = (0xA5u >> k) & 1u;
+        const int64_t g = cg + (diagonal ? diagonalCost : straightCost);
+        if (g < limit) take(k, cx + kDx[k], cy + kDy[k], g);
       }
+    };
+    if (inWindow) [[likely]] {
+      // Every candidate is new or improves: no test decides between the two.
+      s.reserveStep(hot);
+      eachCandidate([&](int k, int64_t nx, int64_t ny, int64_t g) {
+        const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
+        const uint32_t idx = Scratch::place(hot, centre + kDy[k] * stride + kDx[k], {nx, ny, g, curIndex, false});
+        s.pushBucket(hot, {g + h, h, idx});
+      });
+    } else {
+      eachCandidate([&](int k, int64_t nx, int64_t ny, int64_t g) {
+        // Still right: this pass closes nothing and gives only this tile a
+        // node (the cells were read under `stamp`, which a growing window moves).
+        const uint32_t existing = Scratch::nodeOf(known[k], stamp);
+        if (existing != Scratch::kEmpty) {
+          Scratch::Node& old = hot.nodes[existing];
+          if (old.g <= g) return;
+          // Same tile, same seq: the old entry turns stale by its g.
+          old.g = g;
+          old.parent = curIndex;
+          Scratch::noteG(hot, nx, ny, g);
+          const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
+          s.push(hot, {g + h, h, existing});
+        } else {
+          const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
+          const uint32_t idx = s.insert(hot, {nx, ny, g, curIndex, false});
+          s.push(hot, {g + h, h, idx});
+        }
+      });
     }
     ++expansions;
   }

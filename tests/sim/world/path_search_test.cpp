@@ -105,6 +105,36 @@ TEST(PathSearch, WorkedRoutesOnOpenGround) {
   EXPECT_EQ(search(g, {0, 0}, {3, 1}).status, PathStatus::found);
 }
 
+// Routes where many paths cost the same: the tie-breaks (estimate, then the
+// order tiles were found in) pick one, and every side must pick the same.
+TEST(PathSearch, TiesPickTheSameRouteOnASmallMap) {
+  const char* rows[] = {"........", "..#.....", "..#..#..", "..#..#..", ".....#..", "........"};
+  Grid g(8, 6);
+  for (int64_t y = 0; y < g.h; ++y)
+    for (int64_t x = 0; x < g.w; ++x)
+      if (rows[y][x] == '#') g.block(x, y);
+  struct Case {
+    TileXY from, to;
+    int64_t s, d;
+    Path want;
+  };
+  const Case cases[] = {
+      {{0, 0}, {7, 5}, 2, 3, {{1, 0}, {2, 0}, {3, 1}, {4, 2}, {4, 3}, {4, 4}, {5, 5}, {6, 5}, {7, 5}}},
+      {{0, 5}, {7, 0}, 2, 3, {{1, 4}, {2, 4}, {3, 3}, {4, 2}, {5, 1}, {6, 0}, {7, 0}}},
+      {{3, 0}, {3, 5}, 2, 3, {{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}}},
+      {{7, 2}, {0, 2}, 2, 3, {{6, 2}, {5, 1}, {4, 1}, {3, 1}, {2, 0}, {1, 1}, {0, 2}}},
+      {{0, 0}, {7, 5}, 1, 1, {{1, 0}, {2, 0}, {3, 1}, {4, 2}, {4, 3}, {4, 4}, {5, 5}, {6, 4}, {7, 5}}},
+      {{4, 1}, {6, 4}, 1, 1, {{5, 1}, {6, 2}, {6, 3}, {6, 4}}},
+      {{0, 3}, {7, 3}, 1, 2, {{1, 3}, {2, 4}, {3, 4}, {4, 4}, {5, 5}, {6, 4}, {7, 3}}},
+      {{1, 0}, {6, 5}, 3, 2, {{2, 0}, {3, 1}, {4, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from.x) + "," + std::to_string(c.from.y) + " to " + std::to_string(c.to.x) + "," +
+                 std::to_string(c.to.y) + " costs " + std::to_string(c.s) + "/" + std::to_string(c.d));
+    EXPECT_EQ(search(g, c.from, c.to, c.s, c.d).path, c.want);
+  }
+}
+
 TEST(PathSearch, TrivialAndImpossibleRequests) {
   Grid g(5, 5);
   g.block(2, 2);
