@@ -20,7 +20,6 @@
 #include "components/game/map/game_map_describe.h"
 #include "components/game/map/world_manager_describe.h"
 #include "components/game/map/y_sorted_stage_describe.h"
-#include "components/game/player/character_describe.h"
 #include "components/game/player/character_ports_describe.h"
 #include "components/game/player/character_quests_describe.h"
 #include "components/game/player/character_spells_describe.h"

@@ -180,7 +180,6 @@ class WorldComposition {
       w.add(*link, "CoopRoomLink");
       w.add(link->client(), "RelayClient");
     }
-    w.add(*world.hero(), "Character");
     w.add(world.hero()->ports, "CharacterPorts");
     if (auto* quests = dynamic_cast<const CharacterQuests*>(world.hero()->ports.quests))
       w.add(*quests, "CharacterQuests");

@@ -92,6 +92,34 @@ TEST(CharacterTargeting, SpaceWalksTheTargetsNearestFirst) {
   EXPECT_EQ(picks, (std::vector<Creature*>{a.get(), b.get(), c.get(), a.get()}));
 }
 
+// Space passes over what the camera does not show: a creature counts once a
+// pixel of it is inside the world's view; no view counts every creature.
+TEST(CharacterTargeting, SpaceTakesOnlyWhatTheCameraShows) {
+  struct Case {
+    const char* what;
+    std::optional<double> viewLeftPastNear;  // the view's left edge, from the near rat's right edge
+    int nearest;                             // 0 the near rat, 1 the far one, -1 none
+  };
+  const Case cases[] = {
+      {"no view: every creature counts", std::nullopt, 0},
+      {"the view starts where the near rat ends", 0, 1},
+      {"one pixel of the near rat in view", -1, 0},
+      {"the view past both rats", 100, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeroRig r(10, 10);
+    auto nearRat = addRat(r, 160 + 32, 160), farRat = addRat(r, 160 + 48, 160);
+    std::optional<engine::gfx::Rect> view;
+    if (c.viewLeftPastNear)
+      view = engine::gfx::Rect::fromLTWH(nearRat->position.x + nearRat->size.x + *c.viewLeftPastNear, 0, 400, 400);
+    r.world.on.visibleWorldRect = [&] { return view; };
+    r.hero->handleSpaceAction();
+    const Creature* expected = c.nearest < 0 ? nullptr : c.nearest == 0 ? nearRat.get() : farRat.get();
+    EXPECT_EQ(r.hero->target(), expected);
+  }
+}
+
 // A new target is heard ("ui/target"); Space clearing it is not.
 TEST(CharacterTargeting, AfterATapSpacePicksAnotherAndALoneTargetToggles) {
   struct Sink : UiSoundSink {
@@ -553,12 +581,11 @@ TEST(CharacterProgression, OneGainCanRaiseTwoLevels) {
   EXPECT_EQ(r.hero->hitPoints, hpBefore + (r.hero->maxHitPoints - maxBefore));
 }
 
-// What the hero hands to the HUD each time it looks for newly available spells.
+// What the hero hands to the HUD each time it looks for newly available
+// spells, from the moment this is made.
 struct AnnouncedSpells {
-  std::vector<std::pair<std::vector<int64_t>, bool>> calls;
-  explicit AnnouncedSpells(Character& hero) {
-    hero.onNewSpellsAvailable = [this](const std::vector<int64_t>& ids, bool popups) { calls.push_back({ids, popups}); };
-  }
+  std::vector<std::pair<std::vector<int64_t>, bool>>& calls;
+  explicit AnnouncedSpells(HeroRig& r) : calls(r.controls.announcedSpells) { calls.clear(); }
   std::set<int64_t> all() const {
     std::set<int64_t> out;
     for (const auto& [ids, popups] : calls) out.insert(ids.begin(), ids.end());
@@ -643,9 +670,8 @@ TEST(CharacterProgression, LevelThreeGivesAClassOnlyInADetachedWorld) {
     if (c.detached) r.f.world->clientRuntime = nullptr;
     r.hero->hunterClassId = c.heldClass;
     if (c.fireTrained) r.hero->elementProgress.setLevel(CombatSkill::fire, 4);
-    std::vector<HunterClass> shown;
-    r.hero->onHunterClassUnlocked = [&](HunterClass cls) { shown.push_back(cls); };
-    AnnouncedSpells seen(*r.hero);
+    const std::vector<HunterClass>& shown = r.controls.unlockedClasses;
+    AnnouncedSpells seen(r);
     r.hero->experience = CharacterProgress::experienceForLevel(c.startLevel);
     r.hero->gainExperience(CharacterProgress::experienceForLevel(c.toLevel) - r.hero->experience);
     ASSERT_EQ(r.hero->level, c.toLevel);
@@ -663,12 +689,10 @@ TEST(CharacterProgression, LevelThreeGivesAClassOnlyInADetachedWorld) {
   HeroRig quiet(10, 10, {}, 3);
   quiet.f.world->clientRuntime = nullptr;
   quiet.hero->hunterClassId = "nobody";
-  bool told = false;
-  quiet.hero->onHunterClassUnlocked = [&](HunterClass) { told = true; };
-  AnnouncedSpells seen(*quiet.hero);
+  AnnouncedSpells seen(quiet);
   quiet.hero->tryUnlockHunterClass(false);
   EXPECT_EQ(quiet.hero->hunterClassId, "brawler");
-  EXPECT_FALSE(told);
+  EXPECT_TRUE(quiet.controls.unlockedClasses.empty());
   ASSERT_EQ(seen.calls.size(), 1u);
   EXPECT_FALSE(seen.calls[0].second);
 }
@@ -680,8 +704,6 @@ TEST(CharacterProgression, ALoadedClasslessSaveGetsItsClassQuietly) {
     SCOPED_TRACE(flagged ? "flagged by the plan" : "not flagged");
     Rng::unseeded().reseed(7);
     HeroRig r;
-    bool told = false;
-    r.hero->onHunterClassUnlocked = [&](HunterClass) { told = true; };
     RestorePlan plan;
     plan.experience = CharacterProgress::experienceForLevel(4);
     ElementProgression fire;
@@ -690,7 +712,7 @@ TEST(CharacterProgression, ALoadedClasslessSaveGetsItsClassQuietly) {
     plan.tryUnlockHunterClass = flagged;
     CharacterSavePort(*r.hero).restore(plan);
     EXPECT_EQ(r.hero->hunterClassId, flagged ? std::optional<std::string>("fireMage") : std::nullopt);
-    EXPECT_FALSE(told);
+    EXPECT_TRUE(r.controls.unlockedClasses.empty());
   }
 }
 
@@ -756,7 +778,7 @@ TEST(CharacterProgression, EachSpellIsAnnouncedOnceAndOnlyOnALevelRise) {
   HeroRig r;
   r.hero->markAvailableSpellsCelebrated();  // what a fresh character starts with
   const std::set<int64_t> atStart = r.hero->celebratedSpellUnlockIds;
-  AnnouncedSpells seen(*r.hero);
+  AnnouncedSpells seen(r);
 
   r.hero->gainExperience(CharacterProgress::experienceForLevel(10));
   ASSERT_EQ(seen.calls.size(), 1u) << "one look per level rise, however many levels";
@@ -774,7 +796,7 @@ TEST(CharacterProgression, EachSpellIsAnnouncedOnceAndOnlyOnALevelRise) {
 
   // A load applies its level without popups: the spells are marked, not shown.
   HeroRig loaded;
-  AnnouncedSpells quiet(*loaded.hero);
+  AnnouncedSpells quiet(loaded);
   loaded.hero->applyProgression(CharacterProgress::experienceForLevel(10), false);
   ASSERT_EQ(quiet.calls.size(), 1u);
   EXPECT_FALSE(quiet.calls[0].second);

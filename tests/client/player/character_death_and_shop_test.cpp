@@ -44,8 +44,8 @@ namespace {
 TEST(CharacterDeath, TheHeroLiesWhereItFellUntilItRespawns) {
   HeroRig r(6, 7);
   r.press(key('d'));
-  int deaths = 0;
-  r.hero->onDeath = [&](Creature*) { ++deaths; };
+  std::vector<Creature*> killers;
+  r.world.on.heroFell = [&](Creature& killer) { killers.push_back(&killer); };
   r.hero->beginDeath(nullptr);
   EXPECT_TRUE(r.f.creatures->contains(*r.hero)) << "the hero stays in the world";
   EXPECT_EQ(r.hero->hitPoints, 0);
@@ -55,12 +55,12 @@ TEST(CharacterDeath, TheHeroLiesWhereItFellUntilItRespawns) {
   EXPECT_FALSE(r.hero->heldWalkDirection());
   r.place(2, 2);
   r.hero->beginDeath(nullptr);  // a second death changes nothing
-  EXPECT_EQ(deaths, 1);
+  EXPECT_EQ(killers, std::vector<Creature*>{r.hero.get()}) << "no killer: the hero fell to itself";
   EXPECT_EQ(r.hero->deathTile(), GridPosition::fromXY(6, 7));
   EXPECT_FALSE(r.press(key('d'))) << "the dead take no keys";
 
   r.hero->mana = 3;
-  r.hero->respawn();  // no hook: the default spot, full vitals
+  r.hero->respawn();  // a world that takes no respawn: the default spot, full vitals
   EXPECT_FALSE(r.hero->dead());
   EXPECT_EQ(r.tile(), GridPosition::fromXY(10, 10));
   EXPECT_EQ(r.hero->position, GridPosition::fromXY(10, 10).absPos());
@@ -82,7 +82,10 @@ TEST(CharacterDeath, TheArenaShowsNoBodyAndTheAuthorityRevives) {
   EXPECT_EQ(r.hero->mana, 0);
   EXPECT_EQ(r.tile(), GridPosition::fromXY(3, 4));
   int asked = 0;
-  r.hero->onRespawnRequest = [&] { ++asked; };
+  r.world.on.requestRespawn = [&] {
+    ++asked;
+    return true;
+  };
   r.hero->beginDeath(nullptr);
   r.hero->respawn();
   EXPECT_EQ(asked, 1);

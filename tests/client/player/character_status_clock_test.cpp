@@ -51,12 +51,20 @@ std::shared_ptr<Monster> statusClockRat(HeroRig& r, int64_t tx, int64_t ty, int6
 
 void detach(HeroRig& r) { r.f.world->clientRuntime = nullptr; }
 
+// The spell layer as the stealth spells' ends reach it: each spell whose
+// cooldown starts, in order.
+struct StealthEnds final : CharacterSpellPort {
+  explicit StealthEnds(HeroRig& r) { r.hero->ports.spells = this; }
+  void stealthEnded(int64_t spellId) override { started.push_back(spellId); }
+  std::vector<int64_t> started;
+};
+
 // ---- stealth ------------------------------------------------------------------------------
 
 TEST(CharacterStatusClock, NightDashEndsIntoExactlyThreeSecondsOfShadowStep) {
   HeroRig r;
-  std::vector<int64_t> cooldownsStarted;
-  r.hero->onStealthEnded = [&](int64_t id) { cooldownsStarted.push_back(id); };
+  StealthEnds ends(r);
+  const std::vector<int64_t>& cooldownsStarted = ends.started;
   auto rat = statusClockRat(r, 12, 10);
   r.hero->setTarget(rat.get());
   r.hero->applyNightDash(1);
@@ -114,13 +122,16 @@ TEST(CharacterStatusClock, StalkFocusGrowsOnlyAtExactlyThreeTilesAndLingersAfter
     EXPECT_NEAR(r.hero->stalkFocusBonus, c.grows ? 1.2 : 0.6, 1e-9);
   }
   HeroRig r;
+  StealthEnds ends(r);
   auto rat = statusClockRat(r, 13, 10);
   r.hero->setTarget(rat.get());
   r.hero->applyStalk();
   r.frames(10, 0.5);
   EXPECT_DOUBLE_EQ(r.hero->stalkFocusBonus, 3);  // capped
+  EXPECT_TRUE(ends.started.empty()) << "the cooldown waits for the stealth to end";
   r.hero->stalkFocusBonus = 1.2;
   r.hero->clearStalk();
+  EXPECT_EQ(ends.started, std::vector<int64_t>{spell_ids::kStalk});
   EXPECT_DOUBLE_EQ(r.hero->stalkFocusLingerSeconds, 4);
   r.frames(3.5, 0.5);
   EXPECT_DOUBLE_EQ(r.hero->stalkFocusBonus, 1.2);

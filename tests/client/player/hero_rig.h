@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/creatures/creature_fixture.h"
@@ -51,8 +52,9 @@ struct StarterCatalogue {
 };
 
 // The game screen's side of the hero, recording: the switch and the held
-// keys live here, each panel a tap or key opens is counted, and a test sets
-// what a panel, the party or a loot tap answers.
+// keys live here, each panel a tap or key opens is counted, the spells and
+// the class it announces are written down, and a test sets what a panel,
+// the party or a loot tap answers.
 struct RecordingHeroControls : CharacterControlsPort {
   bool panelOpen() const override { return panel; }
   bool autoFollowOnAttack() const override { return autoFollow; }
@@ -64,6 +66,10 @@ struct RecordingHeroControls : CharacterControlsPort {
   void openLootFilter() override { ++lootFilters; }
   bool tapGroundLoot(int64_t x, int64_t y) override { return lootTap && lootTap(x, y); }
   void openHighForge() override { ++highForges; }
+  void newSpellsAvailable(const std::vector<int64_t>& ids, bool popups) override {
+    announcedSpells.push_back({ids, popups});
+  }
+  void hunterClassUnlocked(HunterClass c) override { unlockedClasses.push_back(c); }
 
   bool panel = false;
   bool autoFollow = false;
@@ -72,6 +78,9 @@ struct RecordingHeroControls : CharacterControlsPort {
   int64_t lootFilters = 0;
   int64_t highForges = 0;
   std::function<bool(int64_t, int64_t)> lootTap;
+  // Each hand-over of newly available spells, with its popups flag.
+  std::vector<std::pair<std::vector<int64_t>, bool>> announcedSpells;
+  std::vector<HunterClass> unlockedClasses;
 };
 
 struct HeroRig {

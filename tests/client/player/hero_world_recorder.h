@@ -26,6 +26,11 @@ struct HeroWorldCalls {
   std::function<void()> notifyEquipmentUI;
   std::function<const std::vector<FollowablePeerPtr>&()> remotePeers;
   std::function<FollowablePeerPtr(const std::string&)> presenceOfPeer;
+  std::function<std::optional<engine::gfx::Rect>()> visibleWorldRect;
+  std::function<void(int64_t, int64_t)> steppedOnto;
+  std::function<void()> magicShieldChanged;
+  std::function<void(Creature&)> heroFell;
+  std::function<bool()> requestRespawn;
 };
 
 class HeroWorldRecorder final : public CharacterWorld {
@@ -58,6 +63,13 @@ class HeroWorldRecorder final : public CharacterWorld {
   FollowablePeerPtr presenceOfPeer(const std::string& peerId) override {
     return on.presenceOfPeer ? on.presenceOfPeer(peerId) : world().presenceOfPeer(peerId);
   }
+  std::optional<engine::gfx::Rect> visibleWorldRect() const override {
+    return on.visibleWorldRect ? on.visibleWorldRect() : world().visibleWorldRect();
+  }
+  void steppedOnto(int64_t x, int64_t y) override { on.steppedOnto ? on.steppedOnto(x, y) : world().steppedOnto(x, y); }
+  void magicShieldChanged() override { on.magicShieldChanged ? on.magicShieldChanged() : world().magicShieldChanged(); }
+  void heroFell(Creature& killer) override { on.heroFell ? on.heroFell(killer) : world().heroFell(killer); }
+  bool requestRespawn() override { return on.requestRespawn ? on.requestRespawn() : world().requestRespawn(); }
 
  private:
   CharacterWorld& world() const { return under ? *under : _empty; }

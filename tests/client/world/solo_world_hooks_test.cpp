@@ -106,7 +106,7 @@ TEST(SoloWorldHooks, AStoneFoundNowLightsAtOnce) {
   EXPECT_FALSE(pads[0]->active());
 
   r.solo().placeCharacterAt(stone.x + 1, stone.y);
-  r.hero().onFloorStep(stone.x + 1, stone.y);
+  r.hero().ports.world->steppedOnto(stone.x + 1, stone.y);
   r.frames(2);
   const auto& found = r.hero().discoveredTeleportStoneIds;
   EXPECT_NE(std::find(found.begin(), found.end(), stone.id), found.end()) << "the world found the stone";

@@ -72,6 +72,8 @@ CharacterSpellPort& inertCharacterSpells() {
   return inert;
 }
 
+CharacterSpellPort& Character::_spells() const { return ports.spells ? *ports.spells : inertCharacterSpells(); }
+
 CharacterControlsPort& inertCharacterControls() {
   static CharacterControlsPort inert;
   return inert;
@@ -166,7 +168,7 @@ void Character::update(double dt) {
   clearTargetIfLost();
   Creature::update(dt);
   _tickHeldWalkLocomotion();
-  CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
+  CharacterSpellPort& spells = _spells();
   spells.tick(dt);
   _tickItemCooldowns(dt);
   _tickUpkeepBuffs(dt);
@@ -426,7 +428,7 @@ bool Character::_tapHitsWorldCreature(Vector2 p) const {
 
 void Character::onTap(Vector2 p) {
   if (_leaping) return;
-  CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
+  CharacterSpellPort& spells = _spells();
   if (spells.tryGroundCast(*this, p)) return;
   if (p.x >= 0 && p.y >= 0 && _controls().tapGroundLoot(int64_t(p.x / 16), int64_t(p.y / 16))) return;
   if (!_tapHitsWorldCreature(p)) _disableAutoFollowOnManualMove();

@@ -206,17 +206,6 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   bool isLivingOccupant() const;
   std::optional<int64_t> viewedFloorId() const { return manager ? manager->viewedFloor() : std::nullopt; }
 
-  // ---- hooks the world sets once
-  std::function<void(int64_t x, int64_t y)> onFloorStep;
-  std::function<void()> onRespawnRequest;
-  // The killer is who dealt the last blow (the hero itself when none did).
-  std::function<void(Creature* killer)> onDeath;
-  // A dungeon scroll of this class may open its instance now (a refusal
-  // shows its own banner); then opens it, at the boss with `toBoss`, and
-  // answers whether it opened. The bag asks these when a scroll is read.
-  std::function<bool(const std::string& dungeonClassId)> onCanOpenInstanceScroll;
-  std::function<engine::Future<bool>(const std::string& dungeonClassId, bool toBoss)> onOpenInstanceScroll;
-
   // ---- owned state
   Equipment equipment;
   Inventory inventory;
@@ -224,6 +213,8 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   CharacterPorts ports;
   // The world of `ports` (an empty one when unbound).
   CharacterWorld& _world() const;
+  // The spell layer of `ports` (the inert one when unbound).
+  CharacterSpellPort& _spells() const;
   CharacterPieceAppearance appearance;
   int64_t level = 1;
   int64_t experience = 0;
@@ -265,8 +256,6 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   void detachTargetOnDeath() override;
   void clearTargetIfLost();
   TargetCycle<Creature*> targetCycle;
-  // The camera's visible world rectangle (none: every creature is on camera).
-  std::function<std::optional<engine::gfx::Rect>()> visibleWorld;
 
   // ---- attacks
   void callTargetLoop(double dt) override;
@@ -298,9 +287,6 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   bool magicShieldActive = false;
   void applyMagicShield();
   void clearMagicShield();
-  // Run whenever the shield switches (the presence layer asks the
-  // simulation for the combat state then).
-  std::function<void()> onMagicShieldChanged;
   // ---- toggled buffs with a mana upkeep (paid here only in a detached world)
   std::optional<int64_t> hasteSpellId;
   int64_t hasteManaPerSecond = 0;
@@ -381,9 +367,6 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   }
   bool inNightDash() const override { return nightDashRemainingSeconds > 0; }
   bool isUntargetable() const override { return nightDashRemainingSeconds > 0; }
-  // Run when a stealth spell's cooldown should start (stalk 9033, night
-  // dash 9032): the moment stealth ends, not when it began.
-  std::function<void(int64_t spellId)> onStealthEnded;
 
   // ---- stalk focus: damage that grows at exactly three tiles from the target
   double stalkFocusBonus = 0;          // 0..3
@@ -478,7 +461,6 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   // A class given from outside (the simulation, a save): the swing, the pace
   // and, in a world the hero settles, the maximum hit points follow it.
   void applyHunterClass(HunterClass hunterClass);
-  std::function<void(HunterClass)> onHunterClassUnlocked;
   // The combat skills: their levels give the element proficiencies and
   // resistances of the recompute. Trained here only in a detached world
   // (hits dealt and physical hits taken); beside a simulation it trains them.
@@ -499,10 +481,8 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   // Marks the spells the level, class and points now make available, in
   // catalogue order, and returns the ones not marked before.
   std::vector<int64_t> markAvailableSpellsCelebrated();
-  // Marks them and hands them to `onNewSpellsAvailable` with `showPopups`;
-  // the HUD binds and announces them, or (no popups) empties its queue.
+  // Marks them and hands them to the controls with `showPopups`.
   void celebrateNewSpellUnlocks(bool showPopups = true);
-  std::function<void(const std::vector<int64_t>& spellIds, bool showPopups)> onNewSpellsAvailable;
   // The gains and level-ups floating over the hero, stepped once per update
   // and drawn on top of the body; display only (the authority holds the
   // experience).

@@ -73,8 +73,7 @@ bool Character::handleSpaceAction() {
 }
 
 bool Character::isOnCamera(const Creature& c) const {
-  if (!visibleWorld) return true;
-  const std::optional<engine::gfx::Rect> r = visibleWorld();
+  const std::optional<engine::gfx::Rect> r = _world().visibleWorldRect();
   if (!r) return true;
   return c.position.x < r->right && c.position.x + c.size.x > r->left && c.position.y < r->bottom &&
          c.position.y + c.size.y > r->top;
@@ -395,7 +394,7 @@ void Character::_queueDualWieldSecondBurst(Creature& target, const combat_math::
 }
 
 void Character::_launchShot(Creature& target, int64_t rolled, const DealDamageOptions& o, bool wand) {
-  CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
+  CharacterSpellPort& spells = _spells();
   std::weak_ptr<Component> self = shared_from_this(), victim = target.shared_from_this();
   // The hit goes when the bolt or arrow lands, on a target still there to
   // take it, so its numbers never show before the shot arrives.

@@ -1,16 +1,19 @@
 #pragma once
 // The game screen as the hero's keys and taps reach it: whether a panel or
 // the chat holds the keyboard, the party, the map overlay, the stored
-// auto-follow switch, the keys held now, the panels a tap opens and the HUD's
-// read of each settled frame. The controls mount implements it; a hero bound
+// auto-follow switch, the keys held now, the panels a tap opens, the HUD's
+// read of each settled frame and the cards of a new class or new spells. The controls mount implements it; a hero bound
 // to none (a test, a half-built world) sees no panel, no party and no held
 // keys, and opens nothing.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/engine2d/keyboard.h"
 
 namespace vorthune {
+
+enum class HunterClass;
 
 class CharacterControlsPort {
  public:
@@ -46,6 +49,12 @@ class CharacterControlsPort {
   virtual void openOfferAltar(int64_t /*x*/, int64_t /*y*/) {}
   virtual void openSummonAltar(int64_t /*x*/, int64_t /*y*/) {}
   virtual void openHighForge() {}
+  // The hero's level, class and points made these spells available (in
+  // catalogue order): the HUD binds them and, with popups, announces them;
+  // without, it only empties its queue.
+  virtual void newSpellsAvailable(const std::vector<int64_t>& /*spellIds*/, bool /*showPopups*/) {}
+  // A classless hero took this class (shown with its card and chat line).
+  virtual void hunterClassUnlocked(HunterClass /*hunterClass*/) {}
 };
 
 // Sees nothing and opens nothing.

@@ -40,7 +40,7 @@ void Character::beginDeath(Creature* killer) {
   _pushLight();
   playerDeath().markDead();
   notifyEquipmentUI();
-  if (onDeath) onDeath(killer ? killer : this);
+  _world().heroFell(killer ? *killer : *this);
 }
 
 void Character::finishDeath() { _deathFinished = true; }
@@ -160,11 +160,7 @@ void Character::_returnToLife(int64_t x, int64_t y) {
 }
 
 void Character::respawn() {
-  if (onRespawnRequest) {
-    onRespawnRequest();
-    return;
-  }
-  respawnAt(10, 10);
+  if (!_world().requestRespawn()) respawnAt(10, 10);
 }
 
 void Character::_clearDeathState() {

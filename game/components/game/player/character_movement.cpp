@@ -266,7 +266,7 @@ void Character::_onStepArrived(GridPosition tile) {
     i->tileY = tile.y();
     _submit(i);
   }
-  if (onFloorStep) onFloorStep(tile.x(), tile.y());
+  _world().steppedOnto(tile.x(), tile.y());
 }
 
 bool Character::_onClickRouteStepBlocked(GridPosition tile) {

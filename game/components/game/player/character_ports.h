@@ -18,6 +18,7 @@
 #include "imports/item_services.h"
 #include "components/game/player/character_input_rules.h"
 #include "platform/engine2d/vector2.h"
+#include "platform/gfx/geometry.h"
 #include "platform/runtime/future.h"
 #include "sim/map_signs.h"
 
@@ -59,6 +60,9 @@ class CharacterSpellPort {
                            std::function<void(engine::e2d::Vector2)> onHit) {
     if (onHit) onHit(to);
   }
+  // A stealth spell ended (stalk, night dash): its cooldown starts now, not
+  // when the stealth began.
+  virtual void stealthEnded(int64_t /*spellId*/) {}
 };
 
 // Does nothing and takes no tap.
@@ -85,10 +89,13 @@ class CharacterQuestPort {
 // relay of its spells to the others, the banner, the screen's text focus,
 // the floor's signs, its layered sheets, the glow setting, whether this
 // program runs the simulation or a remote world answers, the equipment
-// panels' redraw and the other players' figures. The solo world answers in
-// every way the game runs (`SoloWorld::HeroSite`, solo_world_hero.cpp); a
-// hero bound to none sees an empty world (no signs, no other players, no
-// bark skin, nothing sent or shown) and loads its sheets from the cache.
+// panels' redraw, the other players' figures, the camera's view, and what
+// its steps, its shield, its death and its respawn set off. The solo world
+// answers in every way the game runs (`SoloWorld::HeroSite`,
+// solo_world_hero.cpp); a hero bound to none sees an empty world (no signs,
+// no other players, no bark skin, every creature on camera, nothing sent or
+// shown, a respawn the hero settles itself) and loads its sheets from the
+// cache.
 class CharacterWorld {
  public:
   virtual ~CharacterWorld() = default;
@@ -122,6 +129,20 @@ class CharacterWorld {
   // The figure the presence layer draws for one other player (by actor id),
   // or none: the hero aims at it and reads its life from it once it has a pose.
   virtual FollowablePeerPtr presenceOfPeer(const std::string& /*peerId*/) { return nullptr; }
+  // The camera's visible world rectangle (none: every creature is on
+  // camera). Read every frame: a value, never an allocation.
+  virtual std::optional<engine::gfx::Rect> visibleWorldRect() const { return std::nullopt; }
+  // The hero's walk entered this tile of the viewed floor (stairs, stones,
+  // the others' view of the step).
+  virtual void steppedOnto(int64_t /*x*/, int64_t /*y*/) {}
+  // The magic shield switched on or off.
+  virtual void magicShieldChanged() {}
+  // The hero fell; the killer is who dealt the last blow (the hero itself
+  // when none did).
+  virtual void heroFell(Creature& /*killer*/) {}
+  // The player asked to respawn: true when the world takes it (it then
+  // revives the hero), false to respawn at the hero's default spot.
+  virtual bool requestRespawn() { return false; }
 };
 
 // An empty world.

@@ -100,7 +100,7 @@ void Character::tryUnlockHunterClass(bool showPopups) {
   const HunterClass given = hunter_class::resolveFromProgression(elementProgress);
   hunterClassId = std::string(hunter_class::id(given));
   // The next recompute picks the class's passives up.
-  if (showPopups && onHunterClassUnlocked) onHunterClassUnlocked(given);
+  if (showPopups) _controls().hunterClassUnlocked(given);
   celebrateNewSpellUnlocks(showPopups);
 }
 

@@ -27,6 +27,8 @@ bool CharacterSpells::tryGroundCast(Character& caster, engine::e2d::Vector2 worl
   return Spells::tryGroundCast(*this, worldPoint);
 }
 
+void CharacterSpells::stealthEnded(int64_t spellId) { Spells::startCooldownAfterStealthEnded(*this, spellId); }
+
 void CharacterSpells::tickBreathOfForest(CreatureManager& creatures, double dt) {
   Spells::tickBreathOfForest(*this, creatures, dt);
 }
@@ -106,7 +108,7 @@ std::vector<int64_t> Character::markAvailableSpellsCelebrated() {
 
 void Character::celebrateNewSpellUnlocks(bool showPopups) {
   std::vector<int64_t> newly = markAvailableSpellsCelebrated();
-  if (onNewSpellsAvailable) onNewSpellsAvailable(newly, showPopups);
+  _controls().newSpellsAvailable(newly, showPopups);
 }
 
 void CharacterSpells::startLeap(int64_t fromX, int64_t fromY, int64_t toX, int64_t toY,

@@ -43,6 +43,7 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
                    std::function<void(engine::e2d::Vector2)> onHit) override {
     spellFx().arrow(from, to, target, std::move(onHit));
   }
+  void stealthEnded(int64_t spellId) override;
   static constexpr double kWandMissileSpeed = 280;
 
   // ---- SpellCaster

@@ -24,14 +24,14 @@ namespace vorthune {
 void Character::applyMagicShield() {
   magicShieldActive = true;
   _magicShieldManaClock = 0;
-  if (onMagicShieldChanged) onMagicShieldChanged();
+  _world().magicShieldChanged();
 }
 
 void Character::clearMagicShield() {
   if (!magicShieldActive) return;
   magicShieldActive = false;
   _magicShieldManaClock = 0;
-  if (onMagicShieldChanged) onMagicShieldChanged();
+  _world().magicShieldChanged();
 }
 
 // ---- toggled buffs --------------------------------------------------------------------------
@@ -160,7 +160,7 @@ void Character::clearStalk() {
   if (!stalkActive) return;
   stalkActive = false;
   _stalkManaClock = 0;
-  if (onStealthEnded) onStealthEnded(spell_ids::kStalk);
+  _spells().stealthEnded(spell_ids::kStalk);
   // A living stalker keeps its focus a little longer; death drops it at once.
   if (characterStatusAlive(*this) && stalkFocusBonus > 0) {
     stalkFocusLingerSeconds = 4;
@@ -210,7 +210,7 @@ void Character::clearNightDash() {
   const bool running = nightDashRemainingSeconds > 0;
   if (!running && stealthOpacity() >= 1) return;
   nightDashRemainingSeconds = 0;
-  if (running && onStealthEnded) onStealthEnded(spell_ids::kNightDash);
+  if (running) _spells().stealthEnded(spell_ids::kNightDash);
   _refreshNaturalWalkSpeed();
   if (running && characterStatusAlive(*this)) _beginShadowStepDamageBoost();
 }

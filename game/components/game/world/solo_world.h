@@ -432,6 +432,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void shopAnswered(const SimEvent& ev);
   CharacterPorts heroPorts();
   void wireHero();
+  void heroFell(Creature& killer);
   void buildReplication(MyWorld& world);
   void buildPresence(MyWorld& world);
   // The other players on the new floor show, the others hide.

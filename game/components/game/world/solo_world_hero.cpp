@@ -187,6 +187,31 @@ class SoloWorld::HeroSite final : public CharacterWorld {
     NetPlayerProxy* proxy = _w._presence ? _w._presence->proxyForPeer(peerId) : nullptr;
     return proxy ? proxy->sharedProxy() : nullptr;
   }
+  std::optional<engine::gfx::Rect> visibleWorldRect() const override {
+    const GameCamera* camera = _w._world ? _w._world->camera : nullptr;
+    if (!camera) return std::nullopt;
+    return camera->visibleWorldRect();
+  }
+  // The others see the step now; the stairs and stones of the tile answer.
+  void steppedOnto(int64_t x, int64_t y) override {
+    if (_w._presence) _w._presence->publishStepPose();
+    if (!_w._fixtures) return;
+    _w._fixtures->tryStairsAt(x, y).onComplete([] {});
+    _w._fixtures->tryActivateNearbyTeleportStone({x, y});
+  }
+  // Online, a shield switch asks the world for the combat state it now
+  // counts (solo answers nothing: the session is not connected).
+  void magicShieldChanged() override {
+    if (_w._presence) simSession().requestCombatState();
+  }
+  void heroFell(Creature& killer) override { _w.heroFell(killer); }
+  // The respawn at the home entrance: the client travels home first and
+  // the simulation then revives the hero there. Asking the simulation alone
+  // left the client on the floor of the death, at the home tile's numbers.
+  bool requestRespawn() override {
+    if (_w._fixtures) _w._fixtures->respawnAtEntrance().onComplete([] {});
+    return true;
+  }
 
  private:
   SoloWorld& _w;
@@ -203,22 +228,29 @@ CharacterPorts SoloWorld::heroPorts() {
   return p;
 }
 
+// A local death: the others see the fall now, not at the next beat. Where
+// this world runs the simulation, what the death cost is written at the
+// next world step, once the step's events (lost experience and gold, the
+// marker) are on the hero, so quitting right after dying never undoes it.
+void SoloWorld::heroFell(Creature& killer) {
+  // Who struck the last blow, for whoever reads the play log.
+  if (&killer == _hero.get()) {
+    logLine("[play] hero fell");
+  } else {
+    std::string by = killer.displayName;
+    if (killer.netEntityId) by += " entity " + std::to_string(*killer.netEntityId);
+    if (const auto actor = killer.remoteActorId()) by += " actor " + *actor;
+    logLine("[play] hero fell to " + by);
+  }
+  if (_presence) _presence->publishSimPoseNow();
+  if (isSimAuthority()) _deathUnsaved = true;
+}
+
 void SoloWorld::wireHero() {
-  GameCamera* camera = _world ? _world->camera : nullptr;
-  _hero->visibleWorld = [camera]() -> std::optional<engine::gfx::Rect> {
-    if (!camera) return std::nullopt;
-    return camera->visibleWorldRect();
-  };
   // The HUD chips read the hero; the death screen's "Start over" asks the simulation.
   hudStatusReader() = [this] {
     if (!_hero) throw std::logic_error("EquipmentStateManager.character used before world init");
     return soloWorldHeroStatus(*_hero);
-  };
-  // The respawn at the home entrance: the client travels home first and
-  // the simulation then revives the hero there. Asking the simulation alone
-  // left the client on the floor of the death, at the home tile's numbers.
-  _hero->onRespawnRequest = [this] {
-    if (_fixtures) _fixtures->respawnAtEntrance().onComplete([] {});
   };
   deathOverlayRespawn() = [this] {
     if (_hero) _hero->respawn();
@@ -229,34 +261,6 @@ void SoloWorld::wireHero() {
     if (_runtime) _runtime->submitIntent(i);
     return true;
   });
-  // Online, a shield switch asks the world for the combat state it now
-  // counts (solo answers nothing: the session is not connected).
-  _hero->onMagicShieldChanged = [this] {
-    if (_presence) simSession().requestCombatState();
-  };
-  // A local death: the others see the fall now, not at the next beat. Where
-  // this world runs the simulation, what the death cost is written at the
-  // next world step, once the step's events (lost experience and gold, the
-  // marker) are on the hero, so quitting right after dying never undoes it.
-  _hero->onDeath = [this](Creature* killer) {
-    // Who struck the last blow, for whoever reads the play log.
-    if (killer == _hero.get()) {
-      logLine("[play] hero fell");
-    } else if (killer) {
-      std::string by = killer->displayName;
-      if (killer->netEntityId) by += " entity " + std::to_string(*killer->netEntityId);
-      if (const auto actor = killer->remoteActorId()) by += " actor " + *actor;
-      logLine("[play] hero fell to " + by);
-    }
-    if (_presence) _presence->publishSimPoseNow();
-    if (isSimAuthority()) _deathUnsaved = true;
-  };
-  _hero->onFloorStep = [this](int64_t x, int64_t y) {
-    if (_presence) _presence->publishStepPose();
-    if (!_fixtures) return;
-    _fixtures->tryStairsAt(x, y).onComplete([] {});
-    _fixtures->tryActivateNearbyTeleportStone({x, y});
-  };
 }
 
 }  // namespace vorthune

@@ -396,22 +396,21 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
 
 namespace {
 
-// The bag reads a scroll through the hero's scroll hooks; a hero gone
-// opens nothing.
-class HeroScrollDoor final : public DungeonScrollDoor {
+// The bag reads a scroll through the world's checks; a world gone opens
+// nothing (the bag outlives it).
+class WorldScrollDoor final : public DungeonScrollDoor {
  public:
-  explicit HeroScrollDoor(std::weak_ptr<Character> hero) : _hero(std::move(hero)) {}
+  WorldScrollDoor(SoloWorld& world, std::shared_ptr<bool> alive) : _world(world), _alive(std::move(alive)) {}
   bool canOpen(const std::string& classId) const override {
-    const auto h = _hero.lock();
-    return h && h->onCanOpenInstanceScroll && h->onCanOpenInstanceScroll(classId);
+    return *_alive && _world.canOpenInstanceFromScroll(classId);
   }
   engine::Future<bool> open(const std::string& classId, bool toBoss) override {
-    const auto h = _hero.lock();
-    return h && h->onOpenInstanceScroll ? h->onOpenInstanceScroll(classId, toBoss) : engine::Future<bool>::value(false);
+    return *_alive ? _world.openInstanceFromScroll(classId, toBoss) : engine::Future<bool>::value(false);
   }
 
  private:
-  std::weak_ptr<Character> _hero;
+  SoloWorld& _world;
+  std::shared_ptr<bool> _alive;
 };
 
 }  // namespace
@@ -434,16 +433,7 @@ engine::Future<bool> SoloWorld::openInstanceFromScroll(const std::string& classI
 }
 
 void SoloWorld::wireDungeonScrolls() {
-  auto alive = _alive;
-  // The hero's scroll hooks are the world's checks; the bag reads a scroll
-  // through them.
-  _hero->onCanOpenInstanceScroll = [this, alive](const std::string& classId) {
-    return *alive && canOpenInstanceFromScroll(classId);
-  };
-  _hero->onOpenInstanceScroll = [this, alive](const std::string& classId, bool toBoss) {
-    return *alive ? openInstanceFromScroll(classId, toBoss) : engine::Future<bool>::value(false);
-  };
-  equipmentStateManager().ports.scrolls = std::make_shared<HeroScrollDoor>(_hero);
+  equipmentStateManager().ports.scrolls = std::make_shared<WorldScrollDoor>(*this, _alive);
 }
 
 engine::Future<void> SoloWorld::placeCityEntryPortal(const DungeonInstance& inst, TileXY portalTile,

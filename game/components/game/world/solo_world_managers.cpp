@@ -318,13 +318,6 @@ SoloWorld::~SoloWorld() {
   if (_instancesInstalled) dropInstances();
   // The hero and the world manager hold hooks into this object.
   if (_hero) {
-    _hero->onFloorStep = nullptr;
-    _hero->onDeath = nullptr;
-    _hero->onMagicShieldChanged = nullptr;
-    _hero->onStealthEnded = nullptr;
-    _hero->onCanOpenInstanceScroll = nullptr;
-    _hero->onOpenInstanceScroll = nullptr;
-    _hero->visibleWorld = nullptr;
     _hero->ports = CharacterPorts{};
   }
   // An armed launch belongs to this world's hero. The HUD's hooks and the
@@ -532,8 +525,6 @@ void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   // Why the simulation refused a cast, for whoever reads the game's log.
   _spells->ui.debugPrint = [this](const std::string& line) { logLine(line); };
   _hero->ports.spells = _spells.get();
-  // Stalk's and night dash's cooldowns run from the moment the stealth ends.
-  _hero->onStealthEnded = [s = _spells.get()](int64_t spellId) { Spells::startCooldownAfterStealthEnded(*s, spellId); };
   equipmentStateManager().ports.runes = std::make_shared<HeroRunes>(*_spells);
   _creatures->setCharacter(_hero.get(), _hero.get());
   _creatures->addCreature(_hero);

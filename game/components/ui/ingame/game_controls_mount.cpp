@@ -226,6 +226,14 @@ class GameControlsMount::HeroControls final : public CharacterControlsPort {
   }
   // The holy forge tile opens the high forge panel.
   void openHighForge() override { highForgeOverlayStateManager().open(); }
+  void newSpellsAvailable(const std::vector<int64_t>& ids, bool showPopups) override {
+    announceNewSpells(actionBarState(), ids, showPopups);
+  }
+  void hunterClassUnlocked(HunterClass c) override {
+    const Character* h = _p->hero();
+    classUnlockState().show(c, h ? h->level : ClassUnlockState::kFirstClassLevel);
+    chatState().addSystem(classUnlockChatLine(c));
+  }
 
  private:
   std::function<std::vector<AltarBagRow>()> _altarBag() const {
@@ -264,7 +272,7 @@ bool GameControlsMount::HeroControls::tapGroundLoot(int64_t x, int64_t y) {
 }
 
 // The hero's keys (slots, potions and the held pull key go to the bar), its
-// stash and altar taps, its vitals, new spells and loot by a tap.
+// stash and altar taps, its vitals, new spells, a new class and loot by a tap.
 void GameControlsMount::_wireHero() {
   Wiring* p = _p.get();
   Character* hero = p->hero();
@@ -279,17 +287,6 @@ void GameControlsMount::_wireHero() {
         },
         [p] { return p->runtime() != nullptr; });
     stashStateManager().runtime = p->runtime();
-  }
-  // The vitals, new spells, loot by a tap.
-  if (hero) {
-    hero->onNewSpellsAvailable = [](const std::vector<int64_t>& ids, bool showPopups) {
-      announceNewSpells(actionBarState(), ids, showPopups);
-    };
-    hero->onHunterClassUnlocked = [p](HunterClass c) {
-      const Character* h = p->hero();
-      classUnlockState().show(c, h ? h->level : ClassUnlockState::kFirstClassLevel);
-      chatState().addSystem(classUnlockChatLine(c));
-    };
   }
 }
 
@@ -484,8 +481,6 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.actionBar = nullptr;
     hero->ports.controls = nullptr;
     installHighForgeStandIn({});
-    hero->onNewSpellsAvailable = nullptr;
-    hero->onHunterClassUnlocked = nullptr;
   }
   spellUnlockFacts() = nullptr;
   dollTutorialState().submitDone = nullptr;
