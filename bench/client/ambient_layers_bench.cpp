@@ -46,9 +46,8 @@ struct Dusk {
   // What the critters and the wisps read alike: this dusk's view, ground and
   // water, a far player at a fixed night.
   std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
-  bool& enabled = scene->wildlife;
   Rect& view = scene->shownView;
-  std::vector<FootBody> bodies;
+  std::vector<FootBody>& bodies = scene->bodies;
   std::unique_ptr<AmbientCrittersLayer> critters;
   std::unique_ptr<NightWispsLayer> wisps;
   std::unique_ptr<FootFxLayer> feet;
@@ -82,17 +81,7 @@ struct Dusk {
     critters->setFloor(true, 101, true, false);
     wisps = std::make_unique<NightWispsLayer>(scene, &lights, 2);
     wisps->setFloor("mainland", false);
-    FootFxPorts f;
-    f.visitBodies = [this](const std::function<void(const FootBody&)>& visit) {
-      for (const FootBody& b : bodies) visit(b);
-    };
-    f.level = [] { return 3; };
-    f.enabled = [this] { return enabled; };
-    f.ground = [this] { return &ground; };
-    f.items = [this] { return &items; };
-    f.water = [this] { return &water; };
-    f.seed = 3;
-    feet = std::make_unique<FootFxLayer>(std::move(f));
+    feet = std::make_unique<FootFxLayer>(scene, 3);
     bodies.resize(60);
     canvas = std::make_unique<engine::gfx::Canvas>(image);
     canvas->scale(3);
@@ -153,7 +142,7 @@ BENCHMARK(BM_AmbientLayers_CensusRebuild)->Unit(benchmark::kMicrosecond);
 void BM_AmbientLayers_Off(benchmark::State& state) {
   Dusk d;
   for (int i = 0; i < 600; ++i) d.update(1.0 / 60);
-  d.enabled = false;
+  d.scene->wildlife = d.scene->footsteps = false;
   d.bodies.clear();
   for (int i = 0; i < 120; ++i) d.update(1.0 / 60);  // what was in flight is gone
   const std::vector<double> samples = bench_frame_timing::timeFrames(state, [&d] {
@@ -210,16 +199,10 @@ struct Shore {
     fog->setFloor(true, false);
     haunts = std::make_unique<HallowmereLayer>(scene, &lights, 4);
     haunts->setFloor(true, false);
-    WardGlyphPorts w;
-    w.view = [this] { return view; };
-    w.enhanced = [] { return true; };
-    w.water = [this] { return &wardWater; };
-    w.obstacles = [this] { return &wardObstacles; };
-    w.level = [] { return 3; };
-    w.nightFactor = [] { return 1.0; };
-    w.sfx = &lights;
-    w.seed = 5;
-    ward = std::make_unique<WardGlyphLayer>(std::move(w));
+    auto wardScene = std::make_shared<AmbientSceneRecorder>(*scene);
+    wardScene->waterRows = &wardWater;
+    wardScene->obstacleRows = &wardObstacles;
+    ward = std::make_unique<WardGlyphLayer>(wardScene, &lights, 5);
     ward->setFloor(400);
     canvas = std::make_unique<engine::gfx::Canvas>(image);
     canvas->scale(3);

@@ -208,14 +208,12 @@ void BM_LitFrame_Cave(benchmark::State& state) {
   scene.sfx.setFloorLighting(1.0);
   scene.lights(30);
   scene.mount({std::string("cave"), std::nullopt, -3, false, true, false});
-  CaveLightPorts cp;
-  cp.groundRows = [&] { return &scene.ground; };
-  cp.daylight = [] { return 1.0; };
-  CaveLightLayer cave(*scene.layer, scene.sfx, std::move(cp));
-  auto hero = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{200, 120});
-  auto heroLight = std::make_shared<LightEffect>(hero, 4);
+  // Noon above the cracks; the hero's light thins the fog.
   auto ambient = std::make_shared<AmbientSceneRecorder>();
-  ambient->heroLight = heroLight;
+  ambient->groundRows = &scene.ground;
+  CaveLightLayer cave(*scene.layer, scene.sfx, ambient);
+  auto hero = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{200, 120});
+  ambient->heroLight = std::make_shared<LightEffect>(hero, 4);
   ambient->hero = {hero->position.x, hero->position.y};
   CaveFogLayer fog(*scene.layer, ambient);
   scene.layer->update(1.0 / 60);

@@ -194,8 +194,6 @@ class WorldComposition {
     if (world.sfx()) w.add(*world.sfx(), "Sfx");
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);
-    // The lighting layers keep their ports to themselves; each shows them.
-    if (world.caveLight()) w.add(world.caveLight()->ports(), "CaveLightPorts");
     if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
     if (world.netWorldSync()) w.add(world.netWorldSync()->presence(), "MmoClientPresenceSync");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
@@ -206,8 +204,6 @@ class WorldComposition {
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");
-    if (world.footFx()) w.add(world.footFx()->ports(), "FootFxPorts");
-    if (world.wardGlyphs()) w.add(world.wardGlyphs()->ports(), "WardGlyphPorts");
     w.add(*world.gameMap(), "GameMap");
     if (world.stage()) w.add(world.stage()->actors(), "StageActors");
     if (world.floorPool()) w.add(world.floorPool()->host(), "FloorRuntimeHost");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/sfx_director.h"
+#include "components/game/ambient/foot_fx_layer.h"
 #include "components/game/sfx/ambient_scene.h"
 
 namespace vorthune {
@@ -21,7 +22,9 @@ class AmbientSceneRecorder final : public AmbientScene {
   const LayerMatrix *groundRows = nullptr, *itemRows = nullptr, *overlayRows = nullptr, *waterRows = nullptr,
                     *obstacleRows = nullptr;
   std::vector<engine::e2d::Vector2> grounds;
-  bool wildlife = true, haunts = true, daylightOn = true, fog = true, caveFog = true, rain = false;
+  std::vector<FootBody> bodies;
+  bool enhanced = true, wildlife = true, footsteps = true, haunts = true, daylightOn = true, fog = true, caveFog = true,
+       caveLight = true, rain = false;
   std::vector<SfxCue> cues;
   int thunders = 0;
 
@@ -39,11 +42,17 @@ class AmbientSceneRecorder final : public AmbientScene {
   const LayerMatrix* water() const override { return waterRows; }
   const LayerMatrix* obstacles() const override { return obstacleRows; }
   const std::vector<engine::e2d::Vector2>& huntingGrounds() const override { return grounds; }
+  void forEachShownBody(const std::function<void(const FootBody&)>& visit) const override {
+    for (const FootBody& b : bodies) visit(b);
+  }
+  bool enhancedLighting() const override { return enhanced; }
   bool wildlifeShown() const override { return wildlife; }
+  bool footstepsShown() const override { return footsteps; }
   bool hauntsShown() const override { return haunts; }
   bool daylightShown() const override { return daylightOn; }
   bool fogShown() const override { return fog; }
   bool caveFogShown() const override { return caveFog; }
+  bool caveLightShown() const override { return caveLight; }
   bool rainShown() const override { return rain; }
   void play(const SfxCue& cue) override { cues.push_back(cue); }
   void thunder() override { ++thunders; }

@@ -1,9 +1,11 @@
 #pragma once
-// What the ambient layers (critters, wisps, the haunts and their fog,
-// daylight, cave fog) ask of the world they decorate, each frame. Every way
-// the game runs answers them alike, so the world implements this once and
-// hands the one object to each layer; a method left out does not compile.
+// What the ambient layers (critters, wisps, foot marks, ward glyphs, the
+// haunts and their fog, daylight, cave fog and light) ask of the world they
+// decorate, each frame. Every way the game runs answers them alike, so the
+// world implements this once and hands the one object to each layer; a
+// method left out does not compile.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,6 +15,7 @@
 
 namespace vorthune {
 
+struct FootBody;
 class LayerMatrix;
 class LightEffect;
 struct SfxCue;
@@ -48,14 +51,19 @@ class AmbientScene {
   // The hunting grounds of the shown floor, in tiles; asked every frame, so
   // the scene keeps the list.
   virtual const std::vector<engine::e2d::Vector2>& huntingGrounds() const = 0;
+  // Calls `visit` for every shown body of the viewed floor near the view.
+  virtual void forEachShownBody(const std::function<void(const FootBody&)>& visit) const = 0;
 
   // The options that switch the layers on.
+  virtual bool enhancedLighting() const = 0;
   virtual bool wildlifeShown() const = 0;
+  virtual bool footstepsShown() const = 0;
   virtual bool hauntsShown() const = 0;
   virtual bool daylightShown() const = 0;
   virtual bool fogShown() const = 0;
   // The fog option, where no other fog stands in for the cave fog.
   virtual bool caveFogShown() const = 0;
+  virtual bool caveLightShown() const = 0;
   // Rain falls where the hero stands.
   virtual bool rainShown() const = 0;
 

@@ -86,12 +86,29 @@ class SoloWorld::AmbientSoloScene final : public AmbientScene {
     }
     return _grounds;
   }
+  void forEachShownBody(const std::function<void(const FootBody&)>& visit) const override {
+    if (!_camera) return;
+    const auto each = [&](StageActor& a) {
+      // A creature is never a player's proxy: one cast for the crowd's bodies.
+      if (const auto* c = dynamic_cast<const Creature*>(&a)) {
+        if (!c->showsBody()) return;
+      } else if (const auto* p = dynamic_cast<const NetPlayerProxy*>(&a); p && !p->showsBody()) {
+        return;
+      }
+      const engine::gfx::Rect box = a.stageBox();
+      visit({&a, box.left, box.top, box.width(), box.height()});
+    };
+    _w._stage->forEachVisibleActor(_camera->visibleWorldRect(), each, each);
+  }
+  bool enhancedLighting() const override { return gameUiSettings().enhancedLightning; }
+  bool footstepsShown() const override { return gameUiSettings().lightingEffect(LightingEffect::footsteps); }
   bool wildlifeShown() const override { return gameUiSettings().lightingEffect(LightingEffect::wildlife); }
   bool hauntsShown() const override { return gameUiSettings().lightingEffect(LightingEffect::haunts); }
   bool daylightShown() const override { return gameUiSettings().lightingEffect(LightingEffect::daylight); }
   bool fogShown() const override { return gameUiSettings().lightingEffect(LightingEffect::fog); }
   // The haunted lands' own fog stands in for the cave fog while it shows.
   bool caveFogShown() const override { return fogShown() && !(_w._hallowFog && _w._hallowFog->isActive()); }
+  bool caveLightShown() const override { return gameUiSettings().lightingEffect(LightingEffect::caveLight); }
   bool rainShown() const override { return _w.rainShownHere(); }
   void play(const SfxCue& cue) override { gameSfx().play(cue); }
   void thunder() override { GameSfx::ui("world/thunder"); }
@@ -106,8 +123,6 @@ class SoloWorld::AmbientSoloScene final : public AmbientScene {
 
 engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   GameCamera* camera = world.camera;
-  // One of the floor's layers, as each ambient layer reads it when it draws.
-  const auto rows = [map = _map.get()](std::string_view name) { return [map, name] { return map->rowsOf(name); }; };
   _lighting = std::make_shared<EnhancedLightingLayer>(*_sfx, std::make_shared<LitSoloWorld>(*this, camera));
   co_await world.add(_lighting);
   buildScreenFx(world);
@@ -116,12 +131,7 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   const auto scene = std::make_shared<AmbientSoloScene>(*this, camera);
   _caveFog = std::make_shared<CaveFogLayer>(*_lighting, scene);
   co_await world.add(_caveFog);
-  CaveLightPorts caveLight;
-  caveLight.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::caveLight); };
-  caveLight.groundRows = rows(layer_names::ground);
-  caveLight.obstacleRows = rows(layer_names::obstacles);
-  caveLight.daylight = [this] { return Daylight::strengthAt(worldHour()); };
-  _caveLight = std::make_shared<CaveLightLayer>(*_lighting, *_sfx, std::move(caveLight));
+  _caveLight = std::make_shared<CaveLightLayer>(*_lighting, *_sfx, scene);
   co_await world.add(_caveLight);
   _daylightGround = std::make_shared<DaylightGroundLayer>(scene);
   _daylight = std::make_shared<DaylightLayer>(scene);
@@ -133,11 +143,6 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
 // The floor's life: critters, night wisps, foot marks, the haunted lands'
 // fog and haunts and the ward glyphs, over the lighting built before them.
 engine::Future<void> SoloWorld::buildAmbientLife(MyWorld& world, std::shared_ptr<AmbientScene> scene) {
-  GameCamera* camera = world.camera;
-  const auto view = [camera]() -> engine::gfx::Rect {
-    return camera ? camera->visibleWorldRect() : engine::gfx::Rect{};
-  };
-  const auto rows = [map = _map.get()](std::string_view name) { return [map, name] { return map->rowsOf(name); }; };
   // Their own draws, so the critters never move the monsters' seed; the
   // wisps move on the lighting's particle steps.
   _wisps = std::make_shared<NightWispsLayer>(scene, _sfx.get(), 0x3715, true);
@@ -145,43 +150,13 @@ engine::Future<void> SoloWorld::buildAmbientLife(MyWorld& world, std::shared_ptr
   _critters = std::make_shared<AmbientCrittersLayer>(scene, _sfx.get(), 0xC2177E5);
   co_await world.add(_critters);
   co_await world.add(_critters->sky());
-  FootFxPorts feet;
-  feet.visitBodies = [stage = _stage.get(), camera](const std::function<void(const FootBody&)>& visit) {
-    if (!camera) return;
-    const auto each = [&](StageActor& a) {
-      // A creature is never a player's proxy: one cast for the crowd's bodies.
-      if (const auto* c = dynamic_cast<const Creature*>(&a)) {
-        if (!c->showsBody()) return;
-      } else if (const auto* p = dynamic_cast<const NetPlayerProxy*>(&a); p && !p->showsBody()) {
-        return;
-      }
-      const engine::gfx::Rect box = a.stageBox();
-      visit({&a, box.left, box.top, box.width(), box.height()});
-    };
-    stage->forEachVisibleActor(camera->visibleWorldRect(), each, each);
-  };
-  feet.level = [l = _lighting.get()] { return l->watchdog.level; };
-  feet.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::footsteps); };
-  feet.ground = rows(layer_names::ground);
-  feet.items = rows(layer_names::items);
-  feet.water = rows(layer_names::water);
-  feet.seed = 0xF007;
-  _footFx = std::make_shared<FootFxLayer>(std::move(feet));
+  _footFx = std::make_shared<FootFxLayer>(scene, 0xF007);
   co_await world.add(_footFx);
   _hallowFog = std::make_shared<HallowmereFogLayer>(scene);
   co_await world.add(_hallowFog);
   _haunts = std::make_shared<HallowmereLayer>(scene, _sfx.get(), 0x4A11);
   co_await world.add(_haunts);
-  WardGlyphPorts wards;
-  wards.view = view;
-  wards.enhanced = [] { return gameUiSettings().enhancedLightning; };
-  wards.water = rows(layer_names::water);
-  wards.obstacles = rows(layer_names::obstacles);
-  wards.level = [l = _lighting.get()] { return l->watchdog.level; };
-  wards.nightFactor = [this] { return nightFactor(); };
-  wards.sfx = _sfx.get();
-  wards.seed = 0x3A2D;
-  _wardGlyphs = std::make_shared<WardGlyphLayer>(std::move(wards));
+  _wardGlyphs = std::make_shared<WardGlyphLayer>(scene, _sfx.get(), 0x3A2D);
   co_await world.add(_wardGlyphs);
   co_await world.add(_wardGlyphs->glow());
   _overlay->setLightGutter([h = _haunts.get()](int64_t x, int64_t y) { return h->lanternGutter(x, y); });
