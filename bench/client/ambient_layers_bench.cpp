@@ -18,6 +18,7 @@
 #include "components/game/ambient/hallowmere_layer.h"
 #include "components/game/ambient/night_wisps.h"
 #include "components/game/ambient/ward_glyph_layer.h"
+#include "../../tests/client/ambient/ambient_scene_recorder.h"
 #include "frame_timing.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -42,9 +43,11 @@ int64_t gidOf(std::string_view surface) {
 struct Dusk {
   LayerMatrix ground{120, 80}, items{120, 80}, water{120, 80}, obstacles{120, 80};
   LightSources lights;
-  bool enabled = true;
-  Rect view = Rect::fromLTWH(60 * 16 - 213, 40 * 16 - 120, 1280 / 3.0, 720 / 3.0);
-  std::vector<FootBody> bodies;
+  // What the critters and the wisps read alike: this dusk's view, ground and
+  // water, a far player at a fixed night.
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  Rect& view = scene->shownView;
+  std::vector<FootBody>& bodies = scene->bodies;
   std::unique_ptr<AmbientCrittersLayer> critters;
   std::unique_ptr<NightWispsLayer> wisps;
   std::unique_ptr<FootFxLayer> feet;
@@ -67,30 +70,18 @@ struct Dusk {
       for (int64_t x = 56; x < 60; ++x) water.set(x, y, 5800);  // a pond
     for (int64_t x = 62; x < 66; ++x) ground.set(x, 44, 3907);
     for (int64_t x = 56; x < 66; x += 2) items.set(x, 38, 4150);
-    AmbientCrittersPorts c;
-    shareDusk(c);
-    c.items = [this] { return &items; };
-    c.obstacles = [this] { return &obstacles; };
-    c.play = [](const SfxCue&) {};
-    c.seed = 1;
-    critters = std::make_unique<AmbientCrittersLayer>(std::move(c));
+    view = Rect::fromLTWH(60 * 16 - 213, 40 * 16 - 120, 1280 / 3.0, 720 / 3.0);
+    scene->groundRows = &ground;
+    scene->waterRows = &water;
+    scene->itemRows = &items;
+    scene->obstacleRows = &obstacles;
+    scene->hero = Offset{-9999, -9999};
+    scene->night = 0.3;
+    critters = std::make_unique<AmbientCrittersLayer>(scene, &lights, 1);
     critters->setFloor(true, 101, true, false);
-    NightWispsPorts w;
-    shareDusk(w);
-    w.seed = 2;
-    wisps = std::make_unique<NightWispsLayer>(std::move(w));
+    wisps = std::make_unique<NightWispsLayer>(scene, &lights, 2);
     wisps->setFloor("mainland", false);
-    FootFxPorts f;
-    f.visitBodies = [this](const std::function<void(const FootBody&)>& visit) {
-      for (const FootBody& b : bodies) visit(b);
-    };
-    f.level = [] { return 3; };
-    f.enabled = [this] { return enabled; };
-    f.ground = [this] { return &ground; };
-    f.items = [this] { return &items; };
-    f.water = [this] { return &water; };
-    f.seed = 3;
-    feet = std::make_unique<FootFxLayer>(std::move(f));
+    feet = std::make_unique<FootFxLayer>(scene, 3);
     bodies.resize(60);
     canvas = std::make_unique<engine::gfx::Canvas>(image);
     canvas->scale(3);
@@ -105,19 +96,6 @@ struct Dusk {
     critters->update(dt);
     wisps->update(dt);
     feet->update(dt);
-  }
-  // What the critters and the wisps read alike: this dusk's view, ground and
-  // water, a far player at a fixed night.
-  template <class Ports>
-  void shareDusk(Ports& p) {
-    p.view = [this] { return view; };
-    p.enabled = [this] { return enabled; };
-    p.quality = [] { return 3; };
-    p.ground = [this] { return &ground; };
-    p.water = [this] { return &water; };
-    p.player = [] { return Offset{-9999, -9999}; };
-    p.nightFactor = [] { return 0.3; };
-    p.sfx = &lights;
   }
   void render() {
     critters->render(*canvas);
@@ -164,7 +142,7 @@ BENCHMARK(BM_AmbientLayers_CensusRebuild)->Unit(benchmark::kMicrosecond);
 void BM_AmbientLayers_Off(benchmark::State& state) {
   Dusk d;
   for (int i = 0; i < 600; ++i) d.update(1.0 / 60);
-  d.enabled = false;
+  d.scene->wildlife = d.scene->footsteps = false;
   d.bodies.clear();
   for (int i = 0; i < 120; ++i) d.update(1.0 / 60);  // what was in flight is gone
   const std::vector<double> samples = bench_frame_timing::timeFrames(state, [&d] {
@@ -189,7 +167,9 @@ struct Shore {
   // The ring's own view of the floor: nothing covers its glyphs.
   LayerMatrix wardWater{232, 132}, wardObstacles{232, 132};
   LightSources lights;
-  Rect view = Rect::fromLTWH((60 + kOx) * 16 - 213, (40 + kOy) * 16 - 120, 1280 / 3.0, 720 / 3.0);
+  // A full night in rain, a hero far off.
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  Rect& view = scene->shownView;
   std::unique_ptr<HallowmereFogLayer> fog;
   std::unique_ptr<HallowmereLayer> haunts;
   std::unique_ptr<WardGlyphLayer> ward;
@@ -207,42 +187,22 @@ struct Shore {
     for (int i = 0; i < 12; ++i) overlay.set(kOx + 48 + i, kOy + 38, 13030);
     for (int i = 0; i < 8; ++i) overlay.set(kOx + 50 + 2 * i, kOy + 42, 13035);
     for (int i = 0; i < 6; ++i) items.set(kOx + 52 + i, kOy + 45, 13042);
-    HallowmereFogPorts f;
-    f.view = [this] { return view; };
-    f.enabled = [] { return true; };
-    f.ground = [this] { return &ground; };
-    f.water = [this] { return &water; };
-    f.level = [] { return 3; };
-    f.nightFactor = [] { return 1.0; };
-    fog = std::make_unique<HallowmereFogLayer>(std::move(f));
+    view = Rect::fromLTWH((60 + kOx) * 16 - 213, (40 + kOy) * 16 - 120, 1280 / 3.0, 720 / 3.0);
+    scene->groundRows = &ground;
+    scene->itemRows = &items;
+    scene->overlayRows = &overlay;
+    scene->waterRows = &water;
+    scene->hero = Offset{-9999, -9999};
+    scene->night = 1;
+    scene->rain = true;
+    fog = std::make_unique<HallowmereFogLayer>(scene);
     fog->setFloor(true, false);
-    HallowmerePorts h;
-    h.view = [this] { return view; };
-    h.enabled = [] { return true; };
-    h.ground = [this] { return &ground; };
-    h.items = [this] { return &items; };
-    h.overlay = [this] { return &overlay; };
-    h.water = [this] { return &water; };
-    h.level = [] { return 3; };
-    h.player = [] { return Offset{-9999, -9999}; };
-    h.thunder = [] {};
-    h.rainShown = [] { return true; };
-    h.nightFactor = [] { return 1.0; };
-    h.drift = &HallowmereFogLayer::forEachDrifting;
-    h.sfx = &lights;
-    h.seed = 4;
-    haunts = std::make_unique<HallowmereLayer>(std::move(h));
+    haunts = std::make_unique<HallowmereLayer>(scene, &lights, 4);
     haunts->setFloor(true, false);
-    WardGlyphPorts w;
-    w.view = [this] { return view; };
-    w.enhanced = [] { return true; };
-    w.water = [this] { return &wardWater; };
-    w.obstacles = [this] { return &wardObstacles; };
-    w.level = [] { return 3; };
-    w.nightFactor = [] { return 1.0; };
-    w.sfx = &lights;
-    w.seed = 5;
-    ward = std::make_unique<WardGlyphLayer>(std::move(w));
+    auto wardScene = std::make_shared<AmbientSceneRecorder>(*scene);
+    wardScene->waterRows = &wardWater;
+    wardScene->obstacleRows = &wardObstacles;
+    ward = std::make_unique<WardGlyphLayer>(wardScene, &lights, 5);
     ward->setFloor(400);
     canvas = std::make_unique<engine::gfx::Canvas>(image);
     canvas->scale(3);

@@ -22,6 +22,7 @@
 #include "components/game/sfx/light_disc_cache.h"
 #include "components/game/sfx/sfx.h"
 #include "components/game/sfx/transient_light.h"
+#include "../../tests/client/ambient/ambient_scene_recorder.h"
 #include "frame_timing.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -207,16 +208,14 @@ void BM_LitFrame_Cave(benchmark::State& state) {
   scene.sfx.setFloorLighting(1.0);
   scene.lights(30);
   scene.mount({std::string("cave"), std::nullopt, -3, false, true, false});
-  CaveLightPorts cp;
-  cp.groundRows = [&] { return &scene.ground; };
-  cp.daylight = [] { return 1.0; };
-  CaveLightLayer cave(*scene.layer, scene.sfx, std::move(cp));
+  // Noon above the cracks; the hero's light thins the fog.
+  auto ambient = std::make_shared<AmbientSceneRecorder>();
+  ambient->groundRows = &scene.ground;
+  CaveLightLayer cave(*scene.layer, scene.sfx, ambient);
   auto hero = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{200, 120});
-  auto heroLight = std::make_shared<LightEffect>(hero, 4);
-  CaveFogPorts fp;
-  fp.playerLight = [&] { return heroLight; };
-  fp.playerPosition = [&] { return hero->position; };
-  CaveFogLayer fog(*scene.layer, std::move(fp));
+  ambient->heroLight = std::make_shared<LightEffect>(hero, 4);
+  ambient->hero = {hero->position.x, hero->position.y};
+  CaveFogLayer fog(*scene.layer, ambient);
   scene.layer->update(1.0 / 60);
   cave.setFloor(true, -3, scene.layer->mood());
   scene.extras = {&cave, &fog};
@@ -244,14 +243,14 @@ void BM_LitFrame_ForestNoon(benchmark::State& state) {
   for (int64_t y = 4; y < 60; y += 9)
     for (int64_t x = 0; x < 80; ++x) scene.overlay.set(x, y, 4200);
   scene.mount({std::nullopt, std::nullopt, 5, false, false, false});
-  DaylightPorts dp;
-  dp.view = [&] { return scene.view; };
-  dp.hour = [] { return 12.5; };
-  dp.items = [&] { return &scene.items; };
-  dp.ground = [&] { return &scene.ground; };
-  dp.overlay = [&] { return &scene.overlay; };
-  DaylightGroundLayer floor(dp);
-  DaylightLayer sky(dp);
+  auto ambient = std::make_shared<AmbientSceneRecorder>();
+  ambient->shownView = scene.view;
+  ambient->clock = 12.5;
+  ambient->itemRows = &scene.items;
+  ambient->groundRows = &scene.ground;
+  ambient->overlayRows = &scene.overlay;
+  DaylightGroundLayer floor(ambient);
+  DaylightLayer sky(ambient);
   floor.setFloor(true, DaylightTone::normal());
   sky.setFloor(true, DaylightTone::normal());
   scene.extras = {&floor, &sky};

@@ -16,6 +16,7 @@
 #include "frame_timing.h"
 
 #include "../../tests/client/map/map_render_scene.h"
+#include "../../tests/client/screen/screen_scene_recorder.h"
 #include "components/game/sfx/screen/screen_fx.h"
 #include "platform/gfx/shade_planes.h"
 
@@ -58,18 +59,11 @@ const engine::gfx::Image* floorFrame() {
   return held->image ? &held->image : nullptr;
 }
 
-struct Inputs {
-  int quality = 3;
-  bool grade = true;
-  double lowHealth = 0;
-};
+using Inputs = ScreenSceneRecorder;
 
 class FrameFx : public ScreenFx {
  public:
-  FrameFx(Inputs& in, const engine::gfx::Image& frame)
-      : ScreenFx({[] { return true; }, [&in] { return in.quality; }, [] { return kZoom; },
-                  [] { return std::optional<Rect>(); }, [&in] { return in.grade; }, [&in] { return in.lowHealth; }}),
-        _frame(frame) {}
+  FrameFx(Inputs& in, const engine::gfx::Image& frame) : ScreenFx(borrowedScene(in)), _frame(frame) {}
 
  protected:
   void renderWorld(engine::gfx::Canvas& canvas) override {
@@ -89,6 +83,7 @@ void run(benchmark::State& state, Case c) {
     return;
   }
   Inputs in;
+  in.zoom = kZoom;
   FrameFx fx(in, *frame);
   fx.setGrade(ScreenGrade::surface(), true);
   switch (c) {

@@ -1,12 +1,6 @@
 #pragma once
 // Every port description the wiring check walks through.
 #include "audio/audio_boot_describe.h"
-#include "components/game/ambient/ambient_critters_layer_describe.h"
-#include "components/game/ambient/foot_fx_layer_describe.h"
-#include "components/game/ambient/hallowmere_fog_layer_describe.h"
-#include "components/game/ambient/hallowmere_layer_describe.h"
-#include "components/game/ambient/night_wisps_describe.h"
-#include "components/game/ambient/ward_glyph_layer_describe.h"
 #include "components/game/creatures/creature_hud_describe.h"
 #include "components/game/creatures/creature_manager_describe.h"
 #include "components/game/creatures/mmo_client_presence_describe.h"
@@ -23,9 +17,6 @@
 #include "components/game/player/character_ports_describe.h"
 #include "components/game/player/character_quests_describe.h"
 #include "components/game/player/character_spells_describe.h"
-#include "components/game/sfx/cave/cave_fog_describe.h"
-#include "components/game/sfx/cave/cave_light_describe.h"
-#include "components/game/sfx/daylight/daylight_layers_describe.h"
 #include "components/game/sfx/sfx_describe.h"
 #include "components/game/sim/bridge_overrides.h"
 #include "components/game/sim/game_world_sim_bridge_describe.h"

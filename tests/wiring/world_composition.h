@@ -193,11 +193,6 @@ class WorldComposition {
     if (world.sfx()) w.add(*world.sfx(), "Sfx");
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);
-    // The lighting layers keep their ports to themselves; each shows them.
-    if (world.caveFog()) w.add(world.caveFog()->ports(), "CaveFogPorts");
-    if (world.caveLight()) w.add(world.caveLight()->ports(), "CaveLightPorts");
-    if (world.daylight()) w.add(world.daylight()->ports(), "DaylightLayer.DaylightPorts");
-    if (world.daylightGround()) w.add(world.daylightGround()->ports(), "DaylightGroundLayer.DaylightPorts");
     if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
     if (world.netWorldSync()) w.add(world.netWorldSync()->presence(), "MmoClientPresenceSync");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
@@ -208,12 +203,6 @@ class WorldComposition {
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");
-    if (world.critters()) w.add(world.critters()->ports(), "AmbientCrittersPorts");
-    if (world.nightWisps()) w.add(world.nightWisps()->ports(), "NightWispsPorts");
-    if (world.footFx()) w.add(world.footFx()->ports(), "FootFxPorts");
-    if (world.hallowmereFog()) w.add(world.hallowmereFog()->ports(), "HallowmereFogPorts");
-    if (world.hallowmereHaunts()) w.add(world.hallowmereHaunts()->ports(), "HallowmerePorts");
-    if (world.wardGlyphs()) w.add(world.wardGlyphs()->ports(), "WardGlyphPorts");
     w.add(*world.gameMap(), "GameMap");
     if (world.stage()) w.add(world.stage()->actors(), "StageActors");
     if (world.floorPool()) w.add(world.floorPool()->host(), "FloorRuntimeHost");

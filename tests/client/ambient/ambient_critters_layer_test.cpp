@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/ambient/ambient_fixtures.h"
+#include "client/ambient/ambient_scene_recorder.h"
 #include "components/game/ambient/ambient_critters_layer.h"
 #include "platform/gfx/canvas.h"
 
@@ -21,29 +22,24 @@ struct Meadow {
   LayerMatrix water{80, 60};
   LayerMatrix obstacles{80, 60};
   LightSources lights;
-  bool enabled = true;
-  Rect view = Rect::fromLTWH(161, 161, 427, 240);
-  std::vector<SfxCue> cues;
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  bool& enabled = scene->wildlife;
+  Rect& view = scene->shownView;
+  std::vector<SfxCue>& cues = scene->cues;
   std::unique_ptr<AmbientCrittersLayer> layer;
 
   Meadow() {
     for (int64_t x = 10; x < 70; x += 3) items.set(x, 20, 4150);  // flowers
     for (int64_t y = 0; y < 60; ++y)
       for (int64_t x = 40; x < 80; ++x) ground.set(x, y, 3907);  // lava for salamanders
-    AmbientCrittersPorts p;
-    p.view = [this] { return view; };
-    p.enabled = [this] { return enabled; };
-    p.quality = [] { return 3; };
-    p.ground = [this] { return &ground; };
-    p.items = [this] { return &items; };
-    p.water = [this] { return &water; };
-    p.obstacles = [this] { return &obstacles; };
-    p.player = [] { return Offset{-5000, -5000}; };
-    p.nightFactor = [] { return 0.3; };
-    p.play = [this](const SfxCue& c) { cues.push_back(c); };
-    p.sfx = &lights;
-    p.seed = 4;
-    layer = std::make_unique<AmbientCrittersLayer>(std::move(p));
+    view = Rect::fromLTWH(161, 161, 427, 240);
+    scene->groundRows = &ground;
+    scene->itemRows = &items;
+    scene->waterRows = &water;
+    scene->obstacleRows = &obstacles;
+    scene->hero = Offset{-5000, -5000};
+    scene->night = 0.3;
+    layer = std::make_unique<AmbientCrittersLayer>(scene, &lights, 4);
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) layer->update(1.0 / 60);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "client/ambient/ambient_fixtures.h"
+#include "client/ambient/ambient_scene_recorder.h"
 #include "components/game/ambient/foot_fx_layer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -27,22 +28,16 @@ using ambient_test::gidWith;
 struct Field {
   LayerMatrix ground;
   LayerMatrix water{40, 40};
-  bool enabled = true;
-  int level = 3;
-  std::vector<FootBody> bodies;
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  bool& enabled = scene->footsteps;
+  int& level = scene->level;
+  std::vector<FootBody>& bodies = scene->bodies;
   std::unique_ptr<FootFxLayer> layer;
 
   explicit Field(std::string_view surface) : ground(filled(40, 40, gidWith(surface))) {
-    FootFxPorts p;
-    p.visitBodies = [this](const std::function<void(const FootBody&)>& f) {
-      for (const FootBody& b : bodies) f(b);
-    };
-    p.level = [this] { return level; };
-    p.enabled = [this] { return enabled; };
-    p.ground = [this] { return &ground; };
-    p.water = [this] { return &water; };
-    p.seed = 3;
-    layer = std::make_unique<FootFxLayer>(std::move(p));
+    scene->groundRows = &ground;
+    scene->waterRows = &water;
+    layer = std::make_unique<FootFxLayer>(scene, 3);
   }
   // Walks one body over the tiles, one frame per tile.
   size_t walk(std::initializer_list<TileXY> tiles) {

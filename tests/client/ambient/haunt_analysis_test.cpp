@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "client/ambient/ambient_scene_recorder.h"
 #include "components/game/ambient/hallowmere_fog_layer.h"
 #include "components/game/ambient/hallowmere_layer.h"
 #include "components/game/ambient/haunt_analysis.h"
@@ -173,8 +174,9 @@ TEST(HallowmereFog, OnlyPatchesTouchingTheViewDriftIntoIt) {
 
 struct Shore {
   LayerMatrix ground{60, 40}, water{60, 40};
-  bool enabled = true;
-  Rect view = Rect::fromLTWH(161, 161, 427, 240);
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  bool& enabled = scene->fog;
+  Rect& view = scene->shownView;
   std::unique_ptr<HallowmereFogLayer> layer;
   Shore() {
     for (int64_t y = 0; y < 40; ++y)
@@ -182,14 +184,11 @@ struct Shore {
         ground.set(x, y, x < 25 ? 14000 : 13010);  // graves in fog, then stone
         if (x >= 40) water.set(x, y, 5800);
       }
-    HallowmereFogPorts p;
-    p.view = [this] { return view; };
-    p.enabled = [this] { return enabled; };
-    p.ground = [this] { return &ground; };
-    p.water = [this] { return &water; };
-    p.level = [] { return 3; };
-    p.nightFactor = [] { return 1.0; };
-    layer = std::make_unique<HallowmereFogLayer>(std::move(p));
+    view = Rect::fromLTWH(161, 161, 427, 240);
+    scene->groundRows = &ground;
+    scene->waterRows = &water;
+    scene->night = 1;
+    layer = std::make_unique<HallowmereFogLayer>(scene);
     layer->setFloor(true, false);
   }
 };
@@ -223,29 +222,23 @@ TEST(HallowmereFog, SwitchingTheOptionKeepsThePatches) {
 struct Haunt {
   LayerMatrix ground{80, 60}, items{80, 60}, overlay{80, 60}, water{80, 60};
   LightSources lights;
-  bool enabled = true, rain = false;
-  double night = 1;
-  int thunders = 0;
-  Rect view = Rect::fromLTWH(161, 161, 427, 240);
-  engine::gfx::Offset player{-5000, -5000};
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  bool& enabled = scene->haunts;
+  bool& rain = scene->rain;
+  double& night = scene->night;
+  int& thunders = scene->thunders;
+  Rect& view = scene->shownView;
+  engine::gfx::Offset& player = scene->hero;
   std::unique_ptr<HallowmereLayer> layer;
   Haunt() {
-    HallowmerePorts p;
-    p.view = [this] { return view; };
-    p.enabled = [this] { return enabled; };
-    p.ground = [this] { return &ground; };
-    p.items = [this] { return &items; };
-    p.overlay = [this] { return &overlay; };
-    p.water = [this] { return &water; };
-    p.level = [] { return 3; };
-    p.player = [this] { return player; };
-    p.thunder = [this] { ++thunders; };
-    p.rainShown = [this] { return rain; };
-    p.nightFactor = [this] { return night; };
-    p.drift = &HallowmereFogLayer::forEachDrifting;
-    p.sfx = &lights;
-    p.seed = 5;
-    layer = std::make_unique<HallowmereLayer>(std::move(p));
+    night = 1;
+    view = Rect::fromLTWH(161, 161, 427, 240);
+    player = engine::gfx::Offset{-5000, -5000};
+    scene->groundRows = &ground;
+    scene->itemRows = &items;
+    scene->overlayRows = &overlay;
+    scene->waterRows = &water;
+    layer = std::make_unique<HallowmereLayer>(scene, &lights, 5);
     layer->setFloor(true, false);
   }
   void run(double seconds, double dt = 0.02) {

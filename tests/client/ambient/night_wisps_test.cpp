@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "client/ambient/ambient_fixtures.h"
+#include "client/ambient/ambient_scene_recorder.h"
 #include "components/game/ambient/night_wisps.h"
 #include "platform/gfx/canvas.h"
 #include "sim/lands.h"
@@ -21,27 +22,22 @@ struct Marsh {
   LayerMatrix ground = filled(60, 40, gidWith("grass"));
   LayerMatrix water{60, 40};
   LightSources lights;
-  double night = 1;
-  int quality = 3;
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  double& night = scene->night;
+  int& quality = scene->level;
   bool underground = false;
-  Rect view = Rect::fromLTWH(161, 161, 427, 240);
-  Offset player{-5000, -5000};
+  Rect& view = scene->shownView;
+  Offset& player = scene->hero;
   std::unique_ptr<NightWispsLayer> layer;
 
   explicit Marsh(int marshTiles, bool onLightSteps = false) {
     for (int i = 0; i < marshTiles; ++i) ground.set(15 + i, 15, 5980);  // mud in view
-    NightWispsPorts p;
-    p.view = [this] { return view; };
-    p.enabled = [] { return true; };
-    p.quality = [this] { return quality; };
-    p.ground = [this] { return &ground; };
-    p.water = [this] { return &water; };
-    p.player = [this] { return player; };
-    p.nightFactor = [this] { return night; };
-    p.sfx = &lights;
-    p.seed = 9;
-    p.onLightSteps = onLightSteps;
-    layer = std::make_unique<NightWispsLayer>(std::move(p));
+    night = 1;
+    view = Rect::fromLTWH(161, 161, 427, 240);
+    player = Offset{-5000, -5000};
+    scene->groundRows = &ground;
+    scene->waterRows = &water;
+    layer = std::make_unique<NightWispsLayer>(scene, &lights, 9, onLightSteps);
     layer->setFloor("mainland", false);
   }
   void frames(int n, double dt = 1.0 / 60) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "client/ambient/ambient_scene_recorder.h"
 #include "components/game/ambient/ward_glyph_layer.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
@@ -21,24 +22,22 @@ const WardRing& ring() { return *WardGlyphs::onFloor(kLanternfall).at(0); }
 // The left side of the Lanternfall ring, x = 134, in view.
 struct Ward {
   LayerMatrix water{200, 200}, obstacles{200, 200};
-  bool haveLayers = true, enhanced = true;
-  int level = 3;
-  double night = 0;
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  bool& enhanced = scene->enhanced;
+  int& level = scene->level;
+  double& night = scene->night;
   LightSources lights;
-  Rect view = Rect::fromLTWH(2100, 1560, 427, 240);
+  Rect& view = scene->shownView;
   std::shared_ptr<WardGlyphLayer> layer;
 
   Ward() {
-    WardGlyphPorts p;
-    p.view = [this] { return view; };
-    p.enhanced = [this] { return enhanced; };
-    p.water = [this]() -> const LayerMatrix* { return haveLayers ? &water : nullptr; };
-    p.obstacles = [this]() -> const LayerMatrix* { return haveLayers ? &obstacles : nullptr; };
-    p.level = [this] { return level; };
-    p.nightFactor = [this] { return night; };
-    p.sfx = &lights;
-    p.seed = 7;
-    layer = std::make_shared<WardGlyphLayer>(std::move(p));
+    view = Rect::fromLTWH(2100, 1560, 427, 240);
+    haveLayers(true);
+    layer = std::make_shared<WardGlyphLayer>(scene, &lights, 7);
+  }
+  void haveLayers(bool have) {
+    scene->waterRows = have ? &water : nullptr;
+    scene->obstacleRows = have ? &obstacles : nullptr;
   }
   void run(double seconds, double dt = 1.0 / 60) {
     for (double t = 0; t < seconds - 1e-9; t += dt) layer->update(dt);
@@ -92,9 +91,9 @@ TEST(WardGlyphLayer, CellsUnderWaterOrObstaclesShowNothingAndMissingLayersStayUn
   Ward w;
   w.layer->setFloor(kLanternfall);
   const size_t all = ring().cells().size();
-  w.haveLayers = false;
+  w.haveLayers(false);
   EXPECT_EQ(w.layer->drawnCells().size(), all) << "a missing layer counts as clear";
-  w.haveLayers = true;
+  w.haveLayers(true);
   w.water.set(134, 100, 5800);
   w.obstacles.set(134, 101, 4203);
   const auto& drawn = w.layer->drawnCells();
@@ -311,14 +310,9 @@ TEST(WardGlyphLayer, RunesCastAShadowByDayAndTheGlowRisesAtNight) {
 TEST(WardGlyphLayer, TheCompositorsNightFillOpensRoundTheRunes) {
   Ward w;
   Sfx sfx([&w] { return w.view; });
-  WardGlyphPorts p;
-  p.view = [&w] { return w.view; };
-  p.enhanced = [] { return true; };
-  p.water = [&w]() -> const LayerMatrix* { return &w.water; };
-  p.obstacles = [&w]() -> const LayerMatrix* { return &w.obstacles; };
-  p.nightFactor = [] { return 1.0; };
-  p.sfx = &sfx;
-  WardGlyphLayer layer(std::move(p));
+  auto full = std::make_shared<AmbientSceneRecorder>(*w.scene);
+  full->night = 1;
+  WardGlyphLayer layer(full, &sfx, 0);
   sfx.setFloorLighting(0);
   sfx.setNightOverlay(0.9, true);
   auto night = [&](bool wards) {

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "client/ambient/ambient_scene_recorder.h"
 #include "client/lighting/lit_world_recorder.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/cave/cave_fog.h"
@@ -113,12 +114,9 @@ struct FogFloor {
     lighting->setFloorMood(floor);
     anchor = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{0, 0});
     playerLight = std::make_shared<LightEffect>(anchor, 8, 0xFFFFFFFF);
-    CaveFogPorts f;
-    f.playerLight = [this] { return playerLight; };
-    f.playerPosition = [this] { return player; };
-    f.huntingGrounds = [this]() -> const std::vector<engine::e2d::Vector2>& { return grounds; };
-    f.daylight = [] { return 1.0; };
-    fog = std::make_shared<CaveFogLayer>(*lighting, std::move(f));
+    player = {-5000, -5000};
+    scene->sun = 1;
+    fog = std::make_shared<CaveFogLayer>(*lighting, scene);
   }
   void frame() {
     lighting->update(1.0 / 60);
@@ -135,9 +133,10 @@ struct FogFloor {
   LayerMatrix obstacles;
   std::shared_ptr<EnhancedLightingLayer> lighting;
   std::shared_ptr<engine::e2d::PositionComponent> anchor;
-  std::shared_ptr<LightEffect> playerLight;
-  engine::e2d::Vector2 player{-5000, -5000};
-  std::vector<engine::e2d::Vector2> grounds;
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  std::shared_ptr<LightEffect>& playerLight = scene->heroLight;
+  engine::gfx::Offset& player = scene->hero;
+  std::vector<engine::e2d::Vector2>& grounds = scene->grounds;
   std::shared_ptr<CaveFogLayer> fog;
 };
 

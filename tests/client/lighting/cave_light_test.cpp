@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "client/ambient/ambient_scene_recorder.h"
 #include "client/lighting/lit_world_recorder.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/cave/cave_light.h"
@@ -56,12 +57,9 @@ struct CaveFloor {
     lighting = std::make_shared<EnhancedLightingLayer>(sfx, litWorld(std::move(p)), moods);
     lighting->onMount();
     lighting->setFloorMood({std::nullopt, std::nullopt, -3, false, true, false});
-    CaveLightPorts c;
-    c.enabled = [this] { return caveOn; };
-    c.groundRows = [this] { return &ground; };
-    c.obstacleRows = [this] { return &obstacles; };
-    c.daylight = [this] { return daylight; };
-    cave = std::make_shared<CaveLightLayer>(*lighting, sfx, std::move(c));
+    scene->groundRows = &ground;
+    scene->obstacleRows = &obstacles;
+    cave = std::make_shared<CaveLightLayer>(*lighting, sfx, scene);
     frame();
     cave->setFloor(lighting->inCave(), -3, lighting->mood());
   }
@@ -75,9 +73,11 @@ struct CaveFloor {
   }
 
   Rect view = Rect::fromLTWH(0, 0, 1024, 1024);
-  bool lightingOn = true, caveOn = true;
-  double daylight = 1;
+  bool lightingOn = true;
   LayerMatrix ground, obstacles;
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  bool& caveOn = scene->caveLight;
+  double& hour = scene->clock;  // noon: full daylight over the cracks
   std::shared_ptr<const BiomeLightMoods> moods;
   Sfx sfx{[this] { return view; }};
   std::shared_ptr<EnhancedLightingLayer> lighting;
@@ -101,7 +101,7 @@ TEST(CaveLight, EachCrackGetsABeamAndAPoolThatGoesWithTheOption) {
   // Pool colour follows the daylight: alpha 51 at full, 20 at none.
   EXPECT_EQ(CaveLightLayer::poolArgb(1), 0x33D8E6FFu);
   EXPECT_EQ(CaveLightLayer::poolArgb(0), 0x14D8E6FFu);
-  f.daylight = 0;
+  f.hour = 0;  // midnight: none
   f.frame();
   EXPECT_EQ(f.cave->poolLights()[0]->baseColor, 0x14D8E6FFu);
   // The option off (or the whole lighting): the pools leave the dark alone.

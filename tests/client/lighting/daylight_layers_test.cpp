@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "client/ambient/ambient_scene_recorder.h"
 #include "components/game/sfx/daylight/daylight_layers.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/frame_digest.h"
@@ -24,17 +25,14 @@ struct Forest {
   explicit Forest(bool stepped = false) : items(40, 30), ground(40, 30), overlay(40, 30) {
     for (auto& c : ground.cells()) c = 3910;
     for (int64_t x = 0; x < 40; ++x) overlay.set(x, 5, 4200);
-    DaylightPorts p;
-    p.view = [this] { return view; };
-    p.level = [this] { return level; };
-    p.enabled = [this] { return on; };
-    p.hour = [this] { return hour; };
-    p.items = [this] { return &items; };
-    p.ground = [this] { return &ground; };
-    p.overlay = [this] { return &overlay; };
-    if (stepped) p.step = [this] { return step; };
-    sky = std::make_shared<DaylightLayer>(p);
-    floor = std::make_shared<DaylightGroundLayer>(p);
+    view = Rect::fromLTWH(1, 1, 640, 480);
+    hour = 12.5;
+    if (stepped) step = 0;
+    scene->itemRows = &items;
+    scene->groundRows = &ground;
+    scene->overlayRows = &overlay;
+    sky = std::make_shared<DaylightLayer>(scene);
+    floor = std::make_shared<DaylightGroundLayer>(scene);
     sky->setFloor(true, DaylightTone::normal());
     floor->setFloor(true, DaylightTone::normal());
   }
@@ -44,12 +42,13 @@ struct Forest {
       floor->update(1.0 / 60);
     }
   }
-  Rect view = Rect::fromLTWH(1, 1, 640, 480);
-  int level = 3;
-  bool on = true;
-  double hour = 12.5;
-  double step = 0;
   LayerMatrix items, ground, overlay;
+  std::shared_ptr<AmbientSceneRecorder> scene = std::make_shared<AmbientSceneRecorder>();
+  Rect& view = scene->shownView;
+  int& level = scene->level;
+  bool& on = scene->daylightOn;
+  double& hour = scene->clock;
+  std::optional<double>& step = scene->step;
   std::shared_ptr<DaylightLayer> sky;
   std::shared_ptr<DaylightGroundLayer> floor;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "components/game/sfx/screen/impact_feedback.h"
+#include "client/screen/screen_scene_recorder.h"
 #include "components/game/sfx/screen/screen_fx.h"
 
 namespace vorthune {
@@ -11,7 +12,7 @@ namespace {
 // A live post-process for the feedback to reach, and the switch the world
 // would give; both put back afterwards.
 struct LiveFx {
-  std::shared_ptr<ScreenFx> fx = std::make_shared<ScreenFx>(ScreenFxSources{});
+  std::shared_ptr<ScreenFx> fx = std::make_shared<ScreenFx>(std::make_shared<ScreenSceneRecorder>());
   bool on = true;
   LiveFx() {
     ScreenFx::setLive(fx);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/screen/screen_scene_recorder.h"
 #include "components/game/sfx/screen/screen_fx.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/frame_damage.h"
@@ -30,23 +31,14 @@ using engine::gfx::Paint;
 using engine::gfx::Path;
 using engine::gfx::Rect;
 
-// The six sources, set by each test.
-struct Inputs {
-  bool active = true;
-  int quality = 3;
-  double zoom = 1;
-  std::optional<Rect> window;
-  bool grade = true;
-  double lowHealth = 0;
-};
+// The scene's answers, set by each test.
+using Inputs = ScreenSceneRecorder;
 
 // A post-process over a stand-in world: a grey scene and a white HUD
 // square, each drawn only in its pass; every render is noted.
 class TestScreenFx : public ScreenFx {
  public:
-  explicit TestScreenFx(Inputs& in)
-      : ScreenFx({[&in] { return in.active; }, [&in] { return in.quality; }, [&in] { return in.zoom; },
-                  [&in] { return in.window; }, [&in] { return in.grade; }, [&in] { return in.lowHealth; }}) {}
+  explicit TestScreenFx(Inputs& in) : ScreenFx(borrowedScene(in)) {}
   std::vector<ScreenPass> passes;
   bool throwInScene = false;
 
@@ -75,9 +67,7 @@ struct Frame {
 // scene pass may move, and nothing in the HUD pass.
 class SquareScreenFx : public ScreenFx {
  public:
-  explicit SquareScreenFx(Inputs& in)
-      : ScreenFx({[&in] { return in.active; }, [&in] { return in.quality; }, [&in] { return in.zoom; },
-                  [&in] { return in.window; }, [&in] { return in.grade; }, [&in] { return in.lowHealth; }}) {}
+  explicit SquareScreenFx(Inputs& in) : ScreenFx(borrowedScene(in)) {}
   Rect square = Rect::fromLTWH(76, 52, 40, 40);
   Color color = Color::white();
   bool floor = true;
@@ -138,14 +128,23 @@ inline int differingFromWhole(const SquareScreenFx& fx, Inputs& in, const Image&
 // lamp as the base, a mote and a wash over the whole view as the top.
 class PartsScreenFx : public ScreenFx {
  public:
-  static ScreenFxSources sourcesOf(Inputs& in, bool inParts, const PartsScreenFx* self) {
-    ScreenFxSources s{[&in] { return in.active; }, [&in] { return in.quality; }, [&in] { return in.zoom; },
-                      [&in] { return in.window; }, [&in] { return in.grade; },   [&in] { return in.lowHealth; }};
-    s.scenesInParts = inParts;
-    s.weatherFalls = [self] { return self->drops > 0; };
-    return s;
-  }
-  PartsScreenFx(Inputs& in, bool inParts) : ScreenFx(sourcesOf(in, inParts, this)) {}
+  // The test's inputs, with weather falling while the world drops rain.
+  class Scene final : public ScreenFxScene {
+   public:
+    Scene(const Inputs& in, const int& drops) : _in(in), _drops(drops) {}
+    bool enhancedLighting() const override { return _in.enhancedLighting(); }
+    int watchdogLevel() const override { return _in.watchdogLevel(); }
+    double cameraZoom() const override { return _in.cameraZoom(); }
+    std::optional<Rect> screenWindow() const override { return _in.screenWindow(); }
+    bool gradeShown() const override { return _in.gradeShown(); }
+    double nearDeath() const override { return _in.nearDeath(); }
+    bool weatherFalls() const override { return _drops > 0; }
+
+   private:
+    const Inputs& _in;
+    const int& _drops;
+  };
+  PartsScreenFx(Inputs& in, bool inParts) : ScreenFx(std::make_shared<Scene>(in, drops), inParts) {}
   Rect lamp = Rect::fromLTWH(40, 30, 16, 16);
   Rect mote = Rect::fromLTWH(120, 90, 4, 4);
   double wash = 0.25;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/game/animation/damage_numbers.h"
+#include "client/screen/screen_scene_recorder.h"
 #include "components/game/sfx/screen/screen_fx.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -23,20 +24,11 @@ using engine::gfx::Image;
 using engine::gfx::Paint;
 using engine::gfx::Rect;
 
-struct Inputs {
-  int quality = 0;
-  bool grade = true;
-  double lowHealth = 0;
-  std::optional<Rect> window;
-};
-
 // A scene of stripes in many colours, some translucent, some white (where
 // a flash saturates), drawn in the scene pass only.
 class StripedScreenFx : public ScreenFx {
  public:
-  explicit StripedScreenFx(Inputs& in)
-      : ScreenFx({[] { return true; }, [&in] { return in.quality; }, [] { return 1.0; },
-                  [&in] { return in.window; }, [&in] { return in.grade; }, [&in] { return in.lowHealth; }}) {}
+  explicit StripedScreenFx(ScreenSceneRecorder& in) : ScreenFx(borrowedScene(in)) {}
 
  protected:
   void renderWorld(Canvas& canvas) override {
@@ -87,7 +79,7 @@ TEST(ScreenTint, OneWalkOfTheRowsLaysWhatTheSeparateDrawsLay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Ratio ratio(c.ratio);
-    Inputs in;
+    ScreenSceneRecorder in;
     in.quality = c.quality;
     in.grade = c.grade;
     in.lowHealth = c.lowHealth;

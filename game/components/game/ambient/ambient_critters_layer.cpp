@@ -11,14 +11,14 @@ using engine::gfx::Canvas;
 using engine::gfx::Rect;
 
 void AmbientCrittersSkyLayer::render(Canvas& canvas) {
-  if (!_owner.isActive() || !_owner._ports.view) return;
-  _owner.swarm().renderSky(canvas, _owner._ports.view());
+  if (!_owner.isActive()) return;
+  _owner.swarm().renderSky(canvas, _owner._scene->view());
 }
 
-AmbientCrittersLayer::AmbientCrittersLayer(AmbientCrittersPorts ports)
-    : Component(kPriority), _ports(std::move(ports)), _swarm(Rng(_ports.seed), _ports.sfx) {
-  _swarm.blocked = [this](int64_t x, int64_t y) { return at(_ports.obstacles ? _ports.obstacles() : nullptr, x, y) != 0; };
-  _swarm.wet = [this](int64_t x, int64_t y) { return at(_ports.water ? _ports.water() : nullptr, x, y) != 0; };
+AmbientCrittersLayer::AmbientCrittersLayer(std::shared_ptr<AmbientScene> scene, LightSources* sfx, uint64_t seed)
+    : Component(kPriority), _scene(std::move(scene)), _swarm(Rng(seed), sfx) {
+  _swarm.blocked = [this](int64_t x, int64_t y) { return at(_scene->obstacles(), x, y) != 0; };
+  _swarm.wet = [this](int64_t x, int64_t y) { return at(_scene->water(), x, y) != 0; };
   _swarm.voice.emplace([this](std::string_view key, double x, double y, double volume) { soundHook(key, x, y, volume); });
 }
 
@@ -38,11 +38,11 @@ void AmbientCrittersLayer::loadSheets() {
   }
 }
 
-bool AmbientCrittersLayer::isActive() const { return _activeFloor && _ports.enabled && _ports.enabled(); }
+bool AmbientCrittersLayer::isActive() const { return _activeFloor && _scene->wildlifeShown(); }
 
 double AmbientCrittersLayer::darkness() const {
   if (_underground) return 1;
-  if (_openSky) return _ports.nightFactor ? std::clamp(_ports.nightFactor(), 0.0, 1.0) : 0.0;
+  if (_openSky) return std::clamp(_scene->nightFactor(), 0.0, 1.0);
   return 0;
 }
 
@@ -72,38 +72,35 @@ void AmbientCrittersLayer::syncCensus(const Rect& view) {
   if (_lastWindow && *_lastWindow == w) return;
   _lastWindow = w;
   ++_censusCount;
-  const auto rows = [](const std::function<const LayerMatrix*()>& f) { return f ? f() : nullptr; };
-  _swarm.census = CritterCensus::take(_floorId.value_or(0), rows(_ports.ground), rows(_ports.items),
-                                      rows(_ports.water), w, _nodes, _openSky, _underground, rows(_ports.overlay));
+  _swarm.census = CritterCensus::take(_floorId.value_or(0), _scene->ground(), _scene->items(), _scene->water(), w,
+                                      _nodes, _openSky, _underground, _scene->overlay());
 }
 
 void AmbientCrittersLayer::update(double dt) {
-  if (isActive() && _ports.view) {
-    const Rect view = _ports.view();
+  if (isActive()) {
+    const Rect view = _scene->view();
     syncCensus(view);
-    const int quality = _ports.quality ? _ports.quality() : 3;
-    const engine::gfx::Offset player = _ports.player ? _ports.player() : engine::gfx::Offset{};
-    _swarm.update(quality, player, view, dt, darkness());
+    _swarm.update(_scene->quality(), _scene->player(), view, dt, darkness());
     return;
   }
   if (!_swarm.critters.empty() || _swarm.particles.count() > 0) _swarm.release();
 }
 
 void AmbientCrittersLayer::render(Canvas& canvas) {
-  if (!isActive() || !_ports.view) return;
-  _swarm.renderGround(canvas, _ports.view());
+  if (!isActive()) return;
+  _swarm.renderGround(canvas, _scene->view());
 }
 
 void AmbientCrittersLayer::onRemove() { _swarm.release(); }
 
 void AmbientCrittersLayer::soundHook(std::string_view key, double x, double y, double volume) {
-  if (!_floorId || !_ports.play) return;
+  if (!_floorId) return;
   SfxCue cue;
   cue.key = std::string(key);
   cue.at = SfxPos{*_floorId, x / 16 - 0.5, y / 16 - 0.5};
   cue.volume = volume;
   cue.exact = true;
-  _ports.play(cue);
+  _scene->play(cue);
 }
 
 }  // namespace vorthune

@@ -11,22 +11,11 @@
 #include <vector>
 
 #include "audio/sfx_director.h"
+#include "components/game/sfx/ambient_scene.h"
 #include "components/game/ambient/critter_swarm.h"
 #include "platform/engine2d/component.h"
 
 namespace vorthune {
-
-struct AmbientCrittersPorts {
-  std::function<engine::gfx::Rect()> view;  // the camera's visible world rectangle
-  std::function<bool()> enabled;            // the wildlife option
-  std::function<int()> quality;             // the frame watchdog's level, 3..0
-  std::function<const LayerMatrix*()> ground, items, overlay, water, obstacles;
-  std::function<engine::gfx::Offset()> player;  // the character's top-left point
-  std::function<double()> nightFactor;
-  std::function<void(const SfxCue&)> play;
-  LightSources* sfx = nullptr;
-  uint64_t seed = 0;
-};
 
 class AmbientCrittersLayer;
 
@@ -45,9 +34,9 @@ class AmbientCrittersLayer : public engine::e2d::Component {
   static constexpr int kPriority = -4;
   static constexpr int64_t kCensusMargin = 3;
 
-  explicit AmbientCrittersLayer(AmbientCrittersPorts ports);
-
-  const AmbientCrittersPorts& ports() const { return _ports; }
+  // Shown while the scene's wildlife option is on; `seed` gives the swarm
+  // its own draws.
+  AmbientCrittersLayer(std::shared_ptr<AmbientScene> scene, LightSources* sfx, uint64_t seed);
 
   // Loads every kind's sheet; a sheet that fails leaves its kind unseen.
   engine::Future<void> onLoad() override;
@@ -75,7 +64,7 @@ class AmbientCrittersLayer : public engine::e2d::Component {
   void soundHook(std::string_view key, double x, double y, double volume);
   static int64_t at(const LayerMatrix* m, int64_t x, int64_t y) { return m ? m->at(x, y) : 0; }
 
-  AmbientCrittersPorts _ports;
+  std::shared_ptr<AmbientScene> _scene;
   CritterSwarm _swarm;
   std::shared_ptr<AmbientCrittersSkyLayer> _sky;
   bool _activeFloor = false, _openSky = false, _underground = false;

@@ -14,7 +14,8 @@ using engine::gfx::Color;
 using engine::gfx::Paint;
 using engine::gfx::Rect;
 
-FootFxLayer::FootFxLayer(FootFxPorts ports) : Component(kPriority), _ports(std::move(ports)), _random(_ports.seed) {}
+FootFxLayer::FootFxLayer(std::shared_ptr<AmbientScene> scene, uint64_t seed)
+    : Component(kPriority), _scene(std::move(scene)), _random(seed) {}
 
 std::optional<FootKick> FootFxLayer::kickFor(int64_t ground, int64_t decor, bool water) {
   if (water) return FootKick::splash;
@@ -43,11 +44,8 @@ void FootFxLayer::puff(double ex, double ey, int n, uint32_t a, uint32_t b) {
 }
 
 void FootFxLayer::stepOff(int64_t x, int64_t y) {
-  const auto gid = [&](const std::function<const LayerMatrix*()>& f) -> int64_t {
-    const LayerMatrix* m = f ? f() : nullptr;
-    return m ? m->at(x, y) : 0;
-  };
-  const auto kick = kickFor(gid(_ports.ground), gid(_ports.items), gid(_ports.water) > 0);
+  const auto gid = [&](const LayerMatrix* m) -> int64_t { return m ? m->at(x, y) : 0; };
+  const auto kick = kickFor(gid(_scene->ground()), gid(_scene->items()), gid(_scene->water()) > 0);
   if (!kick) return;
   const double ex = double(x) * 16 + 8, ey = double(y) * 16 + 14;
   switch (*kick) {
@@ -99,13 +97,12 @@ void FootFxLayer::advance(double dt) {
 
 void FootFxLayer::update(double dt) {
   advance(dt);
-  const bool on = _ports.enabled && _ports.enabled() && (_ports.level ? _ports.level() : 3) > 0;
-  if (!on || !_ports.visitBodies) {
+  if (!_scene->footstepsShown() || _scene->quality() <= 0) {
     _last.clear();
     return;
   }
   _seen.clear();
-  _ports.visitBodies([this](const FootBody& b) {
+  _scene->forEachShownBody([this](const FootBody& b) {
     const TileXY now{int64_t(std::floor((b.x + b.w / 2) / 16)), int64_t(std::floor((b.y + b.h / 2) / 16))};
     _seen.push_back({b.id, now, uint32_t(_seen.size())});
   });
@@ -143,7 +140,7 @@ int FootFxLayer::ringAlpha(uint32_t argb, double c) {
 }
 
 void FootFxLayer::render(Canvas& canvas) {
-  if (_count == 0 || !(_ports.enabled && _ports.enabled())) return;
+  if (_count == 0 || !_scene->footstepsShown()) return;
   _batch.clear();
   Paint ring = Paint::stroke(Color::white(), 1);
   ring.antiAlias = false;

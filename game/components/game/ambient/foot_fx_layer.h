@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "components/game/sfx/ambient_scene.h"
 #include "components/game/sfx/rect_batch.h"
 #include "core/rng.h"
 #include "platform/engine2d/component.h"
@@ -26,23 +28,13 @@ struct FootBody {
   double x = 0, y = 0, w = 16, h = 16;
 };
 
-struct FootFxPorts {
-  // Calls the function for every shown body of the viewed floor near the view.
-  std::function<void(const std::function<void(const FootBody&)>&)> visitBodies;
-  std::function<int()> level;     // detail 0..3
-  std::function<bool()> enabled;  // the footsteps option
-  std::function<const LayerMatrix*()> ground, items, water;
-  uint64_t seed = 0;
-};
-
 class FootFxLayer : public engine::e2d::Component {
  public:
   static constexpr int kPriority = -5;
   static constexpr size_t kCapacity = 220;
 
-  explicit FootFxLayer(FootFxPorts ports);
-
-  const FootFxPorts& ports() const { return _ports; }
+  // Shown while the scene's footsteps option is on and its quality above 0.
+  FootFxLayer(std::shared_ptr<AmbientScene> scene, uint64_t seed);
 
   static std::optional<FootKick> kickFor(int64_t ground, int64_t decor, bool water);
 
@@ -70,7 +62,7 @@ class FootFxLayer : public engine::e2d::Component {
   void puff(double ex, double ey, int n, uint32_t a, uint32_t b);
   void advance(double dt);
 
-  FootFxPorts _ports;
+  std::shared_ptr<AmbientScene> _scene;
   Rng _random;
   std::array<Particle, kCapacity> _pool{};
   size_t _count = 0;

@@ -4,9 +4,11 @@
 // placed once per tile window and drawn as tinted copies of one sprite in a
 // single atlas draw.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "components/game/sfx/ambient_scene.h"
 #include "components/game/ambient/critter_census.h"
 #include "components/game/ambient/haunt_analysis.h"
 #include "platform/engine2d/component.h"
@@ -17,14 +19,6 @@
 
 namespace vorthune {
 
-struct HallowmereFogPorts {
-  std::function<engine::gfx::Rect()> view;
-  std::function<bool()> enabled;  // the fog option
-  std::function<const LayerMatrix*()> ground, water;
-  std::function<int()> level;  // detail 0..3
-  std::function<double()> nightFactor;
-};
-
 class HallowmereFogLayer : public engine::e2d::Component {
  public:
   static constexpr int kPriority = 26;
@@ -32,12 +26,11 @@ class HallowmereFogLayer : public engine::e2d::Component {
 
   using DriftVisitor = std::function<void(double x, double y, double radius, double pulse, const FogPatch& patch)>;
 
-  explicit HallowmereFogLayer(HallowmereFogPorts ports) : Component(kPriority), _ports(std::move(ports)) {}
-
-  const HallowmereFogPorts& ports() const { return _ports; }
+  // Shown on a haunted floor while the scene's fog option is on.
+  explicit HallowmereFogLayer(std::shared_ptr<AmbientScene> scene) : Component(kPriority), _scene(std::move(scene)) {}
 
   void setFloor(bool haunted, bool instance);
-  bool isActive() const { return _haunted && _ports.enabled && _ports.enabled(); }
+  bool isActive() const { return _haunted && _scene->fogShown(); }
   double darkness() const;
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
@@ -56,7 +49,7 @@ class HallowmereFogLayer : public engine::e2d::Component {
   void sync(const engine::gfx::Rect& view);
   const engine::gfx::Image* sprite();
 
-  HallowmereFogPorts _ports;
+  std::shared_ptr<AmbientScene> _scene;
   bool _haunted = false, _instance = false;
   double _t = 0;
   std::optional<TileWindow> _key;

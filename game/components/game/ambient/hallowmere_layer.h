@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "components/game/sfx/ambient_scene.h"
 #include "components/game/ambient/critter_census.h"
 #include "components/game/ambient/haunt_analysis.h"
 #include "components/game/ambient/night_wisps.h"
@@ -78,32 +79,14 @@ class FogEyes {
   Rng _random;
 };
 
-struct HallowmerePorts {
-  std::function<engine::gfx::Rect()> view;
-  std::function<bool()> enabled;  // the haunts option
-  std::function<const LayerMatrix*()> ground, items, overlay, water;
-  std::function<int()> level;  // detail 0..3
-  std::function<engine::gfx::Offset()> player;  // px, top-left
-  std::function<void()> thunder;
-  std::function<bool()> rainShown;
-  std::function<double()> nightFactor;
-  // The sea fog glow drifts as the fog layer's patches do.
-  std::function<void(const std::vector<FogPatch>&, const engine::gfx::Rect&,
-                     const std::function<void(double, double, double, double, const FogPatch&)>&, double)>
-      drift;
-  LightSources* sfx = nullptr;
-  uint64_t seed = 0;
-};
-
 class HallowmereLayer : public engine::e2d::Component {
  public:
   static constexpr int kPriority = 102;
   static constexpr size_t kMaxFlameLights = 16;
   static constexpr size_t kParticles = 256;
 
-  explicit HallowmereLayer(HallowmerePorts ports);
-
-  const HallowmerePorts& ports() const { return _ports; }
+  // Shown on a haunted floor while the scene's haunts option is on.
+  HallowmereLayer(std::shared_ptr<AmbientScene> scene, LightSources* sfx, uint64_t seed);
 
   void setFloor(bool haunted, bool instance);
   bool isActive() const;
@@ -157,7 +140,8 @@ class HallowmereLayer : public engine::e2d::Component {
   void drawBeams(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, double darkness);
   void drawGlows(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, double darkness);
 
-  HallowmerePorts _ports;
+  std::shared_ptr<AmbientScene> _scene;
+  LightSources* _sfx;
   bool _haunted = false, _instance = false;
   double _t = 0;
   std::optional<TileWindow> _key;

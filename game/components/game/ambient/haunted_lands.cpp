@@ -211,13 +211,13 @@ void HallowmereFogLayer::setFloor(bool haunted, bool instance) {
 
 double HallowmereFogLayer::darkness() const {
   if (_instance) return 1;
-  return _ports.nightFactor ? std::clamp(_ports.nightFactor(), 0.0, 1.0) : 0.0;
+  return std::clamp(_scene->nightFactor(), 0.0, 1.0);
 }
 
 void HallowmereFogLayer::update(double dt) {
-  if (!isActive() || !_ports.view) return;
+  if (!isActive()) return;
   _t += dt;
-  sync(_ports.view());
+  sync(_scene->view());
 }
 
 void HallowmereFogLayer::sync(const Rect& view) {
@@ -225,9 +225,9 @@ void HallowmereFogLayer::sync(const Rect& view) {
   if (_key && *_key == w) return;
   _key = w;
   ++_placements;
-  const bool high = (_ports.level ? _ports.level() : 3) > 1;
-  const LayerMatrix* ground = _ports.ground ? _ports.ground() : nullptr;
-  const LayerMatrix* water = _ports.water ? _ports.water() : nullptr;
+  const bool high = _scene->quality() > 1;
+  const LayerMatrix* ground = _scene->ground();
+  const LayerMatrix* water = _scene->water();
   const FogField field = FogField::build(ground, water, w.left, w.top, w.right, w.bottom);
   std::vector<FogPatch> sea = field.placeSeaFog(high ? 220 : 110, w.left, w.top, w.right, w.bottom);
   _patches = HallowmereHaunt::placeFog(ground, water, high ? 160 : 80, w.left, w.top, w.right, w.bottom);
@@ -273,10 +273,10 @@ const engine::gfx::Image* HallowmereFogLayer::sprite() {
 }
 
 void HallowmereFogLayer::render(Canvas& canvas) {
-  if (!isActive() || _patches.empty() || !_ports.view) return;
+  if (!isActive() || _patches.empty()) return;
   const engine::gfx::Image* img = sprite();
   if (!img) return;
-  const Rect view = _ports.view();
+  const Rect view = _scene->view();
   const double dark = darkness();
   _transforms.clear();
   _sources.clear();
@@ -398,22 +398,23 @@ void FogEyes::reset() {
   wait = 8 + 12 * _random.nextDouble();
 }
 
-HallowmereLayer::HallowmereLayer(HallowmerePorts ports)
+HallowmereLayer::HallowmereLayer(std::shared_ptr<AmbientScene> scene, LightSources* sfx, uint64_t seed)
     : Component(kPriority),
-      _ports(std::move(ports)),
-      _random(_ports.seed),
-      _particles(kParticles, uint32_t(_ports.seed * 31 + 7)),
-      _eyes(Rng(_ports.seed + 1)),
-      _draft(Rng(_ports.seed + 2)),
-      _swarm(Rng(_ports.seed + 3), _ports.sfx, kHauntPalette) {
+      _scene(std::move(scene)),
+      _sfx(sfx),
+      _random(seed),
+      _particles(kParticles, uint32_t(seed * 31 + 7)),
+      _eyes(Rng(seed + 1)),
+      _draft(Rng(seed + 2)),
+      _swarm(Rng(seed + 3), sfx, kHauntPalette) {
   _lightning.nextStrike = 5.5 + 15 * rnd();
 }
 
-bool HallowmereLayer::isActive() const { return _haunted && _ports.enabled && _ports.enabled(); }
+bool HallowmereLayer::isActive() const { return _haunted && _scene->hauntsShown(); }
 
 double HallowmereLayer::darkness() const {
   if (_instance) return 1;
-  return _ports.nightFactor ? clamp01(_ports.nightFactor()) : 0;
+  return clamp01(_scene->nightFactor());
 }
 
 void HallowmereLayer::setFloor(bool haunted, bool instance) {
@@ -424,7 +425,7 @@ void HallowmereLayer::setFloor(bool haunted, bool instance) {
 
 void HallowmereLayer::releaseLights() {
   for (FlameLight& l : _flameLights)
-    if (_ports.sfx) _ports.sfx->removeLightSource(l.light);
+    if (_sfx) _sfx->removeLightSource(l.light);
   _flameLights.clear();
 }
 
@@ -471,9 +472,8 @@ void HallowmereLayer::sync(const Rect& view) {
   const TileWindow w = TileWindow::around(view, 3);
   if (_key && *_key == w) return;
   _key = w;
-  const auto rows = [](const std::function<const LayerMatrix*()>& f) { return f ? f() : nullptr; };
-  const LayerMatrix *ground = rows(_ports.ground), *items = rows(_ports.items), *overlay = rows(_ports.overlay),
-                    *water = rows(_ports.water);
+  const LayerMatrix *ground = _scene->ground(), *items = _scene->items(), *overlay = _scene->overlay(),
+                    *water = _scene->water();
   const auto cells = [&](const LayerMatrix* m, GidTest test, size_t limit) {
     return HallowmereHaunt::cellsWhere(m, test, w.left, w.top, w.right, w.bottom, limit);
   };
@@ -489,7 +489,7 @@ void HallowmereLayer::sync(const Rect& view) {
     for (const TileXY& c : cells(m, &hlHasFlame, 32)) _flames.push_back({c, HallowmereSpook::soulFlameFor(m->at(c.x, c.y))});
   rebuildFlameLights(view);
   const FogField field = FogField::build(ground, water, w.left, w.top, w.right, w.bottom);
-  const int detail = _ports.level ? _ports.level() : 3;
+  const int detail = _scene->quality();
   _seaFog = field.placeSeaFog(detail < 2 ? 110 : 220, w.left, w.top, w.right, w.bottom);
   _deep = field.deepCells(w.left + 3, w.top + 3, w.right - 3, w.bottom - 3);
 }
@@ -513,7 +513,7 @@ void HallowmereLayer::rebuildFlameLights(const Rect& view) {
         engine::e2d::Vector2{16, 16});
     l.light = std::make_shared<LightEffect>(l.anchor, f.flame->lightRadius, argbAtAlpha(f.flame->core, 0.34), true);
     l.seed = double(HallowmereHaunt::_hash(f.at.x, f.at.y, 11) % 1000) / 1000;
-    if (_ports.sfx) _ports.sfx->registerLightSource(l.light);
+    if (_sfx) _sfx->registerLightSource(l.light);
     _flameLights.push_back(std::move(l));
   }
 }
@@ -526,7 +526,7 @@ void HallowmereLayer::updateLightning(double dt, double darkness) {
   Lightning& l = _lightning;
   if (l.thunder >= 0) {
     l.thunder -= dt;
-    if (l.thunder < 0 && _ports.thunder) _ports.thunder();
+    if (l.thunder < 0) _scene->thunder();
   }
   if (l.flash > 0) l.flash = std::max(0.0, l.flash - dt / 0.22);
   if (l.afterglow > 0) l.afterglow = std::max(0.0, l.afterglow - dt / 2.5);
@@ -537,7 +537,7 @@ void HallowmereLayer::updateLightning(double dt, double darkness) {
       l.reflash = -1;
     }
   }
-  const bool raining = !_instance && _ports.rainShown && _ports.rainShown();
+  const bool raining = !_instance && _scene->rainShown();
   if (darkness < 0.3 && !raining) return;
   l.nextStrike -= dt;
   if (l.nextStrike > 0) return;
@@ -595,16 +595,16 @@ void HallowmereLayer::emitSpores(int detail, double dt, double darkness) {
 }
 
 void HallowmereLayer::update(double dt) {
-  if (!isActive() || !_ports.view) {
+  if (!isActive()) {
     if (!_swarm.wisps.empty() || _particles.count() > 0) reset();
     return;
   }
   _t += dt;
-  const Rect view = _ports.view();
+  const Rect view = _scene->view();
   sync(view);
   const double dark = darkness();
-  const int detail = _ports.level ? _ports.level() : 3;
-  const Offset player = _ports.player ? _ports.player() : Offset{};
+  const int detail = _scene->quality();
+  const Offset player = _scene->player();
   _swarm.update(detail, player, view, dt, dark, _lightning.flash);
   updateLightning(dt, dark);
   _draft.update(dt, view, dark);
@@ -695,8 +695,8 @@ void HallowmereLayer::drawGlows(Canvas& canvas, const Rect& view, double darknes
     _glows.push(x, y - 1, 5, Color(0xFFE6F6FF).withOpacity(clamp01(0.5 * v)), GlowAtlas::kCore);
   }
   const double seaA = 0.05 * darkness;
-  if (seaA > 0.002 && _ports.drift)
-    _ports.drift(
+  if (seaA > 0.002)
+    HallowmereFogLayer::forEachDrifting(
         _seaFog, view,
         [&](double x, double y, double r, double pulse, const FogPatch& p) {
           _glows.push(x, y, 1.2 * r, Color(0xFF8FB4AC).withOpacity(clamp01(seaA * pulse * p.strength)));
@@ -715,8 +715,8 @@ void HallowmereLayer::drawGlows(Canvas& canvas, const Rect& view, double darknes
 }
 
 void HallowmereLayer::render(Canvas& canvas) {
-  if (!isActive() || !_ports.view) return;
-  const Rect view = _ports.view();
+  if (!isActive()) return;
+  const Rect view = _scene->view();
   const double dark = darkness();
   drawBeams(canvas, view, dark);
   drawGlows(canvas, view, dark);

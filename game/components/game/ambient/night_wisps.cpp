@@ -204,8 +204,9 @@ void WispSwarm::release() {
 
 // ---- the layer
 
-NightWispsLayer::NightWispsLayer(NightWispsPorts ports)
-    : Component(kPriority), _ports(std::move(ports)), _swarm(Rng(_ports.seed), _ports.sfx) {}
+NightWispsLayer::NightWispsLayer(std::shared_ptr<AmbientScene> scene, LightSources* sfx, uint64_t seed,
+                                 bool onLightSteps)
+    : Component(kPriority), _scene(std::move(scene)), _onLightSteps(onLightSteps), _swarm(Rng(seed), sfx) {}
 
 std::optional<std::string> NightWispsLayer::landFor(int64_t floorId, bool openSky) {
   if (!openSky) return std::nullopt;
@@ -231,19 +232,19 @@ void NightWispsLayer::setNodes(std::vector<AmbientSpawnNode> nodes) {
   _lastWindow.reset();
 }
 
-bool NightWispsLayer::isActive() const { return _ports.enabled && _ports.enabled() && (_land || _grove); }
+bool NightWispsLayer::isActive() const { return _scene->wildlifeShown() && (_land || _grove); }
 
 double NightWispsLayer::darkness() const {
   if (_underground) return 1;
-  return _ports.nightFactor ? clamp01(_ports.nightFactor()) : 0;
+  return clamp01(_scene->nightFactor());
 }
 
 void NightWispsLayer::syncCells(const Rect& view) {
   const TileWindow w = TileWindow::around(view, 3);
   if (_lastWindow && *_lastWindow == w) return;
   _lastWindow = w;
-  const LayerMatrix* ground = _ports.ground ? _ports.ground() : nullptr;
-  const LayerMatrix* water = _ports.water ? _ports.water() : nullptr;
+  const LayerMatrix* ground = _scene->ground();
+  const LayerMatrix* water = _scene->water();
   std::vector<TileXY> grove = WispGroves::cells(ground, w, _nodes);
   if (grove.size() > 11) {
     _grove = true;
@@ -268,25 +269,22 @@ void NightWispsLayer::syncCells(const Rect& view) {
 }
 
 void NightWispsLayer::update(double dt) {
-  const bool enabled = _ports.enabled && _ports.enabled();
-  if (enabled && _ports.view) syncCells(_ports.view());
-  if (isActive() && _ports.view) {
-    if (!_ports.onLightSteps) advance(dt);
+  if (_scene->wildlifeShown()) syncCells(_scene->view());
+  if (isActive()) {
+    if (!_onLightSteps) advance(dt);
     return;
   }
   if (!_swarm.wisps.empty() || _swarm.particles.count() > 0) _swarm.release();
 }
 
 void NightWispsLayer::advance(double dt) {
-  if (!isActive() || !_ports.view) return;
-  const int quality = _ports.quality ? _ports.quality() : 3;
-  const Offset player = _ports.player ? _ports.player() : Offset{};
-  _swarm.update(quality, player, _ports.view(), dt, darkness());
+  if (!isActive()) return;
+  _swarm.update(_scene->quality(), _scene->player(), _scene->view(), dt, darkness());
 }
 
 void NightWispsLayer::render(Canvas& canvas) {
-  if (!isActive() || !_ports.view) return;
-  _swarm.render(canvas, _ports.view());
+  if (!isActive()) return;
+  _swarm.render(canvas, _scene->view());
 }
 
 }  // namespace vorthune

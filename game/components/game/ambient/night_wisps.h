@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/sfx/ambient_scene.h"
 #include "components/game/ambient/critter_census.h"
 #include "components/game/lighting/enhanced_particle_field.h"
 #include "components/game/sfx/light_effect.h"
@@ -96,28 +97,15 @@ class WispSwarm {
   RectBatch _batch;
 };
 
-struct NightWispsPorts {
-  std::function<engine::gfx::Rect()> view;
-  std::function<bool()> enabled;  // the wildlife option
-  std::function<int()> quality;
-  std::function<const LayerMatrix*()> ground, water;
-  std::function<engine::gfx::Offset()> player;
-  std::function<double()> nightFactor;
-  LightSources* sfx = nullptr;
-  uint64_t seed = 0;
-  // Moved by `advance` on the lighting's particle steps (which a still view
-  // rests between) rather than each frame.
-  bool onLightSteps = false;
-};
-
 class NightWispsLayer : public engine::e2d::Component {
  public:
   static constexpr int kPriority = 102;
   static constexpr size_t kMarshLimit = 512;
 
-  explicit NightWispsLayer(NightWispsPorts ports);
-
-  const NightWispsPorts& ports() const { return _ports; }
+  // Shown while the scene's wildlife option is on. With `onLightSteps` the
+  // swarm moves by `advance` on the lighting's particle steps (which a still
+  // view rests between) rather than each frame.
+  NightWispsLayer(std::shared_ptr<AmbientScene> scene, LightSources* sfx, uint64_t seed, bool onLightSteps = false);
 
   // The land whose wisps a floor shows: open sky, a land, not haunted.
   static std::optional<std::string> landFor(int64_t floorId, bool openSky);
@@ -130,7 +118,7 @@ class NightWispsLayer : public engine::e2d::Component {
 
   void update(double dt) override;
   // Moves the swarm by `dt` (each frame from `update`, or on the lighting's
-  // steps when the ports say so).
+  // steps when built so).
   void advance(double dt);
   void render(engine::gfx::Canvas& canvas) override;
   void onRemove() override { _swarm.release(); }
@@ -140,7 +128,8 @@ class NightWispsLayer : public engine::e2d::Component {
  private:
   void syncCells(const engine::gfx::Rect& view);
 
-  NightWispsPorts _ports;
+  std::shared_ptr<AmbientScene> _scene;
+  bool _onLightSteps;
   WispSwarm _swarm;
   std::optional<std::string> _land;
   bool _underground = false;

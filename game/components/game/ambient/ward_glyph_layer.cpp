@@ -155,14 +155,14 @@ std::pair<double, double> WardSparks::positionOf(size_t i, const std::vector<con
 
 // ---- the layer
 
-WardGlyphLayer::WardGlyphLayer(WardGlyphPorts ports)
-    : Component(kPriority), _ports(std::move(ports)), _sparks(_ports.seed ^ 0x3A2D5u) {
+WardGlyphLayer::WardGlyphLayer(std::shared_ptr<AmbientScene> scene, LightSources* sfx, uint64_t seed)
+    : Component(kPriority), _scene(std::move(scene)), _sfx(sfx), _sparks(seed ^ 0x3A2D5u) {
   _glow = std::make_shared<WardGlyphGlow>(*this);
 }
 
-int WardGlyphLayer::_detail() const { return _ports.level ? std::clamp(_ports.level(), 0, 3) : 3; }
+int WardGlyphLayer::_detail() const { return std::clamp(_scene->quality(), 0, 3); }
 
-double WardGlyphLayer::nightFactor() const { return _ports.nightFactor ? clamp01(_ports.nightFactor()) : 0; }
+double WardGlyphLayer::nightFactor() const { return clamp01(_scene->nightFactor()); }
 
 void WardGlyphLayer::setFloor(int64_t floorId) {
   _rings = WardGlyphs::onFloor(floorId);
@@ -171,17 +171,15 @@ void WardGlyphLayer::setFloor(int64_t floorId) {
   _viewCells.clear();
   _sparks.clear();
   releaseLights();
-  if (!_ports.sfx) return;
-  if (hasWards())
-    _ports.sfx->addDarknessMaskPainter(this, [this](Canvas& c, const Rect& v) { paintMask(c, v); });
-  else
-    _ports.sfx->removeDarknessMaskPainter(this);
+  if (!_sfx) return;
+  if (hasWards()) _sfx->addDarknessMaskPainter(this, [this](Canvas& c, const Rect& v) { paintMask(c, v); });
+  else _sfx->removeDarknessMaskPainter(this);
 }
 
 const std::vector<WardCell>& WardGlyphLayer::drawnCells() {
   if (_drawn) return *_drawn;
-  const LayerMatrix* water = _ports.water ? _ports.water() : nullptr;
-  const LayerMatrix* obstacles = _ports.obstacles ? _ports.obstacles() : nullptr;
+  const LayerMatrix* water = _scene->water();
+  const LayerMatrix* obstacles = _scene->obstacles();
   std::vector<WardCell> cells;
   for (size_t i = 0; i < _rings.size(); ++i)
     for (const TileXY& c : _rings[i]->cells())
@@ -230,7 +228,7 @@ void WardGlyphLayer::placeLights(const Rect& view, size_t budget) {
       l.anchor = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{0, 0},
                                                                   engine::e2d::Vector2{16, 16});
       l.light = std::make_shared<LightEffect>(l.anchor, 0, argbAtAlpha(kRuneArgb, 0.22), true);
-      if (_ports.sfx) _ports.sfx->registerLightSource(l.light);
+      if (_sfx) _sfx->registerLightSource(l.light);
       _lights.push_back(std::move(l));
     }
   }
@@ -248,14 +246,14 @@ void WardGlyphLayer::placeLights(const Rect& view, size_t budget) {
 }
 
 void WardGlyphLayer::releaseLights() {
-  if (_ports.sfx)
-    for (const SparkLight& l : _lights) _ports.sfx->removeLightSource(l.light);
+  if (_sfx)
+    for (const SparkLight& l : _lights) _sfx->removeLightSource(l.light);
   _lights.clear();
 }
 
 void WardGlyphLayer::onRemove() {
   releaseLights();
-  if (_ports.sfx) _ports.sfx->removeDarknessMaskPainter(this);
+  if (_sfx) _sfx->removeDarknessMaskPainter(this);
 }
 
 void WardGlyphLayer::paintMask(Canvas& canvas, const Rect& view) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "components/game/ambient/critter_census.h"
+#include "components/game/sfx/ambient_scene.h"
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/light_effect.h"
 #include "components/game/sfx/rect_batch.h"
@@ -72,16 +73,6 @@ class WardSparks {
   double _debt = 0;
 };
 
-struct WardGlyphPorts {
-  std::function<engine::gfx::Rect()> view;
-  std::function<bool()> enhanced;  // the enhanced lighting switch
-  std::function<const LayerMatrix*()> water, obstacles;
-  std::function<int()> level;  // detail 0..3
-  std::function<double()> nightFactor;
-  LightSources* sfx = nullptr;
-  uint64_t seed = 0;
-};
-
 class WardGlyphLayer;
 
 class WardGlyphGlow : public engine::e2d::Component {
@@ -106,9 +97,9 @@ class WardGlyphLayer : public engine::e2d::Component {
   static constexpr size_t kMaxLights = 24;
   static constexpr uint32_t kRuneArgb = 0xFF4FF5DC;
 
-  explicit WardGlyphLayer(WardGlyphPorts ports);
-
-  const WardGlyphPorts& ports() const { return _ports; }
+  // The runes show wherever a ring lies; their glow and sparks while the
+  // scene's enhanced lighting is on.
+  WardGlyphLayer(std::shared_ptr<AmbientScene> scene, LightSources* sfx, uint64_t seed);
 
   void setFloor(int64_t floorId);
   bool hasWards() const { return !_rings.empty(); }
@@ -119,7 +110,7 @@ class WardGlyphLayer : public engine::e2d::Component {
   int _detail() const;
   double time() const { return _t; }
   double nightFactor() const;
-  engine::gfx::Rect _viewRect() const { return _ports.view ? _ports.view() : engine::gfx::Rect{}; }
+  engine::gfx::Rect _viewRect() const { return _scene->view(); }
 
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
@@ -143,13 +134,14 @@ class WardGlyphLayer : public engine::e2d::Component {
   const GlowBatch& maskBatch() const { return _mask; }
 
  private:
-  bool enhanced() const { return _ports.enhanced && _ports.enhanced(); }
+  bool enhanced() const { return _scene->enhancedLighting(); }
   void syncView(const engine::gfx::Rect& view);
   void placeLights(const engine::gfx::Rect& view, size_t budget);
   void releaseLights();
   void collect(uint32_t argb, double alpha, double dy, bool clear, const engine::gfx::Rect& view);
 
-  WardGlyphPorts _ports;
+  std::shared_ptr<AmbientScene> _scene;
+  LightSources* _sfx;
   std::vector<const WardRing*> _rings;
   std::optional<std::vector<WardCell>> _drawn;
   std::vector<WardCell> _uncached;

@@ -369,6 +369,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class ReplicaSite;
   // The world as its enhanced lighting reads it (solo_world_ambience.cpp).
   class LitSoloWorld;
+  // The world as its ambient layers read it (solo_world_ambience.cpp).
+  class AmbientSoloScene;
   // The world as its floor preparation sees it (solo_world_floors.cpp).
   class FloorSimSite;
   // The world as the other players' figures see it (solo_world_replication.cpp).
@@ -459,7 +461,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // the lanterns' gutters on the overlay (solo_world_ambience.cpp).
   engine::Future<void> buildAmbientLayers(MyWorld& world);
   // The floor's ambient life, over the lighting the layers above built.
-  engine::Future<void> buildAmbientLife(MyWorld& world);
+  engine::Future<void> buildAmbientLife(MyWorld& world, std::shared_ptr<AmbientScene> scene);
   // The hero's walk into an NPC's talk range (solo_world_npcs.cpp).
   NpcTalkWalker heroTalkWalker();
   void buildScreenFx(MyWorld& world);

@@ -10,29 +10,48 @@
 
 namespace vorthune {
 
-void SoloWorld::buildScreenFx(MyWorld& world) {
-  GameCamera* camera = world.camera;
-  ScreenFxSources s;
-  s.active = [] { return gameUiSettings().enhancedLightning; };
-  s.scenesInParts = true;  // the world and its lighting layer draw the parts asked for
-  s.weatherFalls = [l = std::weak_ptr<EnhancedLightingLayer>(_lighting)] {
-    const auto layer = l.lock();
-    return layer && layer->active() && layer->weather().weather() > 0;
-  };
-  // Held weakly: the camera may keep drawing through this after the world.
-  s.quality = [l = std::weak_ptr<EnhancedLightingLayer>(_lighting)] {
-    const auto layer = l.lock();
+namespace {
+
+// The post-process's world: the camera's zoom and letterbox, the lighting's
+// level and weather, the hero's health. The camera may keep drawing
+// through the post-process after this world, so the lighting and the hero
+// are held weakly.
+class ScreenSoloScene final : public ScreenFxScene {
+ public:
+  ScreenSoloScene(GameCamera* camera, std::weak_ptr<EnhancedLightingLayer> lighting, std::weak_ptr<Character> hero)
+      : _camera(camera), _lighting(std::move(lighting)), _hero(std::move(hero)) {}
+  bool enhancedLighting() const override { return gameUiSettings().enhancedLightning; }
+  int watchdogLevel() const override {
+    const auto layer = _lighting.lock();
     return layer ? layer->watchdog.level : 3;
-  };
-  s.zoom = [camera] { return camera ? camera->zoom() : 1.0; };
-  s.screenWindow = [camera] { return camera ? camera->screenWindow() : std::nullopt; };
-  s.gradeEnabled = [] { return gameUiSettings().lightingEffect(LightingEffect::colorGrade); };
-  s.lowHealth = [weak = std::weak_ptr<Character>(_hero)] {
-    const auto h = weak.lock();
+  }
+  double cameraZoom() const override { return _camera ? _camera->zoom() : 1.0; }
+  std::optional<engine::gfx::Rect> screenWindow() const override {
+    return _camera ? _camera->screenWindow() : std::nullopt;
+  }
+  bool gradeShown() const override { return gameUiSettings().lightingEffect(LightingEffect::colorGrade); }
+  double nearDeath() const override {
+    const auto h = _hero.lock();
     if (!h || !gameUiSettings().lightingEffect(LightingEffect::lowHealth)) return 0.0;
     return lowHealthLevel(h->dying(), double(h->hitPoints), double(h->maxHitPoints));
-  };
-  _screenFx = std::make_shared<ScreenFx>(std::move(s));
+  }
+  bool weatherFalls() const override {
+    const auto layer = _lighting.lock();
+    return layer && layer->active() && layer->weather().weather() > 0;
+  }
+
+ private:
+  GameCamera* _camera;
+  std::weak_ptr<EnhancedLightingLayer> _lighting;
+  std::weak_ptr<Character> _hero;
+};
+
+}  // namespace
+
+void SoloWorld::buildScreenFx(MyWorld& world) {
+  GameCamera* camera = world.camera;
+  // The world and its lighting layer draw the parts asked for.
+  _screenFx = std::make_shared<ScreenFx>(std::make_shared<ScreenSoloScene>(camera, _lighting, _hero), true);
   if (camera) camera->setPostProcess(_screenFx);
   ScreenFx::setLive(_screenFx);
   ImpactFeedback::enabled() = [] { return gameUiSettings().lightingEffect(LightingEffect::impact); };

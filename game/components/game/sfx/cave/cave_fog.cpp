@@ -171,14 +171,14 @@ double CaveFogField::playerClear(double distance, double reach) {
 }
 
 bool CaveFogLayer::isActive() const {
-  if (_ports.enabled && !_ports.enabled()) return false;
+  if (!_scene->caveFogShown()) return false;
   if (!_lighting.active() || _lighting.watchdog.level <= 0) return false;
   if (_lighting.inCave()) return true;
-  return _lighting.outdoors() && _ports.huntingGrounds && !_ports.huntingGrounds().empty();
+  return _lighting.outdoors() && !_scene->huntingGrounds().empty();
 }
 
 double CaveFogLayer::playerLightReach() const {
-  const auto light = _ports.playerLight ? _ports.playerLight() : nullptr;
+  const auto light = _scene->playerLight();
   if (!light) return 0.01;
   const double r = light->radius;
   if (std::isnan(r)) return 0.01;  // a non-number radius reaches nothing
@@ -199,16 +199,15 @@ void CaveFogLayer::rebuild() {
     _keyValid = false;
     return;
   }
-  const engine::e2d::Vector2 pos = _ports.playerPosition ? _ports.playerPosition() : engine::e2d::Vector2{};
+  const engine::gfx::Offset pos = _scene->player();
   const double px0 = pos.x + 8, py0 = pos.y + 8;
   const double reach = playerLightReach();
-  const auto light = _ports.playerLight ? _ports.playerLight() : nullptr;
+  const auto light = _scene->playerLight();
   const double glow = light ? clampFinite(light->intensity, 0, 4) : 0;
   const bool cave = _lighting.inCave();
   static const std::vector<engine::e2d::Vector2> kNoGrounds;
-  const std::vector<engine::e2d::Vector2>& grounds =
-      cave || !_ports.huntingGrounds ? kNoGrounds : _ports.huntingGrounds();
-  const double sky = cave || !_ports.daylight ? 0 : clamp01(_ports.daylight()) * 0.8;
+  const std::vector<engine::e2d::Vector2>& grounds = cave ? kNoGrounds : _scene->huntingGrounds();
+  const double sky = cave ? 0 : clamp01(_scene->daylight()) * 0.8;
   // The fog drifts on the stepped clock of the view's washes: each step
   // changes the mesh over the whole view, and a still view between steps
   // draws nothing new.

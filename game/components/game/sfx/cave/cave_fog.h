@@ -6,10 +6,10 @@
 // light of the grid.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "components/game/sfx/ambient_scene.h"
 #include "components/game/sfx/light_effect.h"
 #include "platform/engine2d/component.h"
 #include "platform/engine2d/vector2.h"
@@ -36,20 +36,13 @@ struct CaveFogField {
   static double playerClear(double distance, double reach);
 };
 
-struct CaveFogPorts {
-  std::function<bool()> enabled;
-  std::function<double()> daylight;
-  // Tiles; asked every frame, so the provider keeps the list.
-  std::function<const std::vector<engine::e2d::Vector2>&()> huntingGrounds;
-  std::function<std::shared_ptr<LightEffect>()> playerLight;
-  std::function<engine::e2d::Vector2()> playerPosition;
-};
-
 class CaveFogLayer : public engine::e2d::Component {
  public:
   static constexpr int kPriority = 104;
-  CaveFogLayer(const EnhancedLightingLayer& lighting, CaveFogPorts ports)
-      : Component(kPriority), _lighting(lighting), _ports(std::move(ports)) {}
+  // Shown while the scene's cave fog option is on, in caves and round the
+  // surface's hunting grounds.
+  CaveFogLayer(const EnhancedLightingLayer& lighting, std::shared_ptr<AmbientScene> scene)
+      : Component(kPriority), _lighting(lighting), _scene(std::move(scene)) {}
 
   bool isActive() const;
   double playerLightReach() const;
@@ -64,13 +57,11 @@ class CaveFogLayer : public engine::e2d::Component {
 
   const std::vector<uint32_t>& fogColors() const { return _fogColors; }
   int fogCells() const { return _fogCells; }
-  // What the world wired in (the wiring check walks it).
-  const CaveFogPorts& ports() const { return _ports; }
   double time = 0;
 
  private:
   const EnhancedLightingLayer& _lighting;
-  CaveFogPorts _ports;
+  std::shared_ptr<AmbientScene> _scene;
   std::vector<float> _scatterA, _scatterB;
   std::vector<double> _fieldX, _fieldY, _density;  // per vertex, kept between frames
   std::vector<uint32_t> _fogColors;

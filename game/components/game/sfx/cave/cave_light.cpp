@@ -52,9 +52,9 @@ std::vector<CaveCrack> CaveLightPlacement::cracks(const LayerMatrix* ground, con
   return out;
 }
 
-CaveLightLayer::CaveLightLayer(const EnhancedLightingLayer& lighting, LightSources& sfx, CaveLightPorts ports,
-                               uint32_t seed)
-    : Component(kPriority), _lighting(lighting), _sfx(sfx), _ports(std::move(ports)), _rng(seed) {}
+CaveLightLayer::CaveLightLayer(const EnhancedLightingLayer& lighting, LightSources& sfx,
+                               std::shared_ptr<AmbientScene> scene, uint32_t seed)
+    : Component(kPriority), _lighting(lighting), _sfx(sfx), _scene(std::move(scene)), _rng(seed) {}
 
 CaveLightLayer::~CaveLightLayer() = default;
 
@@ -68,11 +68,9 @@ int CaveLightLayer::moteTarget(int level) {
   return targets[std::clamp(level, 0, 3)];
 }
 
-double CaveLightLayer::daylight() const { return clamp01(_ports.daylight ? _ports.daylight() : 0); }
+double CaveLightLayer::daylight() const { return clamp01(Daylight::strengthAt(_scene->hour())); }
 
-bool CaveLightLayer::isActive() const {
-  return (!_ports.enabled || _ports.enabled()) && _caveLit && _lighting.active();
-}
+bool CaveLightLayer::isActive() const { return _scene->caveLightShown() && _caveLit && _lighting.active(); }
 
 void CaveLightLayer::showPoolLights(bool shown) {
   if (shown == _poolsShown) return;
@@ -101,8 +99,7 @@ void CaveLightLayer::setFloor(bool caveLit, int64_t floorId, const MoodRef& mood
   _moteCount = 0;
   _shafts.clear();
   if (!caveLit) return;
-  const auto cracks = CaveLightPlacement::cracks(_ports.groundRows ? _ports.groundRows() : nullptr,
-                                                 _ports.obstacleRows ? _ports.obstacleRows() : nullptr, floorId);
+  const auto cracks = CaveLightPlacement::cracks(_scene->ground(), _scene->obstacles(), floorId);
   for (const CaveCrack& c : cracks) {
     const uint64_t mixed = (uint64_t(c.x) * 73856093u) ^ (uint64_t(c.y) * 19349663u) ^ uint64_t(floorId);
     const int64_t h = int64_t(mixed);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/game/lighting/biome_light_mood.h"
+#include "components/game/sfx/ambient_scene.h"
 #include "components/game/sfx/daylight/daylight.h"
 #include "components/game/sfx/light_effect.h"
 #include "core/rng.h"
@@ -36,20 +37,15 @@ struct CaveLightPlacement {
   static std::vector<CaveCrack> cracks(const LayerMatrix* ground, const LayerMatrix* obstacles, int64_t floorId);
 };
 
-struct CaveLightPorts {
-  // The cave-light effect option.
-  std::function<bool()> enabled;
-  std::function<const LayerMatrix*()> groundRows, obstacleRows;
-  // The daylight strength of the world clock, 0..1.
-  std::function<double()> daylight;
-};
-
 class CaveLightLayer : public engine::e2d::Component {
  public:
   static constexpr int kPriority = 104;
   static constexpr uint32_t kBeamRgb = 0xD8E6FF;
 
-  CaveLightLayer(const EnhancedLightingLayer& lighting, LightSources& sfx, CaveLightPorts ports, uint32_t seed = 0xCA7E);
+  // Shown in lit caves while the scene's cave light option is on; the
+  // pools take the colour of the world clock's daylight above.
+  CaveLightLayer(const EnhancedLightingLayer& lighting, LightSources& sfx, std::shared_ptr<AmbientScene> scene,
+                 uint32_t seed = 0xCA7E);
   ~CaveLightLayer() override;
 
   // At every floor change: drops the old pool lights, then (when lit)
@@ -71,8 +67,6 @@ class CaveLightLayer : public engine::e2d::Component {
   uint32_t moteArgb(size_t i) const { return _moteArgb[i]; }
   // Places mote i (tests pin motes where they want them).
   void placeMote(size_t i, double x, double y, double age, double life);
-  // What the world wired in (the wiring check walks it).
-  const CaveLightPorts& ports() const { return _ports; }
   double time = 0;
 
  private:
@@ -85,7 +79,7 @@ class CaveLightLayer : public engine::e2d::Component {
 
   const EnhancedLightingLayer& _lighting;
   LightSources& _sfx;
-  CaveLightPorts _ports;
+  std::shared_ptr<AmbientScene> _scene;
   bool _caveLit = false, _fiery = false, _poolsShown = false;
   int64_t _floorId = 0;
   std::vector<SunShaft> _shafts, _visible;

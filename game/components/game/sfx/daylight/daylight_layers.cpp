@@ -36,8 +36,7 @@ DaylightTileWindow DaylightTileWindow::of(const Rect& view, int64_t m) {
           tileOf(view.bottom, true) + m};
 }
 
-std::optional<double> DaylightClock::release(const std::function<double()>& step, bool viewMoved) {
-  const std::optional<double> now = step ? std::optional(step()) : std::nullopt;
+std::optional<double> DaylightClock::release(std::optional<double> now, bool viewMoved) {
   if (!viewMoved && now && _step == now) return std::nullopt;
   _step = now;
   return std::exchange(_held, 0.0);
@@ -45,8 +44,8 @@ std::optional<double> DaylightClock::release(const std::function<double()>& step
 
 // ---- shafts, pollen and leaves
 
-DaylightLayer::DaylightLayer(DaylightPorts ports, uint32_t seed)
-    : Component(kPriority), _ports(std::move(ports)), _rng(seed) {}
+DaylightLayer::DaylightLayer(std::shared_ptr<AmbientScene> scene, uint32_t seed)
+    : Component(kPriority), _scene(std::move(scene)), _rng(seed) {}
 
 void DaylightLayer::setFloor(bool surface, const DaylightTone& tone) {
   _surface = surface;
@@ -62,7 +61,7 @@ void DaylightLayer::reset() {
 }
 
 bool DaylightLayer::isActive() const {
-  return (!_ports.enabled || _ports.enabled()) && _surface && Daylight::strengthAt(hour()) > 0.01;
+  return _scene->daylightShown() && _surface && Daylight::strengthAt(hour()) > 0.01;
 }
 
 double DaylightLayer::shaftLightAt(double x, double y, double slope) const {
@@ -77,18 +76,17 @@ void DaylightLayer::update(double dt) {
     if (_particles.count() > 0 || !_shafts.empty()) reset();
     return;
   }
-  const Rect view = _ports.view ? _ports.view() : Rect{};
+  const Rect view = _scene->view();
   const DaylightTileWindow w = DaylightTileWindow::of(view, 3);
   _clock.hold(clampFinite(dt, 0, 1));
-  const std::optional<double> stepped = _clock.release(_ports.step, !_window || *_window != w);
+  const std::optional<double> stepped = _clock.release(_scene->lightStep(), !_window || *_window != w);
   if (!stepped) return;
   dt = *stepped;
   time += dt;
   if (!_window || *_window != w) {
     _window = w;
     ++_placements;
-    _shafts = DaylightPlacement::placeShafts(_ports.items ? _ports.items() : nullptr, w.x1, w.y1, w.x0, w.y0,
-                                             _ports.overlay ? _ports.overlay() : nullptr);
+    _shafts = DaylightPlacement::placeShafts(_scene->items(), w.x1, w.y1, w.x0, w.y0, _scene->overlay());
     if (_sway.size() < _shafts.size()) _sway.resize(_shafts.size());
   }
   const double gust = Wind::gust(time);
@@ -96,7 +94,7 @@ void DaylightLayer::update(double dt) {
     const SunShaft& s = _shafts[i];
     _sway[i] = Wind::wave(s.x, s.y, 0.7 * s.phase + time) * (0.65 * gust + 0.35) * 1.5;
   }
-  const int level = std::clamp(_ports.level ? _ports.level() : 3, 0, 3);
+  const int level = std::clamp(_scene->quality(), 0, 3);
   const double strength = Daylight::strengthAt(hour());
   const double area = clampFinite(view.width() * view.height() / 256 / 1000, 0.4, 2.5);
   const double slope = Daylight::sunSlopeAt(hour());
@@ -156,7 +154,7 @@ void DaylightLayer::render(engine::gfx::Canvas& canvas) {
         },
         colour, slope, false, [&](size_t i) { return _sway[i]; });
   }
-  const Rect view = (_ports.view ? _ports.view() : Rect{}).inflate(2);
+  const Rect view = _scene->view().inflate(2);
   _motes.clear();
   _leaves.clear();
   for (size_t i = 0; i < _particles.count(); ++i) {
@@ -194,21 +192,22 @@ void DaylightGroundLayer::setFloor(bool surface, const DaylightTone& tone) {
 }
 
 bool DaylightGroundLayer::isActive() const {
-  return (!_ports.enabled || _ports.enabled()) && _surface && Daylight::strengthAt(hour()) > 0.01;
+  return _scene->daylightShown() && _surface && Daylight::strengthAt(hour()) > 0.01;
 }
 
 void DaylightGroundLayer::update(double dt) {
   if (!isActive()) return;
-  const DaylightTileWindow w = DaylightTileWindow::of(_ports.view ? _ports.view() : Rect{}, 2);
+  const DaylightTileWindow w = DaylightTileWindow::of(_scene->view(), 2);
   // The waves' clock moves when they are drawn: this layer updates before
   // the lighting whose steps it follows, and a step taken a frame late would
   // change the picture between two steps.
   _clock.hold(clampFinite(dt, 0, 1));
-  if (!_ports.step) time += *_clock.release(nullptr);
+  const std::optional<double> step = _scene->lightStep();
+  if (!step) time += *_clock.release(std::nullopt);
   if (_window && *_window == w) return;
   _window = w;
   collectGrass(w);
-  _dapples = DaylightPlacement::placeDapples(w.x1, w.y1, w.x0, w.y0, _ports.overlay ? _ports.overlay() : nullptr);
+  _dapples = DaylightPlacement::placeDapples(w.x1, w.y1, w.x0, w.y0, _scene->overlay());
 }
 
 void DaylightGroundLayer::collectGrass(const DaylightTileWindow& w) {
@@ -218,9 +217,9 @@ void DaylightGroundLayer::collectGrass(const DaylightTileWindow& w) {
   _stride = w.x1 - w.x0 + 2;
   const size_t corners = size_t(std::max<int64_t>(0, _stride)) * size_t(std::max<int64_t>(0, w.y1 - w.y0 + 2));
   if (_corners.size() < corners) _corners.resize(corners);
-  const LayerMatrix* ground = _ports.ground ? _ports.ground() : nullptr;
+  const LayerMatrix* ground = _scene->ground();
   if (!ground) return;
-  const LayerMatrix* overlay = _ports.overlay ? _ports.overlay() : nullptr;
+  const LayerMatrix* overlay = _scene->overlay();
   const size_t cells = 2 * size_t(std::max<int64_t>(0, w.x1 - w.x0 + 1)) * size_t(std::max<int64_t>(0, w.y1 - w.y0 + 1));
   if (_grass.size() < cells) _grass.resize(cells);
   const int64_t yEnd = std::min(w.y1, ground->height() - 1), xEnd = std::min(w.x1, ground->width() - 1);
@@ -246,10 +245,10 @@ double DaylightGroundLayer::grassBandAt(double x, double y, double gust) const {
 void DaylightGroundLayer::render(engine::gfx::Canvas& canvas) {
   _quadsDrawn = 0;
   if (!isActive()) return;
-  if (_ports.step)
-    if (const std::optional<double> stepped = _clock.release(_ports.step)) time += *stepped;
+  if (const std::optional<double> step = _scene->lightStep())
+    if (const std::optional<double> stepped = _clock.release(step)) time += *stepped;
   const double strength = Daylight::strengthAt(hour()), gust = Wind::gust(time);
-  if ((_ports.level ? _ports.level() : 3) > 0) renderGrass(canvas, strength, gust);
+  if (_scene->quality() > 0) renderGrass(canvas, strength, gust);
   renderDapples(canvas, strength, gust);
 }
 
@@ -329,7 +328,7 @@ void DaylightGroundLayer::renderDapples(engine::gfx::Canvas& canvas, double stre
   if (_dapples.empty()) return;
   const engine::gfx::Image* pattern = dapplePattern();
   if (!pattern) return;
-  const Rect view = _ports.view ? _ports.view() : Rect{};
+  const Rect view = _scene->view();
   const double slope = Daylight::sunSlopeAt(hour()), t = time;
   _transforms.clear();
   _sources.clear();

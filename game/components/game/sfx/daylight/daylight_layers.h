@@ -6,10 +6,11 @@
 // canopy edges, swaying with the wind. Placement runs only when the tile
 // window changes; particles scale with the view and the quality level.
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "components/game/sfx/ambient_scene.h"
 #include "components/game/lighting/enhanced_particle_field.h"
 #include "components/game/sfx/daylight/daylight.h"
 #include "components/game/sfx/rect_batch.h"
@@ -22,21 +23,6 @@
 
 namespace vorthune {
 
-struct DaylightPorts {
-  std::function<engine::gfx::Rect()> view;
-  // The lighting quality level 0..3 (the enhanced lighting's watchdog).
-  std::function<int()> level;
-  // The daylight lighting option.
-  std::function<bool()> enabled;
-  // The in-world hour of the world clock (0..24).
-  std::function<double()> hour;
-  std::function<const LayerMatrix*()> items, ground, overlay;
-  // The step of the clock the layer moves on; none moves it every frame.
-  // Between two steps a still view draws the same picture, so the game view
-  // can rest until the next one.
-  std::function<double()> step;
-};
-
 struct DaylightTileWindow {
   int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool operator==(const DaylightTileWindow&) const = default;
@@ -47,8 +33,9 @@ struct DaylightTileWindow {
 // them pass, summed, once the step changes (or the view moved).
 struct DaylightClock {
   void hold(double dt) { _held += dt; }
-  // The seconds to advance by now, none while the step holds.
-  std::optional<double> release(const std::function<double()>& step, bool viewMoved = false);
+  // The seconds to advance by now, none while the step holds (no step:
+  // every frame).
+  std::optional<double> release(std::optional<double> step, bool viewMoved = false);
 
  private:
   double _held = 0;
@@ -58,7 +45,9 @@ struct DaylightClock {
 class DaylightLayer : public engine::e2d::Component {
  public:
   static constexpr int kPriority = 102;
-  explicit DaylightLayer(DaylightPorts ports, uint32_t seed = 0xDA71);
+  // Shown on surface floors by day while the scene's daylight option is on;
+  // moves on the scene's light steps.
+  explicit DaylightLayer(std::shared_ptr<AmbientScene> scene, uint32_t seed = 0xDA71);
 
   void setFloor(bool surface, const DaylightTone& tone);
   bool isActive() const;
@@ -70,16 +59,14 @@ class DaylightLayer : public engine::e2d::Component {
   const std::vector<SunShaft>& shafts() const { return _shafts; }
   const EnhancedParticleField& particles() const { return _particles; }
   int placements() const { return _placements; }
-  // What the world wired in (the wiring check walks it).
-  const DaylightPorts& ports() const { return _ports; }
   double time = 0;
 
  private:
   void reset();
-  double hour() const { return _ports.hour ? _ports.hour() : 12; }
+  double hour() const { return _scene->hour(); }
   double random() { return _rng.nextDouble(); }
 
-  DaylightPorts _ports;
+  std::shared_ptr<AmbientScene> _scene;
   bool _surface = false;
   DaylightTone _tone;
   double _leafDebt = 0, _pollenDebt = 0;
@@ -98,7 +85,7 @@ class DaylightGroundLayer : public engine::e2d::Component {
  public:
   static constexpr int kPriority = -5;
   static constexpr size_t kMaxGrassQuads = 16000;
-  explicit DaylightGroundLayer(DaylightPorts ports) : Component(kPriority), _ports(std::move(ports)) {}
+  explicit DaylightGroundLayer(std::shared_ptr<AmbientScene> scene) : Component(kPriority), _scene(std::move(scene)) {}
 
   void setFloor(bool surface, const DaylightTone& tone);
   bool isActive() const;
@@ -111,17 +98,15 @@ class DaylightGroundLayer : public engine::e2d::Component {
   size_t grassCount() const { return _grassCount; }
   const std::vector<Dapple>& dapples() const { return _dapples; }
   size_t grassQuadsLastFrame() const { return _quadsDrawn; }
-  // What the world wired in (the wiring check walks it).
-  const DaylightPorts& ports() const { return _ports; }
   double time = 0;
 
  private:
   void collectGrass(const DaylightTileWindow& w);
   void renderGrass(engine::gfx::Canvas& canvas, double strength, double gust);
   void renderDapples(engine::gfx::Canvas& canvas, double strength, double gust);
-  double hour() const { return _ports.hour ? _ports.hour() : 12; }
+  double hour() const { return _scene->hour(); }
 
-  DaylightPorts _ports;
+  std::shared_ptr<AmbientScene> _scene;
   bool _surface = false;
   DaylightTone _tone;
   std::optional<DaylightTileWindow> _window;

@@ -48,7 +48,8 @@ Rect frameRectOf(Vector2 size, const std::optional<Rect>& window) {
 
 }  // namespace
 
-ScreenFx::ScreenFx(ScreenFxSources sources) : _sources(std::move(sources)) {
+ScreenFx::ScreenFx(std::shared_ptr<const ScreenFxScene> scene, bool scenesInParts)
+    : _scene(std::move(scene)), _scenesInParts(scenesInParts) {
   _gradeLayerPaint.blendMode = BlendMode::srcOver;
   _framePaint.blendMode = BlendMode::srcOver;
   _framePaint.filterQuality = FilterQuality::none;
@@ -105,7 +106,7 @@ void ScreenFx::update(double dt) {
   if (_freeze == 0) _frameHeld = false;
   for (Flash& f : _flashes) f.age += dt;
   std::erase_if(_flashes, [](const Flash& f) { return f.age >= f.duration; });
-  double source = _sources.lowHealth ? _sources.lowHealth() : 0;
+  double source = _scene->nearDeath();
   if (!std::isfinite(source)) source = 0;
   _lowHealth += (std::clamp(source, 0.0, 1.0) - _lowHealth) * (1 - std::exp(-dt / 0.35));
   if (_lowHealth < 0.002) _lowHealth = 0;
@@ -136,7 +137,7 @@ double ScreenFx::heartbeat(double p) {
 
 Vector2 ScreenFx::shakeOffset() const {
   if (_shake <= 0) return {0, 0};
-  const double zoom = _sources.zoom ? _sources.zoom() : 1;
+  const double zoom = _scene->cameraZoom();
   const double a = 1.8 * zoom * _shake * _shake;
   const double t = _clock * 50;
   const double dx = (0.6 * std::sin(t) + 0.4 * std::sin(2.3 * t + 1.7)) * a;
@@ -167,13 +168,13 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
   // The game view first asks whether the frame changed by drawing it into a
   // digest: that walk describes the frame and keeps every state as it is.
   const bool describing = canvas.isDigesting();
-  const bool active = _sources.active && _sources.active();
+  const bool active = _scene->enhancedLighting();
   if (!active) {
     if (!describing) dropHeldFrame();
     renderAll(canvas);
     return;
   }
-  const Rect frame = frameRectOf(size, _sources.screenWindow ? _sources.screenWindow() : std::nullopt);
+  const Rect frame = frameRectOf(size, _scene->screenWindow());
   if (!(frame.left < frame.right) || !(frame.top < frame.bottom)) {
     renderAll(canvas);  // the held frame stays
     return;
@@ -185,8 +186,8 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
     renderAll(canvas);
     return;
   }
-  const int quality = _sources.quality ? _sources.quality() : 3;
-  ScreenGrade grade = _sources.gradeEnabled && _sources.gradeEnabled() ? _current : ScreenGrade::neutral();
+  const int quality = _scene->watchdogLevel();
+  ScreenGrade grade = _scene->gradeShown() ? _current : ScreenGrade::neutral();
   if (_lowHealth > 0) grade = grade.desaturated(_lowHealth * 0.6);
   const Vector2 shake = shakeOffset();
   const bool applyGrade = quality >= 1 && !grade.colourIsIdentity();
@@ -262,7 +263,7 @@ void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, Ra
   Paint p;
   if (applyGrade) p.colorFilter = ColorFilter::matrix(grade.colorMatrix());
   if (bloom) {
-    const double zoom = _sources.zoom ? _sources.zoom() : 1;
+    const double zoom = _scene->cameraZoom();
     // The blur's spread names how far a change reaches; the one-pass glow
     // reads a little past three sigmas (its boxes, blocks and the mix of
     // two small pixels), so the stand-in spreads as far as it reads.
@@ -388,7 +389,7 @@ void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const 
 
 bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio, const Image* laid,
                          const TintRows* tint) {
-  const double zoom = _sources.zoom ? _sources.zoom() : 1;
+  const double zoom = _scene->cameraZoom();
   const double z = zoom * ratio;
   const int d = bloomDownsample(z);
   const ColorFilter brightPass = ColorFilter::matrix(grade.brightPassMatrix());

@@ -43,17 +43,25 @@ inline constexpr int kScreenHudPriority = 106;
 enum class ScenePart { whole, base, top, weather };
 inline constexpr int kScreenSplitPriority = 101;
 
-struct ScreenFxSources {
-  std::function<bool()> active;     // the enhanced-lightning setting
-  std::function<int()> quality;     // 0..3, the frame watchdog's level
-  std::function<double()> zoom;     // the world camera's zoom
-  std::function<std::optional<engine::gfx::Rect>()> screenWindow;  // the letterbox, viewport coordinates
-  std::function<bool()> gradeEnabled;
-  std::function<double()> lowHealth;
-  // The world draws the scene's parts as `ScreenFx::scenePart` asks.
-  bool scenesInParts = false;
-  // Weather falls over the scene: its part is drawn apart (none: never).
-  std::function<bool()> weatherFalls;
+// What the post-process asks of the world it shows, each frame. The camera
+// may keep drawing through it after the world is gone, so a world's answers
+// hold what they read weakly.
+class ScreenFxScene {
+ public:
+  virtual ~ScreenFxScene() = default;
+  // The enhanced-lightning setting; off, the scene reaches the screen plain.
+  virtual bool enhancedLighting() const = 0;
+  // 0..3, the frame watchdog's level.
+  virtual int watchdogLevel() const = 0;
+  virtual double cameraZoom() const = 0;
+  // The letterbox, viewport coordinates (none: the whole viewport).
+  virtual std::optional<engine::gfx::Rect> screenWindow() const = 0;
+  // The colour grade option.
+  virtual bool gradeShown() const = 0;
+  // How near death the hero is, 0..1 (0 with the option off).
+  virtual double nearDeath() const = 0;
+  // Weather falls over the scene: its part is drawn apart.
+  virtual bool weatherFalls() const = 0;
 };
 
 class ScreenFx : public engine::e2d::PostProcess {
@@ -68,7 +76,9 @@ class ScreenFx : public engine::e2d::PostProcess {
   // `held`: the held picture as the describing walk before left it.
   enum class FrameRoute { plain, direct, gradedLayer, rasterized, reused, held };
 
-  explicit ScreenFx(ScreenFxSources sources);
+  // With `scenesInParts` the world draws the scene's parts as
+  // `ScreenFx::scenePart` asks.
+  explicit ScreenFx(std::shared_ptr<const ScreenFxScene> scene, bool scenesInParts = false);
   ~ScreenFx() override;
 
   // The current pass; `all` except while postProcess runs.
@@ -195,7 +205,8 @@ class ScreenFx : public engine::e2d::PostProcess {
   void blitVignette(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
                     const engine::gfx::Image& img, int alpha);
 
-  ScreenFxSources _sources;
+  std::shared_ptr<const ScreenFxScene> _scene;
+  bool _scenesInParts;
   ScreenGrade _current = ScreenGrade::surface();
   ScreenGrade _target = ScreenGrade::surface();
   double _clock = 0;

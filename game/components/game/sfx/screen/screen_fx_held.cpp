@@ -66,7 +66,7 @@ struct ApartScope {
 }  // namespace
 
 int ScreenFx::glowReach(double ratio) const {
-  const double z = (_sources.zoom ? _sources.zoom() : 1) * ratio;
+  const double z = _scene->cameraZoom() * ratio;
   const int d = bloomDownsample(z);
   return engine::gfx::BloomPass::reach(d, z * 4.8 / d) + 2;
 }
@@ -183,8 +183,8 @@ void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio
   canvas.restore();
   // The scene's calls as they land on the held pixels: its base's and its
   // top's apart where the world draws them apart.
-  const bool inParts = _sources.scenesInParts;
-  const bool apart = inParts && _sources.weatherFalls && _sources.weatherFalls();
+  const bool inParts = _scenesInParts;
+  const bool apart = inParts && _scene->weatherFalls();
   ApartScope apartScope(apart);
   engine::gfx::FrameDigest scene, top;
   scene.trackCalls(&_sceneCallsNext);
