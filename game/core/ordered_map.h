@@ -193,13 +193,16 @@ class InsertionOrderedMap {
       return nullptr;
     }
     // Text keys are asked for again and again (the attacker of every hit
-    // of a cast): the slot last found is tried before hashing the key. A
-    // live slot with the key is the key's entry, wherever the slots moved.
+    // of a cast), or one after another in the order they were set (a pass
+    // over the players asking another table for each): the slot last found
+    // and the one after it are tried before hashing the key. A live slot
+    // with the key is the key's entry, wherever the slots moved.
     if constexpr (std::is_same_v<K, std::string>) {
       const size_t hint = _lastFound.at.load(std::memory_order_relaxed);
-      if (hint < _slots.size() && _live[hint]) {
-        const Slot& s = _slots[hint];
-        if (s.key == k) return &*s.value;
+      for (size_t i = hint; i < _slots.size() && i <= hint + 1; ++i) {
+        if (!_live[i] || _slots[i].key != k) continue;
+        if (i != hint) _lastFound.at.store(i, std::memory_order_relaxed);
+        return &*_slots[i].value;
       }
     }
     const size_t* at = _index.find(k);

@@ -102,6 +102,55 @@ TEST(InsertionOrderedMap, ARepeatedTextLookupFollowsEraseReinsertAndCompaction) 
 
 // A table on large pages grows past the size mapped on its own (its slots
 // move from plain memory into mapped blocks and between them), compacts and
+
+// Text keys asked for in their own order (a pass over the players asking
+// another table for each) are found from the slot after the last: that slot
+// may be erased, hold a key that came back later, or have moved in a
+// compaction, and a walk backwards or skipping keys must still find each
+// key's own value and nothing for a key that is gone.
+TEST(InsertionOrderedMap, TextKeysWalkedInAnyOrderFindTheirOwnValues) {
+  InsertionOrderedMap<std::string, int> m;
+  std::vector<std::pair<std::string, int>> model;
+  for (int i = 0; i < 40; ++i) {
+    m.set("p" + std::to_string(i), i);
+    model.emplace_back("p" + std::to_string(i), i);
+  }
+  auto check = [&](const char* stage) {
+    std::vector<std::string> order;
+    for (const auto& e : model) order.push_back(e.first);
+    const std::vector<std::string> gone = {"p3", "p11", "p12", "gone"};
+    for (int pass = 0; pass < 3; ++pass) {
+      if (pass == 1) std::reverse(order.begin(), order.end());
+      for (size_t i = 0; i < order.size(); i += pass == 2 ? 2 : 1) {
+        const int* v = m.find(order[i]);
+        ASSERT_NE(v, nullptr) << stage << " " << order[i];
+        const auto it = std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == order[i]; });
+        EXPECT_EQ(*v, it->second) << stage << " " << order[i];
+        // A key that is gone, asked between two neighbours, stays gone.
+        if (i % 7 == 0) {
+          EXPECT_EQ(m.find(gone[i % gone.size()]), nullptr) << stage;
+        }
+      }
+    }
+  };
+  auto drop = [&](const std::string& k) {
+    m.erase(k);
+    model.erase(std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == k; }));
+  };
+  for (const char* k : {"p3", "p11", "p12"}) drop(k);
+  check("erased neighbours");
+  m.set("p4", 400);  // in place: keeps its slot
+  model[3].second = 400;
+  check("overwritten");
+  for (int i = 20; i < 36; ++i) drop("p" + std::to_string(i));
+  m.set("p21", 2100);  // back, in a new slot at the end
+  model.emplace_back("p21", 2100);
+  check("re-added");
+  for (int i = 36; i < 40; ++i) drop("p" + std::to_string(i));
+  for (int i = 0; i < 11; ++i)
+    if (i != 3 && i != 4) drop("p" + std::to_string(i));
+  check("compacted");
+}
 // copies with every value in place; the sanitizers see each block freed.
 TEST(InsertionOrderedMap, ATableOnLargePagesKeepsItsValuesThroughGrowthAndCopies) {
   struct Record {
