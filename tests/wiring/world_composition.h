@@ -216,7 +216,6 @@ class WorldComposition {
     if (world.hallowmereHaunts()) w.add(world.hallowmereHaunts()->ports(), "HallowmerePorts");
     if (world.wardGlyphs()) w.add(world.wardGlyphs()->ports(), "WardGlyphPorts");
     w.add(*world.gameMap(), "GameMap");
-    if (world.stage()) w.add(world.stage()->actors(), "StageActors");
     if (world.floorPool()) w.add(world.floorPool()->host(), "FloorRuntimeHost");
     if (world.creatureHud()) w.add(*world.creatureHud(), "CreatureHudOverlay");
     if (world.creatureHud() && world.creatureHud()->monsterPlates)

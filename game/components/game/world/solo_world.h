@@ -83,6 +83,7 @@ class MapOverlayLayer;
 class LowerFloorGhostLayer;
 class LowerFloorWorld;
 struct LowerFloorVisualStyle;
+class StageActors;
 class YSortedStage;
 class FloorRuntimePool;
 class PathFinder;
@@ -380,6 +381,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<CreatureWorld> creatureSite();
   // The world as its world manager sees it (solo_world_managers.cpp).
   class MapSite;
+  // The world as its stage draws it (solo_world_managers.cpp).
+  class StageSite;
   // The world as its lower floors' ghost layer sees it (solo_world_floors.cpp).
   class GhostSite;
   // The world as its boss exit sees it (solo_world_instances.cpp).
@@ -537,6 +540,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<CreatureManager> _creatures;
   std::shared_ptr<MapObstaclesLayer> _obstacles;
   std::shared_ptr<MapOverlayLayer> _overlay;
+  std::unique_ptr<StageActors> _stageSite;
   std::shared_ptr<YSortedStage> _stage;
   // What lives on the floors below, drawn through the viewed floor's holes.
   std::unique_ptr<LowerFloorWorld> _ghostSite;
