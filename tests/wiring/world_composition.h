@@ -243,7 +243,6 @@ class WorldComposition {
     w.add(world, "SoloWorld");
     w.add(*world.bridge(), "GameWorldSimBridge");
     if (world.stage()) w.add(*world.stage(), "YSortedStage");
-    if (world.spawner()) w.add(*world.spawner(), "WildMonsterSpawner");
     if (services->worldEntry->saveSession) w.add(*services->worldEntry->saveSession, "SaveSession");
     w.add(warpPointsPorts(), "WarpPointsPorts");
     w.add(chatSafetyPorts(), "ChatSafetyPorts");

@@ -84,6 +84,7 @@ class LowerFloorGhostLayer;
 class LowerFloorWorld;
 struct LowerFloorVisualStyle;
 class StageActors;
+class WildSpawnWorld;
 class YSortedStage;
 class FloorRuntimePool;
 class PathFinder;
@@ -387,6 +388,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class GhostSite;
   // The world as its boss exit sees it (solo_world_instances.cpp).
   class BossExitSite;
+  // The world as its wild spawner reads it (solo_world_floors.cpp).
+  class SpawnSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -575,6 +578,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<FloorSimWorld> _floorSimSite;
   std::unique_ptr<ClientFloorSim> _floorSim;
+  std::unique_ptr<WildSpawnWorld> _spawnSite;
   std::unique_ptr<WildMonsterSpawner> _spawner;
   std::unique_ptr<ParkedMonsters> _parked;
   // Dead remote players lie here, beneath the living (none in solo play yet).
