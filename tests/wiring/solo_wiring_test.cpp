@@ -53,20 +53,21 @@ wiring::Walk soloWalk() {
 
 TEST_F(WiringSolo, EveryPortIsSetOrListed) { EXPECT_TRUE(wiring::everyPortWired(soloWalk(), "solo")); }
 
-// Each port of the stage's actors the world sets, emptied alone, fails the
-// check; the one nobody sets yet (the remote players' proxies) is accepted
-// only as pending.
-TEST_F(WiringSolo, EachStageActorPortEmptiedFails) {
-  const wiring::Walk w = soloWalk();
-  ASSERT_TRUE(soloWorld->session->solo->stage()) << "the world builds no stage";
-  const StageActors& actors = soloWorld->session->solo->stage()->actors();
-  int tried = 0;
-  EXPECT_EQ(wiring::emptiedAndUnreported(w, actors, "StageActors", "solo", tried), std::vector<std::string>{});
-  EXPECT_GE(tried, 4) << "the world no longer sets the stage's actors";
-  const wiring::Verdict v = wiring::check(w, "solo");
-  const auto pending = std::find_if(v.accepted.begin(), v.accepted.end(),
-                                    [](const std::string& s) { return s.starts_with("StageActors.proxies "); });
-  EXPECT_EQ(actors.proxies == nullptr, pending != v.accepted.end());
+// The stage draws what the running world holds: an answer of its world
+// left without the world's own (no floor, no creatures) fails here. The
+// floor on view is the world's, and the creatures are the creature
+// manager's members in their order.
+TEST_F(WiringSolo, TheStageAnswersWithTheWorldsFloorAndCreatures) {
+  SoloWorld& world = *soloWorld->session->solo;
+  ASSERT_TRUE(world.stage()) << "the world builds no stage";
+  ASSERT_TRUE(world.creatureManager()) << "the world builds no creature manager";
+  const StageActors& actors = world.stage()->actors();
+  EXPECT_EQ(actors.viewedFloor(), std::optional<int64_t>(world.floorId()));
+  std::vector<StageActor*> shown, members;
+  actors.creatures(std::nullopt, shown);
+  for (const auto& m : world.creatureManager()->members()) members.push_back(m.get());
+  EXPECT_FALSE(members.empty()) << "the start floor holds no creature: pick a floor that does";
+  EXPECT_EQ(shown, members);
 }
 
 // Each member the world sets of the settings' hooks, the death rules and

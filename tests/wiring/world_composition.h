@@ -204,7 +204,6 @@ class WorldComposition {
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");
     w.add(*world.gameMap(), "GameMap");
-    if (world.stage()) w.add(world.stage()->actors(), "StageActors");
     if (world.floorPool()) w.add(world.floorPool()->host(), "FloorRuntimeHost");
     if (world.creatureHud()) w.add(*world.creatureHud(), "CreatureHudOverlay");
     if (world.creatureHud() && world.creatureHud()->monsterPlates)
@@ -232,7 +231,6 @@ class WorldComposition {
     w.add(world, "SoloWorld");
     w.add(*world.bridge(), "GameWorldSimBridge");
     if (world.stage()) w.add(*world.stage(), "YSortedStage");
-    if (world.spawner()) w.add(*world.spawner(), "WildMonsterSpawner");
     if (services->worldEntry->saveSession) w.add(*services->worldEntry->saveSession, "SaveSession");
     w.add(warpPointsPorts(), "WarpPointsPorts");
     w.add(chatSafetyPorts(), "ChatSafetyPorts");

@@ -2,6 +2,8 @@
 // cooldowns, the frame budget, spawn groups and out-of-season recalls.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "components/game/creatures/wild_monster_spawner.h"
 #include "creature_fixture.h"
 #include "sim/monsters/spawn_nodes.h"
@@ -11,13 +13,29 @@ using namespace vorthune::creature_test;
 
 namespace {
 
+// The spawner's world as a test sets it: its clock, one roster for every
+// floor, the catalogue's two creatures and a season switch.
+struct SpawnWorld final : WildSpawnWorld {
+  int64_t nowMs = 1'000'000;
+  std::vector<int64_t> roster{11, 12};
+  std::map<int64_t, const CreatureData*> catalogue;
+  bool winter = true;
+  int64_t nowEpochMs() const override { return nowMs; }
+  std::vector<int64_t> floorRoster(int64_t) const override { return roster; }
+  const CreatureData* creature(int64_t id) const override {
+    const auto it = catalogue.find(id);
+    return it == catalogue.end() ? nullptr : it->second;
+  }
+  bool inSeason(const std::optional<std::string>& event) const override { return !event || winter; }
+};
+
 struct SpawnFixture : ::testing::Test {
   CreatureFloor f{20, 20};
   CreatureData rat, bat;
+  SpawnWorld spawnWorld;
   std::unique_ptr<WildMonsterSpawner> spawner;
   bool authority = true;
   std::optional<int64_t> viewed = 1;
-  int64_t nowMs = 1'000'000;
   Rng rng{7};
 
   void SetUp() override {
@@ -27,12 +45,8 @@ struct SpawnFixture : ::testing::Test {
     bat.row.className = "bat";
     f.creatureWorld->on.isSimAuthority = [this] { return authority; };
     f.creatureWorld->on.viewFloorId = [this] { return viewed; };
-    spawner = std::make_unique<WildMonsterSpawner>(f.world.get(), *f.creatures, &rng);
-    spawner->nowEpochMs = [this] { return nowMs; };
-    spawner->floorRoster = [](int64_t) { return std::vector<int64_t>{11, 12}; };
-    spawner->creatureLookup = [this](int64_t id) -> const CreatureData* {
-      return id == 11 ? &rat : id == 12 ? &bat : nullptr;
-    };
+    spawnWorld.catalogue = {{11, &rat}, {12, &bat}};
+    spawner = std::make_unique<WildMonsterSpawner>(f.world.get(), *f.creatures, spawnWorld, &rng);
     ZoneCache::reset();
   }
   void TearDown() override {
@@ -125,8 +139,8 @@ TEST_F(SpawnFixture, ACarriedOverDeadlineHoldsTheNodeUntilItPasses) {
   spawner->loadZones("n");
   SavedMonsterWorld saved;
   saved.pendingRespawns = {{"1:0", 30}};
-  saved.savedAtEpochMs = nowMs;
-  spawner->carryover.load(saved, nowMs);
+  saved.savedAtEpochMs = spawnWorld.nowMs;
+  spawner->carryover.load(saved, spawnWorld.nowMs);
   spawner->spawnFromNodes(1);
   EXPECT_EQ(monstersOnFloor(), 0);
   spawner->update(29);
@@ -151,7 +165,7 @@ TEST_F(SpawnFixture, ADeadNodeMonsterComesBackAfterItsCooldownAsAFreshBody) {
   Monster* first = static_cast<Monster*>(f.creatures->members()[0].get());
   first->bridge().beginDeath();
   EXPECT_EQ(monstersOnFloor(), 0);
-  EXPECT_EQ(spawner->pendingNodeCooldowns(nowMs).size(), 1u);
+  EXPECT_EQ(spawner->pendingNodeCooldowns(spawnWorld.nowMs).size(), 1u);
   viewed = 2;  // away: the timer keeps counting
   spawner->update(90);
   EXPECT_EQ(monstersOnFloor(), 0);
@@ -171,14 +185,12 @@ TEST_F(SpawnFixture, OutOfSeasonNodesAreRecalledAtOnceThenEveryMinute) {
   z->spawnNodes = {{3, 3, 11, 80}};
   z->spawnNodes[0].event = "winter";
   spawner->loadZones("n");
-  bool winter = true;
-  spawner->inSeason = [&](const std::optional<std::string>&) { return winter; };
   spawner->spawnFromNodes(1);
   ASSERT_EQ(monstersOnFloor(), 1);
-  winter = false;
+  spawnWorld.winter = false;
   spawner->update(0.016);  // the first update recalls
   EXPECT_EQ(monstersOnFloor(), 0);
-  winter = true;
+  spawnWorld.winter = true;
   spawner->update(59);  // respawn waits out its cooldown
   EXPECT_EQ(monstersOnFloor(), 0);
   spawner->update(30);

@@ -10,6 +10,7 @@
 #include "components/game/map/static_map_chunk_cache.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
+#include "client/map/stage_actors_fake.h"
 #include "components/game/sfx/creature_effects.h"
 #include "platform/engine2d/game.h"
 #include "platform/gfx/canvas.h"
@@ -118,7 +119,7 @@ struct BoxActor : StageActor {
       : box(box), row(row), color(color), log(log), name(std::move(name)) {}
   Rect stageBox() const override { return box; }
   int64_t stageRow() const override { return row; }
-  bool stageShown(std::optional<int64_t>) const override { return true; }
+  bool stageShown(std::optional<int64_t> viewed) const override { return !floor || !viewed || *floor == *viewed; }
   void renderStage(Canvas& c) override {
     if (log) log->push_back(name);
     engine::gfx::Paint p;
@@ -130,6 +131,7 @@ struct BoxActor : StageActor {
   uint32_t color;
   std::vector<std::string>* log;
   std::string name;
+  std::optional<int64_t> floor;  // none: shown on every floor
 };
 
 struct StageFixture {
@@ -146,21 +148,15 @@ struct StageFixture {
     runtime.materializeFromCached(CachedFloorMap(20, 20, l), nullptr, map->tileSet(), table);
     map->bindRuntime(runtime);
     obstacles = std::make_shared<MapObstaclesLayer>(*map);
-    StageActors a;
-    a.creatures = [this](const std::optional<Rect>&, std::vector<StageActor*>& out) {
-      for (auto& c : creatures) out.push_back(c.get());
-    };
-    a.proxies = [this](std::vector<StageActor*>& out) {
-      for (auto& c : proxies) out.push_back(c.get());
-    };
-    stage = std::make_unique<YSortedStage>(*map, obstacles, nullptr, a);
+    stage = std::make_unique<YSortedStage>(*map, obstacles, nullptr, actors);
   }
   engine::VirtualExecutor ex;
   ClientFloorRuntime runtime{{1, "m"}};
   std::unique_ptr<GameMap> map;
   std::shared_ptr<MapObstaclesLayer> obstacles;
-  std::unique_ptr<YSortedStage> stage;
   std::vector<std::unique_ptr<BoxActor>> creatures, proxies;
+  StageActorsFake<BoxActor> actors{creatures, &proxies};
+  std::unique_ptr<YSortedStage> stage;
 };
 
 TEST(YSortedStage, ActorsDrawWithTheRowTheyStepInto) {
@@ -200,6 +196,35 @@ TEST(YSortedStage, VisibleWalkGrowsTheViewBy64) {
   std::vector<std::string> seen;
   f.stage->forEachVisibleActor(view, [&](StageActor& a) { seen.push_back(static_cast<BoxActor&>(a).name); }, nullptr);
   EXPECT_EQ(seen, (std::vector<std::string>{"in"}));
+}
+
+// The world's viewed floor picks the actors and reaches the effects; a
+// reticle is drawn with its row: over the row above's actors, under its own.
+TEST(YSortedStage, TheViewedFloorPicksActorsAndReticlesDrawWithTheirRow) {
+  StageFixture f;
+  f.actors.floor = 1;
+  auto add = [&](Rect box, int64_t row, uint32_t color, std::string name, std::optional<int64_t> floor) {
+    f.creatures.push_back(std::make_unique<BoxActor>(box, row, color, nullptr, std::move(name)));
+    f.creatures.back()->floor = floor;
+  };
+  add(Rect::fromLTWH(128, 90, 16, 16), 5, 0xFF00FF00, "above", std::nullopt);
+  add(Rect::fromLTWH(128, 100, 16, 8), 6, 0xFFFF0000, "own", 1);
+  add(Rect::fromLTWH(192, 100, 16, 8), 6, 0xFFFF00FF, "below", 2);
+  engine::gfx::Paint ring;
+  ring.color = Color(0xFF0000FF);
+  f.actors.shown.push_back({6, Rect::fromLTWH(128, 96, 16, 16), ring});
+  std::vector<std::string> seen;
+  f.stage->forEachVisibleActor(
+      std::nullopt, [&](StageActor& a) { seen.push_back(static_cast<BoxActor&>(a).name); }, nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"above", "own"}));
+  Image img = Image::create(320, 320);
+  Canvas c(img);
+  f.stage->renderStage(c, Rect::fromLTWH(0, 0, 320, 320), 1);
+  EXPECT_EQ(f.actors.effectFloors, (std::vector<std::optional<int64_t>>{1}));
+  EXPECT_EQ(img.pixel(136, 92).value, 0xFF00FF00u);   // the row above, clear of the ring
+  EXPECT_EQ(img.pixel(136, 98).value, 0xFF0000FFu);   // the ring over the row above
+  EXPECT_EQ(img.pixel(136, 104).value, 0xFFFF0000u);  // its own row's actor over the ring
+  EXPECT_EQ(img.pixel(200, 104).alpha(), 0);          // the other floor's actor is not drawn
 }
 
 // ---- overlay lights ------------------------------------------------------------------

@@ -96,11 +96,7 @@ Scene::Scene(std::shared_ptr<TileSet> tiles, const CachedFloorMap& floor, int64_
   map.bindRuntime(runtime);
   obstacles = std::make_shared<MapObstaclesLayer>(map);
   overlay = std::make_unique<MapOverlayLayer>(map);
-  StageActors a;
-  a.creatures = [this](const std::optional<Rect>&, std::vector<StageActor*>& out) {
-    for (auto& c : actors) out.push_back(c.get());
-  };
-  stage = std::make_unique<YSortedStage>(map, obstacles, overlay.get(), a);
+  stage = std::make_unique<YSortedStage>(map, obstacles, overlay.get(), stageActors);
   map.hasItemObjectAt = [](int64_t, int64_t) { return false; };
 }
 

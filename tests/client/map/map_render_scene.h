@@ -15,6 +15,7 @@
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
+#include "stage_actors_fake.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/executor.h"
@@ -67,8 +68,9 @@ class Scene {
   ClientFloorRuntime runtime;
   std::shared_ptr<MapObstaclesLayer> obstacles;
   std::unique_ptr<MapOverlayLayer> overlay;
-  std::unique_ptr<YSortedStage> stage;
   std::vector<std::unique_ptr<Actor>> actors;
+  StageActorsFake<Actor> stageActors{actors};
+  std::unique_ptr<YSortedStage> stage;
   std::vector<const ReflectableBody*> bodies;
 };
 

@@ -4,6 +4,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/creatures/wild_monster_spawner.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/map/world_manager.h"
 #include "sim/monsters/spawn_nodes.h"
@@ -11,13 +12,14 @@
 namespace vorthune {
 
 Spawner::Spawner(CreatureManager& creatures, int64_t floorId, std::optional<MapSpawnNode> node,
-                 engine::e2d::Vector2 home, WorldManager* world, const spawn_node_rules::SeasonTest* inSeason)
-    : _creatures(creatures),
-      _floorId(floorId),
-      _node(std::move(node)),
-      _home(home),
-      _world(world),
-      _inSeason(inSeason) {}
+                 engine::e2d::Vector2 home, WorldManager* world, const WildSpawnWorld* seasons)
+    : _creatures(creatures), _floorId(floorId), _node(std::move(node)), _home(home), _world(world), _seasons(seasons) {}
+
+bool Spawner::inSeason() const {
+  if (!_seasons) return true;
+  return spawn_node_rules::spawnNodeInSeason(
+      *_node, [s = _seasons](const std::optional<std::string>& event) { return s->inSeason(event); });
+}
 
 Spawner::~Spawner() {
   for (auto& e : _queue) e.creature->removeDeathListener(this);

@@ -15,6 +15,7 @@
 namespace vorthune {
 
 class CreatureManager;
+class WildSpawnWorld;
 class WorldManager;
 
 struct SpawnEntity {
@@ -26,9 +27,9 @@ struct SpawnEntity {
 
 class Spawner : public CreatureDeathListener {
  public:
-  // `inSeason` (none: every event is active) outlives the spawner: its owner keeps it.
+  // `seasons` (none: every event is active) outlives the spawner: its owner keeps it.
   Spawner(CreatureManager& creatures, int64_t floorId, std::optional<MapSpawnNode> node, engine::e2d::Vector2 home,
-          WorldManager* world, const spawn_node_rules::SeasonTest* inSeason = nullptr);
+          WorldManager* world, const WildSpawnWorld* seasons = nullptr);
   ~Spawner() override;
   Spawner(const Spawner&) = delete;
   Spawner& operator=(const Spawner&) = delete;
@@ -52,9 +53,8 @@ class Spawner : public CreatureDeathListener {
 
  private:
   bool _mayPlaceCreature(const Creature& c, bool trustSavedPosition) const;
-  bool inSeason() const {
-    return spawn_node_rules::spawnNodeInSeason(*_node, _inSeason ? *_inSeason : spawn_node_rules::SeasonTest{});
-  }
+  // The node's event runs, or it names none.
+  bool inSeason() const;
   void requeue(SpawnEntity entity);
   void place(SpawnEntity entity);
 
@@ -63,7 +63,7 @@ class Spawner : public CreatureDeathListener {
   std::optional<MapSpawnNode> _node;
   engine::e2d::Vector2 _home;
   WorldManager* _world;
-  const spawn_node_rules::SeasonTest* _inSeason;
+  const WildSpawnWorld* _seasons;
   std::vector<SpawnEntity> _queue;
   std::vector<SpawnEntity> _live;
 };

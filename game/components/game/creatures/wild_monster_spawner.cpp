@@ -63,8 +63,9 @@ void ZoneCache::reset() { zoneEntries().clear(); }
 
 // ---- spawner ----------------------------------------------------------------------------
 
-WildMonsterSpawner::WildMonsterSpawner(WorldManager* world, CreatureManager& creatures, Rng* random)
-    : _world(world), _creatures(creatures), _random(random ? random : &Rng::unseeded()) {}
+WildMonsterSpawner::WildMonsterSpawner(WorldManager* world, CreatureManager& creatures,
+                                       const WildSpawnWorld& spawnWorld, Rng* random)
+    : _world(world), _creatures(creatures), _spawnWorld(spawnWorld), _random(random ? random : &Rng::unseeded()) {}
 
 WildMonsterSpawner::~WildMonsterSpawner() = default;
 
@@ -102,12 +103,6 @@ std::optional<double> WildMonsterSpawner::cooldownForNodeKey(const std::string& 
 
 void WildMonsterSpawner::loadZones(const std::string& path) { _zones = ZoneCache::load(path); }
 
-std::vector<int64_t> WildMonsterSpawner::rosterOf(int64_t floorId) const {
-  if (floorRoster) return floorRoster(floorId);
-  if (const DungeonFloor* f = DungeonFloors::byId(floorId)) return f->creatures;
-  return {};
-}
-
 std::shared_ptr<MapLayer> WildMonsterSpawner::layerFor(int64_t floorId) const {
   const auto viewed = _creatures.viewedFloor();
   if (!viewed || *viewed != floorId)
@@ -126,7 +121,9 @@ void WildMonsterSpawner::_spawnAt(const CreatureData& creature, int64_t col, int
                                   std::optional<int64_t> hitPoints) {
   // The simulation places an instance's monsters, its boss among them: on a
   // generated floor the wild spawner places only what the roster holds.
-  if (!spawn_node_rules::spawnSpriteAllowedOnFloor(std::nullopt, rosterOf(floorId), floorId, creature.row.id)) return;
+  if (!spawn_node_rules::spawnSpriteAllowedOnFloor(std::nullopt, _spawnWorld.floorRoster(floorId), floorId,
+                                                   creature.row.id))
+    return;
   const auto layer = layerFor(floorId);
   const bool inBounds = layer && layer->inBounds(col, row);
   const bool free = inBounds && layer->isWalkable(col, row);
@@ -144,7 +141,7 @@ void WildMonsterSpawner::_spawnAt(const CreatureData& creature, int64_t col, int
   if (hitPoints) monster->hitPoints = std::clamp<int64_t>(*hitPoints, 1, std::max<int64_t>(1, monster->maxHitPoints));
   const double cooldown =
       respawnCooldown ? *respawnCooldown : spawn_node_rules::wildRespawnCooldownSeconds(_random->nextDouble());
-  auto group = std::make_unique<Spawner>(_creatures, floorId, node, monster->position, _world, &inSeason);
+  auto group = std::make_unique<Spawner>(_creatures, floorId, node, monster->position, _world, &_spawnWorld);
   group->addCreatures({monster}, cooldown);
   if (cooldownRemaining > 0)
     group->respawnQueue().back().elapsed = std::max(0.0, cooldown - cooldownRemaining);
@@ -156,7 +153,7 @@ void WildMonsterSpawner::_spawnAt(const CreatureData& creature, int64_t col, int
 void WildMonsterSpawner::spawnProgressive(Vector2 centre, int64_t m, const std::set<Tile>& reserved, int64_t floorId,
                                           bool topUp, double t) {
   _queue.clear();
-  const std::vector<int64_t> roster = rosterOf(floorId);
+  const std::vector<int64_t> roster = _spawnWorld.floorRoster(floorId);
   if (roster.empty()) return;
   std::set<Tile> blocked = reserved;
   const int64_t k = int64_t(roster.size());
@@ -185,7 +182,7 @@ void WildMonsterSpawner::spawnProgressive(Vector2 centre, int64_t m, const std::
       if (z >= 0 && z < k) candidates[size_t(z)].push_back({x, y});
     }
   for (int64_t z = 0; z < k; ++z) {
-    const CreatureData* creature = creatureById(roster[size_t(z)]);
+    const CreatureData* creature = _spawnWorld.creature(roster[size_t(z)]);
     const auto& tiles = candidates[size_t(z)];
     if (!creature || tiles.empty()) continue;
     const int64_t count = std::min<int64_t>(m - present[size_t(z)], int64_t(tiles.size()));
@@ -256,10 +253,10 @@ void WildMonsterSpawner::drainQueueNow() {
 
 void WildMonsterSpawner::spawnFromNodes(int64_t floorId) {
   if (!authority() || !spawn_node_rules::spawnNodesAllowedOnFloor(floorId) || _zones.spawnNodes.empty()) return;
-  const int64_t now = nowEpochMs ? nowEpochMs() : 0;
+  const int64_t now = _spawnWorld.nowEpochMs();
   for (size_t i = 0; i < _zones.spawnNodes.size(); ++i) {
     const MapSpawnNode node = _zones.spawnNodes[i];
-    const CreatureData* creature = creatureById(node.creatureId);
+    const CreatureData* creature = _spawnWorld.creature(node.creatureId);
     if (!creature || !creature->isMonster) continue;
     const std::string key = spawn_node_rules::spawnNodeKey(floorId, int64_t(i));
     const double cooldown = double(node.cooldownSeconds);
@@ -282,7 +279,8 @@ bool WildMonsterSpawner::restoreNodeMonster(const std::shared_ptr<Monster>& mons
   if (nodes && index && *index >= 0 && *index < int64_t(nodes->size())) node = (*nodes)[size_t(*index)];
   // The node's own wounds came back with the monster itself.
   carryover.takeHitPoints(key);
-  auto group = std::make_unique<Spawner>(_creatures, monster->simFloor(), node, monster->position, _world, &inSeason);
+  auto group =
+      std::make_unique<Spawner>(_creatures, monster->simFloor(), node, monster->position, _world, &_spawnWorld);
   group->addCreatures({monster}, cooldown);
   group->spawnAllNow(true);
   if (group->live().empty()) return false;

@@ -48,9 +48,27 @@ struct SpawnRecord {
   int64_t col = 0, row = 0;
 };
 
+// What the wild spawner reads of the running world: the epoch clock its node
+// cooldowns count on, a floor's creature list, the creature catalogue and
+// whether a seasonal node's event runs. Every way the game runs answers from
+// the catalogues, the frame clock and the season table
+// (`SoloWorld::SpawnSite`, solo_world_floors.cpp); a test answers with its own.
+class WildSpawnWorld {
+ public:
+  virtual ~WildSpawnWorld() = default;
+  virtual int64_t nowEpochMs() const = 0;
+  virtual std::vector<int64_t> floorRoster(int64_t floorId) const = 0;
+  // None for an id the catalogue does not know.
+  virtual const CreatureData* creature(int64_t id) const = 0;
+  // True when no event is named.
+  virtual bool inSeason(const std::optional<std::string>& event) const = 0;
+};
+
 class WildMonsterSpawner {
  public:
-  WildMonsterSpawner(WorldManager* world, CreatureManager& creatures, Rng* random = nullptr);
+  // `spawnWorld` outlives the spawner.
+  WildMonsterSpawner(WorldManager* world, CreatureManager& creatures, const WildSpawnWorld& spawnWorld,
+                     Rng* random = nullptr);
   ~WildMonsterSpawner();
 
   // ---- zones
@@ -76,14 +94,6 @@ class WildMonsterSpawner {
   void update(double dt);
   std::vector<SavedSpawnCooldown> pendingNodeCooldowns(int64_t nowEpochMs) const;
 
-  // ---- hooks
-  std::function<int64_t()> nowEpochMs;
-  std::function<std::vector<int64_t>(int64_t floorId)> floorRoster;
-  // The creature catalogue (unset: the imported one).
-  std::function<const CreatureData*(int64_t id)> creatureLookup;
-  // Seasonal spawn nodes (unset: every event is active); the spawners read it.
-  spawn_node_rules::SeasonTest inSeason;
-
   SpawnNodeRespawnCarryover carryover;
   const std::vector<std::unique_ptr<Spawner>>& spawners() const { return _spawners; }
   const std::vector<SpawnRecord>& queue() const { return _queue; }
@@ -98,10 +108,6 @@ class WildMonsterSpawner {
  private:
   // Whether this program runs the simulation, as the creatures' world says.
   bool authority() const { return _creatures.world().isSimAuthority(); }
-  const CreatureData* creatureById(int64_t id) const {
-    return creatureLookup ? creatureLookup(id) : CreatureImport::byId(id);
-  }
-  std::vector<int64_t> rosterOf(int64_t floorId) const;
   std::shared_ptr<MapLayer> layerFor(int64_t floorId) const;
   void _spawnAt(const CreatureData& creature, int64_t col, int64_t row, int64_t floorId,
                 std::optional<double> respawnCooldown = std::nullopt,
@@ -112,6 +118,7 @@ class WildMonsterSpawner {
 
   WorldManager* _world;
   CreatureManager& _creatures;
+  const WildSpawnWorld& _spawnWorld;
   Rng* _random;
   std::vector<std::unique_ptr<Spawner>> _spawners;
   CachedZones _zones;

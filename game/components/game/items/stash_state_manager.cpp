@@ -166,17 +166,13 @@ void StashStateManager::withdraw(std::optional<int64_t> count, std::optional<int
 }
 
 engine::Future<void> StashStateManager::withdrawFromUi(int64_t stashSlot,
-                                                       std::optional<std::vector<HeadlessInventoryEntry>> bagEntries,
-                                                       std::optional<int64_t> inventoryIndex,
-                                                       std::optional<int64_t> inventorySize) {
+                                                       std::vector<HeadlessInventoryEntry> bagEntries,
+                                                       std::optional<int64_t> inventoryIndex, int64_t inventorySize) {
   std::optional<HeadlessInventoryEntry> entry = entryForStashSlot(stashSlot);
   if (!entry) co_return;
-  if (!bagEntries && bagEntriesProvider) bagEntries = bagEntriesProvider();
-  if (!inventorySize && inventorySizeProvider) inventorySize = inventorySizeProvider();
-  if (!bagEntries || !inventorySize) co_return;
   std::optional<int64_t> count;
   if (items::headlessStackableItem(entry->itemClassId) && entry->count > 1) {
-    const int64_t maxCount = maxWithdrawCount(*bagEntries, *inventorySize, *entry, inventoryIndex);
+    const int64_t maxCount = maxWithdrawCount(bagEntries, inventorySize, *entry, inventoryIndex);
     if (maxCount < 1) {
       error = "Inventory is full";
       notifyListeners();

@@ -60,10 +60,8 @@ class StashStateManager : public ChangeNotifier {
   // The world's intent door, handed in by the screen that shows the panel.
   const ClientRuntime* runtime = nullptr;
   AmountResolver withdrawAmountResolver;
-  std::function<std::vector<HeadlessInventoryEntry>()> bagEntriesProvider;
-  std::function<int64_t()> inventorySizeProvider;
-  // The panel that installed the resolver and the bag entries, so that a
-  // panel going away removes only its own.
+  // The panel that installed the resolver, so that a panel going away
+  // removes only its own.
   const void* providersOwner = nullptr;
   // Microseconds since the epoch for request ids; the system clock when empty.
   std::function<int64_t()> nowMicros;
@@ -71,10 +69,10 @@ class StashStateManager : public ChangeNotifier {
   void openAt(int64_t floorId, int64_t tileX, int64_t tileY);
   void deposit(int64_t inventoryIndex, std::optional<std::string> itemInstanceId, int64_t stashSlot);
   void withdraw(std::optional<int64_t> count, std::optional<int64_t> inventoryIndex, int64_t stashSlot);
-  engine::Future<void> withdrawFromUi(int64_t stashSlot,
-                                      std::optional<std::vector<HeadlessInventoryEntry>> bagEntries = std::nullopt,
-                                      std::optional<int64_t> inventoryIndex = std::nullopt,
-                                      std::optional<int64_t> inventorySize = std::nullopt);
+  // A withdrawal into the bag the panel shows (its entries and size): a
+  // stack asks the resolver how many of what fits.
+  engine::Future<void> withdrawFromUi(int64_t stashSlot, std::vector<HeadlessInventoryEntry> bagEntries,
+                                      std::optional<int64_t> inventoryIndex, int64_t inventorySize);
   void moveWithinStash(int64_t fromSlot, int64_t toSlot);
   void depositAll(ItemCategory category);
   void withdrawAll(ItemCategory category);

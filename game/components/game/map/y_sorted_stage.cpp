@@ -47,7 +47,7 @@ void MapObstaclesLayer::renderRows(Canvas& canvas, const std::optional<Rect>& vi
 
 void YSortedStage::forEachVisibleActor(const std::optional<Rect>& view, const std::function<void(StageActor&)>& creature,
                                        const std::function<void(StageActor&)>& proxy) {
-  const std::optional<int64_t> floor = _actors.viewedFloor ? _actors.viewedFloor() : std::nullopt;
+  const std::optional<int64_t> floor = _actors.viewedFloor();
   std::optional<Rect> grown;
   if (view) grown = Rect::fromLTRB(view->left - kActorMargin, view->top - kActorMargin, view->right + kActorMargin,
                                    view->bottom + kActorMargin);
@@ -56,11 +56,11 @@ void YSortedStage::forEachVisibleActor(const std::optional<Rect>& view, const st
                       box.bottom > grown->top);
   };
   _candidates.clear();
-  if (_actors.creatures) _actors.creatures(grown, _candidates);
+  _actors.creatures(grown, _candidates);
   for (StageActor* a : _candidates)
     if (a->stageShown(floor) && overlaps(a->stageBox()) && creature) creature(*a);
   _candidates.clear();
-  if (_actors.proxies) _actors.proxies(_candidates);
+  _actors.proxies(_candidates);
   for (StageActor* a : _candidates)
     if (a->stageShown(floor) && overlaps(a->stageBox()) && proxy) proxy(*a);
   _candidates.clear();
@@ -76,8 +76,8 @@ void YSortedStage::paintRowActors(Canvas& canvas, int64_t row) {
 }
 
 void YSortedStage::renderStage(Canvas& canvas, const std::optional<Rect>& view, double zoom) {
-  const std::optional<int64_t> floor = _actors.viewedFloor ? _actors.viewedFloor() : std::nullopt;
-  if (_actors.paintEffects) _actors.paintEffects(canvas, floor);
+  const std::optional<int64_t> floor = _actors.viewedFloor();
+  _actors.paintEffects(canvas, floor);
   const TileBounds b = _obstacles->rowBounds(view);
   _rowBase = b.minY;
   const size_t rowCount = size_t(std::max<int64_t>(0, b.maxY - b.minY));
@@ -95,7 +95,7 @@ void YSortedStage::renderStage(Canvas& canvas, const std::optional<Rect>& view, 
   forEachVisibleActor(view, [&](StageActor& a) { file(_rowCreatures, a); },
                       [&](StageActor& a) { file(_rowProxies, a); });
   _reticles.clear();
-  if (_actors.reticles) _actors.reticles(_reticles);
+  _actors.reticles(_reticles);
   // One pointer of captures keeps the painter in std::function's own room:
   // three went on the heap every frame.
   struct Rows {

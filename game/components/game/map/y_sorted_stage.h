@@ -35,23 +35,29 @@ class StageActor {
   virtual void renderStage(engine::gfx::Canvas& canvas) = 0;
 };
 
-// The actors the stage draws, as the creature manager and the presence
-// layer give them.
-struct StageActors {
-  std::function<std::optional<int64_t>()> viewedFloor;
-  // Creature candidates near the rectangle in index order (all without one).
-  std::function<void(const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>&)> creatures;
-  // Remote player proxies in presence order.
-  std::function<void(std::vector<StageActor*>&)> proxies;
-  // Children that are not actors (effects, fields, markers), drawn first.
-  std::function<void(engine::gfx::Canvas&, std::optional<int64_t> viewedFloor)> paintEffects;
-  // The character's floor reticles.
+// What the stage draws besides the map, as the running world answers it
+// (the solo world's stage site, which every way of playing builds alike).
+// Asked every frame: an answer fills the stage's own vectors, whose capacity
+// it keeps.
+class StageActors {
+ public:
+  // A floor reticle of the character, drawn with the row it stands in.
   struct Reticle {
     int64_t row;
     engine::gfx::Rect rect;
     engine::gfx::Paint paint;
   };
-  std::function<void(std::vector<Reticle>&)> reticles;
+  virtual ~StageActors() = default;
+  // The floor on view; none shows every actor.
+  virtual std::optional<int64_t> viewedFloor() const = 0;
+  // Creature candidates near the rectangle in index order (all without one).
+  virtual void creatures(const std::optional<engine::gfx::Rect>& near, std::vector<StageActor*>& out) const = 0;
+  // Remote player proxies in presence order.
+  virtual void proxies(std::vector<StageActor*>& out) const = 0;
+  // Children that are not actors (effects, fields, markers), drawn first.
+  virtual void paintEffects(engine::gfx::Canvas& canvas, std::optional<int64_t> viewedFloor) const = 0;
+  // The character's floor reticles.
+  virtual void reticles(std::vector<Reticle>& out) const = 0;
 };
 
 // Walks the visible obstacle rows around a row painter.
@@ -79,8 +85,8 @@ class YSortedStage : public engine::e2d::Component {
   static int64_t proxyRow(double y) { return int64_t(std::floor(y / 16)); }
 
   YSortedStage(GameMap& map, std::shared_ptr<MapObstaclesLayer> obstacles, MapOverlayLayer* overlay,
-               StageActors actors)
-      : Component(0), _map(map), _obstacles(std::move(obstacles)), _overlay(overlay), _actors(std::move(actors)) {}
+               const StageActors& actors)
+      : Component(0), _map(map), _obstacles(std::move(obstacles)), _overlay(overlay), _actors(actors) {}
   const StageActors& actors() const { return _actors; }
 
   // The camera's visible world rectangle and zoom; none outside a game.
@@ -98,7 +104,7 @@ class YSortedStage : public engine::e2d::Component {
   GameMap& _map;
   std::shared_ptr<MapObstaclesLayer> _obstacles;
   MapOverlayLayer* _overlay;
-  StageActors _actors;
+  const StageActors& _actors;
   // Per-frame scratch, kept for its capacity only.
   std::vector<StageActor*> _candidates;
   std::vector<std::vector<StageActor*>> _rowCreatures, _rowProxies;

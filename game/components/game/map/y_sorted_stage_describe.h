@@ -8,7 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(StageActors, (), (viewedFloor, creatures, proxies, paintEffects, reticles))
 // Its port only: the stage is no aggregate, so a new port is added here by hand.
 BOOST_DESCRIBE_STRUCT(YSortedStage, (), (cameraView))
 

@@ -83,6 +83,8 @@ class MapOverlayLayer;
 class LowerFloorGhostLayer;
 class LowerFloorWorld;
 struct LowerFloorVisualStyle;
+class StageActors;
+class WildSpawnWorld;
 class YSortedStage;
 class FloorRuntimePool;
 class PathFinder;
@@ -382,10 +384,14 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<CreatureWorld> creatureSite();
   // The world as its world manager sees it (solo_world_managers.cpp).
   class MapSite;
+  // The world as its stage draws it (solo_world_managers.cpp).
+  class StageSite;
   // The world as its lower floors' ghost layer sees it (solo_world_floors.cpp).
   class GhostSite;
   // The world as its boss exit sees it (solo_world_instances.cpp).
   class BossExitSite;
+  // The world as its wild spawner reads it (solo_world_floors.cpp).
+  class SpawnSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -540,6 +546,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<CreatureManager> _creatures;
   std::shared_ptr<MapObstaclesLayer> _obstacles;
   std::shared_ptr<MapOverlayLayer> _overlay;
+  std::unique_ptr<StageActors> _stageSite;
   std::shared_ptr<YSortedStage> _stage;
   // What lives on the floors below, drawn through the viewed floor's holes.
   std::unique_ptr<LowerFloorWorld> _ghostSite;
@@ -574,6 +581,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<TravelFixtures> _fixtures;
   std::unique_ptr<FloorSimWorld> _floorSimSite;
   std::unique_ptr<ClientFloorSim> _floorSim;
+  std::unique_ptr<WildSpawnWorld> _spawnSite;
   std::unique_ptr<WildMonsterSpawner> _spawner;
   std::unique_ptr<ParkedMonsters> _parked;
   // Dead remote players lie here, beneath the living (none in solo play yet).

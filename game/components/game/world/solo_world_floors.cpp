@@ -189,17 +189,26 @@ engine::Future<void> SoloWorld::FloorSimSite::spawnGroup(int64_t floorId, SpawnC
   _w._spawner->spawnFromNodes(floorId);
 }
 
+// The world as its wild spawner reads it: the frame clock's epoch time, the
+// floor catalogue's creature lists, the imported creatures, and the world's
+// own season rule, which holds a seasonal node's monster while its event runs.
+class SoloWorld::SpawnSite final : public WildSpawnWorld {
+ public:
+  int64_t nowEpochMs() const override { return int64_t(engine::FramePacing::epochMillis()); }
+  std::vector<int64_t> floorRoster(int64_t floorId) const override {
+    const DungeonFloor* f = DungeonFloors::byId(floorId);
+    return f ? f->creatures : std::vector<int64_t>{};
+  }
+  const CreatureData* creature(int64_t id) const override { return CreatureImport::byId(id); }
+  bool inSeason(const std::optional<std::string>& event) const override { return SeasonalEvents::allows(event); }
+};
+
 void SoloWorld::wireFloorSim() {
   // The floor's monsters come from the wild spawner; the bridge registers
   // them with the simulation, which moves and fights them from then on.
   if (_options.sources.zoneText) ZoneCache::setTextLoader(_options.sources.zoneText);
-  _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, &_spawnRandom);
-  _spawner->nowEpochMs = [] {
-    return int64_t(engine::FramePacing::epochMillis());
-  };
-  // A seasonal node holds its monster here while its event runs, by the
-  // world's own season rule.
-  _spawner->inSeason = &SeasonalEvents::allows;
+  if (!_spawnSite) _spawnSite = std::make_unique<SpawnSite>();
+  _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, *_spawnSite, &_spawnRandom);
   ParkedMonsters::Sim sim;
   sim.holdsAlive = [this](int64_t entityId) { return _bridge && _bridge->world().monsterAlive(entityId); };
   // Once the bridge has registered the client's monsters, the simulation

@@ -541,47 +541,61 @@ void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   _hero->add(_heroBat);
 }
 
+// The solo world as its stage draws it: the floor on view, the creature
+// manager's creatures, the other players' figures, what lies under them all
+// and the hero's reticles. Every way the game runs answers the same.
+class SoloWorld::StageSite final : public StageActors {
+ public:
+  explicit StageSite(SoloWorld& w) : _w(w) {}
+
+  std::optional<int64_t> viewedFloor() const override { return _w.floorId(); }
+  void creatures(const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) const override {
+    if (!_w._creatures) return;
+    for (const auto& m : _w._creatures->members()) out.push_back(m.get());
+  }
+  // The other players stand among them, in presence order; a fallen one lies
+  // on the corpse layer instead, under everyone.
+  void proxies(std::vector<StageActor*>& out) const override {
+    if (!_w._presence) return;
+    _w._presence->forEachProxy([&](const std::shared_ptr<NetPlayerProxy>& p) {
+      if (p->parent() == _w._presence.get()) out.push_back(p.get());
+    });
+  }
+  // What lies on the ground under every actor of the floor on view: the
+  // piles, then the manager's other children in their order (blood and
+  // burning ground, the boss chests, effects that found no combat layer).
+  // The creatures among them are the stage's own rows.
+  void paintEffects(engine::gfx::Canvas& canvas, std::optional<int64_t> floor) const override {
+    WorldManager* w = _w._worldManager.get();
+    const engine::e2d::Component* piles = w ? w->groundLootLayer.get() : nullptr;
+    if (piles && piles->isMounted()) w->groundLootLayer->renderTree(canvas);
+    if (!_w._creatures) return;
+    for (const auto& child : _w._creatures->children()) {
+      if (child.get() == piles || !child->isMounted() || dynamic_cast<const StageActor*>(child.get())) continue;
+      const auto* fx = dynamic_cast<const FxComponent*>(child.get());
+      if (fx && floor && fx->fxFloor && *fx->fxFloor != *floor) continue;
+      child->renderTree(canvas);
+    }
+  }
+  // The rings under the hero's target and the player it follows.
+  void reticles(std::vector<Reticle>& out) const override {
+    if (!_w._hero) return;
+    if (auto r = _w._hero->floorReticle()) out.push_back({r->row, r->rect, r->paint});
+    if (auto r = _w._hero->followReticle()) out.push_back({r->row, r->rect, r->paint});
+  }
+
+ private:
+  SoloWorld& _w;
+};
+
 // The stage draws the obstacle rows with the creatures between them.
 void SoloWorld::buildStage(GameCamera* camera, const MapCameraView& view) {
   _obstacles = std::make_shared<MapObstaclesLayer>(*_map);
   _overlay = std::make_shared<MapOverlayLayer>(*_map);
   _overlay->cameraView = view;
   _overlay->setSfx(_sfx.get());
-  StageActors actors;
-  actors.viewedFloor = [this]() -> std::optional<int64_t> { return floorId(); };
-  // What lies on the ground under every actor of the floor on view: the
-  // piles, then the manager's other children in their order (blood and
-  // burning ground, the boss chests, effects that found no combat layer).
-  // The creatures among them are the stage's own rows.
-  actors.paintEffects = [c = _creatures.get(), w = _worldManager.get()](engine::gfx::Canvas& canvas,
-                                                                        std::optional<int64_t> floor) {
-    const engine::e2d::Component* piles = w ? w->groundLootLayer.get() : nullptr;
-    if (piles && piles->isMounted()) w->groundLootLayer->renderTree(canvas);
-    for (const auto& child : c->children()) {
-      if (child.get() == piles || !child->isMounted() || dynamic_cast<const StageActor*>(child.get())) continue;
-      const auto* fx = dynamic_cast<const FxComponent*>(child.get());
-      if (fx && floor && fx->fxFloor && *fx->fxFloor != *floor) continue;
-      child->renderTree(canvas);
-    }
-  };
-  actors.creatures = [c = _creatures.get()](const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) {
-    for (const auto& m : c->members()) out.push_back(m.get());
-  };
-  // The other players stand among them, in presence order; a fallen one lies
-  // on the corpse layer instead, under everyone.
-  actors.proxies = [this](std::vector<StageActor*>& out) {
-    if (!_presence) return;
-    _presence->forEachProxy([&](const std::shared_ptr<NetPlayerProxy>& p) {
-      if (p->parent() == _presence.get()) out.push_back(p.get());
-    });
-  };
-  // The rings under the hero's target and the player it follows, each drawn
-  // with the row it stands in.
-  actors.reticles = [h = _hero.get()](std::vector<StageActors::Reticle>& out) {
-    if (auto r = h->floorReticle()) out.push_back({r->row, r->rect, r->paint});
-    if (auto r = h->followReticle()) out.push_back({r->row, r->rect, r->paint});
-  };
-  _stage = std::make_shared<YSortedStage>(*_map, _obstacles, _overlay.get(), std::move(actors));
+  _stageSite = std::make_unique<StageSite>(*this);
+  _stage = std::make_shared<YSortedStage>(*_map, _obstacles, _overlay.get(), *_stageSite);
   _stage->cameraView = view;
   // While its effects are on, the water mirrors the bodies shown in view.
   _map->reflectedBodies = [this, camera]() -> const std::vector<const ReflectableBody*>& {

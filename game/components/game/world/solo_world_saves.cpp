@@ -241,7 +241,8 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
     check.nodes = nodes->second ? &*nodes->second : nullptr;
     check.allowedCreatures = floor ? &floor->creatures : nullptr;
     if (auto inst = DungeonInstanceService::instanceOwningFloor(s.floorId)) check.instanceBossId = inst->bossCreatureId;
-    if (_spawner) check.inSeason = _spawner->inSeason;
+    if (const WildSpawnWorld* seasons = _spawnSite.get())
+      check.inSeason = [seasons](const std::optional<std::string>& event) { return seasons->inSeason(event); };
     if (!restoreSavedMonster(s, check)) continue;
     auto monster = monsterAt(*data, s.floorId, s.worldX / 16, s.worldY / 16, double(s.worldX), double(s.worldY),
                              restoredHitPoints(s), std::max<int64_t>(1, s.maxHp));

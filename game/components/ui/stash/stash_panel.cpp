@@ -181,10 +181,7 @@ class StashPanelState : public ViewState<StashPanel> {
       return showStashWithdrawAmountDialog(context(), maxCount, name, maxCount);
     };
     s.withdrawAmountResolver = _resolver;
-    s.bagEntriesProvider = [this] { return bagHeadlessEntries(); };
     s.providersOwner = this;
-    EquipmentStateManager* m = view().equipment;
-    s.inventorySizeProvider = [m] { return m->character().inventory().capacity; };
   }
   void dispose() override {
     StashStateManager& s = *view().stash;
@@ -192,10 +189,8 @@ class StashPanelState : public ViewState<StashPanel> {
     // Another panel may have put its own in place meanwhile.
     if (s.providersOwner == this) {
       s.withdrawAmountResolver = nullptr;
-      s.bagEntriesProvider = nullptr;
       s.providersOwner = nullptr;
     }
-    s.inventorySizeProvider = nullptr;
   }
 
   V build(BuildContext&) override {
