@@ -8,8 +8,6 @@
 // dungeon still holds shows as the heap after it over the heap before it.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "bench_solo_session.h"
+#include "process_memory.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/sim/game_world_sim_bridge.h"
@@ -30,20 +29,6 @@
 namespace solo_road_memory_bench_detail {
 
 using namespace vorthune;
-
-double heapMb() {
-  const struct mallinfo2 m = mallinfo2();
-  return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-}
-
-double residentMb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // The cellar and the stair into the first dungeon.
 constexpr int64_t kCellarFloor = -1;
@@ -141,10 +126,7 @@ void BM_SoloRoadMemory(benchmark::State& state) {
       return;
     }
     road.frames(120);
-    const auto stage = [&](const std::string& at) {
-      state.counters[at + "_heap_mb"] = heapMb();
-      state.counters[at + "_rss_mb"] = residentMb();
-    };
+    const auto stage = [&](const std::string& at) { bench_support::recordMemory(state, at); };
     stage("start");
     road.tour();
     stage("toured");
