@@ -1,6 +1,7 @@
 #include "drivers/net_play_drive.h"
 
 #include "components/ui/minimap/world_map_overlay.h"
+#include "components/ui/travel/warp_points.h"
 
 namespace net_play_drive {
 
@@ -54,6 +55,19 @@ bool Player::walkCommand(const std::string& verb, std::istringstream& in) {
     std::string png;
     in >> png;
     shot(png, true);
+  } else if (verb == "warp") {
+    // As a row of the warp points' list is tapped: the rows it offers, then
+    // the warp it asks for.
+    std::string stone;
+    in >> stone;
+    const std::optional<WarpPointsPlayer> player = warpPointsPorts().player();
+    std::string rows;
+    if (player)
+      for (const WarpPointListEntry& e : warpPointsList(*player, TeleportStoneCatalog::stones()).entries)
+        rows += (rows.empty() ? "" : ",") + e.stone.id + (e.affordable ? "" : "(poor)");
+    say("warp rows=" + (rows.empty() ? std::string("none") : rows) +
+        " sent=" + (warpPointsPorts().warp(stone) ? "1" : "0"));
+    frames(2);
   } else if (verb == "ghosts") {
     reportGhosts();
   } else if (verb == "sound") {
