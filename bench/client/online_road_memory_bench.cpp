@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench_solo_session.h"
+#include "client/world/game_steps.h"
 #include "process_memory.h"
 #include "components/game/player/character.h"
 #include "components/ui/social/friend_social_service.h"
@@ -248,18 +249,7 @@ struct Road : bench_support::BenchSoloSession {
   // does, until the world has taken the hero to `to`.
   bool stair(int64_t x, int64_t y, int64_t to) {
     const Vector2 at{(double(x) + 0.5) * 16, (double(y) + 0.5) * 16};
-    auto tap = [&] {
-      const Vector2 s = session->game->camera().worldToScreen(at);
-      engine::PointerEvent e;
-      e.phase = engine::PointerPhase::Down;
-      e.x = s.x;
-      e.y = s.y;
-      e.buttons = 1;
-      session->game->handlePointer(e);
-      e.phase = engine::PointerPhase::Up;
-      e.buttons = 0;
-      session->game->handlePointer(e);
-    };
+    auto tap = [&] { solo_game_steps::tapWorld(*session->game, at); };
     auto arrived = [&] { return solo().floorId() == to && !session->world->floorChangeInFlight(); };
     Character* hero = solo().hero();
     if (!hero) return false;

@@ -1,5 +1,7 @@
 #include "drivers/net_play_drive.h"
 
+#include "client/world/game_steps.h"
+
 namespace net_play_drive {
 
 void say(const std::string& line) {
@@ -203,18 +205,7 @@ void Player::waitFor(const std::function<bool()>& done, const std::string& other
   }
 }
 
-void Player::tapWorld(Vector2 world) {
-  const Vector2 s = _session->game->camera().worldToScreen(world);
-  engine::PointerEvent e;
-  e.phase = engine::PointerPhase::Down;
-  e.x = s.x;
-  e.y = s.y;
-  e.buttons = 1;
-  _session->game->handlePointer(e);
-  e.phase = engine::PointerPhase::Up;
-  e.buttons = 0;
-  _session->game->handlePointer(e);
-}
+void Player::tapWorld(Vector2 world) { solo_game_steps::tapWorld(*_session->game, world); }
 
 void Player::leave() {
   auto done = simSession().disconnect();

@@ -150,18 +150,7 @@ struct SoloRun {
 
   void frames(int n, double dt = 1.0 / 60) { solo_game_steps::frames(game(), ex, n, dt); }
   void key(char c, bool down) { solo_game_steps::key(game(), c, down); }
-  void tapWorld(Vector2 world) {
-    Vector2 s = game().camera().worldToScreen(world);
-    engine::PointerEvent e;
-    e.phase = engine::PointerPhase::Down;
-    e.x = s.x;
-    e.y = s.y;
-    e.buttons = 1;
-    game().handlePointer(e);
-    e.phase = engine::PointerPhase::Up;
-    e.buttons = 0;
-    game().handlePointer(e);
-  }
+  void tapWorld(Vector2 world) { solo_game_steps::tapWorld(game(), world); }
   // Walks frames until `done` or the frame budget runs out. Frames spent
   // waiting on the worker's map parse do not count: a loaded machine parses
   // slowly, so that wait has a real deadline instead.

@@ -119,7 +119,8 @@ class SoloWorld::FloorSimSite final : public FloorSimWorld {
     return spawn_node_rules::floorPopulationFor(id, _w._restoredMonsterFloors.contains(id)) == FloorPopulation::topUp;
   }
   engine::Future<void> loadMapIntoSim(const DungeonFloor& f) override {
-    if (!soloWorldCachedMap(f)) co_await GameMap::loadCacheEntry(f.map);
+    // Only whether it is cached: a find would unpack the whole map to drop it.
+    if (!GameMap::assetCache().count(f.map)) co_await GameMap::loadCacheEntry(f.map);
     _w.handSimTheFloor(f);
     // No stair leads into the arena: the Arena Master's hall brings its
     // floor along, so a match started there finds its spawn rows.
@@ -127,7 +128,7 @@ class SoloWorld::FloorSimSite final : public FloorSimWorld {
     const DungeonFloor* arena = _w.floorById(ArenaConstants::kArenaFloorId);
     if (!arena) co_return;
     const DungeonFloor copy = *arena;
-    if (!soloWorldCachedMap(copy)) co_await GameMap::loadCacheEntry(copy.map);
+    if (!GameMap::assetCache().count(copy.map)) co_await GameMap::loadCacheEntry(copy.map);
     _w.handSimTheFloor(copy);
   }
   SpawnCentre characterPosition() const override {
