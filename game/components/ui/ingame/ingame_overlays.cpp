@@ -228,6 +228,8 @@ void resetOverlayStates() {
   hudInfoPopupState().reset();
   npcServiceCardState().close();
   questCompleteState().dismiss();
+  spellUnlockState().clear();
+  teleportStoneUnlockState().dismiss();
   playerActionMenuState().close();
 }
 
