@@ -46,15 +46,6 @@ Color difficultyColour(GameDifficulty d) {
   return Color(0xFFD4A84B);
 }
 
-std::string difficultyHint(GameDifficulty d) {
-  switch (d) {
-    case GameDifficulty::easy: return "4x faster health and mana regeneration.";
-    case GameDifficulty::normal: return "Standard health and mana regeneration.";
-    case GameDifficulty::hard: return "4x slower health and mana regeneration.";
-  }
-  return "";
-}
-
 V heading(const std::string& english) {
   TextStyle s;
   s.fontSize = 13;
@@ -316,7 +307,9 @@ V CreateCharacterDialogState::_body(BuildContext& c) {
                                                  GameSfx::withClick([this, d] { setState([&] { difficulty = d; }); }), 10))));
     }
     rows.push_back(row(options));
-    rows.push_back(keyed("create-difficulty-hint", padding(EdgeInsets{0, 6, 0, 0}, uiText(difficultyHint(difficulty), hintStyle))));
+    rows.push_back(keyed(
+        "create-difficulty-hint",
+        padding(EdgeInsets{0, 6, 0, 0}, uiText(std::string(game_difficulty::description(difficulty)), hintStyle))));
   }
   return column(rows, FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min, 4});
 }
