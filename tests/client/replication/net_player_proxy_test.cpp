@@ -9,6 +9,8 @@
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/creatures/movable.h"
 #include "components/game/creatures/net_player_proxy.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/animation/character_auras.h"
 #include "components/game/spells/remote_follow_fx.h"
@@ -248,6 +250,27 @@ TEST_F(ProxyTest, TheNamePlateWearsTheGuildTagTheGuildStateKnows) {
     EXPECT_EQ(NetPlayerProxy("X", id, nullptr).nameplateGuildTag(), tag) << id;
   g.reset();
   socialIntentPorts() = {};
+}
+
+// The rebirth emblem over a name is part of the plate's box: a plate placed
+// where only the emblem row lies lifts clear of it, as it would of a name.
+TEST_F(ProxyTest, ARebirthEmblemCountsInThePlatesBox) {
+  place(0, 0);
+  const engine::gfx::Rect bare = proxy->plateBox();
+  RemoteRebirths::set("b-1", 5);
+  const engine::gfx::Rect badged = proxy->plateBox();
+  EXPECT_LT(badged.top, bare.top) << "the emblem row sits over the name";
+  EXPECT_DOUBLE_EQ(badged.bottom, bare.bottom);
+  NameplateStack plates;
+  EXPECT_EQ(plates.place(badged), 0);
+  // Another name whose bottom lies inside the emblem row, clear of the name.
+  const double h = bare.height();
+  const engine::gfx::Rect above =
+      engine::gfx::Rect::fromLTWH(bare.left, (badged.top + bare.top) / 2 - h, bare.width(), h);
+  ASSERT_LE(above.bottom, bare.top);
+  EXPECT_GT(plates.place(above), 0) << "lifted over the emblem";
+  EXPECT_LE(plates.placed().back().bottom, badged.top);
+  RemoteRebirths::set("b-1", 0);
 }
 
 // The magic shield's stars: a new tile while the relayed stance runs, at

@@ -472,6 +472,10 @@ Rect Creature::nameplateBox() {
   return Rect::fromLTWH((16 - nameLabel.width()) / 2, y, nameLabel.width(), nameLabel.height());
 }
 
+Rect Creature::nameplateStackBox(const Rect& nameBox) {
+  return withNameplateBadges(nameBox, badgeLabel, nameplateGuildTag(), nameplateRebirthCount(), 8);
+}
+
 void Creature::renderCreatureName(Canvas& canvas, const Rect& box, double lift, SnappedBatch* batch) {
   nameLabel.paint(canvas, {box.left, box.top - lift}, batch);
   paintNameplateBadges(canvas, badgeLabel, nameplateGuildTag(), nameplateRebirthCount(), 8, box.top - lift, batch);

@@ -182,6 +182,9 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   void renderCreatureName(engine::gfx::Canvas& canvas, const engine::gfx::Rect& box, double lift, SnappedBatch* batch);
   // Where that name is drawn, relative to the creature's position.
   engine::gfx::Rect nameplateBox();
+  // That box with the guild tag and rebirth row over it: what the plate
+  // keeps clear of other plates.
+  engine::gfx::Rect nameplateStackBox(const engine::gfx::Rect& nameBox);
 
   // ---- ReflectableBody
   bool showsBody() const { return !_dead && paint.color.opacity() > 0.05; }

@@ -182,7 +182,7 @@ void lowestFirst(std::vector<Creature*>& v) {
 void renderStackedName(engine::gfx::Canvas& canvas, Creature& c, NameplateStack& plates,
                        SnappedBatch* batch = nullptr) {
   const Rect box = c.nameplateBox();
-  c.renderCreatureName(canvas, box, plates.place(box.shift({c.position.x, c.position.y})), batch);
+  c.renderCreatureName(canvas, box, plates.place(c.nameplateStackBox(box).shift({c.position.x, c.position.y})), batch);
 }
 }  // namespace
 

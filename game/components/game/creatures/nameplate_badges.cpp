@@ -256,31 +256,59 @@ void RebirthEmblemPainter::paint(engine::gfx::Canvas& canvas, RebirthEmblemTier 
   canvas.restore();
 }
 
+namespace {
+// Where the badge row lies: the tag's width and height, the emblem's size,
+// the gap between them and the row's left and bottom edges.
+struct BadgeRow {
+  std::optional<RebirthEmblemTier> tier;
+  bool hasTag = false;
+  double tagW = 0, tagH = 0, gap = 0, rowH = 0, left = 0, base = 0;
+  RebirthEmblemPainter::Size emblem;
+  bool shown() const { return tier || hasTag; }
+  double width() const { return tagW + gap + emblem.width; }
+};
+
+BadgeRow badgeRow(CombatHudNameLabel& label, const std::optional<std::string>& guildTag, int64_t rebirths,
+                  double centreX, double nameTop) {
+  BadgeRow r;
+  r.tier = rebirth_emblem_tier::forRebirths(rebirths);
+  r.hasTag = guildTag && !guildTag->empty();
+  if (!r.shown()) return r;
+  if (r.hasTag) {
+    label.layout("[" + *guildTag + "]", Color(0xFF8EDB7A));
+    r.tagW = label.width();
+    r.tagH = label.height();
+  }
+  if (r.tier) r.emblem = RebirthEmblemPainter::sizeOf(*r.tier);
+  r.gap = r.hasTag && r.tier ? 0.8 : 0;
+  r.rowH = std::max(r.tagH, r.emblem.height);
+  r.left = centreX - r.width() / 2;
+  r.base = nameTop - 0.3;
+  return r;
+}
+}  // namespace
+
 void paintNameplateBadges(engine::gfx::Canvas& canvas, CombatHudNameLabel& label,
                           const std::optional<std::string>& guildTag, int64_t rebirths, double centreX, double nameTop,
                           SnappedBatch* batch) {
-  const std::optional<RebirthEmblemTier> tier = rebirth_emblem_tier::forRebirths(rebirths);
-  const bool hasTag = guildTag && !guildTag->empty();
-  if (!tier && !hasTag) return;
+  const BadgeRow r = badgeRow(label, guildTag, rebirths, centreX, nameTop);
+  if (!r.shown()) return;
   // Drawn straight over what the batch holds: the order stays.
   if (batch) batch->flush(canvas);
-  double tagW = 0, tagH = 0;
-  if (hasTag) {
-    label.layout("[" + *guildTag + "]", Color(0xFF8EDB7A));
-    tagW = label.width();
-    tagH = label.height();
-  }
-  const RebirthEmblemPainter::Size emblem = tier ? RebirthEmblemPainter::sizeOf(*tier) : RebirthEmblemPainter::Size{};
-  const double gap = hasTag && tier ? 0.8 : 0;
-  const double rowH = std::max(tagH, emblem.height);
-  const double left = centreX - (tagW + gap + emblem.width) / 2;
-  const double base = nameTop - 0.3;
-  if (hasTag) label.paint(canvas, {left, base - (tagH + rowH) / 2});
-  if (tier) {
+  if (r.hasTag) label.paint(canvas, {r.left, r.base - (r.tagH + r.rowH) / 2});
+  if (r.tier) {
     const int64_t frame =
-        rebirth_emblem_tier::animates(*tier) ? RebirthEmblemPainter::frameAt(engine::FramePacing::epochMillis()) : 0;
-    RebirthEmblemPainter::paint(canvas, *tier, frame, left + tagW + gap, base - (rowH + emblem.height) / 2);
+        rebirth_emblem_tier::animates(*r.tier) ? RebirthEmblemPainter::frameAt(engine::FramePacing::epochMillis()) : 0;
+    RebirthEmblemPainter::paint(canvas, *r.tier, frame, r.left + r.tagW + r.gap,
+                                r.base - (r.rowH + r.emblem.height) / 2);
   }
+}
+
+Rect withNameplateBadges(const Rect& nameBox, CombatHudNameLabel& label, const std::optional<std::string>& guildTag,
+                         int64_t rebirths, double centreX) {
+  const BadgeRow r = badgeRow(label, guildTag, rebirths, centreX, nameBox.top);
+  if (!r.shown()) return nameBox;
+  return nameBox.expandToInclude(Rect::fromLTWH(r.left, r.base - r.rowH, r.width(), r.rowH));
 }
 
 void OverheadOverhealShieldBar::paint(engine::gfx::Canvas& canvas, int64_t maxHp, int64_t shield, double left,

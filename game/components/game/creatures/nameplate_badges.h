@@ -9,6 +9,8 @@
 
 #include "sim/player_reputation.h"
 
+#include "platform/gfx/geometry.h"
+
 namespace engine::gfx {
 class Canvas;
 }
@@ -23,6 +25,10 @@ class SnappedBatch;
 void paintNameplateBadges(engine::gfx::Canvas& canvas, CombatHudNameLabel& label,
                           const std::optional<std::string>& guildTag, int64_t rebirths, double centreX, double nameTop,
                           SnappedBatch* batch = nullptr);
+// The name label's box grown by that row, where one is shown: what a plate
+// takes on screen when plates keep apart.
+engine::gfx::Rect withNameplateBadges(const engine::gfx::Rect& nameBox, CombatHudNameLabel& label,
+                                      const std::optional<std::string>& guildTag, int64_t rebirths, double centreX);
 
 // The rebirth emblem's tiers in order; each earns more of the badge: a gem,
 // spikes, a flame (and the animation), wings and sparks.

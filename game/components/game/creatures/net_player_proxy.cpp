@@ -634,8 +634,9 @@ bool NetPlayerProxy::showsPlate() const {
 
 Rect NetPlayerProxy::plateBox() {
   nameLabel.layout(name, combatHpHudColor(hp, maxHp));
-  return Rect::fromLTWH((16 - nameLabel.width()) / 2, namePlateY(nameLabel.height()), nameLabel.width(),
-                        nameLabel.height());
+  const Rect nameBox = Rect::fromLTWH((16 - nameLabel.width()) / 2, namePlateY(nameLabel.height()), nameLabel.width(),
+                                      nameLabel.height());
+  return withNameplateBadges(nameBox, badgeLabel, nameplateGuildTag(), RemoteRebirths::of(peerId), 8);
 }
 
 void NetPlayerProxy::renderPlate(engine::gfx::Canvas& canvas, double lift) {
