@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "components/ui/character_select/create_character_dialog.h"
 #include "components/ui/language_button.h"
 #include "components/ui/welcome_page.h"
 #include "l10n/game_locale.h"
@@ -114,4 +115,18 @@ TEST(ScreensInLanguages, HindiVersionDialogIsHindiAndFitsItsLines) {
   EXPECT_GT(title.top, 200);
   EXPECT_LT(text.bottom - title.top, 120);
   EXPECT_TRUE(p.t.screenshot(shot("welcome_version_dialog_hi.png").string()));
+}
+
+// The new-adventurer dialog in Russian: its title, headings, hints, styles
+// and the weapon it starts on are translated.
+TEST(ScreensInLanguages, RussianCreationDialogIsRussian) {
+  PageInLanguage p("ru");
+  showCreateCharacterDialog(p.t.find(find::byKey("welcome-page")), true);
+  p.t.pumpFor(engine::milliseconds(400));
+  ASSERT_TRUE(p.t.exists(find::byKey("create-character-dialog")));
+  for (const char* english : {"New adventurer", "SEX", "STARTING WEAPON", "Bow", "Cancel", "Create"})
+    EXPECT_FALSE(p.t.exists(find::text(english))) << english;
+  EXPECT_TRUE(p.t.exists(find::text("Новый искатель приключений")));
+  EXPECT_FALSE(hasLatinWord(p.t.textOf(find::byKey("create-weapon-name"))));
+  EXPECT_TRUE(p.t.screenshot(shot("create_character_dialog_ru.png").string()));
 }
