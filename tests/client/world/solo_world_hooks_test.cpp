@@ -195,7 +195,7 @@ TEST(SoloWorldHooks, UlfsBossScrollTakesTheHeroBeforeTheRatKing) {
   cart->actorId = "local";
   cart->requestId = "shop-scroll";
   cart->quantities[kBossScroll] = 1;
-  shop.ports.submit(cart);
+  shop.world->submit(cart);
   shop.shopResultListener = nullptr;
   EXPECT_EQ(answers, (std::vector<std::string>{"Bought 1 item for 400 gold"}));
   int64_t slot = -1;
@@ -280,10 +280,10 @@ TEST(SoloWorldHooks, AQuestMasterServiceAskedInTheDialogueAnswers) {
   const NpcCatalogEntry* grizzle = NpcCatalog::byId("grizzle_ashtooth");
   ASSERT_TRUE(grizzle);
   DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
-  ASSERT_TRUE(talk.utilityHandler) << "the world installs the dialogue's service road";
+  ASSERT_TRUE(talk.world) << "the world gives the dialogue its service road";
   r.hero().storyFlags.setTrue("story.met_grizzle_ashtooth");
   r.frames(3);
-  talk.utilityHandler("grizzle_ashtooth", false);
+  talk.world->askUtility("grizzle_ashtooth", false);
   r.frames(3);
   ASSERT_FALSE(r.solo().banners().empty());
   EXPECT_EQ(r.solo().banners().back(), "Move closer to talk.");
@@ -301,7 +301,7 @@ TEST(SoloWorldHooks, AQuestMasterServiceAskedInTheDialogueAnswers) {
     const double* grant = a ? a->npcAccessRemaining.find("grizzle_ashtooth") : nullptr;
     return grant && *grant > 0;
   }, 1200)) << "hero at " << r.tile().x << "," << r.tile().y << ", last line " << (r.log.empty() ? "" : r.log.back());
-  talk.utilityHandler("grizzle_ashtooth", false);
+  talk.world->askUtility("grizzle_ashtooth", false);
   r.frames(3);
   EXPECT_TRUE(occultistOverlayStateManager().isOpen()) << "last banner: " << r.solo().banners().back();
   EXPECT_TRUE(occultistOverlayStateManager().unbind);
@@ -313,13 +313,13 @@ TEST(SoloWorldHooks, AQuestMasterServiceAskedInTheDialogueAnswers) {
 TEST(SoloWorldHooks, TheShopRefreshesTheWalletItShows) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  ShopOverlayStateManager::Ports& shop = shopOverlayStateManager().ports;
-  ASSERT_TRUE(shop.refreshWallet && shop.vyreCoins);
+  const std::shared_ptr<TradeWorld> shop = shopOverlayStateManager().world;
+  ASSERT_TRUE(shop);
   r.hero().vyreCoins = 40;
-  ASSERT_EQ(shop.vyreCoins(), 40);
-  shop.refreshWallet();
+  ASSERT_EQ(shop->vyreCoins(), 40);
+  shop->refreshWallet();
   r.frames(2);
-  EXPECT_EQ(shop.vyreCoins(), 0) << "a signed-out account holds no coins";
+  EXPECT_EQ(shop->vyreCoins(), 0) << "a signed-out account holds no coins";
 }
 
 // Connected to a world server, an opening it reports is built here from its
@@ -460,7 +460,7 @@ TEST(SoloWorldHooks, ASensingMasterPinsTheUnreadLoreOnTheMap) {
     return n;
   };
   const int64_t before = senseMarkers();
-  dialogueOverlayStateManager().utilityHandler("nib_greywhisker", false);
+  dialogueOverlayStateManager().world->askUtility("nib_greywhisker", false);
   r.frames(3);
   // Nib senses his own floor and the Survey Tunnels below it.
   std::vector<int64_t> sensed{nib->floorId};
