@@ -194,7 +194,7 @@ void SoloWorld::shopAnswered(const SimEvent& ev) {
   shopOverlayStateManager().deliverShopResult(ev);
   _shopRequests.onAuthoritativeResult(ev, [this](const SimEvent& later) {
     NpcServiceCardState& card = npcServiceCardState();
-    if (card.ports.owner != this) return;
+    if (!_cardSite || card.world != _cardSite) return;
     card.setShopLine(shopAnswerLine(later));
     card.refresh();
   });
@@ -301,34 +301,36 @@ void SoloWorld::openShopOf(const std::string& npcId) {
   logLine("[play] shop open " + npcId);
 }
 
-void SoloWorld::wireNpcCard() {
-  wireDialogue();
-  wireShopPanel();
-  NpcServiceCardState& card = npcServiceCardState();
-  card.close();
-  card.ports.owner = this;
-  card.ports.contentOf = [this](const std::string& npcId) { return npcCardContent(npcId); };
-  card.ports.accept = [this](const std::string& questId) {
-    if (_runtime) _runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
-  };
-  card.ports.say = [this](const std::string& npcId, const NpcServiceCardTalk& talk) {
-    if (_runtime)
-      _runtime->submitIntent(makeIntent(StoryChoiceIntent{
+// The world as the NPC card sees it: what each NPC has for the hero now,
+// and the card's requests through the runtime.
+class SoloWorld::CardSite final : public NpcCardWorld {
+ public:
+  explicit CardSite(SoloWorld& w) : _w(w), _alive(w._alive) {}
+
+  NpcServiceCardContent contentOf(const std::string& npcId) const override {
+    return *_alive ? _w.npcCardContent(npcId) : NpcServiceCardContent{};
+  }
+  void accept(const std::string&, const std::string& questId) override {
+    if (*_alive && _w._runtime)
+      _w._runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
+  }
+  void say(const std::string& npcId, const NpcServiceCardTalk& talk) override {
+    if (*_alive && _w._runtime)
+      _w._runtime->submitIntent(makeIntent(StoryChoiceIntent{
           .actorId = "local", .npcId = npcId, .nodeId = talk.nodeId, .choiceId = talk.choiceId, .times = 1}));
-  };
-  card.ports.turnIn = [this](const std::string& questId) {
-    if (const auto& shown = npcServiceCardState().shown()) _handedInTo[questId] = shown->npcId;
-    if (_runtime) _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
-  };
-  card.ports.buy = [this](int64_t itemId) {
-    const auto& shown = npcServiceCardState().shown();
-    return shown ? buyFromCard(vendorOf(_options.story->cityNpcs(), shown->npcId), itemId) : std::string();
-  };
-  card.ports.sell = [this](int64_t slot) { return sellFromCard(slot); };
-  card.ports.direction = [this](const std::string& npcId,
-                                const std::string& nodeId) -> std::optional<NpcServiceCardDirection> {
-    if (!_hero) return std::nullopt;
-    const Character& hero = *_hero;
+  }
+  void turnIn(const std::string& npcId, const std::string& questId) override {
+    if (!*_alive) return;
+    _w._handedInTo[questId] = npcId;
+    if (_w._runtime) _w._runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
+  }
+  std::string buy(const std::string& npcId, int64_t itemId) override {
+    return *_alive ? _w.buyFromCard(vendorOf(_w._options.story->cityNpcs(), npcId), itemId) : std::string();
+  }
+  std::string sell(int64_t slot) override { return *_alive ? _w.sellFromCard(slot) : std::string(); }
+  std::optional<NpcServiceCardDirection> direction(const std::string& npcId, const std::string& nodeId) override {
+    if (!*_alive || !_w._hero) return std::nullopt;
+    const Character& hero = *_w._hero;
     const StoryContext context{[&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }, &hero.questLog,
                                hero.level};
     const std::optional<DialogueNode> node = QuestDirections::node(nodeId, npcId, context);
@@ -336,9 +338,22 @@ void SoloWorld::wireNpcCard() {
     NpcServiceCardDirection way{node->id, node->text, std::nullopt};
     for (const DialogueChoice& a : node->choices)
       if (a.id == "more") way.nextNodeId = a.next;
-    logLine("[play] npc way " + node->id);
+    _w.logLine("[play] npc way " + node->id);
     return way;
-  };
+  }
+
+ private:
+  SoloWorld& _w;
+  std::shared_ptr<bool> _alive;
+};
+
+void SoloWorld::wireNpcCard() {
+  wireDialogue();
+  wireShopPanel();
+  NpcServiceCardState& card = npcServiceCardState();
+  card.close();
+  _cardSite = std::make_shared<CardSite>(*this);
+  card.world = _cardSite;
   wireQuestBoard();
   // The captain's chart reads the hero and only asks; the simulation
   // re-checks the fare, the harbour and the fog.
@@ -463,14 +478,15 @@ void SoloWorld::unwireNpcCard() {
     shopOverlayStateManager().shopResultListener = nullptr;
   }
   _tradeSite.reset();
-  if (card.ports.owner != this) return;
+  if (!_cardSite || card.world != _cardSite) return;
   shipVoyageWorld().reset();
   dialogueOverlayStateManager().reset();
   QuestOverlayStateManager& board = questOverlayStateManager();
   board.world = nullptr;
   board.openActivity = nullptr;
   card.close();
-  card.ports = {};
+  card.world = nullptr;
+  _cardSite.reset();
 }
 
 void SoloWorld::openNpcCard(const SimEvent& ev) {

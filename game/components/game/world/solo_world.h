@@ -86,6 +86,7 @@ struct LowerFloorVisualStyle;
 class StageActors;
 class WildSpawnWorld;
 class TradeWorld;
+class NpcCardWorld;
 class YSortedStage;
 class FloorRuntimePool;
 class PathFinder;
@@ -399,6 +400,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class DialogueSite;
   // The world as its quest board sees it (game_composition_npc_services.cpp).
   class QuestBoardSite;
+  // The world as its NPC card sees it (game_composition_npc_services.cpp).
+  class CardSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -603,6 +606,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<InstanceBossExit::World> _bossExitSite;
   // Shared with the shop, salvage, occultist and market states while wired.
   std::shared_ptr<TradeWorld> _tradeSite;
+  // Shared with the NPC card's state while wired.
+  std::shared_ptr<NpcCardWorld> _cardSite;
   std::unique_ptr<InstanceBossExit> _bossExit;
   // Set while the exit's travel is handed to the simulation: an instance it
   // closes then is left, not fled from.
