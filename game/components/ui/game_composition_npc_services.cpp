@@ -210,7 +210,11 @@ class SoloWorld::TradeSite final : public TradeWorld {
 
   bool simulates() const override { return *_alive && _w._runtime; }
   void submit(const std::shared_ptr<const SimIntent>& intent) override {
-    if (simulates()) _w._runtime->submitIntent(intent);
+    if (!simulates()) return;
+    // The only story choice a trade panel sends is the exchange desk's.
+    if (const auto* c = intentAs<StoryChoiceIntent>(*intent))
+      _w.logLine("[play] exchange " + c->npcId + " " + c->nodeId + " " + c->choiceId + " x" + std::to_string(c->times));
+    _w._runtime->submitIntent(intent);
   }
   int64_t vyreCoins() const override { return *_alive && _w._hero ? _w._hero->vyreCoins : 0; }
   bool buyLocally(const std::vector<std::pair<int64_t, int64_t>>& cart) override {
@@ -240,11 +244,14 @@ class SoloWorld::TradeSite final : public TradeWorld {
 };
 
 void SoloWorld::wireShopPanel() {
-  // One trade world for the shop, salvage, occultist and market panels.
+  // One trade world for the shop, salvage, occultist, market and exchange
+  // panels.
   _tradeSite = std::make_shared<TradeSite>(*this);
   occultistOverlayStateManager().world = _tradeSite;
   salvageOverlayStateManager().world = _tradeSite;
   marketplaceOverlayStateManager().world = _tradeSite;
+  // The desk's exchange is a story choice of the desk's own dialogue graph.
+  exchangeOverlayState().world = _tradeSite;
   shopOverlayStateManager().world = _tradeSite;
 }
 
@@ -469,10 +476,7 @@ void SoloWorld::unwireNpcCard() {
   unbind(occultistOverlayStateManager().world);
   unbind(salvageOverlayStateManager().world);
   unbind(marketplaceOverlayStateManager().world);
-  if (exchangeOverlayState().owner == this) {
-    exchangeOverlayState().submitHook = nullptr;
-    exchangeOverlayState().owner = nullptr;
-  }
+  unbind(exchangeOverlayState().world);
   if (_tradeSite && shopOverlayStateManager().world == _tradeSite) {
     shopOverlayStateManager().world = nullptr;
     shopOverlayStateManager().shopResultListener = nullptr;
@@ -629,19 +633,6 @@ class SoloWorld::DialogueSite final : public DialogueWorld {
   std::shared_ptr<bool> _alive;
 };
 
-void SoloWorld::wireDialogue() {
-  dialogueOverlayStateManager().world = std::make_shared<DialogueSite>(*this);
-  // The desk's exchange is a story choice of the desk's own dialogue graph.
-  ExchangeOverlayState& desk = exchangeOverlayState();
-  desk.owner = this;
-  desk.submitHook = [this](const StoryChoiceIntent& choice) {
-    if (!_runtime) return;
-    StoryChoiceIntent sent = choice;
-    sent.actorId = "local";
-    logLine("[play] exchange " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId + " x" +
-            std::to_string(sent.times));
-    _runtime->submitIntent(makeIntent(std::move(sent)));
-  };
-}
+void SoloWorld::wireDialogue() { dialogueOverlayStateManager().world = std::make_shared<DialogueSite>(*this); }
 
 }  // namespace vorthune

@@ -1,5 +1,6 @@
 #pragma once
-// What the shop, salvage, occultist and market panels trade through.
+// What the shop, salvage, occultist, market and exchange panels trade
+// through.
 #include <cstdint>
 #include <memory>
 #include <utility>
