@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../common/allocation_counter.h"
+#include "../../tests/client/shop/trade_world_recorder.h"
 #include "assets/tile_set.h"
 #include "bench_bag_holder.h"
 #include "components/catalogs/item_import.h"
@@ -44,7 +45,9 @@ struct AuctionBench {
     }
     summaries = snap.summaries;
     marketplaceOverlayStateManager().applyEvent(snap);
-    marketplaceOverlayStateManager().ports.submit = [](const SimIntentPtr&) {};
+    // A house that takes every request and answers none.
+    house->onSubmit = [](const SimIntentPtr&) {};
+    marketplaceOverlayStateManager().world = house;
     LayerMap l;
     for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(12, 12));
     map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
@@ -58,7 +61,7 @@ struct AuctionBench {
   ~AuctionBench() {
     t.mount(engine::ui::emptyBox());
     t.pump();
-    marketplaceOverlayStateManager().ports = {};
+    marketplaceOverlayStateManager().world = nullptr;
     equipmentStateManager().clear();
     ItemImport::reset();
   }
@@ -74,6 +77,7 @@ struct AuctionBench {
   bench::BenchBagHolder holder;
   std::vector<MarketCatalogEntry> catalogue;
   std::vector<MarketplaceCatalogSummary> summaries;
+  std::shared_ptr<shop_test::TradeRecorder> house = std::make_shared<shop_test::TradeRecorder>();
   Tester t;
 };
 

@@ -17,7 +17,9 @@
 #include "components/ui/travel/warp_points.h"
 #include "components/ui/minimap/world_map_overlay.h"
 #include "components/ui/minimap/quest_map_markers.h"
+#include "../../tests/client/dialogue/dialogue_world_recorder.h"
 #include "../../tests/client/ingame/hud_controls_recorder.h"
+#include "../../tests/client/quest/quest_board_world_recorder.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/scheduler/world_states.h"
 #include "imports/creature_balance.h"
@@ -52,7 +54,9 @@ void BM_DialoguePanelFirstPaint(benchmark::State& state) {
   DialogueCatalog::loadFromJsonString(kPanelsBenchGraph);
   Tester t{ui::Size{1280, 720}};
   DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
-  talk.nameProvider = [] { return std::optional<std::string>("Eowyn"); };
+  auto named = std::make_shared<dialogue_test::DialogueRecorder>();
+  named->name = "Eowyn";
+  talk.world = named;
   talk.openNpc("Zezavu", "bench_giver", [] {}, [] {});
   for (auto _ : state) {
     t.mount(panelsBenchScreen(dialoguePanel([] {})));
@@ -113,18 +117,20 @@ void BM_QuestBoardFirstPaint(benchmark::State& state) {
   QuestCatalog::loadFromJsonString(panelsBenchQuests());
   Tester t{ui::Size{1280, 720}};
   QuestOverlayStateManager& board = questOverlayStateManager();
-  board.player = [] {
+  auto shown = std::make_shared<quest_test::QuestBoardRecorder>();
+  shown->read = [] {
     QuestBoardPlayer p;
     p.level = 20;
     for (const ZezavuStoryActivity& a : ZezavuStoryActivities::all()) p.storyFlags.setTrue(a.id);
     return std::optional<QuestBoardPlayer>(p);
   };
+  board.world = shown;
   board.openWithCooldown("zezavu", 0, state.range(0) ? std::optional<std::string>("quests") : std::nullopt);
   firstPaintLoop(state, t, [&board, &state] {
     board.openWithCooldown("zezavu", 0, state.range(0) ? std::optional<std::string>("quests") : std::nullopt);
     return questBoardPanel([] {});
   });
-  board.player = nullptr;
+  board.world = nullptr;
   board.closeBoard();
   QuestCatalog::clear();
 }
@@ -248,7 +254,9 @@ void BM_CollectQuestMapMarkers(benchmark::State& state) {
   player.level = 30;
   player.questLog = QuestCatalog::questLogFromJson(&logDoc.as_object());
   player.held = [](int64_t) { return int64_t(0); };
-  questOverlayStateManager().player = [player] { return std::optional<QuestBoardPlayer>(player); };
+  auto shown = std::make_shared<quest_test::QuestBoardRecorder>();
+  shown->read = [player] { return std::optional<QuestBoardPlayer>(player); };
+  questOverlayStateManager().world = shown;
   DungeonFloor floor;
   floor.id = 9811;
   floor.name = "Bench Meadow";
@@ -268,7 +276,7 @@ void BM_CollectQuestMapMarkers(benchmark::State& state) {
   }
   state.counters["quests"] = 500;
   state.counters["pins"] = double(pins);
-  questOverlayStateManager().player = nullptr;
+  questOverlayStateManager().world = nullptr;
   QuestCatalog::clear();
 }
 BENCHMARK(BM_CollectQuestMapMarkers)->Unit(benchmark::kMillisecond);

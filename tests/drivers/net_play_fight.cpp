@@ -341,7 +341,8 @@ void Player::soundOn() {
 void Player::occultistAct(bool burn, int64_t rite) {
   OccultistOverlayStateManager& occultist = occultistOverlayStateManager();
   if (!occultist.isOpen() || occultist.unbind != burn) fail("the occultist's view for that is not open");
-  if (!occultist.submit) fail("the occultist has no way to the world");
+  TradeWorld* world = simulatingWorld(occultist.world);
+  if (!world) fail("the occultist has no way to the world");
   for (const ItemPtr& it : hero().inventory.items) {
     if (!it || !it->craft() || !it->instanceId) continue;
     const std::vector<int64_t>& rites = it->craft()->passives;
@@ -352,7 +353,7 @@ void Player::occultistAct(bool burn, int64_t rite) {
       out->actorId = "local";
       out->itemInstanceId = *it->instanceId;
       out->recipeItemId = rite;
-      occultist.submit(out);
+      world->submit(out);
     } else {
       const std::vector<int64_t> looks = ForgeCrafting::uniqueLooksFor(it->classId, *it->craft());
       auto out = std::make_shared<ForgeInfuseIntent>();
@@ -360,7 +361,7 @@ void Player::occultistAct(bool burn, int64_t rite) {
       out->itemInstanceId = *it->instanceId;
       out->recipeItemId = rite;
       out->uniqueTemplateClassId = looks.empty() ? 0 : looks.front();
-      occultist.submit(out);
+      world->submit(out);
     }
     frames(2);
     return;

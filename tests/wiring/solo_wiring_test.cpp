@@ -83,13 +83,20 @@ TEST_F(WiringSolo, EachSettingsHookDeathRuleAndPanelPortEmptiedFails) {
   add(wiring::emptiedAndUnreported(w, GameUiSettings::hooks(), "GameUiSettings::Hooks", "solo", tried));
   add(wiring::emptiedAndUnreported(w, state.rules.death, "HeadlessRulePorts.death", "solo", tried));
   add(wiring::emptiedAndUnreported(w, warpPointsPorts(), "WarpPointsPorts", "solo", tried));
-  add(wiring::emptiedAndUnreported(w, npcServiceCardState().ports, "NpcServiceCardState::Ports", "solo", tried));
+  // The card's one world, taken away alone.
+  if (npcServiceCardState().world) {
+    ++tried;
+    wiring::Walk without = w;
+    without.replaceOne("NpcServiceCardState.world", false);
+    if (wiring::check(without, "solo").unlisted != std::vector<std::string>{"NpcServiceCardState.world"})
+      missed.push_back("NpcServiceCardState.world");
+  }
   add(wiring::emptiedAndUnreported(w, chatSafetyPorts(), "ChatSafetyPorts", "solo", tried));
   add(wiring::emptiedAndUnreported(w, partyHudPorts(), "PartyHudPorts", "solo", tried));
   add(wiring::emptiedAndUnreported(w, socialIntentPorts(), "SocialIntentPorts", "solo", tried));
   add(wiring::emptiedAndUnreported(w, onlinePlayersPorts(), "OnlinePlayersPorts", "solo", tried));
   EXPECT_EQ(missed, std::vector<std::string>{});
-  EXPECT_EQ(tried, 2 + 6 + 2 + 8 + 8 + 3 + 3 + 1) << "the world no longer sets every one of these";
+  EXPECT_EQ(tried, 2 + 6 + 2 + 1 + 8 + 3 + 3 + 1) << "the world no longer sets every one of these";
 }
 
 // The settings' switch that unlocks almost every spell reaches the running

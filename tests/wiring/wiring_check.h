@@ -43,6 +43,11 @@ class Walk {
   }
   // One collaborator a piece is bound to, set when it is there.
   void addOne(std::string_view path, bool set) { _states.push_back({std::string(path), set}); }
+  // That collaborator walked as `set` in place of what the walk found.
+  void replaceOne(std::string_view path, bool set) {
+    std::erase_if(_states, [&](const PortState& s) { return s.path == path; });
+    addOne(path, set);
+  }
   const std::vector<PortState>& states() const { return _states; }
 
  private:

@@ -238,7 +238,7 @@ class WorldComposition {
     w.add(onlinePlayersPorts(), "OnlinePlayersPorts");
     w.add(partyHudPorts(), "PartyHudPorts");
     w.add(socialIntentPorts(), "SocialIntentPorts");
-    w.add(npcServiceCardState().ports, "NpcServiceCardState::Ports");
+    w.add(npcServiceCardState(), "NpcServiceCardState");
     w.add(storeUpdateServices(), "StoreUpdateServices");
     // The top bar made the friend service as it first showed its lights.
     w.add(friendSocialService().ports(), "FriendSocialPorts");

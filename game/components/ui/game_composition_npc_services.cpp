@@ -194,56 +194,65 @@ void SoloWorld::shopAnswered(const SimEvent& ev) {
   shopOverlayStateManager().deliverShopResult(ev);
   _shopRequests.onAuthoritativeResult(ev, [this](const SimEvent& later) {
     NpcServiceCardState& card = npcServiceCardState();
-    if (card.ports.owner != this) return;
+    if (!_cardSite || card.world != _cardSite) return;
     card.setShopLine(shopAnswerLine(later));
     card.refresh();
   });
 }
 
-void SoloWorld::wireShopPanel() {
-  // The panels' requests go to the world while it runs; none without one.
-  std::function<void(const SimIntentPtr&)> submit;
-  if (_runtime)
-    submit = [this](const SimIntentPtr& intent) {
-      if (_runtime) _runtime->submitIntent(intent);
-    };
-  OccultistOverlayStateManager& occultist = occultistOverlayStateManager();
-  occultist.owner = this;
-  occultist.submit = submit;
-  SalvageOverlayStateManager& salvage = salvageOverlayStateManager();
-  salvage.owner = this;
-  salvage.submit = submit;
-  MarketplaceOverlayStateManager::Ports& market = marketplaceOverlayStateManager().ports;
-  market = {};
-  market.owner = this;
-  market.submit = submit;
-  const auto vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
-  market.vyreCoins = vyreCoins;
-  ShopOverlayStateManager& shop = shopOverlayStateManager();
-  ShopOverlayStateManager::Ports& p = shop.ports;
-  p = {};
-  p.owner = this;
-  p.submit = submit;
-  p.vyreCoins = vyreCoins;
-  p.buyLocally = [this](const std::vector<std::pair<int64_t, int64_t>>& cart) {
-    return _hero && _hero->buyShopCart(cart, ShopCatalog::offersForVendor(ShopVendor::ulf, std::nullopt));
-  };
-  // The panel opens on the account's balance of now, not of the last
-  // minute's refresh (a purchase elsewhere may have spent it).
-  p.refreshWallet = [this] {
-    if (_bridge) _bridge->refreshAccountVyreWallet();
-  };
-  p.sell = [this](int64_t slot, bool wholeSlot) {
-    if (!_hero) return false;
-    const ItemPtr item = _hero->inventory.at(slot);
-    const int64_t goldBefore = _hero->gold;
-    const bool ok = wholeSlot ? _hero->sellAllInInventorySlot(slot) : _hero->sellInventorySlot(slot);
+// The world as its trade panels see it: the runtime while one runs, the
+// hero's purse and bag, the account's wallet and the frame clock's epoch
+// time. It may outlive the world in a panel's hands; it then answers as a
+// world with nothing to trade.
+class SoloWorld::TradeSite final : public TradeWorld {
+ public:
+  explicit TradeSite(SoloWorld& w) : _w(w), _alive(w._alive) {}
+
+  bool simulates() const override { return *_alive && _w._runtime; }
+  void submit(const std::shared_ptr<const SimIntent>& intent) override {
+    if (!simulates()) return;
+    // The only story choice a trade panel sends is the exchange desk's.
+    if (const auto* c = intentAs<StoryChoiceIntent>(*intent))
+      _w.logLine("[play] exchange " + c->npcId + " " + c->nodeId + " " + c->choiceId + " x" + std::to_string(c->times));
+    _w._runtime->submitIntent(intent);
+  }
+  int64_t vyreCoins() const override { return *_alive && _w._hero ? _w._hero->vyreCoins : 0; }
+  bool buyLocally(const std::vector<std::pair<int64_t, int64_t>>& cart) override {
+    return *_alive && _w._hero &&
+           _w._hero->buyShopCart(cart, ShopCatalog::offersForVendor(ShopVendor::ulf, std::nullopt));
+  }
+  bool sell(int64_t slot, bool wholeSlot) override {
+    if (!*_alive || !_w._hero) return false;
+    Character& hero = *_w._hero;
+    const ItemPtr item = hero.inventory.at(slot);
+    const int64_t goldBefore = hero.gold;
+    const bool ok = wholeSlot ? hero.sellAllInInventorySlot(slot) : hero.sellInventorySlot(slot);
     // One line a driver of the real window waits on: ids and amounts only.
-    if (ok && item && _hero->gold > goldBefore)
-      logLine("[play] shop sold item " + std::to_string(item->classId) + " gold " +
-              std::to_string(_hero->gold - goldBefore));
+    if (ok && item && hero.gold > goldBefore)
+      _w.logLine("[play] shop sold item " + std::to_string(item->classId) + " gold " +
+                 std::to_string(hero.gold - goldBefore));
     return ok;
-  };
+  }
+  void refreshWallet() override {
+    if (*_alive && _w._bridge) _w._bridge->refreshAccountVyreWallet();
+  }
+  int64_t nowMicros() const override { return engine::FramePacing::epochMicros(); }
+
+ private:
+  SoloWorld& _w;
+  std::shared_ptr<bool> _alive;
+};
+
+void SoloWorld::wireShopPanel() {
+  // One trade world for the shop, salvage, occultist, market and exchange
+  // panels.
+  _tradeSite = std::make_shared<TradeSite>(*this);
+  occultistOverlayStateManager().world = _tradeSite;
+  salvageOverlayStateManager().world = _tradeSite;
+  marketplaceOverlayStateManager().world = _tradeSite;
+  // The desk's exchange is a story choice of the desk's own dialogue graph.
+  exchangeOverlayState().world = _tradeSite;
+  shopOverlayStateManager().world = _tradeSite;
 }
 
 void SoloWorld::logMarketAnswer(const SimEvent& e) {
@@ -299,34 +308,36 @@ void SoloWorld::openShopOf(const std::string& npcId) {
   logLine("[play] shop open " + npcId);
 }
 
-void SoloWorld::wireNpcCard() {
-  wireDialogue();
-  wireShopPanel();
-  NpcServiceCardState& card = npcServiceCardState();
-  card.close();
-  card.ports.owner = this;
-  card.ports.contentOf = [this](const std::string& npcId) { return npcCardContent(npcId); };
-  card.ports.accept = [this](const std::string& questId) {
-    if (_runtime) _runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
-  };
-  card.ports.say = [this](const std::string& npcId, const NpcServiceCardTalk& talk) {
-    if (_runtime)
-      _runtime->submitIntent(makeIntent(StoryChoiceIntent{
+// The world as the NPC card sees it: what each NPC has for the hero now,
+// and the card's requests through the runtime.
+class SoloWorld::CardSite final : public NpcCardWorld {
+ public:
+  explicit CardSite(SoloWorld& w) : _w(w), _alive(w._alive) {}
+
+  NpcServiceCardContent contentOf(const std::string& npcId) const override {
+    return *_alive ? _w.npcCardContent(npcId) : NpcServiceCardContent{};
+  }
+  void accept(const std::string&, const std::string& questId) override {
+    if (*_alive && _w._runtime)
+      _w._runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
+  }
+  void say(const std::string& npcId, const NpcServiceCardTalk& talk) override {
+    if (*_alive && _w._runtime)
+      _w._runtime->submitIntent(makeIntent(StoryChoiceIntent{
           .actorId = "local", .npcId = npcId, .nodeId = talk.nodeId, .choiceId = talk.choiceId, .times = 1}));
-  };
-  card.ports.turnIn = [this](const std::string& questId) {
-    if (const auto& shown = npcServiceCardState().shown()) _handedInTo[questId] = shown->npcId;
-    if (_runtime) _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
-  };
-  card.ports.buy = [this](int64_t itemId) {
-    const auto& shown = npcServiceCardState().shown();
-    return shown ? buyFromCard(vendorOf(_options.story->cityNpcs(), shown->npcId), itemId) : std::string();
-  };
-  card.ports.sell = [this](int64_t slot) { return sellFromCard(slot); };
-  card.ports.direction = [this](const std::string& npcId,
-                                const std::string& nodeId) -> std::optional<NpcServiceCardDirection> {
-    if (!_hero) return std::nullopt;
-    const Character& hero = *_hero;
+  }
+  void turnIn(const std::string& npcId, const std::string& questId) override {
+    if (!*_alive) return;
+    _w._handedInTo[questId] = npcId;
+    if (_w._runtime) _w._runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
+  }
+  std::string buy(const std::string& npcId, int64_t itemId) override {
+    return *_alive ? _w.buyFromCard(vendorOf(_w._options.story->cityNpcs(), npcId), itemId) : std::string();
+  }
+  std::string sell(int64_t slot) override { return *_alive ? _w.sellFromCard(slot) : std::string(); }
+  std::optional<NpcServiceCardDirection> direction(const std::string& npcId, const std::string& nodeId) override {
+    if (!*_alive || !_w._hero) return std::nullopt;
+    const Character& hero = *_w._hero;
     const StoryContext context{[&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }, &hero.questLog,
                                hero.level};
     const std::optional<DialogueNode> node = QuestDirections::node(nodeId, npcId, context);
@@ -334,9 +345,22 @@ void SoloWorld::wireNpcCard() {
     NpcServiceCardDirection way{node->id, node->text, std::nullopt};
     for (const DialogueChoice& a : node->choices)
       if (a.id == "more") way.nextNodeId = a.next;
-    logLine("[play] npc way " + node->id);
+    _w.logLine("[play] npc way " + node->id);
     return way;
-  };
+  }
+
+ private:
+  SoloWorld& _w;
+  std::shared_ptr<bool> _alive;
+};
+
+void SoloWorld::wireNpcCard() {
+  wireDialogue();
+  wireShopPanel();
+  NpcServiceCardState& card = npcServiceCardState();
+  card.close();
+  _cardSite = std::make_shared<CardSite>(*this);
+  card.world = _cardSite;
   wireQuestBoard();
   // The captain's chart reads the hero and only asks; the simulation
   // re-checks the fare, the harbour and the fog.
@@ -360,15 +384,48 @@ void SoloWorld::wireNpcCard() {
   };
 }
 
-void SoloWorld::wireQuestBoard() {
-  QuestOverlayStateManager& board = questOverlayStateManager();
-  board.player = [this]() -> std::optional<QuestBoardPlayer> {
-    if (!_hero) return std::nullopt;
-    const Character* hero = _hero.get();
+// The world as its quest board sees it: the hero's log, flags, bag and
+// hunts, and the quest road through the runtime while one runs, the hero's
+// own rules otherwise.
+class SoloWorld::QuestBoardSite final : public QuestBoardWorld {
+ public:
+  explicit QuestBoardSite(SoloWorld& w) : _w(w), _alive(w._alive) {}
+
+  std::optional<QuestBoardPlayer> player() const override {
+    if (!*_alive || !_w._hero) return std::nullopt;
+    const Character* hero = _w._hero.get();
     return QuestBoardPlayer{hero->questLog, hero->storyFlags, hero->level,
                             [hero](int64_t classId) { return heldUnits(hero->inventory, classId); },
                             hero->records.activityStartedAtByGiver};
-  };
+  }
+  void acceptQuest(const std::string& questId) override {
+    if (!*_alive) return;
+    if (_w._runtime) _w._runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
+    else if (_w._hero) _w._hero->acceptQuest(questId);
+  }
+  void cancelQuest(const std::string& questId) override {
+    if (!*_alive) return;
+    if (_w._runtime) _w._runtime->submitIntent(makeIntent(CancelQuestIntent{.actorId = "local", .questId = questId}));
+    else if (_w._hero) _w._hero->cancelQuest(questId);
+  }
+  std::optional<std::string> turnInQuest(const std::string& questId) override {
+    if (!*_alive) return std::nullopt;
+    _w._handedInTo[questId] = questOverlayStateManager().giverId();
+    if (_w._runtime) {
+      _w._runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
+      return std::nullopt;
+    }
+    return _w._hero ? _w._hero->turnInQuest(questId) : std::nullopt;
+  }
+
+ private:
+  SoloWorld& _w;
+  std::shared_ptr<bool> _alive;
+};
+
+void SoloWorld::wireQuestBoard() {
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.world = std::make_shared<QuestBoardSite>(*this);
   // A hunt from the board opens as any entrance does: the world (or the
   // world server) checks the cooldown, the entry item and the level.
   board.openActivity = [this, alive = _alive](const std::string& classId, int64_t levelCount, bool teleport,
@@ -376,24 +433,6 @@ void SoloWorld::wireQuestBoard() {
     if (!*alive) return engine::Future<std::string>::value(std::string());
     logLine("[play] quest board activity " + classId);
     return openDungeonActivity(classId, goldCost, levelCount, teleport);
-  };
-  // The simulation re-checks every one; the board only asks. Without one
-  // the hero runs the quest rules itself.
-  board.acceptQuest = [this](const std::string& questId) {
-    if (_runtime) _runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
-    else if (_hero) _hero->acceptQuest(questId);
-  };
-  board.cancelQuest = [this](const std::string& questId) {
-    if (_runtime) _runtime->submitIntent(makeIntent(CancelQuestIntent{.actorId = "local", .questId = questId}));
-    else if (_hero) _hero->cancelQuest(questId);
-  };
-  board.turnInQuest = [this](const std::string& questId) -> std::optional<std::string> {
-    _handedInTo[questId] = questOverlayStateManager().giverId();
-    if (_runtime) {
-      _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
-      return std::nullopt;
-    }
-    return _hero ? _hero->turnInQuest(questId) : std::nullopt;
   };
 }
 
@@ -430,34 +469,28 @@ void SoloWorld::openQuestBoard(const std::string& npcId, double cooldownSeconds,
 
 void SoloWorld::unwireNpcCard() {
   NpcServiceCardState& card = npcServiceCardState();
-  if (occultistOverlayStateManager().owner == this) {
-    occultistOverlayStateManager().submit = nullptr;
-    occultistOverlayStateManager().owner = nullptr;
-  }
-  if (salvageOverlayStateManager().owner == this) {
-    salvageOverlayStateManager().submit = nullptr;
-    salvageOverlayStateManager().owner = nullptr;
-  }
-  if (marketplaceOverlayStateManager().ports.owner == this) marketplaceOverlayStateManager().ports = {};
-  if (exchangeOverlayState().owner == this) {
-    exchangeOverlayState().submitHook = nullptr;
-    exchangeOverlayState().owner = nullptr;
-  }
-  if (shopOverlayStateManager().ports.owner == this) {
-    shopOverlayStateManager().ports = {};
+  // Another world may have bound the panels since; its trade world stays.
+  auto unbind = [this](std::shared_ptr<TradeWorld>& world) {
+    if (_tradeSite && world == _tradeSite) world = nullptr;
+  };
+  unbind(occultistOverlayStateManager().world);
+  unbind(salvageOverlayStateManager().world);
+  unbind(marketplaceOverlayStateManager().world);
+  unbind(exchangeOverlayState().world);
+  if (_tradeSite && shopOverlayStateManager().world == _tradeSite) {
+    shopOverlayStateManager().world = nullptr;
     shopOverlayStateManager().shopResultListener = nullptr;
   }
-  if (card.ports.owner != this) return;
+  _tradeSite.reset();
+  if (!_cardSite || card.world != _cardSite) return;
   shipVoyageWorld().reset();
   dialogueOverlayStateManager().reset();
   QuestOverlayStateManager& board = questOverlayStateManager();
-  board.player = nullptr;
-  board.acceptQuest = nullptr;
-  board.cancelQuest = nullptr;
-  board.turnInQuest = nullptr;
+  board.world = nullptr;
   board.openActivity = nullptr;
   card.close();
-  card.ports = {};
+  card.world = nullptr;
+  _cardSite.reset();
 }
 
 void SoloWorld::openNpcCard(const SimEvent& ev) {
@@ -553,52 +586,53 @@ void SoloWorld::showNpcCard(const std::string& npcId) {
   logLine(line);
 }
 
-void SoloWorld::wireDialogue() {
-  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
-  talk.contextProvider = [this]() -> std::optional<StoryContext> {
-    if (!_hero) return std::nullopt;
-    const Character* hero = _hero.get();
+// The world as its conversations see it: the hero's story state and name,
+// and the runtime the answers' choices and services go to.
+class SoloWorld::DialogueSite final : public DialogueWorld {
+ public:
+  explicit DialogueSite(SoloWorld& w) : _w(w), _alive(w._alive) {}
+
+  std::optional<StoryContext> storyContext() const override {
+    if (!*_alive || !_w._hero) return std::nullopt;
+    const Character* hero = _w._hero.get();
     return StoryContext{[hero](const std::string& f) { return hero->storyFlags.isTrue(f); }, &hero->questLog,
                         hero->level};
-  };
-  talk.nameProvider = [this]() -> std::optional<std::string> {
-    if (!_hero) return std::nullopt;
-    return _hero->displayName;
-  };
-  talk.choiceSubmitter = [this](const StoryChoiceIntent& choice) {
-    if (!_runtime) return;
+  }
+  std::optional<std::string> playerName() const override {
+    if (!*_alive || !_w._hero) return std::nullopt;
+    return _w._hero->displayName;
+  }
+  void submitChoice(const StoryChoiceIntent& choice) override {
+    if (!*_alive || !_w._runtime) return;
     StoryChoiceIntent sent = choice;
     sent.actorId = "local";
-    logLine("[play] npc answer " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId);
-    _runtime->submitIntent(makeIntent(std::move(sent)));
-  };
-  // The desk's exchange is a story choice of the desk's own dialogue graph.
-  ExchangeOverlayState& desk = exchangeOverlayState();
-  desk.owner = this;
-  desk.submitHook = [this](const StoryChoiceIntent& choice) {
-    if (!_runtime) return;
-    StoryChoiceIntent sent = choice;
-    sent.actorId = "local";
-    logLine("[play] exchange " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId + " x" +
-            std::to_string(sent.times));
-    _runtime->submitIntent(makeIntent(std::move(sent)));
-  };
-  talk.chronicleOpener = [](std::optional<std::string>) { chronicleOverlayStateManager().openWithoutArc(); };
-  talk.nodeShown = [this] { logDialogueNode(); };
-  // A quest master's service: a gamble answer asks for the gamble, any other
-  // the one service the master offers; the world checks rank and reach.
-  talk.utilityHandler = [this](const std::string& npcId, bool gamble) {
+    _w.logLine("[play] npc answer " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId);
+    _w._runtime->submitIntent(makeIntent(std::move(sent)));
+  }
+  void openChronicle() override { chronicleOverlayStateManager().openWithoutArc(); }
+  // A gamble answer asks for the gamble, any other the one service the
+  // master offers; the world checks rank and reach.
+  void askUtility(const std::string& npcId, bool gamble) override {
     const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(npcId);
-    if (!_runtime || (!gamble && !master)) return;
+    if (!*_alive || !_w._runtime || (!gamble && !master)) return;
     const std::string kind(gamble ? "gamble" : QuestMasterUtilityKinds::name(master->utility));
-    logLine("[play] quest master " + npcId + " " + kind);
-    _runtime->submitIntent(
+    _w.logLine("[play] quest master " + npcId + " " + kind);
+    _w._runtime->submitIntent(
         makeIntent(QuestMasterUtilityIntent{.actorId = "local", .npcId = npcId, .utilityKind = kind}));
-  };
-  talk.waygateHandler = [this](const std::string& npcId, const std::string& leg) {
-    if (_runtime)
-      _runtime->submitIntent(makeIntent(WaygateTravelIntent{.actorId = "local", .npcId = npcId, .leg = leg}));
-  };
-}
+  }
+  void travelWaygate(const std::string& npcId, const std::string& leg) override {
+    if (*_alive && _w._runtime)
+      _w._runtime->submitIntent(makeIntent(WaygateTravelIntent{.actorId = "local", .npcId = npcId, .leg = leg}));
+  }
+  void nodeShown() override {
+    if (*_alive) _w.logDialogueNode();
+  }
+
+ private:
+  SoloWorld& _w;
+  std::shared_ptr<bool> _alive;
+};
+
+void SoloWorld::wireDialogue() { dialogueOverlayStateManager().world = std::make_shared<DialogueSite>(*this); }
 
 }  // namespace vorthune

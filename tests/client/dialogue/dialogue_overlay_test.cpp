@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "../ingame/ingame_test_support.h"
+#include "client/dialogue/dialogue_world_recorder.h"
 #include "components/ui/dialogue/dialogue_panel.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
@@ -45,19 +46,18 @@ constexpr const char* kGraphs = R"({"npcs": {
 struct DialogueHost {
   engine::testing::Tester t{ui::Size{1280, 720}};
   DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
-  std::vector<StoryChoiceIntent> sent;
-  std::vector<std::string> ran;
-  std::string playerName = "Aria";
+  std::shared_ptr<dialogue_test::DialogueRecorder> world = std::make_shared<dialogue_test::DialogueRecorder>();
+  // The world's answers and the service and quest actions, in order.
+  std::vector<StoryChoiceIntent>& sent = world->sent;
+  std::vector<std::string>& ran = world->ran;
   int notifications = 0;
   engine::ui::ListenerId listener{};
 
   DialogueHost() {
     ingametest::resetInGameStates();
     DialogueCatalog::loadFromJsonString(kGraphs);
-    talk.nameProvider = [this] { return std::optional<std::string>(playerName); };
-    talk.choiceSubmitter = [this](const StoryChoiceIntent& i) { sent.push_back(i); };
-    talk.chronicleOpener = [this](std::optional<std::string> arc) { ran.push_back("chronicle:" + arc.value_or("")); };
-    talk.waygateHandler = [this](const std::string& npc, const std::string& leg) { ran.push_back(npc + ":" + leg); };
+    world->name = "Aria";
+    talk.world = world;
     listener = talk.addListener([this] { ++notifications; });
     t.mount(ui::stack({ui::positionedFill(dialoguePanel([this] { talk.close(); }))},
                       {ui::Alignment::topLeft(), ui::StackFit::expand}));
@@ -106,6 +106,7 @@ TEST(DialogueOverlay, AnAnswerWithEffectsAndANextLineSendsOnceAndMovesOnWithoutI
   EXPECT_TRUE(h.ran.empty());  // its "open" is not carried out
   ASSERT_TRUE(h.talk.node());
   EXPECT_EQ(h.talk.node()->id, "after");
+  EXPECT_EQ(h.world->nodesShown, 1) << "the world hears of the line moved to";
   EXPECT_EQ(h.talk.title(), "Mira");  // a line without a speaker keeps the title
 }
 
@@ -126,12 +127,9 @@ TEST(DialogueOverlay, EndingAnswersCloseThenHandOver) {
     std::vector<std::string> ran;
   };
   const Case cases[] = {
-      {"lost", true, {}},  // an unknown next line falls back to its action
-      {"board", true, {"quests"}},
-      {"board", false, {"service"}},  // no board: the NPC's own service
-      {"shop", true, {"service"}},
-      {"story", true, {"chronicle:"}},
-      {"out", true, {"mira:out"}},
+      {"lost", true, {}},                                          // an unknown next line falls back to its action
+      {"board", true, {"quests"}}, {"board", false, {"service"}},  // no board: the NPC's own service
+      {"shop", true, {"service"}}, {"story", true, {"chronicle"}}, {"out", true, {"mira:out"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -150,13 +148,12 @@ TEST(DialogueOverlay, PlayerNameFillsEveryPlaceAndAnEmptyOneReadsHunter) {
   DialogueHost h;
   ASSERT_TRUE(h.openMira());
   EXPECT_EQ(h.talk.body(), "Well met, Aria. Aria, again.");
-  h.playerName = "";
+  h.world->name = "";
   EXPECT_EQ(h.talk.body(), "Well met, Hunter. Hunter, again.");
-  h.talk.nameProvider = nullptr;
+  h.world->name.reset();
   EXPECT_EQ(h.talk.body(), "Well met, Hunter. Hunter, again.");
   // A name that itself holds the token is not filled again.
-  h.playerName = "{player}";
-  h.talk.nameProvider = [&h] { return std::optional<std::string>(h.playerName); };
+  h.world->name = "{player}";
   EXPECT_EQ(h.talk.body(), "Well met, {player}. {player}, again.");
 }
 
@@ -171,12 +168,12 @@ TEST(DialogueOverlay, ConditionsReadTheContextAndWithoutOneAnEmptyLevelOne) {
   const std::vector<std::string> young = ids();
   EXPECT_EQ(std::count(young.begin(), young.end(), "veteran"), 0);
   QuestLog log;
-  h.talk.contextProvider = [&log] {
+  h.world->context = [&log] {
     return std::optional<StoryContext>(StoryContext{[](const std::string&) { return false; }, &log, 3});
   };
   const std::vector<std::string> seasoned = ids();
   EXPECT_EQ(std::count(seasoned.begin(), seasoned.end(), "veteran"), 1);
-  h.talk.contextProvider = [] { return std::optional<StoryContext>(); };
+  h.world->context = [] { return std::optional<StoryContext>(); };
   const std::vector<std::string> fresh = ids();
   EXPECT_EQ(std::count(fresh.begin(), fresh.end(), "veteran"), 0);
 }
@@ -239,7 +236,7 @@ TEST(DialoguePanel, TheDimmedWorldClosesAndALorePageOffersTheChronicle) {
   h.t.tap(find::byKey("dialogue-chronicle"));
   h.t.pumpAndSettle();
   EXPECT_FALSE(h.talk.isOpen());
-  EXPECT_EQ(h.ran, (std::vector<std::string>{"chronicle:"}));
+  EXPECT_EQ(h.ran, (std::vector<std::string>{"chronicle"}));
 }
 
 }  // namespace

@@ -65,10 +65,7 @@ void resetInGameStates() {
   questOverlayStateManager().closeBoard();
   questOverlayStateManager().clearCooldowns();
   questOverlayStateManager().openActivity = nullptr;
-  questOverlayStateManager().player = nullptr;
-  questOverlayStateManager().acceptQuest = nullptr;
-  questOverlayStateManager().cancelQuest = nullptr;
-  questOverlayStateManager().turnInQuest = nullptr;
+  questOverlayStateManager().world = nullptr;
   questOverlayStateManager().takePane();
   nightReignState().reset();
   playerTradeState().reset();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"
@@ -19,6 +20,38 @@ namespace ui = engine::ui;
 
 namespace {
 
+// A card world whose answers a test sets; the buttons it has no answer
+// for are kept as a log line each.
+struct CardWorld final : NpcCardWorld {
+  std::function<NpcServiceCardContent(const std::string& npcId)> content;
+  std::function<void(const std::string& questId)> onAccept;
+  std::function<void(const std::string& questId)> onTurnIn;
+  std::function<std::optional<NpcServiceCardDirection>(const std::string& npcId, const std::string& nodeId)> way;
+  std::vector<std::string> asked;
+
+  NpcServiceCardContent contentOf(const std::string& npcId) const override {
+    return content ? content(npcId) : NpcServiceCardContent{};
+  }
+  void accept(const std::string& npcId, const std::string& questId) override {
+    asked.push_back("accept " + npcId + " " + questId);
+    if (onAccept) onAccept(questId);
+  }
+  void turnIn(const std::string& npcId, const std::string& questId) override {
+    asked.push_back("turn in " + npcId + " " + questId);
+    if (onTurnIn) onTurnIn(questId);
+  }
+  void say(const std::string& npcId, const NpcServiceCardTalk& talk) override {
+    asked.push_back("say " + npcId + " " + talk.choiceId);
+  }
+  std::string buy(const std::string& npcId, int64_t itemId) override {
+    return "bought " + std::to_string(itemId) + " of " + npcId;
+  }
+  std::string sell(int64_t slot) override { return "sold slot " + std::to_string(slot); }
+  std::optional<NpcServiceCardDirection> direction(const std::string& npcId, const std::string& nodeId) override {
+    return way ? way(npcId, nodeId) : std::nullopt;
+  }
+};
+
 // A card whose world is a log of the quests taken and handed in.
 struct CardHost {
   engine::testing::Tester t{ui::Size{1280, 720}};
@@ -27,22 +60,24 @@ struct CardHost {
   std::vector<NpcServiceCardQuest> offers{{"meet_ulf", "A Word with Ulf"}, {"first_blood_rats", "Rats in the Grass"}};
   std::vector<NpcServiceCardQuest> turnIns;
   int worldTaps = 0;
+  std::shared_ptr<CardWorld> answers = std::make_shared<CardWorld>();
 
   CardHost() {
     ingametest::resetInGameStates();
-    card.ports.contentOf = [this](const std::string& npcId) {
+    card.world = answers;
+    answers->content = [this](const std::string& npcId) {
       NpcServiceCardContent c;
       c.name = npcId == "zezavu" ? "Zezavu" : "";
       c.offers = offers;
       c.turnIns = turnIns;
       return c;
     };
-    card.ports.accept = [this](const std::string& id) {
+    answers->onAccept = [this](const std::string& id) {
       accepted.push_back(id);
       std::erase_if(offers, [&](const NpcServiceCardQuest& q) { return q.questId == id; });
       turnIns.push_back({id, "done " + id});
     };
-    card.ports.turnIn = [this](const std::string& id) {
+    answers->onTurnIn = [this](const std::string& id) {
       turnedIn.push_back(id);
       std::erase_if(turnIns, [&](const NpcServiceCardQuest& q) { return q.questId == id; });
     };
@@ -55,7 +90,7 @@ struct CardHost {
     t.mount(ui::sizedBox(1, 1));
     t.pump();
     card.close();
-    card.ports = {};
+    card.world = nullptr;
     ingametest::resetInGameStates();
   }
 };
@@ -82,6 +117,8 @@ TEST(NpcServiceCard, ListsTheOffersAndAnswersAcceptTurnInAndClose) {
   h.t.tap(find::byKey("npc-card-turn-in-meet_ulf"));
   h.t.pump();
   EXPECT_EQ(h.turnedIn, (std::vector<std::string>{"meet_ulf"}));
+  EXPECT_EQ(h.answers->asked, (std::vector<std::string>{"accept zezavu meet_ulf", "turn in zezavu meet_ulf"}))
+      << "each request names the NPC whose card is shown";
 
   // The scrim keeps the world's taps; Close ends the card and taps go through.
   h.t.tapAt({20, 20});
@@ -105,7 +142,7 @@ TEST(NpcServiceCard, AnNpcWithNothingSaysSoAndAnUnnamedOneShowsItsId) {
   EXPECT_TRUE(h.t.exists(find::text("stranger")));
   EXPECT_TRUE(h.t.exists(find::text("Nothing for you right now.")));
   // Without a world the card still opens and closes.
-  h.card.ports = {};
+  h.card.world = nullptr;
   h.card.open("zezavu");
   h.t.pump();
   EXPECT_TRUE(h.t.exists(find::text("zezavu")));
@@ -120,14 +157,14 @@ TEST(NpcServiceCard, DirectionsStepThroughTheQuestsUnderWay) {
   CardHost h;
   std::vector<std::string> pending{"Ulf keeps the provisions stall on the square. Tell him Zezavu sent you.",
                                    "Rats are chewing through the east meadow of the Heights. Thin them out."};
-  h.card.ports.contentOf = [&](const std::string&) {
+  h.answers->content = [&](const std::string&) {
     NpcServiceCardContent c;
     c.name = "Zezavu";
     c.offers = h.offers;
     if (!pending.empty()) c.askWayNodeId = "where:0";
     return c;
   };
-  h.card.ports.direction = [&](const std::string&, const std::string& node) -> std::optional<NpcServiceCardDirection> {
+  h.answers->way = [&](const std::string&, const std::string& node) -> std::optional<NpcServiceCardDirection> {
     const size_t i = size_t(std::stoi(node.substr(6)));
     if (i >= pending.size()) return std::nullopt;
     NpcServiceCardDirection d{node, pending[i], std::nullopt};

@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 
 #include "components/game/progress_display.h"
+#include "client/dialogue/dialogue_world_recorder.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "ingame_test_support.h"
 #include "net/client/sim_session.h"
@@ -67,7 +68,9 @@ TEST(OnlinePlayers, RowsCarryTheLooksTheRosterGives) {
 TEST(OnlinePlayers, TheChipOpensTheListAndOnlyOthersGetAMessageButton) {
   engine::testing::Tester t{ui::Size{1280, 720}};
   ingametest::resetInGameStates();
-  dialogueOverlayStateManager().nameProvider = [] { return std::optional<std::string>("Mira"); };
+  auto named = std::make_shared<dialogue_test::DialogueRecorder>();
+  named->name = "Mira";
+  dialogueOverlayStateManager().world = named;
   SimWorldSnapshot s;
   s.onlinePlayers = {player(R"({"name": "MIRA", "level": 5})"), player(R"({"name": "Bryn", "level": 7})")};
   simSession().lastSnapshot = s;
@@ -101,7 +104,7 @@ TEST(OnlinePlayers, TheChipOpensTheListAndOnlyOthersGetAMessageButton) {
   t.mount(ui::sizedBox(1, 1));
   t.pump();
   simSession().lastSnapshot.reset();
-  dialogueOverlayStateManager().nameProvider = nullptr;
+  dialogueOverlayStateManager().world = nullptr;
   chatState().closePrivateChat("Bryn");
   ingametest::resetInGameStates();
 }

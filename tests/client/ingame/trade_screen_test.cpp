@@ -9,6 +9,7 @@
 
 #include "client/items/item_catalogue_fixture.h"
 #include "client/shell/shell_test_support.h"
+#include "client/shop/trade_world_recorder.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -42,6 +43,7 @@ struct TradeScreen : items_test::ItemCatalogueFixture, items_test::OpenFloorFixt
   TradeHero hero;
   std::vector<SimIntentPtr> sent;
   std::vector<StoryChoiceIntent> choices;
+  std::shared_ptr<shop_test::TradeRecorder> desk = std::make_shared<shop_test::TradeRecorder>();
 
   TradeScreen() {
     ingametest::resetInGameStates();
@@ -55,7 +57,10 @@ struct TradeScreen : items_test::ItemCatalogueFixture, items_test::OpenFloorFixt
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
     socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
     socialIntentPorts().connected = [] { return true; };
-    exchangeOverlayState().submitHook = [this](const StoryChoiceIntent& i) { choices.push_back(i); };
+    desk->onSubmit = [this](const SimIntentPtr& i) {
+      if (const auto* c = intentAs<StoryChoiceIntent>(*i)) choices.push_back(*c);
+    };
+    exchangeOverlayState().world = desk;
   }
   ~TradeScreen() {
     t.mount(engine::ui::sizedBox(1, 1));

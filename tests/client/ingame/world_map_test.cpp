@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/quest/quest_board_world_recorder.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/scheduler/world_states.h"
@@ -173,11 +174,13 @@ TEST(QuestMapMarkers, EmptyWithoutAPlayerOrAtlasAndABrokenZoneFileIsTold) {
   // The atlas is the world's: this one goes with the scope.
   WorldStatesScope world;
   ingametest::resetInGameStates();
-  questOverlayStateManager().player = nullptr;
+  questOverlayStateManager().world = nullptr;
   EXPECT_TRUE(collectQuestMapMarkers().empty());
   EXPECT_TRUE(questMarkerFloors({}).empty());
 
-  questOverlayStateManager().player = [] { return std::optional<QuestBoardPlayer>(QuestBoardPlayer{}); };
+  auto player = std::make_shared<quest_test::QuestBoardRecorder>();
+  player->read = [] { return std::optional<QuestBoardPlayer>(QuestBoardPlayer{}); };
+  questOverlayStateManager().world = player;
   EXPECT_TRUE(collectQuestMapMarkers().empty()) << "no atlas yet";
 
   DungeonFloor broken;
@@ -205,7 +208,7 @@ TEST(QuestMapMarkers, EmptyWithoutAPlayerOrAtlasAndABrokenZoneFileIsTold) {
                                {"b", {}, QuestMarkerKind::talk, 3, 0, 0},
                                {"c", {}, QuestMarkerKind::talk, 5, 1, 1}}),
             (std::vector<int64_t>{5, 3}));
-  questOverlayStateManager().player = nullptr;
+  questOverlayStateManager().world = nullptr;
   ingametest::resetInGameStates();
 }
 

@@ -8,6 +8,7 @@
 #include "client/ingame/ingame_test_support.h"
 #include "client/items/item_catalogue_fixture.h"
 #include "client/items/picking_grid_checks.h"
+#include "client/shop/trade_world_recorder.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -53,17 +54,16 @@ struct MarketWorld : ItemCatalogueFixture, OpenFloorFixture {
     hero.goldCount = 1000;
     hero.bag.addItem(item(7401, 5));
     equipmentStateManager().initState(*world, hero);
-    auto& m = marketplaceOverlayStateManager();
-    m.ports = {};
-    if (withSender) m.ports.submit = [this](const SimIntentPtr& i) { onSend(i); };
-    m.ports.nowMicros = [] { return kNow; };
-    m.ports.vyreCoins = [] { return int64_t(40); };
+    if (withSender) trade->onSubmit = [this](const SimIntentPtr& i) { onSend(i); };
+    trade->now = kNow;
+    trade->coins = [] { return int64_t(40); };
+    marketplaceOverlayStateManager().world = trade;
     t.resize({1280, 720});
   }
   ~MarketWorld() {
     t.mount(engine::ui::emptyBox());
     t.pump();
-    marketplaceOverlayStateManager().ports = {};
+    marketplaceOverlayStateManager().world = nullptr;
     marketplaceOverlayStateManager().marketEventHook = nullptr;
     equipmentStateManager().clear();
   }
@@ -94,6 +94,7 @@ struct MarketWorld : ItemCatalogueFixture, OpenFloorFixture {
     return static_cast<const MarketplaceIntent&>(*sent.at(i)).requestId;
   }
   MarketHero hero;
+  std::shared_ptr<shop_test::TradeRecorder> trade = std::make_shared<shop_test::TradeRecorder>();
   std::vector<SimIntentPtr> sent;
   std::function<void(const SimIntent&)> answer;
   int closes = 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "../ingame/ingame_test_support.h"
+#include "client/quest/quest_board_world_recorder.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/quest/quest_board_state.h"
@@ -79,17 +80,19 @@ TEST(ChronicleState, ReopeningKeepsTheArcAndOnlyChangesNotify) {
 struct ChronicleHost {
   engine::testing::Tester t{ui::Size{1280, 720}};
   StoryFlags flags;
+  std::shared_ptr<quest_test::QuestBoardRecorder> world = std::make_shared<quest_test::QuestBoardRecorder>();
   int closes = 0;
   ChronicleHost() {
     ingametest::resetInGameStates();
     QuestCatalog::loadFromJsonString(bundleFile("quests.json"));
     LoreCatalog::loadFromJsonString(bundleFile("lore.json"));
     flags.setTrue("lore.ritual_site");
-    questOverlayStateManager().player = [this] {
+    world->read = [this] {
       QuestBoardPlayer p;
       p.storyFlags = flags;
       return std::optional<QuestBoardPlayer>(p);
     };
+    questOverlayStateManager().world = world;
     chronicleOverlayStateManager().openOnArc("mainland");
     t.mount(ui::stack({ui::positionedFill(chroniclePanel([this] {
                         ++closes;

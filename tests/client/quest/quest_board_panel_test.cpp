@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "../ingame/ingame_test_support.h"
+#include "client/quest/quest_board_world_recorder.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
 #include "platform/testing/tester.h"
@@ -152,20 +153,16 @@ struct SessionHost {
   QuestOverlayStateManager& board = questOverlayStateManager();
   Catalogue catalogue;
   QuestBoardPlayer player;
-  std::vector<std::string> sent;
+  std::shared_ptr<quest_test::QuestBoardRecorder> world = std::make_shared<quest_test::QuestBoardRecorder>();
+  std::vector<std::string>& sent = world->sent;
   int closes = 0;
   std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
   SessionHost() {
     ingametest::resetInGameStates();
     board.clock = [this] { return now; };
     player.level = 10;
-    board.player = [this] { return std::optional<QuestBoardPlayer>(player); };
-    board.acceptQuest = [this](const std::string& id) { sent.push_back("accept " + id); };
-    board.cancelQuest = [this](const std::string& id) { sent.push_back("cancel " + id); };
-    board.turnInQuest = [this](const std::string& id) -> std::optional<std::string> {
-      sent.push_back("turn in " + id);
-      return std::nullopt;
-    };
+    world->read = [this] { return std::optional<QuestBoardPlayer>(player); };
+    board.world = world;
   }
   ~SessionHost() {
     board.clock = [] { return std::chrono::system_clock::now(); };
@@ -216,7 +213,7 @@ TEST(QuestBoardSession, PaneRequestIsReadOnceAndAHandInRefusalIsABanner) {
   EXPECT_EQ(h.session().pane(), BoardPane::quests);
   EXPECT_EQ(h.session().pane(), BoardPane::tasks);
 
-  h.board.turnInQuest = [](const std::string&) { return std::optional<std::string>("Your bag is full."); };
+  h.world->turnInRefusal = "Your bag is full.";
   h.session().turnIn("t_rats");
   EXPECT_EQ(gameBannerState().message(), "Your bag is full.");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/ingame/ingame_test_support.h"
+#include "client/shop/trade_world_recorder.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/exchange/exchange_state.h"
 #include "platform/testing/tester.h"
@@ -20,9 +21,13 @@ struct DeskFixture : ::testing::Test {
   engine::testing::Tester t;
   ExchangeOverlayState& s = exchangeOverlayState();
   std::vector<StoryChoiceIntent> sent;
+  std::shared_ptr<shop_test::TradeRecorder> world = std::make_shared<shop_test::TradeRecorder>();
   DeskFixture() {
     ingametest::resetInGameStates();
-    s.submitHook = [this](const StoryChoiceIntent& i) { sent.push_back(i); };
+    world->onSubmit = [this](const SimIntentPtr& i) {
+      if (const auto* c = intentAs<StoryChoiceIntent>(*i)) sent.push_back(*c);
+    };
+    s.world = world;
   }
   ~DeskFixture() override { ingametest::resetInGameStates(); }
 };
@@ -98,10 +103,13 @@ TEST_F(DeskFixture, TheExchangeIsOneStoryChoiceOfTheDesk) {
   EXPECT_EQ(sent[0].nodeId, "give_8505");
   EXPECT_EQ(sent[0].choiceId, "get_8504");
   EXPECT_EQ(sent[0].times, 7);
-  EXPECT_EQ(sent[0].actorId, "") << "the world's hook names the actor";
+  EXPECT_EQ(sent[0].actorId, "local");
   EXPECT_TRUE(s.isOpen()) << "the desk stays open with its choice";
   EXPECT_EQ(s.amount(), 7);
-  s.submitHook = nullptr;
+  world->onSubmit = nullptr;
+  s.exchange();
+  EXPECT_EQ(sent.size(), 1u) << "no simulation, nothing sent";
+  s.world = nullptr;
   s.exchange();
   EXPECT_EQ(sent.size(), 1u) << "no world, nothing sent";
 }

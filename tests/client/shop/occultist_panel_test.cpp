@@ -39,14 +39,15 @@ struct TemperWorld : shop_test::PanelWorld {
     hero.bag.addItem(item(8505, 30));
     hero.gear.slots[2] = named(item(kHelmet), 3, "helm");
     bindHero();
-    occultistOverlayStateManager().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
+    trade->onSubmit = [this](const SimIntentPtr& i) { sent.push_back(i); };
+    occultistOverlayStateManager().world = trade;
     t.mount(engine::ui::make<engine::ui::Navigator>(
         [](engine::ui::BuildContext&) { return engine::ui::V(engine::ui::make<ForgeTemperView>()); }));
     t.pump();
   }
   ~TemperWorld() {
     unmount();
-    occultistOverlayStateManager().submit = nullptr;
+    occultistOverlayStateManager().world = nullptr;
   }
   static int64_t kSoulGem8504() { return 8504; }
   // Ids the simulation accepts, each naming its item.
@@ -202,11 +203,12 @@ struct RiteWorld : shop_test::PanelWorld {
     hero.bag.addItem(item(10017, 3));
     hero.gear.slots[0] = crafted("worn", {9800});
     bindHero();
-    occultistOverlayStateManager().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
+    trade->onSubmit = [this](const SimIntentPtr& i) { sent.push_back(i); };
+    occultistOverlayStateManager().world = trade;
   }
   ~RiteWorld() {
     unmount();
-    occultistOverlayStateManager().submit = nullptr;
+    occultistOverlayStateManager().world = nullptr;
     OccultistForgeNews::clear();
   }
   template <class View>

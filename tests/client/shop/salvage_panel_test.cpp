@@ -97,19 +97,18 @@ struct SalvageWorld : shop_test::PanelWorld {
     hero.bag.addItem(weapon(kSwordB));
     bindHero();
     m = std::make_unique<TopOverlayStateManager>(&game);
-    salvageOverlayStateManager().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
+    trade->onSubmit = [this](const SimIntentPtr& i) { sent.push_back(i); };
+    trade->now = 42;
+    salvageOverlayStateManager().world = trade;
     salvageOverlayStateManager().open("salvage_goblin");
     m->open(GamePanel::salvage);
-    t.mount(engine::ui::make<engine::ui::Navigator>([this](engine::ui::BuildContext&) {
-      auto p = engine::ui::make<SalvagePanel>(*m);
-      p->nowMicros = [] { return int64_t(42); };
-      return engine::ui::V(p);
-    }));
+    t.mount(engine::ui::make<engine::ui::Navigator>(
+        [this](engine::ui::BuildContext&) { return engine::ui::V(engine::ui::make<SalvagePanel>(*m)); }));
     t.pump();
   }
   ~SalvageWorld() {
     unmount();
-    salvageOverlayStateManager().submit = nullptr;
+    salvageOverlayStateManager().world = nullptr;
   }
   std::vector<const SalvageItemIntent*> intents() const {
     std::vector<const SalvageItemIntent*> out;

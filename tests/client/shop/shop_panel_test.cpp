@@ -50,35 +50,33 @@ struct ShopWorld : shop_test::PanelWorld {
     }})");
     bindHero();
     m = std::make_unique<TopOverlayStateManager>(&game);
-    ShopOverlayStateManager::Ports& p = shopOverlayStateManager().ports;
-    p.vyreCoins = [this] { return hero.coins; };
+    trade->coins = [this] { return hero.coins; };
+    trade->now = 1700000000000000;
+    shopOverlayStateManager().world = trade;
   }
   ~ShopWorld() {
     unmount();
-    shopOverlayStateManager().ports = {};
+    shopOverlayStateManager().world = nullptr;
     ShopImport::reset();
     for (int64_t id : {kWand, kWand + 1}) ItemBalanceData::byId().erase(id);
   }
   // A world whose simulation answers inside the submit (solo play).
   void answerAtOnce(std::function<SimEventPtr(const SimIntent&)> answer) {
-    shopOverlayStateManager().ports.submit = [this, answer](const SimIntentPtr& i) {
+    trade->onSubmit = [this, answer](const SimIntentPtr& i) {
       sent.push_back(i);
       if (SimEventPtr e = answer(*i)) shopOverlayStateManager().deliverShopResult(*e);
     };
   }
   // A world that answers later (a remote authority).
   void answerLater() {
-    shopOverlayStateManager().ports.submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
+    trade->onSubmit = [this](const SimIntentPtr& i) { sent.push_back(i); };
   }
   void mountShop(ShopVendor vendor = ShopVendor::ulf) {
     // The game screen answers the shop state's open with the Ulf shop.
     if (vendor == ShopVendor::ulf) shopOverlayStateManager().open(std::nullopt, "Ulf");
     m->openShop(vendor);
-    t.mount(engine::ui::make<engine::ui::Navigator>([this](engine::ui::BuildContext&) {
-      auto panel = engine::ui::make<ShopPanel>(*m);
-      panel->nowMicros = [] { return int64_t(1700000000000000); };
-      return engine::ui::V(panel);
-    }));
+    t.mount(engine::ui::make<engine::ui::Navigator>(
+        [this](engine::ui::BuildContext&) { return engine::ui::V(engine::ui::make<ShopPanel>(*m)); }));
     t.pump();
   }
   std::string notice() {
@@ -162,6 +160,7 @@ TEST(ShopPanelTest, SoloPurchaseIsToldAtOnceAndShortMoneySendsNothing) {
   f.hero.goldCount = 950;
   f.answerAtOnce([](const SimIntent& i) { return ShopWorld::bought(i, 25); });
   f.mountShop();
+  EXPECT_EQ(f.trade->walletRefreshes, 1) << "the panel opens on the account's balance of now";
   EXPECT_TRUE(f.t.exists(find::text("Ulf")));
   EXPECT_TRUE(f.t.exists(find::text("Balance 950 gold")));
   f.shot("ulf_buy.png");
@@ -359,9 +358,8 @@ TEST(ShopPanelTest, ASaleSaysSoldOnlyWithItsAnswer) {
   ASSERT_GT(unit, 0);
   std::vector<std::pair<int64_t, bool>> sales;
   bool answer = true;
-  ShopOverlayStateManager::Ports& p = shopOverlayStateManager().ports;
   f.answerLater();
-  p.sell = [&](int64_t slot, bool whole) {
+  f.trade->onSell = [&](int64_t slot, bool whole) {
     sales.emplace_back(slot, whole);
     if (answer) shopOverlayStateManager().deliverSale(whole ? unit * 5 : unit);
     return true;
@@ -441,7 +439,7 @@ TEST(ShopPanelTest, WithoutASimulationUlfSellsFromTheBagAndTheCoinShopRefuses) {
   f.hero.goldCount = 100;
   f.hero.coins = 5000;
   std::vector<std::pair<int64_t, int64_t>> local;
-  shopOverlayStateManager().ports.buyLocally = [&](const std::vector<std::pair<int64_t, int64_t>>& cart) {
+  f.trade->onBuyLocally = [&](const std::vector<std::pair<int64_t, int64_t>>& cart) {
     local = cart;
     return true;
   };

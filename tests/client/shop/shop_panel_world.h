@@ -1,8 +1,8 @@
 #pragma once
 // The world of the shop, salvage and temper panel tests: the item catalogue,
-// an open floor, a hero with an empty bag of 25, the in-game states reset and
-// a tester. A test fills the bag, then binds the hero; the panel it mounted
-// goes before the hero's bag is let go.
+// an open floor, a hero with an empty bag of 25, the in-game states reset, a
+// trade world and a tester. A test fills the bag, then binds the hero; the
+// panel it mounted goes before the hero's bag is let go.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 
 #include "client/ingame/ingame_test_support.h"
 #include "client/items/item_catalogue_fixture.h"
+#include "client/shop/trade_world_recorder.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/top_overlay_state.h"
@@ -65,6 +66,8 @@ struct PanelWorld : items_test::ItemCatalogueFixture, items_test::OpenFloorFixtu
   PanelHero hero;
   std::unique_ptr<TopOverlayStateManager> m;
   std::vector<SimIntentPtr> sent;
+  // The world the panels trade in, once a test hands it to their state.
+  std::shared_ptr<TradeRecorder> trade = std::make_shared<TradeRecorder>();
   engine::testing::Tester t;
 };
 

@@ -8,6 +8,10 @@
 #include "components/game/animation/teleport_pads.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/exchange/exchange_state.h"
+#include "components/ui/marketplace/marketplace_overlay_state.h"
+#include "components/ui/npc_card/npc_service_card.h"
+#include "components/ui/shop/shop_states.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/hud_widget_rules.h"
@@ -26,6 +30,7 @@
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_presence.h"
 #include "platform/runtime/frame_pacing.h"
+#include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/protocol/event_quest.h"
@@ -195,7 +200,7 @@ TEST(SoloWorldHooks, UlfsBossScrollTakesTheHeroBeforeTheRatKing) {
   cart->actorId = "local";
   cart->requestId = "shop-scroll";
   cart->quantities[kBossScroll] = 1;
-  shop.ports.submit(cart);
+  shop.world->submit(cart);
   shop.shopResultListener = nullptr;
   EXPECT_EQ(answers, (std::vector<std::string>{"Bought 1 item for 400 gold"}));
   int64_t slot = -1;
@@ -280,10 +285,10 @@ TEST(SoloWorldHooks, AQuestMasterServiceAskedInTheDialogueAnswers) {
   const NpcCatalogEntry* grizzle = NpcCatalog::byId("grizzle_ashtooth");
   ASSERT_TRUE(grizzle);
   DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
-  ASSERT_TRUE(talk.utilityHandler) << "the world installs the dialogue's service road";
+  ASSERT_TRUE(talk.world) << "the world gives the dialogue its service road";
   r.hero().storyFlags.setTrue("story.met_grizzle_ashtooth");
   r.frames(3);
-  talk.utilityHandler("grizzle_ashtooth", false);
+  talk.world->askUtility("grizzle_ashtooth", false);
   r.frames(3);
   ASSERT_FALSE(r.solo().banners().empty());
   EXPECT_EQ(r.solo().banners().back(), "Move closer to talk.");
@@ -301,11 +306,54 @@ TEST(SoloWorldHooks, AQuestMasterServiceAskedInTheDialogueAnswers) {
     const double* grant = a ? a->npcAccessRemaining.find("grizzle_ashtooth") : nullptr;
     return grant && *grant > 0;
   }, 1200)) << "hero at " << r.tile().x << "," << r.tile().y << ", last line " << (r.log.empty() ? "" : r.log.back());
-  talk.utilityHandler("grizzle_ashtooth", false);
+  talk.world->askUtility("grizzle_ashtooth", false);
   r.frames(3);
   EXPECT_TRUE(occultistOverlayStateManager().isOpen()) << "last banner: " << r.solo().banners().back();
   EXPECT_TRUE(occultistOverlayStateManager().unbind);
   EXPECT_EQ(occultistOverlayStateManager().title, grizzle->name);
+}
+
+// A panel may still hold the world's trade, talk, board or card world when
+// the world goes (a market request in flight holds its share): each then
+// answers as an empty world, never reaching the world that is gone.
+TEST(SoloWorldHooks, TheWorldsKeptPastTheirWorldAnswerEmpty) {
+  std::shared_ptr<TradeWorld> trade;
+  std::shared_ptr<DialogueWorld> talk;
+  std::shared_ptr<QuestBoardWorld> board;
+  std::shared_ptr<NpcCardWorld> card;
+  {
+    SoloRun r;
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    trade = shopOverlayStateManager().world;
+    talk = dialogueOverlayStateManager().world;
+    board = questOverlayStateManager().world;
+    card = npcServiceCardState().world;
+    ASSERT_TRUE(trade && talk && board && card);
+    ASSERT_TRUE(trade->simulates());
+    ASSERT_TRUE(talk->playerName());
+    ASSERT_TRUE(board->player());
+  }
+  for (const std::shared_ptr<TradeWorld>* held :
+       {&shopOverlayStateManager().world, &salvageOverlayStateManager().world, &occultistOverlayStateManager().world,
+        &marketplaceOverlayStateManager().world, &exchangeOverlayState().world})
+    EXPECT_FALSE(*held) << "the world took its trade world back";
+  EXPECT_FALSE(npcServiceCardState().world);
+  EXPECT_FALSE(trade->simulates());
+  EXPECT_EQ(trade->vyreCoins(), 0);
+  EXPECT_FALSE(trade->sell(0, false));
+  EXPECT_FALSE(trade->buyLocally({{288, 1}}));
+  trade->submit(makeIntent(HeartbeatIntent{.actorId = "local"}));
+  trade->refreshWallet();
+  EXPECT_FALSE(talk->playerName());
+  EXPECT_FALSE(talk->storyContext());
+  talk->submitChoice(StoryChoiceIntent{.actorId = "local", .npcId = "zezavu"});
+  talk->nodeShown();
+  EXPECT_FALSE(board->player());
+  EXPECT_EQ(board->turnInQuest("meet_ulf"), std::nullopt);
+  board->acceptQuest("meet_ulf");
+  EXPECT_EQ(card->contentOf("zezavu").offers.size(), 0u);
+  EXPECT_EQ(card->sell(0), "");
+  EXPECT_FALSE(card->direction("zezavu", "where:0"));
 }
 
 // The shop panel asks for the account's balance as it opens: a stale count
@@ -313,13 +361,13 @@ TEST(SoloWorldHooks, AQuestMasterServiceAskedInTheDialogueAnswers) {
 TEST(SoloWorldHooks, TheShopRefreshesTheWalletItShows) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  ShopOverlayStateManager::Ports& shop = shopOverlayStateManager().ports;
-  ASSERT_TRUE(shop.refreshWallet && shop.vyreCoins);
+  const std::shared_ptr<TradeWorld> shop = shopOverlayStateManager().world;
+  ASSERT_TRUE(shop);
   r.hero().vyreCoins = 40;
-  ASSERT_EQ(shop.vyreCoins(), 40);
-  shop.refreshWallet();
+  ASSERT_EQ(shop->vyreCoins(), 40);
+  shop->refreshWallet();
   r.frames(2);
-  EXPECT_EQ(shop.vyreCoins(), 0) << "a signed-out account holds no coins";
+  EXPECT_EQ(shop->vyreCoins(), 0) << "a signed-out account holds no coins";
 }
 
 // Connected to a world server, an opening it reports is built here from its
@@ -460,7 +508,7 @@ TEST(SoloWorldHooks, ASensingMasterPinsTheUnreadLoreOnTheMap) {
     return n;
   };
   const int64_t before = senseMarkers();
-  dialogueOverlayStateManager().utilityHandler("nib_greywhisker", false);
+  dialogueOverlayStateManager().world->askUtility("nib_greywhisker", false);
   r.frames(3);
   // Nib senses his own floor and the Survey Tunnels below it.
   std::vector<int64_t> sensed{nib->floorId};

@@ -583,8 +583,8 @@ TEST(SoloWorld, EveryStartingWeaponIsHeldByItsHandle) {
   }
 }
 
-// A tap on Ulf walks the hero over and opens his shop panel; the ports the
-// world gives it buy and sell through the world, which prices and commits
+// A tap on Ulf walks the hero over and opens his shop panel; the trade world
+// it is given buys and sells through the world, which prices and commits
 // both, and hand the panel each answer.
 namespace solo_world_test {
 WorldSaveStart besideUlf() {
@@ -614,7 +614,7 @@ TEST(SoloWorld, UlfsShopBuysAndSellsThroughTheWorld) {
   ASSERT_TRUE(solo_world_test::openUlfsShop(r));
   EXPECT_EQ(shop.title, "Ulf");
   EXPECT_FALSE(npcServiceCardState().shown()) << "no errand waits here: the shop, not the card";
-  ASSERT_TRUE(shop.ports.submit);
+  ASSERT_TRUE(shop.world && shop.world->simulates());
   std::vector<std::string> answers;
   shop.shopResultListener = [&](const SimEvent& e) { answers.push_back(shopResultMessage(e)); };
   std::vector<int64_t> sales;
@@ -632,7 +632,7 @@ TEST(SoloWorld, UlfsShopBuysAndSellsThroughTheWorld) {
     cart->vendorId = "ulf";
     cart->requestId = id;
     cart->quantities[288] = 1;
-    shop.ports.submit(cart);
+    shop.world->submit(cart);
   };
 
   buy("shop-1-1");
@@ -646,7 +646,7 @@ TEST(SoloWorld, UlfsShopBuysAndSellsThroughTheWorld) {
   for (size_t i = 0; i < r.hero().inventory.items.size(); ++i)
     if (r.hero().inventory.items[i]->classId == 288) slot = int64_t(i);
   ASSERT_GE(slot, 0);
-  ASSERT_TRUE(shop.ports.sell(slot, false));
+  ASSERT_TRUE(shop.world->sell(slot, false));
   ASSERT_EQ(sales.size(), 1u) << "the sale's answer";
   EXPECT_GT(sales[0], 0);
   EXPECT_EQ(r.hero().gold, 975 + sales[0]);

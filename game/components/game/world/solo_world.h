@@ -85,6 +85,8 @@ class LowerFloorWorld;
 struct LowerFloorVisualStyle;
 class StageActors;
 class WildSpawnWorld;
+class TradeWorld;
+class NpcCardWorld;
 class YSortedStage;
 class FloorRuntimePool;
 class PathFinder;
@@ -392,6 +394,14 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class BossExitSite;
   // The world as its wild spawner reads it (solo_world_floors.cpp).
   class SpawnSite;
+  // The world as its trade panels see it (game_composition_npc_services.cpp).
+  class TradeSite;
+  // The world as its conversations see it (game_composition_npc_services.cpp).
+  class DialogueSite;
+  // The world as its quest board sees it (game_composition_npc_services.cpp).
+  class QuestBoardSite;
+  // The world as its NPC card sees it (game_composition_npc_services.cpp).
+  class CardSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -594,6 +604,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   engine::ui::ValueNotifier<std::optional<std::string>> _saveFailure;
   std::optional<NetInstanceOpen> _restoredInstance;
   std::unique_ptr<InstanceBossExit::World> _bossExitSite;
+  // Shared with the shop, salvage, occultist and market states while wired.
+  std::shared_ptr<TradeWorld> _tradeSite;
+  // Shared with the NPC card's state while wired.
+  std::shared_ptr<NpcCardWorld> _cardSite;
   std::unique_ptr<InstanceBossExit> _bossExit;
   // Set while the exit's travel is handed to the simulation: an instance it
   // closes then is left, not fled from.

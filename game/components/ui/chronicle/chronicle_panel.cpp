@@ -317,7 +317,7 @@ class ChronicleViewState : public ViewState<ChronicleView> {
     };
     // The character's story as it stands; an empty one before it is bound.
     QuestOverlayStateManager& board = questOverlayStateManager();
-    const std::optional<QuestBoardPlayer> player = board.player ? board.player() : std::nullopt;
+    const std::optional<QuestBoardPlayer> player = board.localPlayer();
     static const QuestLog kNoLog;
     const StoryContext context{player ? player->flagTest() : StoryFlagTest([](const std::string&) { return false; }),
                                player ? &player->questLog : &kNoLog, player ? player->level : 1};

@@ -13,8 +13,8 @@ DialogueOverlayStateManager& dialogueOverlayStateManager() {
 }
 
 StoryContext DialogueOverlayStateManager::context() const {
-  if (contextProvider)
-    if (std::optional<StoryContext> c = contextProvider()) return *c;
+  if (world)
+    if (std::optional<StoryContext> c = world->storyContext()) return *c;
   return StoryContext{[](const std::string&) { return false; }, nullptr, 1};
 }
 
@@ -50,7 +50,7 @@ std::string DialogueOverlayStateManager::body() const {
   // The line is looked up before the name goes in, so a translation
   // carries "{player}" where its language wants the name.
   std::string text = L10n::render(_lorePage ? _lorePage->text : _node ? _node->text : std::string());
-  std::optional<std::string> name = nameProvider ? nameProvider() : std::nullopt;
+  std::optional<std::string> name = world ? world->playerName() : std::nullopt;
   const std::string player = name && !name->empty() ? *name : "Hunter";
   static constexpr std::string_view kToken = "{player}";
   for (size_t at = text.find(kToken); at != std::string::npos; at = text.find(kToken, at + player.size()))
@@ -72,13 +72,13 @@ void DialogueOverlayStateManager::choose(const DialogueChoice& given) {
   // Moving on or closing drops the node, which may hold the answer given.
   const DialogueChoice answer = given;
   const std::string npcId = _npcId.value_or("");
-  if (!answer.effects.empty() && choiceSubmitter) {
+  if (!answer.effects.empty() && world) {
     StoryChoiceIntent intent;
     intent.npcId = npcId;
     intent.nodeId = _node->id;
     intent.choiceId = answer.id;
     intent.times = 1;
-    choiceSubmitter(intent);
+    world->submitChoice(intent);
   }
   if (answer.next) {
     std::optional<DialogueNode> next = QuestDirections::node(*answer.next, npcId, context());
@@ -89,18 +89,17 @@ void DialogueOverlayStateManager::choose(const DialogueChoice& given) {
       if (next->speaker) _title = *next->speaker;
       _node = std::move(*next);
       notify();
-      if (nodeShown) nodeShown();
+      if (world) world->nodeShown();
       return;
     }
   }
-  // The hooks of this conversation, taken before closing forgets them.
+  // The hooks of this conversation, taken before closing forgets them; the
+  // world held, so that a service that unbinds it runs to its end.
   const std::function<void()> service = _serviceAction, quests = _questAction;
-  const auto chronicle = chronicleOpener;
-  const auto utility = utilityHandler;
-  const auto waygate = waygateHandler;
+  const std::shared_ptr<DialogueWorld> w = world;
   close();
   const auto leg = [&](const char* l) {
-    if (waygate) waygate(npcId, l);
+    if (w) w->travelWaygate(npcId, l);
   };
   switch (answer.action) {
     case DialogueAction::none:
@@ -113,13 +112,13 @@ void DialogueOverlayStateManager::choose(const DialogueChoice& given) {
       else if (service) service();
       break;
     case DialogueAction::chronicle:
-      if (chronicle) chronicle(std::nullopt);
+      if (w) w->openChronicle();
       break;
     case DialogueAction::utility:
-      if (utility) utility(npcId, false);
+      if (w) w->askUtility(npcId, false);
       break;
     case DialogueAction::gamble:
-      if (utility) utility(npcId, true);
+      if (w) w->askUtility(npcId, true);
       break;
     case DialogueAction::waygateOut: leg("out"); break;
     case DialogueAction::waygateHop: leg("hop"); break;
@@ -128,9 +127,9 @@ void DialogueOverlayStateManager::choose(const DialogueChoice& given) {
 }
 
 void DialogueOverlayStateManager::showChronicle() {
-  const auto chronicle = chronicleOpener;
+  const std::shared_ptr<DialogueWorld> w = world;
   close();
-  if (chronicle) chronicle(std::nullopt);
+  if (w) w->openChronicle();
 }
 
 void DialogueOverlayStateManager::close() {
@@ -146,13 +145,7 @@ void DialogueOverlayStateManager::close() {
 
 void DialogueOverlayStateManager::reset() {
   close();
-  contextProvider = nullptr;
-  nameProvider = nullptr;
-  choiceSubmitter = nullptr;
-  chronicleOpener = nullptr;
-  utilityHandler = nullptr;
-  waygateHandler = nullptr;
-  nodeShown = nullptr;
+  world = nullptr;
 }
 
 }  // namespace vorthune

@@ -4,8 +4,9 @@
 // answer with effects goes to the simulation as a story choice; an answer
 // that ends the talk hands over to the NPC's service (its shop, its quest
 // board, the chronicle, a utility or a waygate). The same window shows lore
-// pages. It changes nothing itself: the hooks the world installs do.
+// pages. It changes nothing itself: the world it is given does.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,17 +20,29 @@ namespace vorthune {
 
 struct StoryChoiceIntent;
 
+// What a conversation asks of the world it runs in.
+class DialogueWorld {
+ public:
+  virtual ~DialogueWorld() = default;
+  // The local character's story state; none while no character is bound.
+  virtual std::optional<StoryContext> storyContext() const = 0;
+  virtual std::optional<std::string> playerName() const = 0;
+  // An answer's story choice for the simulation (nothing while none runs).
+  virtual void submitChoice(const StoryChoiceIntent& choice) = 0;
+  virtual void openChronicle() = 0;
+  // A quest master's service: its gamble, or the one service it offers.
+  virtual void askUtility(const std::string& npcId, bool gamble) = 0;
+  // A waygate keeper's leg ("out", "hop" or "back").
+  virtual void travelWaygate(const std::string& npcId, const std::string& leg) = 0;
+  // An answer moved the talk on to another line.
+  virtual void nodeShown() = 0;
+};
+
 class DialogueOverlayStateManager : public InventoryNotifier {
  public:
-  // Installed by the running world.
-  std::function<std::optional<StoryContext>()> contextProvider;
-  std::function<std::optional<std::string>()> nameProvider;
-  std::function<void(const StoryChoiceIntent&)> choiceSubmitter;
-  std::function<void(std::optional<std::string> arcId)> chronicleOpener;
-  std::function<void(const std::string& npcId, bool gamble)> utilityHandler;
-  std::function<void(const std::string& npcId, const std::string& leg)> waygateHandler;
-  // An answer moved the talk on to another line.
-  std::function<void()> nodeShown;
+  // The running world's; none: an empty level-1 context, "Hunter" for the
+  // player, and no answer reaches beyond the window.
+  std::shared_ptr<DialogueWorld> world;
 
   // Starts a conversation when the NPC has an opening line for the player;
   // false (and nothing changes) otherwise, so the caller opens its service.
@@ -53,7 +66,7 @@ class DialogueOverlayStateManager : public InventoryNotifier {
   const std::optional<DialogueNode>& node() const { return _node; }
   const std::optional<LoreEntry>& lorePage() const { return _lorePage; }
 
-  // Forgets the world's hooks and the conversation (a world going away).
+  // Forgets the world and the conversation (a world going away).
   void reset();
 
  private:

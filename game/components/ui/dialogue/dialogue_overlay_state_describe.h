@@ -9,8 +9,6 @@
 namespace vorthune {
 
 // Its hooks only: the manager is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(DialogueOverlayStateManager, (),
-                      (contextProvider, nameProvider, choiceSubmitter, chronicleOpener, utilityHandler, waygateHandler,
-                       nodeShown))
+BOOST_DESCRIBE_STRUCT(DialogueOverlayStateManager, (), (world))
 
 }  // namespace vorthune

@@ -75,13 +75,15 @@ int64_t ExchangeOverlayState::cost() const {
 }
 
 void ExchangeOverlayState::exchange() {
-  if (!selectedGive || !selectedGet || !desk() || !submitHook) return;
+  TradeWorld* to = simulatingWorld(world);
+  if (!selectedGive || !selectedGet || !desk() || !to) return;
   StoryChoiceIntent i;
+  i.actorId = "local";
   i.npcId = _npcId;
   i.nodeId = ExchangeDesk::nodeIdFor(*selectedGive);
   i.choiceId = ExchangeDesk::choiceIdFor(*selectedGet);
   i.times = _amount;
-  submitHook(i);
+  to->submit(makeIntent(std::move(i)));
 }
 
 void ExchangeOverlayState::reset() {
@@ -90,8 +92,7 @@ void ExchangeOverlayState::reset() {
   selectedGive.reset();
   selectedGet.reset();
   _amount = 1;
-  submitHook = nullptr;
-  owner = nullptr;
+  world = nullptr;
 }
 
 VORTHUNE_WORLD_STATE(ExchangeOverlayState, exchangeOverlayState)

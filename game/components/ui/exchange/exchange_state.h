@@ -5,11 +5,12 @@
 // take rate x amount of the give item and hand over the amount of the get
 // item, or change nothing.
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "sim/protocol/intent_quest.h"
+#include "components/ui/shop/trade_world.h"
 #include "sim/quests/npc_trades.h"
 #include "utils/change_notifier.h"
 
@@ -23,9 +24,9 @@ class ExchangeOverlayState : public ChangeNotifier {
   const std::string& npcId() const { return _npcId; }
   std::optional<int64_t> selectedGive, selectedGet;
   int64_t amount() const { return _amount; }
-  // Installed by the running world: it fills in the local actor and submits.
-  std::function<void(const StoryChoiceIntent&)> submitHook;
-  const void* owner = nullptr;
+  // The world the exchange goes to, as the local actor's story choice;
+  // none, or one without a simulation: nothing is sent.
+  std::shared_ptr<TradeWorld> world;
 
   // Only for an NPC whose desk has offers; resets the amount to 1 and picks
   // the first offer's give item.

@@ -91,6 +91,15 @@ std::optional<std::string> lastResultLine(std::string_view action, const std::op
   return ForgeTexts::resultMessage(*last);
 }
 
+void sendForgeIntent(const std::shared_ptr<const SimIntent>& intent) {
+  TradeWorld* world = simulatingWorld(occultistOverlayStateManager().world);
+  if (!world) {
+    gameBannerState().show("The world cannot be reached right now", engine::milliseconds(3000));
+    return;
+  }
+  world->submit(intent);
+}
+
 // Redraws on every change of the bag, the gear, the gold or a forge answer.
 V forgeListenable(std::function<V()> build) {
   return listenableBuilder(&equipmentStateManager().notifier, [build](BuildContext&) -> V {
@@ -236,15 +245,6 @@ int64_t localGold() {
 }
 
 const Codex& localCodex() { return OccultistForgeNews::codex(); }
-
-void sendForgeIntent(SimIntentPtr intent) {
-  auto& send = occultistOverlayStateManager().submit;
-  if (!send) {
-    gameBannerState().show("The world cannot be reached right now", engine::milliseconds(3000));
-    return;
-  }
-  send(intent);
-}
 
 V forgeFooter(std::vector<V> rows) {
   return keyed("forge-footer", column(std::move(rows), FlexOptions{MainAxisAlignment::start,

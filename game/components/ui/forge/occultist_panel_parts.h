@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@
 #include "components/ui/inventory/item_cells.h"
 #include "components/game/items/item.h"
 #include "platform/ui/element.h"
+
+namespace vorthune {
+class SimIntent;
+}
 
 namespace vorthune::occultist_parts {
 
@@ -37,6 +42,10 @@ int64_t heldInBag(int64_t classId);
 // The last forge answer about this action, item and rite, worded.
 std::optional<std::string> lastResultLine(std::string_view action, const std::optional<std::string>& item,
                                           std::optional<int64_t> rite);
+
+// Hands a forge intent to the occultist's world; with none that
+// simulates, the banner says the world cannot be reached.
+void sendForgeIntent(const std::shared_ptr<const SimIntent>& intent);
 
 // Redraws on every change of the bag, the gear, the gold or a forge answer.
 engine::ui::V forgeListenable(std::function<engine::ui::V()> build);

@@ -242,14 +242,9 @@ class TemperTabState : public ViewState<TemperTab> {
   template <class T>
   static void submit(std::shared_ptr<T> intent, const std::optional<std::string>& id) {
     if (!items::ItemInstanceIds::isValid(id)) return;
-    auto& send = occultistOverlayStateManager().submit;
-    if (!send) {
-      gameBannerState().show("The world cannot be reached right now", engine::milliseconds(3000));
-      return;
-    }
     intent->actorId = "local";
     intent->itemInstanceId = *id;
-    send(intent);
+    sendForgeIntent(intent);
   }
 
   std::optional<std::string> _picked;

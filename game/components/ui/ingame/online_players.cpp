@@ -101,8 +101,8 @@ std::vector<OnlinePlayerRow> onlinePlayerRows(const std::optional<SimWorldSnapsh
 }
 
 std::string onlinePlayersLocalName() {
-  const auto& provider = dialogueOverlayStateManager().nameProvider;
-  const std::optional<std::string> name = provider ? provider() : std::nullopt;
+  const auto& world = dialogueOverlayStateManager().world;
+  const std::optional<std::string> name = world ? world->playerName() : std::nullopt;
   const std::string t = name ? trimmed(*name) : std::string();
   return t.empty() ? "You" : t;
 }

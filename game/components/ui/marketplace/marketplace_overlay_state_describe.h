@@ -8,8 +8,7 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(MarketplaceOverlayStateManager::Ports, (), (submit, vyreCoins, nowMicros, owner))
 // Its hooks only: the state is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(MarketplaceOverlayStateManager, (), (ports, marketEventHook))
+BOOST_DESCRIBE_STRUCT(MarketplaceOverlayStateManager, (), (world, marketEventHook))
 
 }  // namespace vorthune

@@ -58,14 +58,10 @@ int64_t marketplaceGold() {
   return e.bound() ? e.character().gold() : 0;
 }
 int64_t marketplaceVyreCoins() {
-  const auto& f = marketplaceOverlayStateManager().ports.vyreCoins;
-  return f ? f() : 0;
+  const auto& world = marketplaceOverlayStateManager().world;
+  return world ? world->vyreCoins() : 0;
 }
-int64_t marketplaceNowMicros() {
-  if (const auto& f = marketplaceOverlayStateManager().ports.nowMicros) return f();
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+int64_t marketplaceNowMicros() { return tradeNowMicros(marketplaceOverlayStateManager().world); }
 
 namespace {
 
@@ -106,8 +102,9 @@ class MarketplacePanelState : public ViewState<MarketplacePanel> {
 
   template <class I>
   void submit(I intent, std::optional<std::string> onSuccess = std::nullopt) {
-    auto send = marketplaceOverlayStateManager().ports.submit;
-    if (!send) {
+    // Held for the call: a closing world drops the state's share inside it.
+    const std::shared_ptr<TradeWorld> world = marketplaceOverlayStateManager().world;
+    if (!simulatingWorld(world)) {
       showNotice("The Auction House is closed right now", true);
       return;
     }
@@ -115,7 +112,7 @@ class MarketplacePanelState : public ViewState<MarketplacePanel> {
     intent.requestId = nextRequestId();
     // Before the hand-over: in solo play the answer can come back inside it.
     _pendingSuccess = std::move(onSuccess);
-    send(makeIntent(std::move(intent)));
+    world->submit(makeIntent(std::move(intent)));
   }
 
   void browse() { submit(BrowseMarketplaceIntent{}); }

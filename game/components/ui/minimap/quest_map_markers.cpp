@@ -20,11 +20,6 @@ QuestMarkerDoor& questMarkerDoor() {
   return slot.get();
 }
 
-std::optional<QuestBoardPlayer> localPlayer() {
-  const auto& port = questOverlayStateManager().player;
-  return port ? port() : std::nullopt;
-}
-
 }  // namespace
 
 void loadQuestMarkerAtlas(const ZoneTextLoader& zoneText, const std::function<void(const std::string&)>& diagnostic) {
@@ -61,7 +56,7 @@ std::vector<QuestMarker> collectQuestMapMarkers() {
   try {
     QuestMarkerDoor& door = questMarkerDoor();
     if (!door.atlas) return {};
-    const std::optional<QuestBoardPlayer> p = localPlayer();
+    const std::optional<QuestBoardPlayer> p = questOverlayStateManager().localPlayer();
     if (!p) return {};
     const QuestMarkerAtlas& atlas = *door.atlas;
     const StoryFlagTest flag = p->flagTest();

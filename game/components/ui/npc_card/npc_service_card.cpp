@@ -15,7 +15,7 @@ void NpcServiceCardState::open(const std::string& npcId) {
     _direction.reset();
   }
   NpcServiceCardContent c;
-  if (ports.contentOf) c = ports.contentOf(npcId);
+  if (world) c = world->contentOf(npcId);
   c.npcId = npcId;
   if (c.name.empty()) c.name = npcId;
   _shown = std::move(c);
@@ -36,37 +36,37 @@ void NpcServiceCardState::refresh() {
 
 void NpcServiceCardState::accept(const std::string& questId) {
   if (!_shown) return;
-  if (ports.accept) ports.accept(questId);
+  if (world) world->accept(_shown->npcId, questId);
   refresh();
 }
 
 void NpcServiceCardState::turnIn(const std::string& questId) {
   if (!_shown) return;
-  if (ports.turnIn) ports.turnIn(questId);
+  if (world) world->turnIn(_shown->npcId, questId);
   refresh();
 }
 
 void NpcServiceCardState::say(const NpcServiceCardTalk& talk) {
   if (!_shown) return;
-  if (ports.say) ports.say(_shown->npcId, talk);
+  if (world) world->say(_shown->npcId, talk);
   refresh();
 }
 
 void NpcServiceCardState::buy(int64_t itemId) {
   if (!_shown || !_shown->shop) return;
-  if (ports.buy) _shopLine = ports.buy(itemId);
+  if (world) _shopLine = world->buy(_shown->npcId, itemId);
   refresh();
 }
 
 void NpcServiceCardState::sell(int64_t slot) {
   if (!_shown || !_shown->shop) return;
-  if (ports.sell) _shopLine = ports.sell(slot);
+  if (world) _shopLine = world->sell(slot);
   refresh();
 }
 
 void NpcServiceCardState::askWay(const std::string& nodeId) {
   if (!_shown) return;
-  _direction = ports.direction ? ports.direction(_shown->npcId, nodeId) : std::nullopt;
+  _direction = world ? world->direction(_shown->npcId, nodeId) : std::nullopt;
   refresh();
 }
 

@@ -8,6 +8,7 @@
 // and answers its buttons; the card decides no price.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,23 +74,24 @@ struct NpcServiceCardContent {
   std::optional<NpcServiceCardShop> shop;
 };
 
+// The world's answers to the card: what the NPC has for the player now,
+// and the requests of its buttons, each for the NPC whose card is shown.
+class NpcCardWorld {
+ public:
+  virtual ~NpcCardWorld() = default;
+  virtual NpcServiceCardContent contentOf(const std::string& npcId) const = 0;
+  virtual void accept(const std::string& npcId, const std::string& questId) = 0;
+  virtual void turnIn(const std::string& npcId, const std::string& questId) = 0;
+  virtual void say(const std::string& npcId, const NpcServiceCardTalk& talk) = 0;
+  // One purchase of the NPC's good, one sale of a bag row; the line to show
+  // after it.
+  virtual std::string buy(const std::string& npcId, int64_t itemId) = 0;
+  virtual std::string sell(int64_t slot) = 0;
+  virtual std::optional<NpcServiceCardDirection> direction(const std::string& npcId, const std::string& nodeId) = 0;
+};
+
 class NpcServiceCardState : public ChangeNotifier {
  public:
-  // The world's answers: what the NPC has for the player now, and the
-  // requests of the buttons.
-  struct Ports {
-    std::function<NpcServiceCardContent(const std::string& npcId)> contentOf;
-    std::function<void(const std::string& questId)> accept, turnIn;
-    std::function<void(const std::string& npcId, const NpcServiceCardTalk& talk)> say;
-    // One purchase of a good, one sale of a row; the line to show after it.
-    std::function<std::string(int64_t itemId)> buy;
-    std::function<std::string(int64_t slot)> sell;
-    std::function<std::optional<NpcServiceCardDirection>(const std::string& npcId, const std::string& nodeId)>
-        direction;
-    // The world that set these: a world going away clears only its own.
-    const void* owner = nullptr;
-  };
-
   // Shows the NPC's card (a card already open is replaced).
   void open(const std::string& npcId);
   void close();
@@ -110,7 +112,9 @@ class NpcServiceCardState : public ChangeNotifier {
   const std::string& shopLine() const { return _shopLine; }
   const std::optional<NpcServiceCardContent>& shown() const { return _shown; }
 
-  Ports ports;
+  // The running world's; none: the card shows the NPC's id with nothing
+  // for the player, and its buttons ask no one.
+  std::shared_ptr<NpcCardWorld> world;
 
  private:
   std::optional<NpcServiceCardContent> _shown;

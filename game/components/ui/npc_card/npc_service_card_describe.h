@@ -8,6 +8,7 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(NpcServiceCardState::Ports, (), (contentOf, accept, turnIn, say, buy, sell, direction, owner))
+// Its world only: the state is no aggregate, so a new port is added here by hand.
+BOOST_DESCRIBE_STRUCT(NpcServiceCardState, (), (world))
 
 }  // namespace vorthune

@@ -136,9 +136,7 @@ QuestBoardSession::QuestBoardSession(QuestOverlayStateManager& board, std::funct
   if (board.takePane() == std::optional<std::string>("quests")) _pane = BoardPane::quests;
 }
 
-std::optional<QuestBoardPlayer> QuestBoardSession::player() const {
-  return _board->player ? _board->player() : std::nullopt;
-}
+std::optional<QuestBoardPlayer> QuestBoardSession::player() const { return _board->localPlayer(); }
 
 void QuestBoardSession::select(BoardPane pane) {
   _pane = pane;
@@ -158,7 +156,7 @@ void QuestBoardSession::accept(const std::string& questId) {
   if (lock) {
     _message = *lock;
   } else if (q && quest_rules::canAcceptQuest(questId, log)) {
-    if (_board->acceptQuest) _board->acceptQuest(questId);
+    if (_board->world) _board->world->acceptQuest(questId);
     _message = "Quest accepted";
   } else {
     // Also the answer for a quest the catalogue lacks: nothing is sent.
@@ -175,18 +173,18 @@ void QuestBoardSession::closeBoard() {
 
 void QuestBoardSession::turnIn(const std::string& questId) {
   closeBoard();
-  std::optional<std::string> refusal = _board->turnInQuest ? _board->turnInQuest(questId) : std::nullopt;
+  std::optional<std::string> refusal = _board->world ? _board->world->turnInQuest(questId) : std::nullopt;
   if (refusal && !refusal->empty()) gameBannerState().show(*refusal);
 }
 
 void QuestBoardSession::cancel(const std::string& questId) {
-  if (_board->cancelQuest) _board->cancelQuest(questId);
+  if (_board->world) _board->world->cancelQuest(questId);
   _message = "Quest cancelled";
 }
 
 double QuestBoardSession::activityCooldownRemaining() const {
   const double reported = _board->cooldownRemainingSeconds(_board->giverId());
-  const std::optional<QuestBoardPlayer> p = _board->player ? _board->player() : std::nullopt;
+  const std::optional<QuestBoardPlayer> p = _board->localPlayer();
   if (!p) return reported;
   const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(_board->clock().time_since_epoch()).count();
   const double own = ZezavuActivityCooldown::remainingSecondsForGiver(

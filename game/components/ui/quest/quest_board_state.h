@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,20 @@ struct QuestBoardPlayer {
   }
 };
 
+// What the board asks of the world it is shown in: the local character and
+// its quest road (intents to the simulation while one runs, the
+// character's own rule otherwise; the simulation re-checks every one).
+class QuestBoardWorld {
+ public:
+  virtual ~QuestBoardWorld() = default;
+  // None while no character is bound.
+  virtual std::optional<QuestBoardPlayer> player() const = 0;
+  virtual void acceptQuest(const std::string& questId) = 0;
+  virtual void cancelQuest(const std::string& questId) = 0;
+  // The refusal to show, none when the hand-in went out.
+  virtual std::optional<std::string> turnInQuest(const std::string& questId) = 0;
+};
+
 class QuestOverlayStateManager {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -45,14 +60,11 @@ class QuestOverlayStateManager {
   std::function<engine::Future<std::string>(const std::string& classId, int64_t levelCount, bool teleportPlayer,
                                             int64_t goldCost)>
       openActivity;
-  // The local character; none while it is not bound (the board then reads
-  // an empty log). Installed by the running world.
-  std::function<std::optional<QuestBoardPlayer>()> player;
-  // The world's quest road: intents to the simulation while one runs, the
-  // character's own rule otherwise. A hand-in answers the refusal to show,
-  // none when it went out.
-  std::function<void(const std::string& questId)> acceptQuest, cancelQuest;
-  std::function<std::optional<std::string>(const std::string& questId)> turnInQuest;
+  // The running world's; none: the board reads an empty log and its
+  // answers reach no one.
+  std::shared_ptr<QuestBoardWorld> world;
+  // The local character, taken afresh; none without a world or character.
+  std::optional<QuestBoardPlayer> localPlayer() const { return world ? world->player() : std::nullopt; }
 
   bool isOpen() const { return _open; }
   const std::string& giverId() const { return _giverId; }

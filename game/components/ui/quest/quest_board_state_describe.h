@@ -9,7 +9,6 @@
 namespace vorthune {
 
 // Its hooks only: the state is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(QuestOverlayStateManager, (),
-                      (clock, openActivity, player, acceptQuest, cancelQuest, turnInQuest))
+BOOST_DESCRIBE_STRUCT(QuestOverlayStateManager, (), (clock, openActivity, world))
 
 }  // namespace vorthune

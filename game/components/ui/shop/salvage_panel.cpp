@@ -403,15 +403,12 @@ class SalvagePanelState : public ViewState<SalvagePanel> {
     }
     const std::vector<salvage::SalvageBatchRequest> requests = salvage::salvageBatchRequests(records);
     if (requests.empty()) return;
-    const int64_t now = view().nowMicros ? view().nowMicros()
-                                          : std::chrono::duration_cast<std::chrono::microseconds>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count();
-    const std::string id = "salvage-" + std::to_string(now) + "-" + std::to_string(requests.size());
     SalvageOverlayStateManager& s = salvageOverlayStateManager();
+    const int64_t now = tradeNowMicros(s.world);
+    const std::string id = "salvage-" + std::to_string(now) + "-" + std::to_string(requests.size());
     s.beginBatch(id, int64_t(requests.size()));
     setState([&] { _busy = true; });
-    if (s.submit) {
+    if (TradeWorld* world = simulatingWorld(s.world)) {
       _timeout.cancel();
       std::weak_ptr<bool> alive = _alive;
       _timeout = engine::Executor::current().addTimer(
@@ -426,7 +423,7 @@ class SalvagePanelState : public ViewState<SalvagePanel> {
         intent->salvageAll = r.salvageAll;
         intent->itemInstanceId = r.itemInstanceId;
         intent->itemClassId = r.itemClassId;
-        s.submit(intent);
+        world->submit(intent);
       }
       return;
     }

@@ -35,8 +35,6 @@ class SalvagePanel : public engine::ui::StatefulView {
  public:
   explicit SalvagePanel(TopOverlayStateManager& manager) : manager(&manager) {}
   TopOverlayStateManager* manager;
-  // The clock of batch ids; the system clock when unset.
-  std::function<int64_t()> nowMicros;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 

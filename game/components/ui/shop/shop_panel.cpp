@@ -186,11 +186,6 @@ const char* shopCategoryLabel(ShopCategory c) {
 
 namespace {
 
-int64_t nowMicrosOfSystem() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 class ShopPanelState : public ViewState<ShopPanel> {
  public:
   void initState() override {
@@ -207,7 +202,7 @@ class ShopPanelState : public ViewState<ShopPanel> {
     };
     _sources = std::make_unique<MergedListenable>(std::vector<Listenable*>{
         &equipmentStateManager().inventoryNotifier, &nightReignState(), &shopOverlayStateManager(), view().manager});
-    if (shop.ports.refreshWallet) shop.ports.refreshWallet();
+    if (shop.world) shop.world->refreshWallet();
   }
   void dispose() override {
     for (engine::Timer& t : _expiry) t.cancel();
@@ -284,8 +279,8 @@ class ShopPanelState : public ViewState<ShopPanel> {
   int64_t balance(ShopVendor vendor) const {
     EquipmentStateManager& e = equipmentStateManager();
     if (vendor == ShopVendor::personal) {
-      const auto& coins = shopOverlayStateManager().ports.vyreCoins;
-      return coins ? coins() : 0;
+      const auto& world = shopOverlayStateManager().world;
+      return world ? world->vyreCoins() : 0;
     }
     return e.bound() ? e.character().gold() : 0;
   }
@@ -438,8 +433,7 @@ class ShopPanelState : public ViewState<ShopPanel> {
   bool shown() const { return _alive && *_alive && view().manager->isOpen(GamePanel::shop); }
 
   std::string nextRequestId() {
-    const int64_t now = view().nowMicros ? view().nowMicros() : nowMicrosOfSystem();
-    return shopRequestId(now, ++_requestCounter);
+    return shopRequestId(tradeNowMicros(shopOverlayStateManager().world), ++_requestCounter);
   }
 
   void buyBulk(const ShopOffer& offer) {
@@ -514,8 +508,8 @@ class ShopPanelState : public ViewState<ShopPanel> {
       if (have < totalPrice) {
         notice = "Need " + shopFormatCurrency(totalPrice, currency) + " (have " + formatCompactCurrency(have) + " " +
                  currencyWord(currency) + ")";
-      } else if (!shop.ports.submit) {
-        if (vendor == ShopVendor::ulf && shop.ports.buyLocally && shop.ports.buyLocally(cart)) notice = bought;
+      } else if (!simulatingWorld(shop.world)) {
+        if (vendor == ShopVendor::ulf && shop.world && shop.world->buyLocally(cart)) notice = bought;
         else notice = "Purchase rejected";
       } else {
         auto intent = std::make_shared<ShopBuyCartIntent>();
@@ -538,7 +532,7 @@ class ShopPanelState : public ViewState<ShopPanel> {
   std::string submitRequest(const SimIntentPtr& intent, const std::string& requestId, const std::string& accepted) {
     _correlator.registerRequest(requestId);
     _lastRefusal.reset();
-    shopOverlayStateManager().ports.submit(intent);
+    if (TradeWorld* world = simulatingWorld(shopOverlayStateManager().world)) world->submit(intent);
     switch (_correlator.finishSubmit(requestId)) {
       case ShopBuySubmitStatus::accepted: return accepted;
       case ShopBuySubmitStatus::pending:
@@ -585,7 +579,7 @@ class ShopPanelState : public ViewState<ShopPanel> {
       std::optional<std::string> notice;
       try {
         ShopOverlayStateManager& shop = shopOverlayStateManager();
-        if (!shop.ports.submit) {
+        if (!simulatingWorld(shop.world)) {
           notice = "Purchase rejected";
         } else {
           auto intent = std::make_shared<BuyNightReignIntent>();

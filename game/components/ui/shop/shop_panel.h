@@ -107,8 +107,6 @@ class ShopPanel : public engine::ui::StatefulView {
  public:
   explicit ShopPanel(TopOverlayStateManager& manager) : manager(&manager) {}
   TopOverlayStateManager* manager;
-  // The clock of request ids; the system clock when unset.
-  std::function<int64_t()> nowMicros;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 

@@ -107,18 +107,19 @@ class UlfSellViewState : public ViewState<UlfSellView> {
     std::string notice;
     if (price <= 0) {
       notice = shop.title + " does not buy that";
-    } else if (!shop.ports.sell) {
+    } else if (!shop.world) {
       notice = "Could not sell item";
     } else {
       const int64_t goldBefore = e.character().gold();
       _soldGold = 0;
       _sales = 0;
       _inCall = true;
-      const bool ok = shop.ports.sell(slot, wholeSlot);
+      const bool ok = shop.world->sell(slot, wholeSlot);
       _inCall = false;
       if (!ok) notice = "Could not sell item";
       else if (_sales > 0) notice = "Sold for " + std::to_string(_soldGold) + " gold";
-      else if (!shop.ports.submit) notice = "Sold for " + std::to_string(e.character().gold() - goldBefore) + " gold";
+      else if (!simulatingWorld(shop.world))
+        notice = "Sold for " + std::to_string(e.character().gold() - goldBefore) + " gold";
       // Sent to a remote world: its answer brings the gold and the notice.
       else notice = "Selling\u2026";
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The shop, salvage and occultist panels' states and the world's ports
-// they trade through.
+// The shop, salvage and occultist panels' states and the world they trade
+// in.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include "components/ui/overlay_state.h"
+#include "components/ui/shop/trade_world.h"
 
 namespace vorthune {
 class SimEvent;
@@ -16,8 +17,8 @@ class SimIntent;
 
 // A shop NPC's talk, carried to the game screen: who serves (the title),
 // in which land and, for a quest master's supply, which items only. The
-// world gives the ports the shop panel buys and sells through, and hands it
-// every shop answer of the local character.
+// world gives the trade world the shop panel buys and sells through, and
+// hands it every shop answer of the local character.
 class ShopOverlayStateManager : public OverlayOpenState {
  public:
   std::string title = "Ulf";
@@ -27,18 +28,9 @@ class ShopOverlayStateManager : public OverlayOpenState {
             std::optional<std::vector<int64_t>> only = std::nullopt);
   using OverlayOpenState::open;
 
-  struct Ports {
-    // The world's simulation submitter; unset while no simulation runs.
-    std::function<void(const std::shared_ptr<const SimIntent>&)> submit;
-    std::function<int64_t()> vyreCoins;
-    // The character's own purchase and sales (Character::buyShopCart,
-    // sellInventorySlot, sellAllInInventorySlot).
-    std::function<bool(const std::vector<std::pair<int64_t, int64_t>>& cart)> buyLocally;
-    std::function<bool(int64_t slot, bool wholeSlot)> sell;
-    std::function<void()> refreshWallet;
-    const void* owner = nullptr;
-  };
-  Ports ports;
+  // The world the panel trades in; none (no world bound): every purchase
+  // is rejected, nothing is sold and the coin balance reads 0.
+  std::shared_ptr<TradeWorld> world;
   // The shown panel's listeners; a result with none set reaches no panel.
   std::function<void(const SimEvent&)> shopResultListener;
   std::function<void(int64_t goldGained)> saleListener;
@@ -77,10 +69,9 @@ class SalvageOverlayStateManager : public OverlayOpenState {
   int64_t expectedCount = 0, answeredCount = 0;
   std::string npcId = "salvage_goblin";
 
-  // The world's route for salvage intents; unset (no world bound): each
-  // picked item is answered as refused.
-  std::function<void(const std::shared_ptr<const SimIntent>&)> submit;
-  const void* owner = nullptr;
+  // The world the salvage intents go to; none, or one without a
+  // simulation: each picked item is answered as refused.
+  std::shared_ptr<TradeWorld> world;
 
  private:
   void completeBatch(int64_t unanswered);
@@ -100,9 +91,9 @@ class OccultistOverlayStateManager : public OverlayOpenState {
     unbind = unbindRite;
     OverlayOpenState::open();
   }
-  // The forge's intents go here; unset while no world takes them.
-  std::function<void(const std::shared_ptr<const SimIntent>&)> submit;
-  const void* owner = nullptr;
+  // The world the forge's intents go to; none, or one without a
+  // simulation: the forge says the world cannot be reached.
+  std::shared_ptr<TradeWorld> world;
 };
 ShopOverlayStateManager& shopOverlayStateManager();
 SalvageOverlayStateManager& salvageOverlayStateManager();

@@ -8,10 +8,9 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(ShopOverlayStateManager::Ports, (), (submit, vyreCoins, buyLocally, sell, refreshWallet, owner))
 // Their ports only: the managers are no aggregates, so a new port is added here by hand.
-BOOST_DESCRIBE_STRUCT(ShopOverlayStateManager, (), (ports, shopResultListener, saleListener))
-BOOST_DESCRIBE_STRUCT(SalvageOverlayStateManager, (), (submit))
-BOOST_DESCRIBE_STRUCT(OccultistOverlayStateManager, (), (submit))
+BOOST_DESCRIBE_STRUCT(ShopOverlayStateManager, (), (world, shopResultListener, saleListener))
+BOOST_DESCRIBE_STRUCT(SalvageOverlayStateManager, (), (world))
+BOOST_DESCRIBE_STRUCT(OccultistOverlayStateManager, (), (world))
 
 }  // namespace vorthune
