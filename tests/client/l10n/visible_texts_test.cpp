@@ -54,6 +54,46 @@ bool hasLetter(const std::string& s) {
   return false;
 }
 
+// The creation dialog: solo with each difficulty and an empty name, then
+// online with a taken name and a failed service; what its pickers step
+// through and the name rules.
+void driveCreationDialog(Tester& t, engine::ui::BuildContext& page) {
+  showCreateCharacterDialog(page, true);
+  t.pumpFor(engine::milliseconds(100));
+  for (const char* d : {"create-difficulty-easy", "create-difficulty-hard", "create-difficulty-normal"}) {
+    t.tap(find::byKey(d));
+    t.pump();
+  }
+  t.tap(find::byKey("create-sex-female"));
+  t.pump();
+  t.tap(find::byKey("create-submit"));
+  t.pumpFor(engine::milliseconds(100));
+  engine::ui::Navigator::of(page).popToFirst();
+  t.pump();
+  // What its pickers step through: each starting weapon, hair and face.
+  for (const StartingWeapon& w : StartingWeapon::all()) L10n::render(w.name);
+  for (GameDifficulty d : {GameDifficulty::easy, GameDifficulty::normal, GameDifficulty::hard})
+    L10n::render(game_difficulty::description(d));
+  for (const char* look : {"ragdoll", "ragdoll_female"}) {
+    for (std::string_view hair : RagdollLooks::hairs(look)) L10n::render(hair);
+    for (std::string_view face : RagdollLooks::faces(look)) L10n::render(face);
+  }
+  for (bool taken : {true, false}) {
+    showCreateCharacterDialog(page, false, [taken](const CreateCharacterDraft&) -> engine::Future<void> {
+      if (taken) return engine::Future<void>::error(std::make_exception_ptr(CharacterNameTakenError()));
+      return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("503")));
+    });
+    t.pumpFor(engine::milliseconds(100));
+    t.enterText(find::byKey("create-name-field"), "Mira");
+    t.tap(find::byKey("create-submit"));
+    t.pumpFor(engine::milliseconds(100));
+    engine::ui::Navigator::of(page).popToFirst();
+    t.pump();
+  }
+  for (const char* name : {"Mi", "Mira Lune Vale Dawn", "Mira  Lune", "Miravellanoraquinta", "Mira9", "admin"})
+    if (auto error = CharacterName::parse(name).error) L10n::render(*error);
+}
+
 // The texts the shell's screens ask L10n for, in every state the test drives.
 std::set<std::string> textsTheScreensShow() {
   std::set<std::string> seen;
@@ -136,42 +176,7 @@ std::set<std::string> textsTheScreensShow() {
     t.pumpFor(engine::milliseconds(100));
     engine::ui::Navigator::of(page).popToFirst();
     t.pump();
-    // The creation dialog: solo with each difficulty and an empty name,
-    // then online with a taken name and a failed service; the name rules.
-    showCreateCharacterDialog(page, true);
-    t.pumpFor(engine::milliseconds(100));
-    for (const char* d : {"create-difficulty-easy", "create-difficulty-hard", "create-difficulty-normal"}) {
-      t.tap(find::byKey(d));
-      t.pump();
-    }
-    t.tap(find::byKey("create-sex-female"));
-    t.pump();
-    t.tap(find::byKey("create-submit"));
-    t.pumpFor(engine::milliseconds(100));
-    engine::ui::Navigator::of(page).popToFirst();
-    t.pump();
-    // What its pickers step through: each starting weapon, hair and face.
-    for (const StartingWeapon& w : StartingWeapon::all()) L10n::render(w.name);
-    for (GameDifficulty d : {GameDifficulty::easy, GameDifficulty::normal, GameDifficulty::hard})
-      L10n::render(game_difficulty::description(d));
-    for (const char* look : {"ragdoll", "ragdoll_female"}) {
-      for (std::string_view hair : RagdollLooks::hairs(look)) L10n::render(hair);
-      for (std::string_view face : RagdollLooks::faces(look)) L10n::render(face);
-    }
-    for (bool taken : {true, false}) {
-      showCreateCharacterDialog(page, false, [taken](const CreateCharacterDraft&) -> engine::Future<void> {
-        if (taken) return engine::Future<void>::error(std::make_exception_ptr(CharacterNameTakenError()));
-        return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("503")));
-      });
-      t.pumpFor(engine::milliseconds(100));
-      t.enterText(find::byKey("create-name-field"), "Mira");
-      t.tap(find::byKey("create-submit"));
-      t.pumpFor(engine::milliseconds(100));
-      engine::ui::Navigator::of(page).popToFirst();
-      t.pump();
-    }
-    for (const char* name : {"Mi", "Mira Lune Vale Dawn", "Mira  Lune", "Miravellanoraquinta", "Mira9", "admin"})
-      if (auto error = CharacterName::parse(name).error) L10n::render(*error);
+    driveCreationDialog(t, page);
     // The settings sheet, scrolled through, and its refusals.
     openSettingsSheet(page);
     t.pumpFor(engine::milliseconds(100));
