@@ -178,11 +178,14 @@ void setTargetActor(Context& c, HeadlessMonsterSnapshot& m, std::optional<std::s
 
 bool projectileLineClear(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b);
 bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b);
-// The same for a monster's own chase: the last two answers are kept in its
-// record and given again while their ends and the terrain are unchanged.
+// The same for a monster's own lines: the answers of its last four lines
+// are kept in its record and given again while their ends and the terrain
+// are unchanged. Likewise the shot's line and the foot gap test of a line.
 bool openChaseLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
+bool projectileLineClear(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
+bool lineCrossesFootGap(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
 bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
-bool canStrikeActorNow(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
+bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a);
 bool inMeleeContactReach(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
 bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share);
 
