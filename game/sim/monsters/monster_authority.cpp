@@ -341,7 +341,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
         return;
       }
     }
-  } else if (f && (!f->spotsHold() || f->mayHoldSpotWithin(mt, 1))) {
+  } else if (f && (!f->spotsHold() || f->spotWithinOne(mt))) {
     const bool hold = f->spotsHold();
     for (size_t i = 0; i < f->actors.size(); ++i) {
       const int64_t d = monster_ai::cheb(mt, f->actorTile(i, hold));
@@ -602,6 +602,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   const uint64_t spotsTakenAt = ActorCoord::writes();
   for (auto& [floorId, f] : sc.floors) {
     f.spotsTakenAt = spotsTakenAt;
+    f.markNearSpots();
     if (!f.actors.empty()) sc.watched.push_back(floorId);
   }
   std::sort(sc.watched.begin(), sc.watched.end());
