@@ -156,8 +156,51 @@ std::optional<TileXY> pickChaseStep(TileQuery walkable, TileXY m, TileXY t) {
   return pick;
 }
 
+namespace monster_ai_detail {
+
+// What the searches a memo holds take from `budget` now (its remaining as
+// they would leave it), and the answer; none when it cannot be told.
+std::optional<std::pair<int64_t, std::optional<TileXY>>> replaySlotSearches(const SlotStepMemo& memo, int64_t budget) {
+  for (int i = 0; i < memo.count; ++i) {
+    const SlotStepMemo::Search& s = memo.searches[i];
+    if (budget > s.before) return std::nullopt;  // budgets only shrink in a planning
+    if (s.spent == 0) {
+      // Refused before it expanded (off the floor, an unwalkable goal, no
+      // budget or no expansions allowed): refused again the same.
+      if (s.status == PathStatus::found) return std::nullopt;
+      continue;
+    }
+    if (s.status == PathStatus::aborted || budget < s.spent) {
+      // It runs as before until the budget or its cap stops it.
+      budget -= std::min(budget, s.spent);
+      continue;
+    }
+    if (s.status == PathStatus::found) {
+      if (!memo.step) return std::nullopt;  // found no step: the pick went on
+      return std::pair{budget - s.spent, memo.step};
+    }
+    // Its list ran empty: with one expansion more than it took, or with
+    // the budget it had, it does again; with exactly what it took it may
+    // stop on a stale entry, which only a fresh search tells.
+    if (budget == s.spent && s.before != s.spent) return std::nullopt;
+    budget -= s.spent;
+  }
+  return std::pair{budget, std::optional<TileXY>{}};
+}
+
+}  // namespace monster_ai_detail
+
 std::optional<TileXY> pickMeleeSlotStep(TileQuery walkable, int64_t maxExpansions, TileXY m, PathFrameBudget* budget,
-                                        TileXY t) {
+                                        TileXY t, SlotStepMemo* memo) {
+  if (memo && memo->known && memo->m == m && memo->t == t && memo->maxExpansions == maxExpansions &&
+      memo->budget == budget) {
+    if (!memo->searched || !budget) return memo->step;
+    if (auto again = replaySlotSearches(*memo, budget->remaining)) {
+      budget->remaining = again->first;
+      return again->second;
+    }
+  }
+  if (memo) *memo = SlotStepMemo{true, m, t, maxExpansions, budget, false, std::nullopt, {}, 0};
   if (inGridMelee(m, t)) return std::nullopt;
   TileXY slots[8];
   int n = 0;
@@ -176,7 +219,10 @@ std::optional<TileXY> pickMeleeSlotStep(TileQuery walkable, int64_t maxExpansion
     return manhattan(m, a) < manhattan(m, b);
   });
   for (int i = 0; i < n; ++i) {
-    if (auto s = pickChaseStep(walkable, m, slots[i])) return s;
+    if (auto s = pickChaseStep(walkable, m, slots[i])) {
+      if (memo) memo->step = s;
+      return s;
+    }
   }
   int64_t minX = std::min(m.x, t.x), maxX = std::max(m.x, t.x), minY = std::min(m.y, t.y), maxY = std::max(m.y, t.y);
   for (int i = 0; i < n; ++i) {
@@ -189,33 +235,39 @@ std::optional<TileXY> pickMeleeSlotStep(TileQuery walkable, int64_t maxExpansion
   auto inBox = [&](int64_t x, int64_t y) { return x >= minX && x <= maxX && y >= minY && y <= maxY; };
   PathSearchLimits limits;
   limits.maxExpansions = maxExpansions;
+  if (memo) memo->searched = true;
   for (int i = 0; i < n; ++i) {
+    const int64_t before = budget ? budget->remaining : 0;
     PathResult r = findPathResult(walkable, inBox, 2, 3, budget, m, slots[i], limits);
-    if (r.status == PathStatus::found && !r.path.empty()) return r.path.front();
+    if (memo) memo->searches[memo->count++] = {r.status, before, budget ? before - budget->remaining : 0};
+    if (r.status == PathStatus::found && !r.path.empty()) {
+      if (memo) memo->step = r.path.front();
+      return r.path.front();
+    }
   }
   return std::nullopt;
 }
 
 namespace monster_ai_detail {
-std::optional<TileXY> greedyThenSlot(TileQuery walkable, int64_t cap, TileXY m, PathFrameBudget* budget, TileXY t) {
+std::optional<TileXY> greedyThenSlot(TileQuery walkable, int64_t cap, TileXY m, PathFrameBudget* budget, TileXY t,
+                                     SlotStepMemo* memo) {
   if (auto s = pickChaseStep(walkable, m, t)) return s;
-  return pickMeleeSlotStep(walkable, cap, m, budget, t);
+  return pickMeleeSlotStep(walkable, cap, m, budget, t, memo);
 }
 }  // namespace monster_ai_detail
 
 std::optional<TileXY> resolveChaseStep(TileQuery walkable, int64_t cap, TileXY m, PathFrameBudget* budget,
-                                       const PathResult& plan, TileXY t) {
+                                       const PathResult& plan, TileXY t, SlotStepMemo* memo) {
   if (inGridMelee(m, t)) return std::nullopt;
   if (plan.status == PathStatus::found || plan.status == PathStatus::aborted) {
-    if (auto s = pickMeleeSlotStep(walkable, cap, m, budget, t)) return s;
+    if (auto s = pickMeleeSlotStep(walkable, cap, m, budget, t, memo)) return s;
   }
   switch (plan.status) {
     case PathStatus::found:
       if (plan.path.empty()) return std::nullopt;
       if (walkable(plan.path.front().x, plan.path.front().y)) return plan.path.front();
-      return greedyThenSlot(walkable, cap, m, budget, t);
-    case PathStatus::aborted:
-      return greedyThenSlot(walkable, cap, m, budget, t);
+      return greedyThenSlot(walkable, cap, m, budget, t, memo);
+    case PathStatus::aborted: return greedyThenSlot(walkable, cap, m, budget, t, memo);
     case PathStatus::unreachable: {
       std::optional<TileXY> s = pickChaseStep(walkable, m, t);
       if (s && (cheb(m, t) <= 2 || (s->x != m.x && s->y != m.y))) return s;
@@ -226,10 +278,10 @@ std::optional<TileXY> resolveChaseStep(TileQuery walkable, int64_t cap, TileXY m
 }
 
 ChaseStepPrefix buildChaseStepPrefix(TileQuery walkable, bool lineClear, TileXY m, const PathResult& plan, TileXY t,
-                                     int64_t cap, PathFrameBudget* budget) {
+                                     int64_t cap, PathFrameBudget* budget, SlotStepMemo* memo) {
   ChaseStepPrefix out;
   if (inGridMelee(m, t)) return out;
-  std::optional<TileXY> first = resolveChaseStep(walkable, cap, m, budget, plan, t);
+  std::optional<TileXY> first = resolveChaseStep(walkable, cap, m, budget, plan, t, memo);
   if (!first) return out;
   out.push(*first);
   TileXY current = *first;
@@ -247,7 +299,7 @@ ChaseStepPrefix buildChaseStepPrefix(TileQuery walkable, bool lineClear, TileXY 
   while (out.count < 3 && cheb(current, t) >= 2) {
     std::optional<TileXY> s = pickDirectChaseStep(walkable, current, t);
     if (!s) s = pickChaseStep(walkable, current, t);
-    if (!s) s = pickMeleeSlotStep(walkable, cap, current, budget, t);
+    if (!s) s = pickMeleeSlotStep(walkable, cap, current, budget, t, memo);
     if (!s || cheb(*s, current) != 1) break;
     out.push(*s);
     current = *s;

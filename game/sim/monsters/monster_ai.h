@@ -52,17 +52,41 @@ bool inMeleeReach(double x1, double x2, double y1, double y2);
 
 std::optional<TileXY> pickDirectChaseStep(TileQuery walkable, TileXY m, TileXY t);
 std::optional<TileXY> pickChaseStep(TileQuery walkable, TileXY m, TileXY t);
+// A mover's slot step toward one target, kept while the tiles it reads are
+// unchanged (within one planning of a step, before anything moves): asked
+// again the same, it gives what a fresh pick gives and takes from the
+// budget what the fresh pick's searches would, worked out from what each
+// search took the first time (a search repeated with less budget stops
+// where the budget runs out, or takes what it took). When that cannot be
+// told (a search that emptied its list with exactly the budget now left),
+// the pick runs afresh.
+struct SlotStepMemo {
+  struct Search {
+    PathStatus status;
+    int64_t before, spent;  // the budget it found, and what it took
+  };
+  bool known = false;
+  TileXY m, t;
+  int64_t maxExpansions = 0;
+  const PathFrameBudget* budget = nullptr;
+  bool searched = false;       // false: answered before any search
+  std::optional<TileXY> step;  // the answer (with searches: the last one's)
+  Search searches[8];
+  int count = 0;
+};
+
+// `memo`, when given, answers repeated picks under the same walk test.
 std::optional<TileXY> pickMeleeSlotStep(TileQuery walkable, int64_t maxExpansions, TileXY m, PathFrameBudget* budget,
-                                        TileXY t);
+                                        TileXY t, SlotStepMemo* memo = nullptr);
 
 // `fallback` plans the full search (called only when the local rules give nothing).
 template <class Fallback>
 PathResult planChasePath(TileQuery walkable, bool lineClear, TileXY m, Fallback&& fallback, TileXY t,
-                         int64_t maxExpansions = 96, PathFrameBudget* budget = nullptr) {
+                         int64_t maxExpansions = 96, PathFrameBudget* budget = nullptr, SlotStepMemo* memo = nullptr) {
   if (lineClear) {
     std::optional<TileXY> step = pickDirectChaseStep(walkable, m, t);
     if (!step) step = pickChaseStep(walkable, m, t);
-    if (!step) step = pickMeleeSlotStep(walkable, maxExpansions, m, budget, t);
+    if (!step) step = pickMeleeSlotStep(walkable, maxExpansions, m, budget, t, memo);
     if (step) {
       PathResult r;
       r.status = PathStatus::found;
@@ -74,9 +98,10 @@ PathResult planChasePath(TileQuery walkable, bool lineClear, TileXY m, Fallback&
 }
 
 std::optional<TileXY> resolveChaseStep(TileQuery walkable, int64_t maxExpansions, TileXY m, PathFrameBudget* budget,
-                                       const PathResult& plan, TileXY t);
+                                       const PathResult& plan, TileXY t, SlotStepMemo* memo = nullptr);
 ChaseStepPrefix buildChaseStepPrefix(TileQuery walkable, bool lineClear, TileXY m, const PathResult& plan, TileXY t,
-                                     int64_t maxExpansions = 96, PathFrameBudget* budget = nullptr);
+                                     int64_t maxExpansions = 96, PathFrameBudget* budget = nullptr,
+                                     SlotStepMemo* memo = nullptr);
 
 // `hasShotLos`: none when the mover need not keep a shot.
 std::optional<TileXY> pickFleeStep(TileQuery walkable, TileXY m, TileXY h, const TileQuery* hasShotLos = nullptr,

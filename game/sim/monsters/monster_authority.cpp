@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/rng.h"
 #include "core/small_sort.h"
@@ -87,25 +88,58 @@ bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, Til
   return open;
 }
 
-bool openChaseLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b) {
-  auto fits = [](TileXY t) { return t.x == int32_t(t.x) && t.y == int32_t(t.y); };
+namespace {
+
+// The record's slot for the line from a to b, moved to the front (a new one
+// takes the slot of the line asked longest ago); null when the line cannot
+// be kept (its ends, or a ward hook the epochs do not follow).
+ChaseLineMemo::Line* rememberedLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b) {
+  const int64_t dx = b.x - a.x, dy = b.y - a.y;
+  if (a.x != int32_t(a.x) || a.y != int32_t(a.y) || dx < -127 || dx > 127 || dy < -127 || dy > 127) return nullptr;
   const std::optional<LineTerrainStamp> terrain = s.lineTerrainStamp();
-  if (!terrain || !fits(a) || !fits(b)) return openChaseLine(s, m.floorId, a, b);
+  if (!terrain) return nullptr;
   ChaseLineMemo& memo = m.chaseLine;
-  if (memo.floorId != m.floorId || memo.terrain != *terrain) memo = ChaseLineMemo{m.floorId, *terrain, {}, 0};
-  const ChaseLineMemo::Line asked{int32_t(a.x), int32_t(a.y), int32_t(b.x), int32_t(b.y), true, false};
-  for (uint8_t k = 0; k < 2; ++k) {
-    const ChaseLineMemo::Line& l = memo.lines[k];
-    if (l.known && l.fromX == asked.fromX && l.fromY == asked.fromY && l.toX == asked.toX && l.toY == asked.toY) {
-      memo.older = uint8_t(1 - k);
-      return l.open;
-    }
-  }
-  const bool open = openChaseLine(s, m.floorId, a, b);
-  memo.lines[memo.older] = asked;
-  memo.lines[memo.older].open = open;
-  memo.older = uint8_t(1 - memo.older);
-  return open;
+  if (memo.floorId != m.floorId || memo.terrain != *terrain) memo = ChaseLineMemo{m.floorId, *terrain, {}};
+  const ChaseLineMemo::Line asked{int32_t(a.x), int32_t(a.y), int8_t(dx), int8_t(dy), 0, 0};
+  auto sameEnds = [&](const ChaseLineMemo::Line& l) {
+    return l.fromX == asked.fromX && l.fromY == asked.fromY && l.dx == asked.dx && l.dy == asked.dy;
+  };
+  constexpr size_t kLast = std::size(ChaseLineMemo{}.lines) - 1;
+  size_t k = 0;
+  while (k < kLast && !sameEnds(memo.lines[k])) ++k;
+  const ChaseLineMemo::Line front = sameEnds(memo.lines[k]) ? memo.lines[k] : asked;
+  for (; k > 0; --k) memo.lines[k] = memo.lines[k - 1];
+  memo.lines[0] = front;
+  return &memo.lines[0];
+}
+
+// The answer of `walk` for the line, from the record while it holds one.
+template <class Walk>
+bool rememberedAnswer(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b,
+                      ChaseLineMemo::Answer which, Walk&& walk) {
+  ChaseLineMemo::Line* l = rememberedLine(s, m, a, b);
+  if (!l) return walk();
+  if (l->known & which) return (l->holds & which) != 0;
+  const bool holds = walk();
+  l->known |= which;
+  if (holds) l->holds |= which;
+  return holds;
+}
+
+}  // namespace
+
+bool openChaseLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b) {
+  return rememberedAnswer(s, m, a, b, ChaseLineMemo::kOpen, [&] { return openChaseLine(s, m.floorId, a, b); });
+}
+
+bool projectileLineClear(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b) {
+  return rememberedAnswer(s, m, a, b, ChaseLineMemo::kShotClear,
+                          [&] { return projectileLineClear(s, m.floorId, a, b); });
+}
+
+bool lineCrossesFootGap(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b) {
+  return rememberedAnswer(s, m, a, b, ChaseLineMemo::kFootGap,
+                          [&] { return s.lineCrossesFootGap(m.floorId, a.x, a.y, b.x, b.y); });
 }
 
 bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
@@ -115,10 +149,10 @@ bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
   return monster_ai::inMeleeReach(m.worldX, a.worldX, m.worldY, a.worldY);
 }
 
-bool canStrikeActorNow(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
+bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
   if (!canAttackNow(m, a)) return false;
   if (m.ai == MonsterAiType::melee) return true;
-  return projectileLineClear(s, m.floorId, tileOf(m), tileOf(a));
+  return projectileLineClear(s, m, tileOf(m), tileOf(a));
 }
 
 bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share) {
@@ -230,7 +264,7 @@ struct Probe {
 Probe entityAcquireProbe(Context& c, HeadlessMonsterSnapshot& m, const HeadlessMonsterSnapshot& t, int64_t share) {
   const TileXY mt = tileOf(m), tt = tileOf(t);
   const bool adjacent = monster_ai::cheb(mt, tt) < 2;
-  const bool line = projectileLineClear(c.state, m.floorId, mt, tt);
+  const bool line = projectileLineClear(c.state, m, mt, tt);
   PathStatus status = PathStatus::aborted;
   if (!adjacent && !line && c.budget.remaining > 0) {
     status = chasePathTo(c.state, m.floorId, mt, tt, m.isOwnedSummon(), share, c.budget).status;
@@ -247,7 +281,7 @@ bool retainsActorThreat(Context& c, HeadlessMonsterSnapshot& m, const HeadlessAc
     return true;
   const PathStatus s = chasePathTo(c.state, m.floorId, mt, at, m.isOwnedSummon(), share, c.budget).status;
   if (s == PathStatus::found) return true;
-  return !(s == PathStatus::unreachable || c.state.lineCrossesFootGap(m.floorId, mt.x, mt.y, at.x, at.y));
+  return !(s == PathStatus::unreachable || lineCrossesFootGap(c.state, m, mt, at));
 }
 
 void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
@@ -288,9 +322,8 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     const HeadlessMonsterSnapshot* t = c.state.monsters.find(*m.targetEntityId);
     if (t && t->alive && t->floorId == m.floorId && monster_ai::cheb(mt, tileOf(*t)) <= kKeepRadius) {
       const TileXY tt = tileOf(*t);
-      if (monster_ai::cheb(mt, tt) < 2 || projectileLineClear(c.state, m.floorId, mt, tt) ||
-          chasePathTo(c.state, m.floorId, mt, tt, m.isOwnedSummon(), share, c.budget).status !=
-              PathStatus::unreachable)
+      if (monster_ai::cheb(mt, tt) < 2 || projectileLineClear(c.state, m, mt, tt) ||
+          chasePathTo(c.state, m.floorId, mt, tt, m.isOwnedSummon(), share, c.budget).status != PathStatus::unreachable)
         return;
     }
     m.targetEntityId.reset();
@@ -308,7 +341,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
         return;
       }
     }
-  } else if (f && (!f->spotsHold() || f->mayHoldSpotWithin(mt, 1))) {
+  } else if (f && (!f->spotsHold() || f->spotWithinOne(mt))) {
     const bool hold = f->spotsHold();
     for (size_t i = 0; i < f->actors.size(); ++i) {
       const int64_t d = monster_ai::cheb(mt, f->actorTile(i, hold));
@@ -569,6 +602,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   const uint64_t spotsTakenAt = ActorCoord::writes();
   for (auto& [floorId, f] : sc.floors) {
     f.spotsTakenAt = spotsTakenAt;
+    f.markNearSpots();
     if (!f.actors.empty()) sc.watched.push_back(floorId);
   }
   std::sort(sc.watched.begin(), sc.watched.end());

@@ -113,7 +113,7 @@ void fightMonsterTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share, b
   };
   if (m.ai == MonsterAiType::ranged) {
     if (rooted || m.stepCooldown > 0) return;
-    const bool line = projectileLineClear(s, m.floorId, mt, tt);
+    const bool line = projectileLineClear(s, m, mt, tt);
     switch (monster_ai::intent(m.attackRangeTiles, d, m.kiteDistanceTiles, line)) {
       case MonsterMoveIntent::chase:
         stepToward();

@@ -2,6 +2,7 @@
 // The monster step's shared pieces: the step context with its per-floor
 // indexes (reused buffers), and the helpers of the movement, combat, ranged
 // and heal passes. Internal to the monster rules.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ struct FloorIndex {
   bool woundedGathered = false;
   // The count of actor coordinate writes when the spots were taken.
   uint64_t spotsTakenAt = 0;
+  // The tiles within one of a spot, as bits over the spots' box grown by a
+  // tile, row by row (none: the box was too large to mark).
+  int64_t nearX0 = 0, nearY0 = 0, nearW = 0, nearH = 0;
+  std::vector<uint64_t> nearBits;
 
   void clear() {
     actors.clear();
@@ -84,6 +89,7 @@ struct FloorIndex {
     summons.clear();
     wounded.clear();
     woundedGathered = false;
+    nearBits.clear();
   }
   // Whether no actor's coordinate was written since the spots were taken:
   // then every actor stands on its spot, and a scan of the floor's actors
@@ -120,6 +126,36 @@ struct FloorIndex {
     for (size_t i = 0; i < spotXs.size(); ++i)
       any |= uint32_t(spotXs[i] - x + r <= span) & uint32_t(spotYs[i] - y + r <= span);
     return any != 0;
+  }
+  // Marks the tiles within one of the spots, once they are all taken. The
+  // monsters that target an actor ask each step whether one stands beside
+  // them (most stand behind others): one bit read, not a pass over the spots.
+  void markNearSpots() {
+    nearBits.clear();
+    if (spots.empty()) return;
+    int64_t x0 = spots[0].tile.x, x1 = x0, y0 = spots[0].tile.y, y1 = y0;
+    for (const ActorSpot& p : spots) {
+      x0 = std::min(x0, p.tile.x), x1 = std::max(x1, p.tile.x);
+      y0 = std::min(y0, p.tile.y), y1 = std::max(y1, p.tile.y);
+    }
+    constexpr uint64_t kMaxSide = 1024;
+    if (uint64_t(x1) - uint64_t(x0) > kMaxSide || uint64_t(y1) - uint64_t(y0) > kMaxSide) return;
+    nearX0 = x0 - 1, nearY0 = y0 - 1, nearW = x1 - x0 + 3, nearH = y1 - y0 + 3;
+    nearBits.assign(size_t((nearW * nearH + 63) / 64), 0);
+    for (const ActorSpot& p : spots)
+      for (int64_t dy = -1; dy <= 1; ++dy)
+        for (int64_t dx = -1; dx <= 1; ++dx) {
+          const int64_t i = (p.tile.y + dy - nearY0) * nearW + (p.tile.x + dx - nearX0);
+          nearBits[size_t(i >> 6)] |= uint64_t(1) << (i & 63);
+        }
+  }
+  // Whether a spot lies within one tile of `t` (asked while the spots hold).
+  bool spotWithinOne(TileXY t) const {
+    if (nearBits.empty()) return mayHoldSpotWithin(t, 1);
+    const uint64_t x = uint64_t(t.x) - uint64_t(nearX0), y = uint64_t(t.y) - uint64_t(nearY0);
+    if (x >= uint64_t(nearW) || y >= uint64_t(nearH)) return false;
+    const uint64_t i = y * uint64_t(nearW) + x;
+    return (nearBits[i >> 6] >> (i & 63)) & 1;
   }
   bool actorProtected(const HeadlessDungeonState& s, size_t i) const {
     const HeadlessActor& a = *actors[i];
@@ -178,11 +214,14 @@ void setTargetActor(Context& c, HeadlessMonsterSnapshot& m, std::optional<std::s
 
 bool projectileLineClear(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b);
 bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b);
-// The same for a monster's own chase: the last two answers are kept in its
-// record and given again while their ends and the terrain are unchanged.
+// The same for a monster's own lines: the answers of its last four lines
+// are kept in its record and given again while their ends and the terrain
+// are unchanged. Likewise the shot's line and the foot gap test of a line.
 bool openChaseLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
+bool projectileLineClear(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
+bool lineCrossesFootGap(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
 bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
-bool canStrikeActorNow(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
+bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a);
 bool inMeleeContactReach(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
 bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share);
 

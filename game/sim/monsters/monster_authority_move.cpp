@@ -67,10 +67,13 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
       out.blocked = m.chasePauseExcused;
       return out;
     }
-    const bool line = projectileLineClear(s, floorId, mt, goal);
+    const bool line = projectileLineClear(s, m, mt, goal);
     auto fallback = [&] { return chasePathTo(s, floorId, mt, goal, wards, share, c.budget); };
-    const PathResult plan = monster_ai::planChasePath(stepTest, line, mt, fallback, goal, share, &c.budget);
-    const ChaseStepPrefix prefix = monster_ai::buildChaseStepPrefix(stepTest, line, mt, plan, goal, share, &c.budget);
+    // The slot pick is asked up to three times the same while nothing moves.
+    monster_ai::SlotStepMemo slots;
+    const PathResult plan = monster_ai::planChasePath(stepTest, line, mt, fallback, goal, share, &c.budget, &slots);
+    const ChaseStepPrefix prefix =
+        monster_ai::buildChaseStepPrefix(stepTest, line, mt, plan, goal, share, &c.budget, &slots);
     aborted = plan.status == PathStatus::aborted;
     if (prefix.empty()) {
       out.budgetAborted = aborted;

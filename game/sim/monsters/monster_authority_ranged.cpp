@@ -216,7 +216,7 @@ RangedMove tickRangedMovement(Context& c, HeadlessMonsterSnapshot& m, HeadlessAc
   out.attacked = tryOffensiveAttacks(c, m, a);
   if (rooted) return out;
   const TileXY mt = tileOf(m), at = tileOf(a);
-  const bool line = projectileLineClear(s, m.floorId, mt, at);
+  const bool line = projectileLineClear(s, m, mt, at);
   const MonsterMoveIntent intent = monster_ai::intent(m.attackRangeTiles, distance, m.kiteDistanceTiles, line);
   if (intent == MonsterMoveIntent::hold || m.stepCooldown > 0) return out;
   const double ox = m.worldX, oy = m.worldY;

@@ -16,22 +16,26 @@
 
 namespace vorthune {
 
-// The last two chase lines a monster walked, open or not (shots clear, no
-// foot gap), with the floor and the terrain they crossed: a chaser held up
-// behind others asks the same line of its target every step, or two in
-// turn (a foe stepping out and back, two foes in reach), and an answer
-// holds while its ends and that terrain are unchanged. The ends are kept as
-// 32-bit tiles: a line with an end beyond them is not kept.
+// The last four lines a monster asked of the terrain from where it stands
+// to a foe, each with the answers asked of it so far (shots clear, a foot
+// gap crossed, open to a chase: both at once), and the floor and terrain
+// they crossed. A chaser held up behind others asks the same lines of its
+// target every step, and one that finds no foe it can reach asks them of
+// each foe near it (often three or four); an answer holds while its ends
+// and that terrain are unchanged. The start is kept as a 32-bit tile and
+// the end as a step from it of at most 127 tiles a side: a line past them
+// is not kept.
 struct ChaseLineMemo {
+  enum Answer : uint8_t { kShotClear = 1, kFootGap = 2, kOpen = 4 };
   struct Line {
-    int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
-    bool known = false;
-    bool open = false;
+    int32_t fromX = 0, fromY = 0;
+    int8_t dx = 0, dy = 0;
+    uint8_t known = 0;  // the answers asked, as Answer bits (none: a free slot)
+    uint8_t holds = 0;  // of those, the ones that hold
   };
   int64_t floorId = 0;
   LineTerrainStamp terrain;
-  Line lines[2];
-  uint8_t older = 0;  // the slot a new line takes
+  Line lines[4];  // the latest asked first
 };
 
 // Aligned to a cache line, so that the lines below hold what the comments

@@ -196,6 +196,22 @@ TEST(WalkTestReference, TheWorldsWardRingsBlockOnlyOnTheirFloor) {
   }
 }
 
+// A floor for line tests: ground everywhere, with pits (shots cross, feet
+// do not), walls and doors of both kinds scattered over it.
+CachedFloorMap lineFloor(Rng& rng) {
+  LayerMatrix ground(kSide, kSide), obstacles(kSide, kSide);
+  for (int64_t y = 0; y < kSide; ++y)
+    for (int64_t x = 0; x < kSide; ++x) {
+      ground.set(x, y, 1);
+      const int64_t roll = int64_t(rng.nextInt(100));
+      if (roll < 10) obstacles.set(x, y, -1);
+      else if (roll < 14) obstacles.set(x, y, 1);
+      else if (roll < 16) obstacles.set(x, y, 6101);
+      else if (roll < 18) obstacles.set(x, y, 6102);
+    }
+  return CachedFloorMap(kSide, kSide, {{"ground", ground}, {"obstacles", obstacles}});
+}
+
 // A chaser's line walked once (shots clear, no foot gap) answers as the two
 // walks it stands for, on floors of pits, walls, doors open and shut, magic
 // walls, ward and sanctuary ground, for lines of every slope and length.
@@ -203,18 +219,7 @@ TEST(WalkTestReference, AChaseLineWalkedOnceAnswersAsItsTwoWalks) {
   Rng rng(34);
   TileCollision table;
   HeadlessDungeonState w;
-  LayerMatrix ground(kSide, kSide), obstacles(kSide, kSide);
-  for (int64_t y = 0; y < kSide; ++y)
-    for (int64_t x = 0; x < kSide; ++x) {
-      ground.set(x, y, 1);
-      const int64_t roll = int64_t(rng.nextInt(100));
-      if (roll < 10) obstacles.set(x, y, -1);  // a pit: shots cross, feet do not
-      else if (roll < 14) obstacles.set(x, y, 1);
-      else if (roll < 16) obstacles.set(x, y, 6101);
-      else if (roll < 18) obstacles.set(x, y, 6102);
-    }
-  ASSERT_TRUE(w.ensureFloorMap(kFloor, CachedFloorMap(kSide, kSide, {{"ground", ground}, {"obstacles", obstacles}}),
-                               {}, &table));
+  ASSERT_TRUE(w.ensureFloorMap(kFloor, lineFloor(rng), {}, &table));
   for (int k = 0; k < 12; ++k)
     w.magicWallOverlays.set(FloorTile{kFloor, int64_t(rng.nextInt(kSide)), int64_t(rng.nextInt(kSide))}, 5);
   w.questMasters = &kMasters;
@@ -328,6 +333,76 @@ TEST(WalkTestReference, AChasersRememberedLineFollowsEveryTerrainChange) {
   // The same ends on another floor: the walled one.
   m.floorId = kFloor + 1;
   EXPECT_FALSE(monster_step::openChaseLine(k.w, m, west, east));
+}
+
+// A record's lines answer as fresh walks while a chaser asks three kinds of
+// answer of more lines than it keeps, in a mixed order, with the terrain
+// changing under them (doors, magic walls, walk blocks) and the chaser
+// changing floor: a kept answer never outlives its line, its kind or its
+// terrain. Ends farther apart than a kept line spans are walked.
+TEST(WalkTestReference, ARecordsLinesAnswerAsWalksThroughChanges) {
+  Rng rng(71);
+  TileCollision table;
+  HeadlessDungeonState w;
+  ASSERT_TRUE(w.ensureFloorMap(kFloor, lineFloor(rng), {}, &table));
+  LayerMatrix ground(kSide, kSide);
+  for (int64_t y = 0; y < kSide; ++y)
+    for (int64_t x = 0; x < kSide; ++x) ground.set(x, y, 1);
+  const CachedFloorMap bare(kSide, kSide, {{"ground", ground}, {"obstacles", LayerMatrix(kSide, kSide)}});
+  ASSERT_TRUE(w.ensureFloorMap(kFloor + 1, bare, {}, &table));
+  ASSERT_TRUE(w.lineTerrainStamp().has_value());
+  auto tile = [&] { return int64_t(rng.nextInt(kSide)); };
+  // Six lines from two starts, more than a record keeps, and two that it
+  // cannot keep: one spanning more than 127 tiles, one past 32-bit tiles.
+  std::vector<std::pair<TileXY, TileXY>> lines;
+  for (int k = 0; k < 6; ++k) {
+    const TileXY from = k % 2 ? TileXY{3, 4} : TileXY{19, 17};
+    lines.push_back({from, TileXY{tile(), tile()}});
+  }
+  lines.push_back({TileXY{2, 5}, TileXY{2 + 140, 5}});
+  const int64_t far = (int64_t(1) << 32) + 2;
+  lines.push_back({TileXY{far, 5}, TileXY{far + 9, 5}});
+  HeadlessMonsterSnapshot m;
+  m.floorId = kFloor;
+  int64_t held = 0, shut = 0, gaps = 0;
+  for (int i = 0; i < 6000; ++i) {
+    if (i % 40 == 39) {
+      const FloorTile t{kFloor, tile(), tile()};
+      switch (rng.nextInt(5)) {
+        case 0: w.authority().toggleDoor(kFloor, t.x, t.y); break;
+        case 1: w.magicWallOverlays.set(t, 5); break;
+        case 2: w.magicWallOverlays.erase(t); break;
+        case 3: w.walkBlockOverlays.set(HeadlessDungeonState::tileKey(kFloor, t.x, t.y), 2.0); break;
+        default: m.floorId = m.floorId == kFloor ? kFloor + 1 : kFloor;
+      }
+    }
+    const auto& [a, b] = lines[size_t(i % 9 < 7 ? rng.nextInt(6) : 6 + rng.nextInt(2))];
+    const std::string where = std::to_string(a.x) + "," + std::to_string(a.y) + " to " + std::to_string(b.x) + "," +
+                              std::to_string(b.y) + " ask " + std::to_string(i);
+    switch (rng.nextInt(3)) {
+      case 0: {
+        const bool open = monster_step::openChaseLine(w, m.floorId, a, b);
+        ASSERT_EQ(monster_step::openChaseLine(w, m, a, b), open) << "open " << where;
+        held += open;
+        break;
+      }
+      case 1: {
+        const bool clear = monster_step::projectileLineClear(w, m.floorId, a, b);
+        ASSERT_EQ(monster_step::projectileLineClear(w, m, a, b), clear) << "shot " << where;
+        shut += !clear;
+        break;
+      }
+      default: {
+        const bool gap = w.lineCrossesFootGap(m.floorId, a.x, a.y, b.x, b.y);
+        ASSERT_EQ(monster_step::lineCrossesFootGap(w, m, a, b), gap) << "gap " << where;
+        gaps += gap;
+      }
+    }
+  }
+  // Every answer of every kind comes up both ways.
+  EXPECT_GT(held, 100);
+  EXPECT_GT(shut, 100);
+  EXPECT_GT(gaps, 100);
 }
 
 }  // namespace walk_reference_detail

@@ -88,6 +88,46 @@ TEST(MonsterAiTest, MeleeSlotSearchSpendsTheSharedBudget) {
   EXPECT_LT(some.remaining, 200);
 }
 
+// A slot pick asked again through its memo answers as a fresh pick and
+// leaves the budget as the fresh pick leaves it, for every budget from none
+// to more than the searches take, after a first pick under more budget or
+// the same: searches that find a slot, that run out of tiles in their box,
+// and that reach their cap.
+TEST(MonsterAiTest, ARememberedSlotPickAnswersAndSpendsAsAFreshOne) {
+  Grid wall;  // a wall between mover and target: the searches go round it
+  for (int64_t y = -3; y <= 3; ++y) wall.walls.insert({2, y});
+  Grid shut = wall;  // the target walled in with two of its slots
+  for (int64_t x = 3; x <= 7; ++x) shut.walls.insert({x, -2}), shut.walls.insert({x, 2});
+  for (int64_t y = -2; y <= 2; ++y) shut.walls.insert({7, y});
+  for (int64_t y : {-1, 1}) shut.walls.insert({4, y}), shut.walls.insert({5, y});
+  struct Case {
+    const char* what;
+    const Grid& grid;
+    int64_t cap;
+    bool finds;
+  };
+  for (const Case& c :
+       {Case{"found", wall, 96, true}, Case{"box emptied", shut, 96, false}, Case{"capped", wall, 4, false}}) {
+    const TileXY m{1, 0}, t{4, 0};
+    PathFrameBudget plenty(1000);
+    ASSERT_EQ(pickMeleeSlotStep(c.grid, c.cap, m, &plenty, t).has_value(), c.finds) << c.what;
+    const int64_t takes = 1000 - plenty.remaining;
+    ASSERT_GT(takes, c.cap == 4 ? 4 : 8) << c.what << ": more than one search";
+    for (int64_t b = 0; b <= takes + 2; ++b)
+      for (int64_t first : {int64_t(1000), b + 3, b}) {
+        PathFrameBudget fresh(b);
+        const std::optional<TileXY> want = pickMeleeSlotStep(c.grid, c.cap, m, &fresh, t);
+        SlotStepMemo memo;
+        PathFrameBudget shared(first);
+        pickMeleeSlotStep(c.grid, c.cap, m, &shared, t, &memo);
+        shared.remaining = b;
+        EXPECT_EQ(pickMeleeSlotStep(c.grid, c.cap, m, &shared, t, &memo), want)
+            << c.what << " budget " << b << " first " << first;
+        EXPECT_EQ(shared.remaining, fresh.remaining) << c.what << " budget " << b << " first " << first;
+      }
+  }
+}
+
 TEST(MonsterAiTest, FleeSteps) {
   Grid open;
   PathFrameBudget zero(0);

@@ -17,6 +17,38 @@ TEST(MonsterStepShareTest, SharesSplitWhatTheBudgetHasLeft) {
   EXPECT_EQ(MonsterAuthority::pathShare(0, 3), 0);
 }
 
+// The floor index's bits of the tiles beside its actors answer as a scan of
+// the spots, for spots in a cluster, at negative tiles, beside one another,
+// and too far apart to mark (the scan then answers); marked again for other
+// spots, none of the old bits is left.
+TEST(MonsterStepFloorIndexTest, TheTilesBesideTheSpotsAnswerAsAScan) {
+  const std::vector<std::vector<TileXY>> cases = {
+      {},
+      {{5, 5}},
+      {{5, 5}, {6, 6}, {9, 5}, {5, 12}},
+      {{-3, -7}, {-1, -7}, {0, 0}},
+      {{40, 2}, {41, 3}, {2, 30}},
+      {{0, 0}, {5000, 3}},
+  };
+  monster_step::FloorIndex f;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    f.clear();
+    for (const TileXY& t : cases[k]) f.addSpot({double(t.x * 16), double(t.y * 16), t});
+    f.markNearSpots();
+    auto scan = [&](TileXY t) {
+      for (const TileXY& p : cases[k])
+        if (std::max(std::abs(p.x - t.x), std::abs(p.y - t.y)) <= 1) return true;
+      return false;
+    };
+    std::vector<TileXY> asked = {{-100, -100}, {100, 100}, {2500, 1}};
+    for (const std::vector<TileXY>& spots : cases)
+      for (const TileXY& p : spots)
+        for (int64_t dy = -3; dy <= 3; ++dy)
+          for (int64_t dx = -3; dx <= 3; ++dx) asked.push_back({p.x + dx, p.y + dy});
+    for (const TileXY& t : asked) ASSERT_EQ(f.spotWithinOne(t), scan(t)) << "case " << k << " at " << t.x << "," << t.y;
+  }
+}
+
 class MonsterStepTest : public MonsterWorld {};
 
 TEST_F(MonsterStepTest, EmptyBudgetAbortsEverySearch) {
