@@ -279,6 +279,44 @@ void Scratch::sortRun() {
   _run.swap(_sorted);
 }
 
+void Scratch::expandSlow(TileXY at, int64_t g, uint32_t cur, unsigned open, TileXY goal, int64_t s, int64_t d,
+                         int64_t limit) {
+  Hot hot;
+  load(hot);
+  uint64_t known[8];  // each neighbour's cell
+  const uint32_t stamp = hot.stamp;
+  const uint64_t closedTag = (static_cast<uint64_t>(stamp) << 1) | 1;
+  unsigned closed = 0;
+  for (int k = 0; k < 8; ++k) {
+    known[k] = cell(hot, at.x + kNeighbourDx[k], at.y + kNeighbourDy[k]);
+    closed |= static_cast<unsigned>((known[k] >> 31) == closedTag) << k;
+  }
+  for (unsigned candidates = open & ~closed; candidates != 0; candidates &= candidates - 1) {
+    const int k = __builtin_ctz(candidates);
+    const bool diagonal = (0xA5u >> k) & 1u;
+    const int64_t ng = g + (diagonal ? d : s);
+    if (ng >= limit) continue;
+    const int64_t nx = at.x + kNeighbourDx[k], ny = at.y + kNeighbourDy[k];
+    const int64_t h = heuristic(nx, ny, goal, s, d);
+    // Still right: this pass closes nothing and gives only this tile a node
+    // (the cells were read under `stamp`, which a growing window moves).
+    const uint32_t existing = nodeOf(known[k], stamp);
+    if (existing != kEmpty) {
+      Node& old = hot.nodes[existing];
+      if (old.g <= ng) continue;
+      // Same tile, same seq: the old entry turns stale by its g.
+      old.g = ng;
+      old.parent = cur;
+      noteG(hot, nx, ny, ng);
+      push(hot, {ng + h, h, existing});
+    } else {
+      const uint32_t idx = insert(hot, {nx, ny, ng, cur, false});
+      push(hot, {ng + h, h, idx});
+    }
+  }
+  commit(hot);
+}
+
 PathResult rebuild(const Scratch& scratch, uint32_t goalNode) {
   size_t steps = 0;
   for (uint32_t i = goalNode; scratch.node(i).parent != Scratch::kNoParent; i = scratch.node(i).parent) ++steps;

@@ -358,6 +358,13 @@ class Scratch {
     return {h.fcur, static_cast<int64_t>(s >> 32), static_cast<uint32_t>(s)};
   }
 
+  // Gives the `open` neighbours of the closed node `cur` (at `at`, cost
+  // `g`) their nodes and entries, for an expansion the window's fast pass
+  // does not cover: near the window's edge, in the hash table, or ordered
+  // by the heap. Works on the members: the caller commits before and loads
+  // after.
+  void expandSlow(TileXY at, int64_t g, uint32_t cur, unsigned open, TileXY goal, int64_t s, int64_t d, int64_t limit);
+
   // The nodes of this search, by index.
   const Node& node(uint32_t idx) const { return _nodes[idx]; }
 
@@ -550,73 +557,40 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
       for (int k : {0, 2, 5, 7})
         if (open & (1u << k)) diagonalCornersClear(cx, cy, kDx[k], kDy[k], limits.skipCornerCutAt);
     }
-    uint64_t known[8];  // each neighbour's cell, outside the fast pass
-    const uint32_t stamp = hot.stamp;
-    const uint64_t closedTag = (static_cast<uint64_t>(stamp) << 1) | 1;
-    unsigned closed = 0;  // closed, or (bucket searches in the window) no better by this step
     uint64_t* const centre = Scratch::block(hot, cx, cy);
-    const int64_t stride = static_cast<int64_t>(hot.w);
-    const bool inWindow = centre && hot.buckets;
-    if (inWindow) [[likely]] {
-      // Only the g copies: a candidate's cell is read when it is placed.
+    if (centre && hot.buckets) [[likely]] {
+      // A neighbour is dropped when its g copy says "this search's, and no
+      // worse than this step" (closed ones included): every candidate left
+      // is new or improves, and no test decides between the two.
+      const uint64_t stride = hot.w;
       const uint64_t* gc = hot.gs + (centre - hot.cells);
-      const uint64_t base = static_cast<uint64_t>(stamp) << 32;
+      const uint64_t base = static_cast<uint64_t>(hot.stamp) << 32;
       const uint64_t gs = static_cast<uint64_t>(cg + straightCost), gd = static_cast<uint64_t>(cg + diagonalCost);
-      auto gather = [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((closed |= static_cast<unsigned>(gc[kDy[K] * stride + kDx[K]] - base <= (((0xA5u >> K) & 1u) ? gd : gs)) << K),
-         ...);
-      };
-      gather(std::make_integer_sequence<int, 8>{});
-    } else if (centre) {
+      unsigned dropped = 0;
       [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((known[K] = centre[kDy[K] * stride + kDx[K]], closed |= static_cast<unsigned>((known[K] >> 31) == closedTag)
-                                                                 << K),
+        ((dropped |= static_cast<unsigned>(gc[kDy[K] * static_cast<int64_t>(stride) + kDx[K]] - base <=
+                                           (((0xA5u >> K) & 1u) ? gd : gs))
+                     << K),
          ...);
       }(std::make_integer_sequence<int, 8>{});
-    } else {
-      for (int k = 0; k < 8; ++k) {
-        known[k] = s.cell(hot, cx + kDx[k], cy + kDy[k]);
-        closed |= static_cast<unsigned>((known[k] >> 31) == closedTag) << k;
-      }
-    }
-    // The open, not yet dropped neighbours in order, each with its g, past
-    // those the limit cuts off.
-    auto eachCandidate = [&, candidates = open & ~closed](auto&& take) mutable {
-      for (; candidates != 0; candidates &= candidates - 1) {
+      s.reserveStep(hot);
+      for (unsigned candidates = open & ~dropped; candidates != 0; candidates &= candidates - 1) {
         const int k = __builtin_ctz(candidates);
         const bool diagonal = (0xA5u >> k) & 1u;
         const int64_t g = cg + (diagonal ? diagonalCost : straightCost);
-        if (g < limit) take(k, cx + kDx[k], cy + kDy[k], g);
-      }
-    };
-    if (inWindow) [[likely]] {
-      // Every candidate is new or improves: no test decides between the two.
-      s.reserveStep(hot);
-      eachCandidate([&](int k, int64_t nx, int64_t ny, int64_t g) {
+        if (g >= limit) continue;
+        const int64_t nx = cx + kDx[k], ny = cy + kDy[k];
         const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-        const uint32_t idx = Scratch::place(hot, centre + kDy[k] * stride + kDx[k], {nx, ny, g, curIndex, false});
+        const uint32_t idx =
+            Scratch::place(hot, centre + kDy[k] * static_cast<int64_t>(stride) + kDx[k], {nx, ny, g, curIndex, false});
         s.pushBucket(hot, {g + h, h, idx});
-      });
+      }
     } else {
-      eachCandidate([&](int k, int64_t nx, int64_t ny, int64_t g) {
-        // Still right: this pass closes nothing and gives only this tile a
-        // node (the cells were read under `stamp`, which a growing window moves).
-        const uint32_t existing = Scratch::nodeOf(known[k], stamp);
-        if (existing != Scratch::kEmpty) {
-          Scratch::Node& old = hot.nodes[existing];
-          if (old.g <= g) return;
-          // Same tile, same seq: the old entry turns stale by its g.
-          old.g = g;
-          old.parent = curIndex;
-          Scratch::noteG(hot, nx, ny, g);
-          const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-          s.push(hot, {g + h, h, existing});
-        } else {
-          const int64_t h = heuristic(nx, ny, goal, straightCost, diagonalCost);
-          const uint32_t idx = s.insert(hot, {nx, ny, g, curIndex, false});
-          s.push(hot, {g + h, h, idx});
-        }
-      });
+      // The window's edge, the hash table or the heap: out of line, so that
+      // its state does not crowd the registers of the loop above.
+      s.commit(hot);
+      s.expandSlow({cx, cy}, cg, curIndex, open, goal, straightCost, diagonalCost, limit);
+      s.load(hot);
     }
     ++expansions;
   }
