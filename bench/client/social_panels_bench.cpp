@@ -17,6 +17,7 @@
 #include <string>
 
 #include "../../tests/client/items/item_catalogue_fixture.h"
+#include "../../tests/client/social/social_world_recorder.h"
 #include "bench_bag_holder.h"
 #include "components/ui/chat/chat_panel.h"
 #include "components/catalogs/item_import.h"
@@ -52,15 +53,21 @@ namespace ui = engine::ui;
 
 constexpr engine::Duration kSocialBenchFrame{16667};
 
+// The social panels' world while a bench runs, as "chr-0".
+std::optional<socialtest::SocialRig>& socialBenchWorld() {
+  static std::optional<socialtest::SocialRig> rig;
+  return rig;
+}
+void socialBenchBind() {
+  socialBenchWorld().emplace();
+  socialBenchWorld()->world.me = "chr-0";
+}
+
 void socialBenchParty() {
-  socialIntentPorts() = {};
-  socialIntentPorts().localActorId = [] { return std::string("chr-0"); };
-  partyHudPorts() = {};
-  partyHudPorts().stats = [](const std::string& id) {
-    const int64_t n = id.back() - '0';
-    return PartyMemberStats{10 + n, 40 + 10 * n, 100, n};
-  };
-  partyHudPorts().canPinFriendHeal = [] { return true; };
+  socialBenchBind();
+  socialtest::SocialWorldRecorder& world = socialBenchWorld()->world;
+  for (int64_t n = 0; n < 4; ++n) world.stats["chr-" + std::to_string(n)] = {10 + n, 40 + 10 * n, 100, n};
+  world.healer = true;
   PartyUpdatedEvent e;
   e.partyId = "p1";
   e.leaderActorId = "chr-1";
@@ -74,8 +81,7 @@ void socialBenchDone(Tester& t) {
   t.mount(ui::sizedBox(1, 1));
   t.pump();
   resetPartySocialStates();
-  socialIntentPorts() = {};
-  partyHudPorts() = {};
+  socialBenchWorld().reset();
 }
 
 ui::V socialBenchScreen(ui::V over, bool hud = true) {
@@ -323,7 +329,7 @@ void BM_SocialPanelsMenuFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_SocialPanelsMenuFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_SocialPanelsInspectFirstPaint(benchmark::State& state) {
-  socialIntentPorts().localActorId = [] { return std::string("chr-0"); };
+  socialBenchBind();
   PlayerInspectedEvent e;
   e.actorId = "chr-0";
   e.targetActorId = "chr-9";
@@ -334,7 +340,7 @@ void BM_SocialPanelsInspectFirstPaint(benchmark::State& state) {
   playerInspectState().apply(e);
   socialBenchFirstPaints(state, [] { return socialBenchScreen(playerInspectPanel(), false); });
   playerInspectState().close();
-  socialIntentPorts() = {};
+  socialBenchWorld().reset();
 }
 BENCHMARK(BM_SocialPanelsInspectFirstPaint)->Unit(benchmark::kMillisecond);
 

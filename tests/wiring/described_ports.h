@@ -40,7 +40,6 @@
 #include "components/ui/inspect/player_inspect_describe.h"
 #include "components/ui/marketplace/marketplace_overlay_state_describe.h"
 #include "components/ui/npc_card/npc_service_card_describe.h"
-#include "components/ui/party/party_hud_describe.h"
 #include "components/ui/quest/quest_board_state_describe.h"
 #include "components/ui/shell_services_describe.h"
 #include "components/ui/shop/shop_states_describe.h"

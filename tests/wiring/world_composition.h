@@ -51,7 +51,6 @@
 #include "components/ui/chat/chat_safety.h"
 #include "components/ui/ingame/coop_social_card.h"
 #include "components/ui/ingame/online_players.h"
-#include "components/ui/party/party_hud.h"
 #include "components/ui/social_intent_ports.h"
 #include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/travel/altar_overlays.h"
@@ -236,7 +235,6 @@ class WorldComposition {
     w.add(chatSafetyPorts(), "ChatSafetyPorts");
     w.add(coopSocialPorts(), "CoopSocialPorts");
     w.add(onlinePlayersPorts(), "OnlinePlayersPorts");
-    w.add(partyHudPorts(), "PartyHudPorts");
     w.add(socialIntentPorts(), "SocialIntentPorts");
     w.add(npcServiceCardState().ports, "NpcServiceCardState::Ports");
     w.add(storeUpdateServices(), "StoreUpdateServices");

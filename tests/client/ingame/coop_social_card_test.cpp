@@ -32,6 +32,7 @@
 #include "ingame_test_support.h"
 #include "platform/store/preferences.h"
 #include "platform/ui/keys.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -348,10 +349,10 @@ TEST(CoopSocialCard, TheEventsTabShowsTheZorerIziruRowAndOpensItsPanel) {
 // invite waiting for an answer, each sent as the party state sends it.
 TEST(CoopSocialCard, ThePartyCardShowsTheMembersKicksLeavesAndInvites) {
   CardHost h;
-  std::vector<SimIntentPtr> sent;
-  std::string me = "chr-a";
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  socialIntentPorts().localActorId = [&] { return me; };
+  socialtest::SocialRig social;
+  std::vector<SimIntentPtr>& sent = social.sent;
+  std::string& me = social.world.me;
+  me = "chr-a";
   h.openCard();
   EXPECT_TRUE(h.t.exists(find::text("Invite a player on this shard. Nearby members on the same floor share 50% XP.")));
   EXPECT_FALSE(h.t.exists(find::byKey("party-leave")));
@@ -401,12 +402,11 @@ TEST(CoopSocialCard, ThePartyCardShowsTheMembersKicksLeavesAndInvites) {
 
   // With the friend heal in the spellbook each other member has its heart:
   // a tap pins the member, a second unpins it.
-  const auto canPinBefore = partyHudPorts().canPinFriendHeal;
-  partyHudPorts().canPinFriendHeal = [] { return false; };
+  social.world.healer = false;
   partyState().notifyListeners();
   h.t.pumpAndSettle();
   EXPECT_FALSE(h.t.exists(find::byKey("party-card-pin-chr-b")));
-  partyHudPorts().canPinFriendHeal = [] { return true; };
+  social.world.healer = true;
   partyState().notifyListeners();
   h.t.pumpAndSettle();
   EXPECT_FALSE(h.t.exists(find::byKey("party-card-pin-chr-a")));
@@ -416,14 +416,12 @@ TEST(CoopSocialCard, ThePartyCardShowsTheMembersKicksLeavesAndInvites) {
   h.tapKey("party-card-pin-chr-b");
   h.t.pumpAndSettle();
   EXPECT_FALSE(friendHealPin().pinnedActorId());
-  partyHudPorts().canPinFriendHeal = canPinBefore;
 
   // A member who does not lead kicks nobody.
   me = "chr-b";
   partyState().notifyListeners();
   h.t.pumpAndSettle();
   EXPECT_FALSE(h.t.exists(find::byKey("party-kick-chr-c")));
-  socialIntentPorts() = {};
   partyState().reset();
 }
 
@@ -454,9 +452,9 @@ TEST(ChatInTheGameScreen, RecentMessagesPutTheChosenLineBackInTheInput) {
 // world to take the player there; an offline friend has none.
 TEST(CoopSocialCard, AnOnlineFriendsTeleportIconAsksTheWorld) {
   CardHost h;
-  std::vector<SimIntentPtr> sent;
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  socialIntentPorts().localActorId = [] { return std::string("chr-a"); };
+  socialtest::SocialRig social;
+  social.world.me = "chr-a";
+  std::vector<SimIntentPtr>& sent = social.sent;
   FriendsRepository& repo = friendsRepository();
   ASSERT_EQ(repo.addVerifiedFriend("Bertrand", "ZZ11"), std::nullopt);
   const std::string id = repo.friends().front().id;
@@ -474,7 +472,6 @@ TEST(CoopSocialCard, AnOnlineFriendsTeleportIconAsksTheWorld) {
   EXPECT_EQ(ask->friendId, id);
   EXPECT_EQ(ask->friendName, "Bertrand");
   friendSocialService().social.onlineAccountIds.clear();
-  socialIntentPorts() = {};
 }
 
 // The friends stay in view above the rest of the tab: each row has the
@@ -599,9 +596,9 @@ TEST(CoopSocialCard, LeavingTheGuildAsksAMemberFirstAndTheLeaderNot) {
   CardHost h(std::make_shared<ConnectedSimSession>());
   // A server character in play: the card is in online mode.
   serverPlaySession() = "chr-me";
-  std::vector<SimIntentPtr> sent;
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  socialIntentPorts().localActorId = [] { return std::string("chr-me"); };
+  socialtest::SocialRig social;
+  social.world.me = "chr-me";
+  std::vector<SimIntentPtr>& sent = social.sent;
   auto leaves = [&] {
     size_t n = 0;
     for (const SimIntentPtr& i : sent) n += intentAs<LeaveGuildIntent>(*i) != nullptr;
@@ -659,7 +656,6 @@ TEST(CoopSocialCard, LeavingTheGuildAsksAMemberFirstAndTheLeaderNot) {
   EXPECT_FALSE(h.t.exists(find::byKey("guild-leave-dialog")));
   EXPECT_EQ(leaves(), 2u);
   guildState().reset();
-  socialIntentPorts() = {};
   serverPlaySession().reset();
 }
 

@@ -19,6 +19,7 @@
 #include "components/ui/trade/player_trade.h"
 #include "ingame_test_support.h"
 #include "sim/protocol/intent_trade.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -41,6 +42,7 @@ struct TradeScreen : items_test::ItemCatalogueFixture, items_test::OpenFloorFixt
   shelltest::FreshSettings settings;
   TradeHero hero;
   std::vector<SimIntentPtr> sent;
+  std::optional<socialtest::SocialRig> social;
   std::vector<StoryChoiceIntent> choices;
 
   TradeScreen() {
@@ -53,8 +55,8 @@ struct TradeScreen : items_test::ItemCatalogueFixture, items_test::OpenFloorFixt
     equipmentStateManager().setHudCharacter(LocalCharacterView{});
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
-    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
-    socialIntentPorts().connected = [] { return true; };
+    social.emplace(&sent);
+    social->world.online = true;
     exchangeOverlayState().submitHook = [this](const StoryChoiceIntent& i) { choices.push_back(i); };
   }
   ~TradeScreen() {
@@ -62,7 +64,7 @@ struct TradeScreen : items_test::ItemCatalogueFixture, items_test::OpenFloorFixt
     t.pump();
     equipmentStateManager().clear();
     ingametest::resetInGameStates();
-    socialIntentPorts() = {};
+    social.reset();
   }
   void bag(std::vector<ItemPtr> items) {
     hero.bag.items = std::move(items);

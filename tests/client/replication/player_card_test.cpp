@@ -15,6 +15,7 @@
 #include "sim/protocol/intent_social.h"
 #include "sim/protocol/intent_trade.h"
 #include "platform/ui/layout.h"
+#include "client/social/social_world_recorder.h"
 
 namespace vorthune {
 namespace {
@@ -62,11 +63,9 @@ TEST(PlayerCard, AttackFollowInviteAndInspectAreOfferedAndEachCloses) {
 
 TEST(PlayerCard, TradeTeleportAndInspectRowsHandTheirWorkOn) {
   Tester t({1280, 720});
-  std::vector<SimIntentPtr> sent;
-  bool online = false, walking = false;
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  socialIntentPorts().connected = [&] { return online; };
-  playerInspectState().viewerMoving = [&] { return walking; };
+  socialtest::SocialRig social;
+  std::vector<SimIntentPtr>& sent = social.sent;
+  bool &online = social.world.online, &walking = social.world.moving;
   t.mount(playerActionCard());
   auto open = [&](const std::string& id) {
     PlayerActionTarget target;
@@ -125,8 +124,6 @@ TEST(PlayerCard, TradeTeleportAndInspectRowsHandTheirWorkOn) {
   t.pump();
   resetPartySocialStates();
   playerTradeState().reset();
-  playerInspectState().viewerMoving = nullptr;
-  socialIntentPorts() = {};
 }
 
 void openCardFor(Tester& t, const std::string& id, const std::string& name) {
@@ -219,11 +216,11 @@ TEST(PlayerCard, FriendRowRemovesAddsOrOnlyShowsAPendingRequest) {
 
 TEST(PlayerCard, GuildInviteOnlineForLeadersAndOfficersToUntaggedPlayers) {
   Tester t({1280, 720});
-  std::vector<SimIntentPtr> sent;
-  bool online = true;
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  socialIntentPorts().connected = [&] { return online; };
-  socialIntentPorts().localActorId = [] { return std::string("chr-me"); };
+  socialtest::SocialRig social;
+  std::vector<SimIntentPtr>& sent = social.sent;
+  bool& online = social.world.online;
+  online = true;
+  social.world.me = "chr-me";
   GuildState& g = guildState();
   auto guildAs = [&](GuildRole role) {
     GuildView v;
@@ -276,7 +273,6 @@ TEST(PlayerCard, GuildInviteOnlineForLeadersAndOfficersToUntaggedPlayers) {
   t.mount(engine::ui::sizedBox(1, 1));
   t.pump();
   g.reset();
-  socialIntentPorts() = {};
 }
 
 }  // namespace

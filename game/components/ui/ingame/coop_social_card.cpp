@@ -335,7 +335,7 @@ V CoopSocialCardState::_partyCard() {
   }
   if (count >= 2) {
     const bool leading = party.leaderActorId && *party.leaderActorId == me;
-    const bool canPin = partyHudPorts().canPinFriendHeal && partyHudPorts().canPinFriendHeal();
+    const bool canPin = socialIntentPorts().canPinFriendHeal();
     for (const PartyMemberView& m : party.members) {
       const bool leader = party.leaderActorId && *party.leaderActorId == m.actorId;
       // Plain text: the game font's sanitising would turn the star into "*".

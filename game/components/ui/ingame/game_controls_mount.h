@@ -75,6 +75,8 @@ class GameControlsMount {
   class HudOfHero;
   // The chat's side of the game (game_controls_mount.cpp).
   class ChatOfHero;
+  // The social panels' and the party HUD's side of the game (game_controls_mount.cpp).
+  class SocialOfHero;
   // The hunt's side of the game (game_controls_automation.cpp).
   class HuntWorld;
   void _plugHudControls();
