@@ -33,7 +33,6 @@
 #include "components/ui/exchange/exchange_state_describe.h"
 #include "components/ui/game_ui_settings_describe.h"
 #include "components/ui/guild/guild_state_describe.h"
-#include "components/ui/hud_chat_port_describe.h"
 #include "components/ui/hud_control_ports_describe.h"
 #include "components/ui/ingame/coop_social_card_describe.h"
 #include "components/ui/ingame/online_players_describe.h"

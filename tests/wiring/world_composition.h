@@ -197,7 +197,6 @@ class WorldComposition {
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
-    w.add(hudChatPort(), "HudChatPort");
     w.add(dollTutorialStepPort(), "DollTutorialStepPort");
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
@@ -239,7 +238,7 @@ class WorldComposition {
     w.add(npcServiceCardState().ports, "NpcServiceCardState::Ports");
     w.add(storeUpdateServices(), "StoreUpdateServices");
     // The top bar made the friend service as it first showed its lights.
-    w.add(friendSocialService().ports(), "FriendSocialPorts");
+    w.add(friendSocialService(), "FriendSocialService");
     w.add(presenceService().friendRequests, "RelayFriendRequestHandlers");
     w.add(static_cast<const AltarPickState&>(offerAltairOverlayState()), "OfferAltairOverlayState");
     w.add(static_cast<const AltarPickState&>(summonAltairOverlayState()), "SummonAltairOverlayState");

@@ -33,6 +33,7 @@
 #include "platform/store/preferences.h"
 #include "platform/ui/keys.h"
 #include "client/social/social_world_recorder.h"
+#include "client/social/friend_doors_fake.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -45,15 +46,20 @@ struct ConnectedSimSession : SimSession {
   bool isConnected() const override { return true; }
 };
 
-struct CardHost {
+// The card's world is the host's: the code, the rooms opened, presence and
+// the sign-in are its fields.
+struct CardHost final : CoopSocialWorld {
   Tester t{engine::ui::Size{1280, 720}};
   shelltest::FreshSettings settings;
   std::optional<std::any> result;
   std::vector<std::tuple<CoopRole, std::string, std::string>> opened;
   std::optional<std::string> openRefusal;
-  std::vector<std::string> friendRequests;
-  FriendAddResult friendAnswer;
-  std::optional<std::string> presenceStartedWith, presenceError;
+  // The relay's answers to a friend by code and to a request, behind the
+  // service the card uses.
+  socialtest::BoundFriendDoors friends;
+  std::vector<std::string>& friendRequests = friends.doors.added;
+  FriendAddResult& friendAnswer = friends.doors.addAnswer;
+  std::optional<std::string> presenceStartedWith, presenceErrorText;
   bool signedIn = true;
   engine::ui::ChangeNotifier presence;
 
@@ -61,25 +67,9 @@ struct CardHost {
   explicit CardHost(std::shared_ptr<SimSession> session = nullptr) {
     ingametest::resetInGameStates();
     if (session) setSimSession(std::move(session));
-    auto& p = coopSocialPorts();
-    p.ownFriendCode = [] { return engine::Future<std::string>::value("K7QX"); };
-    p.startPresence = [this](std::string code, std::string) {
-      presenceStartedWith = code;
-      return engine::Future<void>::value();
-    };
-    p.openRoom = [this](CoopRole role, std::string room, std::string name) {
-      opened.emplace_back(role, room, name);
-      return engine::Future<std::optional<std::string>>::value(openRefusal);
-    };
-    // The relay's answer to a friend by code, behind the service the card uses.
-    friendSocialService().ports().addByCode = [this](std::string code, std::string ownCode, std::string name) {
-      friendRequests.push_back(code + " from " + ownCode + " as " + name);
-      return engine::Future<FriendAddResult>::value(friendAnswer);
-    };
+    coopSocialPorts().world = this;
+    friends.doors.online = simSession().isConnected();
     clearFriends();
-    p.presenceError = [this] { return presenceError; };
-    p.ensureSignedIn = [this](engine::ui::BuildContext&) { return engine::Future<bool>::value(signedIn); };
-    p.presenceChanges = &presence;
     t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
     GameScreenOptions o;
     o.characterName = "Mira";
@@ -91,18 +81,29 @@ struct CardHost {
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
   }
-  ~CardHost() {
+  engine::Future<std::string> ownFriendCode() override { return engine::Future<std::string>::value("K7QX"); }
+  engine::Future<std::optional<std::string>> openRoom(CoopRole role, std::string room, std::string name) override {
+    opened.emplace_back(role, room, name);
+    return engine::Future<std::optional<std::string>>::value(openRefusal);
+  }
+  engine::Future<void> startPresence(std::string code, std::string) override {
+    presenceStartedWith = code;
+    return engine::Future<void>::value();
+  }
+  std::optional<std::string> presenceError() const override { return presenceErrorText; }
+  engine::ui::Listenable& presenceChanges() override { return presence; }
+  engine::Future<bool> ensureSignedIn(engine::ui::BuildContext&) override {
+    return engine::Future<bool>::value(signedIn);
+  }
+  ~CardHost() override {
     t.mount(engine::ui::sizedBox(1, 1));
     t.pump();
     ingametest::resetInGameStates();
     resetCoopSocialPorts();
     clearFriends();
-    friendSocialService().ports().addByCode = savedAddByCode;
     friendSocialService().notice.reset();
     friendSocialService().message.reset();
   }
-  std::function<engine::Future<FriendAddResult>(std::string, std::string, std::string)> savedAddByCode =
-      friendSocialService().ports().addByCode;
   static void clearFriends() {
     FriendsRepository& repo = friendsRepository();
     repo.ensureLoaded();
@@ -216,7 +217,7 @@ TEST(CoopSocialCard, AddFriendKeepsTheFriendInTheListAndPresenceErrorsFollowTheS
   CardHost h;
   h.openCard();
   EXPECT_FALSE(h.t.exists(find::byKey("social-presence-error")));
-  h.presenceError = "Relay not connected";
+  h.presenceErrorText = "Relay not connected";
   h.presence.notifyListeners();
   h.t.pump();
   EXPECT_TRUE(h.t.exists(find::text("Relay not connected")));
@@ -251,7 +252,7 @@ TEST(CoopSocialCard, AddFriendKeepsTheFriendInTheListAndPresenceErrorsFollowTheS
   ASSERT_EQ(again.friends().size(), 1u);
   EXPECT_EQ(again.friends()[0].displayName, "Ann");
 
-  h.presenceError.reset();
+  h.presenceErrorText.reset();
   h.presence.notifyListeners();
   h.t.pump();
   EXPECT_FALSE(h.t.exists(find::byKey("social-presence-error")));
@@ -293,7 +294,7 @@ TEST(CoopSocialCard, AFriendRequestInFlightLocksHostAndJoinAndAFriendsIconJoins)
   repo.ensureLoaded();
   for (const FriendEntry& e : std::vector<FriendEntry>(repo.friends())) repo.removeLocalEntry(e.id);
   engine::Completer<FriendAddResult> answer;
-  friendSocialService().ports().addByCode = [&](std::string, std::string, std::string) { return answer.future(); };
+  h.friends.doors.addLater = &answer;
   h.openCard();
   EXPECT_TRUE(h.t.exists(find::text("No friends yet.\nShare your code and add theirs.")));
 
@@ -531,11 +532,8 @@ TEST(CoopSocialCard, TheFriendsListShowsAvatarsAndStopsGrowingAtItsCap) {
 TEST(CoopSocialCard, FriendAnswersReachTheStatusLineAndTheShadeCloses) {
   CardHost h;
   FriendSocialService& service = friendSocialService();
-  const auto savedRespond = service.ports().respondRelay;
-  std::optional<std::string> relayAnswer = "Relay not connected";
-  service.ports().respondRelay = [&relayAnswer](bool, std::string) {
-    return engine::Future<std::optional<std::string>>::value(relayAnswer);
-  };
+  std::optional<std::string>& relayAnswer = h.friends.doors.relayAnswer;
+  relayAnswer = "Relay not connected";
   FriendsRepository& repo = friendsRepository();
   ASSERT_EQ(repo.addVerifiedFriend("bertrand", "ZZ11"), std::nullopt);
   service.relayRequests = {{"rq-1", "Cy", "CYCY"}, {"rq-2", "Dee", "DEEE"}};
@@ -567,7 +565,6 @@ TEST(CoopSocialCard, FriendAnswersReachTheStatusLineAndTheShadeCloses) {
   h.t.tapAt({card.left - 40, card.top});
   h.t.pumpAndSettle();
   EXPECT_FALSE(h.t.exists(find::byKey("panel-social")));
-  service.ports().respondRelay = savedRespond;
   service.relayRequests.clear();
 }
 
