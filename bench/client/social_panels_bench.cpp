@@ -17,6 +17,7 @@
 #include <string>
 
 #include "../../tests/client/items/item_catalogue_fixture.h"
+#include "../../tests/client/social/friend_doors_fake.h"
 #include "../../tests/client/social/social_world_recorder.h"
 #include "bench_bag_holder.h"
 #include "components/ui/chat/chat_panel.h"
@@ -234,6 +235,8 @@ struct FriendsBench {
   std::filesystem::path dir;
   std::unique_ptr<engine::Preferences> prefs;
   std::unique_ptr<FriendsRepository> repo;
+  // Painting asks the doors nothing.
+  socialtest::FakeFriendDoors doors;
   std::unique_ptr<FriendSocialService> service;
   FriendsBench() {
     char pattern[] = "/tmp/vorthune-friends-bench-XXXXXX";
@@ -248,7 +251,7 @@ struct FriendsBench {
       const std::string code{letters[i % 24], letters[(i / 24) % 24], 'A', 'B'};
       (void)repo->addVerifiedFriend("Friend with a name " + std::to_string(i), code);
     }
-    service = std::make_unique<FriendSocialService>(*repo, FriendSocialPorts{});
+    service = std::make_unique<FriendSocialService>(*repo, doors);
     for (int i = 0; i < 10; ++i) {
       FriendRequest r;
       r.id = "fr-" + std::to_string(i);
