@@ -38,6 +38,7 @@
 #include "components/ui/ingame/online_players_describe.h"
 #include "components/ui/inspect/player_inspect_describe.h"
 #include "components/ui/marketplace/marketplace_overlay_state_describe.h"
+#include "components/ui/night_reign/night_reign_client_describe.h"
 #include "components/ui/npc_card/npc_service_card_describe.h"
 #include "components/ui/quest/quest_board_state_describe.h"
 #include "components/ui/shell_services_describe.h"

@@ -11,6 +11,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/chat/chat_safety.h"
 #include "components/ui/ingame/online_players.h"
+#include "components/ui/night_reign/night_reign_client.h"
 #include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/social_intent_ports.h"
 #include "components/ui/travel/warp_points.h"
@@ -82,6 +83,18 @@ TEST_F(WiringSolo, TheSocialPanelsReadTheRunningHeroAndSendThroughItsRuntime) {
             (PartyMemberStats{hero.level, hero.hitPoints, hero.maxHitPoints, hero.shield}));
   EXPECT_EQ(social.memberStats("chr-out-of-view"), PartyMemberStats{});
   EXPECT_FALSE(social.connected());
+}
+
+// The Zorer Iziru panel reads the running hero's gold and rebirths (a
+// panel with no hero reads one rebirth), and its status request goes out
+// through the world's runtime.
+TEST_F(WiringSolo, TheNightReignPanelReadsTheHeroAndAsksThroughTheRuntime) {
+  NightReignPanelWorld* reign = nightReignPanelPorts().world;
+  ASSERT_TRUE(reign) << "the world wired no panel";
+  const Character& hero = *soloWorld->session->solo->hero();
+  EXPECT_EQ(reign->gold(), hero.gold);
+  EXPECT_EQ(reign->rebirths(), hero.rebirths);
+  EXPECT_TRUE(reign->requestStatus());
 }
 
 // Each member the world sets of the settings' hooks, the death rules and

@@ -52,6 +52,7 @@
 #include "components/ui/ingame/coop_social_card.h"
 #include "components/ui/ingame/online_players.h"
 #include "components/ui/social_intent_ports.h"
+#include "components/ui/night_reign/night_reign_client.h"
 #include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "web_update/store_update.h"
@@ -236,6 +237,7 @@ class WorldComposition {
     w.add(onlinePlayersPorts(), "OnlinePlayersPorts");
     w.add(socialIntentPorts(), "SocialIntentPorts");
     w.add(npcServiceCardState().ports, "NpcServiceCardState::Ports");
+    w.add(nightReignPanelPorts(), "NightReignPanelPorts");
     w.add(storeUpdateServices(), "StoreUpdateServices");
     // The top bar made the friend service as it first showed its lights.
     w.add(friendSocialService(), "FriendSocialService");

@@ -472,6 +472,7 @@ GameControlsMount::~GameControlsMount() {
   authoritativeCombatDisplay().localRefresh = nullptr;
   if (socialIntentPorts().world == _p->social.get()) socialIntentPorts() = {};
   if (chatState().ports.world == _p->chat.get()) chatState().ports = {};
+  if (nightReignPanelPorts().world == _p->reign.get()) nightReignPanelPorts() = {};
   auto& ports = hudControlPorts();
   if (ports.controls == _p->hud.get()) ports.controls = nullptr;
   expPerHourSource() = {};

@@ -77,6 +77,8 @@ class GameControlsMount {
   class ChatOfHero;
   // The social panels' and the party HUD's side of the game (game_controls_mount.cpp).
   class SocialOfHero;
+  // The Zorer Iziru panel's side of the game (game_controls_panels.cpp).
+  class ReignOfHero;
   // The hunt's side of the game (game_controls_automation.cpp).
   class HuntWorld;
   void _plugHudControls();

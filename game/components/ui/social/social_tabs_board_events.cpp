@@ -300,9 +300,8 @@ class GlobalEventsTabState : public ViewState<GlobalEventsTabView> {
   }
   V build(BuildContext&) override {
     GlobalEventMutes& mutes = globalEventMutes();
-    const auto& ports = nightReignPanelPorts();
-    const NightReignEventsRowModel m =
-        nightReignEventsRow(nightReignState(), mutes, ports.rebirths ? ports.rebirths() : 0);
+    const NightReignPanelWorld* world = nightReignPanelPorts().world;
+    const NightReignEventsRowModel m = nightReignEventsRow(nightReignState(), mutes, world ? world->rebirths() : 0);
     const double side = view().touch ? 10 : 14;
     std::vector<V> rows;
     V toggleBox = keyed("global-events-mute-future-switch", toggle(mutes.muteFutureEvents(), GameSfx::withClickOn<bool>([](bool on) {
