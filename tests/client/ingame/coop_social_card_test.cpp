@@ -34,6 +34,7 @@
 #include "platform/ui/keys.h"
 #include "client/social/social_world_recorder.h"
 #include "client/social/friend_doors_fake.h"
+#include "client/ingame/chat_safety_fake.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -663,14 +664,9 @@ TEST(CoopSocialCard, LeavingTheGuildAsksAMemberFirstAndTheLeaderNot) {
 // offers neither.
 TEST(ChatInTheGameScreen, ADragSelectsAcrossLinesAndTheMenuCopiesOrReports) {
   CardHost h;
-  std::vector<std::string> reports;
-  ChatSafetyPorts& safety = chatSafetyPorts();
-  safety.signedIn = [] { return true; };
-  safety.termsAccepted = [] { return true; };
-  safety.report = [&](std::string channel, std::string name, std::string text) {
-    reports.push_back(channel + "|" + name + "|" + text);
-    return engine::Future<void>::value();
-  };
+  chattest::BoundChatSafety safety;
+  safety.account.accepted = true;
+  const std::vector<std::string>& reports = safety.account.reports;
   chatState().clearLog();
   chatState().setViewTab(ChatViewTab::defaultView);
   for (auto [who, words] : {std::pair{"Ann", "hello there"}, std::pair{"Bo", "meet me at the stone"}}) {
@@ -748,5 +744,4 @@ TEST(ChatInTheGameScreen, ADragSelectsAcrossLinesAndTheMenuCopiesOrReports) {
   EXPECT_EQ(GameClipboard::lastCopied(), "");
   chatState().clearLog();
   chatState().close();
-  chatSafetyPorts() = {};
 }

@@ -435,9 +435,10 @@ void ChatState::submitChatIntent(ChatChannelType channel, const std::string& tex
 }
 
 engine::Future<void> ChatState::sendAdminAfterRoleLoad(std::string line) {
-  if (const auto& load = chatSafetyPorts().ensureAdminRoleLoaded) {
+  ChatSafetyAccount* account = chatSafetyPorts().account;
+  if (account) {
     try {
-      co_await load();
+      co_await account->ensureAdminRoleLoaded();
     } catch (const std::exception&) {
       // Sent all the same: the world refuses a line of no admin.
     }
