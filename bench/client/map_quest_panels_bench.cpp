@@ -20,6 +20,7 @@
 #include "../../tests/client/dialogue/dialogue_world_recorder.h"
 #include "../../tests/client/ingame/hud_controls_recorder.h"
 #include "../../tests/client/quest/quest_board_world_recorder.h"
+#include "../../tests/client/ingame/night_reign_panel_recorder.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/scheduler/world_states.h"
 #include "imports/creature_balance.h"
@@ -170,10 +171,10 @@ BENCHMARK(BM_WarpDropdownFirstPaint)->Unit(benchmark::kMillisecond);
 void BM_NightReignPanelFirstPaint(benchmark::State& state) {
   Tester t{ui::Size{1280, 720}};
   nightReignState().applyStatus({3, 1, 4, 0}, "enlisting", 600);
-  nightReignPanelPorts().gold = [] { return int64_t(50000); };
-  nightReignPanelPorts().rebirths = [] { return int64_t(25); };
+  reigntest::NightReignPanelRecorder world;
+  world.heroGold = 50000;
+  world.heroRebirths = 25;
   firstPaintLoop(state, t, [] { return nightReignPanel([] {}); });
-  nightReignPanelPorts() = {};
   nightReignState().reset();
 }
 BENCHMARK(BM_NightReignPanelFirstPaint)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "../../tests/client/items/item_catalogue_fixture.h"
+#include "../../tests/client/social/friend_doors_fake.h"
+#include "../../tests/client/social/social_world_recorder.h"
 #include "bench_bag_holder.h"
 #include "components/ui/chat/chat_panel.h"
 #include "components/catalogs/item_import.h"
@@ -52,15 +54,21 @@ namespace ui = engine::ui;
 
 constexpr engine::Duration kSocialBenchFrame{16667};
 
+// The social panels' world while a bench runs, as "chr-0".
+std::optional<socialtest::SocialRig>& socialBenchWorld() {
+  static std::optional<socialtest::SocialRig> rig;
+  return rig;
+}
+void socialBenchBind() {
+  socialBenchWorld().emplace();
+  socialBenchWorld()->world.me = "chr-0";
+}
+
 void socialBenchParty() {
-  socialIntentPorts() = {};
-  socialIntentPorts().localActorId = [] { return std::string("chr-0"); };
-  partyHudPorts() = {};
-  partyHudPorts().stats = [](const std::string& id) {
-    const int64_t n = id.back() - '0';
-    return PartyMemberStats{10 + n, 40 + 10 * n, 100, n};
-  };
-  partyHudPorts().canPinFriendHeal = [] { return true; };
+  socialBenchBind();
+  socialtest::SocialWorldRecorder& world = socialBenchWorld()->world;
+  for (int64_t n = 0; n < 4; ++n) world.stats["chr-" + std::to_string(n)] = {10 + n, 40 + 10 * n, 100, n};
+  world.healer = true;
   PartyUpdatedEvent e;
   e.partyId = "p1";
   e.leaderActorId = "chr-1";
@@ -74,8 +82,7 @@ void socialBenchDone(Tester& t) {
   t.mount(ui::sizedBox(1, 1));
   t.pump();
   resetPartySocialStates();
-  socialIntentPorts() = {};
-  partyHudPorts() = {};
+  socialBenchWorld().reset();
 }
 
 ui::V socialBenchScreen(ui::V over, bool hud = true) {
@@ -228,6 +235,8 @@ struct FriendsBench {
   std::filesystem::path dir;
   std::unique_ptr<engine::Preferences> prefs;
   std::unique_ptr<FriendsRepository> repo;
+  // Painting asks the doors nothing.
+  socialtest::FakeFriendDoors doors;
   std::unique_ptr<FriendSocialService> service;
   FriendsBench() {
     char pattern[] = "/tmp/vorthune-friends-bench-XXXXXX";
@@ -242,7 +251,7 @@ struct FriendsBench {
       const std::string code{letters[i % 24], letters[(i / 24) % 24], 'A', 'B'};
       (void)repo->addVerifiedFriend("Friend with a name " + std::to_string(i), code);
     }
-    service = std::make_unique<FriendSocialService>(*repo, FriendSocialPorts{});
+    service = std::make_unique<FriendSocialService>(*repo, doors);
     for (int i = 0; i < 10; ++i) {
       FriendRequest r;
       r.id = "fr-" + std::to_string(i);
@@ -323,7 +332,7 @@ void BM_SocialPanelsMenuFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_SocialPanelsMenuFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_SocialPanelsInspectFirstPaint(benchmark::State& state) {
-  socialIntentPorts().localActorId = [] { return std::string("chr-0"); };
+  socialBenchBind();
   PlayerInspectedEvent e;
   e.actorId = "chr-0";
   e.targetActorId = "chr-9";
@@ -334,7 +343,7 @@ void BM_SocialPanelsInspectFirstPaint(benchmark::State& state) {
   playerInspectState().apply(e);
   socialBenchFirstPaints(state, [] { return socialBenchScreen(playerInspectPanel(), false); });
   playerInspectState().close();
-  socialIntentPorts() = {};
+  socialBenchWorld().reset();
 }
 BENCHMARK(BM_SocialPanelsInspectFirstPaint)->Unit(benchmark::kMillisecond);
 

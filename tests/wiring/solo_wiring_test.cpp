@@ -11,8 +11,8 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/chat/chat_safety.h"
 #include "components/ui/ingame/online_players.h"
+#include "components/ui/night_reign/night_reign_client.h"
 #include "components/ui/npc_card/npc_service_card.h"
-#include "components/ui/party/party_hud.h"
 #include "components/ui/social_intent_ports.h"
 #include "components/ui/travel/warp_points.h"
 #include "components/ui/shell_services.h"
@@ -70,6 +70,33 @@ TEST_F(WiringSolo, TheStageAnswersWithTheWorldsFloorAndCreatures) {
   EXPECT_EQ(shown, members);
 }
 
+// The social panels speak through the running world's runtime and read its
+// hero: the party HUD's row of the local player carries the hero's own
+// numbers, one out of view the defaults, and solo play reaches no server.
+TEST_F(WiringSolo, TheSocialPanelsReadTheRunningHeroAndSendThroughItsRuntime) {
+  SoloWorld& world = *soloWorld->session->solo;
+  const SocialIntentPorts& social = socialIntentPorts();
+  EXPECT_EQ(social.runtime, world.runtime());
+  const Character& hero = *world.hero();
+  ASSERT_GT(hero.hitPoints, 0);
+  EXPECT_EQ(social.memberStats(social.actorId()),
+            (PartyMemberStats{hero.level, hero.hitPoints, hero.maxHitPoints, hero.shield}));
+  EXPECT_EQ(social.memberStats("chr-out-of-view"), PartyMemberStats{});
+  EXPECT_FALSE(social.connected());
+}
+
+// The Zorer Iziru panel reads the running hero's gold and rebirths (a
+// panel with no hero reads one rebirth), and its status request goes out
+// through the world's runtime.
+TEST_F(WiringSolo, TheNightReignPanelReadsTheHeroAndAsksThroughTheRuntime) {
+  NightReignPanelWorld* reign = nightReignPanelPorts().world;
+  ASSERT_TRUE(reign) << "the world wired no panel";
+  const Character& hero = *soloWorld->session->solo->hero();
+  EXPECT_EQ(reign->gold(), hero.gold);
+  EXPECT_EQ(reign->rebirths(), hero.rebirths);
+  EXPECT_TRUE(reign->requestStatus());
+}
+
 // Each member the world sets of the settings' hooks, the death rules and
 // the process-wide ports of the HUD and the social panels, emptied alone,
 // fails the check: the walk reaches them where the running game keeps them
@@ -92,11 +119,10 @@ TEST_F(WiringSolo, EachSettingsHookDeathRuleAndPanelPortEmptiedFails) {
       missed.push_back("NpcServiceCardState.world");
   }
   add(wiring::emptiedAndUnreported(w, chatSafetyPorts(), "ChatSafetyPorts", "solo", tried));
-  add(wiring::emptiedAndUnreported(w, partyHudPorts(), "PartyHudPorts", "solo", tried));
   add(wiring::emptiedAndUnreported(w, socialIntentPorts(), "SocialIntentPorts", "solo", tried));
   add(wiring::emptiedAndUnreported(w, onlinePlayersPorts(), "OnlinePlayersPorts", "solo", tried));
   EXPECT_EQ(missed, std::vector<std::string>{});
-  EXPECT_EQ(tried, 2 + 6 + 2 + 1 + 8 + 3 + 3 + 1) << "the world no longer sets every one of these";
+  EXPECT_EQ(tried, 2 + 6 + 2 + 1 + 1 + 2 + 1) << "the world no longer sets every one of these";
 }
 
 // The settings' switch that unlocks almost every spell reaches the running

@@ -51,8 +51,8 @@
 #include "components/ui/chat/chat_safety.h"
 #include "components/ui/ingame/coop_social_card.h"
 #include "components/ui/ingame/online_players.h"
-#include "components/ui/party/party_hud.h"
 #include "components/ui/social_intent_ports.h"
+#include "components/ui/night_reign/night_reign_client.h"
 #include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "web_update/store_update.h"
@@ -198,7 +198,6 @@ class WorldComposition {
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
-    w.add(hudChatPort(), "HudChatPort");
     w.add(dollTutorialStepPort(), "DollTutorialStepPort");
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
@@ -236,12 +235,12 @@ class WorldComposition {
     w.add(chatSafetyPorts(), "ChatSafetyPorts");
     w.add(coopSocialPorts(), "CoopSocialPorts");
     w.add(onlinePlayersPorts(), "OnlinePlayersPorts");
-    w.add(partyHudPorts(), "PartyHudPorts");
     w.add(socialIntentPorts(), "SocialIntentPorts");
     w.add(npcServiceCardState(), "NpcServiceCardState");
+    w.add(nightReignPanelPorts(), "NightReignPanelPorts");
     w.add(storeUpdateServices(), "StoreUpdateServices");
     // The top bar made the friend service as it first showed its lights.
-    w.add(friendSocialService().ports(), "FriendSocialPorts");
+    w.add(friendSocialService(), "FriendSocialService");
     w.add(presenceService().friendRequests, "RelayFriendRequestHandlers");
     w.add(static_cast<const AltarPickState&>(offerAltairOverlayState()), "OfferAltairOverlayState");
     w.add(static_cast<const AltarPickState&>(summonAltairOverlayState()), "SummonAltairOverlayState");

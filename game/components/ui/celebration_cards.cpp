@@ -350,9 +350,7 @@ DungeonCompletionDialogs& dungeonCompletionDialogs() {
 }
 
 engine::Future<void> showDungeonCompletionReward(const DungeonCompletionReward& r) {
-  const HudChatPort& chat = hudChatPort();
-  if (chat.addSystemLine)
-    for (const auto& line : dungeonCompletionChatLines(r)) chat.addSystemLine(line);
+  for (const auto& line : dungeonCompletionChatLines(r)) hudChatAddSystemLine(line);
   auto done = std::make_shared<engine::Completer<void>>();
   dungeonCompletionWaiters().push_back(done);
   auto& d = dungeonCompletionDialogs();

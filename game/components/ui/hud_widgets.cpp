@@ -173,12 +173,7 @@ V overhealShieldStrip(int64_t shield, int64_t maxHitPoints, double height) {
 
 namespace {
 // The running world's: the chat is that world's.
-std::vector<Listenable*> bannerSources() {
-  std::vector<Listenable*> sources{&gameBannerState().changes()};
-  const HudChatPort& chat = hudChatPort();
-  if (Listenable* c = chat.changes ? chat.changes() : nullptr) sources.push_back(c);
-  return sources;
-}
+std::vector<Listenable*> bannerSources() { return {&gameBannerState().changes(), &hudChatChanges()}; }
 struct BannerSources : MergedListenable {
   BannerSources() : MergedListenable(bannerSources()) {}
 };
@@ -189,8 +184,7 @@ V gameBannerOverlay() {
   return following(&sources.get(), [](BuildContext&) -> V {
     const auto& message = gameBannerState().message();
     bool banner = message && !message->empty();
-    const HudChatPort& chat = hudChatPort();
-    std::optional<std::string> shown = banner ? message : chat.privateNotice ? chat.privateNotice() : std::nullopt;
+    std::optional<std::string> shown = banner ? message : hudChatPrivateNotice();
     if (!shown || shown->empty()) return emptyBox();
     Color accent = banner ? Color(0xFFD4A84B) : kBannerViolet;
     // Remote texts are shown as they came: plain text, never markup.

@@ -24,16 +24,20 @@ class LeaveGameScopeState;
 
 class LeaveGameScope : public engine::ui::StatefulView {
  public:
-  LeaveGameScope(engine::ui::V child, std::function<engine::Future<void>()> persist,
-                 std::function<engine::Future<void>()> disconnect)
-      : child(std::move(child)), persist(std::move(persist)), disconnect(std::move(disconnect)) {}
+  // `stopAutomation` stops the auto-hunt run (before the save and on
+  // disposal), `persist` saves and `disconnect` leaves the simulation.
+  LeaveGameScope(engine::ui::V child, std::function<void()> stopAutomation,
+                 std::function<engine::Future<void>()> persist, std::function<engine::Future<void>()> disconnect)
+      : child(std::move(child)),
+        stopAutomation(std::move(stopAutomation)),
+        persist(std::move(persist)),
+        disconnect(std::move(disconnect)) {}
   engine::ui::V child;
+  std::function<void()> stopAutomation;
   std::function<engine::Future<void>()> persist;
   std::function<engine::Future<void>()> disconnect;
   // The route that holds the game screen; its guard follows `canPop`.
   std::weak_ptr<engine::ui::Route> route;
-  // Stops the auto-hunt run (before the save and on disposal).
-  std::function<void()> stopAutomation;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 
   // The nearest scope's leave, or none without a scope.

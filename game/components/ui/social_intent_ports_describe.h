@@ -8,6 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(SocialIntentPorts, (), (submit, localActorId, connected))
+BOOST_DESCRIBE_STRUCT(SocialIntentPorts, (), (runtime, world))
 
 }  // namespace vorthune

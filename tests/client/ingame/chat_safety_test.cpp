@@ -14,6 +14,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/protocol/event_social.h"
+#include "client/ingame/chat_safety_fake.h"
 
 using namespace vorthune;
 namespace find = engine::testing::find;
@@ -25,38 +26,16 @@ namespace {
 // not, and every request it was asked.
 struct SafetyHost {
   engine::testing::Tester t{ui::Size{1280, 720}};
-  bool signedIn = true, accepted = false, agree = false, failAccept = false, failRequests = false;
-  int dialogs = 0, accepts = 0;
-  std::vector<std::string> reports, blocks;
+  chattest::BoundChatSafety safety;
+  bool &signedIn = safety.account.online, &accepted = safety.account.accepted, &agree = safety.account.agree,
+       &failAccept = safety.account.failAccept, &failRequests = safety.account.failRequests;
+  int &dialogs = safety.account.dialogs, &accepts = safety.account.accepts;
+  std::vector<std::string>&reports = safety.account.reports, &blocks = safety.account.blocks;
   chattest::RecordingRuntime world;
   chattest::FakeChatWorld game;
   std::vector<SimIntentPtr>& sent = world.sent;
   SafetyHost() {
     ingametest::resetInGameStates();
-    ChatSafetyPorts p;
-    p.signedIn = [this] { return signedIn; };
-    p.termsAccepted = [this] { return accepted; };
-    p.askTerms = [this] {
-      ++dialogs;
-      return engine::Future<bool>::value(agree);
-    };
-    p.acceptTerms = [this] {
-      ++accepts;
-      if (failAccept) return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("503")));
-      accepted = true;
-      return engine::Future<void>::value();
-    };
-    p.report = [this](std::string channel, std::string name, std::string text) {
-      if (failRequests) return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("500")));
-      reports.push_back(channel + "|" + name + "|" + text);
-      return engine::Future<void>::value();
-    };
-    p.block = [this](std::string name) {
-      if (failRequests) return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("500")));
-      blocks.push_back(name);
-      return engine::Future<void>::value();
-    };
-    chatSafetyPorts() = p;
     // Whatever an earlier test left: its ports and an open private chat.
     chatState().ports = {};
     for (const PrivateChatTab& tab : std::vector<PrivateChatTab>(chatState().privateTabs()))
@@ -68,7 +47,6 @@ struct SafetyHost {
   ~SafetyHost() {
     t.mount(ui::sizedBox(1, 1));
     t.pump();
-    chatSafetyPorts() = {};
     chatState().ports = {};
     ingametest::resetInGameStates();
   }
@@ -198,10 +176,7 @@ TEST(ChatTerms, TheRulesDialogAnswersAndCloses) {
     int clicks = 0;
     h.t.mount(ui::make<ui::Navigator>([](ui::BuildContext&) { return ui::keyed("home", ui::text("Home")); }));
     ui::BuildContext* home = &h.t.find(find::byKey("home"));
-    chatSafetyPorts().askTerms = [&h, home, &clicks] {
-      ++h.dialogs;
-      return showChatTermsDialog(*home, [&clicks] { ++clicks; });
-    };
+    h.safety.account.dialog = [home, &clicks] { return showChatTermsDialog(*home, [&clicks] { ++clicks; }); };
     h.submit("hello");
     ASSERT_TRUE(h.t.exists(find::text("I agree")));
     h.t.tap(find::text(agree ? "I agree" : "Cancel"));

@@ -9,6 +9,7 @@
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_social.h"
+#include "client/ingame/chat_safety_fake.h"
 
 using namespace vorthune;
 
@@ -309,11 +310,9 @@ TEST(ChatAdminLines, InTheOwnWorldTheRoleLoadsFirst) {
   chattest::RecordingRuntime world;
   chattest::FakeChatWorld game;  // solo: never connected
   world.authority = true;
-  std::optional<engine::Completer<void>> role;
-  chatSafetyPorts().ensureAdminRoleLoaded = [&] {
-    role.emplace();
-    return role->future();
-  };
+  chattest::BoundChatSafety safety;
+  safety.account.roleLater = true;
+  std::optional<engine::Completer<void>>& role = safety.account.role;
   auto sentText = [&](size_t i) { return static_cast<const ChatIntent&>(*world.sent.at(i)).text; };
 
   chat.ports = {&world.runtime, &game};
@@ -336,7 +335,6 @@ TEST(ChatAdminLines, InTheOwnWorldTheRoleLoadsFirst) {
   role->complete();
   ex.runUntilIdle();
   EXPECT_EQ(world.sent.size(), 2u);
-  chatSafetyPorts() = {};
 }
 
 }  // namespace chat_state_test
@@ -362,14 +360,15 @@ TEST_F(ChatFixture, AnswersToTheOwnLinesShowInThePlayersViewWithTheAdminExplanat
   EXPECT_TRUE(sent.empty());
 
   engine::Completer<std::string> why;
-  chatSafetyPorts().explainAdminRefusal = [&] { return why.future(); };
+  auto safety = std::make_unique<chattest::BoundChatSafety>();
+  safety->account.why = &why;
   refused.reason = "admin_only";
   chat.applyChatRejected(refused);
   EXPECT_EQ(lastSystem(), "That command requires an admin account.");
   why.complete("The account service at 127.0.0.1 has ann as a player, not an admin.");
   ex.runUntilIdle();
   EXPECT_EQ(lastSystem(), "The account service at 127.0.0.1 has ann as a player, not an admin.");
-  chatSafetyPorts() = {};
+  safety.reset();
 
   world.online = false;
   chat.sendRaw("/item 1");

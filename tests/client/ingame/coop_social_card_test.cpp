@@ -32,6 +32,9 @@
 #include "ingame_test_support.h"
 #include "platform/store/preferences.h"
 #include "platform/ui/keys.h"
+#include "client/social/social_world_recorder.h"
+#include "client/social/friend_doors_fake.h"
+#include "client/ingame/chat_safety_fake.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -44,15 +47,20 @@ struct ConnectedSimSession : SimSession {
   bool isConnected() const override { return true; }
 };
 
-struct CardHost {
+// The card's world is the host's: the code, the rooms opened, presence and
+// the sign-in are its fields.
+struct CardHost final : CoopSocialWorld {
   Tester t{engine::ui::Size{1280, 720}};
   shelltest::FreshSettings settings;
   std::optional<std::any> result;
   std::vector<std::tuple<CoopRole, std::string, std::string>> opened;
   std::optional<std::string> openRefusal;
-  std::vector<std::string> friendRequests;
-  FriendAddResult friendAnswer;
-  std::optional<std::string> presenceStartedWith, presenceError;
+  // The relay's answers to a friend by code and to a request, behind the
+  // service the card uses.
+  socialtest::BoundFriendDoors friends;
+  std::vector<std::string>& friendRequests = friends.doors.added;
+  FriendAddResult& friendAnswer = friends.doors.addAnswer;
+  std::optional<std::string> presenceStartedWith, presenceErrorText;
   bool signedIn = true;
   engine::ui::ChangeNotifier presence;
 
@@ -60,25 +68,9 @@ struct CardHost {
   explicit CardHost(std::shared_ptr<SimSession> session = nullptr) {
     ingametest::resetInGameStates();
     if (session) setSimSession(std::move(session));
-    auto& p = coopSocialPorts();
-    p.ownFriendCode = [] { return engine::Future<std::string>::value("K7QX"); };
-    p.startPresence = [this](std::string code, std::string) {
-      presenceStartedWith = code;
-      return engine::Future<void>::value();
-    };
-    p.openRoom = [this](CoopRole role, std::string room, std::string name) {
-      opened.emplace_back(role, room, name);
-      return engine::Future<std::optional<std::string>>::value(openRefusal);
-    };
-    // The relay's answer to a friend by code, behind the service the card uses.
-    friendSocialService().ports().addByCode = [this](std::string code, std::string ownCode, std::string name) {
-      friendRequests.push_back(code + " from " + ownCode + " as " + name);
-      return engine::Future<FriendAddResult>::value(friendAnswer);
-    };
+    coopSocialPorts().world = this;
+    friends.doors.online = simSession().isConnected();
     clearFriends();
-    p.presenceError = [this] { return presenceError; };
-    p.ensureSignedIn = [this](engine::ui::BuildContext&) { return engine::Future<bool>::value(signedIn); };
-    p.presenceChanges = &presence;
     t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
     GameScreenOptions o;
     o.characterName = "Mira";
@@ -90,18 +82,29 @@ struct CardHost {
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
   }
-  ~CardHost() {
+  engine::Future<std::string> ownFriendCode() override { return engine::Future<std::string>::value("K7QX"); }
+  engine::Future<std::optional<std::string>> openRoom(CoopRole role, std::string room, std::string name) override {
+    opened.emplace_back(role, room, name);
+    return engine::Future<std::optional<std::string>>::value(openRefusal);
+  }
+  engine::Future<void> startPresence(std::string code, std::string) override {
+    presenceStartedWith = code;
+    return engine::Future<void>::value();
+  }
+  std::optional<std::string> presenceError() const override { return presenceErrorText; }
+  engine::ui::Listenable& presenceChanges() override { return presence; }
+  engine::Future<bool> ensureSignedIn(engine::ui::BuildContext&) override {
+    return engine::Future<bool>::value(signedIn);
+  }
+  ~CardHost() override {
     t.mount(engine::ui::sizedBox(1, 1));
     t.pump();
     ingametest::resetInGameStates();
     resetCoopSocialPorts();
     clearFriends();
-    friendSocialService().ports().addByCode = savedAddByCode;
     friendSocialService().notice.reset();
     friendSocialService().message.reset();
   }
-  std::function<engine::Future<FriendAddResult>(std::string, std::string, std::string)> savedAddByCode =
-      friendSocialService().ports().addByCode;
   static void clearFriends() {
     FriendsRepository& repo = friendsRepository();
     repo.ensureLoaded();
@@ -215,7 +218,7 @@ TEST(CoopSocialCard, AddFriendKeepsTheFriendInTheListAndPresenceErrorsFollowTheS
   CardHost h;
   h.openCard();
   EXPECT_FALSE(h.t.exists(find::byKey("social-presence-error")));
-  h.presenceError = "Relay not connected";
+  h.presenceErrorText = "Relay not connected";
   h.presence.notifyListeners();
   h.t.pump();
   EXPECT_TRUE(h.t.exists(find::text("Relay not connected")));
@@ -250,7 +253,7 @@ TEST(CoopSocialCard, AddFriendKeepsTheFriendInTheListAndPresenceErrorsFollowTheS
   ASSERT_EQ(again.friends().size(), 1u);
   EXPECT_EQ(again.friends()[0].displayName, "Ann");
 
-  h.presenceError.reset();
+  h.presenceErrorText.reset();
   h.presence.notifyListeners();
   h.t.pump();
   EXPECT_FALSE(h.t.exists(find::byKey("social-presence-error")));
@@ -292,7 +295,7 @@ TEST(CoopSocialCard, AFriendRequestInFlightLocksHostAndJoinAndAFriendsIconJoins)
   repo.ensureLoaded();
   for (const FriendEntry& e : std::vector<FriendEntry>(repo.friends())) repo.removeLocalEntry(e.id);
   engine::Completer<FriendAddResult> answer;
-  friendSocialService().ports().addByCode = [&](std::string, std::string, std::string) { return answer.future(); };
+  h.friends.doors.addLater = &answer;
   h.openCard();
   EXPECT_TRUE(h.t.exists(find::text("No friends yet.\nShare your code and add theirs.")));
 
@@ -348,10 +351,10 @@ TEST(CoopSocialCard, TheEventsTabShowsTheZorerIziruRowAndOpensItsPanel) {
 // invite waiting for an answer, each sent as the party state sends it.
 TEST(CoopSocialCard, ThePartyCardShowsTheMembersKicksLeavesAndInvites) {
   CardHost h;
-  std::vector<SimIntentPtr> sent;
-  std::string me = "chr-a";
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  socialIntentPorts().localActorId = [&] { return me; };
+  socialtest::SocialRig social;
+  std::vector<SimIntentPtr>& sent = social.sent;
+  std::string& me = social.world.me;
+  me = "chr-a";
   h.openCard();
   EXPECT_TRUE(h.t.exists(find::text("Invite a player on this shard. Nearby members on the same floor share 50% XP.")));
   EXPECT_FALSE(h.t.exists(find::byKey("party-leave")));
@@ -401,12 +404,11 @@ TEST(CoopSocialCard, ThePartyCardShowsTheMembersKicksLeavesAndInvites) {
 
   // With the friend heal in the spellbook each other member has its heart:
   // a tap pins the member, a second unpins it.
-  const auto canPinBefore = partyHudPorts().canPinFriendHeal;
-  partyHudPorts().canPinFriendHeal = [] { return false; };
+  social.world.healer = false;
   partyState().notifyListeners();
   h.t.pumpAndSettle();
   EXPECT_FALSE(h.t.exists(find::byKey("party-card-pin-chr-b")));
-  partyHudPorts().canPinFriendHeal = [] { return true; };
+  social.world.healer = true;
   partyState().notifyListeners();
   h.t.pumpAndSettle();
   EXPECT_FALSE(h.t.exists(find::byKey("party-card-pin-chr-a")));
@@ -416,14 +418,12 @@ TEST(CoopSocialCard, ThePartyCardShowsTheMembersKicksLeavesAndInvites) {
   h.tapKey("party-card-pin-chr-b");
   h.t.pumpAndSettle();
   EXPECT_FALSE(friendHealPin().pinnedActorId());
-  partyHudPorts().canPinFriendHeal = canPinBefore;
 
   // A member who does not lead kicks nobody.
   me = "chr-b";
   partyState().notifyListeners();
   h.t.pumpAndSettle();
   EXPECT_FALSE(h.t.exists(find::byKey("party-kick-chr-c")));
-  socialIntentPorts() = {};
   partyState().reset();
 }
 
@@ -454,9 +454,9 @@ TEST(ChatInTheGameScreen, RecentMessagesPutTheChosenLineBackInTheInput) {
 // world to take the player there; an offline friend has none.
 TEST(CoopSocialCard, AnOnlineFriendsTeleportIconAsksTheWorld) {
   CardHost h;
-  std::vector<SimIntentPtr> sent;
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  socialIntentPorts().localActorId = [] { return std::string("chr-a"); };
+  socialtest::SocialRig social;
+  social.world.me = "chr-a";
+  std::vector<SimIntentPtr>& sent = social.sent;
   FriendsRepository& repo = friendsRepository();
   ASSERT_EQ(repo.addVerifiedFriend("Bertrand", "ZZ11"), std::nullopt);
   const std::string id = repo.friends().front().id;
@@ -474,7 +474,6 @@ TEST(CoopSocialCard, AnOnlineFriendsTeleportIconAsksTheWorld) {
   EXPECT_EQ(ask->friendId, id);
   EXPECT_EQ(ask->friendName, "Bertrand");
   friendSocialService().social.onlineAccountIds.clear();
-  socialIntentPorts() = {};
 }
 
 // The friends stay in view above the rest of the tab: each row has the
@@ -534,11 +533,8 @@ TEST(CoopSocialCard, TheFriendsListShowsAvatarsAndStopsGrowingAtItsCap) {
 TEST(CoopSocialCard, FriendAnswersReachTheStatusLineAndTheShadeCloses) {
   CardHost h;
   FriendSocialService& service = friendSocialService();
-  const auto savedRespond = service.ports().respondRelay;
-  std::optional<std::string> relayAnswer = "Relay not connected";
-  service.ports().respondRelay = [&relayAnswer](bool, std::string) {
-    return engine::Future<std::optional<std::string>>::value(relayAnswer);
-  };
+  std::optional<std::string>& relayAnswer = h.friends.doors.relayAnswer;
+  relayAnswer = "Relay not connected";
   FriendsRepository& repo = friendsRepository();
   ASSERT_EQ(repo.addVerifiedFriend("bertrand", "ZZ11"), std::nullopt);
   service.relayRequests = {{"rq-1", "Cy", "CYCY"}, {"rq-2", "Dee", "DEEE"}};
@@ -570,7 +566,6 @@ TEST(CoopSocialCard, FriendAnswersReachTheStatusLineAndTheShadeCloses) {
   h.t.tapAt({card.left - 40, card.top});
   h.t.pumpAndSettle();
   EXPECT_FALSE(h.t.exists(find::byKey("panel-social")));
-  service.ports().respondRelay = savedRespond;
   service.relayRequests.clear();
 }
 
@@ -599,9 +594,9 @@ TEST(CoopSocialCard, LeavingTheGuildAsksAMemberFirstAndTheLeaderNot) {
   CardHost h(std::make_shared<ConnectedSimSession>());
   // A server character in play: the card is in online mode.
   serverPlaySession() = "chr-me";
-  std::vector<SimIntentPtr> sent;
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  socialIntentPorts().localActorId = [] { return std::string("chr-me"); };
+  socialtest::SocialRig social;
+  social.world.me = "chr-me";
+  std::vector<SimIntentPtr>& sent = social.sent;
   auto leaves = [&] {
     size_t n = 0;
     for (const SimIntentPtr& i : sent) n += intentAs<LeaveGuildIntent>(*i) != nullptr;
@@ -659,7 +654,6 @@ TEST(CoopSocialCard, LeavingTheGuildAsksAMemberFirstAndTheLeaderNot) {
   EXPECT_FALSE(h.t.exists(find::byKey("guild-leave-dialog")));
   EXPECT_EQ(leaves(), 2u);
   guildState().reset();
-  socialIntentPorts() = {};
   serverPlaySession().reset();
 }
 
@@ -670,14 +664,9 @@ TEST(CoopSocialCard, LeavingTheGuildAsksAMemberFirstAndTheLeaderNot) {
 // offers neither.
 TEST(ChatInTheGameScreen, ADragSelectsAcrossLinesAndTheMenuCopiesOrReports) {
   CardHost h;
-  std::vector<std::string> reports;
-  ChatSafetyPorts& safety = chatSafetyPorts();
-  safety.signedIn = [] { return true; };
-  safety.termsAccepted = [] { return true; };
-  safety.report = [&](std::string channel, std::string name, std::string text) {
-    reports.push_back(channel + "|" + name + "|" + text);
-    return engine::Future<void>::value();
-  };
+  chattest::BoundChatSafety safety;
+  safety.account.accepted = true;
+  const std::vector<std::string>& reports = safety.account.reports;
   chatState().clearLog();
   chatState().setViewTab(ChatViewTab::defaultView);
   for (auto [who, words] : {std::pair{"Ann", "hello there"}, std::pair{"Bo", "meet me at the stone"}}) {
@@ -755,5 +744,4 @@ TEST(ChatInTheGameScreen, ADragSelectsAcrossLinesAndTheMenuCopiesOrReports) {
   EXPECT_EQ(GameClipboard::lastCopied(), "");
   chatState().clearLog();
   chatState().close();
-  chatSafetyPorts() = {};
 }

@@ -42,6 +42,7 @@
 #include "save/save_repository.h"
 #include "save/save_session.h"
 #include "sim/protocol/event_social.h"
+#include "client/ingame/chat_safety_fake.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -328,10 +329,10 @@ TEST(GameScreenWorld, TheMinimapOpensFromItsChipAndTheChatTakesALine) {
 
   // A signed-in player's first line asks the chat rules; Escape closes the
   // dialog, not the chat under it, and the line waits in the input.
-  ChatSafetyPorts& safety = chatSafetyPorts();
-  const ChatSafetyPorts saved = safety;
-  safety.signedIn = [] { return true; };
-  safety.termsAccepted = [] { return false; };
+  auto safety = std::make_unique<chattest::BoundChatSafety>();
+  ChatSafetyAccount* screens = safety->before();
+  ASSERT_TRUE(screens) << "the game screen bound no account for the chat";
+  safety->account.dialog = [screens] { return screens->askTerms(); };
   t.typeText("rules first");
   t.pressKey(engine::ui::keys::enter.keyval);
   for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
@@ -341,7 +342,7 @@ TEST(GameScreenWorld, TheMinimapOpensFromItsChipAndTheChatTakesALine) {
   EXPECT_FALSE(t.exists(find::text("I agree"))) << "Escape closes the dialog";
   EXPECT_TRUE(t.exists(find::byKey("chat-panel"))) << "and leaves the chat open";
   EXPECT_EQ(chatState().input.text(), "rules first");
-  safety = saved;
+  safety.reset();
   minimapExpanded().setValue(false);
   gameUiSettings().setSidePanes(true);
 }

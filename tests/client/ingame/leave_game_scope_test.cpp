@@ -26,6 +26,9 @@ struct ThrowingPop : RouteObserver {
 
 struct LeaveFixture : ::testing::Test {
   ThrowingPop popGuard;  // outlives the tree that points at it
+  // The steps as they ran: "stop", "persist", "disconnect"; the tree's last
+  // stop comes as it goes.
+  std::vector<std::string> steps;
   Tester t;
   std::vector<std::string> diag;
   int persists = 0, disconnects = 0;
@@ -42,11 +45,13 @@ struct LeaveFixture : ::testing::Test {
     t.mount(nav);
     route = std::make_shared<PageRoute>(
         [this](BuildContext&) -> V {
-          auto scope = make<LeaveGameScope>(keyed("game", text("game")), [this] { return save(); },
-                                            [this] {
-                                              ++disconnects;
-                                              return engine::Future<void>::value();
-                                            });
+          auto scope = make<LeaveGameScope>(
+              keyed("game", text("game")), [this] { steps.push_back("stop"); }, [this] { return save(); },
+              [this] {
+                ++disconnects;
+                steps.push_back("disconnect");
+                return engine::Future<void>::value();
+              });
           scope->route = route;
           return scope;
         },
@@ -62,6 +67,7 @@ struct LeaveFixture : ::testing::Test {
   LeaveGameScopeState& scope() { return *t.find(find::byKey("game")).findAncestorState<LeaveGameScopeState>(); }
   engine::Future<void> save() {
     ++persists;
+    steps.push_back("persist");
     if (saveThrows) return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("disk full")));
     if (saveGate) return saveGate->future();
     return engine::Future<void>::value();
@@ -80,6 +86,14 @@ TEST_F(LeaveFixture, TwoExitTapsLeaveOnce) {
   EXPECT_FALSE(t.exists(find::byKey("game")));
   EXPECT_TRUE(popped.has_value());
   EXPECT_EQ(navigator().routes().size(), 1u);
+}
+
+// The auto-hunt stops before the save, so the save holds where the hunt
+// left the hero; the scope's going stops it once more.
+TEST_F(LeaveFixture, TheAutoHuntStopsBeforeTheSave) {
+  scope().leave();
+  t.pumpAndSettle();
+  EXPECT_EQ(steps, (std::vector<std::string>{"stop", "persist", "disconnect", "stop"}));
 }
 
 TEST_F(LeaveFixture, ADialogAboveThePageIsPoppedFirst) {

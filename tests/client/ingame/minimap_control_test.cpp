@@ -18,6 +18,7 @@
 #include "platform/gfx/image.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 namespace find = engine::testing::find;
@@ -283,11 +284,9 @@ TEST(MinimapPartyMarkers, OnlyOtherMembersWithAPoseOnTheFloorGetADot) {
 
 TEST(MinimapPartyMarkers, TheLivePartyAndItsFiguresGiveTheDots) {
   ingametest::resetInGameStates();
-  socialIntentPorts().localActorId = [] { return std::string("me"); };
-  partyHudPorts().pose = [](const std::string& id) -> std::optional<PartyMemberPose> {
-    if (id == "ann") return PartyMemberPose{100, 9, 9};
-    return std::nullopt;
-  };
+  auto social = std::make_unique<socialtest::SocialRig>();
+  social->world.me = "me";
+  social->world.poses["ann"] = PartyMemberPose{100, 9, 9};
   PartyUpdatedEvent e;
   e.partyId = "p-1";
   e.leaderActorId = "me";
@@ -295,8 +294,8 @@ TEST(MinimapPartyMarkers, TheLivePartyAndItsFiguresGiveTheDots) {
   (void)partyState().applyUpdated(e);
   EXPECT_EQ(collectMinimapPartyMarkers(100), (std::vector<MinimapPartyMarker>{{"ann", "Ann", 9, 9, false}}));
   EXPECT_TRUE(collectMinimapPartyMarkers(101).empty());
-  partyHudPorts() = {};
-  socialIntentPorts() = {};
+  social.reset();
+  EXPECT_TRUE(collectMinimapPartyMarkers(100).empty()) << "no world: no dots";
   ingametest::resetInGameStates();
   EXPECT_TRUE(collectMinimapPartyMarkers(100).empty()) << "no party: no dots";
 }
@@ -334,13 +333,10 @@ namespace {
 // is open: the collapsed chip asks for no figure at all.
 TEST(HudMinimapControl, ThePartyIsPolledOnlyWhileTheMapIsOpen) {
   MinimapHost h;
-  int looks = 0;
-  socialIntentPorts().localActorId = [] { return std::string("me"); };
-  partyHudPorts().pose = [&looks](const std::string& id) -> std::optional<PartyMemberPose> {
-    ++looks;
-    if (id == "ann") return PartyMemberPose{100, 9, 9};
-    return std::nullopt;
-  };
+  socialtest::SocialRig social;
+  social.world.me = "me";
+  social.world.poses["ann"] = PartyMemberPose{100, 9, 9};
+  const int& looks = social.world.poseReads;
   PartyUpdatedEvent e;
   e.partyId = "p-1";
   e.leaderActorId = "me";
@@ -356,8 +352,6 @@ TEST(HudMinimapControl, ThePartyIsPolledOnlyWhileTheMapIsOpen) {
   const int open = looks;
   h.t.pumpFor(engine::milliseconds(1000), engine::milliseconds(50));
   EXPECT_EQ(looks, open) << "collapsing stops the poll";
-  partyHudPorts() = {};
-  socialIntentPorts() = {};
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/protocol/event_quest.h"
+#include "client/ingame/night_reign_panel_recorder.h"
 
 using namespace vorthune;
 namespace find = engine::testing::find;
@@ -38,7 +39,6 @@ struct ReignHost {
     t.pump();
     s.reset();
     s.clock = nullptr;
-    nightReignPanelPorts() = {};
     ingametest::resetInGameStates();
   }
   void status(const std::string& phase, double seconds, std::vector<int64_t> perTier = {}) {
@@ -157,15 +157,12 @@ TEST(NightReignClient, RowActionsFollowBracketGoldPhaseAndPending) {
 TEST(NightReignPanel, EnlistGoesPendingOnlyAfterASendAndGivesUpAfterTenSeconds) {
   ReignHost h;
   const NightReignTier& two = *NightReignTier::of(2);
-  int sends = 0;
-  bool delivered = false;
-  auto& ports = nightReignPanelPorts();
-  ports.gold = [&two] { return two.feeGold; };
-  ports.rebirths = [] { return int64_t(25); };
-  ports.enlist = [&](int64_t) {
-    ++sends;
-    return delivered;
-  };
+  reigntest::NightReignPanelRecorder world;
+  world.heroGold = two.feeGold;
+  world.heroRebirths = 25;
+  bool& delivered = world.delivered;
+  delivered = false;
+  auto sends = [&world] { return world.enlisted.size(); };
   h.status("enlisting", 600);
   h.s.openPopup();
   h.t.mount(ui::stack({ui::positionedFill(nightReignPanel([&h] { h.s.closePopup(); }))},
@@ -175,16 +172,17 @@ TEST(NightReignPanel, EnlistGoesPendingOnlyAfterASendAndGivesUpAfterTenSeconds) 
 
   // No world took it: the rows stay usable.
   h.t.tap(find::byKey("night-reign-enlist-2"));
-  EXPECT_EQ(sends, 1);
+  EXPECT_EQ(sends(), 1u);
+  EXPECT_EQ(world.enlisted, std::vector<int64_t>{2});
   EXPECT_FALSE(h.s.pending());
   delivered = true;
   h.t.pump();
   h.t.tap(find::byKey("night-reign-enlist-2"));
-  EXPECT_EQ(sends, 2);
+  EXPECT_EQ(sends(), 2u);
   EXPECT_TRUE(h.s.pending());
   h.t.pump();
   h.t.tap(find::byKey("night-reign-enlist-2"));
-  EXPECT_EQ(sends, 2);  // disabled while it waits
+  EXPECT_EQ(sends(), 2u);  // disabled while it waits
   h.now += NightReignState::kPendingGiveUpSeconds;
   EXPECT_FALSE(h.s.pending());
 

@@ -44,6 +44,7 @@
 #include "components/ui/inspect/player_inspect.h"
 #include "components/ui/overlay_frame.h"
 #include "platform/ui/ui_root.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -140,8 +141,8 @@ TEST(OverlayScreens, CardsThatOpenTogetherTakeTurns) {
 // while both show, and the inspected player stays open beneath.
 TEST(OverlayScreens, AQuestRewardCoversAnOpenInspectPanel) {
   ingametest::resetInGameStates();
-  socialIntentPorts() = {};
-  socialIntentPorts().localActorId = [] { return std::string("chr-a"); };
+  auto social = std::make_unique<socialtest::SocialRig>();
+  social->world.me = "chr-a";
   int saves = 0;
   celebrationPersist() = [&saves] {
     ++saves;
@@ -171,7 +172,7 @@ TEST(OverlayScreens, AQuestRewardCoversAnOpenInspectPanel) {
   t.pump();
   playerInspectState().close();
   celebrationPersist() = nullptr;
-  socialIntentPorts() = {};
+  social.reset();
   ingametest::resetInGameStates();
 }
 

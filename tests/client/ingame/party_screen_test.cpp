@@ -19,6 +19,7 @@
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "utils/compact_number.h"
 #include "world_screen.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -30,6 +31,7 @@ struct PartyScreen {
   Tester t{engine::ui::Size{1280, 720}};
   shelltest::FreshSettings settings;
   std::vector<SimIntentPtr> sent;
+  std::optional<socialtest::SocialRig> social;
 
   PartyScreen() {
     ingametest::resetInGameStates();
@@ -37,17 +39,15 @@ struct PartyScreen {
     equipmentStateManager().setHudCharacter(LocalCharacterView{});
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
-    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
-    partyHudPorts().stats = [](const std::string& id) {
-      return id == "local" ? PartyMemberStats{14, 180, 200, 12} : PartyMemberStats{9, 30, 120, 0};
-    };
+    social.emplace(&sent);
+    social->world.stats["local"] = PartyMemberStats{14, 180, 200, 12};
+    social->world.others = PartyMemberStats{9, 30, 120, 0};
   }
   ~PartyScreen() {
     t.mount(engine::ui::sizedBox(1, 1));
     t.pump();
     ingametest::resetInGameStates();
-    socialIntentPorts() = {};
-    partyHudPorts() = {};
+    social.reset();
   }
   std::string shot(const char* name) { return ingametest::screenshotToBuild(t, name); }
 };
@@ -120,9 +120,8 @@ TEST(PartyScreen, EachMembersShieldShowsAsAStripOverItsHealth) {
   applyPartySocialEvent(joined);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    partyHudPorts().stats = [&c](const std::string& id) {
-      return id == "local" ? PartyMemberStats{14, 180, 200, 0} : c.stats;
-    };
+    s.social->world.stats["local"] = PartyMemberStats{14, 180, 200, 0};
+    s.social->world.others = c.stats;
     // The HUD's refresh notices the new numbers within its 200 ms.
     s.t.pumpFor(engine::milliseconds(250));
     ASSERT_TRUE(s.t.exists(find::byKey("party-health-chr-b")));

@@ -8,6 +8,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/focus.h"
 #include "platform/ui/layout.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -83,8 +84,8 @@ TEST_F(PanelFixture, CloseAnyOverlayWalksTheCloseOrder) {
 }
 
 TEST_F(PanelFixture, TradeClosedByEscapeCancelsItClosedByItsStateDoesNot) {
-  std::vector<SimIntentPtr> sent;
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  socialtest::SocialRig social;
+  std::vector<SimIntentPtr>& sent = social.sent;
   playerTradeState().applyOpened(TradeOpenedEvent{.actorId = "local", .partnerName = "Ann"});
   ASSERT_TRUE(m->isOpen(GamePanel::playerTrade));
   EXPECT_TRUE(m->closeAnyOverlay());
@@ -97,7 +98,6 @@ TEST_F(PanelFixture, TradeClosedByEscapeCancelsItClosedByItsStateDoesNot) {
             "Trade cancelled.");
   EXPECT_FALSE(m->isOpen(GamePanel::playerTrade));
   EXPECT_EQ(sent.size(), 1u);
-  socialIntentPorts() = {};
 }
 
 TEST_F(PanelFixture, NpcShopOpensBehindTheCharacterPanelOnItsBuyPane) {

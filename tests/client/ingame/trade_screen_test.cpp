@@ -20,6 +20,7 @@
 #include "components/ui/trade/player_trade.h"
 #include "ingame_test_support.h"
 #include "sim/protocol/intent_trade.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -42,6 +43,7 @@ struct TradeScreen : items_test::ItemCatalogueFixture, items_test::OpenFloorFixt
   shelltest::FreshSettings settings;
   TradeHero hero;
   std::vector<SimIntentPtr> sent;
+  std::optional<socialtest::SocialRig> social;
   std::vector<StoryChoiceIntent> choices;
   std::shared_ptr<shop_test::TradeRecorder> desk = std::make_shared<shop_test::TradeRecorder>();
 
@@ -55,8 +57,8 @@ struct TradeScreen : items_test::ItemCatalogueFixture, items_test::OpenFloorFixt
     equipmentStateManager().setHudCharacter(LocalCharacterView{});
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
-    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
-    socialIntentPorts().connected = [] { return true; };
+    social.emplace(&sent);
+    social->world.online = true;
     desk->onSubmit = [this](const SimIntentPtr& i) {
       if (const auto* c = intentAs<StoryChoiceIntent>(*i)) choices.push_back(*c);
     };
@@ -67,7 +69,7 @@ struct TradeScreen : items_test::ItemCatalogueFixture, items_test::OpenFloorFixt
     t.pump();
     equipmentStateManager().clear();
     ingametest::resetInGameStates();
-    socialIntentPorts() = {};
+    social.reset();
   }
   void bag(std::vector<ItemPtr> items) {
     hero.bag.items = std::move(items);

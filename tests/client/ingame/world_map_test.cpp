@@ -26,6 +26,7 @@
 #include "platform/gfx/image.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 namespace find = engine::testing::find;
@@ -311,11 +312,9 @@ TEST(WorldMapScreen, TheWheelZoomsADragPansAndATapStillFindsItsTile) {
 
 TEST(WorldMapScreen, APartyMemberOnTheShownFloorIsAMintDotWithItsPlate) {
   MapHost h;
-  socialIntentPorts().localActorId = [] { return std::string("me"); };
-  partyHudPorts().pose = [](const std::string& id) -> std::optional<PartyMemberPose> {
-    if (id == "ann") return PartyMemberPose{100, 50, 25};
-    return std::nullopt;
-  };
+  socialtest::SocialRig social;
+  social.world.me = "me";
+  social.world.poses["ann"] = PartyMemberPose{100, 50, 25};
   PartyUpdatedEvent e;
   e.partyId = "p-1";
   e.leaderActorId = "ann";
@@ -329,8 +328,6 @@ TEST(WorldMapScreen, APartyMemberOnTheShownFloorIsAMintDotWithItsPlate) {
   const int x = int(map.left + map.width() * 50.5 / 100), y = int(map.top + map.height() * 25.5 / 50);
   EXPECT_EQ(shot.pixel(x, y), engine::gfx::Color(0xFF5EE6A8));
   ingametest::screenshotToBuild(h.t, "world_map_party_dot.png");
-  partyHudPorts() = {};
-  socialIntentPorts() = {};
 }
 
 TEST(WorldMapScreen, AnotherFloorShowsWhereTheHeroIsAndAFloorWithoutAPictureSaysSo) {

@@ -21,6 +21,7 @@
 #include "core/spell_ids.h"
 #include "sim/imports/fake_assets.h"
 #include "sim/protocol/event_presence.h"
+#include "client/social/social_world_recorder.h"
 
 namespace vorthune::repltest {
 namespace {
@@ -236,20 +237,20 @@ TEST_F(ProxyTest, StealthHidesTheBodyAndTheNamePlate) {
 // an empty or unknown one; the local id shows only its own guild's.
 TEST_F(ProxyTest, TheNamePlateWearsTheGuildTagTheGuildStateKnows) {
   GuildState& g = guildState();
-  socialIntentPorts().localActorId = [] { return std::string("b-1"); };
+  socialtest::SocialRig social;
+  social.world.me = "b-1";
   g.tags = {{"b-1", "OLD"}, {"b-2", "AB1"}, {"b-3", ""}};
   EXPECT_EQ(proxy->nameplateGuildTag(), std::nullopt) << "the local id outside a guild";
   GuildView mine;
   mine.tag = "ME1";
   g.guild = mine;
   EXPECT_EQ(proxy->nameplateGuildTag(), "ME1");
-  socialIntentPorts().localActorId = [] { return std::string("chr-me"); };
+  social.world.me = "chr-me";
   EXPECT_EQ(proxy->nameplateGuildTag(), "OLD");
   for (const auto& [id, tag] : std::vector<std::pair<std::string, std::optional<std::string>>>{
            {"b-2", "AB1"}, {"b-3", std::nullopt}, {"b-9", std::nullopt}})
     EXPECT_EQ(NetPlayerProxy("X", id, nullptr).nameplateGuildTag(), tag) << id;
   g.reset();
-  socialIntentPorts() = {};
 }
 
 // The rebirth emblem over a name is part of the plate's box: a plate placed

@@ -15,6 +15,8 @@
 #include "sim/protocol/intent_social.h"
 #include "sim/protocol/intent_trade.h"
 #include "platform/ui/layout.h"
+#include "client/social/social_world_recorder.h"
+#include "client/social/friend_doors_fake.h"
 
 namespace vorthune {
 namespace {
@@ -62,11 +64,9 @@ TEST(PlayerCard, AttackFollowInviteAndInspectAreOfferedAndEachCloses) {
 
 TEST(PlayerCard, TradeTeleportAndInspectRowsHandTheirWorkOn) {
   Tester t({1280, 720});
-  std::vector<SimIntentPtr> sent;
-  bool online = false, walking = false;
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  socialIntentPorts().connected = [&] { return online; };
-  playerInspectState().viewerMoving = [&] { return walking; };
+  socialtest::SocialRig social;
+  std::vector<SimIntentPtr>& sent = social.sent;
+  bool &online = social.world.online, &walking = social.world.moving;
   t.mount(playerActionCard());
   auto open = [&](const std::string& id) {
     PlayerActionTarget target;
@@ -125,8 +125,6 @@ TEST(PlayerCard, TradeTeleportAndInspectRowsHandTheirWorkOn) {
   t.pump();
   resetPartySocialStates();
   playerTradeState().reset();
-  playerInspectState().viewerMoving = nullptr;
-  socialIntentPorts() = {};
 }
 
 void openCardFor(Tester& t, const std::string& id, const std::string& name) {
@@ -144,13 +142,8 @@ SocialFriend mmoFriend(std::string id, std::string name) {
 TEST(PlayerCard, FriendRowRemovesAddsOrOnlyShowsAPendingRequest) {
   Tester t({1280, 720});
   FriendSocialService& service = friendSocialService();
-  const FriendSocialPorts saved = service.ports();
-  std::vector<std::pair<std::string, SimSession::SocialTarget>> sent;
-  service.ports().connected = [] { return true; };
-  service.ports().sendSocial = [&](std::string action, std::string, SimSession::SocialTarget target) {
-    sent.emplace_back(action, target);
-    return engine::Future<std::optional<std::string>>::value(std::optional<std::string>());
-  };
+  socialtest::BoundFriendDoors friends;
+  const std::vector<socialtest::FakeFriendDoors::Sent>& sent = friends.doors.sent;
   service.social = {};
   service.social.friends = {mmoFriend("acc-bryn", "Bryn")};
   FriendRequest pending;
@@ -189,8 +182,8 @@ TEST(PlayerCard, FriendRowRemovesAddsOrOnlyShowsAPendingRequest) {
   t.tap(find::byKey("player-card-friend"));
   t.pump();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].first, "send");
-  EXPECT_EQ(sent[0].second.targetActorId, "b-4");
+  EXPECT_EQ(sent[0].action, "send");
+  EXPECT_EQ(sent[0].target.targetActorId, "b-4");
   EXPECT_EQ(gameBannerState().message(), "Friend request sent to Eli");
   EXPECT_FALSE(t.exists(find::byKey("player-card")));
 
@@ -198,12 +191,12 @@ TEST(PlayerCard, FriendRowRemovesAddsOrOnlyShowsAPendingRequest) {
   t.tap(find::byKey("player-card-friend"));
   t.pump();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].first, "remove");
-  EXPECT_EQ(sent[1].second.targetAccountId, "acc-bryn");
+  EXPECT_EQ(sent[1].action, "remove");
+  EXPECT_EQ(sent[1].target.targetAccountId, "acc-bryn");
   EXPECT_EQ(gameBannerState().message(), "Removed bryn from Friends");
 
   // The service's refusal is the banner.
-  service.ports().connected = [] { return false; };
+  friends.doors.online = false;
   openCardFor(t, "b-4", "Eli");
   t.tap(find::byKey("player-card-friend"));
   t.pump();
@@ -211,7 +204,6 @@ TEST(PlayerCard, FriendRowRemovesAddsOrOnlyShowsAPendingRequest) {
 
   t.mount(engine::ui::sizedBox(1, 1));
   t.pump();
-  service.ports() = saved;
   service.social = {};
   service.message.reset();
   service.notice.reset();
@@ -219,11 +211,11 @@ TEST(PlayerCard, FriendRowRemovesAddsOrOnlyShowsAPendingRequest) {
 
 TEST(PlayerCard, GuildInviteOnlineForLeadersAndOfficersToUntaggedPlayers) {
   Tester t({1280, 720});
-  std::vector<SimIntentPtr> sent;
-  bool online = true;
-  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
-  socialIntentPorts().connected = [&] { return online; };
-  socialIntentPorts().localActorId = [] { return std::string("chr-me"); };
+  socialtest::SocialRig social;
+  std::vector<SimIntentPtr>& sent = social.sent;
+  bool& online = social.world.online;
+  online = true;
+  social.world.me = "chr-me";
   GuildState& g = guildState();
   auto guildAs = [&](GuildRole role) {
     GuildView v;
@@ -276,7 +268,6 @@ TEST(PlayerCard, GuildInviteOnlineForLeadersAndOfficersToUntaggedPlayers) {
   t.mount(engine::ui::sizedBox(1, 1));
   t.pump();
   g.reset();
-  socialIntentPorts() = {};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <boost/json.hpp>
 #include <filesystem>
 
+#include "client/social/friend_doors_fake.h"
 #include "components/ui/social/friend_social_service.h"
 #include "platform/runtime/executor.h"
 #include "platform/store/preferences.h"
@@ -17,24 +18,19 @@ namespace fs = std::filesystem;
 
 namespace friend_social_service_test {
 
-struct Sent {
-  std::string action, clientRequestId;
-  SimSession::SocialTarget target;
-};
-
 struct FriendServiceFixture : ::testing::Test {
   engine::VirtualExecutor ex;
   fs::path dir;
   std::unique_ptr<engine::Preferences> prefs;
   std::unique_ptr<FriendsRepository> repo;
   std::unique_ptr<FriendSocialService> service;
-  bool online = true;
-  std::optional<std::string> serverAnswer;  // the error the server gives, none: done
-  std::optional<std::string> relayAnswer;
-  FriendAddResult addAnswer;
-  std::vector<Sent> sent;
-  std::vector<std::pair<bool, std::string>> relayAnswers;
-  int ids = 0;
+  socialtest::FakeFriendDoors doors;
+  bool& online = doors.online;
+  std::optional<std::string>& serverAnswer = doors.serverAnswer;  // the error the server gives, none: done
+  std::optional<std::string>& relayAnswer = doors.relayAnswer;
+  FriendAddResult& addAnswer = doors.addAnswer;
+  std::vector<socialtest::FakeFriendDoors::Sent>& sent = doors.sent;
+  std::vector<std::pair<bool, std::string>>& relayAnswers = doors.relayAnswers;
 
   void SetUp() override {
     char pattern[] = "/tmp/vorthune-friend-service-XXXXXX";
@@ -43,21 +39,7 @@ struct FriendServiceFixture : ::testing::Test {
     size_t letter = 0;
     repo = std::make_unique<FriendsRepository>(*prefs, [letter]() mutable { return letter++; },
                                                [] { return int64_t(7); });
-    FriendSocialPorts p;
-    p.connected = [this] { return online; };
-    p.sendSocial = [this](std::string action, std::string id, SimSession::SocialTarget target) {
-      sent.push_back({action, id, target});
-      return engine::Future<std::optional<std::string>>::value(serverAnswer);
-    };
-    p.respondRelay = [this](bool accept, std::string requestId) {
-      relayAnswers.emplace_back(accept, requestId);
-      return engine::Future<std::optional<std::string>>::value(relayAnswer);
-    };
-    p.addByCode = [this](std::string, std::string, std::string) {
-      return engine::Future<FriendAddResult>::value(addAnswer);
-    };
-    p.newClientRequestId = [this] { return "c" + std::to_string(ids++); };
-    service = std::make_unique<FriendSocialService>(*repo, std::move(p));
+    service = std::make_unique<FriendSocialService>(*repo, doors);
   }
   void TearDown() override {
     service.reset();

@@ -19,6 +19,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/protocol/event_quest.h"
+#include "client/ingame/night_reign_panel_recorder.h"
 
 using namespace vorthune;
 namespace fs = std::filesystem;
@@ -232,9 +233,8 @@ TEST(GlobalEventsTab, MuteShowAndOpenActOnTheComingOccurrence) {
 // the window and the fee of the player's own bracket; a run on drops it.
 TEST(GlobalEventsTab, TheRowTellsWhatEnlistingNeeds) {
   EventsHost h;
-  auto& ports = nightReignPanelPorts();
-  int64_t rebirths = 0;
-  ports.rebirths = [&rebirths] { return rebirths; };
+  reigntest::NightReignPanelRecorder world;
+  int64_t& rebirths = world.heroRebirths;
   h.t.mount(globalEventsView([] {}, false));
   struct Case {
     int64_t rebirths;
@@ -254,7 +254,6 @@ TEST(GlobalEventsTab, TheRowTellsWhatEnlistingNeeds) {
   h.s.applyRun({1, 6, 20, 300, false});
   h.t.pump();
   EXPECT_FALSE(h.t.exists(find::byKey("global-events-night-reign-needs")));
-  ports.rebirths = nullptr;
 }
 
 TEST(GlobalEventsTab, AMutedOccurrenceLeavesTheHudSilentAndTheNextOneShows) {

@@ -11,29 +11,28 @@
 #include "components/ui/guild/guild_state.h"
 #include "components/ui/party/party_states.h"
 #include "sim/protocol/intent_social.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 
 namespace {
 
 struct GuildRig {
-  std::vector<SimIntentPtr> sent;
-  std::string me = "chr-a";
+  socialtest::SocialRig social;
+  std::vector<SimIntentPtr>& sent = social.sent;
+  std::string& me = social.world.me;
   int64_t micros = 1'800'000'000'000'000;
   GuildState& g = guildState();
 
   GuildRig() {
-    socialIntentPorts() = {};
+    me = "chr-a";
     resetPartySocialStates();
     g.requestCounter = 0;
     g.clockMicros = [this] { return micros; };
-    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
-    socialIntentPorts().localActorId = [this] { return me; };
   }
   ~GuildRig() {
     resetPartySocialStates();
     g.clockMicros = nullptr;
-    socialIntentPorts() = {};
   }
   template <class I>
   const I* last() const {
@@ -121,7 +120,7 @@ TEST(GuildStateRequests, IdsNeverRepeatAndNothingIsSentWithoutAWorld) {
   EXPECT_EQ(first->actorId, "chr-a");
 
   // Before the world loads a request is dropped without a trace.
-  socialIntentPorts().submit = nullptr;
+  socialIntentPorts().runtime = nullptr;
   rig.g.leave();
   EXPECT_EQ(rig.g.requestCounter, 2);
 }

@@ -9,27 +9,24 @@ using namespace vorthune;
 namespace leaderboard_service_test {
 
 // Both boards answer when the test completes them, in any order.
-struct ServiceFixture : ::testing::Test {
+struct ServiceFixture : ::testing::Test, LeaderboardBoards {
   engine::VirtualExecutor ex;
-  bool signedIn = true;
+  bool online = true;
   std::vector<LeaderboardQuery> asked;
   std::vector<engine::Completer<std::vector<LeaderboardEntry>>> global;
   std::vector<engine::Completer<std::vector<LeaderboardCandidate>>> device;
-  LeaderboardService::Deps deps() {
-    LeaderboardService::Deps d;
-    d.fetchGlobal = [this](LeaderboardQuery q) {
-      asked.push_back(q);
-      global.emplace_back();
-      return global.back().future();
-    };
-    d.loadDeviceCandidates = [this] {
-      device.emplace_back();
-      return device.back().future();
-    };
-    d.signedIn = [this] { return signedIn; };
-    d.nowUtcMicros = [] { return int64_t(0); };
-    return d;
+  bool signedIn() const override { return online; }
+  engine::Future<std::vector<LeaderboardEntry>> fetchGlobal(LeaderboardQuery q) override {
+    asked.push_back(q);
+    global.emplace_back();
+    return global.back().future();
   }
+  engine::Future<std::vector<LeaderboardCandidate>> loadDeviceCandidates() override {
+    device.emplace_back();
+    return device.back().future();
+  }
+  int64_t nowUtcMicros() const override { return 0; }
+  LeaderboardBoards& boards() { return *this; }
   static std::vector<LeaderboardEntry> rows(std::initializer_list<const char*> names) {
     std::vector<LeaderboardEntry> out;
     for (const char* n : names) out.push_back(LeaderboardEntry{.rank = int64_t(out.size()) + 1, .name = n});
@@ -38,7 +35,7 @@ struct ServiceFixture : ::testing::Test {
 };
 
 TEST_F(ServiceFixture, OnlyTheNewestLoadIsKept) {
-  LeaderboardService s(LeaderboardSource::global, deps());
+  LeaderboardService s(LeaderboardSource::global, boards());
   s.refresh();
   EXPECT_TRUE(s.loading());
   s.setSource(LeaderboardSource::device);
@@ -56,7 +53,7 @@ TEST_F(ServiceFixture, OnlyTheNewestLoadIsKept) {
 }
 
 TEST_F(ServiceFixture, QueriesReloadOnlyWhenTheBoardChanges) {
-  LeaderboardService s(LeaderboardSource::global, deps());
+  LeaderboardService s(LeaderboardSource::global, boards());
   s.refresh();
   s.setCategory(LeaderboardCategory::level);  // the board already shown
   EXPECT_EQ(s.loadSeq(), 1);
@@ -69,12 +66,12 @@ TEST_F(ServiceFixture, QueriesReloadOnlyWhenTheBoardChanges) {
 }
 
 TEST_F(ServiceFixture, SignInErrorsAndTheDeviceBoard) {
-  signedIn = false;
-  LeaderboardService s(LeaderboardSource::global, deps());
+  online = false;
+  LeaderboardService s(LeaderboardSource::global, boards());
   s.refresh();
   EXPECT_TRUE(global.empty());  // nobody is asked
   EXPECT_TRUE(s.needsSignIn());
-  signedIn = true;
+  online = true;
   s.refresh();
   global.back().completeError(std::make_exception_ptr(AccountClientException("Too many attempts.")));
   ex.runUntilIdle();

@@ -13,6 +13,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/protocol/intent_social.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -22,24 +23,15 @@ namespace {
 
 struct HudRig {
   Tester t{engine::ui::Size{1280, 720}};
-  std::vector<SimIntentPtr> sent;
-  std::map<std::string, PartyMemberStats> stats;
-  bool healer = false;
-  int statsReads = 0;
+  socialtest::SocialRig social;
+  std::vector<SimIntentPtr>& sent = social.sent;
+  std::map<std::string, PartyMemberStats>& stats = social.world.stats;
+  bool& healer = social.world.healer;
 
   explicit HudRig(engine::ui::V view) {
-    socialIntentPorts() = {};
-    partyHudPorts() = {};
     resetPartySocialStates();
     friendHealPin().unpin();
-    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
-    socialIntentPorts().localActorId = [] { return std::string("chr-a"); };
-    partyHudPorts().stats = [this](const std::string& id) {
-      ++statsReads;
-      auto it = stats.find(id);
-      return it == stats.end() ? PartyMemberStats{} : it->second;
-    };
-    partyHudPorts().canPinFriendHeal = [this] { return healer; };
+    social.world.me = "chr-a";
     t.mount(std::move(view));
     t.pump();
   }
@@ -47,8 +39,6 @@ struct HudRig {
     t.mount(engine::ui::sizedBox(1, 1));
     t.pump();
     resetPartySocialStates();
-    socialIntentPorts() = {};
-    partyHudPorts() = {};
   }
   void party(std::vector<std::string> ids, std::string leader) {
     PartyUpdatedEvent e;

@@ -11,6 +11,7 @@
 #include "components/ui/party/party_states.h"
 #include "platform/runtime/executor.h"
 #include "sim/protocol/intent_social.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 
@@ -19,20 +20,16 @@ namespace {
 // Captures every intent the states send, as the player with `me`.
 struct SocialRig {
   engine::VirtualExecutor ex;
-  std::vector<SimIntentPtr> sent;
-  std::string me = "chr-a";
+  socialtest::SocialRig bound;
+  std::vector<SimIntentPtr>& sent = bound.sent;
+  std::string& me = bound.world.me;
 
   SocialRig() {
-    socialIntentPorts() = {};
+    me = "chr-a";
     resetPartySocialStates();
     friendHealPin().unpin();
-    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
-    socialIntentPorts().localActorId = [this] { return me; };
   }
-  ~SocialRig() {
-    resetPartySocialStates();
-    socialIntentPorts() = {};
-  }
+  ~SocialRig() { resetPartySocialStates(); }
   template <class I>
   const I* last() const {
     return sent.empty() ? nullptr : intentAs<I>(*sent.back());

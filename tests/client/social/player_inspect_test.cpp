@@ -12,6 +12,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/protocol/intent_social.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -20,26 +21,22 @@ namespace find = engine::testing::find;
 namespace {
 
 struct InspectRig {
-  std::vector<SimIntentPtr> sent;
+  socialtest::SocialRig social;
+  std::vector<SimIntentPtr>& sent = social.sent;
   std::vector<std::string> banners;
-  bool inCombat = false, moving = false;
+  bool& inCombat = social.world.inCombat;
+  bool& moving = social.world.moving;
 
   InspectRig() {
-    socialIntentPorts() = {};
-    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
-    socialIntentPorts().localActorId = [] { return std::string("chr-a"); };
+    social.world.me = "chr-a";
     PlayerInspectState& s = playerInspectState();
     s.close();
-    s.viewerInCombat = [this] { return inCombat; };
-    s.viewerMoving = [this] { return moving; };
     s.banner = [this](const std::string& text) { banners.push_back(text); };
   }
   ~InspectRig() {
     PlayerInspectState& s = playerInspectState();
     s.close();
-    s.viewerInCombat = s.viewerMoving = nullptr;
     s.banner = nullptr;
-    socialIntentPorts() = {};
   }
 };
 

@@ -15,6 +15,7 @@
 #include "components/ui/trade/player_trade_panel.h"
 #include "platform/testing/tester.h"
 #include "sim/protocol/intent_trade.h"
+#include "client/social/social_world_recorder.h"
 
 namespace vorthune::player_trade_test {
 namespace {
@@ -35,20 +36,22 @@ struct TradeFixture : ::testing::Test, ItemCatalogueFixture, OpenFloorFixture {
   engine::testing::Tester t;
   TradeHero hero;
   std::vector<SimIntentPtr> sent;
-  bool online = true;
+  std::optional<socialtest::SocialRig> social;
+  bool* online = nullptr;
   int notified = 0;
   engine::ui::Subscription sub;
 
   TradeFixture() {
     ingametest::resetInGameStates();
-    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
-    socialIntentPorts().connected = [this] { return online; };
+    social.emplace(&sent);
+    online = &social->world.online;
+    *online = true;
     sub = engine::ui::Subscription(&playerTradeState(), [this] { ++notified; });
   }
   ~TradeFixture() override {
     sub = {};
     equipmentStateManager().clear();
-    socialIntentPorts() = {};
+    social.reset();
     ingametest::resetInGameStates();
   }
   void bindHero(int64_t capacity, std::vector<ItemPtr> items, int64_t gold) {
@@ -191,13 +194,13 @@ TEST_F(TradeFixture, ErrorTextsPreferTheServersMessage) {
 
 TEST_F(TradeFixture, RequestsNeedAConnectionAndAnswersFollowTheInvite) {
   PlayerTradeState& s = playerTradeState();
-  online = false;
+  *online = false;
   s.requestTrade("vp-2");
   EXPECT_TRUE(sent.empty());
   EXPECT_EQ(gameBannerState().message(), "Player trading requires an online connection.");
   EXPECT_FALSE(s.outgoingRequest());
 
-  online = true;
+  *online = true;
   s.requestTrade("vp-2");
   EXPECT_EQ(last<RequestTradeIntent>().targetActorId, "vp-2");
   EXPECT_EQ(last<RequestTradeIntent>().actorId, "local");

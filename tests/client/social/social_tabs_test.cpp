@@ -9,6 +9,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/scroll.h"
 #include "sim/protocol/intent_social.h"
+#include "client/social/social_world_recorder.h"
 
 using namespace vorthune;
 namespace find = engine::testing::find;
@@ -17,15 +18,12 @@ namespace {
 
 struct PageRig {
   GuildState& g = guildState();
+  socialtest::SocialRig social;
   PageRig() {
-    socialIntentPorts() = {};
-    socialIntentPorts().localActorId = [] { return std::string("chr-me"); };
+    social.world.me = "chr-me";
     g.reset();
   }
-  ~PageRig() {
-    g.reset();
-    socialIntentPorts() = {};
-  }
+  ~PageRig() { g.reset(); }
   void guildWith(std::vector<GuildMemberView> members, int64_t slots = 10) {
     GuildView v;
     v.id = "g1";
@@ -166,9 +164,8 @@ namespace {
 
 struct GuildTabHost : PageRig {
   engine::testing::Tester t{engine::ui::Size{1280, 2400}};
-  std::vector<SimIntentPtr> sent;
+  std::vector<SimIntentPtr>& sent = social.sent;
   GuildTabHost() {
-    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
     g.clockMicros = [] { return int64_t(1000) * 1000; };
   }
   ~GuildTabHost() {

@@ -2,7 +2,6 @@
 
 #include "audio/game_sfx.h"
 #include "core/ascii_text.h"
-#include "net/account/account_session.h"
 #include "components/ui/chat/chat_state.h"
 
 namespace vorthune {
@@ -12,28 +11,12 @@ ChatSafetyPorts& chatSafetyPorts() {
   return ports;
 }
 
-ChatSafetyPorts chatSafetyPortsOn(AccountSession* account, std::function<engine::Future<bool>()> askTerms) {
-  ChatSafetyPorts p;
-  p.signedIn = [account] { return account && account->isSignedIn(); };
-  p.termsAccepted = [account] { return account && account->chatTermsAccepted; };
-  p.askTerms = std::move(askTerms);
-  if (!account) return p;
-  p.acceptTerms = [account] { return account->acceptChatTerms(); };
-  p.report = [account](std::string channel, std::string name, std::string text) {
-    return account->reportChat(std::move(channel), std::move(name), std::move(text));
-  };
-  p.block = [account](std::string name) { return account->blockCharacter(std::move(name)); };
-  p.explainAdminRefusal = [account] { return account->explainAdminRefusal(); };
-  p.ensureAdminRoleLoaded = [account] { return account->ensureAdminRoleLoaded(); };
-  return p;
-}
-
 engine::Future<void> answerAdminRefusal(ChatState& chat) {
-  const ChatSafetyPorts p = chatSafetyPorts();
-  if (!p.explainAdminRefusal) co_return;
+  ChatSafetyAccount* account = chatSafetyPorts().account;
+  if (!account) co_return;
   std::string why;
   try {
-    why = co_await p.explainAdminRefusal();
+    why = co_await account->explainAdminRefusal();
   } catch (const std::exception&) {
     co_return;  // the refusal's own line stands alone
   }
@@ -41,14 +24,12 @@ engine::Future<void> answerAdminRefusal(ChatState& chat) {
 }
 
 engine::Future<bool> ensureChatTerms() {
-  const ChatSafetyPorts p = chatSafetyPorts();
-  if (!p.signedIn || !p.signedIn() || (p.termsAccepted && p.termsAccepted())) co_return true;
-  if (!p.askTerms) co_return false;
-  const bool agreed = co_await p.askTerms();
+  ChatSafetyAccount* account = chatSafetyPorts().account;
+  if (!account || !account->signedIn() || account->termsAccepted()) co_return true;
+  const bool agreed = co_await account->askTerms();
   if (!agreed) co_return false;
   try {
-    if (!p.acceptTerms) throw std::runtime_error("no account client");
-    co_await p.acceptTerms();
+    co_await account->acceptTerms();
   } catch (const std::exception&) {
     chatState().addSystem("Could not save chat rules. Try again.");
     co_return false;
@@ -72,20 +53,18 @@ std::optional<std::string> chatReportableName(const ChatMessage& line) {
 }
 
 engine::Future<void> applyChatSafetyAction(ChatMessage line, std::string name, ChatSafetyAction action) {
-  const ChatSafetyPorts p = chatSafetyPorts();
-  if (!p.signedIn || !p.signedIn()) {
+  ChatSafetyAccount* account = chatSafetyPorts().account;
+  if (!account || !account->signedIn()) {
     chatState().addSystem("Log in to report or block a player.");
     co_return;
   }
   std::optional<std::string> done;
   try {
     if (action == ChatSafetyAction::report) {
-      if (!p.report) throw std::runtime_error("no account client");
-      co_await p.report(std::string(chatChannelName(line.channel)), name, line.text);
+      co_await account->report(std::string(chatChannelName(line.channel)), name, line.text);
       done = "Report sent.";
     } else {
-      if (!p.block) throw std::runtime_error("no account client");
-      co_await p.block(name);
+      co_await account->block(name);
       done = "Blocked " + name + ".";
     }
   } catch (const std::exception&) {

@@ -3,7 +3,6 @@
 // rules before the first line goes out, and reporting a line or blocking its
 // sender. Signed out, lines go without the rules and reports are refused
 // with a line in the log; every outcome is told as a system line.
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,27 +11,32 @@
 
 namespace vorthune {
 
-class AccountSession;
-
-struct ChatSafetyPorts {
-  std::function<bool()> signedIn;
-  std::function<bool()> termsAccepted;
+// The account as the chat sees it; the game screen answers it over its
+// account session (none: signed out) and the rules dialog.
+class ChatSafetyAccount {
+ public:
+  virtual ~ChatSafetyAccount() = default;
+  virtual bool signedIn() const = 0;
+  virtual bool termsAccepted() const = 0;
   // The chat rules dialog: true when the player agreed.
-  std::function<engine::Future<bool>()> askTerms;
-  std::function<engine::Future<void>()> acceptTerms;
-  std::function<engine::Future<void>(std::string channel, std::string name, std::string text)> report;
-  std::function<engine::Future<void>(std::string name)> block;
+  virtual engine::Future<bool> askTerms() = 0;
+  // Asked only while signed in.
+  virtual engine::Future<void> acceptTerms() = 0;
+  virtual engine::Future<void> report(std::string channel, std::string name, std::string text) = 0;
+  virtual engine::Future<void> block(std::string name) = 0;
   // Why the account may not run an admin command; empty: no explanation.
-  std::function<engine::Future<std::string>()> explainAdminRefusal;
+  virtual engine::Future<std::string> explainAdminRefusal() = 0;
   // Loads the account's admin role before this client's own world runs a command.
-  std::function<engine::Future<void>()> ensureAdminRoleLoaded;
-  bool bound() const { return bool(signedIn); }
+  virtual engine::Future<void> ensureAdminRoleLoaded() = 0;
 };
-// Process-wide; the game screen binds it to its account session while it
-// is shown unless a test bound it first.
+
+// Process-wide; the game screen binds its account while it is shown unless
+// a test bound one first. None: signed out, no admin role to load.
+struct ChatSafetyPorts {
+  ChatSafetyAccount* account = nullptr;
+  bool bound() const { return account != nullptr; }
+};
 ChatSafetyPorts& chatSafetyPorts();
-// Over an account client (none: signed out) and a dialog.
-ChatSafetyPorts chatSafetyPortsOn(AccountSession* account, std::function<engine::Future<bool>()> askTerms);
 
 // True when the line may go: signed out, already accepted, or agreed now
 // (and the acceptance saved).

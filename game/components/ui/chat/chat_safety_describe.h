@@ -8,8 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(ChatSafetyPorts, (),
-                      (signedIn, termsAccepted, askTerms, acceptTerms, report, block, explainAdminRefusal,
-                       ensureAdminRoleLoaded))
+BOOST_DESCRIBE_STRUCT(ChatSafetyPorts, (), (account))
 
 }  // namespace vorthune

@@ -435,9 +435,10 @@ void ChatState::submitChatIntent(ChatChannelType channel, const std::string& tex
 }
 
 engine::Future<void> ChatState::sendAdminAfterRoleLoad(std::string line) {
-  if (const auto& load = chatSafetyPorts().ensureAdminRoleLoaded) {
+  ChatSafetyAccount* account = chatSafetyPorts().account;
+  if (account) {
     try {
-      co_await load();
+      co_await account->ensureAdminRoleLoaded();
     } catch (const std::exception&) {
       // Sent all the same: the world refuses a line of no admin.
     }
@@ -557,16 +558,9 @@ ChatState& chatState() {
   return slot.get();
 }
 
-// The HUD's banner and cards reach the chat through their port.
-HudChatPort& hudChatPort() {
-  static HudChatPort port = [] {
-    HudChatPort p;
-    p.changes = []() -> engine::ui::Listenable* { return &chatState(); };
-    p.privateNotice = [] { return chatState().privateNotice(); };
-    p.addSystemLine = [](const std::string& line) { chatState().addSystem(line); };
-    return p;
-  }();
-  return port;
-}
+// The HUD's banner and cards reach the chat through these.
+engine::ui::Listenable& hudChatChanges() { return chatState(); }
+std::optional<std::string> hudChatPrivateNotice() { return chatState().privateNotice(); }
+void hudChatAddSystemLine(const std::string& line) { chatState().addSystem(line); }
 
 }  // namespace vorthune

@@ -77,7 +77,7 @@ std::vector<GuildSummary> GuildState::rankedGuildList() const {
 
 void GuildState::submit(const std::shared_ptr<GuildIntent>& intent) {
   const SocialIntentPorts& ports = socialIntentPorts();
-  if (!ports.submit) return;  // no world yet
+  if (!ports.runtime) return;  // no world yet
   // The counter keeps two ids of one microsecond apart.
   intent->requestId = "g-" + std::to_string(nowMicros()) + "-" + std::to_string(requestCounter++);
   intent->actorId = ports.actorId();

@@ -65,34 +65,40 @@ TextEditingValue nicknameCharacters(const TextEditingValue& old, const TextEditi
   return next;
 }
 
-engine::Future<std::string> deviceFriendCode() {
-  engine::Preferences* prefs = co_await engine::Preferences::getInstance();
-  if (!prefs) co_return std::string();
-  DeviceFriendCodeStore store(*prefs);
-  co_return co_await store.myCode();
-}
-
-engine::Future<std::optional<std::string>> openProcessRoom(CoopRole role, std::string room, std::string name) {
-  // Presence and a room would be two relay connections for one player.
-  co_await presenceService().stop();
-  co_await netSession().relayUrlReady;
-  co_return co_await coopSession().openRoom(std::move(name), netSession().relayHost, role, std::move(room));
-}
-
-CoopSocialPorts defaultPorts() {
-  CoopSocialPorts p;
-  p.ownFriendCode = deviceFriendCode;
-  p.openRoom = openProcessRoom;
-  p.startPresence = [](std::string code, std::string name) -> engine::Future<void> {
+// The card over this process: the device's code, the process-wide co-op
+// session and presence, and the account's sign-in dialog.
+class ProcessCoopSocial final : public CoopSocialWorld {
+ public:
+  engine::Future<std::string> ownFriendCode() override {
+    engine::Preferences* prefs = co_await engine::Preferences::getInstance();
+    if (!prefs) co_return std::string();
+    DeviceFriendCodeStore store(*prefs);
+    co_return co_await store.myCode();
+  }
+  engine::Future<std::optional<std::string>> openRoom(CoopRole role, std::string room, std::string name) override {
+    // Presence and a room would be two relay connections for one player.
+    co_await presenceService().stop();
+    co_await netSession().relayUrlReady;
+    co_return co_await coopSession().openRoom(std::move(name), netSession().relayHost, role, std::move(room));
+  }
+  engine::Future<void> startPresence(std::string code, std::string name) override {
     if (presenceService().isConnected()) co_return;
     co_await netSession().relayUrlReady;
     co_await presenceService().start(std::move(code), std::move(name), netSession().relayHost);
-  };
-  p.presenceError = [] { return presenceService().lastError; };
-  p.presenceChanges = &presenceService();
-  p.ensureSignedIn = [](BuildContext& c) { return ensureAccountSignedIn(c); };
-  p.launch = [](BuildContext& c, CoopLaunchRequest request) { (void)LeaveGameScope::leave(c, std::any(request)); };
-  return p;
+  }
+  std::optional<std::string> presenceError() const override { return presenceService().lastError; }
+  Listenable& presenceChanges() override { return presenceService(); }
+  engine::Future<bool> ensureSignedIn(BuildContext& c) override { return ensureAccountSignedIn(c); }
+};
+
+CoopSocialWorld& processCoopSocial() {
+  static ProcessCoopSocial world;
+  return world;
+}
+
+CoopSocialWorld& coopWorld() {
+  CoopSocialWorld* w = coopSocialPorts().world;
+  return w ? *w : processCoopSocial();
 }
 
 class CoopSocialCard : public StatefulView {
@@ -105,10 +111,8 @@ class CoopSocialCard : public StatefulView {
 class CoopSocialCardState : public ViewState<CoopSocialCard> {
  public:
   void initState() override {
-    if (Listenable* changes = coopSocialPorts().presenceChanges) {
-      _presence = changes;
-      _presenceListener = changes->addListener([this] { setState(); });
-    }
+    _presence = &coopWorld().presenceChanges();
+    _presenceListener = _presence->addListener([this] { setState(); });
     // The party card and the session card follow their states.
     _party = Subscription(&partyState(), [this] { setState(); });
     _pin = Subscription(&friendHealPin(), [this] { setState(); });
@@ -166,16 +170,16 @@ engine::Future<void> CoopSocialCardState::_loadOwnCode() {
   auto mounted = mountedFlag();
   std::string code;
   try {
-    if (coopSocialPorts().ownFriendCode) code = co_await coopSocialPorts().ownFriendCode();
+    code = co_await coopWorld().ownFriendCode();
   } catch (...) {
     code.clear();
   }
   if (!*mounted) co_return;
   setState([&] { _ownCode = code; });
   // The card wants presence while it is shown, so friends can find this code.
-  if (!code.empty() && coopSocialPorts().startPresence) {
+  if (!code.empty()) {
     try {
-      co_await coopSocialPorts().startPresence(code, _playerName());
+      co_await coopWorld().startPresence(code, _playerName());
     } catch (...) {
       // Presence keeps its own error, which the card shows.
     }
@@ -199,10 +203,8 @@ engine::Future<void> CoopSocialCardState::_open(CoopRole role, std::string room)
   // sign-in ends the start without a notice).
   bool signedIn = true;
   try {
-    if (const auto& ensure = coopSocialPorts().ensureSignedIn) {
-      auto asked = ensure(*ctx);
-      signedIn = co_await asked;
-    }
+    auto asked = coopWorld().ensureSignedIn(*ctx);
+    signedIn = co_await asked;
   } catch (...) {
     signedIn = false;
   }
@@ -213,7 +215,7 @@ engine::Future<void> CoopSocialCardState::_open(CoopRole role, std::string room)
   }
   std::optional<std::string> error;
   try {
-    error = co_await coopSocialPorts().openRoom(role, room, name);
+    error = co_await coopWorld().openRoom(role, room, name);
   } catch (...) {
     error = errorText(std::current_exception());
   }
@@ -222,7 +224,8 @@ engine::Future<void> CoopSocialCardState::_open(CoopRole role, std::string room)
     _busy = false;
     _notice = error;
   });
-  if (!error && coopSocialPorts().launch) coopSocialPorts().launch(*ctx, CoopLaunchRequest{role});
+  // The game view closes with the request.
+  if (!error) (void)LeaveGameScope::leave(*ctx, std::any(CoopLaunchRequest{role}));
 }
 
 engine::Future<void> CoopSocialCardState::_addFriend() {
@@ -335,7 +338,7 @@ V CoopSocialCardState::_partyCard() {
   }
   if (count >= 2) {
     const bool leading = party.leaderActorId && *party.leaderActorId == me;
-    const bool canPin = partyHudPorts().canPinFriendHeal && partyHudPorts().canPinFriendHeal();
+    const bool canPin = socialIntentPorts().canPinFriendHeal();
     for (const PartyMemberView& m : party.members) {
       const bool leader = party.leaderActorId && *party.leaderActorId == m.actorId;
       // Plain text: the game font's sanitising would turn the star into "*".
@@ -483,8 +486,7 @@ V CoopSocialCardState::build(BuildContext& c) {
     rows.push_back(button("social-add-friend", idle ? "Add friend" : "Contacting\u2026", [this] { (void)_addFriend(); }));
     if (_error) rows.push_back(_line("social-friend-error", *_error, kError));
     rows.push_back(friendRequestsSection(!online, nullptr, _told()));
-    const auto& presenceError = coopSocialPorts().presenceError;
-    if (std::optional<std::string> e = presenceError ? presenceError() : std::nullopt) {
+    if (std::optional<std::string> e = coopWorld().presenceError()) {
       rows.push_back(sizedBox(0, 8));
       rows.push_back(_line("social-presence-error", *e, kError));
     }
@@ -523,11 +525,11 @@ V CoopSocialCardState::build(BuildContext& c) {
 }  // namespace
 
 CoopSocialPorts& coopSocialPorts() {
-  static CoopSocialPorts ports = defaultPorts();
+  static CoopSocialPorts ports{&processCoopSocial()};
   return ports;
 }
 
-void resetCoopSocialPorts() { coopSocialPorts() = defaultPorts(); }
+void resetCoopSocialPorts() { coopSocialPorts() = {&processCoopSocial()}; }
 
 V coopSocialCard(std::function<void()> close) { return make<CoopSocialCard>(std::move(close)); }
 

@@ -19,24 +19,29 @@
 
 namespace vorthune {
 
-// What the card asks of the rest of the program; the defaults are the
-// process-wide co-op session, presence, room session and friend requests.
-struct CoopSocialPorts {
-  std::function<engine::Future<std::string>()> ownFriendCode;
+// What the card asks of the rest of the program.
+class CoopSocialWorld {
+ public:
+  virtual ~CoopSocialWorld() = default;
+  // This device's friend code; empty when none can be had.
+  virtual engine::Future<std::string> ownFriendCode() = 0;
   // Opens the relay room; nothing on success, else the text to show.
-  std::function<engine::Future<std::optional<std::string>>(CoopRole role, std::string room, std::string name)>
-      openRoom;
+  virtual engine::Future<std::optional<std::string>> openRoom(CoopRole role, std::string room, std::string name) = 0;
   // Presence with the own code while the card is shown (its errors stay in
   // `presenceError`).
-  std::function<engine::Future<void>(std::string ownCode, std::string name)> startPresence;
-  std::function<std::optional<std::string>()> presenceError;
+  virtual engine::Future<void> startPresence(std::string ownCode, std::string name) = 0;
+  virtual std::optional<std::string> presenceError() const = 0;
   // Tells the card that `presenceError` may have changed.
-  engine::ui::Listenable* presenceChanges = nullptr;
+  virtual engine::ui::Listenable& presenceChanges() = 0;
   // The account's sign-in before a room opens (the sign-in dialog when
-  // needed); true once signed in. Empty: no sign-in is asked.
-  std::function<engine::Future<bool>(engine::ui::BuildContext& context)> ensureSignedIn;
-  // Closes the game view with the request.
-  std::function<void(engine::ui::BuildContext& context, CoopLaunchRequest request)> launch;
+  // needed); true once signed in.
+  virtual engine::Future<bool> ensureSignedIn(engine::ui::BuildContext& context) = 0;
+};
+
+// The card's world: the process's own (the device's code, the process-wide
+// co-op session and presence, the account's sign-in) unless a test set one.
+struct CoopSocialPorts {
+  CoopSocialWorld* world = nullptr;
 };
 CoopSocialPorts& coopSocialPorts();
 

@@ -8,7 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(CoopSocialPorts, (),
-                      (ownFriendCode, openRoom, startPresence, presenceError, presenceChanges, ensureSignedIn, launch))
+BOOST_DESCRIBE_STRUCT(CoopSocialPorts, (), (world))
 
 }  // namespace vorthune

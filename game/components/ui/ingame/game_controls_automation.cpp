@@ -161,6 +161,14 @@ void GameControlsMount::_wireAutoHunt() {
   };
 }
 
+void GameControlsMount::_stopHunt(Wiring* p) {
+  if (!p->hunt) return;
+  p->hunt->stop();
+  p->huntChanged.notifyListeners();
+}
+
+void GameControlsMount::stopAutoHunt() { _stopHunt(_p.get()); }
+
 // The auto-hunt switch beside the follow-on-attack switch.
 V GameControlsMount::automationToggles(Wiring* p) {
   AutoHuntTogglePort t;
@@ -172,11 +180,7 @@ V GameControlsMount::automationToggles(Wiring* p) {
     p->hunt->start();
     p->huntChanged.notifyListeners();
   };
-  t.stop = [p] {
-    if (!p->hunt) return;
-    p->hunt->stop();
-    p->huntChanged.notifyListeners();
-  };
+  t.stop = [p] { _stopHunt(p); };
   t.takeFirstSetupPrompt = [p] { return engine::Future<bool>::value(p->huntRecord->takeFirstSetupPrompt()); };
   t.openSettings = [p]() -> engine::Future<std::optional<AutoHuntSettings>> {
     BuildContext* c = gameHudContext();

@@ -399,38 +399,45 @@ void GameControlsMount::_wireChat() {
   _wireParty();
 }
 
-// The party states' door to the world and the party HUD's live numbers:
-// the hero's own, a remote member's proxy, the defaults out of view.
-void GameControlsMount::_wireParty() {
-  Wiring* p = _p.get();
-  SocialIntentPorts& social = socialIntentPorts();
-  social.submit = [p](const SimIntentPtr& intent) {
-    if (p->runtime()) p->runtime()->submitIntent(intent);
-  };
-  social.localActorId = [] { return simSession().actorId.value_or(""); };
-  social.connected = [] { return simSession().isConnected(); };
-  PartyHudPorts& hud = partyHudPorts();
-  hud.stats = [p](const std::string& actorId) {
+// The party HUD's live numbers (the hero's own, a remote member's proxy,
+// the defaults out of view), whom the social panels take for the local
+// player and what the inspect reads of the hero.
+class GameControlsMount::SocialOfHero final : public SocialWorld {
+ public:
+  explicit SocialOfHero(Wiring* p) : _p(p) {}
+  std::string localActorId() const override { return simSession().actorId.value_or(""); }
+  bool connected() const override { return simSession().isConnected(); }
+  PartyMemberStats memberStats(const std::string& actorId) const override {
     PartyMemberStats s;
     if (socialIntentPorts().isLocal(actorId)) {
-      if (const Character* h = p->hero()) s = {h->level, h->hitPoints, h->maxHitPoints, h->shield};
-    } else if (NetPresenceLayer* presence = p->world.netPresence()) {
-      if (const NetPlayerProxy* proxy = presence->proxyForPeer(actorId))
-        s = {proxy->level, proxy->hp, proxy->maxHp, proxy->shield};
+      if (const Character* h = _p->hero()) s = {h->level, h->hitPoints, h->maxHitPoints, h->shield};
+    } else if (const NetPlayerProxy* proxy = _proxy(actorId)) {
+      s = {proxy->level, proxy->hp, proxy->maxHp, proxy->shield};
     }
     return s;
-  };
-  hud.pose = [p](const std::string& actorId) -> std::optional<PartyMemberPose> {
-    NetPresenceLayer* presence = p->world.netPresence();
-    const NetPlayerProxy* proxy = presence ? presence->proxyForPeer(actorId) : nullptr;
+  }
+  std::optional<PartyMemberPose> memberPose(const std::string& actorId) const override {
+    const NetPlayerProxy* proxy = _proxy(actorId);
     if (!proxy || !proxy->hasPose()) return std::nullopt;
     return PartyMemberPose{proxy->floorId, int64_t(std::floor(proxy->position.x / 16)),
                            int64_t(std::floor(proxy->position.y / 16))};
-  };
-  hud.canPinFriendHeal = [p] { return p->spells() && Spells::isVisibleForCharacter(*p->spells(), 9034); };
-  PlayerInspectState& inspect = playerInspectState();
-  inspect.viewerInCombat = [p] { return p->hero() && p->hero()->combatStatusShown; };
-  inspect.viewerMoving = [p] { return p->hero() && p->hero()->moving(); };
+  }
+  bool canPinFriendHeal() const override { return _p->spells() && Spells::isVisibleForCharacter(*_p->spells(), 9034); }
+  bool heroInCombat() const override { return _p->hero() && _p->hero()->combatStatusShown; }
+  bool heroMoving() const override { return _p->hero() && _p->hero()->moving(); }
+
+ private:
+  const NetPlayerProxy* _proxy(const std::string& actorId) const {
+    NetPresenceLayer* presence = _p->world.netPresence();
+    return presence ? presence->proxyForPeer(actorId) : nullptr;
+  }
+  Wiring* _p;
+};
+
+// The social panels speak through this world's runtime while the mount stands.
+void GameControlsMount::_wireParty() {
+  _p->social = std::make_unique<SocialOfHero>(_p.get());
+  socialIntentPorts() = {_p->runtime(), _p->social.get()};
 }
 
 engine::Future<std::optional<std::string>> GameControlsMount::handOverToWorld() const {
@@ -463,11 +470,9 @@ GameControlsMount::~GameControlsMount() {
   setHudPanelView(GamePanel::marketplace, nullptr);
   skillTreeState().submit = nullptr;
   authoritativeCombatDisplay().localRefresh = nullptr;
-  socialIntentPorts() = {};
+  if (socialIntentPorts().world == _p->social.get()) socialIntentPorts() = {};
   if (chatState().ports.world == _p->chat.get()) chatState().ports = {};
-  partyHudPorts() = {};
-  playerInspectState().viewerInCombat = nullptr;
-  playerInspectState().viewerMoving = nullptr;
+  if (nightReignPanelPorts().world == _p->reign.get()) nightReignPanelPorts() = {};
   auto& ports = hudControlPorts();
   if (ports.controls == _p->hud.get()) ports.controls = nullptr;
   expPerHourSource() = {};

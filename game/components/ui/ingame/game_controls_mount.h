@@ -47,6 +47,8 @@ class GameControlsMount {
   // log-out block.
   engine::Future<void> openAutoHuntSettings(engine::ui::BuildContext& over) const;
   engine::Future<std::optional<std::string>> handOverToWorld() const;
+  // Ends the auto-hunt run, if one runs (the leave does, before its save).
+  void stopAutoHunt();
   std::optional<CharacterLogoutState> logoutState() const;
 
  private:
@@ -63,6 +65,7 @@ class GameControlsMount {
   void _mountCharacterWindow();  // game_controls_panels.cpp
 
   struct Wiring;
+  static void _stopHunt(Wiring* p);
   // The action bar's world over the running hero (game_controls_bar.cpp),
   // and the spellbook's and touch controls' (game_controls_ports.cpp).
   class BarWorld;
@@ -75,6 +78,10 @@ class GameControlsMount {
   class HudOfHero;
   // The chat's side of the game (game_controls_mount.cpp).
   class ChatOfHero;
+  // The social panels' and the party HUD's side of the game (game_controls_mount.cpp).
+  class SocialOfHero;
+  // The Zorer Iziru panel's side of the game (game_controls_panels.cpp).
+  class ReignOfHero;
   // The hunt's side of the game (game_controls_automation.cpp).
   class HuntWorld;
   void _plugHudControls();

@@ -176,6 +176,29 @@ CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<C
 
 }  // namespace
 
+// The Zorer Iziru panel over the running hero: its requests go out through
+// the world's runtime, each answering whether it went out.
+class GameControlsMount::ReignOfHero final : public NightReignPanelWorld {
+ public:
+  explicit ReignOfHero(Wiring* p) : _p(p) {}
+  bool enlist(int64_t tier) override {
+    return _send(makeIntent(NightReignEnlistIntent{.actorId = "local", .tierIndex = tier}));
+  }
+  bool cancel() override { return _send(makeIntent(NightReignCancelIntent{.actorId = "local"})); }
+  bool requestStatus() override { return _send(makeIntent(RequestNightReignStatusIntent{.actorId = "local"})); }
+  int64_t gold() const override { return _p->hero() ? _p->hero()->gold : int64_t(0); }
+  int64_t rebirths() const override { return _p->hero() ? _p->hero()->rebirths : int64_t(1); }
+
+ private:
+  bool _send(const SimIntentPtr& intent) const {
+    const ClientRuntime* runtime = _p->runtime();
+    if (!runtime) return false;
+    runtime->submitIntent(intent);
+    return true;
+  }
+  Wiring* _p;
+};
+
 // The panels the controls and the bag own: the spellbook, the inventory and
 // the character window with its tabs.
 void GameControlsMount::_mountPanels() {
@@ -230,21 +253,8 @@ void GameControlsMount::_mountPanels() {
     runtime->submitIntent(makeIntent(WarpTeleportStoneIntent{.actorId = "local", .stoneId = stoneId}));
     return true;
   };
-  // The Zorer Iziru panel's requests; each answers whether it went out.
-  auto& reign = nightReignPanelPorts();
-  const auto send = [p](SimIntentPtr intent) {
-    const ClientRuntime* runtime = p->runtime();
-    if (!runtime) return false;
-    runtime->submitIntent(intent);
-    return true;
-  };
-  reign.enlist = [send](int64_t tier) {
-    return send(makeIntent(NightReignEnlistIntent{.actorId = "local", .tierIndex = tier}));
-  };
-  reign.cancel = [send] { return send(makeIntent(NightReignCancelIntent{.actorId = "local"})); };
-  reign.requestStatus = [send] { return send(makeIntent(RequestNightReignStatusIntent{.actorId = "local"})); };
-  reign.gold = [p] { return p->hero() ? p->hero()->gold : int64_t(0); };
-  reign.rebirths = [p] { return p->hero() ? p->hero()->rebirths : int64_t(1); };
+  p->reign = std::make_unique<ReignOfHero>(p);
+  nightReignPanelPorts().world = p->reign.get();
   setHudPanelView(GamePanel::marketplace,
                   [](BuildContext&, std::function<void()> close) { return make<MarketplacePanel>(std::move(close)); });
   setHudPanelView(GamePanel::warpPoints,

@@ -22,6 +22,8 @@
 #include "components/ui/hud_widget_rules.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/night_reign/night_reign_client.h"
+#include "components/ui/social_intent_ports.h"
 #include "sim/client_runtime.h"
 #include "platform/ui/notifier.h"
 
@@ -48,6 +50,10 @@ struct GameControlsMount::Wiring {
   std::unique_ptr<HudControls> hud;
   // The chat's side of the game, while this mount wires the chat.
   std::unique_ptr<ChatWorld> chat;
+  // What the social panels and the party HUD read, while this mount wires them.
+  std::unique_ptr<SocialWorld> social;
+  // What the Zorer Iziru panel asks, while this mount wires it.
+  std::unique_ptr<NightReignPanelWorld> reign;
   // The hunt's casts and party heals read the hero's spells and party.
   std::unique_ptr<AutoHuntWorld> huntWorld;
   std::unique_ptr<CharacterAutoHuntBrain> brain;

@@ -76,7 +76,7 @@ PlayerCardFriendRow playerCardFriendRow(const FriendSocialService& service, cons
 
 bool playerCardOffersGuildInvite(const std::string& targetActorId) {
   const SocialIntentPorts& ports = socialIntentPorts();
-  if (!ports.connected || !ports.connected()) return false;
+  if (!ports.connected()) return false;
   const GuildState& g = guildState();
   const std::optional<GuildRole> role = g.myRole();
   return role && GuildRules::canInvite(*role) && !g.tagFor(targetActorId);

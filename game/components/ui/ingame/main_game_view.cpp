@@ -291,9 +291,12 @@ class MainGameViewState : public ViewState<MainGameView> {
   }
 
   V build(BuildContext&) override {
-    auto scope = make<LeaveGameScope>(make<GameView>(view().options.makeSession),
-                                      view().options.persist,
-                                      [this] { return disconnectForLeave(); });
+    auto scope = make<LeaveGameScope>(
+        make<GameView>(view().options.makeSession),
+        [] {
+          if (GameViewState* game = runningGameScreen(); game && game->controls()) game->controls()->stopAutoHunt();
+        },
+        view().options.persist, [this] { return disconnectForLeave(); });
     scope->route = _route;
     scope->key = _leaveKey;
     return make<ValueScope<CoopPlayerName>>(CoopPlayerName{view().options.characterName.value_or("")},

@@ -279,6 +279,41 @@ EdgeInsets gamePanelInsets(BuildContext& c) {
   return EdgeInsets::only(left, gameTopBarHeight().value(), right, 0);
 }
 
+// The chat's account over the shell's account session (none: signed out)
+// and the rules dialog over the overlay, while it is mounted.
+class AccountChatSafety final : public ChatSafetyAccount {
+ public:
+  AccountChatSafety(AccountSession* account, BuildContext& context)
+      : _account(account), _context(&context), _alive(context.mountedFlag()) {}
+  bool signedIn() const override { return _account && _account->isSignedIn(); }
+  bool termsAccepted() const override { return _account && _account->chatTermsAccepted; }
+  engine::Future<bool> askTerms() override {
+    if (!*_alive) return engine::Future<bool>::value(false);
+    return showChatTermsDialog(*_context, [] { GameSfx::ui("ui/click"); });
+  }
+  engine::Future<void> acceptTerms() override { return _account ? _account->acceptChatTerms() : noAccount(); }
+  engine::Future<void> report(std::string channel, std::string name, std::string text) override {
+    return _account ? _account->reportChat(std::move(channel), std::move(name), std::move(text)) : noAccount();
+  }
+  engine::Future<void> block(std::string name) override {
+    return _account ? _account->blockCharacter(std::move(name)) : noAccount();
+  }
+  engine::Future<std::string> explainAdminRefusal() override {
+    return _account ? _account->explainAdminRefusal() : engine::Future<std::string>::value(std::string());
+  }
+  engine::Future<void> ensureAdminRoleLoaded() override {
+    return _account ? _account->ensureAdminRoleLoaded() : engine::Future<void>::value();
+  }
+
+ private:
+  static engine::Future<void> noAccount() {
+    return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no account client")));
+  }
+  AccountSession* _account;
+  BuildContext* _context;
+  std::shared_ptr<const bool> _alive;
+};
+
 }  // namespace
 
 V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
@@ -366,12 +401,8 @@ void TopOverlayState::initState() {
       account = &worldEntryServicesFor(context(), nullptr).accountSession();
     } catch (const std::exception&) {  // a host without the shell's services, or no account client
     }
-    auto* ctx = &context();
-    chatSafetyPorts() = chatSafetyPortsOn(account, [ctx, alive = context().mountedFlag()] {
-      if (!*alive) return engine::Future<bool>::value(false);
-      return showChatTermsDialog(*ctx, [] { GameSfx::ui("ui/click"); });
-    });
-    _boundChatSafety = true;
+    _chatSafety = std::make_unique<AccountChatSafety>(account, context());
+    chatSafetyPorts().account = _chatSafety.get();
   }
   _chatLogListener = chatState().logFocus.addListener([this] { onChatLogFocusChanged(*_manager, _focus); });
   _selectionListener = _selection.addListener([this] {
@@ -409,7 +440,7 @@ void TopOverlayState::dispose() {
   chatState().logFocus.removeListener(_chatLogListener);
   _selection.removeListener(_selectionListener);
   chatState().submitHook = nullptr;
-  if (_boundChatSafety) chatSafetyPorts() = {};
+  if (_chatSafety && chatSafetyPorts().account == _chatSafety.get()) chatSafetyPorts() = {};
   _manager->dispose();
 }
 

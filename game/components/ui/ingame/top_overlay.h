@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "components/ui/chat/chat_safety.h"
 #include "components/ui/ingame/ingame_keys.h"
 #include "components/ui/hud_panel_views.h"
 #include "components/ui/top_overlay_state.h"
@@ -42,7 +43,8 @@ class TopOverlayState : public engine::ui::ViewState<TopOverlay> {
   engine::ui::ListenerId _chatInputListener = 0, _chatLogListener = 0, _selectionListener = 0;
   // An item's card asked for from a docked pane (a double click) is open.
   bool _dockedCardShown = false;
-  bool _boundChatSafety = false;
+  // The chat's account while this overlay bound it.
+  std::unique_ptr<ChatSafetyAccount> _chatSafety;
 };
 
 // The panel's registered view, else a stand-in card with its name and a

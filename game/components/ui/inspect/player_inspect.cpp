@@ -33,8 +33,9 @@ namespace vorthune {
 using namespace engine::ui;
 
 PlayerInspectResult PlayerInspectState::localCheck(bool targetMoving) const {
-  if (viewerInCombat && viewerInCombat()) return PlayerInspectResult::viewerInCombat;
-  if (viewerMoving && viewerMoving()) return PlayerInspectResult::viewerMoving;
+  const SocialWorld* world = socialIntentPorts().world;
+  if (world && world->heroInCombat()) return PlayerInspectResult::viewerInCombat;
+  if (world && world->heroMoving()) return PlayerInspectResult::viewerMoving;
   if (targetMoving) return PlayerInspectResult::targetMoving;
   return PlayerInspectResult::ok;
 }

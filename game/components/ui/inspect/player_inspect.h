@@ -24,12 +24,11 @@ class PlayerInspectState : public ChangeNotifier {
   // Set exactly while the panel is open.
   std::optional<Equipment> equipment;
 
-  // What the local character is doing now; unset before the world loads,
-  // when it counts as neither in combat nor moving.
-  std::function<bool()> viewerInCombat, viewerMoving;
   // The banner for refusals (the game banner when unset).
   std::function<void(const std::string&)> banner;
 
+  // The hero's combat and movement as the social world tells them; before
+  // the world loads neither refuses.
   PlayerInspectResult localCheck(bool targetMoving = false) const;
   // A local refusal goes to the banner and sends nothing.
   void request(const std::string& targetActorId, bool targetMoving, const std::string& name);

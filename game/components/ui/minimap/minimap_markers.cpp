@@ -293,7 +293,10 @@ std::vector<MinimapPartyMarker> collectMinimapPartyMarkers(int64_t floorId) {
   if (!party.hasParty()) return {};
   std::string local = socialIntentPorts().actorId();
   if (local.empty()) local = "local";
-  return minimapPartyMarkers(floorId, party.leaderActorId, local, party.members, partyHudPorts().pose);
+  const SocialWorld* world = socialIntentPorts().world;
+  if (!world) return {};
+  return minimapPartyMarkers(floorId, party.leaderActorId, local, party.members,
+                             [world](const std::string& id) { return world->memberPose(id); });
 }
 
 std::string minimapPartyPlateName(const std::string& name) { return minimapCutLabel(name, 12); }

@@ -364,17 +364,17 @@ V tierRow(const NightReignTier& tier, const NightReignState& s, int64_t gold, in
     std::function<void()> tap;
     if (action == NightReignRowAction::cancel)
       tap = GameSfx::withClick([] {
-        auto& ports = nightReignPanelPorts();
-        if (ports.cancel && ports.cancel()) nightReignState().markPending();
+        NightReignPanelWorld* world = nightReignPanelPorts().world;
+        if (world && world->cancel()) nightReignState().markPending();
       });
     button = keyed("night-reign-cancel-" + idx, outlinedButton(L10n::render("Cancel"), tap));
   } else {
     std::function<void()> tap;
     if (action == NightReignRowAction::enlist)
       tap = GameSfx::withClick([t = tier.index] {
-        auto& ports = nightReignPanelPorts();
+        NightReignPanelWorld* world = nightReignPanelPorts().world;
         // Pending only once the request went out: a dropped one leaves the rows usable.
-        if (ports.enlist && ports.enlist(t)) nightReignState().markPending();
+        if (world && world->enlist(t)) nightReignState().markPending();
       });
     ButtonOptions o;
     o.color = kReignGold;
@@ -404,7 +404,7 @@ class NightReignPanelView : public StatefulView {
 class NightReignPanelState : public ViewState<NightReignPanelView> {
  public:
   void initState() override {
-    if (const auto& ask = nightReignPanelPorts().requestStatus) ask();
+    if (NightReignPanelWorld* world = nightReignPanelPorts().world) world->requestStatus();
     _sources = std::make_unique<MergedListenable>(
         std::vector<Listenable*>{&nightReignState(), &equipmentStateManager().notifier, &globalEventMutes()});
     _sub = Subscription(_sources.get(), [this] { rebuild(); });
@@ -416,9 +416,9 @@ class NightReignPanelState : public ViewState<NightReignPanelView> {
   }
   V build(BuildContext&) override {
     const NightReignState& s = nightReignState();
-    const auto& ports = nightReignPanelPorts();
-    const int64_t gold = ports.gold ? ports.gold() : 0;
-    const int64_t rebirths = ports.rebirths ? ports.rebirths() : 1;
+    const NightReignPanelWorld* world = nightReignPanelPorts().world;
+    const int64_t gold = world ? world->gold() : 0;
+    const int64_t rebirths = world ? world->rebirths() : 1;
     const std::function<void()> close = [this] {
       if (view().onClose) view().onClose();
     };

@@ -112,13 +112,21 @@ NightReignRowAction nightReignRowAction(int64_t enlistedTier, bool pending, Nigh
 // The line under the rules: the countdown, the wave or the idle note.
 std::string nightReignStatusLine(const NightReignState& s);
 
-// The panel; its intents go out through `submit` (false: nothing went out).
+// What the panel and the events tab ask of the running world: the requests
+// go out as intents (false: nothing went out), and the hero's gold and
+// rebirths decide what a row offers.
+class NightReignPanelWorld {
+ public:
+  virtual ~NightReignPanelWorld() = default;
+  virtual bool enlist(int64_t tierIndex) = 0;
+  virtual bool cancel() = 0;
+  virtual bool requestStatus() = 0;
+  virtual int64_t gold() const = 0;
+  virtual int64_t rebirths() const = 0;
+};
+// None before the world loads: nothing goes out and the rows read no gold.
 struct NightReignPanelPorts {
-  std::function<bool(int64_t tierIndex)> enlist;
-  std::function<bool()> cancel;
-  std::function<bool()> requestStatus;
-  std::function<int64_t()> gold;
-  std::function<int64_t()> rebirths;
+  NightReignPanelWorld* world = nullptr;
 };
 NightReignPanelPorts& nightReignPanelPorts();
 engine::ui::V nightReignPanel(std::function<void()> onClose);

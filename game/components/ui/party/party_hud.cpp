@@ -31,10 +31,7 @@ constexpr Color kPartyText{0xFFEDE3D0};
 constexpr Color kPartyDim{0xFFB8A88E};
 constexpr Color kPartyGold{0xFFD4A84B};
 
-PartyMemberStats partyStatsFor(const std::string& actorId) {
-  const auto& f = partyHudPorts().stats;
-  return f ? f(actorId) : PartyMemberStats{};
-}
+PartyMemberStats partyStatsFor(const std::string& actorId) { return socialIntentPorts().memberStats(actorId); }
 
 V partyIconButton(const std::string& tooltipText, const std::string& icon, std::function<void()> action,
                   const std::string& key, std::optional<Color> colour = std::nullopt) {
@@ -135,7 +132,7 @@ class PartyHudViewState : public ViewState<PartyHudView> {
       return keyed("party-hud", row({chip, partyIconButton("Leave party", "logout", leave, "party-leave")},
                                     {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
     }
-    const bool canPin = partyHudPorts().canPinFriendHeal && partyHudPorts().canPinFriendHeal();
+    const bool canPin = socialIntentPorts().canPinFriendHeal();
     std::vector<V> rows{row({expanded(gameUiText("PARTY", true, gameTextStyle(11, 800, kPartyGold))),
                              partyIconButton("Leave party", "logout", leave, "party-leave"),
                              partyIconButton("Minimize party list", "expand-less",
@@ -171,11 +168,6 @@ class PartyHudViewState : public ViewState<PartyHudView> {
 std::unique_ptr<ViewStateBase> PartyHudView::createState() const { return std::make_unique<PartyHudViewState>(); }
 
 }  // namespace
-
-PartyHudPorts& partyHudPorts() {
-  static const WorldStateSlot<PartyHudPorts> slot;
-  return slot.get();
-}
 
 PartyHealthTone partyHealthTone(int64_t hitPoints, int64_t maxHitPoints) {
   const int64_t max = std::max<int64_t>(1, maxHitPoints);

@@ -4,34 +4,13 @@
 // party member's activity and a friend's teleport.
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
+#include "components/ui/social_intent_ports.h"
 #include "platform/gfx/color.h"
 #include "platform/ui/element.h"
 
 namespace vorthune {
-
-// Where a remote member's figure stands (its floor and tile).
-struct PartyMemberPose {
-  int64_t floorId = 0, x = 0, y = 0;
-};
-
-struct PartyMemberStats {
-  int64_t level = 1, hitPoints = 0, maxHitPoints = 1, shield = 0;
-  bool operator==(const PartyMemberStats&) const = default;
-};
-
-// What the HUD reads of the world: a member's live numbers (the defaults
-// for one out of view) and whether the hero casts friend healing.
-struct PartyHudPorts {
-  std::function<PartyMemberStats(const std::string& actorId)> stats;
-  // Where a remote member's figure stands; none without one that has a
-  // pose (the maps draw no dot for it).
-  std::function<std::optional<PartyMemberPose>(const std::string& actorId)> pose;
-  std::function<bool()> canPinFriendHeal;
-};
-PartyHudPorts& partyHudPorts();
 
 enum class PartyHealthTone { empty, low, healthy };
 // Grey at 0, red up to and including a quarter, green above it; a maximum

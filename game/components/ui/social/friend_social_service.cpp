@@ -22,26 +22,19 @@ std::string friendNameKey(const std::string& s) {
 
 }  // namespace
 
-FriendSocialService::FriendSocialService(FriendsRepository& repository, FriendSocialPorts ports)
-    : _repo(repository), _ports(std::move(ports)) {}
-
-std::string FriendSocialService::clientRequestId() const {
-  if (_ports.newClientRequestId) return _ports.newClientRequestId();
-  return engine::crypto::secureRandomHex(6);
-}
+FriendSocialService::FriendSocialService(FriendsRepository& repository, FriendSocialDoors& doors)
+    : doors(&doors), _repo(repository) {}
 
 engine::Future<std::optional<std::string>> FriendSocialService::send(std::string action,
                                                                      SimSession::SocialTarget target) {
   // A plain hand-over, no coroutine frame around the session's own.
-  if (!_ports.sendSocial) return engine::Future<std::optional<std::string>>::value(std::string("Not connected to sim server"));
-  return _ports.sendSocial(std::move(action), clientRequestId(), std::move(target));
+  return doors->sendSocial(std::move(action), doors->newClientRequestId(), std::move(target));
 }
 
 // ---------------------------------------------------------------- relay requests
 
 engine::Future<std::optional<std::string>> FriendSocialService::acceptRelay(RelayFriendRequest request) {
-  std::optional<std::string> error = std::string("Relay not connected");
-  if (_ports.respondRelay) error = co_await _ports.respondRelay(true, request.requestId);
+  const std::optional<std::string> error = co_await doors->respondRelay(true, request.requestId);
   if (error) {
     message = error;  // the request stays listed for another try
     notifyListeners();
@@ -56,8 +49,7 @@ engine::Future<std::optional<std::string>> FriendSocialService::acceptRelay(Rela
 }
 
 engine::Future<std::optional<std::string>> FriendSocialService::declineRelay(RelayFriendRequest request) {
-  std::optional<std::string> error = std::string("Relay not connected");
-  if (_ports.respondRelay) error = co_await _ports.respondRelay(false, request.requestId);
+  const std::optional<std::string> error = co_await doors->respondRelay(false, request.requestId);
   std::erase_if(relayRequests, [&](const RelayFriendRequest& r) { return r.requestId == request.requestId; });
   if (error) message = error;
   notifyListeners();
@@ -83,8 +75,7 @@ engine::Future<std::optional<std::string>> FriendSocialService::sendByFriendCode
     notifyListeners();
     co_return message;
   }
-  FriendAddResult result;
-  if (_ports.addByCode) result = co_await _ports.addByCode(normalized, std::move(myCode), std::move(fromName));
+  const FriendAddResult result = co_await doors->addByCode(normalized, std::move(myCode), std::move(fromName));
   if (!result.ok) {
     message = result.message.value_or("Friend not found or offline");
     notifyListeners();
@@ -214,21 +205,32 @@ FriendsRepository& friendsRepository() {
   return repo;
 }
 
+namespace {
+
+// The process's doors: its world server session, presence and relay.
+class SessionFriendDoors final : public FriendSocialDoors {
+ public:
+  bool connected() const override { return simSession().isConnected(); }
+  engine::Future<std::optional<std::string>> sendSocial(std::string action, std::string id,
+                                                        SimSession::SocialTarget target) override {
+    return simSession().sendSocialRequest(std::move(action), std::move(id), std::move(target));
+  }
+  engine::Future<std::optional<std::string>> respondRelay(bool accept, std::string requestId) override {
+    return presenceService().respondRelayRequest(accept, std::move(requestId));
+  }
+  engine::Future<FriendAddResult> addByCode(std::string code, std::string ownCode, std::string name) override {
+    FriendNet net(relayServices(), [] { return netSession().relayHost; });
+    return net.addFriend(std::move(code), std::move(ownCode), std::move(name));
+  }
+  std::string newClientRequestId() override { return engine::crypto::secureRandomHex(6); }
+};
+
+}  // namespace
+
 FriendSocialService& friendSocialService() {
   static FriendSocialService* service = [] {
-    FriendSocialPorts p;
-    p.connected = [] { return simSession().isConnected(); };
-    p.sendSocial = [](std::string action, std::string id, SimSession::SocialTarget target) {
-      return simSession().sendSocialRequest(std::move(action), std::move(id), std::move(target));
-    };
-    p.respondRelay = [](bool accept, std::string requestId) {
-      return presenceService().respondRelayRequest(accept, std::move(requestId));
-    };
-    p.addByCode = [](std::string code, std::string ownCode, std::string name) {
-      FriendNet net(relayServices(), [] { return netSession().relayHost; });
-      return net.addFriend(std::move(code), std::move(ownCode), std::move(name));
-    };
-    auto* s = new FriendSocialService(friendsRepository(), std::move(p));
+    static SessionFriendDoors doors;
+    auto* s = new FriendSocialService(friendsRepository(), doors);
     SimSession& session = simSession();
     session.onSocialSnapshot = [s](const boost::json::object& json) { s->applyMmoSnapshot(json); };
     session.onSocialUpdate = session.onSocialSnapshot;

@@ -23,25 +23,31 @@ struct RelayFriendRequest {
   bool operator==(const RelayFriendRequest&) const = default;
 };
 
-// The doors the service goes through; tests give their own.
-struct FriendSocialPorts {
-  std::function<bool()> connected;
+// The doors the service goes through: the world server's session for
+// account friendships, the relay for friends by code. The process-wide
+// service goes through the process's own session, presence and relay.
+class FriendSocialDoors {
+ public:
+  virtual ~FriendSocialDoors() = default;
+  // Whether the world server's session is up.
+  virtual bool connected() const = 0;
   // One social request of the simulation session; none or its error text.
-  std::function<engine::Future<std::optional<std::string>>(std::string action, std::string clientRequestId,
-                                                           SimSession::SocialTarget target)>
-      sendSocial;
-  // The presence service's answer to a relay request.
-  std::function<engine::Future<std::optional<std::string>>(bool accept, std::string requestId)> respondRelay;
+  virtual engine::Future<std::optional<std::string>> sendSocial(std::string action, std::string clientRequestId,
+                                                                SimSession::SocialTarget target) = 0;
+  // The presence service's answer to a relay request; none or its error.
+  virtual engine::Future<std::optional<std::string>> respondRelay(bool accept, std::string requestId) = 0;
   // The relay's friend-add by code.
-  std::function<engine::Future<FriendAddResult>(std::string code, std::string ownCode, std::string ownName)>
-      addByCode;
-  // 12 lower-case hexadecimal digits; unset: from the secure source.
-  std::function<std::string()> newClientRequestId;
+  virtual engine::Future<FriendAddResult> addByCode(std::string code, std::string ownCode, std::string ownName) = 0;
+  // 12 lower-case hexadecimal digits from the secure source.
+  virtual std::string newClientRequestId() = 0;
 };
 
 class FriendSocialService : public ChangeNotifier {
  public:
-  FriendSocialService(FriendsRepository& repository, FriendSocialPorts ports);
+  // `doors` outlive the service.
+  FriendSocialService(FriendsRepository& repository, FriendSocialDoors& doors);
+  // Never null; a test may put its own in and give these back.
+  FriendSocialDoors* doors;
 
   SocialSnapshot social;
   std::vector<RelayFriendRequest> relayRequests;  // in arrival order
@@ -69,15 +75,12 @@ class FriendSocialService : public ChangeNotifier {
   void handleMmoSocialError(const std::string& text);
 
   FriendsRepository& repository() { return _repo; }
-  FriendSocialPorts& ports() { return _ports; }
 
  private:
   engine::Future<std::optional<std::string>> respond(FriendRequest request, bool accept);
-  bool connected() const { return _ports.connected && _ports.connected(); }
-  std::string clientRequestId() const;
+  bool connected() const { return doors->connected(); }
   engine::Future<std::optional<std::string>> send(std::string action, SimSession::SocialTarget target);
   FriendsRepository& _repo;
-  FriendSocialPorts _ports;
 };
 
 // The process-wide device list and service, bound to the simulation session

@@ -8,6 +8,7 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(FriendSocialPorts, (), (connected, sendSocial, respondRelay, addByCode, newClientRequestId))
+// Its one port by hand: the service is no aggregate.
+BOOST_DESCRIBE_STRUCT(FriendSocialService, (), (doors))
 
 }  // namespace vorthune

@@ -6,8 +6,8 @@
 
 namespace vorthune {
 
-LeaderboardService::LeaderboardService(LeaderboardSource source, Deps deps)
-    : _deps(std::move(deps)), _source(source) {}
+LeaderboardService::LeaderboardService(LeaderboardSource source, LeaderboardBoards& boards)
+    : _boards(boards), _source(source) {}
 
 void LeaderboardService::refresh() {
   if (!_alive) return;
@@ -30,18 +30,16 @@ void LeaderboardService::refresh() {
   };
   try {
     if (_source == LeaderboardSource::device) {
-      if (!_deps.loadDeviceCandidates) return finish(seq, {}, std::nullopt);
-      engine::Future<std::vector<LeaderboardCandidate>> f = _deps.loadDeviceCandidates();
+      engine::Future<std::vector<LeaderboardCandidate>> f = _boards.loadDeviceCandidates();
       f.onComplete([this, alive, seq, f, query, failed] {
         if (alive.expired()) return;
         if (f.hasError()) return failed(f.exception());
-        const int64_t now = _deps.nowUtcMicros ? _deps.nowUtcMicros() : 0;
-        finish(seq, LeaderboardRanker::rank(f.get(), query, now), std::nullopt);
+        finish(seq, LeaderboardRanker::rank(f.get(), query, _boards.nowUtcMicros()), std::nullopt);
       });
       return;
     }
-    if (!_deps.signedIn || !_deps.signedIn() || !_deps.fetchGlobal) return finish(seq, {}, kSignInMessage);
-    engine::Future<std::vector<LeaderboardEntry>> f = _deps.fetchGlobal(query);
+    if (!_boards.signedIn()) return finish(seq, {}, kSignInMessage);
+    engine::Future<std::vector<LeaderboardEntry>> f = _boards.fetchGlobal(query);
     f.onComplete([this, alive, seq, f, failed] {
       if (alive.expired()) return;
       if (f.hasError()) return failed(f.exception());

@@ -4,7 +4,6 @@
 // the newest load and its message. Loads may overlap; only the newest one's
 // outcome is kept.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,17 +19,26 @@ class SaveRepository;
 
 enum class LeaderboardSource : uint8_t { global, device };
 
+// Where the boards come from; the social card's leaderboard tab answers it
+// over the account session and the device's saves.
+class LeaderboardBoards {
+ public:
+  virtual ~LeaderboardBoards() = default;
+  // Only asked while signed in.
+  virtual bool signedIn() const = 0;
+  // The account session's board; may fail with an AccountClientException.
+  virtual engine::Future<std::vector<LeaderboardEntry>> fetchGlobal(LeaderboardQuery query) = 0;
+  // One candidate for every character saved on this device.
+  virtual engine::Future<std::vector<LeaderboardCandidate>> loadDeviceCandidates() = 0;
+  // Microseconds since the epoch: the week the device board counts in.
+  virtual int64_t nowUtcMicros() const = 0;
+};
+
 class LeaderboardService : public ChangeNotifier {
  public:
   static constexpr const char* kSignInMessage = "Sign in to see the global leaderboard.";
-  struct Deps {
-    // The account session's board; may fail with an AccountClientException.
-    std::function<engine::Future<std::vector<LeaderboardEntry>>(LeaderboardQuery)> fetchGlobal;
-    std::function<engine::Future<std::vector<LeaderboardCandidate>>()> loadDeviceCandidates;
-    std::function<bool()> signedIn;
-    std::function<int64_t()> nowUtcMicros;
-  };
-  LeaderboardService(LeaderboardSource source, Deps deps);
+  // `boards` outlives the service.
+  LeaderboardService(LeaderboardSource source, LeaderboardBoards& boards);
 
   LeaderboardSource source() const { return _source; }
   const LeaderboardQuery& query() const { return _query; }
@@ -52,7 +60,7 @@ class LeaderboardService : public ChangeNotifier {
  private:
   void update(LeaderboardQuery query);
   void finish(int64_t seq, std::vector<LeaderboardEntry> rows, std::optional<std::string> message);
-  Deps _deps;
+  LeaderboardBoards& _boards;
   LeaderboardSource _source;
   LeaderboardQuery _query;
   std::vector<LeaderboardEntry> _entries;

@@ -95,31 +95,42 @@ class LeaderboardTabView : public StatefulView {
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 
+// The boards over the shell's services: the account session's and the
+// device's saves. Without them (a test host) nothing is ranked and the
+// global board asks for a sign-in.
+class ShellBoards final : public LeaderboardBoards {
+ public:
+  SaveRepository* saves = nullptr;
+  AccountSession* account = nullptr;
+
+  bool signedIn() const override { return account && account->isSignedIn(); }
+  engine::Future<std::vector<LeaderboardEntry>> fetchGlobal(LeaderboardQuery query) override {
+    return account->fetchLeaderboard(std::move(query));
+  }
+  engine::Future<std::vector<LeaderboardCandidate>> loadDeviceCandidates() override {
+    if (!saves) return engine::Future<std::vector<LeaderboardCandidate>>::value({});
+    return loadDeviceLeaderboardCandidates(*saves);
+  }
+  int64_t nowUtcMicros() const override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
 class LeaderboardTabState : public ViewState<LeaderboardTabView> {
  public:
   void initState() override {
-    LeaderboardService::Deps deps;
-    // A game screen without the shell's services (a test host) ranks nothing.
     WorldEntryServices* entry = nullptr;
     try {
       entry = &worldEntryServicesFor(context(), nullptr);
     } catch (const std::exception&) {
     }
-    SaveRepository* saves = entry ? entry->saves : nullptr;
-    if (saves) deps.loadDeviceCandidates = [saves] { return loadDeviceLeaderboardCandidates(*saves); };
-    AccountSession* account = nullptr;
+    _boards.saves = entry ? entry->saves : nullptr;
     try {
-      if (entry) account = &entry->accountSession();
+      if (entry) _boards.account = &entry->accountSession();
     } catch (const std::exception&) {  // this build has no account client
     }
-    deps.signedIn = [account] { return account && account->isSignedIn(); };
-    if (account) deps.fetchGlobal = [account](LeaderboardQuery q) { return account->fetchLeaderboard(std::move(q)); };
-    deps.nowUtcMicros = [] {
-      return std::chrono::duration_cast<std::chrono::microseconds>(
-                 std::chrono::system_clock::now().time_since_epoch())
-          .count();
-    };
-    _service = std::make_unique<LeaderboardService>(view().source, std::move(deps));
+    _service = std::make_unique<LeaderboardService>(view().source, _boards);
     // The first load starts before the view listens: no rebuild while mounting.
     _service->refresh();
     _listener = _service->addListener([this] { setState(); });
@@ -236,6 +247,7 @@ class LeaderboardTabState : public ViewState<LeaderboardTabView> {
   }
 
  private:
+  ShellBoards _boards;
   std::unique_ptr<LeaderboardService> _service;
   ListenerId _listener = 0;
 };
@@ -288,9 +300,8 @@ class GlobalEventsTabState : public ViewState<GlobalEventsTabView> {
   }
   V build(BuildContext&) override {
     GlobalEventMutes& mutes = globalEventMutes();
-    const auto& ports = nightReignPanelPorts();
-    const NightReignEventsRowModel m =
-        nightReignEventsRow(nightReignState(), mutes, ports.rebirths ? ports.rebirths() : 0);
+    const NightReignPanelWorld* world = nightReignPanelPorts().world;
+    const NightReignEventsRowModel m = nightReignEventsRow(nightReignState(), mutes, world ? world->rebirths() : 0);
     const double side = view().touch ? 10 : 14;
     std::vector<V> rows;
     V toggleBox = keyed("global-events-mute-future-switch", toggle(mutes.muteFutureEvents(), GameSfx::withClickOn<bool>([](bool on) {

@@ -47,7 +47,7 @@ std::string PlayerTradeState::newRequestId(const char* prefix) {
 
 void PlayerTradeState::requestTrade(const std::string& targetActorId) {
   const SocialIntentPorts& ports = socialIntentPorts();
-  if (!ports.connected || !ports.connected()) {
+  if (!ports.connected()) {
     showTradeBanner("Player trading requires an online connection.");
     return;
   }

@@ -1,13 +1,13 @@
 #pragma once
-// The port members of hud_chat_port.h, described for the wiring check
+// The port members of night_reign_client.h, described for the wiring check
 // (core/port_walk.h). A member added to a described struct goes into its list
 // here too: the check's build stops on a struct it does not list in full.
 #include <boost/describe/class.hpp>
 
-#include "components/ui/hud_chat_port.h"
+#include "components/ui/night_reign/night_reign_client.h"
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(HudChatPort, (), (changes, privateNotice, addSystemLine))
+BOOST_DESCRIBE_STRUCT(NightReignPanelPorts, (), (world))
 
 }  // namespace vorthune
