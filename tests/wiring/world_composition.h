@@ -203,8 +203,6 @@ class WorldComposition {
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");
-    w.add(*world.gameMap(), "GameMap");
-    if (world.floorPool()) w.add(world.floorPool()->host(), "FloorRuntimeHost");
     if (world.creatureHud()) w.add(*world.creatureHud(), "CreatureHudOverlay");
     if (world.creatureHud() && world.creatureHud()->monsterPlates)
       w.add(*world.creatureHud()->monsterPlates, "MonsterHudUnderlay");
@@ -230,7 +228,6 @@ class WorldComposition {
     w.add(dollTutorialState(), "DollTutorialState");
     w.add(world, "SoloWorld");
     w.add(*world.bridge(), "GameWorldSimBridge");
-    if (world.stage()) w.add(*world.stage(), "YSortedStage");
     if (services->worldEntry->saveSession) w.add(*services->worldEntry->saveSession, "SaveSession");
     w.add(warpPointsPorts(), "WarpPointsPorts");
     w.add(chatSafetyPorts(), "ChatSafetyPorts");

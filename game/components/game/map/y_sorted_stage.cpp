@@ -111,7 +111,7 @@ void YSortedStage::renderStage(Canvas& canvas, const std::optional<Rect>& view, 
 }
 
 void YSortedStage::renderTree(Canvas& canvas) {
-  const MapViewAndZoom c = readMapCamera(cameraView);
+  const MapViewAndZoom c = _map.camera();
   renderStage(canvas, c.view, c.zoom);
 }
 

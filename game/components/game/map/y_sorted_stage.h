@@ -89,9 +89,6 @@ class YSortedStage : public engine::e2d::Component {
       : Component(0), _map(map), _obstacles(std::move(obstacles)), _overlay(overlay), _actors(actors) {}
   const StageActors& actors() const { return _actors; }
 
-  // The camera's visible world rectangle and zoom; none outside a game.
-  MapCameraView cameraView;
-
   void renderTree(engine::gfx::Canvas& canvas) override;
   void renderStage(engine::gfx::Canvas& canvas, const std::optional<engine::gfx::Rect>& view, double zoom);
   void forEachVisibleActor(const std::optional<engine::gfx::Rect>& view,

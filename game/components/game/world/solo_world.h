@@ -73,6 +73,7 @@ struct DungeonInstance;
 struct ActorHealedEvent;
 struct ItemSalvagedEvent;
 class GameMap;
+class MapScene;
 class WorldManager;
 class FloorWorld;
 class CreatureManager;
@@ -87,6 +88,7 @@ class StageActors;
 class WildSpawnWorld;
 class YSortedStage;
 class FloorRuntimePool;
+class FloorRuntimeHost;
 class PathFinder;
 class GameWorldSimBridge;
 class WorldManagerGroundItems;
@@ -111,7 +113,6 @@ struct NpcServiceCardContent;
 class NetWorldSync;
 struct NetWorldSyncPorts;
 class NetPresenceLayer;
-class ReflectableBody;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -386,6 +387,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class MapSite;
   // The world as its stage draws it (solo_world_managers.cpp).
   class StageSite;
+  // The world as its map draws it (solo_world_managers.cpp).
+  class MapSceneSite;
+  // The world as its floor pool reaches it (solo_world_managers.cpp).
+  class PoolSite;
   // The world as its lower floors' ghost layer sees it (solo_world_floors.cpp).
   class GhostSite;
   // The world as its boss exit sees it (solo_world_instances.cpp).
@@ -400,7 +405,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   engine::Future<void> buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot);
   // The parts of buildManagers that wait on nothing.
   void buildCreaturesAndHero(const DungeonFloor& floor);
-  void buildStage(GameCamera* camera, const MapCameraView& view);
+  void buildStage();
   void buildBridge();
   void wireWorldManagerToBridge();
   void syncCityNpcs();
@@ -528,8 +533,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<CaveLightLayer> _caveLight;
   // Tile image luminance by gid for the ground glare, decoded once a world.
   GroundLuma _groundLuma;
-  // The bodies the water mirrors this frame, refilled in place.
-  std::vector<const ReflectableBody*> _reflectedBodies;
   std::shared_ptr<DaylightLayer> _daylight;
   std::shared_ptr<DaylightGroundLayer> _daylightGround;
   std::shared_ptr<AmbientCrittersLayer> _critters;
@@ -538,7 +541,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<HallowmereFogLayer> _hallowFog;
   std::shared_ptr<HallowmereLayer> _haunts;
   std::shared_ptr<WardGlyphLayer> _wardGlyphs;
+  std::unique_ptr<MapScene> _mapScene;
   std::shared_ptr<GameMap> _map;
+  // Declared before the pool, which holds it.
+  std::unique_ptr<FloorRuntimeHost> _poolSite;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;
   std::unique_ptr<FloorWorld> _mapSite;

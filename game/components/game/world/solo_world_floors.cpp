@@ -444,10 +444,6 @@ engine::Future<void> SoloWorld::mountLowerFloorGhosts(MyWorld& world) {
   _ghosts = std::make_shared<LowerFloorGhostLayer>(*_map, *_ghostSite);
   co_await world.add(_ghosts);
   const std::weak_ptr<LowerFloorGhostLayer> weak = _ghosts;
-  _map->paintLowerFloorGhosts = [weak](engine::gfx::Canvas& canvas, int64_t depth,
-                                       const std::optional<engine::gfx::Rect>& view, bool inside) {
-    if (const auto g = weak.lock()) g->paintGhosts(canvas, depth, inside, view);
-  };
   _sfx->paintHolePiercingLights = [weak](engine::gfx::Canvas& canvas, const engine::gfx::Rect& rect) {
     if (const auto g = weak.lock()) g->paintHolePiercingLights(canvas, rect);
   };
@@ -556,7 +552,7 @@ engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY l
   if (_bossExit) _bossExit->refreshBossFloorStairVisual();
   if (_overlay) _overlay->rebuildLights();
   // The tiles around the landing are cut now, not on the first frames that show them.
-  if (_map) _map->prewarmAroundTile(landing.x, landing.y, readMapCamera(_map->cameraView).zoom);
+  if (_map) _map->prewarmAroundTile(landing.x, landing.y, _map->camera().zoom);
   syncCityNpcs();
   co_await syncStones(floor.id);
 }
