@@ -391,6 +391,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class MapSceneSite;
   // The world as its floor pool reaches it (solo_world_managers.cpp).
   class PoolSite;
+  // Which bat fetches for a bat-fetch event (solo_world_managers.cpp).
+  struct BatRoute;
   // The world as its lower floors' ghost layer sees it (solo_world_floors.cpp).
   class GhostSite;
   // The world as its boss exit sees it (solo_world_instances.cpp).

@@ -127,6 +127,20 @@ class HeroRunes final : public RuneCaster {
 
 using namespace solo_world_parts;
 
+// The hero's bat, or another player's on the presence layer.
+struct SoloWorld::BatRoute final : LootBatRoute {
+  explicit BatRoute(const SoloWorld& w) : _w(w) {}
+  bool isOwnActor(const std::string& id) const override { return _w._bridge && _w._bridge->isOwnActor(id); }
+  LootBat* localBat() const override { return _w._heroBat.get(); }
+  LootBat* remoteBat(const std::string& id) const override {
+    NetPlayerProxy* proxy = _w._presence ? _w._presence->proxyForPeer(id) : nullptr;
+    return proxy ? proxy->pet.get() : nullptr;
+  }
+
+ private:
+  const SoloWorld& _w;
+};
+
 // The client objects the bridge talks to that solo play owns here: the
 // session (always the authority, never connected), the save and the HUD in
 // memory, the shown map through the world manager, and the world itself.
@@ -222,14 +236,7 @@ class SoloWorld::Ports final : public BridgeSession,
     _w.logPlayMilestones(events);
   }
   void batPetFetch(const BatPetFetchEvent& fetch) override {
-    LootBatRoute route;
-    route.isOwnActor = [this](const std::string& id) { return _w._bridge && _w._bridge->isOwnActor(id); };
-    route.localBat = [this] { return _w._heroBat.get(); };
-    route.remoteBat = [this](const std::string& id) -> LootBat* {
-      NetPlayerProxy* proxy = _w._presence ? _w._presence->proxyForPeer(id) : nullptr;
-      return proxy ? proxy->pet.get() : nullptr;
-    };
-    if (LootBat* bat = lootBatFor(fetch, _w.floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
+    if (LootBat* bat = lootBatFor(fetch, _w.floorId(), BatRoute{_w})) bat->fetch(fetch.tileX, fetch.tileY);
   }
   // The burst plays where the hero leaves and again where it lands.
   void teleportStoneWarp(int64_t f, int64_t x, int64_t y) override {
