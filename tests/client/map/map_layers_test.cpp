@@ -364,9 +364,11 @@ struct GhostBox : GhostActor {
 };
 
 // Floor 1 on view over the floors the test lists, with the monsters it sets.
-struct GhostFloors final : LowerFloorWorld {
+struct GhostFloors final : LowerFloorWorld, FloorView {
+  const FloorView& floorView() const override { return *this; }
   std::optional<int64_t> viewFloorId() const override { return 1; }
-  void lowerGhostFloorIds(std::vector<int64_t>& out) const override { out = lower; }
+  const std::vector<int64_t>& lowerFloorIds() const override { return lower; }
+  bool floorChangeInFlight() const override { return false; }
   void creatures(const std::optional<Rect>&, std::vector<std::shared_ptr<GhostActor>>& out) const override {
     out.insert(out.end(), monsters.begin(), monsters.end());
   }

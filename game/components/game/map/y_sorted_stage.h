@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "components/game/map/floor_view.h"
 #include "components/game/map/map_layer.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/canvas.h"
@@ -48,8 +49,8 @@ class StageActors {
     engine::gfx::Paint paint;
   };
   virtual ~StageActors() = default;
-  // The floor on view; none shows every actor.
-  virtual std::optional<int64_t> viewedFloor() const = 0;
+  // The floor on view (none shows every actor), the world's one answer.
+  virtual const FloorView& floorView() const = 0;
   // Creature candidates near the rectangle in index order (all without one).
   virtual void creatures(const std::optional<engine::gfx::Rect>& near, std::vector<StageActor*>& out) const = 0;
   // Remote player proxies in presence order.

@@ -75,6 +75,7 @@ struct ItemSalvagedEvent;
 class GameMap;
 class MapScene;
 class WorldManager;
+class FloorView;
 class FloorWorld;
 class CreatureManager;
 class CreatureWorld;
@@ -380,6 +381,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class PresenceSite;
   // The world as its hero sees it (solo_world_hero.cpp).
   class HeroSite;
+  // The floor on view and those below it, one answer for every site below
+  // (solo_world_managers.cpp).
+  class FloorViewSite;
   // The world as its creature manager sees it (solo_world_creatures.cpp).
   class CreatureSite;
   std::shared_ptr<CreatureWorld> creatureSite();
@@ -526,6 +530,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
 
   // First, so the managers below go before the states they reach.
   WorldStatesScope _states;
+  std::unique_ptr<FloorView> _floorView;
   SoloWorldOptions _options;
   MyWorld* _world = nullptr;
   std::shared_ptr<TileSet> _tileSet;

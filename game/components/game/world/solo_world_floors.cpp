@@ -396,8 +396,7 @@ class SoloWorld::GhostSite final : public LowerFloorWorld {
  public:
   GhostSite(SoloWorld& w, GameCamera* camera) : _w(w), _camera(camera) {}
 
-  std::optional<int64_t> viewFloorId() const override { return _w.floorId(); }
-  void lowerGhostFloorIds(std::vector<int64_t>& out) const override { out = _w._lowerFloorIds; }
+  const FloorView& floorView() const override { return *_w._floorView; }
   // Only monsters below the viewed floor, whose boxes meet the asked rectangle.
   void creatures(const std::optional<engine::gfx::Rect>& near,
                  std::vector<std::shared_ptr<GhostActor>>& out) const override {

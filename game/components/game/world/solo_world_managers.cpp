@@ -271,7 +271,7 @@ class SoloWorld::MapSite final : public FloorWorld {
           return simSession().frozen || (w._world && w._world->floorChangeInFlight());
         })) {}
 
-  std::optional<int64_t> viewFloorId() const override { return _w.floorId(); }
+  const FloorView& floorView() const override { return *_w._floorView; }
   // While a floor off view is spawned on, its tiles are the ones asked about.
   std::optional<int64_t> navFloorId() const override {
     return _w._creatures ? _w._creatures->navigation.floorId : std::nullopt;
@@ -381,8 +381,23 @@ class SoloWorld::PoolSite final : public FloorRuntimeHost {
   WorldManager& _items;
 };
 
+// The floor on view and the floors below it, as the map holds them: the
+// one answer the creatures, the world manager, the stage and the ghost
+// layer share.
+class SoloWorld::FloorViewSite final : public FloorView {
+ public:
+  explicit FloorViewSite(const SoloWorld& w) : _w(w) {}
+  std::optional<int64_t> viewFloorId() const override { return _w.floorId(); }
+  const std::vector<int64_t>& lowerFloorIds() const override { return _w._lowerFloorIds; }
+  bool floorChangeInFlight() const override { return _w._world && _w._world->floorChangeInFlight(); }
+
+ private:
+  const SoloWorld& _w;
+};
+
 // Here, beside the bridge ports they own, which these need whole.
-SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {
+SoloWorld::SoloWorld(SoloWorldOptions options)
+    : _floorView(std::make_unique<FloorViewSite>(*this)), _options(std::move(options)) {
   if (!_options.story) _options.story = std::make_shared<WorldStoryContent>();
 }
 
@@ -606,7 +621,7 @@ class SoloWorld::StageSite final : public StageActors {
  public:
   explicit StageSite(SoloWorld& w) : _w(w) {}
 
-  std::optional<int64_t> viewedFloor() const override { return _w.floorId(); }
+  const FloorView& floorView() const override { return *_w._floorView; }
   void creatures(const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) const override {
     if (!_w._creatures) return;
     for (const auto& m : _w._creatures->members()) out.push_back(m.get());
