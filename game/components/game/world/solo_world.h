@@ -115,15 +115,26 @@ class NetWorldSync;
 struct NetWorldSyncPorts;
 class NetPresenceLayer;
 
-// Where the world's content comes from: the bundle by default, a fixture in
-// tests. Each loader may fail; the load step passes the failure on.
-struct SoloWorldSources {
-  std::function<engine::Future<void>()> loadFloors;
-  std::function<engine::Future<void>()> loadSprites;
-  std::function<engine::Future<std::shared_ptr<TileSet>>()> loadTileSet;
+// Where the world's content comes from: the bundle (`BundleSources`) in
+// every way the game runs; a test may stand in for a loader. Each loader
+// may fail; the load step passes the failure on.
+class SoloWorldSources {
+ public:
+  virtual ~SoloWorldSources() = default;
+  // The catalogues: items, floors, creatures, quests, checked together.
+  virtual engine::Future<void> loadFloors() = 0;
+  virtual engine::Future<void> loadSprites() = 0;
+  virtual engine::Future<std::shared_ptr<TileSet>> loadTileSet() = 0;
   // The text of a zone file (none when missing), read when a floor spawns.
-  std::function<std::optional<std::string>(const std::string& path)> zoneText;
-  static SoloWorldSources bundle();
+  virtual std::optional<std::string> zoneText(const std::string& path) const = 0;
+};
+
+class BundleSources : public SoloWorldSources {
+ public:
+  engine::Future<void> loadFloors() override;
+  engine::Future<void> loadSprites() override;
+  engine::Future<std::shared_ptr<TileSet>> loadTileSet() override;
+  std::optional<std::string> zoneText(const std::string& path) const override;
 };
 
 struct SoloWorldOptions {
@@ -135,7 +146,8 @@ struct SoloWorldOptions {
   // The hero's look (the chosen character's); none draws the default look.
   std::optional<CharacterPieceAppearance> look;
   uint64_t seed = 1;
-  SoloWorldSources sources = SoloWorldSources::bundle();
+  // Never null.
+  std::shared_ptr<SoloWorldSources> sources = std::make_shared<BundleSources>();
   // The quests and NPCs; none given answers none.
   std::shared_ptr<WorldStoryContent> story;
   // The boot screen the load step moves through its stages; none shows nothing.

@@ -207,7 +207,7 @@ class SoloWorld::SpawnSite final : public WildSpawnWorld {
 void SoloWorld::wireFloorSim() {
   // The floor's monsters come from the wild spawner; the bridge registers
   // them with the simulation, which moves and fights them from then on.
-  if (_options.sources.zoneText) ZoneCache::setTextLoader(_options.sources.zoneText);
+  ZoneCache::setTextLoader([s = _options.sources](const std::string& path) { return s->zoneText(path); });
   if (!_spawnSite) _spawnSite = std::make_unique<SpawnSite>();
   _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, *_spawnSite, &_spawnRandom);
   ParkedMonsters::Sim sim;
@@ -235,8 +235,8 @@ void SoloWorld::handSimTheFloor(const DungeonFloor& floor) {
 
 void SoloWorld::handSimTheAltars(int64_t id) {
   const DungeonFloor* floor = floorById(id);
-  if (!floor || floor->zones.empty() || !_bridge || !_options.sources.zoneText) return;
-  const std::optional<std::string> text = _options.sources.zoneText(floor->zones);
+  if (!floor || floor->zones.empty() || !_bridge) return;
+  const std::optional<std::string> text = _options.sources->zoneText(floor->zones);
   if (!text) return;
   boost::system::error_code ec;
   boost::json::value doc = boost::json::parse(*text, ec);
