@@ -197,6 +197,7 @@ class WorldComposition {
     if (world.netWorldSync()) w.add(world.netWorldSync()->presence(), "MmoClientPresenceSync");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
+    w.addOne("SoloWorld.autoHunt", world.autoHunt != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
     w.add(hudChatPort(), "HudChatPort");
     w.add(dollTutorialStepPort(), "DollTutorialStepPort");

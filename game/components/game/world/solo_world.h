@@ -75,6 +75,7 @@ struct ItemSalvagedEvent;
 class GameMap;
 class MapScene;
 class WorldManager;
+class AutoHuntController;
 class FloorView;
 class FloorWorld;
 class CreatureManager;
@@ -366,9 +367,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // Every intent the runtime hands to this world's simulation, before the
   // bridge runs it.
   std::function<void(const SimIntentPtr&)> onIntent;
-  // The world's answer to a hand-over of the hunt to it (none: it started
-  // the offline hunt, else why not); the in-game controls wait on it.
-  std::function<void(std::optional<std::string> refusal)> autoHuntHandOverAnswered;
+  // The hunt the in-game controls run (none without them): the world's
+  // answer to a hand-over of the hunt to it (none: it started the offline
+  // hunt, else why not) ends the hunt's wait.
+  AutoHuntController* autoHunt = nullptr;
   // The client states of this world (bag, overlays, hotbar, HUD hooks):
   // the accessors answer from them while this is the newest world.
   WorldStates& states() { return _states.states(); }
