@@ -52,6 +52,7 @@
 #include "components/game/world/floor_sim.h"
 #include "components/game/world/instance_boss_exit.h"
 #include "components/game/world/my_world.h"
+#include "components/game/world/parked_monsters.h"
 #include "components/game/world/travel_fixtures.h"
 #include "components/game/world/world_boot.h"
 #include "components/game/scheduler/world_states.h"
@@ -106,7 +107,6 @@ struct CharacterSave;
 class CharacterSavePort;
 class CombatFxLayer;
 class FxComponent;
-class ParkedMonsters;
 class PlayerCorpseLayer;
 class GameBootState;
 class ClientRuntime;
@@ -417,6 +417,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class BossExitSite;
   // The world as its wild spawner reads it (solo_world_floors.cpp).
   class SpawnSite;
+  // The simulation as the parked monsters ask it (solo_world_floors.cpp).
+  class ParkSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -610,6 +612,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildSpawnWorld> _spawnSite;
   std::unique_ptr<WildMonsterSpawner> _spawner;
+  std::unique_ptr<ParkedMonsters::Sim> _parkSite;
   std::unique_ptr<ParkedMonsters> _parked;
   // Dead remote players lie here, beneath the living (none in solo play yet).
   std::shared_ptr<PlayerCorpseLayer> _corpses;

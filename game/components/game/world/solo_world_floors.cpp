@@ -204,18 +204,27 @@ class SoloWorld::SpawnSite final : public WildSpawnWorld {
   bool inSeason(const std::optional<std::string>& event) const override { return SeasonalEvents::allows(event); }
 };
 
+// The simulation the parked monsters wait on is the bridge's.
+class SoloWorld::ParkSite final : public ParkedMonsters::Sim {
+ public:
+  explicit ParkSite(const SoloWorld& w) : _w(w) {}
+  bool holdsAlive(int64_t entityId) const override { return _w._bridge && _w._bridge->world().monsterAlive(entityId); }
+  // Once the bridge has registered the client's monsters, the simulation
+  // answers for every one of them.
+  bool clientPopulated() const override { return _w._bridge && _w._bridge->monsterRegistrations() > 0; }
+
+ private:
+  const SoloWorld& _w;
+};
+
 void SoloWorld::wireFloorSim() {
   // The floor's monsters come from the wild spawner; the bridge registers
   // them with the simulation, which moves and fights them from then on.
   ZoneCache::setTextLoader([s = _options.sources](const std::string& path) { return s->zoneText(path); });
   if (!_spawnSite) _spawnSite = std::make_unique<SpawnSite>();
   _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, *_spawnSite, &_spawnRandom);
-  ParkedMonsters::Sim sim;
-  sim.holdsAlive = [this](int64_t entityId) { return _bridge && _bridge->world().monsterAlive(entityId); };
-  // Once the bridge has registered the client's monsters, the simulation
-  // answers for every one of them.
-  sim.clientPopulated = [this] { return _bridge && _bridge->monsterRegistrations() > 0; };
-  _parked = std::make_unique<ParkedMonsters>(*_creatures, std::move(sim));
+  if (!_parkSite) _parkSite = std::make_unique<ParkSite>(*this);
+  _parked = std::make_unique<ParkedMonsters>(*_creatures, *_parkSite);
   if (!_floorSimSite) _floorSimSite = std::make_unique<FloorSimSite>(*this);
   _floorSim = std::make_unique<ClientFloorSim>(*_floorSimSite);
 }
