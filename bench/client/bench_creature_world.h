@@ -12,11 +12,12 @@
 
 namespace vorthune {
 
-class BenchCreatureWorld final : public CreatureWorld {
+class BenchCreatureWorld final : public CreatureWorld, public FloorView {
  public:
   explicit BenchCreatureWorld(bool authority = false) : _authority(authority) {}
-  std::optional<int64_t> viewedFloor() const override { return 1; }
-  std::vector<int64_t> ghostFloors() const override { return {}; }
+  const FloorView& floorView() const override { return *this; }
+  std::optional<int64_t> viewFloorId() const override { return 1; }
+  const std::vector<int64_t>& lowerFloorIds() const override { return _none; }
   bool floorChangeInFlight() const override { return false; }
   bool revealsGhostAt(int64_t, double, double) const override { return false; }
   bool isSimAuthority() const override { return _authority; }
@@ -30,6 +31,7 @@ class BenchCreatureWorld final : public CreatureWorld {
 
  private:
   bool _authority;
+  std::vector<int64_t> _none;
 };
 
 inline std::shared_ptr<CreatureWorld> benchCreatureWorld(bool authority = false) {

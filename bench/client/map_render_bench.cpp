@@ -95,7 +95,7 @@ void runFrames(benchmark::State& state, bool withFloorBelow, double zoom = kZoom
   scene.placeActors(20, scene.map.visibleTileBounds(kCityView));
   scene.map.surfaceDaylight = 1;
   if (withFloorBelow) {
-    scene.map.lowerFloorStyle = [](int64_t, int64_t depth) {
+    scene.mapScene.style = [](int64_t, int64_t depth) {
       return LowerFloorVisualStyle{0xFF000000, std::clamp(0.11 * double(depth), 0.0, 0.9)};
     };
     scene.setLowerFloors({map_scene::loadMap(*l.root, "assets/maps/cellar.json")}, {-1});
@@ -103,9 +103,7 @@ void runFrames(benchmark::State& state, bool withFloorBelow, double zoom = kZoom
   LightSources sfx;
   scene.overlay->setSfx(&sfx);
   const Rect cameraView = cityViewAt(zoom);
-  scene.overlay->cameraView = [cameraView, zoom] {
-    return std::optional<std::pair<Rect, double>>({cameraView, zoom});
-  };
+  scene.mapScene.camera = {{cameraView, zoom}};
   scene.overlay->rebuildLights();
   engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
   const double dt = 1.0 / 60;

@@ -62,7 +62,7 @@ TEST_F(WiringSolo, TheStageAnswersWithTheWorldsFloorAndCreatures) {
   ASSERT_TRUE(world.stage()) << "the world builds no stage";
   ASSERT_TRUE(world.creatureManager()) << "the world builds no creature manager";
   const StageActors& actors = world.stage()->actors();
-  EXPECT_EQ(actors.viewedFloor(), std::optional<int64_t>(world.floorId()));
+  EXPECT_EQ(actors.floorView().viewFloorId(), std::optional<int64_t>(world.floorId()));
   std::vector<StageActor*> shown, members;
   actors.creatures(std::nullopt, shown);
   for (const auto& m : world.creatureManager()->members()) members.push_back(m.get());
@@ -95,6 +95,20 @@ TEST_F(WiringSolo, TheNightReignPanelReadsTheHeroAndAsksThroughTheRuntime) {
   EXPECT_EQ(reign->gold(), hero.gold);
   EXPECT_EQ(reign->rebirths(), hero.rebirths);
   EXPECT_TRUE(reign->requestStatus());
+}
+
+// The creatures, the world manager and the stage place and draw by one
+// floor view, so they can never disagree on the floor shown or the floors
+// below; it answers with the map's floors below.
+TEST_F(WiringSolo, TheWorldsPiecesShareOneFloorView) {
+  SoloWorld& world = *soloWorld->session->solo;
+  ASSERT_TRUE(world.stage() && world.creatureManager() && world.worldManager() && world.worldManager()->world);
+  const FloorView& view = world.creatureManager()->world().floorView();
+  EXPECT_EQ(&world.worldManager()->world->floorView(), &view);
+  EXPECT_EQ(&world.stage()->actors().floorView(), &view);
+  EXPECT_EQ(view.viewFloorId(), std::optional<int64_t>(world.floorId()));
+  EXPECT_EQ(view.lowerFloorIds(), world.gameMap()->lowerFloorIds());
+  EXPECT_FALSE(view.floorChangeInFlight());
 }
 
 // Each member the world sets of the settings' hooks, the death rules and

@@ -197,13 +197,12 @@ class WorldComposition {
     if (world.netWorldSync()) w.add(world.netWorldSync()->presence(), "MmoClientPresenceSync");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
+    w.addOne("SoloWorld.autoHunt", world.autoHunt != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
     w.add(dollTutorialStepPort(), "DollTutorialStepPort");
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");
-    w.add(*world.gameMap(), "GameMap");
-    if (world.floorPool()) w.add(world.floorPool()->host(), "FloorRuntimeHost");
     if (world.creatureHud()) w.add(*world.creatureHud(), "CreatureHudOverlay");
     if (world.creatureHud() && world.creatureHud()->monsterPlates)
       w.add(*world.creatureHud()->monsterPlates, "MonsterHudUnderlay");
@@ -229,7 +228,6 @@ class WorldComposition {
     w.add(dollTutorialState(), "DollTutorialState");
     w.add(world, "SoloWorld");
     w.add(*world.bridge(), "GameWorldSimBridge");
-    if (world.stage()) w.add(*world.stage(), "YSortedStage");
     if (services->worldEntry->saveSession) w.add(*services->worldEntry->saveSession, "SaveSession");
     w.add(warpPointsPorts(), "WarpPointsPorts");
     w.add(chatSafetyPorts(), "ChatSafetyPorts");

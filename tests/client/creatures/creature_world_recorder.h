@@ -24,13 +24,15 @@ struct CreatureWorldAnswers {
   std::function<void(Creature&, const std::string& npcId)> talkToNpcVoice;
 };
 
-class CreatureWorldRecorder final : public CreatureWorld {
+class CreatureWorldRecorder final : public CreatureWorld, public FloorView {
  public:
   CreatureWorldAnswers on;
 
-  std::optional<int64_t> viewedFloor() const override { return on.viewFloorId ? on.viewFloorId() : std::nullopt; }
-  std::vector<int64_t> ghostFloors() const override {
-    return on.lowerGhostFloorIds ? on.lowerGhostFloorIds() : std::vector<int64_t>{};
+  const FloorView& floorView() const override { return *this; }
+  std::optional<int64_t> viewFloorId() const override { return on.viewFloorId ? on.viewFloorId() : std::nullopt; }
+  const std::vector<int64_t>& lowerFloorIds() const override {
+    _lower = on.lowerGhostFloorIds ? on.lowerGhostFloorIds() : std::vector<int64_t>{};
+    return _lower;
   }
   bool floorChangeInFlight() const override { return false; }
   bool revealsGhostAt(int64_t floor, double x, double y) const override {
@@ -49,6 +51,9 @@ class CreatureWorldRecorder final : public CreatureWorld {
   std::shared_ptr<Creature> monsterFromSnapshot(const SimEvent&) override { return nullptr; }
   void addGhostFx(int64_t, const std::shared_ptr<FxComponent>&) override {}
   std::vector<std::shared_ptr<FxComponent>> ghostFx() const override { return {}; }
+
+ private:
+  mutable std::vector<int64_t> _lower;
 };
 
 }  // namespace vorthune

@@ -34,6 +34,15 @@ namespace keys = engine::ui::keys;
 
 namespace {
 
+// A bundle whose catalogues and sprites fail to load.
+struct NoCatalogues final : BundleSources {
+  engine::Future<void> loadFloors() override { return broken(); }
+  engine::Future<void> loadSprites() override { return broken(); }
+  static engine::Future<void> broken() {
+    return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no floors")));
+  }
+};
+
 std::string shotPath(const std::string& name) {
   auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
   std::filesystem::create_directories(dir);
@@ -341,9 +350,7 @@ TEST(GameScreen, AWorldThatFailsToLoadEndsTheBootOverlay) {
   o.characterName = "Mira";
   o.makeSession = [] {
     SoloWorldOptions w;
-    auto broken = [] { return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no floors"))); };
-    w.sources.loadFloors = broken;
-    w.sources.loadSprites = broken;
+    w.sources = std::make_shared<NoCatalogues>();
     w.logLine = [](const std::string&) {};
     return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
   };
@@ -366,9 +373,7 @@ TEST(GameScreen, WithoutAHeroTheSpellbookListsTheSpellsEveryClassHas) {
   shelltest::FreshSettings settings;
   ingametest::resetInGameStates();
   SoloWorldOptions w;
-  auto broken = [] { return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no floors"))); };
-  w.sources.loadFloors = broken;
-  w.sources.loadSprites = broken;
+  w.sources = std::make_shared<NoCatalogues>();
   w.logLine = [](const std::string&) {};
   SoloGameSession session(gameUiSettings(), std::move(w));
   static const engine::e2d::KeySet kNoKeys;

@@ -50,6 +50,16 @@ namespace find = engine::testing::find;
 
 namespace {
 
+// The bundle, whose tiles load only once the gate opens.
+struct GatedTiles final : BundleSources {
+  explicit GatedTiles(engine::Future<void> gate) : gate(std::move(gate)) {}
+  engine::Future<std::shared_ptr<TileSet>> loadTileSet() override {
+    co_await gate;
+    co_return co_await BundleSources::loadTileSet();
+  }
+  engine::Future<void> gate;
+};
+
 // The bundle's catalogues and its creatures with their sheets, as the
 // program loads them (the doll and monsters drawn, not placeholder boxes),
 // for one test; the world leaves before its assets are put back.
@@ -91,10 +101,7 @@ TEST(GameScreenWorld, StartFloorUnderTheHud) {
   o.makeSession = [gate = tilesGate.future()] {
     SoloWorldOptions w;
     w.worldHour = [] { return 12.0; };
-    w.sources.loadTileSet = [gate, tiles = w.sources.loadTileSet]() -> engine::Future<std::shared_ptr<TileSet>> {
-      co_await gate;
-      co_return co_await tiles();
-    };
+    w.sources = std::make_shared<GatedTiles>(gate);
     return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
   };
   // The details the boot overlay was given while the world loaded.

@@ -16,10 +16,13 @@
 
 namespace vorthune {
 
-struct FloorWorldFake final : FloorWorld {
+struct FloorWorldFake final : FloorWorld, FloorView {
   using Tiles = std::set<std::pair<int64_t, int64_t>>;
 
+  const FloorView& floorView() const override { return *this; }
   std::optional<int64_t> viewFloorId() const override { return view; }
+  const std::vector<int64_t>& lowerFloorIds() const override { return below; }
+  bool floorChangeInFlight() const override { return false; }
   std::optional<int64_t> navFloorId() const override { return nav; }
   bool isStairTile(int64_t x, int64_t y) const override { return stairs.contains({x, y}); }
   std::vector<std::string> localActorIds() const override { return local; }
@@ -34,6 +37,7 @@ struct FloorWorldFake final : FloorWorld {
   }
 
   std::optional<int64_t> view, nav;
+  std::vector<int64_t> below;
   Tiles stairs, offerAltars, summonAltars;
   std::vector<std::string> local;
   bool blocked = false;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "assets/tile_set.h"
+#include "client/map/floor_runtime_host_fake.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/grid_position.h"
@@ -458,7 +459,8 @@ TEST(FloorRuntime, DeltaDecisionsByRevision) {
 }
 
 TEST(FloorRuntimePool, EvictsLeastRecentlyTouchedDownToFour) {
-  FloorRuntimePool pool(FloorRuntimeHost{});
+  FloorRuntimeHostFake host;
+  FloorRuntimePool pool(host);
   for (int64_t id = 1; id <= 6; ++id) pool.adopt(std::make_shared<ClientFloorRuntime>(FloorRuntimeKey{id, "m"}));
   auto chosen = pool.keysToEvict({{1, "m"}, {6, "m"}});
   ASSERT_EQ(chosen.size(), 2u);

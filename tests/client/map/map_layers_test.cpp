@@ -10,6 +10,7 @@
 #include "components/game/map/static_map_chunk_cache.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
+#include "client/map/map_scene_fake.h"
 #include "client/map/stage_actors_fake.h"
 #include "components/game/sfx/creature_effects.h"
 #include "platform/engine2d/game.h"
@@ -247,15 +248,16 @@ TEST(MapOverlayLayer, TorchFlickerAndPooledLava) {
   MapOverlayLayer overlay(map);
   LightSources sfx;
   overlay.setSfx(&sfx);
-  Rect view = Rect::fromLTWH(0, 0, 240 * 16, 256);
-  overlay.cameraView = [&] { return std::optional<std::pair<Rect, double>>({view, 1.0}); };
+  MapSceneFake scene;
+  scene.camera = {{Rect::fromLTWH(0, 0, 240 * 16, 256), 1.0}};
+  map.scene = &scene;
   overlay.rebuildLights();
   EXPECT_EQ(overlay.torchLights().size(), 1u);
   EXPECT_EQ(overlay.lavaLightsInUse().size(), 48u);
   EXPECT_EQ(sfx.lights().size(), 49u);
   // A camera move inside the same tile window leaves the lights alone.
   const auto first = overlay.lavaLightsInUse().front().light;
-  view = Rect::fromLTWH(0.5, 0.25, 240 * 16 - 0.5, 255.5);
+  scene.camera->first = Rect::fromLTWH(0.5, 0.25, 240 * 16 - 0.5, 255.5);
   overlay.syncLavaLights(false);
   EXPECT_EQ(sfx.lights().size(), 49u);
   overlay.rebuildLights();
@@ -328,14 +330,12 @@ TEST(LowerFloors, AtMostSixShowAndDeeperDrawFirstEachClipped) {
   }
   // Floor 1 is ground (red) but open under column 3; floor 2 is ground (blue).
   StackFixture f(2, [](size_t i, int64_t x) -> int64_t { return i == 0 ? (x == 3 ? 0 : 3901) : 3902; });
-  std::vector<std::pair<int64_t, Rect>> calls;
-  f.map->paintLowerFloorGhosts = [&](Canvas& c, int64_t depth, const std::optional<Rect>&, bool inside) {
-    EXPECT_FALSE(inside);
-    calls.push_back({depth, c.getLocalClipBounds()});
-  };
+  MapSceneFake scene;
+  f.map->scene = &scene;
   Image img = Image::create(64, 16);
   Canvas c(img);
   f.map->renderMap(c, Rect::fromLTWH(0, 0, 64, 16), 1);
+  const auto& calls = scene.ghostPaints;
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].first, 2);
   EXPECT_EQ(calls[1].first, 1);
@@ -364,9 +364,11 @@ struct GhostBox : GhostActor {
 };
 
 // Floor 1 on view over the floors the test lists, with the monsters it sets.
-struct GhostFloors final : LowerFloorWorld {
+struct GhostFloors final : LowerFloorWorld, FloorView {
+  const FloorView& floorView() const override { return *this; }
   std::optional<int64_t> viewFloorId() const override { return 1; }
-  void lowerGhostFloorIds(std::vector<int64_t>& out) const override { out = lower; }
+  const std::vector<int64_t>& lowerFloorIds() const override { return lower; }
+  bool floorChangeInFlight() const override { return false; }
   void creatures(const std::optional<Rect>&, std::vector<std::shared_ptr<GhostActor>>& out) const override {
     out.insert(out.end(), monsters.begin(), monsters.end());
   }
@@ -383,7 +385,9 @@ struct LastingField : FxComponent {
 
 TEST(LowerFloorGhostLayer, GhostsOnlyThroughHolesUnderTheVeil) {
   StackFixture f(1, [](size_t, int64_t) { return 0; });
-  f.map->lowerFloorStyle = [](int64_t, int64_t depth) { return lowerFloorVisualStyleFor(depth, false, false, true); };
+  MapSceneFake scene;
+  scene.style = [](int64_t, int64_t depth) { return lowerFloorVisualStyleFor(depth, false, false, true); };
+  f.map->scene = &scene;
   auto through = std::make_shared<GhostBox>(-10, Rect::fromLTWH(16, 0, 16, 16));
   auto edge = std::make_shared<GhostBox>(-10, Rect::fromLTWH(0, 0, 16, 16));  // touches a hole with its right edge only
   GhostFloors below;

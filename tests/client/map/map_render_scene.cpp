@@ -97,7 +97,7 @@ Scene::Scene(std::shared_ptr<TileSet> tiles, const CachedFloorMap& floor, int64_
   obstacles = std::make_shared<MapObstaclesLayer>(map);
   overlay = std::make_unique<MapOverlayLayer>(map);
   stage = std::make_unique<YSortedStage>(map, obstacles, overlay.get(), stageActors);
-  map.hasItemObjectAt = [](int64_t, int64_t) { return false; };
+  map.scene = &mapScene;
 }
 
 void Scene::placeActors(size_t count, const TileBounds& w) {
@@ -127,9 +127,8 @@ void Scene::addActor(int64_t x, int64_t y, size_t look) {
   // Every third one is the hero's sprite, the others tall figures.
   auto sprite = look % 3 == 0 ? SpriteUtil::getSprite(45) : std::nullopt;
   actors.push_back(std::make_unique<Actor>(sprite, double(x) * 16, double(y) * 16, colours[look % 4]));
-  bodies.clear();
-  for (auto& a : actors) bodies.push_back(a.get());
-  map.reflectedBodies = [this]() -> const std::vector<const ReflectableBody*>& { return bodies; };
+  mapScene.bodies.clear();
+  for (auto& a : actors) mapScene.bodies.push_back(a.get());
   map.waterEffects = true;
 }
 

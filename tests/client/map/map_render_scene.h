@@ -15,6 +15,7 @@
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
+#include "map_scene_fake.h"
 #include "stage_actors_fake.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "platform/gfx/image.h"
@@ -64,6 +65,8 @@ class Scene {
   // One frame at `zoom` with `view` (world pixels) filling `target`.
   void render(engine::gfx::Image& target, const engine::gfx::Rect& view, double zoom);
 
+  // No map item lies as an object; the bodies are the actors.
+  MapSceneFake mapScene;
   GameMap map;
   ClientFloorRuntime runtime;
   std::shared_ptr<MapObstaclesLayer> obstacles;
@@ -71,7 +74,6 @@ class Scene {
   std::vector<std::unique_ptr<Actor>> actors;
   StageActorsFake<Actor> stageActors{actors};
   std::unique_ptr<YSortedStage> stage;
-  std::vector<const ReflectableBody*> bodies;
 };
 
 }  // namespace map_scene

@@ -110,7 +110,7 @@ TEST_F(MapRender, TwoFloorsBelowThroughHolesUnderVeils) {
   });
   auto cityOpen = map_scene::edited(*city, [&](LayerMap& l) { pit(l, 58, 46, 3, 3); });
   map_scene::Scene scene(tiles, *holed, 101);
-  scene.map.lowerFloorStyle = [](int64_t floorId, int64_t depth) {
+  scene.mapScene.style = [](int64_t floorId, int64_t depth) {
     return lowerFloorVisualStyleFor(depth, floorId < 0, false, true);
   };
   scene.setLowerFloors({cityOpen, cellar}, {100, -1});

@@ -1,8 +1,11 @@
 // What lies on the floor (items, doors, replicated loot), the client's paths,
 // the floor pool's loading and the minimap.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "assets/tile_set.h"
+#include "client/map/floor_runtime_host_fake.h"
 #include "client/map/floor_world_fake.h"
 #include "components/game/client_dynamic_collision_index.h"
 #include "components/game/map/client_floor_runtime.h"
@@ -215,13 +218,9 @@ TEST(FloorNav, EvictByFloorDropsEveryMapPath) {
 
 TEST(FloorRuntimePool, ConcurrentPrefetchesLoadOnce) {
   engine::VirtualExecutor ex;
-  int loads = 0;
   engine::Completer<CachedFloorMapPtr> parsed;
-  FloorRuntimeHost host;
-  host.loadMap = [&](const std::string&) {
-    ++loads;
-    return parsed.future();
-  };
+  FloorRuntimeHostFake host;
+  host.load = [&](const std::string&) { return parsed.future(); };
   FloorRuntimePool pool(host);
   DungeonFloor floor;
   floor.id = 3;
@@ -232,9 +231,41 @@ TEST(FloorRuntimePool, ConcurrentPrefetchesLoadOnce) {
   parsed.complete(std::make_shared<const CachedFloorMap>(2, 2, l));
   ex.runUntilIdle();
   ASSERT_TRUE(first.isReady() && second.isReady());
-  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "load assets/maps/x.json"), 1);
   EXPECT_EQ(first.get(), second.get());
   EXPECT_TRUE(pool.isMaterialized(floor));
+}
+
+// Leaving a floor parks its ground items on its runtime; coming back brings
+// those back instead of laying the map's own out again (which would double
+// what was picked up or dropped), and the map and navigation follow the
+// floor on view. An evicted floor takes its navigation with it.
+TEST(FloorRuntimePool, ItemsParkOnLeavingAndComeBackOnReturn) {
+  engine::VirtualExecutor ex;
+  FloorRuntimeHostFake host;
+  FloorRuntimePool pool(host);
+  DungeonFloor a, b;
+  a.id = 1;
+  a.map = "a";
+  b.id = 2;
+  b.map = "b";
+  auto step = [&](const DungeonFloor& f) {
+    host.calls.clear();
+    auto done = pool.activateFloor(f, true);
+    ex.runUntilIdle();
+    ASSERT_TRUE(done.isReady() && !done.hasError());
+  };
+  step(a);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"load a", "ensureNav 1", "bindMap 1", "reload", "bindNav 1"}));
+  step(b);
+  EXPECT_EQ(host.calls,
+            (std::vector<std::string>{"detach 1", "load b", "ensureNav 2", "bindMap 2", "reload", "bindNav 2"}));
+  step(a);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"detach 2", "bindMap 1", "restore 1", "bindNav 1"}));
+  host.calls.clear();
+  pool.evict({2, "b"});
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"evictNav 2"}));
+  EXPECT_EQ(pool.runtimeFor({2, "b"}), nullptr);
 }
 
 // ---- the minimap -----------------------------------------------------------------------------

@@ -11,12 +11,15 @@
 namespace vorthune {
 
 template <class Actor>
-struct StageActorsFake final : StageActors {
+struct StageActorsFake final : StageActors, FloorView {
   explicit StageActorsFake(const std::vector<std::unique_ptr<Actor>>& creatures,
                            const std::vector<std::unique_ptr<Actor>>* proxies = nullptr)
       : creatureList(creatures), proxyList(proxies) {}
 
-  std::optional<int64_t> viewedFloor() const override { return floor; }
+  const FloorView& floorView() const override { return *this; }
+  std::optional<int64_t> viewFloorId() const override { return floor; }
+  const std::vector<int64_t>& lowerFloorIds() const override { return below; }
+  bool floorChangeInFlight() const override { return false; }
   void creatures(const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) const override {
     for (const auto& a : creatureList) out.push_back(a.get());
   }
@@ -32,6 +35,7 @@ struct StageActorsFake final : StageActors {
   const std::vector<std::unique_ptr<Actor>>& creatureList;
   const std::vector<std::unique_ptr<Actor>>* proxyList;
   std::optional<int64_t> floor;
+  std::vector<int64_t> below;
   std::vector<Reticle> shown;
   mutable std::vector<std::optional<int64_t>> effectFloors;
 };

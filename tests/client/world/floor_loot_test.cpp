@@ -147,10 +147,16 @@ TEST(FloorLoot, BloodStainsAreDroppedAndOtherEffectsStay) {
 
 TEST(FloorLoot, ABatFetchGoesToTheActorsBatOnTheShownFloorOnly) {
   LootBat mine, theirs;
-  LootBatRoute route;
-  route.isOwnActor = [](const std::string& id) { return id == "local"; };
-  route.localBat = [&] { return &mine; };
-  route.remoteBat = [&](const std::string& peer) { return peer == "peer-1" ? &theirs : nullptr; };
+  // "local" is the hero; only "peer-1" of the others has a bat.
+  struct Route final : LootBatRoute {
+    bool isOwnActor(const std::string& id) const override { return id == "local"; }
+    LootBat* localBat() const override { return local; }
+    LootBat* remoteBat(const std::string& peer) const override { return peer == "peer-1" ? theirs : nullptr; }
+    LootBat* local;
+    LootBat* theirs;
+  } route;
+  route.local = &mine;
+  route.theirs = &theirs;
   auto event = [](std::string actor, int64_t floor) {
     BatPetFetchEvent e;
     e.actorId = std::move(actor);
@@ -161,6 +167,6 @@ TEST(FloorLoot, ABatFetchGoesToTheActorsBatOnTheShownFloorOnly) {
   EXPECT_EQ(lootBatFor(event("peer-1", 101), 101, route), &theirs);
   EXPECT_EQ(lootBatFor(event("local", 100), 101, route), nullptr) << "another floor";
   EXPECT_EQ(lootBatFor(event("peer-2", 101), 101, route), nullptr) << "no bat";
-  route.localBat = [] { return nullptr; };
+  route.local = nullptr;
   EXPECT_EQ(lootBatFor(event("local", 101), 101, route), nullptr);
 }

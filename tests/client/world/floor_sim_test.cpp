@@ -177,15 +177,14 @@ namespace parked_monsters_test {
 using namespace vorthune::creature_test;
 using engine::e2d::Vector2;
 
+struct ParkedFloors final : ParkedMonsters::Sim {
+  bool holdsAlive(int64_t id) const override { return simAlive.contains(id); }
+  bool clientPopulated() const override { return populated; }
 
-struct ParkedFloors {
   CreatureFloor f;
   std::set<int64_t> simAlive;
   bool populated = true;
-  ParkedMonsters parked{*f.creatures, ParkedMonsters::Sim{
-                                          [this](int64_t id) { return simAlive.contains(id); },
-                                          [this] { return populated; },
-                                      }};
+  ParkedMonsters parked{*f.creatures, *this};
   int64_t viewed = 1;
 
   ParkedFloors() {

@@ -238,14 +238,14 @@ TEST(SoloWorld, TheWaterMirrorsTheHeroWhileItsEffectsAreOn) {
   r.frames(2);
   GameMap& map = *r.solo().gameMap();
   EXPECT_TRUE(map.waterEffects);
-  ASSERT_TRUE(map.reflectedBodies);
+  ASSERT_TRUE(map.scene);
   const ReflectableBody* hero = &r.hero();
-  const auto& bodies = map.reflectedBodies();
+  const auto& bodies = map.scene->reflectedBodies();
   EXPECT_NE(std::find(bodies.begin(), bodies.end(), hero), bodies.end());
   LightingOption off(LightingEffect::water, false);
   r.frames(1);
   EXPECT_FALSE(map.waterEffects);
-  EXPECT_TRUE(map.reflectedBodies().empty());
+  EXPECT_TRUE(map.scene->reflectedBodies().empty());
 }
 
 // The hunting grounds come with the world, not only with the home-land

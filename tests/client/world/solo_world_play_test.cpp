@@ -142,9 +142,13 @@ TEST(SoloWorld, ABootAlreadyRunningKeepsItsTitleAndAFailedLoadEndsIt) {
   watch.boot.begin(std::string("Mira"));
   SoloRun r(std::nullopt, false, {1280, 720}, [&](SoloWorldOptions& o) {
     o.boot = &watch.boot;
-    o.sources.loadSprites = [] {
-      return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no sheets")));
+    // The bundle without its sprite sheets.
+    struct NoSheets final : BundleSources {
+      engine::Future<void> loadSprites() override {
+        return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no sheets")));
+      }
     };
+    o.sources = std::make_shared<NoSheets>();
   });
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_TRUE(r.loadFailed());

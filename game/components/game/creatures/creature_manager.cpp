@@ -158,21 +158,21 @@ bool CreatureManager::isStairTile(int64_t col, int64_t row) const {
 bool CreatureManager::shouldPresentFxOnFloor(int64_t floor) const {
   const auto v = viewedFloor();
   if (!v || *v == floor) return true;
-  const auto g = ghostFloors();
+  const auto& g = ghostFloors();
   return std::find(g.begin(), g.end(), floor) != g.end();
 }
 
 bool CreatureManager::_isGhostPresentationFloor(int64_t floor) const {
   const auto v = viewedFloor();
   if (!v || *v == floor) return false;
-  const auto g = ghostFloors();
+  const auto& g = ghostFloors();
   return std::find(g.begin(), g.end(), floor) != g.end();
 }
 
 bool CreatureManager::shouldPresentGhostTransientFxAt(int64_t floor, double x, double y) const {
   const auto v = viewedFloor();
   if (!v || *v == floor) return true;
-  const auto g = ghostFloors();
+  const auto& g = ghostFloors();
   if (std::find(g.begin(), g.end(), floor) == g.end()) return false;
   return _world->revealsGhostAt(floor, x, y);
 }

@@ -18,6 +18,7 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/sfx/creature_effects.h"
 #include "components/game/animation/floating_damage.h"
+#include "components/game/map/floor_view.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/bridge_ports.h"
 #include "platform/engine2d/component.h"
@@ -69,11 +70,8 @@ class CharacterCombat {
 class CreatureWorld {
  public:
   virtual ~CreatureWorld() = default;
-  // None while no floor is on view.
-  virtual std::optional<int64_t> viewedFloor() const = 0;
-  // The floors below the viewed one that show through it, nearest first.
-  virtual std::vector<int64_t> ghostFloors() const = 0;
-  virtual bool floorChangeInFlight() const = 0;
+  // The floor on view and the floors below it (the world's one answer).
+  virtual const FloorView& floorView() const = 0;
   // Whether a point of a floor below shows through the viewed floor.
   virtual bool revealsGhostAt(int64_t floor, double x, double y) const = 0;
   virtual bool isSimAuthority() const = 0;
@@ -146,8 +144,8 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   bool isStairTile(int64_t col, int64_t row) const;
 
   // ---- floors
-  std::optional<int64_t> viewedFloor() const { return _world->viewedFloor(); }
-  std::vector<int64_t> ghostFloors() const { return _world->ghostFloors(); }
+  std::optional<int64_t> viewedFloor() const { return _world->floorView().viewFloorId(); }
+  const std::vector<int64_t>& ghostFloors() const { return _world->floorView().lowerFloorIds(); }
   bool shouldPresentFxOnFloor(int64_t floor) const;
   // The lights transient effects add theirs to (none: lights are not drawn).
   LightSources* lightSources() const { return _sfx; }
@@ -155,7 +153,7 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   bool shouldPresentGhostTransientFxAt(int64_t floor, double x, double y) const;
   bool shouldPresentGhostDeathWave(std::optional<int64_t> floor) const;
   bool _mayApplyViewedMapOccupancy(const Creature& c) const;
-  bool floorChangeInFlight() const override { return _world->floorChangeInFlight(); }
+  bool floorChangeInFlight() const override { return _world->floorView().floorChangeInFlight(); }
 
   // ---- the character's walks
   bool findPathAndMoveTo(GridPosition target, Creature& character, const PathFinder::AvoidTest& avoid = nullptr,

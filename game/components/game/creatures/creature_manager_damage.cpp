@@ -191,7 +191,7 @@ void CreatureManager::rehomePersistentGroundFx() {
   if (combatFxLayer) collect(*combatFxLayer);
   for (auto& fx : _world->ghostFx())
     if (fx && fx->isPersistentGroundField()) fields.push_back(fx);
-  const auto ghosts = ghostFloors();
+  const auto& ghosts = ghostFloors();
   for (auto& fx : fields) {
     const std::optional<int64_t> own = fx->ownFloorId();
     FloorFxHome home = FloorFxHome::hidden;

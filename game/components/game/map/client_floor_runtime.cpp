@@ -216,7 +216,7 @@ void FloorRuntimePool::evict(const FloorRuntimeKey& key) {
   _runtimes.erase(it);
   _touch.erase(std::remove(_touch.begin(), _touch.end(), key), _touch.end());
   r->disposeRenderCaches();
-  if (_host.evictNav) _host.evictNav(key.floorId, key.mapPath);
+  _host.evictNav(key.floorId, key.mapPath);
   for (auto& item : r->detachedItems)
     if (item) item->removeFromParent();
   r->detachedItems.clear();
@@ -236,9 +236,9 @@ engine::Future<FloorRuntimePool::RuntimePtr> FloorRuntimePool::load(const Dungeo
   if (!*alive) throw std::runtime_error("the floor pool is gone");
   RuntimePtr runtime = runtimeFor(key);
   if (!runtime) runtime = std::make_shared<ClientFloorRuntime>(key);
-  runtime->materializeFromCached(*map, _host.obstacleChangeHandler, _host.tileSet);
+  runtime->materializeFromCached(*map, _host.obstacleChangeHandler(), _host.tileSet());
   adopt(runtime);
-  if (_host.ensureNav) co_await _host.ensureNav(f, *runtime);
+  co_await _host.ensureNav(f, *runtime);
   co_return runtime;
 }
 
@@ -269,15 +269,15 @@ engine::Future<void> FloorRuntimePool::activate(RuntimePtr runtime, bool hydrate
   for (const auto& k : left)
     if (k == runtime->key) _evictOnLeave.push_back(k);
     else evict(k);
-  if (_host.bindMap) _host.bindMap(*runtime);
+  _host.bindMap(*runtime);
   if (runtime->mapItemsHydrated) {
-    if (_host.restoreItemsFrom) _host.restoreItemsFrom(*runtime);
+    _host.restoreItemsFrom(*runtime);
     runtime->detachedItems.clear();
   } else if (hydrateItems) {
-    if (_host.reloadItemsFromMap) _host.reloadItemsFromMap();
+    _host.reloadItemsFromMap();
     runtime->mapItemsHydrated = true;
   }
-  if (_host.bindNav) _host.bindNav(*runtime);
+  _host.bindNav(*runtime);
   evictExcept({runtime->key});
   return engine::Future<void>::value();
 }
@@ -287,7 +287,7 @@ engine::Future<FloorRuntimePool::RuntimePtr> FloorRuntimePool::activateFloor(
     bool hydrateItems) {
   DungeonFloor f = floor;
   const FloorRuntimeKey key = keyForFloor(f);
-  if (_active && detachCurrentItems && _host.detachItemsTo) {
+  if (_active && detachCurrentItems) {
     _active->detachedItems.clear();
     _host.detachItemsTo(*_active);
   }

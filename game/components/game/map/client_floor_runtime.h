@@ -67,19 +67,29 @@ class ClientFloorRuntime {
   std::shared_ptr<const TileCollision> _collision;
 };
 
-// The pool's ways into the map, the world manager and floor navigation,
-// wired by the world (tests give their own).
-struct FloorRuntimeHost {
-  std::function<engine::Future<CachedFloorMapPtr>(const std::string& path)> loadMap;
-  std::function<void(ClientFloorRuntime&)> bindMap;
-  MapLayer::ChangeHook obstacleChangeHandler;
-  std::shared_ptr<const TileSet> tileSet;
-  std::function<void(ClientFloorRuntime&)> detachItemsTo;
-  std::function<void(ClientFloorRuntime&)> restoreItemsFrom;
-  std::function<void()> reloadItemsFromMap;
-  std::function<engine::Future<void>(const DungeonFloor&, ClientFloorRuntime&)> ensureNav;
-  std::function<void(ClientFloorRuntime&)> bindNav;
-  std::function<void(int64_t floorId, const std::string& mapPath)> evictNav;
+// The pool's ways into the map, the world manager and floor navigation.
+// The solo world answers in every way the game runs (`SoloWorld::PoolSite`,
+// solo_world_managers.cpp); tests give their own.
+class FloorRuntimeHost {
+ public:
+  virtual ~FloorRuntimeHost() = default;
+  // The parsed map of a floor (the shared map cache's).
+  virtual engine::Future<CachedFloorMapPtr> loadMap(const std::string& path) = 0;
+  // What a materialised floor's obstacle changes are told to, and its tiles.
+  virtual MapLayer::ChangeHook obstacleChangeHandler() const = 0;
+  virtual std::shared_ptr<const TileSet> tileSet() const = 0;
+  // The runtime becomes the map's floor on view.
+  virtual void bindMap(ClientFloorRuntime&) = 0;
+  // The ground items of the floor left are parked on its runtime, those
+  // parked come back on arrival, and a first visit lays out the map's own.
+  virtual void detachItemsTo(ClientFloorRuntime&) = 0;
+  virtual void restoreItemsFrom(ClientFloorRuntime&) = 0;
+  virtual void reloadItemsFromMap() = 0;
+  // Floor navigation follows the pool: a floor's walls are the live ones of
+  // its runtime while it is pooled, and go with it.
+  virtual engine::Future<void> ensureNav(const DungeonFloor&, ClientFloorRuntime&) = 0;
+  virtual void bindNav(ClientFloorRuntime&) = 0;
+  virtual void evictNav(int64_t floorId, const std::string& mapPath) = 0;
 };
 
 class FloorRuntimePool {
@@ -87,8 +97,8 @@ class FloorRuntimePool {
   static constexpr size_t kKeep = 4;
   using RuntimePtr = std::shared_ptr<ClientFloorRuntime>;
 
-  explicit FloorRuntimePool(FloorRuntimeHost host) : _host(std::move(host)) {}
-  const FloorRuntimeHost& host() const { return _host; }
+  // `host` outlives the pool.
+  explicit FloorRuntimePool(FloorRuntimeHost& host) : _host(host) {}
   // A load still waiting on its map ends without touching the pool.
   ~FloorRuntimePool() { *_alive = false; }
   FloorRuntimePool(const FloorRuntimePool&) = delete;
@@ -120,7 +130,7 @@ class FloorRuntimePool {
   engine::Future<void> activate(RuntimePtr runtime, bool hydrateItems);
   engine::Future<RuntimePtr> load(const DungeonFloor& floor, FloorRuntimeKey key);
 
-  FloorRuntimeHost _host;
+  FloorRuntimeHost& _host;
   std::vector<std::pair<FloorRuntimeKey, RuntimePtr>> _runtimes;  // insertion order
   std::unordered_map<FloorRuntimeKey, engine::Future<RuntimePtr>> _pending;
   std::vector<FloorRuntimeKey> _touch;

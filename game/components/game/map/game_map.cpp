@@ -333,8 +333,8 @@ StaticMapChunkCache* GameMap::lowerFloorCache(size_t i) const {
 StaticMapChunkCache* GameMap::roofCache(size_t i) const { return i < _roofCaches.size() ? _roofCaches[i].get() : nullptr; }
 
 LowerFloorVisualStyle GameMap::lowerFloorStyleAt(int64_t depth) const {
-  if (depth < 1 || depth > int64_t(_lowerFloorIds.size()) || !lowerFloorStyle) return LowerFloorVisualStyle::neutral();
-  return lowerFloorStyle(_lowerFloorIds[size_t(depth - 1)], depth);
+  if (depth < 1 || depth > int64_t(_lowerFloorIds.size()) || !scene) return LowerFloorVisualStyle::neutral();
+  return scene->lowerFloorStyle(_lowerFloorIds[size_t(depth - 1)], depth);
 }
 
 void GameMap::syncLowerFloorVeils() {
@@ -491,10 +491,16 @@ void GameMap::invalidateSeeThroughClipCache() {
   _dirty = true;
 }
 
+MapViewAndZoom GameMap::camera() const {
+  if (scene)
+    if (auto v = scene->cameraView()) return {v->first, v->second};
+  return {};
+}
+
 void GameMap::update(double dt) { _clock = std::fmod(_clock + dt, 3600.0); }
 
 void GameMap::render(Canvas& canvas) {
-  const MapViewAndZoom c = readMapCamera(cameraView);
+  const MapViewAndZoom c = camera();
   renderMap(canvas, c.view, c.zoom);
 }
 
@@ -516,7 +522,7 @@ void GameMap::renderItemTiles(Canvas& canvas, const TileBounds& b, double zoom) 
     for (int64_t x = std::max<int64_t>(b.minX, 0); x < x1; ++x) {
       const int64_t gid = items->cell(x, y);
       if (gid <= 0) continue;
-      if (hasItemObjectAt && hasItemObjectAt(x, y)) continue;
+      if (scene && scene->hasItemObjectAt(x, y)) continue;
       MapTilePainter::draw(canvas, *_tileSet, gid, x, y, z);
     }
 }
@@ -560,14 +566,14 @@ void GameMap::renderMap(Canvas& canvas, const std::optional<Rect>& view, double 
       canvas.save();
       canvas.clipPath(*clip, false);
       if (auto* c = _lowerCaches[size_t(d - 1)].get()) c->renderVisible(canvas, b, frame->zoom, mask);
-      if (paintLowerFloorGhosts) paintLowerFloorGhosts(canvas, d, frame->view, false);
+      if (scene) scene->paintLowerFloorGhosts(canvas, d, frame->view);
       if (auto* r = _roofCaches[size_t(d - 1)].get()) r->renderVisible(canvas, b, frame->zoom, mask);
       canvas.restore();
     }
   }
   bool haze = false;
-  if (view && heatHazeFilter) {
-    if (auto f = heatHazeFilter(heatHazeStrength, devicePixelRatio * zoom, _clock)) {
+  if (view && scene) {
+    if (auto f = scene->heatHazeFilter(heatHazeStrength, devicePixelRatio * zoom, _clock)) {
       engine::gfx::Paint p;
       p.imageFilter = f;
       canvas.saveLayer(view->inflate(32), p);
@@ -582,8 +588,8 @@ void GameMap::renderMap(Canvas& canvas, const std::optional<Rect>& view, double 
   if (_groundCache) _groundCache->renderVisible(canvas, b, zoom, nullptr, waterFrame());
   static const std::vector<const ReflectableBody*> noBodies;
   const LayerMatrix* water = rowsOf(layer_names::water);
-  const std::vector<const ReflectableBody*>& bodies = reflectedBodies ? reflectedBodies() : noBodies;
-  if (reflectedBodies && water) WaterReflections::render(canvas, bodies, water);
+  const std::vector<const ReflectableBody*>& bodies = scene ? scene->reflectedBodies() : noBodies;
+  if (scene && water) WaterReflections::render(canvas, bodies, water);
   if (waterEffects) renderWobble(canvas, b, zoom, bodies);
   WaterShimmer::render(canvas, b, water, surfaceDaylight, _clock);
   renderItemTiles(canvas, b, zoom);

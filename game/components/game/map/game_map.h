@@ -91,6 +91,33 @@ class FloorMapCache {
   uint64_t _lastRevision = 0;
 };
 
+class ReflectableBody;
+
+// What the map draws from the running world: the camera, the look of the
+// floors below and the figures on them, the map items that lie as item
+// objects, the bodies its water mirrors and the haze filter. The solo world
+// answers in every way the game runs (`SoloWorld::MapSceneSite`,
+// solo_world_managers.cpp); a map asked about its tiles alone has none.
+class MapScene {
+ public:
+  virtual ~MapScene() = default;
+  // The camera's visible world rectangle and zoom; none outside a game.
+  virtual std::optional<std::pair<engine::gfx::Rect, double>> cameraView() const = 0;
+  // How the floor below at `depth` shows through the viewed floor's holes.
+  virtual LowerFloorVisualStyle lowerFloorStyle(int64_t floorId, int64_t depth) const = 0;
+  // The figures of the floor below at `depth`, inside its clip.
+  virtual void paintLowerFloorGhosts(engine::gfx::Canvas&, int64_t depth,
+                                     const std::optional<engine::gfx::Rect>& view) = 0;
+  // A map item that lies as an item object, which draws it (not its tile).
+  virtual bool hasItemObjectAt(int64_t x, int64_t y) const = 0;
+  // The bodies the water mirrors, in a list the scene keeps and refills.
+  virtual const std::vector<const ReflectableBody*>& reflectedBodies() = 0;
+  // The heat-haze filter for (strength, pixel scale, time); none without a
+  // shader.
+  virtual std::shared_ptr<const engine::gfx::ImageFilter> heatHazeFilter(double strength, double pixelScale,
+                                                                         double time) const = 0;
+};
+
 class GameMap : public engine::e2d::Component {
  public:
   static constexpr int kWarmCount = 6;
@@ -136,6 +163,8 @@ class GameMap : public engine::e2d::Component {
   int64_t prewarmAroundTile(int64_t x, int64_t y, double zoom);
   int64_t warmCaches(int64_t count, const std::optional<engine::gfx::Rect>& view, double zoom);
   const std::shared_ptr<const MapRenderFrame>& currentFrame() const { return _frame; }
+  // The scene's camera (the map's own layers and stage draw by it).
+  MapViewAndZoom camera() const;
 
   bool revealsLowerFloorIndexAt(int64_t x, int64_t y, int64_t depth) const;
   LowerFloorVisualStyle lowerFloorStyleAt(int64_t depth) const;
@@ -159,17 +188,10 @@ class GameMap : public engine::e2d::Component {
   void render(engine::gfx::Canvas& canvas) override;
   void onRemove() override;
 
-  // ---- hooks and inputs set by the world
-  std::function<LowerFloorVisualStyle(int64_t floorId, int64_t depth)> lowerFloorStyle;
-  std::function<void(engine::gfx::Canvas&, int64_t depth, const std::optional<engine::gfx::Rect>& view, bool inside)>
-      paintLowerFloorGhosts;
-  std::function<bool(int64_t x, int64_t y)> hasItemObjectAt;
-  // The bodies the water mirrors, in a list the world keeps and refills.
-  std::function<const std::vector<const ReflectableBody*>&()> reflectedBodies;
-  // The camera's visible world rectangle and zoom; none outside a game.
-  MapCameraView cameraView;
-  // The heat-haze filter for (strength, scale, time); none without a shader.
-  std::function<std::shared_ptr<const engine::gfx::ImageFilter>(double, double, double)> heatHazeFilter;
+  // ---- inputs set by the world
+  // The running world's answers; none for a map of tiles alone (no camera,
+  // neutral floors below, no ghosts, no item objects, no mirror, no haze).
+  MapScene* scene = nullptr;
   double surfaceDaylight = 0;
   double heatHazeStrength = 0;
   bool waterEffects = false;

@@ -82,10 +82,9 @@ bool boxOverlapsMask(const Rect& box, const TileMask& mask) {
 }  // namespace ghost_layer_detail
 
 int64_t LowerFloorGhostLayer::paintGhosts(Canvas& canvas, int64_t depth, bool inside, const std::optional<Rect>& view) {
-  const auto viewFloor = _world.viewFloorId();
-  std::vector<int64_t>& list = _floorIds;
-  list.clear();
-  _world.lowerGhostFloorIds(list);
+  const FloorView& floors = _world.floorView();
+  const auto viewFloor = floors.viewFloorId();
+  const std::vector<int64_t>& list = floors.lowerFloorIds();
   if (!viewFloor || list.empty() || depth < 1 || depth > int64_t(list.size())) return 0;
   std::shared_ptr<const MapRenderFrame> frame = _map.currentFrame();
   if (!frame) frame = _map.prepareRenderFrame(view, _world.zoom());

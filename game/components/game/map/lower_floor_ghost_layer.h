@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "components/game/map/floor_view.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/ghost_actor.h"
 #include "components/game/map/map_layer.h"
@@ -30,10 +31,8 @@ double lowerFloorLightScale(const LowerFloorVisualStyle& style);
 class LowerFloorWorld {
  public:
   virtual ~LowerFloorWorld() = default;
-  virtual std::optional<int64_t> viewFloorId() const = 0;
-  // The floors below, nearest first, into a list the layer keeps (so that a
-  // frame allocates nothing).
-  virtual void lowerGhostFloorIds(std::vector<int64_t>& out) const = 0;
+  // The floor on view and the floors below it (the world's one answer).
+  virtual const FloorView& floorView() const = 0;
   // Monsters and monster proxies near the rectangle, in index order, and the
   // ground fields left with the creature manager: cached while the view, the
   // holes and the floors below stay.
@@ -93,7 +92,6 @@ class LowerFloorGhostLayer : public engine::e2d::Component {
   std::vector<std::shared_ptr<GhostActor>> _scratch;
   // The players of one pass (kept for its capacity).
   std::vector<std::shared_ptr<GhostActor>> _live;
-  std::vector<int64_t> _floorIds;
 };
 
 }  // namespace vorthune

@@ -21,18 +21,12 @@ namespace vorthune {
 
 using LayerRows = std::shared_ptr<LayerMatrix>;
 
-// The camera's world rectangle and zoom, asked each frame; none draws the
-// whole map at zoom 1.
-using MapCameraView = std::function<std::optional<std::pair<engine::gfx::Rect, double>>()>;
+// The camera's world rectangle and zoom, asked each frame; no view draws
+// the whole map at zoom 1.
 struct MapViewAndZoom {
   std::optional<engine::gfx::Rect> view;
   double zoom = 1;
 };
-inline MapViewAndZoom readMapCamera(const MapCameraView& camera) {
-  if (camera)
-    if (auto v = camera()) return {v->first, v->second};
-  return {};
-}
 
 class MapLayer {
  public:

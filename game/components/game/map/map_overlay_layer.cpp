@@ -30,7 +30,7 @@ std::shared_ptr<const TileCollision> table() {
 }  // namespace map_overlay_detail
 
 std::optional<std::pair<Rect, double>> MapOverlayLayer::view() const {
-  return cameraView ? cameraView() : std::nullopt;
+  return _map.scene ? _map.scene->cameraView() : std::nullopt;
 }
 
 bool MapOverlayLayer::drawOverlayGid(Canvas& canvas, int64_t gid, int64_t x, int64_t y, double zoom) {

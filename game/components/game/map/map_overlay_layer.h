@@ -29,9 +29,6 @@ class MapOverlayLayer : public engine::e2d::Component {
 
   void setSfx(LightSources* sfx) { _sfx = sfx; }
   void setLightGutter(std::function<double(int64_t x, int64_t y)> g) { _gutter = std::move(g); }
-  // The camera's visible world rectangle and zoom; none outside a game.
-  MapCameraView cameraView;
-
   void rebuildLights();
   void renderOverlay(engine::gfx::Canvas& canvas, const std::optional<engine::gfx::Rect>& view, double zoom);
   void renderBehindActorsRow(engine::gfx::Canvas& canvas, int64_t minX, int64_t maxX, int64_t row, double zoom);

@@ -81,7 +81,7 @@ bool WorldManager::isNonPvpTile(int64_t x, int64_t y) const {
 }
 
 bool WorldManager::isNonPvpTileOnFloor(int64_t floorId, int64_t x, int64_t y) const {
-  const auto view = world ? world->viewFloorId() : std::nullopt;
+  const auto view = world ? world->floorView().viewFloorId() : std::nullopt;
   if (view && *view != floorId) {
     const std::optional<std::string> path = DungeonFloors::mapPathOf(floorId);
     return path && GameMap::cachedMapTileIsNonPvp(*path, x, y);
@@ -92,7 +92,7 @@ bool WorldManager::isNonPvpTileOnFloor(int64_t floorId, int64_t x, int64_t y) co
 bool WorldManager::isDynamicTileBlocked(int64_t x, int64_t y, int64_t moverX, int64_t moverY) const {
   if (!world || !dynamicCollisionIndex) return false;
   std::optional<int64_t> floor = world->navFloorId();
-  if (!floor) floor = world->viewFloorId();
+  if (!floor) floor = world->floorView().viewFloorId();
   if (!floor) return false;
   const std::vector<std::string> own = world->localActorIds();
   return dynamicCollisionIndex->isTileBlocked(*floor, x, y, localActorId, own, moverX, moverY);

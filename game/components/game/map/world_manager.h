@@ -15,6 +15,7 @@
 
 #include "components/game/ground_loot/ground_loot_layer.h"
 #include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/floor_view.h"
 #include "components/game/map/grid_position.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/sfx/light_effect.h"
@@ -119,9 +120,10 @@ class GroundLootTileIndex {
 class FloorWorld {
  public:
   virtual ~FloorWorld() = default;
-  // The floor on view, and the floor the creatures' navigation is bound to
-  // while one off view is spawned on (none: the floor on view).
-  virtual std::optional<int64_t> viewFloorId() const = 0;
+  // The floor on view and the floors below it (the world's one answer).
+  virtual const FloorView& floorView() const = 0;
+  // The floor the creatures' navigation is bound to while one off view is
+  // spawned on (none: the floor on view).
   virtual std::optional<int64_t> navFloorId() const = 0;
   // The creature manager's stair tiles on the floor on view.
   virtual bool isStairTile(int64_t x, int64_t y) const = 0;

@@ -47,7 +47,7 @@ void MapObstaclesLayer::renderRows(Canvas& canvas, const std::optional<Rect>& vi
 
 void YSortedStage::forEachVisibleActor(const std::optional<Rect>& view, const std::function<void(StageActor&)>& creature,
                                        const std::function<void(StageActor&)>& proxy) {
-  const std::optional<int64_t> floor = _actors.viewedFloor();
+  const std::optional<int64_t> floor = _actors.floorView().viewFloorId();
   std::optional<Rect> grown;
   if (view) grown = Rect::fromLTRB(view->left - kActorMargin, view->top - kActorMargin, view->right + kActorMargin,
                                    view->bottom + kActorMargin);
@@ -76,7 +76,7 @@ void YSortedStage::paintRowActors(Canvas& canvas, int64_t row) {
 }
 
 void YSortedStage::renderStage(Canvas& canvas, const std::optional<Rect>& view, double zoom) {
-  const std::optional<int64_t> floor = _actors.viewedFloor();
+  const std::optional<int64_t> floor = _actors.floorView().viewFloorId();
   _actors.paintEffects(canvas, floor);
   const TileBounds b = _obstacles->rowBounds(view);
   _rowBase = b.minY;
@@ -111,7 +111,7 @@ void YSortedStage::renderStage(Canvas& canvas, const std::optional<Rect>& view, 
 }
 
 void YSortedStage::renderTree(Canvas& canvas) {
-  const MapViewAndZoom c = readMapCamera(cameraView);
+  const MapViewAndZoom c = _map.camera();
   renderStage(canvas, c.view, c.zoom);
 }
 

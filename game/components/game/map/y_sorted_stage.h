@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "components/game/map/floor_view.h"
 #include "components/game/map/map_layer.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/canvas.h"
@@ -48,8 +49,8 @@ class StageActors {
     engine::gfx::Paint paint;
   };
   virtual ~StageActors() = default;
-  // The floor on view; none shows every actor.
-  virtual std::optional<int64_t> viewedFloor() const = 0;
+  // The floor on view (none shows every actor), the world's one answer.
+  virtual const FloorView& floorView() const = 0;
   // Creature candidates near the rectangle in index order (all without one).
   virtual void creatures(const std::optional<engine::gfx::Rect>& near, std::vector<StageActor*>& out) const = 0;
   // Remote player proxies in presence order.
@@ -88,9 +89,6 @@ class YSortedStage : public engine::e2d::Component {
                const StageActors& actors)
       : Component(0), _map(map), _obstacles(std::move(obstacles)), _overlay(overlay), _actors(actors) {}
   const StageActors& actors() const { return _actors; }
-
-  // The camera's visible world rectangle and zoom; none outside a game.
-  MapCameraView cameraView;
 
   void renderTree(engine::gfx::Canvas& canvas) override;
   void renderStage(engine::gfx::Canvas& canvas, const std::optional<engine::gfx::Rect>& view, double zoom);

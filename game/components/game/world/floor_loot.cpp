@@ -90,8 +90,7 @@ size_t clearBloodStains(std::initializer_list<engine::e2d::Component*> parents) 
 
 LootBat* lootBatFor(const BatPetFetchEvent& e, int64_t currentFloorId, const LootBatRoute& route) {
   if (e.floorId != currentFloorId) return nullptr;
-  if (route.isOwnActor && route.isOwnActor(e.actorId)) return route.localBat ? route.localBat() : nullptr;
-  return route.remoteBat ? route.remoteBat(e.actorId) : nullptr;
+  return route.isOwnActor(e.actorId) ? route.localBat() : route.remoteBat(e.actorId);
 }
 
 }  // namespace vorthune

@@ -52,10 +52,13 @@ size_t clearBloodStains(std::initializer_list<engine::e2d::Component*> parents);
 
 // The bat that fetches for a bat-fetch event: none for another floor, an
 // unknown actor or an actor without a bat.
-struct LootBatRoute {
-  std::function<bool(const std::string& actorId)> isOwnActor;
-  std::function<LootBat*()> localBat;
-  std::function<LootBat*(const std::string& peerId)> remoteBat;
+class LootBatRoute {
+ public:
+  virtual ~LootBatRoute() = default;
+  virtual bool isOwnActor(const std::string& actorId) const = 0;
+  // The hero's bat, and another player's (none without one).
+  virtual LootBat* localBat() const = 0;
+  virtual LootBat* remoteBat(const std::string& peerId) const = 0;
 };
 LootBat* lootBatFor(const BatPetFetchEvent& e, int64_t currentFloorId, const LootBatRoute& route);
 

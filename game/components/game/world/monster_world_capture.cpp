@@ -134,7 +134,7 @@ void ParkedMonsters::park(Monster& m) {
   auto self = std::dynamic_pointer_cast<const Monster>(m.shared_from_this());
   auto [it, fresh] = _parkedAt.try_emplace(&m);
   if (fresh || it->second.monster.lock() != self) {
-    const bool alive = m.netEntityId && _sim.holdsAlive && _sim.holdsAlive(*m.netEntityId);
+    const bool alive = m.netEntityId && _sim.holdsAlive(*m.netEntityId);
     it->second = ParkedAt{self, _clock, alive};
   }
   _floors.insert(m.simFloor());
@@ -162,11 +162,11 @@ void ParkedMonsters::bringBack(Monster& m) {
 
 void ParkedMonsters::settle(Monster& m, int64_t viewedFloor, double dtForDying) {
   const bool inScene = m.parent() != nullptr;
-  const bool alive = m.netEntityId && _sim.holdsAlive && _sim.holdsAlive(*m.netEntityId);
+  const bool alive = m.netEntityId && _sim.holdsAlive(*m.netEntityId);
   auto record = _parkedAt.find(&m);
   if (record != _parkedAt.end() && alive) record->second.seenAlive = true;
   const bool known = record == _parkedAt.end() || record->second.seenAlive;
-  if (!inScene && !alive && known && _sim.clientPopulated && _sim.clientPopulated()) {
+  if (!inScene && !alive && known && _sim.clientPopulated()) {
     if (record != _parkedAt.end()) _parkedAt.erase(record);
     _creatures.removeCreature(m);
     return;

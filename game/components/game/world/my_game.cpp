@@ -148,13 +148,8 @@ engine::Future<void> MyGame::onLoad() {
 
   offscreenThreats().clear();
   auto* self = this;
-  _arrows = std::make_shared<OffscreenThreatArrows>(
-      offscreenThreats(), [self] { return self->_worldWindow; },
-      [self] { return self->_settings.offscreenAttackArrows; },
-      [self] {
-        const auto& vf = self->_camera->viewfinder;
-        return OffscreenThreatArrows::CameraView{vf.position.x, vf.position.y, vf.zoom};
-      });
+  _arrows = std::make_shared<OffscreenThreatArrows>(offscreenThreats(), _worldWindow, _settings.offscreenAttackArrows,
+                                                    _camera->viewfinder);
   add(_arrows);
 
   if (dollGuideWorld) {

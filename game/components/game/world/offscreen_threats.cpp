@@ -112,16 +112,11 @@ void ThreatZoomAnimator::reset() {
   _holdTimer = 0;
 }
 
-OffscreenThreatArrows::OffscreenThreatArrows(OffscreenThreatTracker& tracker,
-                                             std::function<engine::e2d::Rect()> worldWindow,
-                                             std::function<bool()> shown, std::function<CameraView()> camera)
-    : _tracker(tracker), _worldWindow(std::move(worldWindow)), _shown(std::move(shown)), _camera(std::move(camera)) {}
-
 void OffscreenThreatArrows::render(engine::gfx::Canvas& canvas) {
-  if (_tracker.empty() || !_shown || !_shown() || !_worldWindow || !_camera) return;
-  engine::e2d::Rect window = _worldWindow();
+  if (_tracker.empty() || !_shown) return;
+  const engine::e2d::Rect& window = _worldWindow;
   if (window.isEmpty()) return;
-  CameraView cam = _camera();
+  const double camX = _view.position.x, camY = _view.position.y, zoom = _view.zoom;
   double halfW = window.width() / 2, halfH = window.height() / 2;
   auto centre = window.center();
   // The chevron is the same each frame: build it once.
@@ -138,8 +133,8 @@ void OffscreenThreatArrows::render(engine::gfx::Canvas& canvas) {
   engine::gfx::Paint outline = engine::gfx::Paint::stroke(engine::gfx::Color(0x801A0705), 1.5);
   outline.strokeJoin = engine::gfx::StrokeJoin::round;
   for (const auto& [id, threat] : _tracker.threats()) {
-    double dx = (threat.x - cam.x) * cam.zoom;
-    double dy = (threat.y - cam.y) * cam.zoom;
+    double dx = (threat.x - camX) * zoom;
+    double dy = (threat.y - camY) * zoom;
     auto arrow = edgeArrowFor(dx, dy, halfH, halfW, kInset);
     if (!arrow) continue;
     canvas.save();

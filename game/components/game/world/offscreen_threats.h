@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/engine2d/camera.h"
 #include "platform/engine2d/component.h"
 #include "platform/engine2d/geometry.h"
 
@@ -88,23 +89,23 @@ class ThreatZoomAnimator {
   double _target = 1;
 };
 
-// Draws a chevron at the window edge for each threat outside the window.
+// Draws a chevron at the window edge for each threat outside the window,
+// while `shown` (the player's setting) holds. The game that adds it owns the
+// window, the setting and the camera's viewfinder it reads, and outlives it.
 class OffscreenThreatArrows : public engine::e2d::Component {
  public:
-  struct CameraView {
-    double x = 0, y = 0, zoom = 1;
-  };
-  OffscreenThreatArrows(OffscreenThreatTracker& tracker, std::function<engine::e2d::Rect()> worldWindow,
-                        std::function<bool()> shown, std::function<CameraView()> camera);
+  OffscreenThreatArrows(const OffscreenThreatTracker& tracker, const engine::e2d::Rect& worldWindow, const bool& shown,
+                        const engine::e2d::Viewfinder& view)
+      : _tracker(tracker), _worldWindow(worldWindow), _shown(shown), _view(view) {}
   void render(engine::gfx::Canvas& canvas) override;
 
   static constexpr double kInset = 20;
 
  private:
-  OffscreenThreatTracker& _tracker;
-  std::function<engine::e2d::Rect()> _worldWindow;
-  std::function<bool()> _shown;
-  std::function<CameraView()> _camera;
+  const OffscreenThreatTracker& _tracker;
+  const engine::e2d::Rect& _worldWindow;
+  const bool& _shown;
+  const engine::e2d::Viewfinder& _view;
 };
 
 }  // namespace vorthune

@@ -28,15 +28,21 @@ class Monster;
 
 class ParkedMonsters {
  public:
-  struct Sim {
+  // What the parked monsters ask of the simulation. The solo world answers
+  // from its bridge in every way the game runs (`SoloWorld::ParkSite`,
+  // solo_world_floors.cpp).
+  class Sim {
+   public:
+    virtual ~Sim() = default;
     // The simulation holds the monster of this entity id alive.
-    std::function<bool(int64_t entityId)> holdsAlive;
+    virtual bool holdsAlive(int64_t entityId) const = 0;
     // The simulation took the client's live monsters over (it then answers
     // for every monster, and one it does not hold is gone).
-    std::function<bool()> clientPopulated;
+    virtual bool clientPopulated() const = 0;
   };
 
-  ParkedMonsters(CreatureManager& creatures, Sim sim) : _creatures(creatures), _sim(std::move(sim)) {}
+  // `sim` outlives the parked monsters.
+  ParkedMonsters(CreatureManager& creatures, const Sim& sim) : _creatures(creatures), _sim(sim) {}
 
   // The floor is left: each of its monsters stops on its tile, drops its
   // target, its floating numbers and its splashes, and leaves the scene.
@@ -62,7 +68,7 @@ class ParkedMonsters {
   void forgetGoneRecords();
 
   CreatureManager& _creatures;
-  Sim _sim;
+  const Sim& _sim;
   double _clock = 0;
   std::optional<int64_t> _sweepCursor;
   // When each floor was last swept (for the time a dying monster is given).

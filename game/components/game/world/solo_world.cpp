@@ -133,39 +133,38 @@ void bootStep(GameBootState* boot) {
 
 }  // namespace solo_world_parts
 
-SoloWorldSources SoloWorldSources::bundle() {
-  SoloWorldSources s;
-  s.loadFloors = []() -> engine::Future<void> {
-    // Items first: a new hero's starting kit is made from their rows.
-    co_await soloWorldAwaitCatalog(CatalogBootstrap::ensureLoaded());
-    co_await soloWorldAwaitCatalog(DungeonFloors::load());
-    // The creatures the floors spawn, and their balance the simulation reads,
-    // with their looks cut from the bundle's sheets whoever composed the
-    // world: a catalogue read before without a loader has none, so it is
-    // read again.
-    if (CreatureSheetLoader::installIfNone()) CreatureImport::reset();
-    co_await soloWorldAwaitCatalog(CreatureImport::load());
-    // The quests, dialogues, lore and NPC placements the story runs on.
-    co_await soloWorldAwaitCatalog(QuestImport::load());
-    // A row naming a floor, creature, item or NPC the bundle lacks stops the start.
-    WorldContentCheck::require(FloorCatalogLoad::floors());
-    // A row that names what no catalogue holds stops the start here, by name.
-    co_await soloWorldAwaitCatalog(ContentBundleCheck::verify(CatalogAssets::current()));
-  };
-  s.loadSprites = []() -> engine::Future<void> {
-    co_await SpriteUtil::load();
-    // Coin icons (prices, balances, coin items) read the strips' first
-    // frames, so they load with the sheets, not with the first gold pile.
-    co_await CurrencyAnimations::loadAll();
-    co_await WorldTileAnimations::loadAll();
-  };
-  s.loadTileSet = [] { return TileSet::initAsync(ItemImport::art()); };
-  s.zoneText = [](const std::string& path) -> std::optional<std::string> {
-    auto& bundle = engine::AssetBundle::root();
-    if (!bundle.exists(path)) return std::nullopt;
-    return bundle.readString(path);
-  };
-  return s;
+engine::Future<void> BundleSources::loadFloors() {
+  // Items first: a new hero's starting kit is made from their rows.
+  co_await soloWorldAwaitCatalog(CatalogBootstrap::ensureLoaded());
+  co_await soloWorldAwaitCatalog(DungeonFloors::load());
+  // The creatures the floors spawn, and their balance the simulation reads,
+  // with their looks cut from the bundle's sheets whoever composed the
+  // world: a catalogue read before without a loader has none, so it is
+  // read again.
+  if (CreatureSheetLoader::installIfNone()) CreatureImport::reset();
+  co_await soloWorldAwaitCatalog(CreatureImport::load());
+  // The quests, dialogues, lore and NPC placements the story runs on.
+  co_await soloWorldAwaitCatalog(QuestImport::load());
+  // A row naming a floor, creature, item or NPC the bundle lacks stops the start.
+  WorldContentCheck::require(FloorCatalogLoad::floors());
+  // A row that names what no catalogue holds stops the start here, by name.
+  co_await soloWorldAwaitCatalog(ContentBundleCheck::verify(CatalogAssets::current()));
+}
+
+engine::Future<void> BundleSources::loadSprites() {
+  co_await SpriteUtil::load();
+  // Coin icons (prices, balances, coin items) read the strips' first
+  // frames, so they load with the sheets, not with the first gold pile.
+  co_await CurrencyAnimations::loadAll();
+  co_await WorldTileAnimations::loadAll();
+}
+
+engine::Future<std::shared_ptr<TileSet>> BundleSources::loadTileSet() { return TileSet::initAsync(ItemImport::art()); }
+
+std::optional<std::string> BundleSources::zoneText(const std::string& path) const {
+  auto& bundle = engine::AssetBundle::root();
+  if (!bundle.exists(path)) return std::nullopt;
+  return bundle.readString(path);
 }
 
 int64_t SoloWorld::floorId() const { return _world ? _world->floorId() : 0; }
@@ -219,7 +218,7 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   if (!simSession().isConnected()) WeatherView::instance().clear();
   auto alive = _alive;
   bootEnter(boot, GameBootStage::catalogs, 4);
-  if (_options.sources.loadFloors) co_await _options.sources.loadFloors();
+  co_await _options.sources->loadFloors();
   bootStep(boot);
   co_await _options.story->loadQuests();
   // The hunting grounds: the fog gathers round them, the maps mark them.
@@ -229,7 +228,8 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   installInstanceRegistries();
   _instancesInstalled = true;
   // The maps' quest pins read the floors' zone files once.
-  solo_panels::loadQuestMarkers(_options.sources.zoneText, [this](const std::string& line) { logLine(line); });
+  solo_panels::loadQuestMarkers([s = _options.sources](const std::string& path) { return s->zoneText(path); },
+                                [this](const std::string& line) { logLine(line); });
   bootStep(boot);
   SaveSession* session = _options.saveSession;
   // A character saved inside a dungeon finds its floors built again before
@@ -238,7 +238,7 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   bootStep(boot);
 
   bootEnter(boot, GameBootStage::sprites, 2);
-  if (_options.sources.loadSprites) co_await _options.sources.loadSprites();
+  co_await _options.sources->loadSprites();
   bootStep(boot);
   // Dead players' art loads once for all.
   const auto corpseArt = co_await ensurePlayerCorpseLoaded();
@@ -285,7 +285,7 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   if (simSession().isConnected()) _start.equipStartingKit = false;
 
   bootEnter(boot, GameBootStage::map, 4, "Building " + floor->name + "\u2026");
-  if (_options.sources.loadTileSet) _tileSet = co_await _options.sources.loadTileSet();
+  _tileSet = co_await _options.sources->loadTileSet();
   if (!*alive) co_return;
   if (!_tileSet) {
     _tileSet = std::make_shared<TileSet>(SpriteSheet{});

@@ -52,6 +52,7 @@
 #include "components/game/world/floor_sim.h"
 #include "components/game/world/instance_boss_exit.h"
 #include "components/game/world/my_world.h"
+#include "components/game/world/parked_monsters.h"
 #include "components/game/world/travel_fixtures.h"
 #include "components/game/world/world_boot.h"
 #include "components/game/scheduler/world_states.h"
@@ -73,7 +74,10 @@ struct DungeonInstance;
 struct ActorHealedEvent;
 struct ItemSalvagedEvent;
 class GameMap;
+class MapScene;
 class WorldManager;
+class AutoHuntController;
+class FloorView;
 class FloorWorld;
 class CreatureManager;
 class CreatureWorld;
@@ -89,6 +93,7 @@ class TradeWorld;
 class NpcCardWorld;
 class YSortedStage;
 class FloorRuntimePool;
+class FloorRuntimeHost;
 class PathFinder;
 class GameWorldSimBridge;
 class WorldManagerGroundItems;
@@ -104,7 +109,6 @@ struct CharacterSave;
 class CharacterSavePort;
 class CombatFxLayer;
 class FxComponent;
-class ParkedMonsters;
 class PlayerCorpseLayer;
 class GameBootState;
 class ClientRuntime;
@@ -113,17 +117,27 @@ struct NpcServiceCardContent;
 class NetWorldSync;
 struct NetWorldSyncPorts;
 class NetPresenceLayer;
-class ReflectableBody;
 
-// Where the world's content comes from: the bundle by default, a fixture in
-// tests. Each loader may fail; the load step passes the failure on.
-struct SoloWorldSources {
-  std::function<engine::Future<void>()> loadFloors;
-  std::function<engine::Future<void>()> loadSprites;
-  std::function<engine::Future<std::shared_ptr<TileSet>>()> loadTileSet;
+// Where the world's content comes from: the bundle (`BundleSources`) in
+// every way the game runs; a test may stand in for a loader. Each loader
+// may fail; the load step passes the failure on.
+class SoloWorldSources {
+ public:
+  virtual ~SoloWorldSources() = default;
+  // The catalogues: items, floors, creatures, quests, checked together.
+  virtual engine::Future<void> loadFloors() = 0;
+  virtual engine::Future<void> loadSprites() = 0;
+  virtual engine::Future<std::shared_ptr<TileSet>> loadTileSet() = 0;
   // The text of a zone file (none when missing), read when a floor spawns.
-  std::function<std::optional<std::string>(const std::string& path)> zoneText;
-  static SoloWorldSources bundle();
+  virtual std::optional<std::string> zoneText(const std::string& path) const = 0;
+};
+
+class BundleSources : public SoloWorldSources {
+ public:
+  engine::Future<void> loadFloors() override;
+  engine::Future<void> loadSprites() override;
+  engine::Future<std::shared_ptr<TileSet>> loadTileSet() override;
+  std::optional<std::string> zoneText(const std::string& path) const override;
 };
 
 struct SoloWorldOptions {
@@ -135,7 +149,8 @@ struct SoloWorldOptions {
   // The hero's look (the chosen character's); none draws the default look.
   std::optional<CharacterPieceAppearance> look;
   uint64_t seed = 1;
-  SoloWorldSources sources = SoloWorldSources::bundle();
+  // Never null.
+  std::shared_ptr<SoloWorldSources> sources = std::make_shared<BundleSources>();
   // The quests and NPCs; none given answers none.
   std::shared_ptr<WorldStoryContent> story;
   // The boot screen the load step moves through its stages; none shows nothing.
@@ -354,9 +369,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // Every intent the runtime hands to this world's simulation, before the
   // bridge runs it.
   std::function<void(const SimIntentPtr&)> onIntent;
-  // The world's answer to a hand-over of the hunt to it (none: it started
-  // the offline hunt, else why not); the in-game controls wait on it.
-  std::function<void(std::optional<std::string> refusal)> autoHuntHandOverAnswered;
+  // The hunt the in-game controls run (none without them): the world's
+  // answer to a hand-over of the hunt to it (none: it started the offline
+  // hunt, else why not) ends the hunt's wait.
+  AutoHuntController* autoHunt = nullptr;
   // The client states of this world (bag, overlays, hotbar, HUD hooks):
   // the accessors answer from them while this is the newest world.
   WorldStates& states() { return _states.states(); }
@@ -381,6 +397,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class PresenceSite;
   // The world as its hero sees it (solo_world_hero.cpp).
   class HeroSite;
+  // The floor on view and those below it, one answer for every site below
+  // (solo_world_managers.cpp).
+  class FloorViewSite;
   // The world as its creature manager sees it (solo_world_creatures.cpp).
   class CreatureSite;
   std::shared_ptr<CreatureWorld> creatureSite();
@@ -388,6 +407,12 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class MapSite;
   // The world as its stage draws it (solo_world_managers.cpp).
   class StageSite;
+  // The world as its map draws it (solo_world_managers.cpp).
+  class MapSceneSite;
+  // The world as its floor pool reaches it (solo_world_managers.cpp).
+  class PoolSite;
+  // Which bat fetches for a bat-fetch event (solo_world_managers.cpp).
+  struct BatRoute;
   // The world as its lower floors' ghost layer sees it (solo_world_floors.cpp).
   class GhostSite;
   // The world as its boss exit sees it (solo_world_instances.cpp).
@@ -402,6 +427,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class QuestBoardSite;
   // The world as its NPC card sees it (game_composition_npc_services.cpp).
   class CardSite;
+  // The simulation as the parked monsters ask it (solo_world_floors.cpp).
+  class ParkSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -410,7 +437,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   engine::Future<void> buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot);
   // The parts of buildManagers that wait on nothing.
   void buildCreaturesAndHero(const DungeonFloor& floor);
-  void buildStage(GameCamera* camera, const MapCameraView& view);
+  void buildStage();
   void buildBridge();
   void wireWorldManagerToBridge();
   void syncCityNpcs();
@@ -529,6 +556,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
 
   // First, so the managers below go before the states they reach.
   WorldStatesScope _states;
+  std::unique_ptr<FloorView> _floorView;
   SoloWorldOptions _options;
   MyWorld* _world = nullptr;
   std::shared_ptr<TileSet> _tileSet;
@@ -538,8 +566,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<CaveLightLayer> _caveLight;
   // Tile image luminance by gid for the ground glare, decoded once a world.
   GroundLuma _groundLuma;
-  // The bodies the water mirrors this frame, refilled in place.
-  std::vector<const ReflectableBody*> _reflectedBodies;
   std::shared_ptr<DaylightLayer> _daylight;
   std::shared_ptr<DaylightGroundLayer> _daylightGround;
   std::shared_ptr<AmbientCrittersLayer> _critters;
@@ -548,7 +574,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<HallowmereFogLayer> _hallowFog;
   std::shared_ptr<HallowmereLayer> _haunts;
   std::shared_ptr<WardGlyphLayer> _wardGlyphs;
+  std::unique_ptr<MapScene> _mapScene;
   std::shared_ptr<GameMap> _map;
+  // Declared before the pool, which holds it.
+  std::unique_ptr<FloorRuntimeHost> _poolSite;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;
   std::unique_ptr<FloorWorld> _mapSite;
@@ -593,6 +622,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<ClientFloorSim> _floorSim;
   std::unique_ptr<WildSpawnWorld> _spawnSite;
   std::unique_ptr<WildMonsterSpawner> _spawner;
+  std::unique_ptr<ParkedMonsters::Sim> _parkSite;
   std::unique_ptr<ParkedMonsters> _parked;
   // Dead remote players lie here, beneath the living (none in solo play yet).
   std::shared_ptr<PlayerCorpseLayer> _corpses;

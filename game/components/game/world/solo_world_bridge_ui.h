@@ -59,6 +59,7 @@
 #include "components/game/creatures/player_corpse_art.h"
 #include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/world/parked_monsters.h"
+#include "components/game/player/auto_hunt_controller.h"
 #include "components/game/player/character_save_port.h"
 #include "components/game/world/monster_world_capture.h"
 #include "net/client/net_spell_fx.h"
@@ -314,7 +315,7 @@ class SoloWorld::SoloUi : public BridgeUi {
     stash.openAt(floorId, tileX, tileY);
   }
   void completeAutoHuntHandOver(std::optional<std::string> refusal) override {
-    if (_w.autoHuntHandOverAnswered) _w.autoHuntHandOverAnswered(std::move(refusal));
+    if (_w.autoHunt) _w.autoHunt->completeHandOver(std::move(refusal));
   }
 
  protected:

@@ -29,9 +29,7 @@ class SoloWorld::CreatureSite final : public CreatureWorld {
  public:
   explicit CreatureSite(SoloWorld& w) : _w(w), _alive(w._alive) {}
 
-  std::optional<int64_t> viewedFloor() const override { return _w.floorId(); }
-  std::vector<int64_t> ghostFloors() const override { return _w._lowerFloorIds; }
-  bool floorChangeInFlight() const override { return _w._world && _w._world->floorChangeInFlight(); }
+  const FloorView& floorView() const override { return *_w._floorView; }
   bool revealsGhostAt(int64_t floor, double x, double y) const override {
     const auto& below = _w._lowerFloorIds;
     const auto it = std::find(below.begin(), below.end(), floor);

@@ -9,6 +9,6 @@
 namespace vorthune {
 
 // Its hooks only: the world is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(SoloWorld, (), (onIntent, autoHuntHandOverAnswered))
+BOOST_DESCRIBE_STRUCT(SoloWorld, (), (onIntent))
 
 }  // namespace vorthune

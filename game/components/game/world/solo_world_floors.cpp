@@ -204,18 +204,27 @@ class SoloWorld::SpawnSite final : public WildSpawnWorld {
   bool inSeason(const std::optional<std::string>& event) const override { return SeasonalEvents::allows(event); }
 };
 
+// The simulation the parked monsters wait on is the bridge's.
+class SoloWorld::ParkSite final : public ParkedMonsters::Sim {
+ public:
+  explicit ParkSite(const SoloWorld& w) : _w(w) {}
+  bool holdsAlive(int64_t entityId) const override { return _w._bridge && _w._bridge->world().monsterAlive(entityId); }
+  // Once the bridge has registered the client's monsters, the simulation
+  // answers for every one of them.
+  bool clientPopulated() const override { return _w._bridge && _w._bridge->monsterRegistrations() > 0; }
+
+ private:
+  const SoloWorld& _w;
+};
+
 void SoloWorld::wireFloorSim() {
   // The floor's monsters come from the wild spawner; the bridge registers
   // them with the simulation, which moves and fights them from then on.
-  if (_options.sources.zoneText) ZoneCache::setTextLoader(_options.sources.zoneText);
+  ZoneCache::setTextLoader([s = _options.sources](const std::string& path) { return s->zoneText(path); });
   if (!_spawnSite) _spawnSite = std::make_unique<SpawnSite>();
   _spawner = std::make_unique<WildMonsterSpawner>(_worldManager.get(), *_creatures, *_spawnSite, &_spawnRandom);
-  ParkedMonsters::Sim sim;
-  sim.holdsAlive = [this](int64_t entityId) { return _bridge && _bridge->world().monsterAlive(entityId); };
-  // Once the bridge has registered the client's monsters, the simulation
-  // answers for every one of them.
-  sim.clientPopulated = [this] { return _bridge && _bridge->monsterRegistrations() > 0; };
-  _parked = std::make_unique<ParkedMonsters>(*_creatures, std::move(sim));
+  if (!_parkSite) _parkSite = std::make_unique<ParkSite>(*this);
+  _parked = std::make_unique<ParkedMonsters>(*_creatures, *_parkSite);
   if (!_floorSimSite) _floorSimSite = std::make_unique<FloorSimSite>(*this);
   _floorSim = std::make_unique<ClientFloorSim>(*_floorSimSite);
 }
@@ -235,8 +244,8 @@ void SoloWorld::handSimTheFloor(const DungeonFloor& floor) {
 
 void SoloWorld::handSimTheAltars(int64_t id) {
   const DungeonFloor* floor = floorById(id);
-  if (!floor || floor->zones.empty() || !_bridge || !_options.sources.zoneText) return;
-  const std::optional<std::string> text = _options.sources.zoneText(floor->zones);
+  if (!floor || floor->zones.empty() || !_bridge) return;
+  const std::optional<std::string> text = _options.sources->zoneText(floor->zones);
   if (!text) return;
   boost::system::error_code ec;
   boost::json::value doc = boost::json::parse(*text, ec);
@@ -396,8 +405,7 @@ class SoloWorld::GhostSite final : public LowerFloorWorld {
  public:
   GhostSite(SoloWorld& w, GameCamera* camera) : _w(w), _camera(camera) {}
 
-  std::optional<int64_t> viewFloorId() const override { return _w.floorId(); }
-  void lowerGhostFloorIds(std::vector<int64_t>& out) const override { out = _w._lowerFloorIds; }
+  const FloorView& floorView() const override { return *_w._floorView; }
   // Only monsters below the viewed floor, whose boxes meet the asked rectangle.
   void creatures(const std::optional<engine::gfx::Rect>& near,
                  std::vector<std::shared_ptr<GhostActor>>& out) const override {
@@ -444,10 +452,6 @@ engine::Future<void> SoloWorld::mountLowerFloorGhosts(MyWorld& world) {
   _ghosts = std::make_shared<LowerFloorGhostLayer>(*_map, *_ghostSite);
   co_await world.add(_ghosts);
   const std::weak_ptr<LowerFloorGhostLayer> weak = _ghosts;
-  _map->paintLowerFloorGhosts = [weak](engine::gfx::Canvas& canvas, int64_t depth,
-                                       const std::optional<engine::gfx::Rect>& view, bool inside) {
-    if (const auto g = weak.lock()) g->paintGhosts(canvas, depth, inside, view);
-  };
   _sfx->paintHolePiercingLights = [weak](engine::gfx::Canvas& canvas, const engine::gfx::Rect& rect) {
     if (const auto g = weak.lock()) g->paintHolePiercingLights(canvas, rect);
   };
@@ -556,7 +560,7 @@ engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY l
   if (_bossExit) _bossExit->refreshBossFloorStairVisual();
   if (_overlay) _overlay->rebuildLights();
   // The tiles around the landing are cut now, not on the first frames that show them.
-  if (_map) _map->prewarmAroundTile(landing.x, landing.y, readMapCamera(_map->cameraView).zoom);
+  if (_map) _map->prewarmAroundTile(landing.x, landing.y, _map->camera().zoom);
   syncCityNpcs();
   co_await syncStones(floor.id);
 }

@@ -127,6 +127,20 @@ class HeroRunes final : public RuneCaster {
 
 using namespace solo_world_parts;
 
+// The hero's bat, or another player's on the presence layer.
+struct SoloWorld::BatRoute final : LootBatRoute {
+  explicit BatRoute(const SoloWorld& w) : _w(w) {}
+  bool isOwnActor(const std::string& id) const override { return _w._bridge && _w._bridge->isOwnActor(id); }
+  LootBat* localBat() const override { return _w._heroBat.get(); }
+  LootBat* remoteBat(const std::string& id) const override {
+    NetPlayerProxy* proxy = _w._presence ? _w._presence->proxyForPeer(id) : nullptr;
+    return proxy ? proxy->pet.get() : nullptr;
+  }
+
+ private:
+  const SoloWorld& _w;
+};
+
 // The client objects the bridge talks to that solo play owns here: the
 // session (always the authority, never connected), the save and the HUD in
 // memory, the shown map through the world manager, and the world itself.
@@ -222,14 +236,7 @@ class SoloWorld::Ports final : public BridgeSession,
     _w.logPlayMilestones(events);
   }
   void batPetFetch(const BatPetFetchEvent& fetch) override {
-    LootBatRoute route;
-    route.isOwnActor = [this](const std::string& id) { return _w._bridge && _w._bridge->isOwnActor(id); };
-    route.localBat = [this] { return _w._heroBat.get(); };
-    route.remoteBat = [this](const std::string& id) -> LootBat* {
-      NetPlayerProxy* proxy = _w._presence ? _w._presence->proxyForPeer(id) : nullptr;
-      return proxy ? proxy->pet.get() : nullptr;
-    };
-    if (LootBat* bat = lootBatFor(fetch, _w.floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
+    if (LootBat* bat = lootBatFor(fetch, _w.floorId(), BatRoute{_w})) bat->fetch(fetch.tileX, fetch.tileY);
   }
   // The burst plays where the hero leaves and again where it lands.
   void teleportStoneWarp(int64_t f, int64_t x, int64_t y) override {
@@ -264,7 +271,7 @@ class SoloWorld::MapSite final : public FloorWorld {
           return simSession().frozen || (w._world && w._world->floorChangeInFlight());
         })) {}
 
-  std::optional<int64_t> viewFloorId() const override { return _w.floorId(); }
+  const FloorView& floorView() const override { return *_w._floorView; }
   // While a floor off view is spawned on, its tiles are the ones asked about.
   std::optional<int64_t> navFloorId() const override {
     return _w._creatures ? _w._creatures->navigation.floorId : std::nullopt;
@@ -303,8 +310,94 @@ class SoloWorld::MapSite final : public FloorWorld {
   MoveStartPublisher _moveStart;
 };
 
+// The solo world as its map draws it: the camera, the floors below with
+// their figures, the ground's item objects, the mirrored bodies and the
+// haze. Every way the game runs draws the same.
+class SoloWorld::MapSceneSite final : public MapScene {
+ public:
+  MapSceneSite(SoloWorld& w, GameCamera* camera) : _w(w), _camera(camera) {}
+
+  std::optional<std::pair<engine::gfx::Rect, double>> cameraView() const override {
+    if (!_camera) return std::nullopt;
+    return std::make_pair(_camera->visibleWorldRect(), _camera->zoom());
+  }
+  // The floors below show through the holes, veiled by their depth.
+  LowerFloorVisualStyle lowerFloorStyle(int64_t floorId, int64_t depth) const override {
+    return _w.lowerFloorStyleOf(floorId, depth);
+  }
+  void paintLowerFloorGhosts(engine::gfx::Canvas& canvas, int64_t depth,
+                             const std::optional<engine::gfx::Rect>& view) override {
+    if (_w._ghosts) _w._ghosts->paintGhosts(canvas, depth, false, view);
+  }
+  bool hasItemObjectAt(int64_t x, int64_t y) const override {
+    return _w._worldManager && _w._worldManager->hasItemObjectAt(x, y);
+  }
+  // While its effects are on, the water mirrors the bodies shown in view.
+  const std::vector<const ReflectableBody*>& reflectedBodies() override {
+    _bodies.clear();
+    if (!_w._map || !_w._map->waterEffects || !_w._stage || !_camera) return _bodies;
+    const auto shown = [this](StageActor& a) {
+      const auto* c = dynamic_cast<const Creature*>(&a);
+      if (c && c->showsBody()) _bodies.push_back(c);
+    };
+    _w._stage->forEachVisibleActor(_camera->visibleWorldRect(), shown, shown);
+    return _bodies;
+  }
+  // Scorching floors shimmer by day (none while the canvas runs no shader;
+  // the first floor that wants one logs it once).
+  std::shared_ptr<const engine::gfx::ImageFilter> heatHazeFilter(double strength, double pixelScale,
+                                                                 double time) const override {
+    return HeatHaze::filter(strength, pixelScale, time);
+  }
+
+ private:
+  SoloWorld& _w;
+  GameCamera* _camera;
+  // Refilled in place each frame.
+  std::vector<const ReflectableBody*> _bodies;
+};
+
+// The solo world's floor pool over its map, its world manager and the
+// floors' navigation: the same in every way the game runs.
+class SoloWorld::PoolSite final : public FloorRuntimeHost {
+ public:
+  PoolSite(GameMap& map, WorldManager& items) : _map(map), _items(items) {}
+
+  engine::Future<CachedFloorMapPtr> loadMap(const std::string& path) override { return GameMap::loadCacheEntry(path); }
+  MapLayer::ChangeHook obstacleChangeHandler() const override { return _map.obstacleTileChangedHandler(); }
+  std::shared_ptr<const TileSet> tileSet() const override { return _map.tileSet(); }
+  void bindMap(ClientFloorRuntime& rt) override { _map.bindRuntime(rt); }
+  void detachItemsTo(ClientFloorRuntime& rt) override { _items.detachGroundItemsTo(rt); }
+  void restoreItemsFrom(ClientFloorRuntime& rt) override { _items.restoreDetachedGroundItems(rt); }
+  void reloadItemsFromMap() override { _items.reloadItemsFromMap(); }
+  engine::Future<void> ensureNav(const DungeonFloor& f, ClientFloorRuntime& rt) override {
+    return FloorNav::ensureLoaded(f.id, &rt);
+  }
+  void bindNav(ClientFloorRuntime& rt) override { FloorNav::bindFromRuntime(rt); }
+  void evictNav(int64_t id, const std::string& mapPath) override { FloorNav::evict(id, mapPath); }
+
+ private:
+  GameMap& _map;
+  WorldManager& _items;
+};
+
+// The floor on view and the floors below it, as the map holds them: the
+// one answer the creatures, the world manager, the stage and the ghost
+// layer share.
+class SoloWorld::FloorViewSite final : public FloorView {
+ public:
+  explicit FloorViewSite(const SoloWorld& w) : _w(w) {}
+  std::optional<int64_t> viewFloorId() const override { return _w.floorId(); }
+  const std::vector<int64_t>& lowerFloorIds() const override { return _w._lowerFloorIds; }
+  bool floorChangeInFlight() const override { return _w._world && _w._world->floorChangeInFlight(); }
+
+ private:
+  const SoloWorld& _w;
+};
+
 // Here, beside the bridge ports they own, which these need whole.
-SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {
+SoloWorld::SoloWorld(SoloWorldOptions options)
+    : _floorView(std::make_unique<FloorViewSite>(*this)), _options(std::move(options)) {
   if (!_options.story) _options.story = std::make_shared<WorldStoryContent>();
 }
 
@@ -324,6 +417,7 @@ SoloWorld::~SoloWorld() {
   // rune hook are in this world's states and go with them.
   Spells::_resetLaunchMode();
   unwireNpcCard();
+  if (_map) _map->scene = nullptr;
   if (_worldManager) {
     _worldManager->clientRuntime = nullptr;
     _worldManager->world = nullptr;
@@ -336,16 +430,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // The map and its floor pool.
   _map = std::make_shared<GameMap>(_tileSet);
   GameCamera* camera = world.camera;
-  MapCameraView view = [camera]() -> std::optional<std::pair<engine::gfx::Rect, double>> {
-    if (!camera) return std::nullopt;
-    return std::make_pair(camera->visibleWorldRect(), camera->zoom());
-  };
-  _map->cameraView = view;
-  // The floors below show through the holes, veiled by their depth.
-  _map->lowerFloorStyle = [this](int64_t lowerFloorId, int64_t depth) { return lowerFloorStyleOf(lowerFloorId, depth); };
-  // Scorching floors shimmer by day through the haze filter (none while the
-  // canvas runs no shader; the first floor that wants one logs it once).
-  _map->heatHazeFilter = &HeatHaze::filter;
+  _mapScene = std::make_unique<MapSceneSite>(*this, camera);
+  _map->scene = _mapScene.get();
   co_await world.add(_map);
   bootStep(boot);
 
@@ -363,21 +449,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     if (!camera) return std::nullopt;
     return camera->visibleWorldRect();
   };
-  _map->hasItemObjectAt = [wm = _worldManager.get()](int64_t x, int64_t y) { return wm->hasItemObjectAt(x, y); };
-  FloorRuntimeHost host;
-  host.loadMap = [](const std::string& path) { return GameMap::loadCacheEntry(path); };
-  host.bindMap = [map = _map.get()](ClientFloorRuntime& rt) { map->bindRuntime(rt); };
-  host.obstacleChangeHandler = _map->obstacleTileChangedHandler();
-  host.tileSet = _tileSet;
-  host.detachItemsTo = [wm = _worldManager.get()](ClientFloorRuntime& rt) { wm->detachGroundItemsTo(rt); };
-  host.restoreItemsFrom = [wm = _worldManager.get()](ClientFloorRuntime& rt) { wm->restoreDetachedGroundItems(rt); };
-  host.reloadItemsFromMap = [wm = _worldManager.get()] { wm->reloadItemsFromMap(); };
-  // Floor navigation follows the pool: a floor's walls are the live ones of
-  // its runtime while it is pooled, and go with it.
-  host.ensureNav = [](const DungeonFloor& f, ClientFloorRuntime& rt) { return FloorNav::ensureLoaded(f.id, &rt); };
-  host.bindNav = [](ClientFloorRuntime& rt) { FloorNav::bindFromRuntime(rt); };
-  host.evictNav = [](int64_t id, const std::string& mapPath) { FloorNav::evict(id, mapPath); };
-  _pool = std::make_unique<FloorRuntimePool>(std::move(host));
+  _poolSite = std::make_unique<PoolSite>(*_map, *_worldManager);
+  _pool = std::make_unique<FloorRuntimePool>(*_poolSite);
   auto runtime = co_await _pool->activateFloor(floor, false, {}, false);
   bootStep(boot);
   co_await world.add(_worldManager);
@@ -386,7 +459,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
 
   buildCreaturesAndHero(floor);
 
-  buildStage(camera, view);
+  buildStage();
   co_await world.add(_stage);
   co_await _stage->add(_obstacles);
   co_await _stage->add(_creatures);
@@ -548,7 +621,7 @@ class SoloWorld::StageSite final : public StageActors {
  public:
   explicit StageSite(SoloWorld& w) : _w(w) {}
 
-  std::optional<int64_t> viewedFloor() const override { return _w.floorId(); }
+  const FloorView& floorView() const override { return *_w._floorView; }
   void creatures(const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) const override {
     if (!_w._creatures) return;
     for (const auto& m : _w._creatures->members()) out.push_back(m.get());
@@ -589,25 +662,12 @@ class SoloWorld::StageSite final : public StageActors {
 };
 
 // The stage draws the obstacle rows with the creatures between them.
-void SoloWorld::buildStage(GameCamera* camera, const MapCameraView& view) {
+void SoloWorld::buildStage() {
   _obstacles = std::make_shared<MapObstaclesLayer>(*_map);
   _overlay = std::make_shared<MapOverlayLayer>(*_map);
-  _overlay->cameraView = view;
   _overlay->setSfx(_sfx.get());
   _stageSite = std::make_unique<StageSite>(*this);
   _stage = std::make_shared<YSortedStage>(*_map, _obstacles, _overlay.get(), *_stageSite);
-  _stage->cameraView = view;
-  // While its effects are on, the water mirrors the bodies shown in view.
-  _map->reflectedBodies = [this, camera]() -> const std::vector<const ReflectableBody*>& {
-    _reflectedBodies.clear();
-    if (!_map->waterEffects || !_stage || !camera) return _reflectedBodies;
-    const auto shown = [this](StageActor& a) {
-      const auto* c = dynamic_cast<const Creature*>(&a);
-      if (c && c->showsBody()) _reflectedBodies.push_back(c);
-    };
-    _stage->forEachVisibleActor(camera->visibleWorldRect(), shown, shown);
-    return _reflectedBodies;
-  };
 }
 
 // The simulation's bridge over the world's ports and hooks.

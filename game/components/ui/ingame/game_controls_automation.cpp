@@ -156,9 +156,7 @@ void GameControlsMount::_wireAutoHunt() {
   exp.seconds = [] { return double(engine::FramePacing::monotonicMicros()) / 1e6; };
   exp.meter = &p->expMeter;
   // The world's answer to a hand-over of the hunt ends its wait.
-  p->world.autoHuntHandOverAnswered = [p](std::optional<std::string> refusal) {
-    if (p->hunt) p->hunt->completeHandOver(std::move(refusal));
-  };
+  p->world.autoHunt = p->hunt.get();
 }
 
 void GameControlsMount::_stopHunt(Wiring* p) {

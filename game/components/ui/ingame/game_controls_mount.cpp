@@ -476,7 +476,7 @@ GameControlsMount::~GameControlsMount() {
   auto& ports = hudControlPorts();
   if (ports.controls == _p->hud.get()) ports.controls = nullptr;
   expPerHourSource() = {};
-  _p->world.autoHuntHandOverAnswered = nullptr;
+  if (_p->world.autoHunt == _p->hunt.get()) _p->world.autoHunt = nullptr;
   onlinePlayersPorts() = {};
   if (_p->hunt) _p->hunt->stop();
   ActionBarState& bar = actionBarState();
