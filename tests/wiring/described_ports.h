@@ -3,7 +3,6 @@
 #include "audio/audio_boot_describe.h"
 #include "components/game/creatures/creature_hud_describe.h"
 #include "components/game/creatures/creature_manager_describe.h"
-#include "components/game/creatures/mmo_client_presence_describe.h"
 #include "components/game/creatures/net_world_sync_describe.h"
 #include "components/game/ground_loot/ground_loot_layer_describe.h"
 #include "components/game/items/container_transfer_state_describe.h"

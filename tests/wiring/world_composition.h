@@ -194,7 +194,6 @@ class WorldComposition {
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);
     if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
-    if (world.netWorldSync()) w.add(world.netWorldSync()->presence(), "MmoClientPresenceSync");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
