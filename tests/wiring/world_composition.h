@@ -204,9 +204,6 @@ class WorldComposition {
     w.add(chatState().ports, "ChatPorts");
     w.add(*world.gameMap(), "GameMap");
     if (world.floorPool()) w.add(world.floorPool()->host(), "FloorRuntimeHost");
-    if (world.creatureHud()) w.add(*world.creatureHud(), "CreatureHudOverlay");
-    if (world.creatureHud() && world.creatureHud()->monsterPlates)
-      w.add(*world.creatureHud()->monsterPlates, "MonsterHudUnderlay");
     w.add(solo_panels::speechBubbles(), "SpeechBubbles");
     if (auto shell = std::dynamic_pointer_cast<AccountServiceShellSession>(accountSession()))
       w.add(shell->service(), "AccountSession");

@@ -94,6 +94,7 @@ class MonsterHudUnderlay;
 class Monster;
 struct CreatureData;
 class CreatureHudOverlay;
+class CreatureHudWorld;
 class LootBat;
 class WildMonsterSpawner;
 class SaveSession;
@@ -386,6 +387,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class MapSite;
   // The world as its stage draws it (solo_world_managers.cpp).
   class StageSite;
+  // The world as its plates and glyphs read it (solo_world_managers.cpp).
+  class HudSite;
   // The world as its lower floors' ghost layer sees it (solo_world_floors.cpp).
   class GhostSite;
   // The world as its boss exit sees it (solo_world_instances.cpp).
@@ -553,6 +556,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<LowerFloorGhostLayer> _ghosts;
   // The floors below the viewed one, nearest first, as the map holds them.
   std::vector<int64_t> _lowerFloorIds;
+  std::unique_ptr<CreatureHudWorld> _hudSite;
   std::shared_ptr<MonsterHudUnderlay> _hpUnderlay;
   std::shared_ptr<CreatureHudOverlay> _hud;
   std::shared_ptr<CombatFxLayer> _combatFx;

@@ -50,6 +50,7 @@
 #include "components/game/animation/classic_effect.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_markers.h"
 #include "sim/quests/quest_rules.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/client_runtime.h"
@@ -332,6 +333,44 @@ SoloWorld::~SoloWorld() {
   FloorNav::reset();
 }
 
+// The solo world as its plates and glyphs read it: the camera's view, the
+// hero's quest offers and the forge's keepers, the other players' figures.
+// Every way the game runs answers the same.
+class SoloWorld::HudSite final : public CreatureHudWorld {
+ public:
+  HudSite(SoloWorld& w, GameCamera* camera) : _w(w), _camera(camera) {}
+
+  std::optional<engine::gfx::Rect> viewRect() const override {
+    if (!_camera) return std::nullopt;
+    return _camera->visibleWorldRect();
+  }
+  // The offer glyph over a giver's head: its main-line quests only.
+  std::set<std::string> questOfferNpcIds() const override {
+    std::set<std::string> out;
+    if (!_w._hero) return out;
+    const Character& hero = *_w._hero;
+    for (std::string& id : quest_rules::npcIdsWithAvailableQuests(
+             hero.level, true, hero.questLog, [&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }))
+      out.insert(std::move(id));
+    return out;
+  }
+  // The forge glyph over the holy forge's keepers while a forge quest waits.
+  bool forgeQuestPending() const override { return _w._hero && vorthune::forgeQuestPending(_w._hero->questLog); }
+  std::set<std::string> forgeNpcIds() const override {
+    const std::vector<std::string> keepers = vorthune::forgeNpcIds();
+    return std::set<std::string>(keepers.begin(), keepers.end());
+  }
+  // The other players' plates keep apart from the hero's and each other's.
+  void otherFigures(std::vector<PlatedFigure*>& out) const override {
+    if (_w._presence)
+      _w._presence->forEachProxy([&out](const std::shared_ptr<NetPlayerProxy>& p) { out.push_back(p.get()); });
+  }
+
+ private:
+  SoloWorld& _w;
+  GameCamera* _camera;
+};
+
 engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot) {
   // The map and its floor pool.
   _map = std::make_shared<GameMap>(_tileSet);
@@ -404,21 +443,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // Dead players lie beneath the living.
   _corpses = std::make_shared<PlayerCorpseLayer>();
   co_await world.add(_corpses);
-  HudViewRect hudView = [camera]() -> std::optional<engine::gfx::Rect> {
-    if (!camera) return std::nullopt;
-    return camera->visibleWorldRect();
-  };
-  _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures);
-  _hpUnderlay->viewRect = hudView;
+  _hudSite = std::make_unique<HudSite>(*this, camera);
+  _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures, *_hudSite);
   co_await world.add(_hpUnderlay);
-  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &solo_panels::speechBubbles());
-  _hud->viewRect = hudView;
+  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &solo_panels::speechBubbles(), *_hudSite);
   _hud->monsterPlates = _hpUnderlay.get();
-  // The other players' plates keep apart from the hero's and each other's.
-  _hud->otherFigures = [this](std::vector<PlatedFigure*>& out) {
-    if (_presence)
-      _presence->forEachProxy([&out](const std::shared_ptr<NetPlayerProxy>& p) { out.push_back(p.get()); });
-  };
   co_await world.add(_hud);
   // The status tints draw in the post-process's HUD pass, over the scene.
   _nightDashOverlay = std::make_shared<NightDashPerceptionOverlay>(camera, _hero);
