@@ -187,7 +187,6 @@ class WorldComposition {
     w.add(*world.worldManager(), "WorldManager");
     w.add(*world.worldManager()->groundLootLayer, "GroundLootLayer");
     w.add(*world.creatureManager(), "CreatureManager");
-    if (world.spells()) w.add(world.spells()->ui, "SpellUi");
     if (world.spells()) w.add(*world.spells(), "CharacterSpells");
     if (world.spellFx()) w.add(*world.spellFx(), "EffectSpellFx");
     if (world.sfx()) w.add(*world.sfx(), "Sfx");

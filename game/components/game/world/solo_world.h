@@ -389,6 +389,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class StageSite;
   // The world as its plates and glyphs read it (solo_world_managers.cpp).
   class HudSite;
+  // The screen as the hero's spells touch it (solo_world_managers.cpp).
+  class SpellScreen;
   // The world as its lower floors' ghost layer sees it (solo_world_floors.cpp).
   class GhostSite;
   // The world as its boss exit sees it (solo_world_instances.cpp).
@@ -567,6 +569,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<Character> _hero;
   std::unique_ptr<CharacterBridgePort> _heroBridge;
   std::unique_ptr<EffectSpellFx> _spellFx;
+  std::unique_ptr<SpellUi> _spellScreen;
   std::unique_ptr<CharacterSpells> _spells;
   // The hero's quest road while no simulation runs (the board's fallback).
   CharacterQuests _heroQuests;

@@ -509,6 +509,24 @@ void SoloWorld::wireWorldManagerToBridge() {
 }
 
 // The creatures, the hero with its spells and runes, and its bat.
+// The screen as the hero's spells touch it: the game banner, the mounted
+// action bar's cooldowns, the UI cues (a spell ready again pings as the
+// bar's own cues sound) and the game's log (why the simulation refused a
+// cast). Every way the game runs answers the same.
+class SoloWorld::SpellScreen final : public SpellUi {
+ public:
+  explicit SpellScreen(SoloWorld& w) : _w(w) {}
+  void banner(const std::string& text) const override { _w.showBanner(text); }
+  void actionBar() const override {
+    if (_w._hero && _w._hero->ports.actionBar) _w._hero->ports.actionBar->redrawCooldowns();
+  }
+  void sound(const std::string& cue) const override { GameSfx::ui(cue); }
+  void debug(const std::string& line) const override { _w.logLine(line); }
+
+ private:
+  SoloWorld& _w;
+};
+
 void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   _pathFinder = std::make_shared<PathFinder>(_worldManager->getObstaclesLayer());
   _creatures = std::make_shared<CreatureManager>(creatureSite(), _pathFinder, _sfx.get());
@@ -544,15 +562,11 @@ void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   _spellFx->waveCaster = [h = _hero.get()]() -> const Creature* { return h; };
   // Unique gear that no glow takes shows its plain aura and crackle.
   installUniqueGearPlainLooks();
-  _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
-  _spells->ui.showBanner = [this](const std::string& text) { showBanner(text); };
+  _spellScreen = std::make_unique<SpellScreen>(*this);
+  _spells = std::make_unique<CharacterSpells>(*_hero, *_spellScreen, _spellFx.get());
   // The settings' switch that unlocks almost every spell holds for the
   // hero's book and bar too, not only before the hero binds.
   _spells->enableAll = [] { return gameUiSettings().enableAllSpells; };
-  // A spell that is ready again pings, as the bar's own cues sound.
-  _spells->ui.playUiSound = [](const std::string& cue) { GameSfx::ui(cue); };
-  // Why the simulation refused a cast, for whoever reads the game's log.
-  _spells->ui.debugPrint = [this](const std::string& line) { logLine(line); };
   _hero->ports.spells = _spells.get();
   equipmentStateManager().ports.runes = std::make_shared<HeroRunes>(*_spells);
   _creatures->setCharacter(_hero.get(), _hero.get());
