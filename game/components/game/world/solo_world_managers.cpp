@@ -150,6 +150,7 @@ class SoloWorld::Ports final : public BridgeSession,
   bool isConnected() const override { return simSession().isConnected(); }
   std::optional<std::string> actorId() const override { return simSession().actorId; }
   int64_t batchTick() const override { return simSession().serverTick; }
+  int64_t nowMicros() const override { return _w.nowMicros(); }
   void publishSpellFx(const NetSpellFx& fx) override { simSession().publishSpellFx(fx); }
 
   // What the rules stored in this run, else what the save holds.
@@ -188,6 +189,10 @@ class SoloWorld::Ports final : public BridgeSession,
   }
   int64_t stashGidAt(int64_t x, int64_t y) const override {
     return _w._worldManager ? _w._worldManager->stashGidAt(x, y) : 0;
+  }
+  int64_t shownFloorId() const override { return _w.floorId(); }
+  void changeFloor(int64_t f, int64_t x, int64_t y) override {
+    if (*_w._alive && _w._world) _w._world->travel().changeFloor(f, x, y, _w.simOrderedTravel()).onComplete([] {});
   }
 
   // What the world does with the bridge's events, in every way the game runs.
@@ -667,12 +672,6 @@ void SoloWorld::buildBridge() {
   p.hud = _ports.get();
   p.ground = _ground.get();
   p.ui = _ports->ui.get();
-  p.currentFloorId = [this] { return floorId(); };
-  auto alive = _alive;
-  p.changeFloor = [this, alive](int64_t f, int64_t x, int64_t y) {
-    if (*alive && _world) _world->travel().changeFloor(f, x, y, simOrderedTravel()).onComplete([] {});
-  };
-  p.nowMicros = [this] { return nowMicros(); };
   // The burst plays where the hero leaves and again where it lands.
   p.world = _ports.get();
   _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
