@@ -95,6 +95,7 @@ class Monster;
 struct CreatureData;
 class CreatureHudOverlay;
 class CreatureHudWorld;
+class BossChestWorld;
 class LootBat;
 class WildMonsterSpawner;
 class SaveSession;
@@ -397,6 +398,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class BossExitSite;
   // The world as its wild spawner reads it (solo_world_floors.cpp).
   class SpawnSite;
+  // The world as its boss chests' mark reads it (solo_world_screen.cpp).
+  class BossChestSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -548,6 +551,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<WorldManager> _worldManager;
   std::unique_ptr<FloorWorld> _mapSite;
   std::shared_ptr<PathFinder> _pathFinder;
+  std::unique_ptr<BossChestWorld> _bossChestSite;
   std::shared_ptr<CreatureManager> _creatures;
   std::shared_ptr<MapObstaclesLayer> _obstacles;
   std::shared_ptr<MapOverlayLayer> _overlay;

@@ -24,6 +24,7 @@
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_hud.h"
+#include "components/game/sfx/boss_chest_mark.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/loot_bat.h"
