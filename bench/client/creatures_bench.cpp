@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_creature_world.h"
+#include "../../tests/client/creatures/creature_hud_world_fake.h"
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
@@ -137,12 +138,11 @@ BENCHMARK(BM_ActorSpatialIndexQuery)->Arg(300)->Arg(3000);
 
 void BM_ActorsAndHud(benchmark::State& state) {
   ActorsScene scene(195, 5, 10);
-  MonsterHudUnderlay under(*scene.creatures);
+  CreatureHudWorldFake hud;
+  hud.view = engine::gfx::Rect::fromLTWH(0, 0, 1280.0 / 3, 720.0 / 3);
+  MonsterHudUnderlay under(*scene.creatures, hud);
   SpeechBubbles bubbles;
-  CreatureHudOverlay over(*scene.creatures, &bubbles);
-  const auto view = engine::gfx::Rect::fromLTWH(0, 0, 1280.0 / 3, 720.0 / 3);
-  under.viewRect = [view] { return std::optional(view); };
-  over.viewRect = under.viewRect;
+  CreatureHudOverlay over(*scene.creatures, &bubbles, hud);
   // Numbers last 2 s: fresh ones every 100 frames keep 30 on screen. Making
   // a number is a hit's cost, not a frame's, so it is neither timed nor
   // counted.
@@ -220,7 +220,8 @@ void BM_SpeechBubbles(benchmark::State& state) {
   SpeechBubbles bubbles;
   double now = 0;
   bubbles.clock = [&now] { return now; };
-  CreatureHudOverlay over(*scene.creatures, &bubbles);
+  CreatureHudWorldFake hud;
+  CreatureHudOverlay over(*scene.creatures, &bubbles, hud);
   std::vector<std::pair<std::string, engine::e2d::Vector2>> speakers;
   for (int i = 0; i < 30; ++i) {
     const std::string key = "speaker-" + std::to_string(i);

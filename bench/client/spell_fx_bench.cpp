@@ -30,6 +30,14 @@ namespace {
 
 using namespace vorthune;
 
+// The screen a bench's spells touch: it shows and says nothing.
+struct QuietSpellUi : SpellUi {
+  void banner(const std::string&) const override {}
+  void actionBar() const override {}
+  void sound(const std::string&) const override {}
+  void debug(const std::string&) const override {}
+};
+
 class BenchCaster : public Creature, public CharacterCombat, public SpellCaster {
  public:
   BenchCaster(CreatureManager* m, WorldManager* w) : Creature("Hero", 100, m, 45, w, 32, 30, 30, Creature::Options{}) {}
@@ -48,7 +56,7 @@ class BenchCaster : public Creature, public CharacterCombat, public SpellCaster 
   int64_t maxMana() const override { return 1000; }
   void setMaxMana(int64_t) override {}
   void applyIncomingHeal(int64_t) override {}
-  SpellUi ui;
+  QuietSpellUi ui;
   SkillPointMap points;
 };
 

@@ -187,14 +187,12 @@ class WorldComposition {
     w.add(*world.worldManager(), "WorldManager");
     w.add(*world.worldManager()->groundLootLayer, "GroundLootLayer");
     w.add(*world.creatureManager(), "CreatureManager");
-    if (world.spells()) w.add(world.spells()->ui, "SpellUi");
     if (world.spells()) w.add(*world.spells(), "CharacterSpells");
     if (world.spellFx()) w.add(*world.spellFx(), "EffectSpellFx");
     if (world.sfx()) w.add(*world.sfx(), "Sfx");
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);
     if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
-    if (world.netWorldSync()) w.add(world.netWorldSync()->presence(), "MmoClientPresenceSync");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
     w.addOne("SoloWorld.autoHunt", world.autoHunt != nullptr);
@@ -203,9 +201,6 @@ class WorldComposition {
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");
-    if (world.creatureHud()) w.add(*world.creatureHud(), "CreatureHudOverlay");
-    if (world.creatureHud() && world.creatureHud()->monsterPlates)
-      w.add(*world.creatureHud()->monsterPlates, "MonsterHudUnderlay");
     w.add(solo_panels::speechBubbles(), "SpeechBubbles");
     if (auto shell = std::dynamic_pointer_cast<AccountServiceShellSession>(accountSession()))
       w.add(shell->service(), "AccountSession");

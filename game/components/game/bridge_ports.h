@@ -264,10 +264,14 @@ class BridgeCreatures {
   virtual bool shouldPresentFxOnFloor(int64_t /*floorId*/) const { return true; }
 };
 
-// The shown map's layers (any may be absent).
+// The shown map: its floor, its layers (any may be absent), and the change
+// of the hero's floor.
 class BridgeShownMap {
  public:
   virtual ~BridgeShownMap() = default;
+  virtual int64_t shownFloorId() const = 0;
+  // Starts a change of the hero's floor to that tile (not waited for).
+  virtual void changeFloor(int64_t floorId, int64_t x, int64_t y) = 0;
   virtual std::shared_ptr<MapLayer> itemsLayer() const = 0;
   virtual std::shared_ptr<MapLayer> overlayLayer() const = 0;
   virtual std::shared_ptr<MapLayer> obstaclesLayer() const = 0;
@@ -283,6 +287,8 @@ class BridgeSession {
   virtual std::optional<std::string> actorId() const = 0;
   // The simulation tick of the batch being applied (0 offline).
   virtual int64_t batchTick() const { return 0; }
+  // Monotonic microseconds (the dead-rejection window).
+  virtual int64_t nowMicros() const = 0;
   // Sends a spell effect to the other players of the world ("sim_spell_fx");
   // asked only while connected. A session without peers sends nothing.
   virtual void publishSpellFx(const NetSpellFx& /*fx*/) {}

@@ -365,23 +365,6 @@ void SoloWorld::wireNpcCard() {
   // The captain's chart reads the hero and only asks; the simulation
   // re-checks the fare, the harbour and the fog.
   shipVoyageWorld() = std::make_unique<ShipVoyageOfWorld>(*this);
-  if (!_hud) return;
-  // The offer glyph over a giver's head: its main-line quests only.
-  _hud->questNpcIdsLookup = [this] {
-    std::set<std::string> out;
-    if (!_hero) return out;
-    const Character& hero = *_hero;
-    for (std::string& id : quest_rules::npcIdsWithAvailableQuests(
-             hero.level, true, hero.questLog, [&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }))
-      out.insert(std::move(id));
-    return out;
-  };
-  // The forge glyph over the holy forge's keepers while a forge quest waits.
-  _hud->forgeQuestPendingLookup = [this] { return _hero && forgeQuestPending(_hero->questLog); };
-  _hud->forgeNpcIdsLookup = [] {
-    const std::vector<std::string> keepers = forgeNpcIds();
-    return std::set<std::string>(keepers.begin(), keepers.end());
-  };
 }
 
 // The world as its quest board sees it: the hero's log, flags, bag and

@@ -13,6 +13,7 @@
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "creature_fixture.h"
+#include "creature_hud_world_fake.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "sim/protocol/event_quest.h"
@@ -130,15 +131,16 @@ struct ForgeGlyphFixture : ::testing::Test {
   CreatureFloor f{10, 10};
   std::shared_ptr<TestCharacter> hero;
   std::optional<int64_t> viewed = 100;
+  CreatureHudWorldFake hudWorld;
   std::unique_ptr<CreatureHudOverlay> over;
-  bool pending = true;
+  bool& pending = hudWorld.forgePending;
   void SetUp() override {
     hero = std::make_shared<TestCharacter>(f.creatures.get(), f.world.get(), 1, 1);
     f.creatures->setCharacter(hero.get(), hero.get());
     f.creatures->addCreature(hero);
     f.creatureWorld->on.viewFloorId = [this] { return viewed; };
-    over = std::make_unique<CreatureHudOverlay>(*f.creatures, nullptr);
-    over->forgeQuestPendingLookup = [this] { return pending; };
+    pending = true;
+    over = std::make_unique<CreatureHudOverlay>(*f.creatures, nullptr, hudWorld);
   }
   // Whether the glyph drew around the forge's point (1456, 1518).
   bool glyphDrawn(std::optional<engine::gfx::Rect> padded) {

@@ -17,6 +17,7 @@
 #include "components/game/scheduler/function_queue.h"
 #include "core/rng.h"
 #include "creature_fixture.h"
+#include "creature_hud_world_fake.h"
 #include "platform/engine2d/game.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -159,6 +160,7 @@ struct HudFixture : ::testing::Test {
   std::optional<int64_t> viewed = 1;
   SpeechBubbles bubbles;
   double bubbleNow = 0;
+  CreatureHudWorldFake hudWorld;
   std::unique_ptr<MonsterHudUnderlay> under;
   std::unique_ptr<CreatureHudOverlay> over;
   void SetUp() override {
@@ -166,8 +168,8 @@ struct HudFixture : ::testing::Test {
     f.creatures->setCharacter(hero.get(), hero.get());
     f.creatureWorld->on.viewFloorId = [this] { return viewed; };
     f.creatures->addCreature(hero);
-    under = std::make_unique<MonsterHudUnderlay>(*f.creatures);
-    over = std::make_unique<CreatureHudOverlay>(*f.creatures, &bubbles);
+    under = std::make_unique<MonsterHudUnderlay>(*f.creatures, hudWorld);
+    over = std::make_unique<CreatureHudOverlay>(*f.creatures, &bubbles, hudWorld);
     bubbles.clock = [this] { return bubbleNow; };
   }
   std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
@@ -205,7 +207,7 @@ TEST_F(HudFixture, MonsterPlatesOnlyOnTheirFloor) {
   draw(*under);
   EXPECT_EQ(under->lastDrawn(), 2);
   // A view far away leaves both out (the index is asked, not every actor).
-  under->viewRect = [] { return engine::gfx::Rect::fromLTWH(5000, 5000, 100, 100); };
+  hudWorld.view = engine::gfx::Rect::fromLTWH(5000, 5000, 100, 100);
   draw(*under);
   EXPECT_EQ(under->lastDrawn(), 0);
 }
@@ -313,11 +315,8 @@ TEST_F(HudFixture, TheHerosNameLiftsClearOfAMonsterBesideIt) {
 }
 
 TEST_F(HudFixture, TheOverlayRefreshesQuestsTwiceASecond) {
-  int64_t asked = 0;
-  over->questNpcIdsLookup = [&] {
-    ++asked;
-    return std::set<std::string>{"ulf"};
-  };
+  const int64_t& asked = hudWorld.offersAsked;
+  hudWorld.offers = {"ulf"};
   over->update(0.016);
   EXPECT_EQ(asked, 1);
   for (int i = 0; i < 20; ++i) over->update(0.016);
@@ -465,7 +464,7 @@ TEST_F(HudFixture, SceneScreenshot) {
   auto npc = std::make_shared<NpcPresentationProxy>(3, 3, "Ulf", "ulf", f.creatures.get(), 3, 0x80C0FFu,
                                                     f.world.get(), 4, 4);
   for (auto c : std::vector<std::shared_ptr<Creature>>{rat, wisp, doomed, npc}) f.creatures->addCreature(c);
-  over->questNpcIdsLookup = [] { return std::set<std::string>{"ulf"}; };
+  hudWorld.offers = {"ulf"};
   bubbles.speak("town_peddler", "Fresh fish!", 30);
   mountAll();
   over->update(0.25);

@@ -231,7 +231,7 @@ TEST(GameControlsWorld, TheWorldsInterfaceCuesAreHeard) {
   const auto heard = [&rec](const std::string& cue) { return std::count(rec->cues.begin(), rec->cues.end(), cue); };
   // A cooldown of 12 s on the bar's first spell, as the world's answer to a cast sets it.
   ASSERT_TRUE(actionBarState().slots[0]);
-  Spells::applyAuthoritativeCooldown(*actionBarState().slots[0], 12, solo->spells()->ui, 0);
+  Spells::applyAuthoritativeCooldown(*actionBarState().slots[0], 12, solo->spells()->spellUi(), 0);
   t.pumpFor(engine::milliseconds(6000));
   EXPECT_EQ(heard(Spells::kReadySound), 0) << "still cooling down";
   t.pumpFor(engine::milliseconds(7000));

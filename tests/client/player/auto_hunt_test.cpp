@@ -2,6 +2,7 @@
 // the hand-over of a running hunt to the world server.
 #include <gtest/gtest.h>
 
+#include "client/spells/spell_ui_recorder.h"
 #include "client/creatures/creature_fixture.h"
 #include "client/player/hero_rig.h"
 #include "components/game/creatures/remote_player_sim.h"
@@ -171,7 +172,8 @@ TEST(AutoHunt, StartAndStopTellTheWorldWhetherItTakesPartyInvites) {
 // decision sees. Other players come as their counterparts, by actor id.
 struct CastingHunt {
   HeroRig r;
-  CharacterSpells spells{*r.hero};
+  SpellUiRecorder ui;
+  CharacterSpells spells{*r.hero, ui};
   RigHuntWorld world{r};
   std::vector<std::string>& party = world.party;
   AutoHuntHero hero{world};
@@ -182,14 +184,14 @@ struct CastingHunt {
     // The brain picks attack spells by their balance entries' damage.
     SpellBalanceData::loadFromJsonString(R"({"spells": [
         {"id": 9003, "power": {"damageMinX": 1}}, {"id": 9012, "power": {"damageMinX": 1}}]})");
-    Spells::resetAllCooldowns(spells.ui);
+    Spells::resetAllCooldowns(ui);
     spells.enableAll = [] { return true; };
     r.hero->maxMana = r.hero->mana = 1000;
     world.book = &spells;
   }
   ~CastingHunt() {
     hunt.stop();
-    Spells::resetAllCooldowns(spells.ui);
+    Spells::resetAllCooldowns(ui);
     Spells::_resetLaunchMode();
     SpellBalanceData::reset();
   }

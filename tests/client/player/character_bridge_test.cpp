@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <limits>
 
+#include "client/spells/spell_ui_recorder.h"
 #include "support/local_runtime.h"
 #include "support/named_spells.h"
 #include "client/glow/glow_fixture.h"
@@ -191,7 +192,8 @@ struct RelayedHero {
   hero_test::HeroRig r;
   CharacterBridgePort port{*r.hero};
   bridge_test::BridgeRig rig{&port};
-  CharacterSpells spells{*r.hero};
+  SpellUiRecorder ui;
+  CharacterSpells spells{*r.hero, ui};
   RelayedHero() {
     Spells::_cooldowns() = Spells::CooldownState{};
     RemoteFollowFx::_resetForTests();
@@ -286,8 +288,8 @@ TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
           Spells::applySpellCastEvent(h.spells, answers.back());
         }
     });
-    std::vector<std::string> banners;
-    h.spells.ui.showBanner = [&](const std::string& t) { banners.push_back(t); };
+    const std::vector<std::string>& banners = h.ui.banners;
+    h.ui.banners.clear();
     ASSERT_TRUE(h.spells.cast(spell_ids::kMagicShield)) << "the switch lets the client send it";
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_FALSE(answers[0].accepted);
@@ -429,7 +431,8 @@ TEST(HeroRecords, TheHerosLivingSummonIsTheActiveOneUntilItLeaves) {
   EXPECT_FALSE(h.r.hero->activeSummonEntityId);
   h.bridge->applyEvents({snapshot(503, "local", true)});
   EXPECT_EQ(h.r.hero->activeSummonEntityId, 503);
-  CharacterSpells spells{*h.r.hero};
+  SpellUiRecorder ui;
+  CharacterSpells spells{*h.r.hero, ui};
   EXPECT_EQ(static_cast<SpellCaster&>(spells).activeSummonEntityId(), 503) << "the cast road reads it";
   h.bridge->applyEvents({ev(EntityDespawnedEvent{.entityId = 503})});
   EXPECT_FALSE(h.r.hero->activeSummonEntityId);

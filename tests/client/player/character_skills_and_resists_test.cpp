@@ -4,6 +4,7 @@
 // class passive lines of the character panel.
 #include <gtest/gtest.h>
 
+#include "client/spells/spell_ui_recorder.h"
 #include "client/player/hero_rig.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
@@ -335,7 +336,8 @@ TEST(CharacterPassiveLines, TheSpellCooldownCutReachesTheLinesAndTheCastRoad) {
   r.hero->hunterClassId = "stalker";
   r.hero->skillPoints = SkillPointMap{{"shadow_arts", 1}};  // 50 % shorter cooldowns
   EXPECT_NEAR(r.hero->spellCooldownReductionPercentFor(), 50, 1e-9);
-  CharacterSpells spells(*r.hero);
+  SpellUiRecorder ui;
+  CharacterSpells spells(*r.hero, ui);
   const SpellCaster& caster = spells;
   EXPECT_NEAR(caster.spellCooldownReductionPercentFor(false), 50, 1e-9);
   const auto lines = r.hero->passiveAbilityDescriptions();

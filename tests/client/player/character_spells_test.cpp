@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/player/hero_rig.h"
+#include "client/spells/spell_ui_recorder.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"
@@ -32,7 +33,8 @@ TEST(CharacterSpellsPort, EachToggleSwitchesItsOwnFlagOnTheHeroAndNoOther) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spellId);
     HeroRig rig;
-    CharacterSpells spells(*rig.hero);
+    SpellUiRecorder ui;
+    CharacterSpells spells(*rig.hero, ui);
     EXPECT_FALSE(spells.toggleActive(c.spellId));
     spells.applyToggle(c.spellId);
     EXPECT_TRUE(spells.toggleActive(c.spellId));
@@ -47,14 +49,16 @@ TEST(CharacterSpellsPort, EachToggleSwitchesItsOwnFlagOnTheHeroAndNoOther) {
   }
   // A spell that is no toggle is never on.
   HeroRig rig;
-  CharacterSpells spells(*rig.hero);
+  SpellUiRecorder ui;
+  CharacterSpells spells(*rig.hero, ui);
   spells.applyToggle(spell_ids::kNightDash);
   EXPECT_FALSE(spells.toggleActive(spell_ids::kNightDash));
 }
 
 TEST(CharacterSpellsPort, TheLoadoutFollowsTheHerosClassAndPoints) {
   HeroRig rig;
-  CharacterSpells spells(*rig.hero);
+  SpellUiRecorder ui;
+  CharacterSpells spells(*rig.hero, ui);
   // No class: the empty loadout.
   rig.hero->skillPoints = SkillPointMap{{"toughness", 2}};
   EXPECT_DOUBLE_EQ(spells.skillLoadout().value(SkillStat::maxHpPercent), 0);
@@ -72,7 +76,8 @@ TEST(CharacterSpellsPort, TheLoadoutFollowsTheHerosClassAndPoints) {
 TEST(CharacterSpellsPort, TheHerosCastsReachTheRelayOnlyWhenOneIsSet) {
   Spells::_cooldowns() = Spells::CooldownState{};
   HeroRig rig;
-  CharacterSpells spells(*rig.hero);
+  SpellUiRecorder ui;
+  CharacterSpells spells(*rig.hero, ui);
   spells.enableAll = [] { return true; };
   rig.hero->maxMana = rig.hero->mana = 1000;
   ASSERT_TRUE(spells.cast(spell_ids::kEnemyPush)) << "nobody to tell: the cast still goes";
@@ -91,7 +96,8 @@ TEST(CharacterSpellsPort, TheHerosCastsReachTheRelayOnlyWhenOneIsSet) {
 // its casts do, and each is a kind the other players' clients play.
 TEST(CharacterSpellsPort, TheHerosMomentsReachTheRelayAsKindsPeersPlay) {
   HeroRig rig;
-  CharacterSpells spells(*rig.hero);
+  SpellUiRecorder ui;
+  CharacterSpells spells(*rig.hero, ui);
   std::vector<NetSpellFx> sent;
   spells.relaySpellFx = [&](const NetSpellFx& fx) { sent.push_back(fx); };
   RemoteFollowFx::_resetForTests();
@@ -121,7 +127,8 @@ TEST(CharacterSpellsPort, TwoPotionsWithin150MsPlayTwiceAndAreSentOnce) {
   RemoteFollowFx::setClock([&] { return now; });
   HeroRig rig;
   FollowCount fx;
-  CharacterSpells spells(*rig.hero, &fx);
+  SpellUiRecorder ui;
+  CharacterSpells spells(*rig.hero, ui, &fx);
   std::vector<NetSpellFx> sent;
   spells.relaySpellFx = [&](const NetSpellFx& r) { sent.push_back(r); };
   Spells::_relayFollowFx(spells, "potion_hp");

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "client/spells/spell_ui_recorder.h"
 #include "client/player/hero_rig.h"
 #include "components/game/animation/buff_effects.h"
 #include "components/game/animation/channel_effects.h"
@@ -118,7 +119,8 @@ TEST(PerseveranceLook, TheHerosHelixEndsAtOnceWhenSwitchedOff) {
 TEST(DoubleHitStance, TheHerosFlagShowsItsLookAndDeathClearsIt) {
   MountedHero h;
   Character& hero = *h.rig.hero;
-  CharacterSpells spells(hero);
+  SpellUiRecorder ui;
+  CharacterSpells spells(hero, ui);
   spells.applyToggle(spell_ids::kDoubleHit);
   EXPECT_TRUE(hero.doubleHitActive);
   h.pump(0.016);

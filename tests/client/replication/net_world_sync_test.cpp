@@ -69,6 +69,9 @@ TEST_F(SyncTest, ADisconnectRemovesEveryKnownPlayerOnceAndRunsTheEarlierHook) {
   n.session = session.get();
   n.creatures = floor.creatures.get();
   n.currentFloorId = [] { return int64_t(1); };
+  // Each leaver's tiles go once, as its figure and counterpart do.
+  std::vector<std::string> removed;
+  n.removeActorOccupancy = [&](const std::string& id) { removed.push_back(id); };
   sync = recordedSync(std::move(n));
   sync->load();
   wire();
@@ -76,12 +79,6 @@ TEST_F(SyncTest, ADisconnectRemovesEveryKnownPlayerOnceAndRunsTheEarlierHook) {
   sync->presence().applyPose(remotePose("b-1", 16, 16));
   sync->presence().applyPose(remotePose("b-2", 32, 16));
   ASSERT_EQ(sync->remoteSimCount(), 2u);
-  std::vector<std::string> removed;
-  auto inner = sync->presence().onActorRemoved;
-  sync->presence().onActorRemoved = [&](const std::string& id) {
-    removed.push_back(id);
-    inner(id);
-  };
   disconnect();
   EXPECT_EQ(removed, (std::vector<std::string>{"b-1", "b-2"}));
   EXPECT_EQ(sync->remoteSimCount(), 0u);

@@ -10,17 +10,29 @@
 namespace vorthune::repltest {
 namespace {
 
-struct PresenceSyncTest : ::testing::Test {
-  MmoClientPresenceSync sync{[] { return std::string("a-1"); }, [] { return int64_t(1); }};
+// The hub a sync reports to: the local player "a-1" on floor 1, and what it
+// was told, in order.
+struct PresenceHubRecorder : PresenceSyncHub {
   std::vector<std::pair<NetPose, bool>> poses;
   std::vector<std::string> removed;
   std::vector<TravelEvent> travels;
-  void SetUp() override {
-    sync.onActorPose = [this](const NetPose& p, bool snap) { poses.emplace_back(p, snap); };
-    sync.onActorRemoved = [this](const std::string& id) { removed.push_back(id); };
-    sync.onTravel = [this](const TravelEvent& e) { travels.push_back(e); };
-    sync.wirePresenceLayer();
-  }
+  std::string localActorId() const override { return "a-1"; }
+  int64_t currentFloorId() const override { return 1; }
+  void poseCommitted(const NetPose& p, bool snap) override { poses.emplace_back(p, snap); }
+  void remotePoseMoved(const NetPose&) override {}
+  void moveStarted(const MoveStartedEvent&) override {}
+  void actorPulled(const ActorPulledEvent&) override {}
+  void travelled(const TravelEvent& e) override { travels.push_back(e); }
+  void actorRemoved(const std::string& id) override { removed.push_back(id); }
+};
+
+struct PresenceSyncTest : ::testing::Test {
+  PresenceHubRecorder hub;
+  MmoClientPresenceSync sync{hub};
+  std::vector<std::pair<NetPose, bool>>& poses = hub.poses;
+  std::vector<std::string>& removed = hub.removed;
+  std::vector<TravelEvent>& travels = hub.travels;
+  void SetUp() override { sync.wirePresenceLayer(); }
   static boost::json::object row(const std::string& id, std::optional<int64_t> floor = 1) {
     boost::json::object r{{"actorId", id}, {"name", "Bryn"}, {"worldX", 32}, {"worldY", 48}};
     if (floor) r["floorId"] = *floor;
@@ -140,15 +152,16 @@ TEST_F(PresenceSyncTest, ALoadoutSurvivesAPoseWithoutGear) {
 }
 
 TEST_F(PresenceSyncTest, BeforeWiringOnlyTheLatestPoseOfEachActorWaits) {
-  MmoClientPresenceSync early{[] { return std::string("a-1"); }, [] { return int64_t(1); }};
-  std::vector<std::string> committed;
-  early.onActorPose = [&](const NetPose& p, bool) { committed.push_back(p.peerId + "@" + std::to_string(int(p.x))); };
+  PresenceHubRecorder earlyHub;
+  MmoClientPresenceSync early{earlyHub};
   for (int i = 0; i < 100; ++i) early.applyPose(remotePose("b-1", i, 0));
   early.applyPose(remotePose("b-2", 5, 0));
   early.applyPose(remotePose("a-1", 5, 0));
   EXPECT_EQ(early.pendingPoses.size(), 2u);
-  EXPECT_TRUE(committed.empty());
+  EXPECT_TRUE(earlyHub.poses.empty());
   early.wirePresenceLayer();
+  std::vector<std::string> committed;
+  for (const auto& [p, snap] : earlyHub.poses) committed.push_back(p.peerId + "@" + std::to_string(int(p.x)));
   EXPECT_EQ(committed, (std::vector<std::string>{"b-1@99", "b-2@5"}));
 }
 

@@ -28,6 +28,16 @@ BossChestEvent chest(const std::string& key, int64_t floor, int64_t x, int64_t y
   return e;
 }
 
+// The world a mark reads: a floor, the hero's tile, and the chests asked open.
+struct ChestWorld : BossChestWorld {
+  int64_t floor = 5;
+  std::pair<int64_t, int64_t> tile{0, 0};
+  std::vector<std::string> opened;
+  int64_t viewedFloorId() const override { return floor; }
+  std::pair<int64_t, int64_t> heroTile() const override { return tile; }
+  void openChest(const std::string& key) override { opened.push_back(key); }
+};
+
 TEST(BossChestLabels, CountsSealedEmptyAndSecondsRoundedUp) {
   struct Case {
     bool openable;
@@ -47,11 +57,12 @@ TEST(BossChestOpening, StandingOnAnOpenableChestAsksOnceEveryThreeSeconds) {
   state.apply(chest("a", 5, 3, 4, true, 2));
   state.apply(chest("sealed", 5, 6, 6, false, 2));
   state.apply(chest("empty", 5, 7, 7, true, 0));
-  std::vector<std::string> opened;
-  std::pair<int64_t, int64_t> tile{3, 4};
-  int64_t floor = 5;
-  BossChestMark mark([&] { return tile; }, [&](const std::string& k) { opened.push_back(k); }, state,
-                     [&] { return floor; });
+  ChestWorld world;
+  world.tile = {3, 4};
+  std::vector<std::string>& opened = world.opened;
+  std::pair<int64_t, int64_t>& tile = world.tile;
+  int64_t& floor = world.floor;
+  BossChestMark mark(state, world);
   mark.update(1 / 60.0);
   mark.update(1 / 60.0);
   EXPECT_EQ(opened, std::vector<std::string>{"a"});
@@ -183,8 +194,8 @@ TEST(BossChestDrawing, ChestsOfTheFloorDrawWithTheirLabels) {
   BossChestState state;
   state.apply(chest("a", 5, 1, 1, true, 2));
   state.apply(chest("far", 6, 0, 0, true, 2));
-  BossChestMark mark([] { return std::make_pair<int64_t, int64_t>(0, 0); }, [](const std::string&) {}, state,
-                     [] { return int64_t(5); });
+  ChestWorld world;
+  BossChestMark mark(state, world);
   engine::gfx::Image img = engine::gfx::Image::create(48, 48);
   {
     engine::gfx::Canvas canvas(img);

@@ -70,8 +70,8 @@ struct ModeRig {
     p.session = &session;
     p.hud = &hud;
     p.ui = &ui;
-    p.currentFloorId = [] { return int64_t(200); };
-    p.changeFloor = [this](int64_t f, int64_t x, int64_t y) {
+    map.floor = [] { return int64_t(200); };
+    map.travelled = [this](int64_t f, int64_t x, int64_t y) {
       trace.push_back("floor " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
     };
     bridge = std::make_unique<GameWorldSimBridge>(p, 7);

@@ -275,6 +275,13 @@ struct FakeShownMap : BridgeShownMap {
   std::shared_ptr<MapLayer> obstaclesLayer() const override { return obstacles; }
   std::set<std::pair<int64_t, int64_t>> stashTiles;
   int64_t stashGidAt(int64_t x, int64_t y) const override { return stashTiles.count({x, y}) ? 6109 : 0; }
+  // The rig's floor on view and its log of floor changes (none: 0, unlogged).
+  std::function<int64_t()> floor;
+  std::function<void(int64_t, int64_t, int64_t)> travelled;
+  int64_t shownFloorId() const override { return floor ? floor() : 0; }
+  void changeFloor(int64_t f, int64_t x, int64_t y) override {
+    if (travelled) travelled(f, x, y);
+  }
 };
 
 struct FakeSession : BridgeSession {
@@ -285,6 +292,9 @@ struct FakeSession : BridgeSession {
   bool isSimAuthority() const override { return authority; }
   bool isConnected() const override { return isConnectedFlag; }
   std::optional<std::string> actorId() const override { return id; }
+  // The rig's clock (none: 0).
+  std::function<int64_t()> clock;
+  int64_t nowMicros() const override { return clock ? clock() : 0; }
   std::vector<NetSpellFx> published;
   void publishSpellFx(const NetSpellFx& fx) override { published.push_back(fx); }
 };
@@ -425,9 +435,9 @@ struct BridgeRig {
     p.save = &save;
     p.hud = &hud;
     p.ground = &ground;
-    p.currentFloorId = [this] { return floor; };
-    p.nowMicros = [this] { return nowMicros; };
-    p.changeFloor = [this](int64_t f, int64_t x, int64_t y) {
+    map.floor = [this] { return floor; };
+    session.clock = [this] { return nowMicros; };
+    map.travelled = [this](int64_t f, int64_t x, int64_t y) {
       floorChanges.push_back(std::to_string(f) + ":" + std::to_string(x) + "," + std::to_string(y));
     };
     bridge = std::make_unique<GameWorldSimBridge>(p, 7);

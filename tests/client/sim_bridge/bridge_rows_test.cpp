@@ -136,8 +136,8 @@ struct RowsRig {
     p.session = &session;
     p.hud = &hud;
     p.ui = &ui;
-    p.currentFloorId = [this] { return floor; };
-    p.changeFloor = [this](int64_t f, int64_t x, int64_t y) {
+    map.floor = [this] { return floor; };
+    map.travelled = [this](int64_t f, int64_t x, int64_t y) {
       travel.push_back("floor " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
     };
     world.travel = &travel;

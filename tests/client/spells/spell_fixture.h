@@ -20,17 +20,13 @@
 #include "net/client/net_spell_fx.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/intent_combat.h"
+#include "spell_ui_recorder.h"
 
 namespace vorthune::spell_test {
 
 class SpellHero : public creature_test::TestCharacter, public SpellCaster {
  public:
-  SpellHero(CreatureManager* m, WorldManager* w, int64_t x, int64_t y) : TestCharacter(m, w, x, y) {
-    ui.showBanner = [this](const std::string& t) { banners.push_back(t); };
-    ui.notifyActionBar = [this] { ++actionBarRefreshes; };
-    ui.playUiSound = [this](const std::string& s) { sounds.push_back(s); };
-    ui.debugPrint = [this](const std::string& s) { debugLines.push_back(s); };
-  }
+  SpellHero(CreatureManager* m, WorldManager* w, int64_t x, int64_t y) : TestCharacter(m, w, x, y) {}
   Creature& body() override { return *this; }
   const Creature& body() const override { return *this; }
   CharacterCombat& combat() override { return *this; }
@@ -95,7 +91,7 @@ class SpellHero : public creature_test::TestCharacter, public SpellCaster {
   bool hasMagicWallRune(int64_t) const override { return runes > 0; }
   void takeMagicWallRune(int64_t) override { --runes; }
 
-  SpellUi ui;
+  SpellUiRecorder ui;
   bool enableAll = false, isLeaping = false;
   int64_t heroLevel = 60, heroMana = 1000, heroMaxMana = 1000, healed = 0;
   double cooldownCut = 0;
@@ -105,9 +101,10 @@ class SpellHero : public creature_test::TestCharacter, public SpellCaster {
   SkillPointMap points;
   std::optional<int64_t> channel, haste;
   std::set<int64_t> toggles;
-  std::vector<std::string> banners, sounds, debugLines;
+  std::vector<std::string>&banners = ui.banners, &sounds = ui.sounds, &debugLines = ui.debugLines;
   std::vector<NetSpellFx> relayed;
-  int64_t actionBarRefreshes = 0, equipmentRefreshes = 0;
+  int64_t& actionBarRefreshes = ui.actionBarRefreshes;
+  int64_t equipmentRefreshes = 0;
   // The support casts' marks on the caster.
   bool isHopping = false, bow = false;
   int64_t shotDamage = 0, runes = 0, hops = 0;

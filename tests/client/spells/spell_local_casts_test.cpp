@@ -105,7 +105,13 @@ struct OtherPlayer : Creature {
 
 TEST_F(SpellFixture, HailstormSendsEachPlayerItFreezesOnlineAndSkipsOtherFloors) {
   hero->enableAll = true;
-  auto pvp = PvpPolicy::bind(PvpPolicyPorts{[] { return true; }, {}, {}, {}});
+  struct OnWorld : PvpWorld {
+    bool pvpSwitchOn() const override { return true; }
+    bool peerAsleep(std::string_view) const override { return false; }
+    PvpCharacter* character() const override { return nullptr; }
+    void refreshEquipmentPanels() override {}
+  } pvpOn;
+  auto pvp = PvpPolicy::bind(pvpOn);
   f->creatureWorld->on.viewFloorId = [] { return std::optional<int64_t>(1); };
   auto rival = std::make_shared<OtherPlayer>(f->creatures.get(), f->world.get(), 9, 9);
   f->creatures->addCreature(rival);

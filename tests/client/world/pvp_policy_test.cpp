@@ -33,15 +33,26 @@ struct PvpFakeCharacter : PvpCharacter {
   void stopLifeDrain() override { ++drainsStopped; }
 };
 
+// The world a test binds: its switch, sleepers, hero and panel refreshes.
+struct PvpFakeWorld : PvpWorld {
+  bool pvp = false;
+  std::set<std::string, std::less<>> asleep;
+  PvpCharacter* held = nullptr;
+  int refreshed = 0;
+  bool pvpSwitchOn() const override { return pvp; }
+  bool peerAsleep(std::string_view id) const override { return asleep.count(id) > 0; }
+  PvpCharacter* character() const override { return held; }
+  void refreshEquipmentPanels() override { ++refreshed; }
+};
+
 }  // namespace
 
 TEST(PvpPolicy, RemotePlayersFollowTheSwitchAndAsleepBotsStayFair) {
-  bool pvp = false;
-  std::set<std::string, std::less<>> asleep{"bot-1"};
-  auto binding = PvpPolicy::bind({
-      .enabled = [&] { return pvp; },
-      .peerAsleep = [&](std::string_view id) { return asleep.count(id) > 0; },
-  });
+  PvpFakeWorld world;
+  bool& pvp = world.pvp;
+  std::set<std::string, std::less<>>& asleep = world.asleep;
+  asleep = {"bot-1"};
+  auto binding = PvpPolicy::bind(world);
   PvpFakeCreature awakePlayer{true, "peer-9"};
   PvpFakeCreature asleepBot{true, "bot-1"};
   PvpFakeCreature monster{false, ""};
@@ -77,13 +88,10 @@ TEST(PvpPolicy, RemotePlayersFollowTheSwitchAndAsleepBotsStayFair) {
 
 TEST(PvpPolicy, OnDisabledLetsGoOfPlayerFightsOnly) {
   PvpFakeCharacter hero;
-  int refreshed = 0;
-  PvpFakeCharacter* held = nullptr;
-  auto binding = PvpPolicy::bind({
-      .enabled = [] { return false; },
-      .character = [&] { return held; },
-      .refreshEquipmentPanels = [&] { ++refreshed; },
-  });
+  PvpFakeWorld world;
+  int& refreshed = world.refreshed;
+  PvpCharacter*& held = world.held;
+  auto binding = PvpPolicy::bind(world);
   // Before the world exists: nothing happens and nothing is raised.
   PvpPolicy::onDisabled();
   EXPECT_EQ(refreshed, 0);
@@ -105,10 +113,12 @@ TEST(PvpPolicy, OnDisabledLetsGoOfPlayerFightsOnly) {
 }
 
 TEST(PvpPolicy, BindingsNestAndUndoInOrder) {
-  auto outer = PvpPolicy::bind({.enabled = [] { return true; }});
+  PvpFakeWorld on, off;
+  on.pvp = true;
+  auto outer = PvpPolicy::bind(on);
   EXPECT_TRUE(PvpPolicy::enabled());
   {
-    auto inner = PvpPolicy::bind({.enabled = [] { return false; }});
+    auto inner = PvpPolicy::bind(off);
     EXPECT_FALSE(PvpPolicy::enabled());
     PvpPolicy::Binding moved;
     moved = std::move(inner);

@@ -60,7 +60,7 @@ TEST(SoloHeroHooks, AStealthsCooldownStartsWhenItEnds) {
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_TRUE(r.solo().bootstrapped());
   Character& hero = r.hero();
-  const SpellUi& ui = r.solo().spells()->ui;
+  const SpellUi& ui = r.solo().spells()->spellUi();
   struct Case {
     const char* name;
     int64_t spellId;

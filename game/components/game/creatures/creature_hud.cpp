@@ -186,9 +186,8 @@ void renderStackedName(engine::gfx::Canvas& canvas, Creature& c, NameplateStack&
 }
 }  // namespace
 
-std::optional<Rect> hudPaddedView(const HudViewRect& view) {
-  if (!view) return std::nullopt;
-  auto r = view();
+std::optional<Rect> hudPaddedView(const CreatureHudWorld& world) {
+  auto r = world.viewRect();
   if (!r) return std::nullopt;
   return Rect::fromLTRB(r->left - 64, r->top - 64, r->right + 64, r->bottom + 64);
 }
@@ -222,7 +221,7 @@ bool shownOnViewedFloor(const CreatureManager& m, const Creature& c) {
 void MonsterHudUnderlay::render(Canvas& canvas) {
   _drawn = 0;
   _plates.clear();
-  const auto padded = hudPaddedView(viewRect);
+  const auto padded = hudPaddedView(_world);
   hudCandidates(_creatures, padded, _scratch);
   lowestFirst(_scratch);
   const auto viewed = _creatures.viewedFloor();
@@ -252,8 +251,8 @@ void CreatureHudOverlay::update(double dt) {
   _countdown = 0.5;
   ++_refreshes;
   try {
-    _questNpcIds = questNpcIdsLookup && _creatures.character() ? questNpcIdsLookup() : std::set<std::string>{};
-    _forgePending = forgeQuestPendingLookup && _creatures.character() && forgeQuestPendingLookup();
+    _questNpcIds = _creatures.character() ? _world.questOfferNpcIds() : std::set<std::string>{};
+    _forgePending = _creatures.character() && _world.forgeQuestPending();
   } catch (const std::exception&) {
     _questNpcIds.clear();
     _forgePending = false;
@@ -261,13 +260,8 @@ void CreatureHudOverlay::update(double dt) {
 }
 
 const std::set<std::string>& CreatureHudOverlay::forgeNpcIds() const {
-  static std::set<std::string> ids;
-  static bool built = false;
-  if (!built && forgeNpcIdsLookup) {
-    ids = forgeNpcIdsLookup();
-    built = true;
-  }
-  return ids;
+  if (!_forgeNpcIds) _forgeNpcIds = _world.forgeNpcIds();
+  return *_forgeNpcIds;
 }
 
 bool CreatureHudOverlay::_shouldDrawCreature(const Creature& c) const {
@@ -343,14 +337,14 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     _plates.startFrom(monsterPlates->plates());
   else
     _plates.clear();
-  const auto padded = hudPaddedView(viewRect);
+  const auto padded = hudPaddedView(_world);
   hudCandidates(_creatures, padded, _scratch);
   // The other players stand among the creatures: one order for all, so a
   // player's plate beside the hero's or another player's lifts clear of it.
   _order.clear();
   for (Creature* c : _scratch) _order.push_back({c, nullptr, c->position});
   _figures.clear();
-  if (otherFigures) otherFigures(_figures);
+  _world.otherFigures(_figures);
   for (PlatedFigure* f : _figures)
     if (f && f->showsPlate()) {
       const Vector2 at = f->plateAnchor();

@@ -142,19 +142,36 @@ class NameplateStack {
   std::vector<uint32_t> _used;  // the cells holding plates this frame
 };
 
-// The camera's visible world rectangle (none outside a game).
-using HudViewRect = std::function<std::optional<engine::gfx::Rect>()>;
+// What the plates and glyphs read of the world beyond the creatures. The
+// solo world answers in every way the game runs (`SoloWorld::HudSite`,
+// solo_world_managers.cpp); a test answers with its fake.
+class CreatureHudWorld {
+ public:
+  virtual ~CreatureHudWorld() = default;
+  // The camera's visible world rectangle (none outside a game: all draw).
+  virtual std::optional<engine::gfx::Rect> viewRect() const = 0;
+  // The givers with a main-line quest on offer to the hero, and whether a
+  // forge quest waits; asked at most twice a second, with a hero only.
+  virtual std::set<std::string> questOfferNpcIds() const = 0;
+  virtual bool forgeQuestPending() const = 0;
+  // The NPC ids with the holy forge capability (asked once).
+  virtual std::set<std::string> forgeNpcIds() const = 0;
+  // The other figures whose plates keep apart from the creatures' (the
+  // other players online), added to the list each frame.
+  virtual void otherFigures(std::vector<PlatedFigure*>& out) const = 0;
+};
 
 class MonsterHudUnderlay : public engine::e2d::Component {
  public:
-  explicit MonsterHudUnderlay(CreatureManager& creatures) : Component(99), _creatures(creatures) {}
-  HudViewRect viewRect;
+  MonsterHudUnderlay(CreatureManager& creatures, const CreatureHudWorld& world)
+      : Component(99), _creatures(creatures), _world(world) {}
   void render(engine::gfx::Canvas& canvas) override;
   int64_t lastDrawn() const { return _drawn; }
   const NameplateStack& plates() const { return _plates; }
 
  private:
   CreatureManager& _creatures;
+  const CreatureHudWorld& _world;
   std::vector<Creature*> _scratch;
   NameplateStack _plates;
   SnappedBatch _batch;
@@ -164,24 +181,14 @@ class MonsterHudUnderlay : public engine::e2d::Component {
 class CreatureHudOverlay : public engine::e2d::Component {
  public:
   static constexpr double kForgeX = 1456, kForgeY = 1518;
-  CreatureHudOverlay(CreatureManager& creatures, SpeechBubbles* bubbles)
-      : Component(106), _creatures(creatures), _bubbles(bubbles) {}
+  CreatureHudOverlay(CreatureManager& creatures, SpeechBubbles* bubbles, const CreatureHudWorld& world)
+      : Component(106), _creatures(creatures), _bubbles(bubbles), _world(world) {}
 
-  HudViewRect viewRect;
-  // The quest lookups (mandatory offers for the local player, a pending
-  // forge quest); asked at most twice a second.
-  std::function<std::set<std::string>()> questNpcIdsLookup;
-  std::function<bool()> forgeQuestPendingLookup;
-  // The NPC ids with the holy forge capability (computed once).
-  std::function<std::set<std::string>()> forgeNpcIdsLookup;
   // The floor of the holy forge: the catalogue's city floor unless set.
   std::optional<int64_t> cityFloorId;
   // The monsters' plates of the same frame (drawn before this layer): the
   // hero's and NPCs' plates lift clear of them. None: only this layer's.
   const MonsterHudUnderlay* monsterPlates = nullptr;
-  // The other figures whose plates keep apart from these (the other players
-  // online), added to the list each frame. Empty: none.
-  std::function<void(std::vector<PlatedFigure*>&)> otherFigures;
 
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
@@ -207,6 +214,8 @@ class CreatureHudOverlay : public engine::e2d::Component {
  private:
   CreatureManager& _creatures;
   SpeechBubbles* _bubbles;
+  const CreatureHudWorld& _world;
+  mutable std::optional<std::set<std::string>> _forgeNpcIds;
   NameplateStack _plates;
   // One frame's plated figures and creatures, lowest first.
   struct Plated {
@@ -224,7 +233,7 @@ class CreatureHudOverlay : public engine::e2d::Component {
   SnappedBatch _batch;
 };
 
-// The view grown by 64 pixels on each side.
-std::optional<engine::gfx::Rect> hudPaddedView(const HudViewRect& view);
+// The world's view grown by 64 pixels on each side.
+std::optional<engine::gfx::Rect> hudPaddedView(const CreatureHudWorld& world);
 
 }  // namespace vorthune

@@ -8,11 +8,7 @@
 
 namespace vorthune {
 
-// Its lookups only: the overlay is no aggregate, so a new one is added here by hand.
-BOOST_DESCRIBE_STRUCT(CreatureHudOverlay, (),
-                      (viewRect, questNpcIdsLookup, forgeQuestPendingLookup, forgeNpcIdsLookup, otherFigures))
-// Their ports only: neither is an aggregate, so a new port is added here by hand.
-BOOST_DESCRIBE_STRUCT(MonsterHudUnderlay, (), (viewRect))
+// Its port only: the bubbles are no aggregate, so a new port is added here by hand.
 BOOST_DESCRIBE_STRUCT(SpeechBubbles, (), (clock))
 
 }  // namespace vorthune

@@ -92,10 +92,6 @@ std::vector<NetPose> latestPendingRemotePoses(const std::vector<NetPose>& poses)
 
 // ---- the sync -----------------------------------------------------------------------------
 
-MmoClientPresenceSync::MmoClientPresenceSync(std::function<std::string()> localActorId,
-                                             std::function<int64_t()> currentFloorId)
-    : _localActorId(std::move(localActorId)), _currentFloorId(std::move(currentFloorId)) {}
-
 bool MmoClientPresenceSync::acceptFloorUpdate(const std::string& id, int64_t floor) const {
   auto it = pinnedFloors.find(id);
   return it == pinnedFloors.end() || it->second == floor;
@@ -217,7 +213,7 @@ void MmoClientPresenceSync::applyPose(const NetPose& pose, bool authoritySnap) {
       break;
     }
   if (!replaced) pendingPoses.push_back(pose);
-  if (onRemotePose) onRemotePose(pose);
+  _hub.remotePoseMoved(pose);
 }
 
 void MmoClientPresenceSync::commitPose(const NetPose& pose, bool authoritySnap) {
@@ -249,7 +245,7 @@ void MmoClientPresenceSync::commitPose(const NetPose& pose, bool authoritySnap) 
   }
   v.stalk = pose.stalk;
   v.nightDash = pose.nightDash;
-  v.visible = pose.floorId == (_currentFloorId ? _currentFloorId() : 0) && !arenaCorpse;
+  v.visible = pose.floorId == _hub.currentFloorId() && !arenaCorpse;
   auto look = appearancesByActor.find(id);
   v.appearance = look != appearancesByActor.end() ? look->second : CharacterPieceAppearance{};
   v.reputation = pose.reputationOmitted && old ? old->reputation : pose.reputation;
@@ -257,7 +253,7 @@ void MmoClientPresenceSync::commitPose(const NetPose& pose, bool authoritySnap) 
   v.loadout = MmoRemotePlayerLoadout::fromPose(pose, old ? old->loadout : std::nullopt);
   v.level = pose.levelOmitted ? (old ? old->level : std::nullopt) : std::optional(pose.level);
   views.set(id, v);
-  if (onActorPose) onActorPose(pose, authoritySnap);
+  _hub.poseCommitted(pose, authoritySnap);
 }
 
 void MmoClientPresenceSync::wirePresenceLayer() {
@@ -340,7 +336,7 @@ void MmoClientPresenceSync::applySnapshotPlayers(const std::vector<boost::json::
     // A forgotten player may come back on any floor: a kept pin would
     // refuse its rows there.
     pinnedFloors.erase(id);
-    if (onActorRemoved) onActorRemoved(id);
+    _hub.actorRemoved(id);
   }
 }
 
@@ -362,7 +358,7 @@ void MmoClientPresenceSync::noteVitals(const std::string& id, int64_t hp, int64_
 
 void MmoClientPresenceSync::replaceView(const MmoRemotePlayerView& v, bool announce) {
   views.set(v.actorId, v);
-  if (announce && onActorPose) onActorPose(poseOfView(v), false);
+  if (announce) _hub.poseCommitted(poseOfView(v), false);
 }
 
 void MmoClientPresenceSync::applyRemoteStealth(const std::string& id, std::optional<bool> nightDash,
@@ -390,7 +386,7 @@ void MmoClientPresenceSync::applyMoveLike(const std::string& id, int64_t floorId
   v.floorId = floorId;
   v.x = x;
   v.y = y;
-  v.visible = floorId == (_currentFloorId ? _currentFloorId() : 0);
+  v.visible = floorId == _hub.currentFloorId();
   v.hasPose = true;
   v.moving = true;
   views.set(id, v);
@@ -398,12 +394,12 @@ void MmoClientPresenceSync::applyMoveLike(const std::string& id, int64_t floorId
 
 void MmoClientPresenceSync::applyActorPulled(const ActorPulledEvent& e) {
   applyMoveLike(e.actorId, e.floorId, double(e.toX) * 16, double(e.toY) * 16);
-  if (onActorPulled) onActorPulled(e);
+  _hub.actorPulled(e);
 }
 
 void MmoClientPresenceSync::applyMoveStarted(const MoveStartedEvent& e) {
   applyMoveLike(e.actorId, e.floorId, double(e.fromX) * 16, double(e.fromY) * 16);
-  if (onMoveStarted) onMoveStarted(e);
+  _hub.moveStarted(e);
 }
 
 void MmoClientPresenceSync::applySimEvents(const std::vector<SimEventPtr>& events) {
@@ -420,7 +416,7 @@ void MmoClientPresenceSync::applySimEvents(const std::vector<SimEventPtr>& event
       pinnedFloors.erase(e->actorId);
       arenaMatchActorIds.erase(e->actorId);
       forget(e->actorId);
-      if (onActorRemoved) onActorRemoved(e->actorId);
+      _hub.actorRemoved(e->actorId);
     } else if (const auto* e = eventAs<ActorJoinedEvent>(*ev)) {
       if (e->actorId.empty() || isLocal(e->actorId) || !acceptFloorUpdate(e->actorId, e->floorId)) continue;
       namesByActor[e->actorId] = e->name;
@@ -446,7 +442,7 @@ void MmoClientPresenceSync::applySimEvents(const std::vector<SimEventPtr>& event
       if (e->floorId != kArenaFloorId) arenaMatchActorIds.erase(e->actorId);
       applyPose(poseFromTile(e->actorId, e->floorId, knownName(e->actorId), e->toX, e->toY, std::nullopt, e->hp,
                              e->maxHp));
-      if (onTravel) onTravel(*e);
+      _hub.travelled(*e);
     } else if (const auto* e = eventAs<SpellCastEvent>(*ev)) {
       if (e->actorId.empty() || isLocal(e->actorId) || !e->accepted) continue;
       if (e->buffKind == "stalk")
@@ -460,23 +456,21 @@ void MmoClientPresenceSync::applySimEvents(const std::vector<SimEventPtr>& event
       knownActorIds.add(e->actorId);
       applyPose(poseFromTile(e->actorId, e->floorId, knownName(e->actorId), e->tileX, e->tileY, std::nullopt, e->hp,
                              e->maxHp));
-      if (onTravel) {
-        TravelEvent t;
-        t.actorId = e->actorId;
-        t.floorId = e->floorId;
-        t.toX = e->tileX;
-        t.toY = e->tileY;
-        t.spellCooldownSeconds = 0;
-        t.hp = e->hp;
-        t.maxHp = e->maxHp;
-        onTravel(t);
-      }
+      TravelEvent t;
+      t.actorId = e->actorId;
+      t.floorId = e->floorId;
+      t.toX = e->tileX;
+      t.toY = e->tileY;
+      t.spellCooldownSeconds = 0;
+      t.hp = e->hp;
+      t.maxHp = e->maxHp;
+      _hub.travelled(t);
     }
   }
 }
 
 void MmoClientPresenceSync::refreshLocalFloorVisibility() {
-  const int64_t floor = _currentFloorId ? _currentFloorId() : 0;
+  const int64_t floor = _hub.currentFloorId();
   for (const auto& id : views.keys()) {
     const MmoRemotePlayerView* v = view(id);
     if (!v) continue;

@@ -2,7 +2,7 @@
 // The client's memory of the other players of the world it plays in: per
 // remote actor id its name, look, floor and position, vitals, stealth,
 // reputation, level and gear, kept as one immutable view, and every change
-// turned into a NetPose handed on through hooks. It is fed by snapshot rows,
+// turned into a NetPose handed on to its hub. It is fed by snapshot rows,
 // event batches (the world's, or the in-process world's while offline) and
 // the wiring of the presence layer, before which poses are only collected.
 //
@@ -10,7 +10,6 @@
 // travels and revivals), which players lie as arena corpses and who has left.
 #include <boost/json/object.hpp>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -78,9 +77,29 @@ inline bool isArenaCorpse(int64_t hp, bool inArenaMatch, int64_t floorId) {
 // poses with an empty id are skipped.
 std::vector<NetPose> latestPendingRemotePoses(const std::vector<NetPose>& poses);
 
+// What the sync asks of and tells the replication hub that owns it (the one
+// answer is `NetWorldSync`; a test answers with its recorder).
+class PresenceSyncHub {
+ public:
+  virtual ~PresenceSyncHub() = default;
+  // The session's actor id ("local" without one) and the hero's floor.
+  virtual std::string localActorId() const = 0;
+  virtual int64_t currentFloorId() const = 0;
+  // A committed pose of another player (from the server when
+  // `authoritySnap`), and a pose that only moves its counterpart.
+  virtual void poseCommitted(const NetPose& pose, bool authoritySnap) = 0;
+  virtual void remotePoseMoved(const NetPose& pose) = 0;
+  virtual void moveStarted(const MoveStartedEvent& e) = 0;
+  virtual void actorPulled(const ActorPulledEvent& e) = 0;
+  // A player changed floor (the world's travel, or a revival elsewhere).
+  virtual void travelled(const TravelEvent& e) = 0;
+  // A player left: its figure, counterpart and tiles go.
+  virtual void actorRemoved(const std::string& actorId) = 0;
+};
+
 class MmoClientPresenceSync {
  public:
-  MmoClientPresenceSync(std::function<std::string()> localActorId, std::function<int64_t()> currentFloorId);
+  explicit MmoClientPresenceSync(PresenceSyncHub& hub) : _hub(hub) {}
 
   void applySnapshotPlayers(const std::vector<boost::json::object>& players, bool authoritySnap,
                             const std::vector<boost::json::object>* roster);
@@ -115,13 +134,6 @@ class MmoClientPresenceSync {
   std::set<std::string> arenaMatchActorIds;
   bool presenceWired = false;
 
-  std::function<void(const NetPose&, bool authoritySnap)> onActorPose;
-  std::function<void(const NetPose&)> onRemotePose;
-  std::function<void(const MoveStartedEvent&)> onMoveStarted;
-  std::function<void(const ActorPulledEvent&)> onActorPulled;
-  std::function<void(const TravelEvent&)> onTravel;
-  std::function<void(const std::string&)> onActorRemoved;
-
  private:
   struct WorldPose {
     std::string actorId;
@@ -138,7 +150,7 @@ class MmoClientPresenceSync {
     std::optional<MmoRemotePlayerLoadout> loadout;
   };
   bool acceptFloorUpdate(const std::string& id, int64_t floor) const;
-  bool isLocal(const std::string& id) const { return _localActorId && id == _localActorId(); }
+  bool isLocal(const std::string& id) const { return id == _hub.localActorId(); }
   NetPose poseFromWorld(const WorldPose& w) const;
   NetPose poseFromTile(const std::string& id, int64_t floor, const std::string& name, int64_t tileX, int64_t tileY,
                        const std::optional<CharacterPieceAppearance>& appearance, std::optional<int64_t> hp,
@@ -148,8 +160,7 @@ class MmoClientPresenceSync {
   void applyRemoteStealth(const std::string& id, std::optional<bool> nightDash, std::optional<bool> stalk);
   void applyMoveLike(const std::string& id, int64_t floorId, double x, double y);
 
-  std::function<std::string()> _localActorId;
-  std::function<int64_t()> _currentFloorId;
+  PresenceSyncHub& _hub;
 };
 
 }  // namespace vorthune

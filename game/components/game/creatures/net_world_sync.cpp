@@ -43,6 +43,41 @@ void restoreHook(std::function<R(Args...)>& slot, std::function<R(Args...)>& pri
 }
 }  // namespace
 
+// The presence sync's poses and leavers reach the presence layer (once
+// wired), the combat counterparts and the world's tiles.
+class NetWorldSync::PresenceSite : public PresenceSyncHub {
+ public:
+  explicit PresenceSite(NetWorldSync& hub) : _hub(hub) {}
+  std::string localActorId() const override { return _hub.sessionActorId().value_or("local"); }
+  int64_t currentFloorId() const override { return _hub._world->currentFloorId(); }
+  void poseCommitted(const NetPose& pose, bool authoritySnap) override {
+    if (_hub._layer) _hub._layer->applySimActorPose(pose, authoritySnap);
+    _hub.syncRemotePose(pose);
+  }
+  void remotePoseMoved(const NetPose& pose) override { _hub.syncRemotePose(pose); }
+  void moveStarted(const MoveStartedEvent& e) override {
+    if (_hub._layer) _hub._layer->applyMoveStarted(e, knownName(e.actorId));
+    _hub.ensureRemoteSim(e.actorId);
+  }
+  void actorPulled(const ActorPulledEvent& e) override {
+    if (_hub._layer) _hub._layer->applyActorPulled(e, knownName(e.actorId));
+  }
+  void travelled(const TravelEvent& e) override { _hub.onTravel(e); }
+  void actorRemoved(const std::string& id) override {
+    if (_hub._layer) _hub._layer->removeSimActor(id);
+    _hub.removeRemotePeer(id);
+    _hub._world->removeActorOccupancy(id);
+  }
+
+ private:
+  // The stored name only: the layer keeps a proxy's own name otherwise.
+  std::optional<std::string> knownName(const std::string& actorId) const {
+    auto it = _hub._presence->namesByActor.find(actorId);
+    return it == _hub._presence->namesByActor.end() ? std::nullopt : std::optional(it->second);
+  }
+  NetWorldSync& _hub;
+};
+
 NetWorldSync::NetWorldSync(NetWorldSyncPorts ports, std::unique_ptr<NetSyncWorld> world)
     : _ports(std::move(ports)), _world(std::move(world)) {}
 
@@ -60,32 +95,8 @@ std::optional<std::string> NetWorldSync::sessionActorId() const {
 void NetWorldSync::load() {
   if (_loaded) throw std::logic_error("NetWorldSync loaded twice");
   _loaded = true;
-  _presence = std::make_unique<MmoClientPresenceSync>([this] { return sessionActorId().value_or("local"); },
-                                                      [this] { return _world->currentFloorId(); });
-  MmoClientPresenceSync& sync = *_presence;
-  sync.onActorPose = [this](const NetPose& pose, bool authoritySnap) {
-    if (_layer) _layer->applySimActorPose(pose, authoritySnap);
-    syncRemotePose(pose);
-  };
-  sync.onRemotePose = [this](const NetPose& pose) { syncRemotePose(pose); };
-  sync.onMoveStarted = [this](const MoveStartedEvent& e) {
-    if (_layer) {
-      auto it = _presence->namesByActor.find(e.actorId);
-      _layer->applyMoveStarted(e, it == _presence->namesByActor.end() ? std::nullopt : std::optional(it->second));
-    }
-    ensureRemoteSim(e.actorId);
-  };
-  sync.onActorPulled = [this](const ActorPulledEvent& e) {
-    if (!_layer) return;
-    auto it = _presence->namesByActor.find(e.actorId);
-    _layer->applyActorPulled(e, it == _presence->namesByActor.end() ? std::nullopt : std::optional(it->second));
-  };
-  sync.onTravel = [this](const TravelEvent& e) { onTravel(e); };
-  sync.onActorRemoved = [this](const std::string& id) {
-    if (_layer) _layer->removeSimActor(id);
-    removeRemotePeer(id);
-    _world->removeActorOccupancy(id);
-  };
+  _presenceSite = std::make_unique<PresenceSite>(*this);
+  _presence = std::make_unique<MmoClientPresenceSync>(*_presenceSite);
 
   // The runtime asks the session on every submission: the authority while
   // no world is wanted or connected and no server character plays; gated
@@ -341,7 +352,7 @@ void NetWorldSync::clearMmoPlayers() {
   if (!_presence) return;
   for (const auto& id : _presence->knownActorIds.values()) {
     _presence->forget(id);
-    if (_presence->onActorRemoved) _presence->onActorRemoved(id);
+    _presenceSite->actorRemoved(id);
   }
   _presence->clear();
   localTravelPublished = false;

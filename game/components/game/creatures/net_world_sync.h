@@ -288,9 +288,13 @@ class NetWorldSync {
   NetPlayerProxy* remoteFollow(const NetSpellFx& fx) const;
   std::optional<engine::e2d::Vector2> viewTileCenter(const std::string& actorId) const;
 
+  // What the presence sync tells this hub (net_world_sync.cpp).
+  class PresenceSite;
+
   NetWorldSyncPorts _ports;
   std::unique_ptr<NetSyncWorld> _world;
   std::shared_ptr<ClientRuntime> _runtime;
+  std::unique_ptr<PresenceSite> _presenceSite;
   std::unique_ptr<MmoClientPresenceSync> _presence;
   NetPresenceLayer* _layer = nullptr;
   std::map<std::string, std::shared_ptr<RemotePlayerSim>> _remoteSims;

@@ -5,25 +5,24 @@
 namespace vorthune {
 
 namespace {
-PvpPolicyPorts& pvpPorts() {
-  static PvpPolicyPorts ports;
-  return ports;
+PvpWorld*& boundWorld() {
+  static PvpWorld* world = nullptr;
+  return world;
 }
 }  // namespace
 
 bool PvpPolicy::enabled() {
-  auto& p = pvpPorts();
-  if (p.enabled) return p.enabled();
+  if (const PvpWorld* w = boundWorld()) return w->pvpSwitchOn();
   const auto& stored = storedSwitch();
   return stored && stored();
 }
 
 bool PvpPolicy::isAsleepBot(const PvpSubject* subject) {
   if (!subject || !subject->isRemotePlayerProxy()) return false;
-  auto& p = pvpPorts();
-  if (!p.peerAsleep) return false;
+  const PvpWorld* w = boundWorld();
+  if (!w) return false;
   std::string_view peer = subject->remotePeerId();
-  return !peer.empty() && p.peerAsleep(peer);
+  return !peer.empty() && w->peerAsleep(peer);
 }
 
 bool PvpPolicy::canHarm(const PvpSubject* subject) {
@@ -34,8 +33,8 @@ bool PvpPolicy::canHarm(const PvpSubject* subject) {
 
 void PvpPolicy::onDisabled() {
   try {
-    auto& p = pvpPorts();
-    PvpCharacter* character = p.character ? p.character() : nullptr;
+    PvpWorld* w = boundWorld();
+    PvpCharacter* character = w ? w->character() : nullptr;
     if (!character) return;
     // Read before the release drops it: a drain on that player stops too.
     bool onPlayer = false;
@@ -51,15 +50,16 @@ void PvpPolicy::onDisabled() {
       if (onPlayer) character->stopLifeDrain();
     } catch (...) {
     }
-    try { if (p.refreshEquipmentPanels) p.refreshEquipmentPanels(); } catch (...) {}
+    try {
+      w->refreshEquipmentPanels();
+    } catch (...) {
+    }
   } catch (...) {
     // Switching PvP off never fails for the player.
   }
 }
 
-PvpPolicy::Binding::Binding(PvpPolicyPorts ports) : _active(true), _previous(std::move(pvpPorts())) {
-  pvpPorts() = std::move(ports);
-}
+PvpPolicy::Binding::Binding(PvpWorld& world) : _active(true), _previous(std::exchange(boundWorld(), &world)) {}
 
 PvpPolicy::Binding::~Binding() { release(); }
 
@@ -67,7 +67,7 @@ PvpPolicy::Binding& PvpPolicy::Binding::operator=(Binding&& other) noexcept {
   if (this != &other) {
     release();
     _active = std::exchange(other._active, false);
-    _previous = std::move(other._previous);
+    _previous = std::exchange(other._previous, nullptr);
   }
   return *this;
 }
@@ -75,7 +75,7 @@ PvpPolicy::Binding& PvpPolicy::Binding::operator=(Binding&& other) noexcept {
 void PvpPolicy::Binding::release() {
   if (!_active) return;
   _active = false;
-  pvpPorts() = std::move(_previous);
+  boundWorld() = std::exchange(_previous, nullptr);
 }
 
 }  // namespace vorthune

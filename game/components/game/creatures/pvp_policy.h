@@ -3,7 +3,7 @@
 // are remote player proxies; every other creature is fair game for this rule
 // (safe zones and the like are decided elsewhere). The rule keeps no state of
 // its own: it reads the player's PvP switch and the list of asleep peers
-// through the ports the running world binds.
+// from the world bound while it runs.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,14 +28,19 @@ class PvpCharacter {
   virtual void stopLifeDrain() = 0;
 };
 
-struct PvpPolicyPorts {
-  // The player's PvP switch; unbound reads `PvpPolicy::storedSwitch`.
-  std::function<bool()> enabled;
+// What the rule reads of the running world and asks of it. A visit to a
+// world answers in every way the game runs (solo_play_page.cpp); a test
+// answers with its fake.
+class PvpWorld {
+ public:
+  virtual ~PvpWorld() = default;
+  // The player's PvP switch.
+  virtual bool pvpSwitchOn() const = 0;
   // The remote sleepers list: is this peer's character asleep (a bot)?
-  std::function<bool(std::string_view peerId)> peerAsleep;
-  // The character held by the equipment state; null before a world exists.
-  std::function<PvpCharacter*()> character;
-  std::function<void()> refreshEquipmentPanels;
+  virtual bool peerAsleep(std::string_view peerId) const = 0;
+  // The hero; none before the world has one.
+  virtual PvpCharacter* character() const = 0;
+  virtual void refreshEquipmentPanels() = 0;
 };
 
 class PvpPolicy {
@@ -49,18 +54,19 @@ class PvpPolicy {
   static bool isAsleepBot(const PvpSubject* subject);
   static bool isAsleepBot(const PvpSubject& subject) { return isAsleepBot(&subject); }
   static bool enabled();
-  // The player's stored switch, read while no world binds `enabled`: the
+  // The player's stored switch, read while no world is bound: the
   // settings' room defines it over the settings (game_ui_settings.cpp).
   static std::function<bool()>& storedSwitch();
   // PvP was switched off: let go of any fight with a player. Never throws.
   static void onDisabled();
 
-  // The world binds its ports while it exists; the binding is undone when the
-  // returned guard goes (a later binding wins until it goes itself).
+  // The world is bound while it exists; the binding is undone when the
+  // returned guard goes (a later binding wins until it goes itself). The
+  // world outlives its binding.
   class Binding {
    public:
     Binding() = default;
-    explicit Binding(PvpPolicyPorts ports);
+    explicit Binding(PvpWorld& world);
     ~Binding();
     Binding& operator=(Binding&& other) noexcept;
     Binding(const Binding&) = delete;
@@ -69,9 +75,9 @@ class PvpPolicy {
    private:
     void release();
     bool _active = false;
-    PvpPolicyPorts _previous;
+    PvpWorld* _previous = nullptr;
   };
-  static Binding bind(PvpPolicyPorts ports) { return Binding(std::move(ports)); }
+  static Binding bind(PvpWorld& world) { return Binding(world); }
 };
 
 }  // namespace vorthune

@@ -17,7 +17,7 @@ bool CharacterSpells::cast(int64_t spellId) {
   return Spells::cast(spellId, *this);
 }
 
-void CharacterSpells::tick(double dt) { Spells::tick(dt, ui); }
+void CharacterSpells::tick(double dt) { Spells::tick(dt, _ui); }
 
 bool CharacterSpells::isPointTargetLaunch() const { return Spells::isPointTargetLaunch(Spells::launchSpellId()); }
 
@@ -90,12 +90,23 @@ void CharacterSpells::clearToggle(int64_t id) {
   }
 }
 
+namespace {
+// The screen of a plain view of the hero, which only reads and casts nothing.
+struct QuietSpellUi final : SpellUi {
+  void banner(const std::string&) const override {}
+  void actionBar() const override {}
+  void sound(const std::string&) const override {}
+  void debug(const std::string&) const override {}
+};
+}  // namespace
+
 std::vector<int64_t> Character::markAvailableSpellsCelebrated() {
   // The world's spell layer knows the settings switch; before it exists a
   // plain view of the hero reads the same level, class and points.
+  static const QuietSpellUi quiet;
   std::optional<CharacterSpells> plain;
   const SpellCaster* caster = dynamic_cast<const SpellCaster*>(ports.spells);
-  if (!caster) caster = &plain.emplace(*this);
+  if (!caster) caster = &plain.emplace(*this, quiet);
   std::vector<int64_t> newly;
   for (const SpellDef* d : Spells::all()) {
     if (!d || celebratedSpellUnlockIds.count(d->id)) continue;

@@ -15,10 +15,9 @@ namespace vorthune {
 
 class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
  public:
-  // `fx` (none: the null effects) outlives this object.
-  explicit CharacterSpells(Character& hero, SpellFxPort* fx = nullptr) : _hero(hero), _fx(fx) {}
+  // `ui` and `fx` (none: the null effects) outlive this object.
+  CharacterSpells(Character& hero, const SpellUi& ui, SpellFxPort* fx = nullptr) : _hero(hero), _ui(ui), _fx(fx) {}
 
-  SpellUi ui;
   // The settings switch that unlocks almost every spell.
   std::function<bool()> enableAll;
   // Tells the other players what the hero cast (the session's sender of
@@ -51,7 +50,7 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   const Creature& body() const override { return _hero; }
   CharacterCombat& combat() override { return _hero; }
   const CharacterCombat& combat() const override { return _hero; }
-  const SpellUi& spellUi() const override { return ui; }
+  const SpellUi& spellUi() const override { return _ui; }
   bool enableAllSpells() const override { return enableAll && enableAll(); }
   SpellFxPort& spellFx() override { return _fx ? *_fx : NullSpellFx::instance(); }
   void broadcastSpellFx(const NetSpellFx& fx) override {
@@ -115,6 +114,7 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
 
  private:
   Character& _hero;
+  const SpellUi& _ui;
   SpellFxPort* _fx;
   // The loadout last handed out; the tree keeps it while class and points stay.
   mutable std::shared_ptr<const SkillLoadout> _loadout;

@@ -8,8 +8,7 @@
 
 namespace vorthune {
 
-// Its hooks only (its screen services are walked as SpellUi): the spells are
-// no aggregate, so a new hook is added here by hand.
+// Its hooks only: the spells are no aggregate, so a new hook is added here by hand.
 BOOST_DESCRIBE_STRUCT(CharacterSpells, (), (enableAll, relaySpellFx))
 
 }  // namespace vorthune

@@ -16,15 +16,6 @@ using engine::gfx::Paint;
 using engine::gfx::Rect;
 using engine::gfx::RRect;
 
-BossChestMark::BossChestMark(std::function<std::pair<int64_t, int64_t>()> playerTile,
-                             std::function<void(const std::string&)> open, BossChestSource& chests,
-                             std::function<int64_t()> floor)
-    : Component(kPriority),
-      _chests(chests),
-      _floor(std::move(floor)),
-      _playerTile(std::move(playerTile)),
-      _open(std::move(open)) {}
-
 int64_t BossChestSource::nowMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(engine::Executor::current().now()).count();
 }
@@ -32,9 +23,8 @@ int64_t BossChestSource::nowMicros() {
 engine::Future<void> BossChestMark::onLoad() { _sprite = co_await ImageAssets::tryLoadSprite(kSpritePath); }
 
 void BossChestMark::update(double) {
-  if (!_floor || !_playerTile) return;
-  const auto [x, y] = _playerTile();
-  if (const auto key = _chests.chestToOpen(_floor(), x, y); key && _open) _open(*key);
+  const auto [x, y] = _world.heroTile();
+  if (const auto key = _chests.chestToOpen(_world.viewedFloorId(), x, y)) _world.openChest(*key);
 }
 
 std::string BossChestMark::labelFor(bool openable, int64_t itemCount, int64_t millisLeft) {
@@ -62,9 +52,8 @@ const Paint& BossChestMark::sealedPaint() {
 }
 
 void BossChestMark::render(engine::gfx::Canvas& canvas) {
-  if (!_floor) return;
   const int64_t now = BossChestSource::nowMicros();
-  for (const BossChestView& c : _chests.onFloor(_floor())) {
+  for (const BossChestView& c : _chests.onFloor(_world.viewedFloorId())) {
     const Offset centre{(double(c.tileX) + 0.5) * 16, (double(c.tileY) + 0.5) * 16};
     const bool sealed = !c.openable;
     if (_sprite) {

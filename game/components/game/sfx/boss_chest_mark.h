@@ -3,7 +3,6 @@
 // item count (or "Sealed") and the seconds before it fades; stepping onto an
 // openable chest asks the simulation to open it. Only reads the chest state.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,14 +38,26 @@ class BossChestSource {
   static int64_t nowMicros();
 };
 
+// What the mark reads of the world and asks of it. The solo world answers
+// in every way the game runs (`SoloWorld::BossChestSite`,
+// solo_world_screen.cpp); a test answers with its fake.
+class BossChestWorld {
+ public:
+  virtual ~BossChestWorld() = default;
+  // The floor on view, and the hero's tile ((-1, -1) without a hero).
+  virtual int64_t viewedFloorId() const = 0;
+  virtual std::pair<int64_t, int64_t> heroTile() const = 0;
+  // Asks the simulation to open the chest.
+  virtual void openChest(const std::string& chestKey) = 0;
+};
+
 class BossChestMark final : public engine::e2d::Component {
  public:
   static constexpr int kPriority = -3;  // after blood stains and burning ground
   static constexpr const char* kSpritePath = "world/stash.png";
 
-  BossChestMark(std::function<std::pair<int64_t, int64_t>()> playerTile,
-                std::function<void(const std::string& chestKey)> open, BossChestSource& chests,
-                std::function<int64_t()> floor);
+  BossChestMark(BossChestSource& chests, BossChestWorld& world)
+      : Component(kPriority), _chests(chests), _world(world) {}
 
   engine::Future<void> onLoad() override;
   void update(double dt) override;
@@ -66,9 +77,7 @@ class BossChestMark final : public engine::e2d::Component {
                           bool sealed, double fontSize);
 
   BossChestSource& _chests;
-  std::function<int64_t()> _floor;
-  std::function<std::pair<int64_t, int64_t>()> _playerTile;
-  std::function<void(const std::string&)> _open;
+  BossChestWorld& _world;
   std::optional<engine::e2d::Sprite> _sprite;
 };
 

@@ -82,7 +82,7 @@ void GameWorldSimBridge::applyRow<TravelEvent>(const SimEvent& ev) {
     // Online the hero's travel is the server's answer to its own request
     // (or the server's order): the client follows it there.
     if (connected()) {
-      if (_ports.changeFloor) _ports.changeFloor(e.floorId, e.toX, e.toY);
+      if (_ports.shownMap) _ports.shownMap->changeFloor(e.floorId, e.toX, e.toY);
     } else {
       followNightReignTravel(e.floorId, e.toX, e.toY);
     }

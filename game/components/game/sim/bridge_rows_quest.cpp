@@ -108,7 +108,7 @@ void GameWorldSimBridge::applyRow<ArenaMatchStartedEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const ArenaMatchStartedEvent&>(ev);
   if (!isLocalActor(e.actorId)) return;
   if (ui) ui->setArenaTimerSeconds(std::clamp(std::isfinite(e.durationSeconds) ? e.durationSeconds : 0.0, 0.0, 100.0));
-  if (_ports.changeFloor) _ports.changeFloor(e.floorId, e.playerTileX, e.playerTileY);
+  if (_ports.shownMap) _ports.shownMap->changeFloor(e.floorId, e.playerTileX, e.playerTileY);
   if (ui) ui->forceArenaPvp();
   if (c) {
     std::optional<codec::WireTime> at = _world.localArenaLastMatchAt();

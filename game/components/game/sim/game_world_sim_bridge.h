@@ -74,10 +74,6 @@ class GameWorldSimBridge : public SoloClientView {
     GroundItemsPort* ground = nullptr;
     BridgeUi* ui = nullptr;
     BridgeWorld* world = nullptr;
-    std::function<int64_t()> currentFloorId;
-    std::function<void(int64_t floorId, int64_t x, int64_t y)> changeFloor;
-    // Monotonic microseconds (the dead-rejection window).
-    std::function<int64_t()> nowMicros;
   };
   static constexpr double kWalletRefreshSeconds = 60;
   // Frames never carry more than this much unstepped time: after a stall the
@@ -155,7 +151,7 @@ class GameWorldSimBridge : public SoloClientView {
   void syncLocalActorFromCharacter();
 
   // SoloClientView: what the world step asks of the client.
-  int64_t currentFloorId() const override { return _ports.currentFloorId ? _ports.currentFloorId() : 0; }
+  int64_t currentFloorId() const override { return _ports.shownMap ? _ports.shownMap->shownFloorId() : 0; }
   double characterX() const override;
   double characterY() const override;
   bool characterDead() const override;

@@ -261,8 +261,7 @@ void GameWorldSimBridge::applyActorRevived(const ActorRevivedEvent& e) {
   // to a floor kept built runs through at once, writing the hero into the
   // simulation and the save, and a hero still lying dead would undo the
   // revival there.
-  if (e.floorId != currentFloorId() && _ports.changeFloor)
-    _ports.changeFloor(e.floorId, e.tileX, e.tileY);
+  if (e.floorId != currentFloorId() && _ports.shownMap) _ports.shownMap->changeFloor(e.floorId, e.tileX, e.tileY);
 }
 
 void GameWorldSimBridge::applyLethalMonsterDeath(BridgeMonster& m) {
@@ -357,10 +356,10 @@ void GameWorldSimBridge::applyLocalMoveRejected(const MoveRejectedEvent& e) {
   }
   // Online the hero may stand on the wrong floor: it goes where the server has it.
   if (connected() && e.floorId != currentFloorId()) {
-    if (_ports.changeFloor) _ports.changeFloor(e.floorId, e.tileX, e.tileY);
+    if (_ports.shownMap) _ports.shownMap->changeFloor(e.floorId, e.tileX, e.tileY);
     return;
   }
-  const int64_t now = _ports.nowMicros ? _ports.nowMicros() : 0;
+  const int64_t now = _ports.session ? _ports.session->nowMicros() : 0;
   if (_deadRejectGuard.note(c->hitPoints(), c->dying(), now, r)) {
     c->setHitPoints(0);
     c->beginDeath(nullptr);

@@ -138,7 +138,7 @@ void GameWorldSimBridge::warp(int64_t floorId, int64_t x, int64_t y) {
 void GameWorldSimBridge::followNightReignTravel(int64_t floorId, int64_t x, int64_t y) {
   const int64_t current = currentFloorId();
   if (connected() || floorId == current || (floorId != 104 && current != 104)) return;
-  if (_ports.changeFloor) _ports.changeFloor(floorId, x, y);
+  if (_ports.shownMap) _ports.shownMap->changeFloor(floorId, x, y);
 }
 
 // The Zorer Iziru events' answers: the bridge's own character and HUD.
@@ -250,8 +250,8 @@ void GameWorldSimBridge::clearCharacterQuestEntry(const std::string& questId) {
 // Out of the arena after a defeat or a win: the client moves the character
 // only where no remote world's server does it.
 void GameWorldSimBridge::leaveArenaTravel() {
-  if (!_ports.changeFloor) return;
-  if (auto to = arenaExitClientTravel(connected())) _ports.changeFloor(to->floorId, to->x, to->y);
+  if (!_ports.shownMap) return;
+  if (auto to = arenaExitClientTravel(connected())) _ports.shownMap->changeFloor(to->floorId, to->x, to->y);
 }
 
 void GameWorldSimBridge::applyArenaVictory(const ArenaVictoryEvent& e) {

@@ -18,24 +18,18 @@ class CharacterCombat;
 class SkillLoadout;
 struct NetSpellFx;
 
-// The screen-side services a cast touches; each may be empty.
-struct SpellUi {
-  std::function<void(const std::string&)> showBanner;     // the game banner
-  std::function<void()> notifyActionBar;                  // the action bar's refresh
-  std::function<void(const std::string&)> playUiSound;    // a UI sound cue
-  std::function<void(const std::string&)> debugPrint;     // the throttled debug console
-  void banner(const std::string& text) const {
-    if (showBanner) showBanner(text);
-  }
-  void actionBar() const {
-    if (notifyActionBar) notifyActionBar();
-  }
-  void sound(const std::string& cue) const {
-    if (playUiSound) playUiSound(cue);
-  }
-  void debug(const std::string& line) const {
-    if (debugPrint) debugPrint(line);
-  }
+// The screen-side services a cast touches. The solo world answers in every
+// way the game runs (`SoloWorld::SpellScreen`, solo_world_managers.cpp); a
+// test answers with its recorder.
+class SpellUi {
+ public:
+  virtual ~SpellUi() = default;
+  // The game banner, the action bar's cooldown redraw (nothing while no bar
+  // is mounted), a UI sound cue, the game's log.
+  virtual void banner(const std::string& text) const = 0;
+  virtual void actionBar() const = 0;
+  virtual void sound(const std::string& cue) const = 0;
+  virtual void debug(const std::string& line) const = 0;
 };
 
 class SpellCaster {

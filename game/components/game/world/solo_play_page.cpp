@@ -35,6 +35,21 @@ class SoloDollGuideWorld final : public DollTutorialGuide::World {
   SoloWorld* _w;
 };
 
+// The PvP rule over this visit: the player's switch in the settings, the
+// sleepers the world reports, the hero and its equipment panels.
+class SoloPvpWorld final : public PvpWorld {
+ public:
+  SoloPvpWorld(SoloWorld* w, const GameUiSettings& settings) : _w(w), _settings(settings) {}
+  bool pvpSwitchOn() const override { return _settings.pvpEnabled; }
+  bool peerAsleep(std::string_view actorId) const override { return RemoteSleepers::isAsleep(actorId); }
+  PvpCharacter* character() const override { return _w->hero(); }
+  void refreshEquipmentPanels() override { equipmentStateManager().notifyUI(); }
+
+ private:
+  SoloWorld* _w;
+  const GameUiSettings& _settings;
+};
+
 }  // namespace
 
 SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions options,
@@ -61,11 +76,8 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
   });
   // Switching PvP off lets go of a fight with another player at once, and a
   // hunter asleep in its offline hunt stays fair game whatever the switch.
-  _pvp = PvpPolicy::bind({
-      .peerAsleep = [](std::string_view actorId) { return RemoteSleepers::isAsleep(actorId); },
-      .character = [w]() -> PvpCharacter* { return w->hero(); },
-      .refreshEquipmentPanels = [] { equipmentStateManager().notifyUI(); },
-  });
+  _pvpWorld = std::make_unique<SoloPvpWorld>(w, settings);
+  _pvp = PvpPolicy::bind(*_pvpWorld);
   GameUiSettings::hooks().pvpDisabled = [] { PvpPolicy::onDisabled(); };
   // A new control scheme or walk control lets go of the stick's walk: the
   // hero would otherwise walk on toward a stick no longer on the screen.

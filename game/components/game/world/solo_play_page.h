@@ -25,8 +25,9 @@ struct SoloGameSession {
 
  private:
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-  // The PvP rule's ports reach this visit's hero and sleepers; undone
-  // before the world goes.
+  // The PvP rule reads this visit's switch, hero and sleepers; the binding
+  // is undone before the world it reads goes.
+  std::unique_ptr<PvpWorld> _pvpWorld;
   PvpPolicy::Binding _pvp;
 };
 

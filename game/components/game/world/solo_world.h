@@ -101,6 +101,8 @@ class MonsterHudUnderlay;
 class Monster;
 struct CreatureData;
 class CreatureHudOverlay;
+class CreatureHudWorld;
+class BossChestWorld;
 class LootBat;
 class WildMonsterSpawner;
 class SaveSession;
@@ -413,6 +415,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class PoolSite;
   // Which bat fetches for a bat-fetch event (solo_world_managers.cpp).
   struct BatRoute;
+  // The world as its plates and glyphs read it (solo_world_managers.cpp).
+  class HudSite;
+  // The screen as the hero's spells touch it (solo_world_managers.cpp).
+  class SpellScreen;
   // The world as its lower floors' ghost layer sees it (solo_world_floors.cpp).
   class GhostSite;
   // The world as its boss exit sees it (solo_world_instances.cpp).
@@ -429,6 +435,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class CardSite;
   // The simulation as the parked monsters ask it (solo_world_floors.cpp).
   class ParkSite;
+  // The world as its boss chests' mark reads it (solo_world_screen.cpp).
+  class BossChestSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -582,6 +590,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<WorldManager> _worldManager;
   std::unique_ptr<FloorWorld> _mapSite;
   std::shared_ptr<PathFinder> _pathFinder;
+  std::unique_ptr<BossChestWorld> _bossChestSite;
   std::shared_ptr<CreatureManager> _creatures;
   std::shared_ptr<MapObstaclesLayer> _obstacles;
   std::shared_ptr<MapOverlayLayer> _overlay;
@@ -592,6 +601,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<LowerFloorGhostLayer> _ghosts;
   // The floors below the viewed one, nearest first, as the map holds them.
   std::vector<int64_t> _lowerFloorIds;
+  std::unique_ptr<CreatureHudWorld> _hudSite;
   std::shared_ptr<MonsterHudUnderlay> _hpUnderlay;
   std::shared_ptr<CreatureHudOverlay> _hud;
   std::shared_ptr<CombatFxLayer> _combatFx;
@@ -602,6 +612,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<Character> _hero;
   std::unique_ptr<CharacterBridgePort> _heroBridge;
   std::unique_ptr<EffectSpellFx> _spellFx;
+  std::unique_ptr<SpellUi> _spellScreen;
   std::unique_ptr<CharacterSpells> _spells;
   // The hero's quest road while no simulation runs (the board's fallback).
   CharacterQuests _heroQuests;

@@ -200,10 +200,10 @@ class SoloWorld::SoloUi : public BridgeUi {
     _w.logLine("[play] cast refused " + std::to_string(e.spellId) + " " + e.reason);
   }
   void applyAllSpellCooldown(double seconds) override {
-    if (_w._spells) Spells::applyAuthoritativeAllSpellCooldown(seconds, _w._spells->ui);
+    if (_w._spells) Spells::applyAuthoritativeAllSpellCooldown(seconds, _w._spells->spellUi());
   }
   void resetSpellCooldowns() override {
-    if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
+    if (_w._spells) Spells::resetAllCooldowns(_w._spells->spellUi());
   }
   // A gem's bloom (or its failure) plays on the hero and goes to the others.
   void playEnhanceGem(const std::string& gemKind, bool success) override {

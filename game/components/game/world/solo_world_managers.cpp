@@ -24,6 +24,7 @@
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_hud.h"
+#include "components/game/sfx/boss_chest_mark.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/loot_bat.h"
@@ -50,6 +51,7 @@
 #include "components/game/animation/classic_effect.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_markers.h"
 #include "sim/quests/quest_rules.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/client_runtime.h"
@@ -163,6 +165,7 @@ class SoloWorld::Ports final : public BridgeSession,
   bool isConnected() const override { return simSession().isConnected(); }
   std::optional<std::string> actorId() const override { return simSession().actorId; }
   int64_t batchTick() const override { return simSession().serverTick; }
+  int64_t nowMicros() const override { return _w.nowMicros(); }
   void publishSpellFx(const NetSpellFx& fx) override { simSession().publishSpellFx(fx); }
 
   // What the rules stored in this run, else what the save holds.
@@ -201,6 +204,10 @@ class SoloWorld::Ports final : public BridgeSession,
   }
   int64_t stashGidAt(int64_t x, int64_t y) const override {
     return _w._worldManager ? _w._worldManager->stashGidAt(x, y) : 0;
+  }
+  int64_t shownFloorId() const override { return _w.floorId(); }
+  void changeFloor(int64_t f, int64_t x, int64_t y) override {
+    if (*_w._alive && _w._world) _w._world->travel().changeFloor(f, x, y, _w.simOrderedTravel()).onComplete([] {});
   }
 
   // What the world does with the bridge's events, in every way the game runs.
@@ -426,6 +433,44 @@ SoloWorld::~SoloWorld() {
   FloorNav::reset();
 }
 
+// The solo world as its plates and glyphs read it: the camera's view, the
+// hero's quest offers and the forge's keepers, the other players' figures.
+// Every way the game runs answers the same.
+class SoloWorld::HudSite final : public CreatureHudWorld {
+ public:
+  HudSite(SoloWorld& w, GameCamera* camera) : _w(w), _camera(camera) {}
+
+  std::optional<engine::gfx::Rect> viewRect() const override {
+    if (!_camera) return std::nullopt;
+    return _camera->visibleWorldRect();
+  }
+  // The offer glyph over a giver's head: its main-line quests only.
+  std::set<std::string> questOfferNpcIds() const override {
+    std::set<std::string> out;
+    if (!_w._hero) return out;
+    const Character& hero = *_w._hero;
+    for (std::string& id : quest_rules::npcIdsWithAvailableQuests(
+             hero.level, true, hero.questLog, [&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }))
+      out.insert(std::move(id));
+    return out;
+  }
+  // The forge glyph over the holy forge's keepers while a forge quest waits.
+  bool forgeQuestPending() const override { return _w._hero && vorthune::forgeQuestPending(_w._hero->questLog); }
+  std::set<std::string> forgeNpcIds() const override {
+    const std::vector<std::string> keepers = vorthune::forgeNpcIds();
+    return std::set<std::string>(keepers.begin(), keepers.end());
+  }
+  // The other players' plates keep apart from the hero's and each other's.
+  void otherFigures(std::vector<PlatedFigure*>& out) const override {
+    if (_w._presence)
+      _w._presence->forEachProxy([&out](const std::shared_ptr<NetPlayerProxy>& p) { out.push_back(p.get()); });
+  }
+
+ private:
+  SoloWorld& _w;
+  GameCamera* _camera;
+};
+
 engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot) {
   // The map and its floor pool.
   _map = std::make_shared<GameMap>(_tileSet);
@@ -477,21 +522,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // Dead players lie beneath the living.
   _corpses = std::make_shared<PlayerCorpseLayer>();
   co_await world.add(_corpses);
-  HudViewRect hudView = [camera]() -> std::optional<engine::gfx::Rect> {
-    if (!camera) return std::nullopt;
-    return camera->visibleWorldRect();
-  };
-  _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures);
-  _hpUnderlay->viewRect = hudView;
+  _hudSite = std::make_unique<HudSite>(*this, camera);
+  _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures, *_hudSite);
   co_await world.add(_hpUnderlay);
-  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &solo_panels::speechBubbles());
-  _hud->viewRect = hudView;
+  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &solo_panels::speechBubbles(), *_hudSite);
   _hud->monsterPlates = _hpUnderlay.get();
-  // The other players' plates keep apart from the hero's and each other's.
-  _hud->otherFigures = [this](std::vector<PlatedFigure*>& out) {
-    if (_presence)
-      _presence->forEachProxy([&out](const std::shared_ptr<NetPlayerProxy>& p) { out.push_back(p.get()); });
-  };
   co_await world.add(_hud);
   // The status tints draw in the post-process's HUD pass, over the scene.
   _nightDashOverlay = std::make_shared<NightDashPerceptionOverlay>(camera, _hero);
@@ -553,6 +588,24 @@ void SoloWorld::wireWorldManagerToBridge() {
 }
 
 // The creatures, the hero with its spells and runes, and its bat.
+// The screen as the hero's spells touch it: the game banner, the mounted
+// action bar's cooldowns, the UI cues (a spell ready again pings as the
+// bar's own cues sound) and the game's log (why the simulation refused a
+// cast). Every way the game runs answers the same.
+class SoloWorld::SpellScreen final : public SpellUi {
+ public:
+  explicit SpellScreen(SoloWorld& w) : _w(w) {}
+  void banner(const std::string& text) const override { _w.showBanner(text); }
+  void actionBar() const override {
+    if (_w._hero && _w._hero->ports.actionBar) _w._hero->ports.actionBar->redrawCooldowns();
+  }
+  void sound(const std::string& cue) const override { GameSfx::ui(cue); }
+  void debug(const std::string& line) const override { _w.logLine(line); }
+
+ private:
+  SoloWorld& _w;
+};
+
 void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   _pathFinder = std::make_shared<PathFinder>(_worldManager->getObstaclesLayer());
   _creatures = std::make_shared<CreatureManager>(creatureSite(), _pathFinder, _sfx.get());
@@ -588,15 +641,11 @@ void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   _spellFx->waveCaster = [h = _hero.get()]() -> const Creature* { return h; };
   // Unique gear that no glow takes shows its plain aura and crackle.
   installUniqueGearPlainLooks();
-  _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
-  _spells->ui.showBanner = [this](const std::string& text) { showBanner(text); };
+  _spellScreen = std::make_unique<SpellScreen>(*this);
+  _spells = std::make_unique<CharacterSpells>(*_hero, *_spellScreen, _spellFx.get());
   // The settings' switch that unlocks almost every spell holds for the
   // hero's book and bar too, not only before the hero binds.
   _spells->enableAll = [] { return gameUiSettings().enableAllSpells; };
-  // A spell that is ready again pings, as the bar's own cues sound.
-  _spells->ui.playUiSound = [](const std::string& cue) { GameSfx::ui(cue); };
-  // Why the simulation refused a cast, for whoever reads the game's log.
-  _spells->ui.debugPrint = [this](const std::string& line) { logLine(line); };
   _hero->ports.spells = _spells.get();
   equipmentStateManager().ports.runes = std::make_shared<HeroRunes>(*_spells);
   _creatures->setCharacter(_hero.get(), _hero.get());
@@ -684,12 +733,6 @@ void SoloWorld::buildBridge() {
   p.hud = _ports.get();
   p.ground = _ground.get();
   p.ui = _ports->ui.get();
-  p.currentFloorId = [this] { return floorId(); };
-  auto alive = _alive;
-  p.changeFloor = [this, alive](int64_t f, int64_t x, int64_t y) {
-    if (*alive && _world) _world->travel().changeFloor(f, x, y, simOrderedTravel()).onComplete([] {});
-  };
-  p.nowMicros = [this] { return nowMicros(); };
   // The burst plays where the hero leaves and again where it lands.
   p.world = _ports.get();
   _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);

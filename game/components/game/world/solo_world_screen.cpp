@@ -71,17 +71,30 @@ void SoloWorld::dropScreenFx() {
     _world->camera->setPostProcess(nullptr);
 }
 
+// The world as the boss chests' mark reads it: the floor on view, the
+// hero's tile, and the opening intent. Every way the game runs answers the
+// same (the runtime sends it to whichever world holds the hero).
+class SoloWorld::BossChestSite final : public BossChestWorld {
+ public:
+  explicit BossChestSite(SoloWorld& w) : _w(w) {}
+  int64_t viewedFloorId() const override { return _w.floorId(); }
+  std::pair<int64_t, int64_t> heroTile() const override {
+    const Character* h = _w._hero.get();
+    return h ? std::make_pair(h->gridPosition.x(), h->gridPosition.y()) : std::make_pair<int64_t, int64_t>(-1, -1);
+  }
+  void openChest(const std::string& key) override {
+    if (_w._runtime) _w._runtime->submitIntent(makeIntent(OpenBossChestIntent{.actorId = "local", .chestKey = key}));
+  }
+
+ private:
+  SoloWorld& _w;
+};
+
 std::shared_ptr<engine::e2d::Component> SoloWorld::makeBossChestMark() {
   BossChestSource& chests = solo_panels::bossChests();
   chests.clear();
-  return std::make_shared<BossChestMark>(
-      [h = _hero.get()] {
-        return h ? std::make_pair(h->gridPosition.x(), h->gridPosition.y()) : std::make_pair<int64_t, int64_t>(-1, -1);
-      },
-      [this](const std::string& key) {
-        if (_runtime) _runtime->submitIntent(makeIntent(OpenBossChestIntent{.actorId = "local", .chestKey = key}));
-      },
-      chests, [this] { return floorId(); });
+  if (!_bossChestSite) _bossChestSite = std::make_unique<BossChestSite>(*this);
+  return std::make_shared<BossChestMark>(chests, *_bossChestSite);
 }
 
 void SoloWorld::updateStorm(double dt) {

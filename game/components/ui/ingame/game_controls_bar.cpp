@@ -143,7 +143,6 @@ void GameControlsMount::_wireActionBar() {
         std::vector<std::optional<int64_t>>(p->world.actionBar.begin(), p->world.actionBar.end()));
   }
   if (empty(bar.slots)) bar.applyDefaultSpells();
-  if (CharacterSpells* spells = p->spells()) spells->ui.notifyActionBar = [] { actionBarState().notify(); };
 }
 
 }  // namespace vorthune

@@ -490,7 +490,6 @@ GameControlsMount::~GameControlsMount() {
   spellUnlockFacts() = nullptr;
   dollTutorialState().submitDone = nullptr;
   activeBuffPresenter() = nullptr;
-  if (CharacterSpells* spells = _p->spells()) spells->ui.notifyActionBar = nullptr;
   gameUiSettings().presentLootFilter = nullptr;
   auto& eq = equipmentStateManager();
   eq.ports.world = nullptr;

@@ -144,7 +144,7 @@ int64_t WildGrowthMarkers::countAt(const MapLayer* layer, int64_t x, int64_t y) 
 }
 
 void FieldPatchLight::render(engine::gfx::Canvas& canvas) const {
-  if (!(strength > 0) || !(radius > 0) || (visible && !visible())) return;
+  if (!(strength > 0) || !(radius > 0) || !shown) return;
   const Color base(baseColor);
   const double a = std::clamp(42.0 / 255 * strength, 0.0, 1.0);
   auto disc = [&](double cx, double cy, double r, double alpha, double holeStop, double holeAlpha, double midStop,
@@ -165,7 +165,6 @@ void FieldPatchLight::render(engine::gfx::Canvas& canvas) const {
     disc(c.x, c.y, radius * 16, a, 0.28, 0.7, 0.42, 0.35);
     return;
   }
-  const double age = clock ? clock() : 0;
   for (const Spot& s : *spots) {
     if (!(age > s.delay)) continue;
     const double k = (0.85 + 0.15 * std::sin(2.2 * age + s.phase)) * a;

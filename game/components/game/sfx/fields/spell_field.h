@@ -84,15 +84,17 @@ class WildGrowthMarkers {
 class FieldPatchLight : public LightEffect {
  public:
   using LightEffect::LightEffect;
+  // Its owner sets these each frame: how strong it shows, whether it shows
+  // at all (its floor is on view) and the vines' age.
   double strength = 1;
-  std::function<bool()> visible;  // none: always
+  bool shown = true;
+  double age = 0;
   // Vine spots (centres in world pixels with a phase); empty: one disc at
   // the anchor of `radius` tiles.
   struct Spot {
     double x, y, phase, delay;
   };
   std::shared_ptr<const std::vector<Spot>> spots;
-  std::function<double()> clock;  // the vines' age
   void render(engine::gfx::Canvas& canvas) const override;
 };
 

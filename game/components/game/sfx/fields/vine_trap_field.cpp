@@ -81,9 +81,9 @@ void VineTrapField::onMount() {
   auto anchor = std::make_shared<engine::e2d::PositionComponent>(Vector2(double(_cx) * 16, double(_cy) * 16),
                                                                  Vector2(16, 16));
   auto patch = std::make_shared<FieldPatchLight>(anchor, 0.7, 0x2A46AF37, true);
-  patch->visible = [this] { return _onViewedFloor; };
+  patch->shown = _onViewedFloor;
   patch->spots = _lightSpots;
-  patch->clock = [this] { return _age; };
+  patch->age = _age;
   _lights.patch = patch;
   if (EnhancedLightingLayer* layer = spell_field::glowLayer()) {
     for (NatureSpot& s : *_spots) s.pulse = 0;
@@ -98,7 +98,13 @@ void VineTrapField::onMount() {
   shaped->coreArgb = 0xFFFFFFFF;
   shaped->coreIntensity = 1;
   shaped->replaces = patch;
-  shaped->fade = [this] { return _onViewedFloor ? 1.0 : 0.0; };
+  // Read through the patch, which the field updates: a layer that is no
+  // longer current keeps the shape past the field's life.
+  std::weak_ptr<const FieldPatchLight> weakPatch = patch;
+  shaped->fade = [weakPatch] {
+    auto p = weakPatch.lock();
+    return p && p->shown ? 1.0 : 0.0;
+  };
   shaped->rings.push_back({double(_size) + 0.3, 0xFF58B048, 12, 1.1, 0.35, 2, -0.1});
   _lights.shaped = shaped;
   _lights.registerAll(compositor);
@@ -141,8 +147,13 @@ void VineTrapField::update(double dt) {
   _onViewedFloor = spell_field::onViewedFloor(_ports.creatures, _floorId);
   if (_glow) _glow->setShown(_onViewedFloor);
   _presented = _onViewedFloor || (_ports.creatures && _ports.creatures->shouldPresentFxOnFloor(_floorId));
+  auto* patch = static_cast<FieldPatchLight*>(_lights.patch.get());
+  if (patch) {
+    patch->shown = _onViewedFloor;
+    patch->age = _age;
+  }
   if (!_onViewedFloor) return;
-  if (auto* patch = static_cast<FieldPatchLight*>(_lights.patch.get())) {
+  if (patch) {
     const double u = std::clamp(_age / kLifetime, 0.0, 1.0);
     patch->strength = u <= 0.9 ? 1 : 1 - (u - 0.9) / 0.1;
   }
