@@ -25,7 +25,6 @@ class Creature;
 class SoloWorld;
 struct LocalCharacterView;
 struct CharacterLogoutState;
-struct AutoHuntDialogPort;
 
 class GameControlsMount {
  public:
@@ -75,8 +74,10 @@ class GameControlsMount {
   class HudOfHero;
   // The chat's side of the game (game_controls_mount.cpp).
   class ChatOfHero;
-  // The hunt's side of the game (game_controls_automation.cpp).
+  // The hunt's side of the game and its settings dialog's
+  // (game_controls_automation.cpp).
   class HuntWorld;
+  class HuntDialogWorld;
   void _plugHudControls();
   static engine::ui::V automationToggles(Wiring* p);  // game_controls_automation.cpp
   // The character window's tab bodies and the Skills tab's hero
@@ -84,7 +85,6 @@ class GameControlsMount {
   struct CharacterTabs;
   class SkillsHero;
   static CharacterTabs characterTabs(Wiring* p);
-  static AutoHuntDialogPort autoHuntDialogPort(Wiring* p);
   std::unique_ptr<Wiring> _p;
 };
 
