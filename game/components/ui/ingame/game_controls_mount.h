@@ -84,6 +84,7 @@ class GameControlsMount {
   // (game_controls_panels.cpp).
   struct CharacterTabs;
   class SkillsHero;
+  class HeroWearer;
   static CharacterTabs characterTabs(Wiring* p);
   std::unique_ptr<Wiring> _p;
 };

@@ -270,6 +270,33 @@ class GameControlsMount::SkillsHero final : public SkillsTabHero {
   Wiring* _p;
 };
 
+// The Appearance tab's hero: its look and worn armour, the wardrobe of the
+// save in play, and the world that takes the look on and saves it.
+class GameControlsMount::HeroWearer final : public AppearanceWearer {
+ public:
+  explicit HeroWearer(Wiring* p) : _p(p) {}
+  CharacterPieceAppearance look() const override {
+    return _p->hero() ? _p->hero()->appearance : CharacterPieceAppearance{};
+  }
+  std::optional<ArmorLayerSet> armor() const override {
+    return _p->hero() ? WornFigureGear::of(_p->hero()->equipment).sheetArmor() : std::nullopt;
+  }
+  bool canWear(const CharacterPieceAppearance& look) const override {
+    SaveSession* session = _p->world.saveSession();
+    const OutfitProgress progress = session && session->save() ? session->save()->world.outfits : OutfitProgress{};
+    return _p->hero() && OutfitWardrobe::canWear(progress, look);
+  }
+  const ClientRuntime* runtime() const override { return _p->runtime(); }
+  void setLookAndReload(const CharacterPieceAppearance& look) override {
+    if (_p->hero()) _p->hero()->setAppearance(look);
+  }
+  void notifyUI() override { equipmentStateManager().notifyUI(); }
+  void persist(const CharacterPieceAppearance&) override { _p->world.persistSave(); }
+
+ private:
+  Wiring* _p;
+};
+
 // The character window's tab bodies, each over the world's wiring.
 struct GameControlsMount::CharacterTabs {
   std::function<V(std::function<void()> close)> appearance, skills, rites, skins, story, stats;
@@ -277,22 +304,8 @@ struct GameControlsMount::CharacterTabs {
 
 GameControlsMount::CharacterTabs GameControlsMount::characterTabs(Wiring* p) {
   auto appearanceTab = [p](std::function<void()> close) -> V {
-    CharacterAppearanceTabPorts t;
-    t.look = [p] { return p->hero() ? p->hero()->appearance : CharacterPieceAppearance{}; };
-    t.armor = [p] { return p->hero() ? WornFigureGear::of(p->hero()->equipment).sheetArmor() : std::nullopt; };
-    t.apply.canWear = [p](const CharacterPieceAppearance& look) {
-      SaveSession* session = p->world.saveSession();
-      const OutfitProgress progress = session && session->save() ? session->save()->world.outfits : OutfitProgress{};
-      return p->hero() && OutfitWardrobe::canWear(progress, look);
-    };
-    t.apply.runtime = p->runtime();
-    t.apply.setLookAndReload = [p](const CharacterPieceAppearance& look) {
-      if (p->hero()) p->hero()->setAppearance(look);
-    };
-    t.apply.notifyUI = [] { equipmentStateManager().notifyUI(); };
-    t.apply.persist = [p](const CharacterPieceAppearance&) { p->world.persistSave(); };
     (void)close;
-    return padding(EdgeInsets::all(6), make<CharacterAppearanceTab>(std::move(t)));
+    return padding(EdgeInsets::all(6), make<CharacterAppearanceTab>(std::make_shared<HeroWearer>(p)));
   };
   // A tab's body fills the window's frame below the strip; the frame's own
   // close button closes it.
