@@ -25,6 +25,9 @@ struct SoloGameSession {
 
  private:
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  // What the settings tell this visit's world, attached while it lives.
+  class SettingsWorld;
+  std::unique_ptr<SettingsWorld> _settingsWorld;
   // The PvP rule's ports reach this visit's hero and sleepers; undone
   // before the world goes.
   PvpPolicy::Binding _pvp;

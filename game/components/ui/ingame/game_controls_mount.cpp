@@ -328,8 +328,6 @@ void GameControlsMount::_wireGameHooks() {
     intent->actorId = "local";
     if (p->runtime()) p->runtime()->submitIntent(intent);
   };
-  auto& settings = gameUiSettings();
-  settings.presentLootFilter = [] { presentLootFilterDialog(); };
 }
 
 // The HUD's controls (`HudOfHero`: the bar, the spells grid, the touch
@@ -486,7 +484,6 @@ GameControlsMount::~GameControlsMount() {
   dollTutorialState().submitDone = nullptr;
   activeBuffPresenter() = nullptr;
   if (CharacterSpells* spells = _p->spells()) spells->ui.notifyActionBar = nullptr;
-  gameUiSettings().presentLootFilter = nullptr;
   auto& eq = equipmentStateManager();
   eq.ports.world = nullptr;
   if (_p->heroBridge) eq.clear();
