@@ -85,6 +85,8 @@ class GameControlsMount {
   struct CharacterTabs;
   class SkillsHero;
   class HeroWearer;
+  class HeroStory;
+  class HeroSkins;
   static CharacterTabs characterTabs(Wiring* p);
   std::unique_ptr<Wiring> _p;
 };

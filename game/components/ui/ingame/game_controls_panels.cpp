@@ -297,6 +297,41 @@ class GameControlsMount::HeroWearer final : public AppearanceWearer {
   Wiring* _p;
 };
 
+// The Story tab's hero: its story as it stands now (flags, quest log, level
+// and bag); a window open with none reads a level-1 hero's.
+class GameControlsMount::HeroStory final : public StoryTabHero {
+ public:
+  explicit HeroStory(Wiring* p) : _p(p) {}
+  StoryGraph graph() const override {
+    const Character* hero = _p->hero();
+    if (!hero) return StoryGraph::build(StoryContext{[](const std::string&) { return false; }, nullptr, 1});
+    return StoryGraph::build(heroStoryContext(*hero),
+                             [hero](int64_t classId) { return heldUnits(hero->inventory, classId); });
+  }
+  std::vector<std::string> whereLines(const StoryNode& node) const override {
+    const Character* hero = _p->hero();
+    if (!hero) return {};
+    return storyNodeWhereLines(node, [hero](const std::string& f) { return hero->storyFlags.isTrue(f); });
+  }
+
+ private:
+  Wiring* _p;
+};
+
+// The Skins tab's hero: the forge's lines and the looks the hero unlocked.
+class GameControlsMount::HeroSkins final : public SkinsTabHero {
+ public:
+  explicit HeroSkins(Wiring* p) : _p(p) {}
+  std::vector<ForgeSkinLineView> lines() const override { return forgeSkinLineViews(); }
+  std::set<int64_t> unlockedKeys() const override {
+    return _p->hero() ? _p->hero()->records.forgeSkins : std::set<int64_t>{};
+  }
+  double chance(ForgeSkinRarity r) const override { return ForgeSkins::chanceFor(r, 1.0); }
+
+ private:
+  Wiring* _p;
+};
+
 // The character window's tab bodies, each over the world's wiring.
 struct GameControlsMount::CharacterTabs {
   std::function<V(std::function<void()> close)> appearance, skills, rites, skins, story, stats;
@@ -329,28 +364,12 @@ GameControlsMount::CharacterTabs GameControlsMount::characterTabs(Wiring* p) {
     return collectionTab(make<CharacterRitesTab>(std::move(t)), std::move(close));
   };
   auto skinsTab = [p, collectionTab](std::function<void()> close) -> V {
-    CharacterSkinsTabPorts t;
-    t.codexChanged = &highForgeOverlayStateManager().craftNotifier;
-    t.lines = forgeSkinLineViews;
-    t.unlockedKeys = [p] { return p->hero() ? p->hero()->records.forgeSkins : std::set<int64_t>{}; };
-    t.chance = [](ForgeSkinRarity r) { return ForgeSkins::chanceFor(r, 1.0); };
-    return collectionTab(make<CharacterSkinsTab>(std::move(t)), std::move(close));
+    return collectionTab(
+        make<CharacterSkinsTab>(std::make_shared<HeroSkins>(p), &highForgeOverlayStateManager().craftNotifier),
+        std::move(close));
   };
   auto storyTab = [p, collectionTab](std::function<void()> close) -> V {
-    CharacterStoryTabPorts t;
-    // The hero's story as it stands now: flags, quest log, level and bag.
-    t.graph = [p] {
-      const Character* hero = p->hero();
-      if (!hero) return StoryGraph::build(StoryContext{[](const std::string&) { return false; }, nullptr, 1});
-      return StoryGraph::build(heroStoryContext(*hero), [hero](int64_t classId) { return heldUnits(hero->inventory, classId); });
-    };
-    t.whereLines = [p](const StoryNode& node) {
-      const Character* hero = p->hero();
-      if (!hero) return std::vector<std::string>{};
-      return storyNodeWhereLines(node, [hero](const std::string& f) { return hero->storyFlags.isTrue(f); });
-    };
-    t.tabSound = [] { GameSfx::ui("ui/tab_switch"); };
-    return collectionTab(make<CharacterStoryTab>(std::move(t)), std::move(close));
+    return collectionTab(make<CharacterStoryTab>(std::make_shared<HeroStory>(p)), std::move(close));
   };
   auto statsTab = [p, collectionTab](std::function<void()> close) -> V {
     V body = listenableBuilder(&equipmentStateManager().notifier, [p, close](BuildContext&) -> V {
