@@ -182,6 +182,27 @@ TEST(SettingsSheet, StepControlsStopAtTheirEnds) {
   EXPECT_TRUE(h.t.exists(find::text("80%")));
 }
 
+// Each volume slider sets its own volume: a tap at the music slider's right
+// end and at the sound slider's left end, the other volume left as it was.
+TEST(SettingsSheet, EachVolumeSliderSetsItsOwnVolume) {
+  SheetHost h;
+  gameUiSettings().setMusicVolumePercent(50, false);
+  gameUiSettings().setSfxVolumePercent(50, false);
+  h.open();
+  h.reveal("music_volume_slider");
+  const auto music = h.t.rectOf(find::byKey("music_volume_slider"));
+  h.t.tapAt({music.right - 1, (music.top + music.bottom) / 2});
+  h.t.pump();
+  EXPECT_EQ(gameUiSettings().musicVolumePercent, 100);
+  EXPECT_EQ(gameUiSettings().sfxVolumePercent, 50);
+  h.reveal("sfx_volume_slider");
+  const auto sfx = h.t.rectOf(find::byKey("sfx_volume_slider"));
+  h.t.tapAt({sfx.left + 1, (sfx.top + sfx.bottom) / 2});
+  h.t.pump();
+  EXPECT_EQ(gameUiSettings().sfxVolumePercent, 0);
+  EXPECT_EQ(gameUiSettings().musicVolumePercent, 100);
+}
+
 TEST(SettingsSheet, OnlineZoomAndExitRows) {
   SheetHost h(true);
   gameUiSettings().setViewZoomPercent(40);
