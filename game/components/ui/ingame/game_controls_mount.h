@@ -65,6 +65,7 @@ class GameControlsMount {
   // The action bar's world over the running hero (game_controls_bar.cpp),
   // and the spellbook's and touch controls' (game_controls_ports.cpp).
   class BarWorld;
+  class HeroSlotFacts;
   class BookOfHero;
   class TouchOfHero;
   class HeroControls;
