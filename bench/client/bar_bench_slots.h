@@ -3,6 +3,7 @@
 // items) with icons, the spells in `cooling` sweeping over a 10 s cooldown
 // that runs on `now`.
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +26,35 @@ struct SlotsBarWorld final : UnboundBarWorld {
   bool isOnCooldown(int64_t id) const override { return cooling.count(id) > 0; }
 };
 
+// The slots' facts: every spell known at 5 mana of 100, the spells in
+// `cooling` 10 s cooldowns running on `now`, every item a weapon.
+struct SlotsFacts final : ActionBarFacts {
+  SlotsFacts(const std::set<int64_t>& cooling, const double& now) : cooling(cooling), now(now) {}
+  const std::set<int64_t>& cooling;
+  const double& now;
+  std::string spellName(int64_t) const override { return {}; }
+  std::string spellDescription(int64_t) const override { return {}; }
+  bool spellKnown(int64_t) const override { return true; }
+  bool needsTarget(int64_t) const override { return false; }
+  bool heavyMissile(int64_t) const override { return false; }
+  bool launchWaiting(int64_t) const override { return false; }
+  bool eotActive(int64_t) const override { return false; }
+  bool blockedOnFloor(int64_t) const override { return false; }
+  double cooldownRemaining(int64_t id) const override { return cooling.count(id) ? 10 - std::fmod(now, 10) : 0.0; }
+  double cooldownTotal(int64_t) const override { return 10.0; }
+  double manaCost(int64_t) const override { return 5.0; }
+  double mana() const override { return 100.0; }
+  bool hasTarget() const override { return false; }
+  std::string itemName(int64_t) const override { return {}; }
+  std::string itemKind(int64_t) const override { return "weapon"; }
+  bool isSpellRune(int64_t) const override { return false; }
+  double potionCooldownRemaining() const override { return 0; }
+  double potionCooldownProgress() const override { return 0; }
+  double runeCooldownRemaining() const override { return 0; }
+  double runeCooldownProgress() const override { return 0; }
+  bool arenaBlocksPotions() const override { return false; }
+};
+
 struct BarBenchSlots {
   SlotsBarWorld world;
   std::set<int64_t>& cooling = world.cooling;
@@ -45,12 +75,7 @@ struct BarBenchSlots {
   ControlsPort controls() {
     ControlsPort c;
     c.bar = &bar;
-    c.facts.spellKnown = [](int64_t) { return true; };
-    c.facts.cooldownRemaining = [this](int64_t id) { return cooling.count(id) ? 10 - std::fmod(now, 10) : 0.0; };
-    c.facts.cooldownTotal = [](int64_t) { return 10.0; };
-    c.facts.manaCost = [](int64_t) { return 5.0; };
-    c.facts.mana = [] { return 100.0; };
-    c.facts.itemKind = [](int64_t) { return std::string("weapon"); };
+    c.facts = std::make_shared<SlotsFacts>(cooling, now);
     c.iconImage = [this](int64_t id) -> std::optional<engine::gfx::Image> {
       return icons[size_t(ActionBarState::isSpellId(id) ? (id - 9001) % 8 : (id == 5100 ? 8 : 9))];
     };

@@ -142,11 +142,17 @@ void BM_SkillTreeIdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SkillTreeIdleFrame)->Unit(benchmark::kMicrosecond);
 
+// The bench's story: the same graph on every read, no lore to list.
+struct BenchStory final : StoryTabHero {
+  explicit BenchStory(StoryGraph g) : story(std::move(g)) {}
+  StoryGraph story;
+  StoryGraph graph() const override { return story; }
+  std::vector<std::string> whereLines(const StoryNode&) const override { return {}; }
+};
+
 void BM_CharacterStatsToStory(benchmark::State& state) {
-  const StoryGraph graph = benchStory();
-  CharacterStoryTabPorts p;
-  p.graph = [&graph] { return graph; };
-  switchFromStats(state, [&p] { return ui::make<CharacterStoryTab>(p); });
+  const auto hero = std::make_shared<BenchStory>(benchStory());
+  switchFromStats(state, [hero] { return ui::make<CharacterStoryTab>(hero); });
 }
 BENCHMARK(BM_CharacterStatsToStory)->Unit(benchmark::kMillisecond);
 

@@ -208,7 +208,6 @@ class WorldComposition {
     w.add(shopOverlayStateManager(), "ShopOverlayStateManager");
     w.add(salvageOverlayStateManager(), "SalvageOverlayStateManager");
     w.add(authoritativeCombatDisplay(), "AuthoritativeCombatDisplayState");
-    w.add(gameUiSettings(), "GameUiSettings");
     w.add(GameUiSettings::hooks(), "GameUiSettings::Hooks");
     w.add(equipmentStateManager(), "EquipmentStateManager");
     w.add(stashStateManager(), "StashStateManager");

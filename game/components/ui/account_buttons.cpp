@@ -109,7 +109,7 @@ engine::Future<bool> openAccountSignIn(BuildContext& context, std::shared_ptr<Sh
         close.tooltip = L10n::render("Close");
         close.semanticLabel = L10n::render("Close");
         close.onPressed = GameSfx::withClick([&c] { popRoute(c, false); });
-        V page = ShellServices::call(services->entryPages.multiplayerAuth, "multiplayerAuth", session, true);
+        V page = services->requirePages().multiplayerAuth(session, true);
         return sizedBox(620, 720, clipRRect(12, stack({positionedFill(page),
                                                        positioned(PositionedSpec{NAN, 8, 8, NAN, NAN, NAN},
                                                                   keyed("account-sign-in-close", button(close)))})));

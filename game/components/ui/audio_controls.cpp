@@ -75,22 +75,36 @@ std::string AudioVolumeControl::speakerIcon(int64_t v) {
   return "volume-up";
 }
 
+namespace {
+
+int64_t volumePercent(AudioVolume volume) {
+  const GameUiSettings& s = gameUiSettings();
+  return volume == AudioVolume::music ? s.musicVolumePercent : s.sfxVolumePercent;
+}
+
+void setVolumePercent(AudioVolume volume, int64_t percent, bool persist) {
+  if (volume == AudioVolume::music) gameUiSettings().setMusicVolumePercent(percent, persist);
+  else gameUiSettings().setSfxVolumePercent(percent, persist);
+}
+
+}  // namespace
+
 V AudioVolumeControl::build(BuildContext& c) const {
-  auto self = *this;
-  return notifierBuilder(gameUiSettings().notifier(), [self](BuildContext& ctx) -> V {
-    int64_t v = self.readPercent();
+  const AudioVolume volume = this->volume;
+  const std::string key = volume == AudioVolume::music ? "music_volume_slider" : "sfx_volume_slider";
+  return notifierBuilder(gameUiSettings().notifier(), [volume, key](BuildContext& ctx) -> V {
+    int64_t v = volumePercent(volume);
     SliderOptions o;
     o.min = 0;
     o.max = 100;
     o.divisions = 20;
     o.label = std::to_string(v) + "%";
-    auto set = self.setPercent;
-    o.onChanged = [set, v](double x) {
+    o.onChanged = [volume, v](double x) {
       int64_t r = int64_t(std::llround(x));
       if (r != v) GameSfx::sliderTick();
-      set(r, false);
+      setVolumePercent(volume, r, false);
     };
-    o.onChangeEnd = [set](double x) { set(int64_t(std::llround(x)), true); };
+    o.onChangeEnd = [volume](double x) { setVolumePercent(volume, int64_t(std::llround(x)), true); };
     TextStyle pct = bodyTextStyle(ctx);
     TextOptions to;
     to.style = pct;
@@ -98,24 +112,16 @@ V AudioVolumeControl::build(BuildContext& c) const {
     ContainerOptions frame;
     frame.padding = EdgeInsets::symmetric(10, 4);
     frame.decoration = BoxDecoration{Color(0x33000000), {}, BorderSide{Color(kFrameBorder), 1}, 10};
-    return container(frame, row({icon(speakerIcon(v), 22, Color(kAccentGold)), sizedBox(8, NAN),
-                                 expanded(keyed(self.elementKey, slider(double(v), o))),
-                                 sizedBox(44, NAN, text(std::to_string(v) + "%", to))}));
+    return container(
+        frame, row({icon(speakerIcon(v), 22, Color(kAccentGold)), sizedBox(8, NAN),
+                    expanded(keyed(key, slider(double(v), o))), sizedBox(44, NAN, text(std::to_string(v) + "%", to))}));
   });
   (void)c;
 }
 
-V musicVolumeControl() {
-  return make<AudioVolumeControl>(
-      "music_volume_slider", [] { return gameUiSettings().musicVolumePercent; },
-      [](int64_t p, bool persist) { gameUiSettings().setMusicVolumePercent(p, persist); });
-}
+V musicVolumeControl() { return make<AudioVolumeControl>(AudioVolume::music); }
 
-V sfxVolumeControl() {
-  return make<AudioVolumeControl>(
-      "sfx_volume_slider", [] { return gameUiSettings().sfxVolumePercent; },
-      [](int64_t p, bool persist) { gameUiSettings().setSfxVolumePercent(p, persist); });
-}
+V sfxVolumeControl() { return make<AudioVolumeControl>(AudioVolume::sfx); }
 
 V SoundMuteButton::build(BuildContext&) const {
   return notifierBuilder(gameUiSettings().notifier(), [](BuildContext&) -> V {

@@ -25,13 +25,15 @@ class StepDots : public engine::ui::StatelessView {
   engine::ui::V build(engine::ui::BuildContext& c) const override;
 };
 
+// Which of the settings' volumes a slider sets.
+enum class AudioVolume { music, sfx };
+
+// A volume slider over the settings: each move is heard and shown, the
+// value is stored when the drag ends.
 class AudioVolumeControl : public engine::ui::StatelessView {
  public:
-  AudioVolumeControl(std::string key, std::function<int64_t()> read, std::function<void(int64_t, bool)> set)
-      : elementKey(std::move(key)), readPercent(std::move(read)), setPercent(std::move(set)) {}
-  std::string elementKey;
-  std::function<int64_t()> readPercent;
-  std::function<void(int64_t percent, bool persist)> setPercent;
+  explicit AudioVolumeControl(AudioVolume v) : volume(v) {}
+  AudioVolume volume;
   static std::string speakerIcon(int64_t percent);
   engine::ui::V build(engine::ui::BuildContext& c) const override;
 };

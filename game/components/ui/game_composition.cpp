@@ -19,6 +19,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/main_game_view.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/weather_view.h"
@@ -169,21 +170,34 @@ WorldEntryServices* deviceWorldEntryServices() {
   return s;
 }
 
+namespace {
+
+// The entry pages of this device's worlds and the language controls.
+class DeviceShellPages : public ShellPages {
+ public:
+  explicit DeviceShellPages(WorldEntryServices* entry) : _entry(entry) {}
+  engine::ui::V characterSelectSolo() override {
+    return engine::ui::make<CharacterSelectPage>(CharacterSelectMode::solo, _entry);
+  }
+  engine::ui::V clusterSelection() override { return engine::ui::make<ClusterSelectionPage>(_entry); }
+  engine::ui::V multiplayerAuth(std::shared_ptr<ShellAccountSession>, bool popOnSuccess) override {
+    return engine::ui::make<MultiplayerAuthPage>(popOnSuccess, std::nullopt, _entry);
+  }
+  engine::ui::V languageButton() override { return engine::ui::make<LanguageButton>(); }
+  engine::ui::V languagePicker() override { return engine::ui::make<LanguagePicker>(); }
+
+ private:
+  WorldEntryServices* _entry;
+};
+
+}  // namespace
+
 std::shared_ptr<ShellServices> composeShellServices() {
   auto services = std::make_shared<ShellServices>();
   WorldEntryServices* entry = deviceWorldEntryServices();
   services->worldEntry = entry;
-  services->languageButton = [] { return engine::ui::make<LanguageButton>(); };
-  services->languagePicker = [] { return engine::ui::make<LanguagePicker>(); };
-  installGameScreenPorts(services->game);
-  WorldEntryPages& pages = services->entryPages;
-  pages.characterSelectSolo = [entry] {
-    return engine::ui::V(engine::ui::make<CharacterSelectPage>(CharacterSelectMode::solo, entry));
-  };
-  pages.clusterSelection = [entry] { return engine::ui::V(engine::ui::make<ClusterSelectionPage>(entry)); };
-  pages.multiplayerAuth = [entry](std::shared_ptr<ShellAccountSession>, bool popOnSuccess) {
-    return engine::ui::V(engine::ui::make<MultiplayerAuthPage>(popOnSuccess, std::nullopt, entry));
-  };
+  services->game = std::make_shared<GameScreenShell>();
+  services->pages = std::make_shared<DeviceShellPages>(entry);
   return services;
 }
 

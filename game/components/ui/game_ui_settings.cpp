@@ -49,12 +49,15 @@ constexpr const char* kLootSkipKnown = "ui_loot_filter_skip_known_recipes_v1";
 
 std::string lightingKey(LightingEffect e) { return "ui_lighting_" + std::string(infoOf(e).key) + "_v1"; }
 
-void callHook(const std::function<void()>& hook) {
-  if (!hook) return;
+// Tells the running world, if one is attached.
+template <class Tell>
+void tellWorld(Tell tell) {
+  GameUiSettingsWorld* world = GameUiSettings::hooks().world;
+  if (!world) return;
   try {
-    hook();
+    tell(*world);
   } catch (...) {
-    // No world or character yet: nothing to update.
+    // No character yet: nothing to update.
   }
 }
 
@@ -248,7 +251,9 @@ void GameUiSettings::stageAll(engine::Preferences& p) const {
   stageBool(p, kLootSkipKnown, lootFilter.skipKnownRecipes);
 }
 
-void GameUiSettings::clearWalkInput() { callHook(hooks().clearWalkInput); }
+void GameUiSettings::clearWalkInput() {
+  tellWorld([](GameUiSettingsWorld& w) { w.clearWalkInput(); });
+}
 
 void GameUiSettings::setHudLayout(const HudLayoutOffsets& v) {
   if (hudLayout == v) return;
@@ -291,13 +296,13 @@ void GameUiSettings::setLootFilter(const LootFilterConfig& v) {
   if (clean == lootFilter) return;
   lootFilter = std::move(clean);
   changed();
-  if (onLootFilterChanged) onLootFilterChanged(lootFilter);
+  tellWorld([this](GameUiSettingsWorld& w) { w.lootFilterChanged(lootFilter); });
 }
 
 void GameUiSettings::setPvpEnabled(bool v) {
   if (pvpEnabled == v) return;
   pvpEnabled = v;
-  if (!v) callHook(hooks().pvpDisabled);
+  if (!v) tellWorld([](GameUiSettingsWorld& w) { w.pvpDisabled(); });
   changed();
 }
 
@@ -306,7 +311,7 @@ void GameUiSettings::leaveArenaPvp() {
   bool wasEnabled = pvpEnabled;
   arenaPvpForced = false;
   pvpEnabled = false;
-  if (wasEnabled) callHook(hooks().pvpDisabled);
+  if (wasEnabled) tellWorld([](GameUiSettingsWorld& w) { w.pvpDisabled(); });
   changed();
 }
 

@@ -36,14 +36,27 @@ struct LightingEffectInfo {
 const std::array<LightingEffectInfo, kLightingEffectCount>& lightingEffects();
 const LightingEffectInfo& infoOf(LightingEffect e);
 
+// What the settings tell the running world. A world's visit attaches its
+// answer while it lives; before a world exists there is nothing to update.
+class GameUiSettingsWorld {
+ public:
+  virtual ~GameUiSettingsWorld() = default;
+  // PvP was turned off: a fight with another player is let go of.
+  virtual void pvpDisabled() = 0;
+  // The control scheme or walk control changed: the local character's
+  // joystick direction goes to (0, 0).
+  virtual void clearWalkInput() = 0;
+  // The player's loot filter changed (already made clean).
+  virtual void lootFilterChanged(const LootFilterConfig& filter) = 0;
+};
+
 class GameUiSettings {
  public:
   using PreferencesSource = std::function<engine::Future<engine::Preferences*>()>;
 
-  // Hooks into the running game; both do nothing before a world exists.
+  // The running world, process-wide: a store read again still reaches it.
   struct Hooks {
-    std::function<void()> pvpDisabled;    // the game shell's reaction to PvP being turned off
-    std::function<void()> clearWalkInput; // the local character's joystick direction set to (0, 0)
+    GameUiSettingsWorld* world = nullptr;
   };
   static Hooks& hooks();
 
@@ -92,8 +105,6 @@ class GameUiSettings {
   // ---- values of this run only
   ControlScheme scheme = ControlScheme::keyboard;
   std::optional<bool> spellsFitRightPane;
-  std::function<void(const LootFilterConfig&)> onLootFilterChanged;
-  std::function<void()> presentLootFilter;
 
   // ---- setters: an equal value neither notifies nor writes
   void setShowFps(bool v) { setFlag(showFps, v); }

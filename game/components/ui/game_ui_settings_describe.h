@@ -8,8 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(GameUiSettings::Hooks, (), (pvpDisabled, clearWalkInput))
-// Its hooks only: the store is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(GameUiSettings, (), (onLootFilterChanged, presentLootFilter))
+BOOST_DESCRIBE_STRUCT(GameUiSettings::Hooks, (), (world))
 
 }  // namespace vorthune

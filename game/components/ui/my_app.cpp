@@ -32,15 +32,15 @@ void bindInGameAccountWalletToAuth(const std::shared_ptr<ShellAccountSession>& s
   ChangeNotifier& n = session->signInChanges();
   if (!boundAuthSources().insert(&n).second) return;
   n.addListener([services] {
-    if (auto s = services.lock()) refreshInGameAccountWallet(s->game);
+    if (auto s = services.lock()) refreshInGameAccountWallet(s->game.get());
   });
 }
 
 size_t boundAuthSourceCount() { return boundAuthSources().size(); }
 
-void refreshInGameAccountWallet(const GamePorts& ports) {
+void refreshInGameAccountWallet(ShellGame* game) {
   try {
-    auto refresh = ports.walletRefresher ? ports.walletRefresher() : nullptr;
+    auto refresh = game ? game->walletRefresher() : nullptr;
     if (!refresh) return;
     refresh();  // not awaited; its failures stay its own
   } catch (...) {

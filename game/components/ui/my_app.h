@@ -29,7 +29,7 @@ engine::ui::V webUpdateBanner(engine::ui::V child);
 void bindInGameAccountWalletToAuth(const std::shared_ptr<ShellAccountSession>& session,
                                    std::weak_ptr<const ShellServices> services);
 // Asks the running world's bridge to refresh the account wallet; any failure is ignored.
-void refreshInGameAccountWallet(const GamePorts& ports);
+void refreshInGameAccountWallet(ShellGame* game);
 // How many notifiers are bound (tests).
 size_t boundAuthSourceCount();
 

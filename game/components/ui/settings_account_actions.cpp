@@ -118,8 +118,8 @@ engine::Future<void> closeAndLeave(std::shared_ptr<ShellServices> services, Buil
   if (!*sheetMounted) co_return;
   popRoute(*sheet);
   if (logLeave) settingsDiag(std::string("Logout after pop gameCtxMounted=") + settingsBoolText(*gameMounted));
-  if (*gameMounted && services->game.leaveGame) {
-    auto leaving = services->game.leaveGame(*game);
+  if (*gameMounted && services->game) {
+    auto leaving = services->game->leaveGame(*game);
     co_await leaving;
   }
 }
@@ -137,7 +137,7 @@ engine::Future<void> settingsLogoutFlow(BuildContext& gameContext, BuildContext&
   std::optional<std::string> refusal;
   if (online) {
     try {
-      if (auto ch = services->game.localCharacter())
+      if (auto ch = services->game ? services->game->localCharacter() : std::nullopt)
         refusal = settingsExitBlockedMessage(ch->blockedByMonsterThreat, ch->monsterTargetingNow, ch->blockSecondsLeft,
                                              ch->fightStatusRemainingSeconds);
     } catch (...) {
@@ -175,8 +175,8 @@ engine::Future<void> settingsBotHandOver(BuildContext& gameContext, BuildContext
   BuildContext* sheet = &sheetContext;
   auto services = ShellServicesScope::of(gameContext);
   std::optional<std::string> refusal;
-  if (services->game.handOverToWorld) {
-    auto answer = services->game.handOverToWorld();
+  if (services->game) {
+    auto answer = services->game->handOverToWorld();
     refusal = co_await answer;
   } else {
     refusal = "The game is not ready yet.";

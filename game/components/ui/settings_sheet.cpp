@@ -194,8 +194,8 @@ V SettingsSheetContent::build(BuildContext& c) const {
   auto services = ShellServicesScope::of(c);
   std::vector<V> rows;
   rows.push_back(heading(c, "Language"));
-  rows.push_back(services->languagePicker ? services->languagePicker()
-                                  : nativeNameCaption(c, std::string(GameLocale::instance().language().nativeName)));
+  V picker = services->pages ? services->pages->languagePicker() : nullptr;
+  rows.push_back(picker ? picker : nativeNameCaption(c, std::string(GameLocale::instance().language().nativeName)));
   rows.push_back(heading(c, "Controls"));
   rows.push_back(segmented({{"keyboard", "Keyboard", "keyboard"}, {"mobile", "Mobile", "touch"}},
                            mobile ? "mobile" : "keyboard", [](std::string v) {
@@ -241,17 +241,18 @@ V SettingsSheetContent::build(BuildContext& c) const {
   rows.push_back(linkRow(c, "settings-lightning-options", "Lightning options",
                          "Enhanced lightning and each of its effects, one by one",
                          [sheet] { openLightingOptionsDialog(*sheet); }));
-  rows.push_back(linkRow(c, "settings-loot-filter", "Loot filter", "Control which ground loot is picked up automatically",
-                         [sheet, services] {
-                           if (services->game.openLootFilterDialog) services->game.openLootFilterDialog(*sheet);
+  rows.push_back(linkRow(c, "settings-loot-filter", "Loot filter",
+                         "Control which ground loot is picked up automatically", [sheet, services] {
+                           if (services->game) services->game->openLootFilterDialog(*sheet);
                          }));
-  rows.push_back(settingsSwitch("settings-pvp", "Player vs player",
-                                "When off, you won't attack players (party hunts, no accidental 2 min fight lock). Does "
-                                "not stop killers.",
-                                s.pvpEnabled, [services](bool v) {
-                                  if (services->game.playerSetPvpEnabled) services->game.playerSetPvpEnabled(v);
-                                  else if (v != gameUiSettings().pvpEnabled) gameUiSettings().setPvpEnabled(v);
-                                }));
+  rows.push_back(
+      settingsSwitch("settings-pvp", "Player vs player",
+                     "When off, you won't attack players (party hunts, no accidental 2 min fight lock). Does "
+                     "not stop killers.",
+                     s.pvpEnabled, [services](bool v) {
+                       if (services->game) services->game->setPvpEnabled(v);
+                       else if (v != gameUiSettings().pvpEnabled) gameUiSettings().setPvpEnabled(v);
+                     }));
   if (mobile) {
     rows.push_back(heading(c, "Walk control"));
     rows.push_back(segmented({{"joystick", "Joystick", "gamepad"}, {"arrows", "Arrows", "drag"}},
@@ -264,7 +265,7 @@ V SettingsSheetContent::build(BuildContext& c) const {
     rows.push_back(hotkeySpacingControl(c));
     rows.push_back(actionButton("settings-arrange-hud", "drag", "Arrange touch controls", [sheet, services] {
       popRoute(*sheet);
-      if (services->game.startHudLayoutEditing) services->game.startHudLayoutEditing();
+      if (services->game) services->game->startHudLayoutEditing();
     }));
   }
   rows.push_back(caption(c, !mobile ? "Desktop: WASD or arrow keys + hotkeys 1–0"
@@ -273,7 +274,7 @@ V SettingsSheetContent::build(BuildContext& c) const {
   rows.push_back(divider());
   rows.push_back(heading(c, "Auto-hunt bot"));
   rows.push_back(actionButton("settings-auto-hunt", "sync", "Bot settings", [sheet, services] {
-    if (services->game.openAutoHuntSettingsDialog) services->game.openAutoHuntSettingsDialog(*sheet);
+    if (services->game) services->game->openAutoHuntSettingsDialog(*sheet);
   }));
   rows.push_back(caption(c, "Start and pause it with the play button by the map."));
   rows.push_back(divider());

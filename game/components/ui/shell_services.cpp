@@ -73,26 +73,6 @@ std::shared_ptr<ShellServices> ShellServicesScope::of(BuildContext& c) {
   return scope->services;
 }
 
-V placeholderPage(std::string title, std::string key) {
-  return builder([title, key](BuildContext& c) -> V {
-    auto& theme = ThemeData::of(c);
-    TextStyle heading;
-    heading.fontSize = 28;
-    heading.color = theme.primary;
-    TextStyle note;
-    note.fontSize = 16;
-    note.color = theme.onSurface;
-    return keyed(key, coloredBox(theme.surface, center(maxWidth(560, column({
-                                              text(L10n::render(title), heading),
-                                              sizedBox(NAN, 12),
-                                              text(L10n::render("This screen is not ready yet."), note),
-                                              sizedBox(NAN, 24),
-                                              outlinedButton(L10n::render("Back"), [&c] { popRoute(c); }),
-                                          }, FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
-                                                         MainAxisSize::min, 0})))));
-  });
-}
-
 std::function<engine::Future<void>()>& GameMusic::bootHook() {
   static std::function<engine::Future<void>()> hook;
   return hook;

@@ -2,7 +2,7 @@
 // What the app shell reaches in other parts of the game: the account session,
 // the simulation session, the running world (its local character, banner and
 // leave scope), the world entry pages, the automation dialogs and the music.
-// The ports live in one `ShellServices` record that `main` fills and the app
+// The collaborators live in one `ShellServices` record that `main` fills and the app
 // owns; pages reach it through the scope the app puts above its page stack.
 #include <cstdint>
 #include <functional>
@@ -97,43 +97,47 @@ class GameBannerState {
 };
 GameBannerState& gameBannerState();
 
-struct GamePorts {
+// What the shell's pages ask of the game screen. The in-game screen answers
+// (`GameScreenShell`, ingame/main_game_view.h); before a hero is in play each
+// answer is that of a world not there yet.
+class ShellGame {
+ public:
+  virtual ~ShellGame() = default;
   // The local character's log-out block; none before a world exists.
-  std::function<std::optional<CharacterLogoutState>()> localCharacter = [] { return std::nullopt; };
+  virtual std::optional<CharacterLogoutState> localCharacter() = 0;
   // The running world's wallet refresh, when a world with a simulation
-  // bridge runs; throwing counts as none.
-  std::function<std::function<engine::Future<void>()>()> walletRefresher = [] { return nullptr; };
+  // bridge runs; none (or throwing) when there is none.
+  virtual std::function<engine::Future<void>()> walletRefresher() = 0;
   // The game screen's leave sequence (save, disconnect, leave the screen).
-  std::function<engine::Future<void>(engine::ui::BuildContext&)> leaveGame;
+  virtual engine::Future<void> leaveGame(engine::ui::BuildContext& c) = 0;
   // The player's PvP switch, announced as the in-game screen does.
-  std::function<void(bool)> playerSetPvpEnabled;
+  virtual void setPvpEnabled(bool enabled) = 0;
   // Dialogs of the automation settings and the touch layout editor.
-  std::function<engine::Future<void>(engine::ui::BuildContext&)> openLootFilterDialog;
-  std::function<engine::Future<void>(engine::ui::BuildContext&)> openAutoHuntSettingsDialog;
-  std::function<void()> startHudLayoutEditing;
+  virtual engine::Future<void> openLootFilterDialog(engine::ui::BuildContext& over) = 0;
+  virtual engine::Future<void> openAutoHuntSettingsDialog(engine::ui::BuildContext& over) = 0;
+  virtual void startHudLayoutEditing() = 0;
   // Hands the character to the world's bot; none on success, else why not.
-  std::function<engine::Future<std::optional<std::string>>()> handOverToWorld;
+  virtual engine::Future<std::optional<std::string>> handOverToWorld() = 0;
 };
 
-// ---------------------------------------------------------------- world entry pages
+// ---------------------------------------------------------------- pages of other rooms
 
-// A plain page standing in for a screen that is not there yet.
-engine::ui::V placeholderPage(std::string title, std::string key);
-
-struct WorldEntryPages {
+// The world entry pages and the language controls the shell's pages show;
+// the program's start answers with the real ones (game_composition.cpp).
+class ShellPages {
+ public:
+  virtual ~ShellPages() = default;
   // The character selection for play on this device.
-  std::function<engine::ui::V()> characterSelectSolo = [] {
-    return placeholderPage("Solo & Co-op play", "character-select-placeholder");
-  };
-  std::function<engine::ui::V()> clusterSelection = [] {
-    return placeholderPage("Multiplayer", "cluster-selection-placeholder");
-  };
+  virtual engine::ui::V characterSelectSolo() = 0;
+  virtual engine::ui::V clusterSelection() = 0;
   // The sign-in page; with `popOnSuccess` a successful sign-in closes its
   // route with true, else it replaces itself with the cluster selection.
-  std::function<engine::ui::V(std::shared_ptr<ShellAccountSession>, bool popOnSuccess)> multiplayerAuth =
-      [](std::shared_ptr<ShellAccountSession>, bool) {
-        return placeholderPage("Sign In", "multiplayer-auth-placeholder");
-      };
+  virtual engine::ui::V multiplayerAuth(std::shared_ptr<ShellAccountSession> session, bool popOnSuccess) = 0;
+  // The language controls of the welcome page's corner and of the settings
+  // sheet (none: the corner shows the sound button alone, the sheet a plain
+  // row).
+  virtual engine::ui::V languageButton() = 0;
+  virtual engine::ui::V languagePicker() = 0;
 };
 
 // ---------------------------------------------------------------- the shell's services
@@ -141,23 +145,18 @@ struct WorldEntryPages {
 struct WorldEntryServices;
 
 struct ShellServices {
-  GamePorts game;
-  WorldEntryPages entryPages;
+  // None in a host that shows no game screen.
+  std::shared_ptr<ShellGame> game;
+  std::shared_ptr<ShellPages> pages;
   // The saves, boot progress and game view of the world entry pages (none
   // in hosts that give each page its own).
   WorldEntryServices* worldEntry = nullptr;
-  // The language controls of the welcome page's corner and of the settings
-  // sheet, once they are in (empty: the corner shows the sound button alone,
-  // the sheet a plain row).
-  std::function<engine::ui::V()> languageButton;
-  std::function<engine::ui::V()> languagePicker;
 
-  // Calls a port, or says which one is missing: a page built without a port
-  // it needs fails loudly instead of calling nothing.
-  template <class Port, class... Args>
-  static decltype(auto) call(const Port& port, const char* name, Args&&... args) {
-    if (!port) throw std::logic_error(std::string("The shell's port ") + name + " is not set.");
-    return port(std::forward<Args>(args)...);
+  // The pages, or a clear error: a page built in a host without them fails
+  // loudly instead of showing nothing.
+  ShellPages& requirePages() const {
+    if (!pages) throw std::logic_error("The shell's pages are not set.");
+    return *pages;
   }
 };
 

@@ -8,10 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(GamePorts, (), (
-    localCharacter, walletRefresher, leaveGame, playerSetPvpEnabled, openLootFilterDialog, openAutoHuntSettingsDialog,
-    startHudLayoutEditing, handOverToWorld))
-BOOST_DESCRIBE_STRUCT(WorldEntryPages, (), (characterSelectSolo, clusterSelection, multiplayerAuth))
-BOOST_DESCRIBE_STRUCT(ShellServices, (), (game, entryPages, worldEntry, languageButton, languagePicker))
+BOOST_DESCRIBE_STRUCT(ShellServices, (), (game, pages, worldEntry))
 
 }  // namespace vorthune

@@ -29,9 +29,8 @@ engine::Future<void> WelcomePage::openMultiplayer(BuildContext& context) {
   co_await ready;
   if (!*mounted) co_return;
   auto services = ShellServicesScope::of(*ctx);
-  auto& pages = services->entryPages;
-  V page = session->signedIn() ? ShellServices::call(pages.clusterSelection, "clusterSelection")
-                               : ShellServices::call(pages.multiplayerAuth, "multiplayerAuth", session, false);
+  ShellPages& pages = services->requirePages();
+  V page = session->signedIn() ? pages.clusterSelection() : pages.multiplayerAuth(session, false);
   // Named first: temporaries inside a co_await expression are not safe with this compiler.
   std::function<V(BuildContext&)> build = [page](BuildContext&) { return page; };
   auto closed = pushPage(*ctx, build);
@@ -82,7 +81,7 @@ V WelcomePage::build(BuildContext& c) const {
   solo.textStyle.fontWeight = 700;
   auto services = ShellServicesScope::of(c);
   solo.onPressed = GameSfx::withClick([ctx, services] {
-    V page = ShellServices::call(services->entryPages.characterSelectSolo, "characterSelectSolo");
+    V page = services->requirePages().characterSelectSolo();
     pushPage(*ctx, [page](BuildContext&) { return page; });
   });
 
@@ -105,7 +104,7 @@ V WelcomePage::build(BuildContext& c) const {
                           FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::stretch, MainAxisSize::min, 0}))));
 
   std::vector<V> topRight;
-  if (services->languageButton) topRight.push_back(services->languageButton());
+  if (V language = services->pages ? services->pages->languageButton() : nullptr) topRight.push_back(language);
   if (!topRight.empty()) topRight.push_back(sizedBox(10, NAN));
   topRight.push_back(make<SoundMuteButton>());
 

@@ -2,6 +2,7 @@
 // layered preview's reloads and clock, and putting a look on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 
 #include "components/ui/character/appearance_editor.h"
@@ -126,19 +127,30 @@ TEST(AppearanceStyles, StepsWrapAndOnlyRagdollBodiesHaveThem) {
   EXPECT_FALSE(npc.exists(find::byKey("style-next")));
 }
 
-TEST(AppearanceApply, TheWardrobeGatesEverything) {
+// A wearer whose look is `worn`, whose wardrobe refuses the knight's outfit,
+// and which records the steps of putting a look on.
+struct WearerRecorder : AppearanceWearer {
+  CharacterPieceAppearance worn = CharacterPieceCatalog::appearanceFor("warrior");
+  const ClientRuntime* world = nullptr;
   std::vector<std::string> steps;
-  AppearanceApplyPorts ports;
-  ports.canWear = [](const CharacterPieceAppearance& l) { return l.bodyId == "warrior"; };
-  ports.setLookAndReload = [&](const CharacterPieceAppearance&) { steps.push_back("look"); };
-  ports.notifyUI = [&] { steps.push_back("notify"); };
-  ports.persist = [&](const CharacterPieceAppearance&) { steps.push_back("save"); };
-  EXPECT_FALSE(applyAppearance(ports, CharacterPieceCatalog::appearanceFor("knight_outfit")));
-  EXPECT_TRUE(steps.empty());
-  EXPECT_TRUE(applyAppearance(ports, CharacterPieceCatalog::appearanceFor("warrior")));
-  EXPECT_EQ(steps, (std::vector<std::string>{"look", "notify", "save"}));
-  ports.canWear = nullptr;  // no wardrobe answer is a refusal
-  EXPECT_FALSE(applyAppearance(ports, CharacterPieceCatalog::appearanceFor("warrior")));
+  CharacterPieceAppearance look() const override { return worn; }
+  std::optional<ArmorLayerSet> armor() const override { return std::nullopt; }
+  bool canWear(const CharacterPieceAppearance& l) const override { return l.bodyId != "knight_outfit"; }
+  const ClientRuntime* runtime() const override { return world; }
+  void setLookAndReload(const CharacterPieceAppearance& l) override {
+    worn = l;
+    steps.push_back("look");
+  }
+  void notifyUI() override { steps.push_back("notify"); }
+  void persist(const CharacterPieceAppearance&) override { steps.push_back("save"); }
+};
+
+TEST(AppearanceApply, TheWardrobeGatesEverything) {
+  WearerRecorder wearer;
+  EXPECT_FALSE(applyAppearance(wearer, CharacterPieceCatalog::appearanceFor("knight_outfit")));
+  EXPECT_TRUE(wearer.steps.empty());
+  EXPECT_TRUE(applyAppearance(wearer, CharacterPieceCatalog::appearanceFor("warrior")));
+  EXPECT_EQ(wearer.steps, (std::vector<std::string>{"look", "notify", "save"}));
 }
 
 TEST(AppearancePreview, ReloadsOnlyForNewLooksAndKeepsItsClock) {
@@ -172,22 +184,18 @@ TEST(AppearancePreview, ReloadsOnlyForNewLooksAndKeepsItsClock) {
 // goes to the world as one set-appearance intent for "local", is taken on
 // and saved, and the tab then shows it; a refused one sends and saves nothing.
 TEST(CharacterAppearanceTabs, PutOnWhatTheWardrobeAllows) {
-  CharacterPieceAppearance worn = CharacterPieceCatalog::appearanceFor("warrior");
   std::vector<SetAppearanceIntent> sent;
-  int64_t saves = 0;
   ClientRuntime runtime([] { return true; },
                         [&sent](const SimIntentPtr& i) {
                           if (auto a = intentAs<SetAppearanceIntent>(i)) sent.push_back(*a);
                         },
                         nullptr, nullptr, [] { return true; });
-  CharacterAppearanceTabPorts ports;
-  ports.look = [&worn] { return worn; };
-  ports.apply.canWear = [](const CharacterPieceAppearance& l) { return l.bodyId != "knight_outfit"; };
-  ports.apply.runtime = &runtime;
-  ports.apply.setLookAndReload = [&worn](const CharacterPieceAppearance& l) { worn = l; };
-  ports.apply.persist = [&saves](const CharacterPieceAppearance&) { ++saves; };
+  auto wearer = std::make_shared<WearerRecorder>();
+  wearer->world = &runtime;
+  const CharacterPieceAppearance& worn = wearer->worn;
+  auto saves = [&wearer] { return std::count(wearer->steps.begin(), wearer->steps.end(), "save"); };
   Tester t;
-  t.mount(inNavigator([&] { return ui::make<CharacterAppearanceTab>(ports); }));
+  t.mount(inNavigator([&] { return ui::make<CharacterAppearanceTab>(wearer); }));
   ASSERT_TRUE(t.exists(find::byKey("appearance-editor")));
   auto& tab = t.stateOf<CharacterAppearanceTabState>(find::byType<CharacterAppearanceTab>());
 
@@ -199,14 +207,14 @@ TEST(CharacterAppearanceTabs, PutOnWhatTheWardrobeAllows) {
   EXPECT_EQ(sent[0].actorId, "local");
   EXPECT_EQ(sent[0].hairColor, 0xC02020);
   EXPECT_EQ(worn.hairColor, 0xC02020);
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(saves(), 1);
   // The rebuilt editor shows the colour now worn.
   EXPECT_TRUE(t.exists(find::textContaining(appearanceColorText(0xC02020))));
 
   tab._apply(CharacterPieceCatalog::appearanceFor("knight_outfit"));
   t.pump();
   EXPECT_EQ(sent.size(), 1u);
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(saves(), 1);
   EXPECT_EQ(worn.hairColor, 0xC02020);
   EXPECT_EQ(tab.refused(), 1);
 }

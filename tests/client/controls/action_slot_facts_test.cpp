@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/controls/bar_world_recorder.h"
+#include "client/controls/slot_facts_recorder.h"
 #include "components/ui/action_bar/action_bar_view_model.h"
 #include "components/ui/controls/controls_views.h"
 #include "imports/item_balance.h"
@@ -47,8 +48,8 @@ struct SlotWorld {
     p.equipment = [this] { return equipment; };
     return p;
   }
-  ActionBarViewPort view() {
-    ActionBarViewPort v;
+  SlotFactsRecorder view() {
+    SlotAnswers v;
     v.itemName = [](int64_t id) {
       return id == kSlotSword ? std::string("Short Sword") : id == kSlotPotion ? std::string("Health Potion")
                                                                               : std::string();
@@ -57,7 +58,7 @@ struct SlotWorld {
       return id == kSlotPotion ? std::string("healing") : id == kSlotRune ? std::string("rune") : std::string("weapon");
     };
     v.arenaBlocksPotions = [this] { return arenaBlocks; };
-    return v;
+    return SlotFactsRecorder(std::move(v));
   }
 };
 

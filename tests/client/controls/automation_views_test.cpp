@@ -13,17 +13,26 @@ namespace ui = engine::ui;
 
 namespace {
 
-// A dialog port whose settings live in `stored`.
-AutoHuntDialogPort storingPort(std::optional<AutoHuntSettings>& stored) {
-  AutoHuntDialogPort dp;
-  dp.ensureLoaded = [] { return engine::Future<void>::value(); };
-  dp.settings = [&stored] { return stored; };
-  dp.saveSettings = [&stored](const AutoHuntSettings& s) {
+// The dialog's world as plain fields: the settings live in `stored`, each
+// save is counted, the spells are the given ones (none known by name, none
+// a self-heal).
+struct DialogWorldRecorder : AutoHuntDialogWorld {
+  std::optional<AutoHuntSettings> stored;
+  bool exp = false;
+  int saves = 0;
+  std::vector<int64_t> spells;
+  std::optional<AutoHuntSettings> settings() override { return stored; }
+  bool showExpPerHour() override { return exp; }
+  void setShowExpPerHour(bool on) override { exp = on; }
+  engine::Future<void> saveSettings(const AutoHuntSettings& s) override {
+    ++saves;
     stored = s;
     return engine::Future<void>::value();
-  };
-  return dp;
-}
+  }
+  std::vector<int64_t> visibleSpells() override { return spells; }
+  std::string spellName(int64_t) override { return {}; }
+  bool isSelfHeal(int64_t) override { return false; }
+};
 
 }  // namespace
 
@@ -32,8 +41,8 @@ TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
   Tester t({1280, 900});
   bool running = false, prompted = false;
   int starts = 0;
-  std::optional<AutoHuntSettings> stored;
-  AutoHuntDialogPort dp = storingPort(stored);
+  auto dialog = std::make_shared<DialogWorldRecorder>();
+  std::optional<AutoHuntSettings>& stored = dialog->stored;
   ui::BuildContext* ctx = nullptr;
   AutoHuntTogglePort tp;
   tp.running = [&] { return running; };
@@ -51,7 +60,7 @@ TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
     prompted = true;
     return engine::Future<bool>::value(first);
   };
-  tp.openSettings = [&] { return openAutoHuntSettingsDialog(*ctx, dp); };
+  tp.openSettings = [&] { return openAutoHuntSettingsDialog(*ctx, dialog); };
   t.mount(ui::make<ui::Navigator>([&](ui::BuildContext& c) {
     ctx = &c;
     return ui::center(autoHuntToggle(&controller, tp));
@@ -85,20 +94,8 @@ TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
 // stored the moment it flipped and stays.
 TEST(AutomationToggle, ClosingDiscardsTheDraftButKeepsExpPerHour) {
   Tester t({1280, 900});
-  AutoHuntSettings stored;
-  stored.targetRangeTiles = 4;
-  bool exp = false;
-  int saves = 0;
-  AutoHuntDialogPort dp;
-  dp.ensureLoaded = [] { return engine::Future<void>::value(); };
-  dp.settings = [&] { return std::optional(stored); };
-  dp.showExpPerHour = [&] { return exp; };
-  dp.setShowExpPerHour = [&](bool v) { exp = v; };
-  dp.saveSettings = [&](const AutoHuntSettings& s) {
-    ++saves;
-    stored = s;
-    return engine::Future<void>::value();
-  };
+  auto dialog = std::make_shared<DialogWorldRecorder>();
+  dialog->stored.emplace().targetRangeTiles = 4;
   ui::BuildContext* ctx = nullptr;
   t.mount(ui::make<ui::Navigator>([&](ui::BuildContext& c) {
     ctx = &c;
@@ -106,7 +103,7 @@ TEST(AutomationToggle, ClosingDiscardsTheDraftButKeepsExpPerHour) {
   }));
   t.pump();
   std::optional<std::optional<AutoHuntSettings>> result;
-  auto opened = openAutoHuntSettingsDialog(*ctx, dp);
+  auto opened = openAutoHuntSettingsDialog(*ctx, dialog);
   opened.onComplete([&] { result = opened.get(); });
   t.pumpAndSettle();
   ASSERT_TRUE(t.exists(find::text("4 tiles")));
@@ -121,17 +118,17 @@ TEST(AutomationToggle, ClosingDiscardsTheDraftButKeepsExpPerHour) {
   const auto expRow = t.rectOf(find::byKey("auto-hunt-show-exp-per-hour"));
   t.tapAt({expRow.right - 12, (expRow.top + expRow.bottom) / 2});
   t.pump();
-  EXPECT_TRUE(exp);
+  EXPECT_TRUE(dialog->exp);
   t.tap(find::byKey("auto-hunt-close"));
   t.pumpAndSettle();
   EXPECT_FALSE(t.exists(find::byKey("auto-hunt-save")));
   ASSERT_TRUE(result);
   EXPECT_FALSE(*result);
-  EXPECT_EQ(saves, 0);
-  EXPECT_EQ(stored.targetRangeTiles, 4);
-  EXPECT_TRUE(exp);
+  EXPECT_EQ(dialog->saves, 0);
+  EXPECT_EQ(dialog->stored->targetRangeTiles, 4);
+  EXPECT_TRUE(dialog->exp);
   // The next opening starts again from what is stored.
-  openAutoHuntSettingsDialog(*ctx, dp);
+  openAutoHuntSettingsDialog(*ctx, dialog);
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("4 tiles")));
   EXPECT_FALSE(t.exists(find::text("1 tiles")));
@@ -142,10 +139,9 @@ TEST(AutomationToggle, ClosingDiscardsTheDraftButKeepsExpPerHour) {
 // once (they were freed twice, which tore the heap of the running game).
 TEST(AutomationToggle, ADialogOfferingSpellsClosesAndSavesCleanly) {
   Tester t({1280, 900});
-  std::optional<AutoHuntSettings> stored;
-  AutoHuntDialogPort dp = storingPort(stored);
+  auto dialog = std::make_shared<DialogWorldRecorder>();
   // Heal Friend fills the healing, party-healing and keep-active lists.
-  dp.visibleSpells = [] { return std::vector<int64_t>{9035, 9001}; };
+  dialog->spells = {9035, 9001};
   ui::BuildContext* ctx = nullptr;
   t.mount(ui::make<ui::Navigator>([&](ui::BuildContext& c) {
     ctx = &c;
@@ -155,7 +151,7 @@ TEST(AutomationToggle, ADialogOfferingSpellsClosesAndSavesCleanly) {
   for (const char* button : {"auto-hunt-close", "auto-hunt-save"}) {
     SCOPED_TRACE(button);
     std::optional<std::optional<AutoHuntSettings>> result;
-    auto opened = openAutoHuntSettingsDialog(*ctx, dp);
+    auto opened = openAutoHuntSettingsDialog(*ctx, dialog);
     opened.onComplete([&] { result = opened.get(); });
     t.pumpAndSettle();
     t.scrollAt(t.centerOf(find::byKey("auto-hunt-range")), 5000);
@@ -166,5 +162,5 @@ TEST(AutomationToggle, ADialogOfferingSpellsClosesAndSavesCleanly) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->has_value(), std::string(button) == "auto-hunt-save");
   }
-  EXPECT_TRUE(stored);
+  EXPECT_TRUE(dialog->stored);
 }

@@ -158,8 +158,8 @@ TEST(AutoHuntToggle, ThePromptAndSavedSettingsArePerCharacterAndOutliveAGame) {
   engine::VirtualExecutor ex;
   char pattern[] = "/tmp/vorthune-hunt-record-XXXXXX";
   const std::filesystem::path dir(mkdtemp(pattern));
-  std::string playing = "save-a";
-  auto characterId = [&] { return playing; };
+  std::optional<std::string> playing = "save-a";
+  const std::optional<std::string>* characterId = &playing;
   AutoHuntSettings chosen;
   chosen.targetRangeTiles = 3;
   chosen.hpPotionPercent = 70;

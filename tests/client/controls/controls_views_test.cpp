@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/controls/bar_world_recorder.h"
+#include "client/controls/slot_facts_recorder.h"
 #include "components/ui/controls/controls_views.h"
 #include "imports/item_balance.h"
 #include "platform/testing/tester.h"
@@ -40,6 +41,11 @@ engine::gfx::Image controlsIcon(int64_t id) {
       p[3] = 255;
     }
   return engine::gfx::Image::fromRgba(px, 16, 16);
+}
+
+// The answers behind a port the fixture made, for a test to change.
+SlotAnswers& answersOf(const ControlsPort& c) {
+  return std::const_pointer_cast<SlotFactsRecorder>(std::dynamic_pointer_cast<const SlotFactsRecorder>(c.facts))->a;
 }
 
 // A bar with spells cooling, a bag and the facts the views read.
@@ -80,15 +86,17 @@ struct ControlsWorld {
   ControlsPort controls() {
     ControlsPort c;
     c.bar = &bar;
-    c.facts.spellName = [](int64_t id) { return "Spell " + std::to_string(id); };
-    c.facts.spellDescription = [](int64_t) { return std::string("Does something useful."); };
-    c.facts.spellKnown = [](int64_t) { return true; };
-    c.facts.cooldownRemaining = [this](int64_t id) { return cooling.count(id) ? 1.5 : 0.0; };
-    c.facts.cooldownTotal = [](int64_t) { return 6.0; };
-    c.facts.manaCost = [](int64_t id) { return double(id % 100) * 5; };
-    c.facts.mana = [] { return 20.0; };
-    c.facts.itemKind = [](int64_t id) { return id == 990288 ? std::string("healing") : std::string("weapon"); };
-    c.facts.itemName = [](int64_t id) { return id == 990288 ? std::string("Health Potion") : std::string(); };
+    SlotAnswers f;
+    f.spellName = [](int64_t id) { return "Spell " + std::to_string(id); };
+    f.spellDescription = [](int64_t) { return std::string("Does something useful."); };
+    f.spellKnown = [](int64_t) { return true; };
+    f.cooldownRemaining = [this](int64_t id) { return cooling.count(id) ? 1.5 : 0.0; };
+    f.cooldownTotal = [](int64_t) { return 6.0; };
+    f.manaCost = [](int64_t id) { return double(id % 100) * 5; };
+    f.mana = [] { return 20.0; };
+    f.itemKind = [](int64_t id) { return id == 990288 ? std::string("healing") : std::string("weapon"); };
+    f.itemName = [](int64_t id) { return id == 990288 ? std::string("Health Potion") : std::string(); };
+    c.facts = slotFacts(std::move(f));
     c.iconImage = [](int64_t id) -> std::optional<engine::gfx::Image> { return controlsIcon(id); };
     c.iconSourcePixels = [](int64_t) { return int64_t(16); };
     c.hudScalePercent = [] { return 100.0; };
@@ -170,7 +178,7 @@ TEST(ControlsViews, SlotsFollowTheBarsNotifications) {
   ControlsWorld w;
   double remaining = 4.5;
   auto c = w.controls();
-  c.facts.cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
+  answersOf(c).cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
   Tester t({1280, 720});
   t.mount(w.host(ui::stack({ui::positioned({NAN, NAN, 0, 0, NAN, NAN}, ui::sizedBox(1280, 200, actionBar(c))),
                             ui::positioned({20, 20, NAN, NAN, NAN, NAN}, actionBarGrid(c, 4, 48))},
@@ -201,9 +209,9 @@ TEST(ControlsViews, AChangedSlotRedrawsItsAreaAsAWholePaintWould) {
   bool swapped = false;
   std::map<int64_t, engine::gfx::Image> icons;  // decoded once, as the game's are
   auto c = w.controls();
-  c.facts.cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
-  c.facts.potionCooldownRemaining = [&] { return potion; };
-  c.facts.potionCooldownProgress = [&] { return potion / 2; };
+  answersOf(c).cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
+  answersOf(c).potionCooldownRemaining = [&] { return potion; };
+  answersOf(c).potionCooldownProgress = [&] { return potion / 2; };
   c.iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
     const int64_t shown = swapped && id == 9006 ? 9050 : id;
     if (!icons.count(shown)) icons[shown] = controlsIcon(shown);
@@ -301,7 +309,7 @@ TEST(ControlsViews, PreparedSlotIconsDrawTheFramesTheDecodedPicturesDraw) {
       std::map<int64_t, engine::gfx::Image> icons;  // decoded once, as the game's are
       auto c = w.controls();
       c.hudScalePercent = [&] { return k.hudPercent; };
-      c.facts.cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
+      answersOf(c).cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
       c.iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
         if (!icons.count(id)) icons[id] = translucentIcon(id, int(ActionBarState::isSpellId(id) ? k.spellSide : k.itemSide));
         return icons[id];

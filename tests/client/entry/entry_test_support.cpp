@@ -113,7 +113,7 @@ bool buttonEnabled(const engine::testing::Tester& t, const std::string& key) {
 
 void EntryHost::mountWelcome() {
   auto* s = &services;
-  shell->entryPages.characterSelectSolo = [s] {
+  shelltest::testPages(*shell).solo = [s] {
     return V(make<vorthune::CharacterSelectPage>(vorthune::CharacterSelectMode::solo, s));
   };
   t.mount(shelltest::hostPage(

@@ -62,7 +62,7 @@ struct EntryHost {
   vorthune::WorldEntryBoot boot;
   vorthune::WorldEntryServices services;
   // The shell's record the welcome page reaches, as the app would own it.
-  std::shared_ptr<vorthune::ShellServices> shell = std::make_shared<vorthune::ShellServices>();
+  std::shared_ptr<vorthune::ShellServices> shell = shelltest::pageShell();
   std::vector<OpenedWorld> opened;
   std::optional<std::exception_ptr> catalogFailure;
 

@@ -550,8 +550,8 @@ TEST(GameScreen, SettingsExitSavesDisconnectsAndLeavesOnce) {
   ScreenHost h({1280, 720});
   h.enterWorld();
   auto& game = h.t.find(find::byKey("game-top-bar"));
-  auto first = h.shell->game.leaveGame(game);
-  auto second = h.shell->game.leaveGame(game);
+  auto first = h.shell->game->leaveGame(game);
+  auto second = h.shell->game->leaveGame(game);
   h.t.pumpAndSettle();
   EXPECT_EQ(h.saves, 1);
   EXPECT_EQ(static_cast<ingametest::CountingSimSession&>(simSession()).disconnects, 1);

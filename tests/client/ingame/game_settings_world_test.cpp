@@ -293,7 +293,7 @@ TEST(GameControlsWorld, TheHeroShowsTheSignedInAccountsCoins) {
   ASSERT_TRUE(pumpUntil([&] { return in.isReady(); }));
   in.get();
   // The wallet refresh the shell binds to a change of the sign-in.
-  refreshInGameAccountWallet(shellServices(t.find(find::byKey("entry-page"))).game);
+  refreshInGameAccountWallet(shellServices(t.find(find::byKey("entry-page"))).game.get());
   EXPECT_TRUE(pumpUntil([&] { return solo->hero()->vyreCoins == 250; }))
       << "the hero shows " << solo->hero()->vyreCoins << " coins";
   t.mount(engine::ui::sizedBox(1, 1));  // the world goes before the account client

@@ -24,13 +24,13 @@ engine::KeyEvent keyDown(uint32_t keyval, engine::KeyPhase phase = engine::KeyPh
   return e;
 }
 
-struct KeyFixture : ::testing::Test {
+struct KeyFixture : ::testing::Test, GameKeySettings {
   // The node outlives the tester, whose tree holds it to the end.
   engine::ui::FocusNode game{"game"};
   Tester t;
   std::unique_ptr<TopOverlayStateManager> m;
   inventory_ui::InventorySelection selection;
-  bool settingsOpen = false;
+  bool sheetOpen = false;
   std::vector<std::string> settingsCalls;
   GameKeyContext c;
 
@@ -46,15 +46,17 @@ struct KeyFixture : ::testing::Test {
     c.manager = m.get();
     c.selection = &selection;
     c.focus = &t.root().focus();
-    c.settingsOpen = [this] { return settingsOpen; };
-    c.openSettings = [this] {
-      settingsCalls.push_back("open");
-      settingsOpen = true;
-    };
-    c.dismissSettings = [this] {
-      settingsCalls.push_back("close");
-      settingsOpen = false;
-    };
+    c.settings = this;
+  }
+  // The sheet's calls, recorded.
+  bool settingsOpen() const override { return sheetOpen; }
+  void openSettings() override {
+    settingsCalls.push_back("open");
+    sheetOpen = true;
+  }
+  void dismissSettings() override {
+    settingsCalls.push_back("close");
+    sheetOpen = false;
   }
   ~KeyFixture() override {
     m->dispose();

@@ -48,7 +48,7 @@ struct PageInLanguage {
     EXPECT_TRUE(chosen.isReady() && !chosen.hasError()) << code;
     EXPECT_EQ(locale->language().code, code);
     GameLocale* l = locale.get();
-    shell->languageButton = [l] { return engine::ui::make<LanguageButton>(l); };
+    shelltest::testPages(*shell).language = [l] { return engine::ui::make<LanguageButton>(l); };
     t.mount(l10nScope(l, shelltest::hostPage(
                              [] {
                                return engine::ui::make<WelcomePage>(

@@ -115,7 +115,7 @@ std::set<std::string> textsTheScreensShow() {
     services.debugPrint = [](const std::string&) {};
     GameLocale locale(services);
     auto shell = shelltest::gameShell();
-    shell->languageButton = [&locale] { return engine::ui::make<LanguageButton>(&locale); };
+    shelltest::testPages(*shell).language = [&locale] { return engine::ui::make<LanguageButton>(&locale); };
     t.mount(shelltest::hostPage(
         [] {
           return engine::ui::keyed("game-screen", engine::ui::make<WelcomePage>(launchExternalUrl, [] {

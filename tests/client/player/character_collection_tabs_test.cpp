@@ -15,6 +15,8 @@
 #include "components/ui/character/character_skins_tab.h"
 #include "components/ui/character/character_story_tab.h"
 #include "components/ui/character/skill_points_glow.h"
+#include "client/player/story_tab_recorder.h"
+#include "audio/game_sfx.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/forge/forge_texts.h"
 #include "sim/quests/lore_catalog.h"
@@ -134,32 +136,30 @@ ForgeSkinLineView line(const char* key, int64_t group, std::vector<int64_t> arts
   return l;
 }
 
-struct SkinsHost {
-  std::vector<ForgeSkinLineView> lines;
+struct SkinsHost : SkinsTabHero {
+  std::vector<ForgeSkinLineView> shown;
   std::set<int64_t> keys;
-  CharacterSkinsTabPorts ports() {
-    CharacterSkinsTabPorts p;
-    p.lines = [this] { return lines; };
-    p.unlockedKeys = [this] { return keys; };
-    p.chance = [](ForgeSkinRarity r) { return r == ForgeSkinRarity::uncommon ? 0.124 : 0.02; };
-    return p;
-  }
+  std::vector<ForgeSkinLineView> lines() const override { return shown; }
+  std::set<int64_t> unlockedKeys() const override { return keys; }
+  double chance(ForgeSkinRarity r) const override { return r == ForgeSkinRarity::uncommon ? 0.124 : 0.02; }
+  // The host itself, lent to the tab it outlives.
+  std::shared_ptr<const SkinsTabHero> hero() const { return {std::shared_ptr<const SkinsTabHero>(), this}; }
 };
 
 TEST(CharacterSkinsTab, NoLinesShowNothing) {
   SkinsHost h;
   Tester t;
-  t.mount(inNavigator([&] { return ui::make<CharacterSkinsTab>(h.ports()); }));
+  t.mount(inNavigator([&] { return ui::make<CharacterSkinsTab>(h.hero()); }));
   EXPECT_TRUE(t.exists(find::byKey("character-skins-empty")));
   EXPECT_FALSE(t.exists(find::byKey("character-skins-count")));
 }
 
 TEST(CharacterSkinsTab, CountsRowsUnlockOrderAndTheDetail) {
   SkinsHost h;
-  h.lines = {line("sword:3", 3, {100, 101, 102, 103}, "Sword"), line("sword:5", 5, {200, 201}, "Sword"),
+  h.shown = {line("sword:3", 3, {100, 101, 102, 103}, "Sword"), line("sword:5", 5, {200, 201}, "Sword"),
              line("light:1", 1, {300, 301, 302}, "Light Armor")};
   Tester t;
-  t.mount(inNavigator([&] { return ui::make<CharacterSkinsTab>(h.ports()); }));
+  t.mount(inNavigator([&] { return ui::make<CharacterSkinsTab>(h.hero()); }));
   EXPECT_EQ(t.textOf(find::byKey("character-skins-count")), "SKINS UNLOCKED  0 / 6");
   EXPECT_TRUE(t.exists(find::byKey("character-skins-row-sword:3")));
   EXPECT_TRUE(t.exists(find::byKey("character-skins-row-sword:5")));
@@ -349,9 +349,7 @@ TEST(CharacterStoryTab, AnInvestigationListsWhereItsUnreadLoreLies) {
 
 TEST(CharacterStoryTab, AnEmptyStoryAsksForATap) {
   Tester t;
-  CharacterStoryTabPorts p;
-  p.graph = [] { return StoryGraph{}; };
-  t.mount(ui::make<CharacterStoryTab>(p));
+  t.mount(ui::make<CharacterStoryTab>(storyOf(StoryGraph{})));
   EXPECT_TRUE(t.exists(find::byKey("story-intro")));
   EXPECT_TRUE(t.exists(find::text("Tap a quest to read about it.")));
   EXPECT_FALSE(t.exists(find::byKey("story-gate-label")));
@@ -363,15 +361,9 @@ TEST(CharacterStoryTab, TheCurrentQuestIsShownAndATapMovesTheCard) {
   g.landPaths[0].nodes[2].status = StoryNodeStatus::active;
   g.landPaths[0].nodes[2].title = "The Third";
   g.landPaths[0].nodes[2].objective = QuestObjective::investigate;
-  int sounds = 0;
-  CharacterStoryTabPorts p;
-  p.graph = [&g] { return g; };
-  p.tabSound = [&sounds] { ++sounds; };
-  p.whereLines = [](const StoryNode& n) {
-    return n.id == "m2" ? std::vector<std::string>{"Old map: the cellar", "A letter: the shrine"} : std::vector<std::string>{};
-  };
   Tester t;
-  t.mount(ui::make<CharacterStoryTab>(p));
+  t.mount(ui::make<CharacterStoryTab>(storyOf(g, {{"m2", {"Old map: the cellar", "A letter: the shrine"}}})));
+  const int64_t soundsBefore = GameSfx::uiSoundCount();
   EXPECT_EQ(t.textOf(find::byKey("story-node-title")), "The Third");
   EXPECT_EQ(t.rectOf(find::byKey("story-node-card")).height(), 140);
   EXPECT_EQ(t.findAll(find::byKey("story-node-where")).size(), 2u);
@@ -380,7 +372,7 @@ TEST(CharacterStoryTab, TheCurrentQuestIsShownAndATapMovesTheCard) {
   EXPECT_TRUE(t.exists(find::text("Home  2/7")));
 
   t.tap(find::byKey("story-node-m4"));
-  EXPECT_EQ(sounds, 1);
+  EXPECT_EQ(GameSfx::uiSoundCount() - soundsBefore, 1);  // the tab sound
   EXPECT_EQ(t.textOf(find::byKey("story-node-title")), "Undiscovered quest");
   EXPECT_EQ(t.textOf(find::byKey("story-node-status")), "Undiscovered");
   EXPECT_EQ(t.rectOf(find::byKey("story-node-card")).height(), 112);

@@ -6,6 +6,8 @@
 
 #include "components/ui/character/character_story_tab.h"
 #include "components/ui/character/story_graph_canvas.h"
+#include "audio/game_sfx.h"
+#include "client/player/story_tab_recorder.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/testing/tester.h"
@@ -186,10 +188,8 @@ TEST(StoryGraphView, NarrowPanelsLabelOnlyCrossingsAndTheCentralPath) {
     x.node = quest("x", StoryGraph::kCrossingKey, 0);
     x.before = {{"mainland", 1}, {"niflheim", 1}, {"kemet", 1}};
     g.crossings.push_back(x);
-    CharacterStoryTabPorts p;
-    p.graph = [g] { return g; };
     Tester t({c.width, 700});
-    t.mount(ui::make<CharacterStoryTab>(p));
+    t.mount(ui::make<CharacterStoryTab>(storyOf(g)));
     EXPECT_EQ(t.exists(find::byKey("story-label-mainland0")), c.landLabels) << c.width;
     EXPECT_TRUE(t.exists(find::byKey("story-label-x"))) << c.width;
     EXPECT_TRUE(t.exists(find::byKey("story-label-v0"))) << c.width;
@@ -203,12 +203,9 @@ TEST(StoryGraphView, NarrowPanelsLabelOnlyCrossingsAndTheCentralPath) {
 TEST(StoryGraphView, ATapMovesTheRingAndTheCardWithoutScrolling) {
   StoryGraph g = threeLands({6, 6, 6}, 2);
   g.landPaths[0].nodes[5].status = StoryNodeStatus::active;
-  int sounds = 0;
-  CharacterStoryTabPorts p;
-  p.graph = [g] { return g; };
-  p.tabSound = [&sounds] { ++sounds; };
   Tester t({526, 420});
-  t.mount(ui::make<CharacterStoryTab>(p));
+  t.mount(ui::make<CharacterStoryTab>(storyOf(g)));
+  const int64_t soundsBefore = GameSfx::uiSoundCount();
   t.pump();
   t.pump();
   // The current quest (mainland5, low in the graph) was scrolled into view.
@@ -217,7 +214,7 @@ TEST(StoryGraphView, ATapMovesTheRingAndTheCardWithoutScrolling) {
   EXPECT_EQ(t.textOf(find::byKey("story-node-title")), "Quest mainland5");
   t.tap(find::byKey("story-node-mainland4"));
   t.pump();
-  EXPECT_EQ(sounds, 1);
+  EXPECT_EQ(GameSfx::uiSoundCount() - soundsBefore, 1);  // the tab sound
   EXPECT_EQ(t.textOf(find::byKey("story-node-title")), "Quest mainland4");
   EXPECT_EQ(t.rectOf(find::byKey("story-node-mainland5")).top, before) << "a tap does not scroll";
 }

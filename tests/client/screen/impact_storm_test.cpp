@@ -9,19 +9,13 @@
 namespace vorthune {
 namespace {
 
-// A live post-process for the feedback to reach, and the switch the world
-// would give; both put back afterwards.
+// A live post-process for the feedback to reach, over a scene whose impact
+// option the test sets; no longer live afterwards.
 struct LiveFx {
-  std::shared_ptr<ScreenFx> fx = std::make_shared<ScreenFx>(std::make_shared<ScreenSceneRecorder>());
-  bool on = true;
-  LiveFx() {
-    ScreenFx::setLive(fx);
-    ImpactFeedback::enabled() = [this] { return on; };
-  }
-  ~LiveFx() {
-    ScreenFx::setLive(nullptr);
-    ImpactFeedback::enabled() = [] { return true; };
-  }
+  std::shared_ptr<ScreenSceneRecorder> scene = std::make_shared<ScreenSceneRecorder>();
+  std::shared_ptr<ScreenFx> fx = std::make_shared<ScreenFx>(scene);
+  LiveFx() { ScreenFx::setLive(fx); }
+  ~LiveFx() { ScreenFx::setLive(nullptr); }
 };
 
 TEST(ImpactFeedbackHits, PlayerHitsScaleFromTwelveToFortyTwoPercent) {
@@ -72,7 +66,7 @@ TEST(ImpactFeedbackHits, OnlyTheLocalPlayersCritsAndSlamsAreFeltAndOnlyWhenWante
   }
   {
     LiveFx live;
-    live.on = false;  // the impact option off, or enhanced lighting off
+    live.scene->impact = false;  // the impact option off, or enhanced lighting off
     ImpactFeedback::playerHit(900, 1000);
     ImpactFeedback::monsterHit(true, true);
     ImpactFeedback::groundSlam();

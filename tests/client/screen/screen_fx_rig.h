@@ -139,6 +139,7 @@ class PartsScreenFx : public ScreenFx {
     bool gradeShown() const override { return _in.gradeShown(); }
     double nearDeath() const override { return _in.nearDeath(); }
     bool weatherFalls() const override { return _drops > 0; }
+    bool impactFelt() const override { return true; }
 
    private:
     const Inputs& _in;

@@ -16,6 +16,7 @@ class ScreenSceneRecorder : public ScreenFxScene {
   bool grade = true;
   double lowHealth = 0;
   bool weather = false;
+  bool impact = true;
 
   bool enhancedLighting() const override { return active; }
   int watchdogLevel() const override { return quality; }
@@ -24,6 +25,7 @@ class ScreenSceneRecorder : public ScreenFxScene {
   bool gradeShown() const override { return grade; }
   double nearDeath() const override { return lowHealth; }
   bool weatherFalls() const override { return weather; }
+  bool impactFelt() const override { return impact; }
 };
 
 // The scene of a test's fields, which outlive the post-process it is given to.

@@ -333,13 +333,20 @@ TEST_F(SettingsTest, ViewZoomPvpLightingAndDerivedValues) {
   EXPECT_EQ(s->viewZoomPercent, 35);
   EXPECT_EQ(s->effectiveViewZoomPercent(true), 60);
 
-  int disabled = 0;
-  int walkCleared = 0;
-  GameUiSettings::hooks().pvpDisabled = [&] { ++disabled; };
-  GameUiSettings::hooks().clearWalkInput = [&] {
-    ++walkCleared;
-    throw std::logic_error("EquipmentStateManager.character used before world init");
-  };
+  // A world whose character is not there yet: clearing its walk throws.
+  struct WorldRecorder : GameUiSettingsWorld {
+    int disabled = 0, walkCleared = 0;
+    std::vector<LootFilterConfig> seen;
+    void pvpDisabled() override { ++disabled; }
+    void clearWalkInput() override {
+      ++walkCleared;
+      throw std::logic_error("EquipmentStateManager.character used before world init");
+    }
+    void lootFilterChanged(const LootFilterConfig& c) override { seen.push_back(c); }
+  } world;
+  GameUiSettings::hooks().world = &world;
+  const int& disabled = world.disabled;
+  const int& walkCleared = world.walkCleared;
   s->setPvpEnabled(true);
   s->setPvpEnabled(false);
   EXPECT_EQ(disabled, 1);
@@ -374,8 +381,7 @@ TEST_F(SettingsTest, ViewZoomPvpLightingAndDerivedValues) {
   EXPECT_DOUBLE_EQ(s->mobileHotkeyClusterSize(), (3 * 20 + 242) * 1.2);
   EXPECT_DOUBLE_EQ(s->mobileHotkeyArcRadius(), (3 * 20 + 100) * 1.2);
 
-  std::vector<LootFilterConfig> seen;
-  s->onLootFilterChanged = [&](const LootFilterConfig& c) { seen.push_back(c); };
+  const std::vector<LootFilterConfig>& seen = world.seen;
   s->setLootFilter(LootFilterConfig::sanitize(12, 9, true, true, true, {}, false, false));
   s->setLootFilter(LootFilterConfig::sanitize(10, 7, true, true, true, {"mud"}, false, false));  // equal once clean
   ASSERT_EQ(seen.size(), 1u);

@@ -24,11 +24,11 @@ struct SheetHost {
   std::shared_ptr<shelltest::FakeAccountSession> session = std::make_shared<shelltest::FakeAccountSession>();
   int leaves = 0;
   std::shared_ptr<ShellServices> shell = shelltest::gameShell();
-  GamePorts& ports = shell->game;
+  shelltest::TestGameShell& ports = shelltest::testGame(*shell);
   explicit SheetHost(bool online = false, engine::ui::Size screen = {1280, 2600}) : t(screen) {
     setAccountSession(session);
     if (online) serverPlaySession() = "chr-1";
-    ports.leaveGame = [this](engine::ui::BuildContext&) {
+    ports.leave = [this](engine::ui::BuildContext&) {
       ++leaves;
       return engine::Future<void>::value();
     };
@@ -182,6 +182,27 @@ TEST(SettingsSheet, StepControlsStopAtTheirEnds) {
   EXPECT_TRUE(h.t.exists(find::text("80%")));
 }
 
+// Each volume slider sets its own volume: a tap at the music slider's right
+// end and at the sound slider's left end, the other volume left as it was.
+TEST(SettingsSheet, EachVolumeSliderSetsItsOwnVolume) {
+  SheetHost h;
+  gameUiSettings().setMusicVolumePercent(50, false);
+  gameUiSettings().setSfxVolumePercent(50, false);
+  h.open();
+  h.reveal("music_volume_slider");
+  const auto music = h.t.rectOf(find::byKey("music_volume_slider"));
+  h.t.tapAt({music.right - 1, (music.top + music.bottom) / 2});
+  h.t.pump();
+  EXPECT_EQ(gameUiSettings().musicVolumePercent, 100);
+  EXPECT_EQ(gameUiSettings().sfxVolumePercent, 50);
+  h.reveal("sfx_volume_slider");
+  const auto sfx = h.t.rectOf(find::byKey("sfx_volume_slider"));
+  h.t.tapAt({sfx.left + 1, (sfx.top + sfx.bottom) / 2});
+  h.t.pump();
+  EXPECT_EQ(gameUiSettings().sfxVolumePercent, 0);
+  EXPECT_EQ(gameUiSettings().musicVolumePercent, 100);
+}
+
 TEST(SettingsSheet, OnlineZoomAndExitRows) {
   SheetHost h(true);
   gameUiSettings().setViewZoomPercent(40);
@@ -200,7 +221,7 @@ TEST(SettingsSheet, LogoutWithFightStatusIsRefusedAndOfflineSaveAndExitLeaves) {
   {
     SheetHost h(true);
     int asked = 0;
-    h.ports.localCharacter = [&asked] {
+    h.ports.character = [&asked] {
       ++asked;
       return std::optional<CharacterLogoutState>(CharacterLogoutState{false, false, 0, 0.5});
     };
@@ -216,7 +237,7 @@ TEST(SettingsSheet, LogoutWithFightStatusIsRefusedAndOfflineSaveAndExitLeaves) {
   {
     SheetHost h(false);
     int asked = 0;
-    h.ports.localCharacter = [&asked] {
+    h.ports.character = [&asked] {
       ++asked;
       return std::optional<CharacterLogoutState>(CharacterLogoutState{true, true, 3, 9});
     };
@@ -232,7 +253,7 @@ TEST(SettingsSheet, LogoutWithFightStatusIsRefusedAndOfflineSaveAndExitLeaves) {
 
 TEST(SettingsSheet, BotHandOverRefusalKeepsTheSheet) {
   SheetHost h(true);
-  h.ports.handOverToWorld = [] {
+  h.ports.handOver = [] {
     return engine::Future<std::optional<std::string>>::value(
         std::optional<std::string>("The bot can only stay online on a server world."));
   };
@@ -323,7 +344,9 @@ TEST(AppRoot, WalletBindingRegistersOnceAndIgnoresAMissingWorld) {
   size_t before = boundAuthSourceCount();
   int refreshes = 0;
   auto shell = std::make_shared<ShellServices>();
-  shell->game.walletRefresher = [&refreshes]() -> std::function<engine::Future<void>()> {
+  auto game = std::make_shared<shelltest::TestGameShell>();
+  shell->game = game;
+  game->wallet = [&refreshes]() -> std::function<engine::Future<void>()> {
     return [&refreshes] {
       ++refreshes;
       return engine::Future<void>::value();
@@ -335,10 +358,10 @@ TEST(AppRoot, WalletBindingRegistersOnceAndIgnoresAMissingWorld) {
   session->signInChanges().notifyListeners();
   EXPECT_EQ(refreshes, 1);
   // No world: nothing happens and nothing is thrown.
-  shell->game.walletRefresher = []() -> std::function<engine::Future<void>()> { throw std::logic_error("no world"); };
+  game->wallet = []() -> std::function<engine::Future<void>()> { throw std::logic_error("no world"); };
   EXPECT_NO_THROW(session->signInChanges().notifyListeners());
   // The app gone, its services go with it: the binding calls nothing.
-  shell->game.walletRefresher = [&refreshes]() -> std::function<engine::Future<void>()> {
+  game->wallet = [&refreshes]() -> std::function<engine::Future<void>()> {
     ++refreshes;
     return nullptr;
   };

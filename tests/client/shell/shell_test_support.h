@@ -62,13 +62,62 @@ struct RecordingLauncher {
   ~RecordingLauncher() { engine::resetMethodChannels(); }
 };
 
-// A fresh record of the shell's services with the game screen's ports, as
-// the program's start fills them (the entry pages stay placeholders).
-inline std::shared_ptr<vorthune::ShellServices> gameShell() {
+// The game screen's answers to the shell; a test takes one over by setting
+// it (empty: the screen's own).
+struct TestGameShell : vorthune::GameScreenShell {
+  std::function<std::optional<vorthune::CharacterLogoutState>()> character;
+  std::function<std::function<engine::Future<void>()>()> wallet;
+  std::function<engine::Future<void>(engine::ui::BuildContext&)> leave;
+  std::function<engine::Future<std::optional<std::string>>()> handOver;
+  std::optional<vorthune::CharacterLogoutState> localCharacter() override {
+    return character ? character() : GameScreenShell::localCharacter();
+  }
+  std::function<engine::Future<void>()> walletRefresher() override {
+    return wallet ? wallet() : GameScreenShell::walletRefresher();
+  }
+  engine::Future<void> leaveGame(engine::ui::BuildContext& c) override {
+    return leave ? leave(c) : GameScreenShell::leaveGame(c);
+  }
+  engine::Future<std::optional<std::string>> handOverToWorld() override {
+    return handOver ? handOver() : GameScreenShell::handOverToWorld();
+  }
+};
+
+// A plain page standing in for a screen the host does not show.
+engine::ui::V placeholderPage(std::string title, std::string key);
+
+// The entry pages as placeholders and no language controls, unless a test
+// gives its own.
+struct StandInPages : vorthune::ShellPages {
+  std::function<engine::ui::V()> solo;
+  std::function<engine::ui::V()> language;
+  engine::ui::V characterSelectSolo() override {
+    return solo ? solo() : placeholderPage("Solo & Co-op play", "character-select-placeholder");
+  }
+  engine::ui::V clusterSelection() override { return placeholderPage("Multiplayer", "cluster-selection-placeholder"); }
+  engine::ui::V multiplayerAuth(std::shared_ptr<vorthune::ShellAccountSession>, bool) override {
+    return placeholderPage("Sign In", "multiplayer-auth-placeholder");
+  }
+  engine::ui::V languageButton() override { return language ? language() : nullptr; }
+  engine::ui::V languagePicker() override { return nullptr; }
+};
+
+// A fresh record of the shell's services with stand-in entry pages and no
+// game screen.
+inline std::shared_ptr<vorthune::ShellServices> pageShell() {
   auto services = std::make_shared<vorthune::ShellServices>();
-  vorthune::installGameScreenPorts(services->game);
+  services->pages = std::make_shared<StandInPages>();
   return services;
 }
+// The same with the game screen's answers, as the program's start fills it.
+inline std::shared_ptr<vorthune::ShellServices> gameShell() {
+  auto services = pageShell();
+  services->game = std::make_shared<TestGameShell>();
+  return services;
+}
+// The parts of a `gameShell()` a test takes over.
+inline TestGameShell& testGame(vorthune::ShellServices& s) { return dynamic_cast<TestGameShell&>(*s.game); }
+inline StandInPages& testPages(vorthune::ShellServices& s) { return dynamic_cast<StandInPages&>(*s.pages); }
 
 // The page inside the app's services, theme and a navigator, as the root
 // shows it; the services default to a fresh `gameShell()`.

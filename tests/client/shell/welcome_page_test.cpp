@@ -95,16 +95,16 @@ TEST(WelcomePage, SoloOpensItsPageAndTheCommunityLinkReportsFailure) {
 }
 
 // The pages reach the record their host hands down, never a table of the
-// process: the solo button opens the host's page; a port the host left empty
-// is named when it is needed instead of being called; a page mounted outside
-// any host is told what is missing.
+// process: the solo button opens the host's page; a host that left its
+// pages out is told so when one is needed instead of showing nothing; a page
+// mounted outside any host is told what is missing.
 TEST(WelcomePage, ReachesItsHostsServicesAndNamesAMissingPort) {
   Tester t;
   shelltest::FreshSettings settings;
   auto session = std::make_shared<shelltest::FakeAccountSession>();
   setAccountSession(session);
-  auto services = std::make_shared<ShellServices>();
-  services->entryPages.characterSelectSolo = [] { return engine::ui::keyed("hosts-solo-page", engine::ui::text("Mine")); };
+  auto services = shelltest::pageShell();
+  shelltest::testPages(*services).solo = [] { return engine::ui::keyed("hosts-solo-page", engine::ui::text("Mine")); };
   t.mount(shelltest::hostPage(
       [] { return engine::ui::make<WelcomePage>(launchExternalUrl, [] { return engine::Future<std::string>::value("1"); }); },
       services));
@@ -115,14 +115,14 @@ TEST(WelcomePage, ReachesItsHostsServicesAndNamesAMissingPort) {
   engine::ui::Navigator::of(t.find(find::byKey("hosts-solo-page"))).pop();
   t.pumpFor(engine::milliseconds(600));  // the background keeps animating
 
-  services->entryPages.characterSelectSolo = nullptr;
+  services->pages = nullptr;
   std::string missing;
   try {
     t.tap(find::byKey("welcome-solo-button"));
   } catch (const std::logic_error& e) {
     missing = e.what();
   }
-  EXPECT_NE(missing.find("characterSelectSolo"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("pages are not set"), std::string::npos) << missing;
   t.pump();
   EXPECT_TRUE(t.exists(find::byKey("welcome-page")));
 

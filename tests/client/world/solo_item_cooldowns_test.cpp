@@ -68,7 +68,7 @@ TEST(SoloItemCooldowns, TwoPotionsTwoSecondsApartBothDrinkAndTheBarCountsDown) {
   hero.inventory.addItem(ItemFactory::create(kHealthPotion, false, three));
   ASSERT_EQ(bagCount(hero, kHealthPotion), 3);
   const ControlsPort port = run.controls->controlsPort();
-  auto potionSlot = [&] { return potionSlotFacts(actionBarState(), port.facts, PotionCarryKind::health, "R"); };
+  auto potionSlot = [&] { return potionSlotFacts(actionBarState(), *port.facts, PotionCarryKind::health, "R"); };
 
   hero.hitPoints = hero.maxHitPoints / 4;
   run.tapKey('r');
@@ -126,8 +126,8 @@ TEST(SoloItemCooldowns, PotionsOnTheBarAreNamedAndWaitOutTheArena) {
   bar.bindItem(kHealthPotion, 0);  // a potion goes to its own slot
   bar.slots[4] = kHealthPotion;
   const ControlsPort port = run.controls->controlsPort();
-  auto potion = [&] { return potionSlotFacts(bar, port.facts, PotionCarryKind::health, "R"); };
-  auto slot = [&] { return hotbarSlotFacts(bar, port.facts, 4); };
+  auto potion = [&] { return potionSlotFacts(bar, *port.facts, PotionCarryKind::health, "R"); };
+  auto slot = [&] { return hotbarSlotFacts(bar, *port.facts, 4); };
   const std::string name = ItemImport::byId(kHealthPotion)->row.name;
   EXPECT_EQ(potion().tooltip, "Health potion (R)");
   EXPECT_EQ(potion().number, "3");
@@ -170,7 +170,7 @@ TEST(SoloItemCooldowns, TwoRunesTwoSecondsApartBothStrikeTheTarget) {
   ActionBarState& bar = actionBarState();
   bar.bindItem(kBloodRune, 3);
   const ControlsPort port = run.controls->controlsPort();
-  auto runeSlot = [&] { return hotbarSlotFacts(bar, port.facts, 3); };
+  auto runeSlot = [&] { return hotbarSlotFacts(bar, *port.facts, 3); };
 
   // Each rune the simulation accepts spends one unit of the stack.
   ASSERT_TRUE(bar.activateSlot(3)) << "the first rune flies";

@@ -16,6 +16,7 @@
 
 #include "assets/bundle_asset_source.h"
 #include "client/ingame/ingame_test_support.h"
+#include "client/shell/shell_test_support.h"
 #include "client/map/map_render_scene.h"
 #include "components/catalogs/catalog_bootstrap.h"
 #include "components/catalogs/creature_import.h"
@@ -131,9 +132,9 @@ struct RoadProcess {
     services.openGameView = [s](engine::ui::BuildContext& c, std::shared_ptr<CharacterSave> save) {
       return openWorldGameView(c, std::move(save), s);
     };
-    installGameScreenPorts(shell->game);
+    shell->game = std::make_shared<GameScreenShell>();
     auto* services_ = &services;
-    shell->entryPages.characterSelectSolo = [services_] {
+    shelltest::testPages(*shell).solo = [services_] {
       return engine::ui::V(engine::ui::make<CharacterSelectPage>(CharacterSelectMode::solo, services_));
     };
     t.mount(engine::ui::make<MyApp>(shell));
@@ -430,7 +431,7 @@ struct RoadProcess {
   WorldEntryBoot boot;
   WorldEntryServices services;
   // The shell's record the app owns, as the program's start fills it.
-  std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
+  std::shared_ptr<ShellServices> shell = shelltest::pageShell();
 };
 
 // A new "Aragorn" the short way: the welcome page, the create dialog, the

@@ -52,6 +52,23 @@ class SoloPvpWorld final : public PvpWorld {
 
 }  // namespace
 
+// The filter the player sets reaches the world on every change; switching
+// PvP off lets go of a fight with another player at once; a new control
+// scheme or walk control lets go of the stick's walk (the hero would
+// otherwise walk on toward a stick no longer on the screen).
+class SoloGameSession::SettingsWorld final : public GameUiSettingsWorld {
+ public:
+  explicit SettingsWorld(SoloWorld* w) : _w(w) {}
+  void pvpDisabled() override { PvpPolicy::onDisabled(); }
+  void clearWalkInput() override {
+    if (Character* hero = _w->hero()) hero->setJoystickDirection(0, 0);
+  }
+  void lootFilterChanged(const LootFilterConfig& filter) override { _w->setLootFilter(filter); }
+
+ private:
+  SoloWorld* _w;
+};
+
 SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions options,
                                  std::function<bool()> serverPlay)
     : solo(std::make_unique<SoloWorld>(std::move(options))) {
@@ -64,13 +81,12 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
   SoloWorld* w = solo.get();
   // A new character's tutorial points at the nearest training doll.
   game->dollGuideWorld = std::make_shared<SoloDollGuideWorld>(w);
-  // The filter the player set reaches the world once the settings are read
-  // and on every change. The settings outlive a visit: the hook holds only a
-  // weak mark of this one and lapses with it.
+  // The filter the player set reaches the world once the settings are read,
+  // and each change while this visit lives. The settings outlive a visit:
+  // the read's answer holds only a weak mark of this one and lapses with it.
   std::weak_ptr<bool> alive = _alive;
-  settings.onLootFilterChanged = [w, alive](const LootFilterConfig& f) {
-    if (!alive.expired()) w->setLootFilter(f);
-  };
+  _settingsWorld = std::make_unique<SettingsWorld>(w);
+  GameUiSettings::hooks().world = _settingsWorld.get();
   settings.settingsReady().onComplete([w, alive, &settings] {
     if (!alive.expired()) w->setLootFilter(settings.lootFilter);
   });
@@ -78,16 +94,11 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
   // hunter asleep in its offline hunt stays fair game whatever the switch.
   _pvpWorld = std::make_unique<SoloPvpWorld>(w, settings);
   _pvp = PvpPolicy::bind(*_pvpWorld);
-  GameUiSettings::hooks().pvpDisabled = [] { PvpPolicy::onDisabled(); };
-  // A new control scheme or walk control lets go of the stick's walk: the
-  // hero would otherwise walk on toward a stick no longer on the screen.
-  GameUiSettings::hooks().clearWalkInput = [w, alive] {
-    if (alive.expired()) return;
-    if (Character* hero = w->hero()) hero->setJoystickDirection(0, 0);
-  };
 }
 
 SoloGameSession::~SoloGameSession() {
+  // A later visit may have attached its own world over this one.
+  if (GameUiSettings::hooks().world == _settingsWorld.get()) GameUiSettings::hooks().world = nullptr;
   if (game) game->detach();
 }
 

@@ -25,6 +25,9 @@ struct SoloGameSession {
 
  private:
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  // What the settings tell this visit's world, attached while it lives.
+  class SettingsWorld;
+  std::unique_ptr<SettingsWorld> _settingsWorld;
   // The PvP rule reads this visit's switch, hero and sleepers; the binding
   // is undone before the world it reads goes.
   std::unique_ptr<PvpWorld> _pvpWorld;

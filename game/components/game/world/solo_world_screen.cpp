@@ -39,6 +39,7 @@ class ScreenSoloScene final : public ScreenFxScene {
     const auto layer = _lighting.lock();
     return layer && layer->active() && layer->weather().weather() > 0;
   }
+  bool impactFelt() const override { return gameUiSettings().lightingEffect(LightingEffect::impact); }
 
  private:
   GameCamera* _camera;
@@ -54,7 +55,6 @@ void SoloWorld::buildScreenFx(MyWorld& world) {
   _screenFx = std::make_shared<ScreenFx>(std::make_shared<ScreenSoloScene>(camera, _lighting, _hero), true);
   if (camera) camera->setPostProcess(_screenFx);
   ScreenFx::setLive(_screenFx);
-  ImpactFeedback::enabled() = [] { return gameUiSettings().lightingEffect(LightingEffect::impact); };
   _gradeSnap = true;
 }
 

@@ -8,16 +8,6 @@ namespace vorthune {
 
 namespace {
 constexpr uint32_t kBarGold = 0xFFD4A84B, kBarBlue = 0xFF7EB6FF, kBarGrey = 0xFF8A7A66, kBarLight = 0xFFEDE3D0;
-
-template <class F>
-double barNum(const F& f, int64_t id) {
-  return f ? f(id) : 0;
-}
-template <class F>
-bool barTest(const F& f, int64_t id) {
-  return f && f(id);
-}
-double barCall(const std::function<double()>& f) { return f ? f() : 0; }
 }  // namespace
 
 std::string oneDecimal(double s) {
@@ -26,7 +16,7 @@ std::string oneDecimal(double s) {
   return buf;
 }
 
-HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarViewPort& p, int64_t slot) {
+HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarFacts& p, int64_t slot) {
   HotbarSlotFacts f;
   f.slot = slot;
   f.label = ActionBarState::hotkeyLabel(slot);
@@ -39,18 +29,18 @@ HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarViewPo
     return f;
   }
   const int64_t id = *f.id;
-  const bool hasTarget = p.hasTarget && p.hasTarget();
+  const bool hasTarget = p.hasTarget();
   f.isSpell = ActionBarState::isSpellId(id);
   if (f.isSpell) {
-    const double remaining = barNum(p.cooldownRemaining, id), total = barNum(p.cooldownTotal, id);
-    const bool needsTarget = barTest(p.needsTarget, id), heavy = barTest(p.heavyMissile, id);
-    const bool launch = barTest(p.launchWaiting, id), lasting = barTest(p.eotActive, id);
-    const double cost = barNum(p.manaCost, id);
+    const double remaining = p.cooldownRemaining(id), total = p.cooldownTotal(id);
+    const bool needsTarget = p.needsTarget(id), heavy = p.heavyMissile(id);
+    const bool launch = p.launchWaiting(id), lasting = p.eotActive(id);
+    const double cost = p.manaCost(id);
     f.accent = launch ? SlotAccent::launch : (lasting ? SlotAccent::lasting : SlotAccent::none);
     f.cooling = remaining > 0;
     f.progress = total > 0 ? std::clamp(remaining / total, 0.0, 1.0) : 0;
-    const bool ready = barTest(p.spellKnown, id) && (lasting || barCall(p.mana) >= cost) && !f.cooling &&
-                       !barTest(p.blockedOnFloor, id) && (!needsTarget || hasTarget || launch || heavy);
+    const bool ready = p.spellKnown(id) && (lasting || p.mana() >= cost) && !f.cooling && !p.blockedOnFloor(id) &&
+                       (!needsTarget || hasTarget || launch || heavy);
     f.bright = ready;
     if (f.cooling) {
       f.number = oneDecimal(remaining);
@@ -67,33 +57,33 @@ HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarViewPo
     else if (ready) status = "\nTap to cast, hold to repeat";
     else if (needsTarget && !hasTarget && !heavy) status = "\nNo target";
     else status = "\nNot enough mana";
-    const std::string name = p.spellName ? p.spellName(id) : std::string();
-    const std::string desc = p.spellDescription ? p.spellDescription(id) : std::string();
+    const std::string name = p.spellName(id);
+    const std::string desc = p.spellDescription(id);
     f.tooltip = name + " (" + f.label + ")\n" + desc + status;
     return f;
   }
   const int64_t owned = bar.ownedCount(id), inBag = bar.countInInventory(id);
   f.equipped = bar.isEquipped(id);
-  const std::string kind = p.itemKind ? p.itemKind(id) : std::string();
+  const std::string kind = p.itemKind(id);
   const bool potion = kind == "healing", rune = kind == "rune";
-  const bool spellRune = rune && barTest(p.isSpellRune, id);
-  const bool potionCooling = potion && barCall(p.potionCooldownRemaining) > 0;
-  const bool runeCooling = rune && barCall(p.runeCooldownRemaining) > 0;
-  const bool arenaBlocked = potion && p.arenaBlocksPotions && p.arenaBlocksPotions();
-  if (rune && spellRune && barTest(p.launchWaiting, id)) f.accent = SlotAccent::launch;
+  const bool spellRune = rune && p.isSpellRune(id);
+  const bool potionCooling = potion && p.potionCooldownRemaining() > 0;
+  const bool runeCooling = rune && p.runeCooldownRemaining() > 0;
+  const bool arenaBlocked = potion && p.arenaBlocksPotions();
+  if (rune && spellRune && p.launchWaiting(id)) f.accent = SlotAccent::launch;
   f.cooling = potionCooling || runeCooling;
-  f.progress = potionCooling ? barCall(p.potionCooldownProgress) : (runeCooling ? barCall(p.runeCooldownProgress) : 0);
+  f.progress = potionCooling ? p.potionCooldownProgress() : (runeCooling ? p.runeCooldownProgress() : 0);
   if (potion) f.bright = inBag >= 1 && !potionCooling && !arenaBlocked;
   else if (rune) f.bright = inBag >= 1 && (hasTarget || spellRune) && !runeCooling;
   else f.bright = owned >= 1;
   if (f.cooling) {
-    f.number = oneDecimal(potionCooling ? barCall(p.potionCooldownRemaining) : barCall(p.runeCooldownRemaining));
+    f.number = oneDecimal(potionCooling ? p.potionCooldownRemaining() : p.runeCooldownRemaining());
     f.numberColor = engine::gfx::Color(kBarGold);
   } else if (owned >= 1) {
     f.number = std::to_string(owned);
     f.numberColor = engine::gfx::Color(kBarLight);
   }
-  std::string name = p.itemName ? p.itemName(id) : std::string();
+  std::string name = p.itemName(id);
   if (name.empty()) name = "Item " + std::to_string(id);
   f.tooltip = name + " (" + f.label + ")";
   if (f.equipped) f.tooltip += "\nEquipped";
@@ -104,9 +94,9 @@ HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarViewPo
   } else if (arenaBlocked) {
     f.tooltip += "\nCannot use potions in the arena";
   } else if (potionCooling) {
-    f.tooltip += "\nCooldown " + oneDecimal(barCall(p.potionCooldownRemaining)) + "s";
+    f.tooltip += "\nCooldown " + oneDecimal(p.potionCooldownRemaining()) + "s";
   } else if (runeCooling) {
-    f.tooltip += "\nCooldown " + oneDecimal(barCall(p.runeCooldownRemaining)) + "s";
+    f.tooltip += "\nCooldown " + oneDecimal(p.runeCooldownRemaining()) + "s";
   } else {
     f.tooltip += "\n" + std::to_string(inBag) + " in bag \u2014 tap to use";
   }
@@ -114,17 +104,17 @@ HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarViewPo
   return f;
 }
 
-PotionSlotFacts potionSlotFacts(const ActionBarState& bar, const ActionBarViewPort& p, PotionCarryKind kind,
+PotionSlotFacts potionSlotFacts(const ActionBarState& bar, const ActionBarFacts& p, PotionCarryKind kind,
                                 const std::string& keyLabel) {
   PotionSlotFacts f;
   f.kind = kind;
   f.classId = bar.effectivePotionClassId(kind);
   f.count = bar.potionCarriedCount(kind);
   f.highlighted = bar.selectedPotionKind == kind;
-  const double remaining = barCall(p.potionCooldownRemaining);
+  const double remaining = p.potionCooldownRemaining();
   f.cooling = remaining > 0;
-  f.progress = f.cooling ? barCall(p.potionCooldownProgress) : 0;
-  f.usable = f.count >= 1 && !f.cooling && !(p.arenaBlocksPotions && p.arenaBlocksPotions());
+  f.progress = f.cooling ? p.potionCooldownProgress() : 0;
+  f.usable = f.count >= 1 && !f.cooling && !p.arenaBlocksPotions();
   if (f.cooling) f.number = oneDecimal(remaining);
   else if (f.count >= 2) f.number = std::to_string(f.count);
   if (!keyLabel.empty())

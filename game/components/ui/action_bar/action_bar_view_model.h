@@ -13,22 +13,33 @@
 
 namespace vorthune {
 
-// The spell and item facts a slot needs; an empty port answers false, 0 or none.
-struct ActionBarViewPort {
-  using IdText = std::function<std::string(int64_t id)>;
-  using IdTest = std::function<bool(int64_t id)>;
-  using IdNumber = std::function<double(int64_t id)>;
-  IdText spellName, spellDescription;
-  IdTest spellKnown, needsTarget, heavyMissile, launchWaiting, eotActive, blockedOnFloor;
-  IdNumber cooldownRemaining, cooldownTotal, manaCost;
-  std::function<double()> mana;
-  std::function<bool()> hasTarget;
+// The spell and item facts a slot needs; the game's controls answer for the
+// hero in play.
+class ActionBarFacts {
+ public:
+  virtual ~ActionBarFacts() = default;
+  virtual std::string spellName(int64_t id) const = 0;
+  virtual std::string spellDescription(int64_t id) const = 0;
+  virtual bool spellKnown(int64_t id) const = 0;
+  virtual bool needsTarget(int64_t id) const = 0;
+  virtual bool heavyMissile(int64_t id) const = 0;
+  virtual bool launchWaiting(int64_t id) const = 0;
+  virtual bool eotActive(int64_t id) const = 0;
+  virtual bool blockedOnFloor(int64_t id) const = 0;
+  virtual double cooldownRemaining(int64_t id) const = 0;
+  virtual double cooldownTotal(int64_t id) const = 0;
+  virtual double manaCost(int64_t id) const = 0;
+  virtual double mana() const = 0;
+  virtual bool hasTarget() const = 0;
   // Items: the catalogue name (empty: unknown) and kind ("healing", "rune" ...).
-  IdText itemName, itemKind;
-  IdTest isSpellRune;
-  std::function<double()> potionCooldownRemaining, potionCooldownProgress;
-  std::function<double()> runeCooldownRemaining, runeCooldownProgress;
-  std::function<bool()> arenaBlocksPotions;
+  virtual std::string itemName(int64_t id) const = 0;
+  virtual std::string itemKind(int64_t id) const = 0;
+  virtual bool isSpellRune(int64_t id) const = 0;
+  virtual double potionCooldownRemaining() const = 0;
+  virtual double potionCooldownProgress() const = 0;
+  virtual double runeCooldownRemaining() const = 0;
+  virtual double runeCooldownProgress() const = 0;
+  virtual bool arenaBlocksPotions() const = 0;
 };
 
 enum class SlotAccent { none, launch, lasting };
@@ -49,7 +60,7 @@ struct HotbarSlotFacts {
   bool tapSelects = false;  // a tap selects the slot instead of using it
   bool operator==(const HotbarSlotFacts&) const = default;
 };
-HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarViewPort& port, int64_t slot);
+HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarFacts& port, int64_t slot);
 
 struct PotionSlotFacts {
   PotionCarryKind kind = PotionCarryKind::health;
@@ -61,7 +72,7 @@ struct PotionSlotFacts {
   std::string tooltip;  // empty without a key label
   bool operator==(const PotionSlotFacts&) const = default;
 };
-PotionSlotFacts potionSlotFacts(const ActionBarState& bar, const ActionBarViewPort& port, PotionCarryKind kind,
+PotionSlotFacts potionSlotFacts(const ActionBarState& bar, const ActionBarFacts& port, PotionCarryKind kind,
                                 const std::string& keyLabel);
 
 // One decimal, as the bar's countdowns read.

@@ -503,7 +503,7 @@ V actionSlot(ControlsPort p, int64_t slot, cui::Size size, double k, const std::
   // slot alone, not the screen around the bar.
   return cui::repaintBoundary(abFollow(p, [p, slot, size, k, keyPrefix, memo](cui::BuildContext&) -> V {
     if (!p.bar) return cui::sizedBox(size.width, size.height);
-    HotbarSlotFacts facts = hotbarSlotFacts(*p.bar, p.facts, slot);
+    HotbarSlotFacts facts = hotbarSlotFacts(*p.bar, *p.facts, slot);
     const AbIcon icon = abIcon(p, facts.id);
     return memo->slot.get(abSlotLook(std::move(facts), icon), [&](const ActionSlotLook& l) {
       return actionSlotView(p, *memo, l.facts, icon, slot, size, k, keyPrefix);
@@ -582,7 +582,7 @@ V potionHotkeySlot(ControlsPort p, bool square, PotionCarryKind kind, double z, 
   const double reach = potionSlotDecoration(square, false, false).shadowReach();
   V follow = abFollow(p, [p, square, kind, z, keyLabel, memo](cui::BuildContext&) -> V {
     if (!p.bar) return cui::sizedBox(z, z);
-    PotionSlotFacts facts = potionSlotFacts(*p.bar, p.facts, kind, keyLabel);
+    PotionSlotFacts facts = potionSlotFacts(*p.bar, *p.facts, kind, keyLabel);
     const AbIcon icon = abIcon(p, facts.classId);
     return memo->slot.get(abSlotLook(std::move(facts), icon), [&](const PotionSlotLook& l) {
       return potionSlotView(p, *memo, l.facts, icon, square, kind, z, keyLabel);

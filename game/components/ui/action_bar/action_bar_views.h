@@ -4,6 +4,7 @@
 // the port every bar-like view shares (the controls' views take it too).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ cui::V cooldownSweep(double fraction, double cornerRadius);
 // the pictures, the HUD scale and the doors to the character.
 struct ControlsPort {
   ActionBarState* bar = nullptr;
-  ActionBarViewPort facts;
+  std::shared_ptr<const ActionBarFacts> facts;
   // The picture of an id (spell or item class), or none.
   std::function<std::optional<engine::gfx::Image>(int64_t id)> iconImage;
   std::function<int64_t(int64_t id)> iconSourcePixels;  // 16 or 32

@@ -206,11 +206,11 @@ engine::Future<void> autoHuntToggleLongPress(AutoHuntTogglePort port) {
   if (port.openSettings) co_await port.openSettings();
 }
 
-AutoHuntSetupRecord::AutoHuntSetupRecord(AutoHuntLocalStore* store, std::function<std::string()> characterId)
-    : _store(store), _characterId(std::move(characterId)) {}
+AutoHuntSetupRecord::AutoHuntSetupRecord(AutoHuntLocalStore* store, const std::optional<std::string>* characterInPlay)
+    : _store(store), _characterInPlay(characterInPlay) {}
 
 AutoHuntLocalSnapshot& AutoHuntSetupRecord::current() {
-  const std::string id = _characterId ? _characterId() : std::string();
+  const std::string id = _characterInPlay ? _characterInPlay->value_or("") : std::string();
   if (_loadedFor == id) return _snapshot;
   _loadedFor = id;
   _snapshot = {};

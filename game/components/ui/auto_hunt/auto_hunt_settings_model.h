@@ -79,12 +79,13 @@ engine::Future<void> autoHuntToggleLongPress(AutoHuntTogglePort port);
 
 // The character's auto-hunt record behind the toggle and the dialog: its
 // saved settings and whether the first-setup prompt was offered, read from
-// the per-character store (keyed by the save id in play) and written back at
-// each change, so a second start neither prompts again nor forgets what was
-// saved. Without a store it lives for this game only.
+// the per-character store (keyed by the save id in play, which
+// `characterInPlay` holds: the hotbars' active character; none: "") and
+// written back at each change, so a second start neither prompts again nor
+// forgets what was saved. Without a store it lives for this game only.
 class AutoHuntSetupRecord {
  public:
-  AutoHuntSetupRecord(AutoHuntLocalStore* store, std::function<std::string()> characterId);
+  AutoHuntSetupRecord(AutoHuntLocalStore* store, const std::optional<std::string>* characterInPlay);
   // The saved settings of the character in play (none: the defaults).
   std::optional<AutoHuntSettings> settings();
   // True exactly once for a character without saved settings.
@@ -99,7 +100,7 @@ class AutoHuntSetupRecord {
   void persist();
 
   AutoHuntLocalStore* _store;
-  std::function<std::string()> _characterId;
+  const std::optional<std::string>* _characterInPlay;
   std::optional<std::string> _loadedFor;
   AutoHuntLocalSnapshot _snapshot;
 };

@@ -480,13 +480,13 @@ ui::V appearanceEditor(CharacterPieceAppearance look, std::optional<ArmorLayerSe
   return e;
 }
 
-bool applyAppearance(const AppearanceApplyPorts& ports, const CharacterPieceAppearance& look) {
-  if (!ports.canWear || !ports.canWear(look)) return false;
-  if (ports.runtime)
-    ports.runtime->submitIntent(std::make_shared<const SetAppearanceIntent>(SetAppearanceIntent::wear("local", look)));
-  if (ports.setLookAndReload) ports.setLookAndReload(look);
-  if (ports.notifyUI) ports.notifyUI();
-  if (ports.persist) ports.persist(look);
+bool applyAppearance(AppearanceWearer& wearer, const CharacterPieceAppearance& look) {
+  if (!wearer.canWear(look)) return false;
+  if (const ClientRuntime* runtime = wearer.runtime())
+    runtime->submitIntent(std::make_shared<const SetAppearanceIntent>(SetAppearanceIntent::wear("local", look)));
+  wearer.setLookAndReload(look);
+  wearer.notifyUI();
+  wearer.persist(look);
   return true;
 }
 
@@ -497,16 +497,16 @@ std::unique_ptr<ui::ViewStateBase> CharacterAppearanceTab::createState() const {
 }
 
 void CharacterAppearanceTabState::_apply(const CharacterPieceAppearance& look) {
-  const bool worn = applyAppearance(view().ports.apply, look);
+  const bool worn = applyAppearance(*view().wearer, look);
   setState([&] {
     if (!worn) ++_refused;
   });
 }
 
 ui::V CharacterAppearanceTabState::build(ui::BuildContext&) {
-  const auto& p = view().ports;
-  CharacterPieceAppearance look = p.look ? p.look() : CharacterPieceAppearance{};
-  std::optional<ArmorLayerSet> armor = p.armor ? p.armor() : std::nullopt;
+  const AppearanceWearer& w = *view().wearer;
+  CharacterPieceAppearance look = w.look();
+  std::optional<ArmorLayerSet> armor = w.armor();
   return ui::keyed("character-appearance-tab",
                    ui::padding(ui::EdgeInsets::all(12),
                                appearanceEditor(std::move(look), std::move(armor),

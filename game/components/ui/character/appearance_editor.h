@@ -129,33 +129,34 @@ class AppearanceEditor : public engine::ui::StatelessView {
 engine::ui::V appearanceEditor(CharacterPieceAppearance look, std::optional<ArmorLayerSet> armor,
                                std::function<void(const CharacterPieceAppearance&)> onChanged);
 
-// What putting on a look touches, handed in by whoever owns the character.
-struct AppearanceApplyPorts {
-  // The wardrobe rule of the character build rules (outfit progress known to the port).
-  std::function<bool(const CharacterPieceAppearance&)> canWear;
+// The character whose look is edited and what putting on a look touches;
+// the game's controls answer for the hero in play.
+class AppearanceWearer {
+ public:
+  virtual ~AppearanceWearer() = default;
+  virtual CharacterPieceAppearance look() const = 0;
+  virtual std::optional<ArmorLayerSet> armor() const = 0;
+  // The wardrobe rule of the character build rules (outfit progress known
+  // to the wearer).
+  virtual bool canWear(const CharacterPieceAppearance& look) const = 0;
   // Null when the world has no simulation attached.
-  const ClientRuntime* runtime = nullptr;
-  std::function<void(const CharacterPieceAppearance&)> setLookAndReload;
-  std::function<void()> notifyUI;
-  std::function<void(const CharacterPieceAppearance&)> persist;
+  virtual const ClientRuntime* runtime() const = 0;
+  // The steps of putting a look on, in this order.
+  virtual void setLookAndReload(const CharacterPieceAppearance& look) = 0;
+  virtual void notifyUI() = 0;
+  virtual void persist(const CharacterPieceAppearance& look) = 0;
 };
 // False (and nothing sent, changed or saved) when the wardrobe refuses.
-bool applyAppearance(const AppearanceApplyPorts& ports, const CharacterPieceAppearance& look);
+bool applyAppearance(AppearanceWearer& wearer, const CharacterPieceAppearance& look);
 
 // The running character's Appearance tab: the editor over the character's
-// current look and worn armour. A change is put on through applyAppearance
-// with the tab's ports, and the tab then shows whatever look the character
-// wears (the new one, or the old one when the wardrobe refused).
-struct CharacterAppearanceTabPorts {
-  std::function<CharacterPieceAppearance()> look;
-  std::function<std::optional<ArmorLayerSet>()> armor;
-  AppearanceApplyPorts apply;
-};
-
+// current look and worn armour. A change is put on through applyAppearance,
+// and the tab then shows whatever look the character wears (the new one, or
+// the old one when the wardrobe refused).
 class CharacterAppearanceTab : public engine::ui::StatefulView {
  public:
-  explicit CharacterAppearanceTab(CharacterAppearanceTabPorts p) : ports(std::move(p)) {}
-  CharacterAppearanceTabPorts ports;
+  explicit CharacterAppearanceTab(std::shared_ptr<AppearanceWearer> w) : wearer(std::move(w)) {}
+  std::shared_ptr<AppearanceWearer> wearer;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 

@@ -103,17 +103,17 @@ namespace {
 class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
  public:
   void initState() override {
-    if (Listenable* l = view().ports.codexChanged) _codexListener = l->addListener([this] { setState(); });
+    if (Listenable* l = view().codexChanged) _codexListener = l->addListener([this] { setState(); });
   }
   void dispose() override {
-    if (Listenable* l = view().ports.codexChanged) l->removeListener(_codexListener);
+    if (Listenable* l = view().codexChanged) l->removeListener(_codexListener);
   }
 
   V build(BuildContext& c) override {
-    const auto& p = view().ports;
-    const std::vector<ForgeSkinLineView> lines = p.lines ? p.lines() : std::vector<ForgeSkinLineView>{};
+    const SkinsTabHero& hero = *view().hero;
+    const std::vector<ForgeSkinLineView> lines = hero.lines();
     if (lines.empty()) return keyed("character-skins-empty", sizedBox(NAN, NAN));
-    const std::set<int64_t> keys = p.unlockedKeys ? p.unlockedKeys() : std::set<int64_t>{};
+    const std::set<int64_t> keys = hero.unlockedKeys();
 
     // One class per class key, in line order; the current one or the first.
     std::vector<const ForgeSkinLineView*> classes;
@@ -229,8 +229,7 @@ class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
     std::vector<V> rows{text(L10n::render(index < l.names.size() ? l.names[index] : std::string()), name),
                         text(forgeSkinsDetailLine(l, rarity), line), text(forgeSkinsBonusLine(rarity), plain)};
     if (index > 0) {
-      const auto& p = view().ports;
-      const double chance = p.chance ? p.chance(rarity) : 0.0;
+      const double chance = view().hero->chance(rarity);
       rows.push_back(text(unlockedAt(l, index, keys)
                               ? L10n::render("Unlocked. Pick it in the Holy Forge crucible.")
                               : L10n::render("Locked. Unlock chance: ") + forgeSkinsChanceLine(chance) + ".",

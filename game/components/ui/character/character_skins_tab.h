@@ -56,18 +56,24 @@ std::string forgeSkinsExtraCostLine(const ForgeCraftClass& c, int64_t gearGroup,
 // The forge's skin lines as the tab reads them, labelled and named.
 std::vector<ForgeSkinLineView> forgeSkinLineViews();
 
-struct CharacterSkinsTabPorts {
-  std::function<std::vector<ForgeSkinLineView>()> lines;
-  std::function<std::set<int64_t>()> unlockedKeys;
+// The looks the tab lists and which of them the hero has; the game's
+// controls answer for the hero in play.
+class SkinsTabHero {
+ public:
+  virtual ~SkinsTabHero() = default;
+  virtual std::vector<ForgeSkinLineView> lines() const = 0;
+  virtual std::set<int64_t> unlockedKeys() const = 0;
   // The chance of one boss roll for a rarity, 0..1.
-  std::function<double(ForgeSkinRarity)> chance;
-  engine::ui::Listenable* codexChanged = nullptr;
+  virtual double chance(ForgeSkinRarity rarity) const = 0;
 };
 
 class CharacterSkinsTab : public engine::ui::StatefulView {
  public:
-  explicit CharacterSkinsTab(CharacterSkinsTabPorts p) : ports(std::move(p)) {}
-  CharacterSkinsTabPorts ports;
+  // `codexChanged`: the tab redraws on it (none: never).
+  CharacterSkinsTab(std::shared_ptr<const SkinsTabHero> h, engine::ui::Listenable* codexChanged = nullptr)
+      : hero(std::move(h)), codexChanged(codexChanged) {}
+  std::shared_ptr<const SkinsTabHero> hero;
+  engine::ui::Listenable* codexChanged;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 

@@ -140,14 +140,14 @@ V pathHeader(const StoryPath& path, bool compact) {
 class CharacterStoryTabState : public ViewState<CharacterStoryTab> {
  public:
   V build(BuildContext&) override {
-    const auto& p = view().ports;
-    auto shared = std::make_shared<const StoryGraph>(p.graph ? p.graph() : StoryGraph{});
+    const StoryTabHero& hero = *view().hero;
+    auto shared = std::make_shared<const StoryGraph>(hero.graph());
     const StoryGraph& graph = *shared;
     std::optional<std::string> id = _selected;
     if (!id)
       if (const StoryNode* n = graph.current()) id = n->id;
     const StoryNode* selected = id ? graph.node(*id) : nullptr;
-    const std::vector<std::string> lore = selected && p.whereLines ? p.whereLines(*selected) : std::vector<std::string>{};
+    const std::vector<std::string> lore = selected ? hero.whereLines(*selected) : std::vector<std::string>{};
 
     std::vector<V> body{keyed("story-intro",
                               padding(EdgeInsets::symmetric(14, 6),
@@ -233,7 +233,7 @@ class CharacterStoryTabState : public ViewState<CharacterStoryTab> {
         V box = sizedBox(width, 2 * r + 8, stack(face, {Alignment::topLeft(), StackFit::expand}));
         layers.push_back(positioned(PositionedSpec{left, at->y - r - 4, NAN, NAN, width, 2 * r + 8},
                                     keyed("story-node-" + n->id, onTap(box, [this, node] {
-                                            if (view().ports.tabSound) view().ports.tabSound();
+                                            GameSfx::ui("ui/tab_switch");
                                             setState([&] { _selected = node.id; });
                                           }))));
       }

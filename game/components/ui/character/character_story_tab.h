@@ -31,17 +31,21 @@ std::vector<std::string> storyNodeWhereLines(const StoryNode& node, const StoryF
 // The card grows 14 px a lore line.
 inline double storyNodeCardHeight(size_t loreLines) { return 112 + 14 * double(loreLines); }
 
-struct CharacterStoryTabPorts {
-  std::function<StoryGraph()> graph;
+// The hero's story as the tab reads it; the game's controls answer for the
+// hero in play.
+class StoryTabHero {
+ public:
+  virtual ~StoryTabHero() = default;
+  virtual StoryGraph graph() const = 0;
   // The unread lore lines of an investigation under way ("{title}: {where}").
-  std::function<std::vector<std::string>(const StoryNode&)> whereLines;
-  std::function<void()> tabSound;
+  virtual std::vector<std::string> whereLines(const StoryNode& node) const = 0;
 };
 
+// A tap on a quest selects it with the tab sound.
 class CharacterStoryTab : public engine::ui::StatefulView {
  public:
-  explicit CharacterStoryTab(CharacterStoryTabPorts p) : ports(std::move(p)) {}
-  CharacterStoryTabPorts ports;
+  explicit CharacterStoryTab(std::shared_ptr<const StoryTabHero> h) : hero(std::move(h)) {}
+  std::shared_ptr<const StoryTabHero> hero;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 

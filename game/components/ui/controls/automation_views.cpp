@@ -30,39 +30,35 @@ V automationButton(const std::string& key, const std::string& icon, bool on, con
 }  // namespace
 
 engine::Future<std::optional<AutoHuntSettings>> openAutoHuntSettingsDialog(cui::BuildContext& c,
-                                                                           AutoHuntDialogPort port) {
-  auto mounted = c.mountedFlag();
-  if (port.ensureLoaded) co_await port.ensureLoaded();
-  if (!*mounted) co_return std::nullopt;
-  const std::vector<int64_t> visible = port.visibleSpells ? port.visibleSpells() : std::vector<int64_t>{};
+                                                                           std::shared_ptr<AutoHuntDialogWorld> world) {
   AutoHuntPanelPort panel;
-  panel.initial = port.settings ? port.settings().value_or(AutoHuntSettings{}) : AutoHuntSettings{};
-  panel.offered = autoHuntOfferedSpells(visible, port.isSelfHeal);
-  panel.spellName = port.spellName;
-  panel.showExpPerHour = port.showExpPerHour && port.showExpPerHour();
-  panel.onShowExpPerHour = port.setShowExpPerHour;
+  panel.initial = world->settings().value_or(AutoHuntSettings{});
+  panel.offered = autoHuntOfferedSpells(world->visibleSpells(), [world](int64_t id) { return world->isSelfHeal(id); });
+  panel.spellName = [world](int64_t id) { return world->spellName(id); };
+  panel.showExpPerHour = world->showExpPerHour();
+  panel.onShowExpPerHour = [world](bool on) { world->setShowExpPerHour(on); };
   cui::ModalOptions mo;
   mo.barrierKey = "auto-hunt-barrier";
   // The builder and the dialog's future are named, not temporaries of the
   // co_await: GCC 12 destroys such temporaries twice, and this builder holds
   // the offered spell lists (freed twice, they tore the heap).
-  std::function<V(cui::BuildContext&)> builder =
-      [panel, save = port.saveSettings](cui::BuildContext& inner) mutable -> V {
-        cui::NavigatorState* nav = cui::Navigator::maybeOf(inner);
-        auto alive = inner.mountedFlag();
-        AutoHuntPanelPort p = panel;
-        p.onClose = [nav] {
-          if (nav) nav->pop();
-        };
-        p.onSave = [nav, save, alive](const AutoHuntSettings& s) {
-          auto done = save ? save(s) : engine::Future<void>::value();
+  std::function<V(cui::BuildContext&)> builder = [panel, world](cui::BuildContext& inner) mutable -> V {
+    cui::NavigatorState* nav = cui::Navigator::maybeOf(inner);
+    auto alive = inner.mountedFlag();
+    AutoHuntPanelPort p = panel;
+    p.onClose = [nav] {
+      if (nav) nav->pop();
+    };
+    p.onSave =
+        [nav, world, alive](const AutoHuntSettings& s) {
+          auto done = world->saveSettings(s);
           done.onComplete([nav, alive, s] {
             // Saved either way; a dialog that went away is not popped.
             if (*alive && nav) nav->pop(std::any(s));
           });
         };
-        return autoHuntSettingsPanel(p);
-      };
+    return autoHuntSettingsPanel(p);
+  };
   engine::Future<std::optional<AutoHuntSettings>> shown =
       cui::showDialogFor<AutoHuntSettings>(c, std::move(builder), mo);
   std::optional<AutoHuntSettings> result = co_await shown;

@@ -4,6 +4,7 @@
 // the settings) and the auto-follow-on-attack toggle.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,21 +13,27 @@
 
 namespace vorthune {
 
-// What the dialog needs of the auto-hunt controller and the spells.
-struct AutoHuntDialogPort {
-  std::function<engine::Future<void>()> ensureLoaded;
-  std::function<std::optional<AutoHuntSettings>()> settings;  // none: never saved
-  std::function<bool()> showExpPerHour;
-  std::function<void(bool)> setShowExpPerHour;
-  std::function<engine::Future<void>(const AutoHuntSettings&)> saveSettings;
-  std::function<std::vector<int64_t>()> visibleSpells;  // empty without a character
-  std::function<std::string(int64_t id)> spellName;
-  std::function<bool(int64_t id)> isSelfHeal;
+// What the dialog asks of the auto-hunt controller and the spells; the
+// game's controls answer for the character in play.
+class AutoHuntDialogWorld {
+ public:
+  virtual ~AutoHuntDialogWorld() = default;
+  // The saved settings; none: never saved.
+  virtual std::optional<AutoHuntSettings> settings() = 0;
+  virtual bool showExpPerHour() = 0;
+  // Stored the moment the switch flips.
+  virtual void setShowExpPerHour(bool on) = 0;
+  virtual engine::Future<void> saveSettings(const AutoHuntSettings& settings) = 0;
+  // Empty without a character.
+  virtual std::vector<int64_t> visibleSpells() = 0;
+  // Empty: not a known spell.
+  virtual std::string spellName(int64_t id) = 0;
+  virtual bool isSelfHeal(int64_t id) = 0;
 };
-// The saved settings, or none when the dialog closed without saving or was
-// not shown (the asking element went away while the settings loaded).
+// The saved settings, or none when the dialog closed without saving. The
+// dialog holds `world` while it is shown.
 engine::Future<std::optional<AutoHuntSettings>> openAutoHuntSettingsDialog(cui::BuildContext& c,
-                                                                           AutoHuntDialogPort port);
+                                                                           std::shared_ptr<AutoHuntDialogWorld> world);
 
 cui::V autoHuntToggle(cui::Listenable* controller, AutoHuntTogglePort port);
 cui::V autoFollowAttackToggle(cui::Listenable* settings, std::function<bool()> on, std::function<void()> toggle);

@@ -305,7 +305,7 @@ std::unique_ptr<cui::ViewStateBase> AttackButtonView::createState() const { retu
 
 V arcAbilityButton(const ControlsPort& p, int64_t k, double z) {
   return cui::listenableBuilder(&p.bar->notifier, [p, k, z](cui::BuildContext&) -> V {
-    const HotbarSlotFacts f = hotbarSlotFacts(*p.bar, p.facts, k);
+    const HotbarSlotFacts f = hotbarSlotFacts(*p.bar, *p.facts, k);
     const Color gold(kTouchGold);
     std::optional<Color> accent;
     if (f.accent == SlotAccent::launch) accent = Color(0xFFE85A3A);
@@ -317,11 +317,13 @@ V arcAbilityButton(const ControlsPort& p, int64_t k, double z) {
     d.border = {accent ? *accent : (f.selected || f.equipped ? gold : (!f.id ? Color(kTouchDim) : Color(kTouchBronze))),
                 accent || f.selected || f.equipped ? 2.2 : 1.6};
     std::vector<V> layers;
-    if (V pic = slotPicture(p, f.id, 0.15 * z, f.bright ? 1 : 0.35)) layers.push_back(cui::positionedFill(cui::clipOval(pic)));
+    if (V pic = slotPicture(p, f.id, 0.15 * z, f.bright ? 1 : 0.35))
+      layers.push_back(cui::positionedFill(cui::clipOval(pic)));
     else if (!f.id) layers.push_back(cui::center(touchText(f.label, 0.26 * z, 0xFF8A7A66, 600)));
     if (f.id && !f.number.empty() && (f.isSpell || f.cooling || f.number != "1"))
       layers.push_back(cui::positioned({NAN, NAN, 0.11 * z, 0.07 * z, NAN, NAN}, touchText(f.number, 0.185 * z, f.numberColor.value)));
-    if (f.cooling && f.progress > 0) layers.push_back(cui::positionedFill(cui::clipOval(cooldownSweep(f.progress, z / 2))));
+    if (f.cooling && f.progress > 0)
+      layers.push_back(cui::positionedFill(cui::clipOval(cooldownSweep(f.progress, z / 2))));
     V face = cui::sizedBox(z, z, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
     ActionBarState* bar = p.bar;
     cui::GestureCallbacks cb;

@@ -83,39 +83,42 @@ using namespace engine::ui;
 
 // The bot's settings dialog over the running hunt: its settings, the
 // hero's visible spells, and saving under the character in play.
-AutoHuntDialogPort GameControlsMount::autoHuntDialogPort(Wiring* p) {
-  AutoHuntDialogPort d;
-  d.settings = [p]() -> std::optional<AutoHuntSettings> {
-    if (!p->hunt) return std::nullopt;
-    return p->hunt->settings;
-  };
-  d.showExpPerHour = [] { return expPerHourSource().showing && expPerHourSource().showing(); };
+class GameControlsMount::HuntDialogWorld final : public AutoHuntDialogWorld {
+ public:
+  explicit HuntDialogWorld(Wiring* p) : _p(p) {}
+  std::optional<AutoHuntSettings> settings() override {
+    if (!_p->hunt) return std::nullopt;
+    return _p->hunt->settings;
+  }
+  bool showExpPerHour() override { return expPerHourSource().showing && expPerHourSource().showing(); }
   // Stored at once, and a change starts a new count.
-  d.setShowExpPerHour = [p](bool on) {
-    if (on != p->huntRecord->showExpPerHour()) p->expMeter.reset();
-    p->huntRecord->setShowExpPerHour(on);
-  };
-  d.saveSettings = [p](const AutoHuntSettings& s) {
-    if (p->hunt) p->hunt->settings = s;
-    p->huntRecord->saveSettings(s);
+  void setShowExpPerHour(bool on) override {
+    if (on != _p->huntRecord->showExpPerHour()) _p->expMeter.reset();
+    _p->huntRecord->setShowExpPerHour(on);
+  }
+  engine::Future<void> saveSettings(const AutoHuntSettings& s) override {
+    if (_p->hunt) _p->hunt->settings = s;
+    _p->huntRecord->saveSettings(s);
     return engine::Future<void>::value();
-  };
-  d.visibleSpells = [p] {
+  }
+  std::vector<int64_t> visibleSpells() override {
     std::vector<int64_t> ids;
-    if (!p->spells()) return ids;
-    for (const SpellDef* def : Spells::visibleForCharacter(*p->spells())) ids.push_back(def->id);
+    if (!_p->spells()) return ids;
+    for (const SpellDef* def : Spells::visibleForCharacter(*_p->spells())) ids.push_back(def->id);
     return ids;
-  };
-  d.spellName = [](int64_t id) {
+  }
+  std::string spellName(int64_t id) override {
     const SpellDef* def = gameBarSpell(id);
     return def ? def->name : std::string();
-  };
-  d.isSelfHeal = [](int64_t id) {
+  }
+  bool isSelfHeal(int64_t id) override {
     const SpellDef* def = gameBarSpell(id);
     return def && def->kind == SpellKind::heal && !def->needsTarget;
-  };
-  return d;
-}
+  }
+
+ private:
+  Wiring* _p;
+};
 
 // The hunt's side of the game while this mount binds the hero: the world's
 // hero and spells, the party's other members, and their counterparts as the
@@ -147,9 +150,8 @@ void GameControlsMount::_wireAutoHunt() {
   p->brain = std::make_unique<CharacterAutoHuntBrain>(p->huntWorld.get());
   p->hunt = std::make_unique<AutoHuntController>(*p->huntWorld, *p->brain);
   SaveSession* saves = p->world.saveSession();
-  p->huntRecord = std::make_unique<AutoHuntSetupRecord>(saves ? saves->autoHunts() : nullptr, [saves] {
-    return saves ? saves->hotbars().activeCharacterId.value_or("") : std::string();
-  });
+  p->huntRecord = std::make_unique<AutoHuntSetupRecord>(saves ? saves->autoHunts() : nullptr,
+                                                        saves ? &saves->hotbars().activeCharacterId : nullptr);
   if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
   ExpPerHourSource& exp = expPerHourSource();
   exp.showing = [p] { return p->huntRecord->showExpPerHour(); };
@@ -183,7 +185,7 @@ V GameControlsMount::automationToggles(Wiring* p) {
   t.openSettings = [p]() -> engine::Future<std::optional<AutoHuntSettings>> {
     BuildContext* c = gameHudContext();
     if (!c) return engine::Future<std::optional<AutoHuntSettings>>::value(std::nullopt);
-    return openAutoHuntSettingsDialog(*c, autoHuntDialogPort(p));
+    return openAutoHuntSettingsDialog(*c, std::make_shared<HuntDialogWorld>(p));
   };
   auto follow = [] { return gameUiSettings().autoFollowOnAttack; };
   auto toggleFollow = [] { gameUiSettings().toggleAutoFollowOnAttack(); };
@@ -193,7 +195,7 @@ V GameControlsMount::automationToggles(Wiring* p) {
 }
 
 engine::Future<void> GameControlsMount::openAutoHuntSettings(BuildContext& over) const {
-  auto closed = openAutoHuntSettingsDialog(over, autoHuntDialogPort(_p.get()));
+  auto closed = openAutoHuntSettingsDialog(over, std::make_shared<HuntDialogWorld>(_p.get()));
   return closed.then([](const std::optional<AutoHuntSettings>&) {});
 }
 

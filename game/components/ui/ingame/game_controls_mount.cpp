@@ -328,8 +328,6 @@ void GameControlsMount::_wireGameHooks() {
     intent->actorId = "local";
     if (p->runtime()) p->runtime()->submitIntent(intent);
   };
-  auto& settings = gameUiSettings();
-  settings.presentLootFilter = [] { presentLootFilterDialog(); };
 }
 
 // The HUD's controls (`HudOfHero`: the bar, the spells grid, the touch
@@ -490,7 +488,6 @@ GameControlsMount::~GameControlsMount() {
   spellUnlockFacts() = nullptr;
   dollTutorialState().submitDone = nullptr;
   activeBuffPresenter() = nullptr;
-  gameUiSettings().presentLootFilter = nullptr;
   auto& eq = equipmentStateManager();
   eq.ports.world = nullptr;
   if (_p->heroBridge) eq.clear();

@@ -25,7 +25,6 @@ class Creature;
 class SoloWorld;
 struct LocalCharacterView;
 struct CharacterLogoutState;
-struct AutoHuntDialogPort;
 
 class GameControlsMount {
  public:
@@ -69,6 +68,7 @@ class GameControlsMount {
   // The action bar's world over the running hero (game_controls_bar.cpp),
   // and the spellbook's and touch controls' (game_controls_ports.cpp).
   class BarWorld;
+  class HeroSlotFacts;
   class BookOfHero;
   class TouchOfHero;
   class HeroControls;
@@ -82,16 +82,20 @@ class GameControlsMount {
   class SocialOfHero;
   // The Zorer Iziru panel's side of the game (game_controls_panels.cpp).
   class ReignOfHero;
-  // The hunt's side of the game (game_controls_automation.cpp).
+  // The hunt's side of the game and its settings dialog's
+  // (game_controls_automation.cpp).
   class HuntWorld;
+  class HuntDialogWorld;
   void _plugHudControls();
   static engine::ui::V automationToggles(Wiring* p);  // game_controls_automation.cpp
   // The character window's tab bodies and the Skills tab's hero
   // (game_controls_panels.cpp).
   struct CharacterTabs;
   class SkillsHero;
+  class HeroWearer;
+  class HeroStory;
+  class HeroSkins;
   static CharacterTabs characterTabs(Wiring* p);
-  static AutoHuntDialogPort autoHuntDialogPort(Wiring* p);
   std::unique_ptr<Wiring> _p;
 };
 

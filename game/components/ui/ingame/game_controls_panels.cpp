@@ -280,6 +280,68 @@ class GameControlsMount::SkillsHero final : public SkillsTabHero {
   Wiring* _p;
 };
 
+// The Appearance tab's hero: its look and worn armour, the wardrobe of the
+// save in play, and the world that takes the look on and saves it.
+class GameControlsMount::HeroWearer final : public AppearanceWearer {
+ public:
+  explicit HeroWearer(Wiring* p) : _p(p) {}
+  CharacterPieceAppearance look() const override {
+    return _p->hero() ? _p->hero()->appearance : CharacterPieceAppearance{};
+  }
+  std::optional<ArmorLayerSet> armor() const override {
+    return _p->hero() ? WornFigureGear::of(_p->hero()->equipment).sheetArmor() : std::nullopt;
+  }
+  bool canWear(const CharacterPieceAppearance& look) const override {
+    SaveSession* session = _p->world.saveSession();
+    const OutfitProgress progress = session && session->save() ? session->save()->world.outfits : OutfitProgress{};
+    return _p->hero() && OutfitWardrobe::canWear(progress, look);
+  }
+  const ClientRuntime* runtime() const override { return _p->runtime(); }
+  void setLookAndReload(const CharacterPieceAppearance& look) override {
+    if (_p->hero()) _p->hero()->setAppearance(look);
+  }
+  void notifyUI() override { equipmentStateManager().notifyUI(); }
+  void persist(const CharacterPieceAppearance&) override { _p->world.persistSave(); }
+
+ private:
+  Wiring* _p;
+};
+
+// The Story tab's hero: its story as it stands now (flags, quest log, level
+// and bag); a window open with none reads a level-1 hero's.
+class GameControlsMount::HeroStory final : public StoryTabHero {
+ public:
+  explicit HeroStory(Wiring* p) : _p(p) {}
+  StoryGraph graph() const override {
+    const Character* hero = _p->hero();
+    if (!hero) return StoryGraph::build(StoryContext{[](const std::string&) { return false; }, nullptr, 1});
+    return StoryGraph::build(heroStoryContext(*hero),
+                             [hero](int64_t classId) { return heldUnits(hero->inventory, classId); });
+  }
+  std::vector<std::string> whereLines(const StoryNode& node) const override {
+    const Character* hero = _p->hero();
+    if (!hero) return {};
+    return storyNodeWhereLines(node, [hero](const std::string& f) { return hero->storyFlags.isTrue(f); });
+  }
+
+ private:
+  Wiring* _p;
+};
+
+// The Skins tab's hero: the forge's lines and the looks the hero unlocked.
+class GameControlsMount::HeroSkins final : public SkinsTabHero {
+ public:
+  explicit HeroSkins(Wiring* p) : _p(p) {}
+  std::vector<ForgeSkinLineView> lines() const override { return forgeSkinLineViews(); }
+  std::set<int64_t> unlockedKeys() const override {
+    return _p->hero() ? _p->hero()->records.forgeSkins : std::set<int64_t>{};
+  }
+  double chance(ForgeSkinRarity r) const override { return ForgeSkins::chanceFor(r, 1.0); }
+
+ private:
+  Wiring* _p;
+};
+
 // The character window's tab bodies, each over the world's wiring.
 struct GameControlsMount::CharacterTabs {
   std::function<V(std::function<void()> close)> appearance, skills, rites, skins, story, stats;
@@ -287,22 +349,8 @@ struct GameControlsMount::CharacterTabs {
 
 GameControlsMount::CharacterTabs GameControlsMount::characterTabs(Wiring* p) {
   auto appearanceTab = [p](std::function<void()> close) -> V {
-    CharacterAppearanceTabPorts t;
-    t.look = [p] { return p->hero() ? p->hero()->appearance : CharacterPieceAppearance{}; };
-    t.armor = [p] { return p->hero() ? WornFigureGear::of(p->hero()->equipment).sheetArmor() : std::nullopt; };
-    t.apply.canWear = [p](const CharacterPieceAppearance& look) {
-      SaveSession* session = p->world.saveSession();
-      const OutfitProgress progress = session && session->save() ? session->save()->world.outfits : OutfitProgress{};
-      return p->hero() && OutfitWardrobe::canWear(progress, look);
-    };
-    t.apply.runtime = p->runtime();
-    t.apply.setLookAndReload = [p](const CharacterPieceAppearance& look) {
-      if (p->hero()) p->hero()->setAppearance(look);
-    };
-    t.apply.notifyUI = [] { equipmentStateManager().notifyUI(); };
-    t.apply.persist = [p](const CharacterPieceAppearance&) { p->world.persistSave(); };
     (void)close;
-    return padding(EdgeInsets::all(6), make<CharacterAppearanceTab>(std::move(t)));
+    return padding(EdgeInsets::all(6), make<CharacterAppearanceTab>(std::make_shared<HeroWearer>(p)));
   };
   // A tab's body fills the window's frame below the strip; the frame's own
   // close button closes it.
@@ -326,28 +374,12 @@ GameControlsMount::CharacterTabs GameControlsMount::characterTabs(Wiring* p) {
     return collectionTab(make<CharacterRitesTab>(std::move(t)), std::move(close));
   };
   auto skinsTab = [p, collectionTab](std::function<void()> close) -> V {
-    CharacterSkinsTabPorts t;
-    t.codexChanged = &highForgeOverlayStateManager().craftNotifier;
-    t.lines = forgeSkinLineViews;
-    t.unlockedKeys = [p] { return p->hero() ? p->hero()->records.forgeSkins : std::set<int64_t>{}; };
-    t.chance = [](ForgeSkinRarity r) { return ForgeSkins::chanceFor(r, 1.0); };
-    return collectionTab(make<CharacterSkinsTab>(std::move(t)), std::move(close));
+    return collectionTab(
+        make<CharacterSkinsTab>(std::make_shared<HeroSkins>(p), &highForgeOverlayStateManager().craftNotifier),
+        std::move(close));
   };
   auto storyTab = [p, collectionTab](std::function<void()> close) -> V {
-    CharacterStoryTabPorts t;
-    // The hero's story as it stands now: flags, quest log, level and bag.
-    t.graph = [p] {
-      const Character* hero = p->hero();
-      if (!hero) return StoryGraph::build(StoryContext{[](const std::string&) { return false; }, nullptr, 1});
-      return StoryGraph::build(heroStoryContext(*hero), [hero](int64_t classId) { return heldUnits(hero->inventory, classId); });
-    };
-    t.whereLines = [p](const StoryNode& node) {
-      const Character* hero = p->hero();
-      if (!hero) return std::vector<std::string>{};
-      return storyNodeWhereLines(node, [hero](const std::string& f) { return hero->storyFlags.isTrue(f); });
-    };
-    t.tabSound = [] { GameSfx::ui("ui/tab_switch"); };
-    return collectionTab(make<CharacterStoryTab>(std::move(t)), std::move(close));
+    return collectionTab(make<CharacterStoryTab>(std::make_shared<HeroStory>(p)), std::move(close));
   };
   auto statsTab = [p, collectionTab](std::function<void()> close) -> V {
     V body = listenableBuilder(&equipmentStateManager().notifier, [p, close](BuildContext&) -> V {

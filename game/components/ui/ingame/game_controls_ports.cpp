@@ -55,52 +55,64 @@ ImageBytes ownedItemBytes(int64_t classId) {
 }
 }  // namespace
 
+// The bar's facts of the hero in play: its spells' names, costs and
+// cooldowns against its mana and target, and the catalogue's items.
+class GameControlsMount::HeroSlotFacts final : public ActionBarFacts {
+ public:
+  explicit HeroSlotFacts(Wiring* p) : _p(p) {}
+  std::string spellName(int64_t id) const override {
+    auto d = presentedBarSpell(_p->spells(), id);
+    return d ? d->name : std::string();
+  }
+  std::string spellDescription(int64_t id) const override {
+    const SpellDef* d = gameBarSpell(id);
+    return d ? Spells::_playerDescription(*d) : std::string();
+  }
+  bool spellKnown(int64_t id) const override { return gameBarSpell(id) != nullptr; }
+  bool needsTarget(int64_t id) const override {
+    const SpellDef* d = gameBarSpell(id);
+    return d && d->needsTarget;
+  }
+  bool heavyMissile(int64_t id) const override { return Spells::isHeavyMissile(id); }
+  bool launchWaiting(int64_t id) const override { return Spells::launchSpellId() == id; }
+  bool eotActive(int64_t id) const override { return _p->hero() && _p->hero()->isEotActive(id); }
+  // A light spell in the Zorer Iziru darkness is shown dimmed, as it is refused.
+  bool blockedOnFloor(int64_t id) const override { return _p->spells() && Spells::isBlockedOnFloor(*_p->spells(), id); }
+  double cooldownRemaining(int64_t id) const override { return Spells::cooldownRemaining(id); }
+  double cooldownTotal(int64_t id) const override {
+    return _p->spells() ? Spells::cooldownTotal(id, *_p->spells()) : 0.0;
+  }
+  double manaCost(int64_t id) const override {
+    const SpellDef* d = gameBarSpell(id);
+    return d ? double(Spells::manaCostFor(_p->spells(), *d)) : 0.0;
+  }
+  double mana() const override { return _p->hero() ? double(_p->hero()->mana) : 0.0; }
+  bool hasTarget() const override { return _p->hero() && _p->hero()->target(); }
+  // An item slot knows its potion or rune by the catalogue's kind.
+  std::string itemName(int64_t id) const override {
+    const ItemData* d = ItemImport::byId(id);
+    return d ? d->row.name : std::string();
+  }
+  std::string itemKind(int64_t id) const override {
+    const ItemData* d = ItemImport::byId(id);
+    return d ? std::string(itemKindName(d->row.kind)) : std::string();
+  }
+  bool isSpellRune(int64_t id) const override { return RuneSpells::isSpellRune(id); }
+  double potionCooldownRemaining() const override { return potionCooldown().remaining; }
+  double potionCooldownProgress() const override { return potionCooldown().progress(); }
+  double runeCooldownRemaining() const override { return runeCooldown().remaining; }
+  double runeCooldownProgress() const override { return runeCooldown().progress(); }
+  bool arenaBlocksPotions() const override { return equipmentStateManager().arenaBlocksPotions(); }
+
+ private:
+  Wiring* _p;
+};
+
 ControlsPort GameControlsMount::controlsPort() const {
   Wiring* p = _p.get();
   ControlsPort c;
   c.bar = &actionBarState();
-  ActionBarViewPort& f = c.facts;
-  f.spellName = [p](int64_t id) {
-    auto d = presentedBarSpell(p->spells(), id);
-    return d ? d->name : std::string();
-  };
-  f.spellDescription = [](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
-    return d ? Spells::_playerDescription(*d) : std::string();
-  };
-  f.spellKnown = [](int64_t id) { return gameBarSpell(id) != nullptr; };
-  f.needsTarget = [](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
-    return d && d->needsTarget;
-  };
-  f.heavyMissile = [](int64_t id) { return Spells::isHeavyMissile(id); };
-  f.launchWaiting = [](int64_t id) { return Spells::launchSpellId() == id; };
-  f.eotActive = [p](int64_t id) { return p->hero() && p->hero()->isEotActive(id); };
-  f.cooldownRemaining = [](int64_t id) { return Spells::cooldownRemaining(id); };
-  f.cooldownTotal = [p](int64_t id) { return p->spells() ? Spells::cooldownTotal(id, *p->spells()) : 0.0; };
-  f.manaCost = [p](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
-    return d ? double(Spells::manaCostFor(p->spells(), *d)) : 0.0;
-  };
-  f.mana = [p] { return p->hero() ? double(p->hero()->mana) : 0.0; };
-  f.hasTarget = [p] { return p->hero() && p->hero()->target(); };
-  // A light spell in the Zorer Iziru darkness is shown dimmed, as it is refused.
-  f.blockedOnFloor = [p](int64_t id) { return p->spells() && Spells::isBlockedOnFloor(*p->spells(), id); };
-  // An item slot knows its potion or rune by the catalogue's kind.
-  f.itemName = [](int64_t id) {
-    const ItemData* d = ItemImport::byId(id);
-    return d ? d->row.name : std::string();
-  };
-  f.itemKind = [](int64_t id) {
-    const ItemData* d = ItemImport::byId(id);
-    return d ? std::string(itemKindName(d->row.kind)) : std::string();
-  };
-  f.isSpellRune = [](int64_t id) { return RuneSpells::isSpellRune(id); };
-  f.potionCooldownRemaining = [] { return potionCooldown().remaining; };
-  f.potionCooldownProgress = [] { return potionCooldown().progress(); };
-  f.runeCooldownRemaining = [] { return runeCooldown().remaining; };
-  f.runeCooldownProgress = [] { return runeCooldown().progress(); };
-  f.arenaBlocksPotions = [] { return equipmentStateManager().arenaBlocksPotions(); };
+  c.facts = std::make_shared<HeroSlotFacts>(p);
   // A spell's picture is its presented sprite (the captured summon's own
   // look for that spell); an item's, the owned item's own art first. The
   // decodes are kept by their bytes, so a rebuild decodes nothing.

@@ -51,7 +51,7 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
     if (altarCardEscape(offerAltairOverlayState()) || altarCardEscape(summonAltairOverlayState())) return true;
     bool details = c.selection && c.selection->showDetails;
     switch (chooseEscapeAction(typing, details, chat.shown(), m.hasOverlayOpen(),
-                               c.settingsOpen && c.settingsOpen())) {
+                               c.settings && c.settings->settingsOpen())) {
       case EscapeHotkeyAction::unfocusChat:
         chat.inputFocus.unfocus();
         if (c.focus && c.focus->primaryFocus() && c.focus->isTextInputFocused()) c.focus->primaryFocus()->unfocus();
@@ -66,10 +66,10 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
         return true;
       case EscapeHotkeyAction::closeOverlay: return m.closeAnyOverlay();
       case EscapeHotkeyAction::dismissSettings:
-        if (c.dismissSettings) c.dismissSettings();
+        if (c.settings) c.settings->dismissSettings();
         return true;
       case EscapeHotkeyAction::openSettings:
-        if (c.openSettings) c.openSettings();
+        if (c.settings) c.settings->openSettings();
         return true;
     }
   }

@@ -3,8 +3,6 @@
 // order, Enter opens, sends or closes the chat, Space runs the character's
 // space action while the game lacks the focus, and I P C O J T K open or
 // close their panels. Keys it leaves go on to the focused element.
-#include <functional>
-
 #include "components/ui/top_overlay_state.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "platform/embed/app_root.h"
@@ -17,14 +15,23 @@ enum class EscapeHotkeyAction { unfocusChat, closeItemDetails, closeChat, closeO
 EscapeHotkeyAction chooseEscapeAction(bool typing, bool itemDetailsDismissible, bool chatShown, bool overlayOpen,
                                       bool settingsOpen);
 
+// The settings sheet as Escape reaches it: the game's overlay answers over
+// its own context.
+class GameKeySettings {
+ public:
+  virtual ~GameKeySettings() = default;
+  virtual bool settingsOpen() const = 0;
+  virtual void openSettings() = 0;
+  virtual void dismissSettings() = 0;
+};
+
 struct GameKeyContext {
   TopOverlayStateManager* manager = nullptr;
   // The bag's selection: Escape closes its item details first.
   inventory_ui::InventorySelection* selection = nullptr;
   engine::ui::FocusManager* focus = nullptr;
-  std::function<bool()> settingsOpen;
-  std::function<void()> openSettings;
-  std::function<void()> dismissSettings;
+  // None: Escape neither opens nor closes the sheet.
+  GameKeySettings* settings = nullptr;
 };
 
 // True when the key was used here (it then goes no further).

@@ -336,48 +336,53 @@ std::unique_ptr<ViewStateBase> MainGameView::createState() const { return std::m
 
 V gameScreenPage(GameScreenOptions options) { return make<MainGameView>(std::move(options)); }
 
-void installGameScreenPorts(GamePorts& ports) {
-  ports.leaveGame = [](BuildContext& c) {
-    auto leaving = LeaveGameScope::leave(c);
-    return leaving ? *leaving : engine::Future<void>::value();
-  };
-  ports.playerSetPvpEnabled = [](bool enabled) { playerSetPvpEnabled(gameUiSettings(), enabled); };
-  // The rest reach the running game's world and controls; before a hero
-  // is in play each answers as a world not there yet.
-  ports.localCharacter = []() -> std::optional<CharacterLogoutState> {
-    GameViewState* game = runningGameScreen();
-    return game ? game->controls()->logoutState() : std::nullopt;
-  };
-  ports.walletRefresher = []() -> std::function<engine::Future<void>()> {
-    GameViewState* game = runningGameScreen();
-    if (!game || !game->solo() || !game->solo()->bridge()) return nullptr;
-    // Looked up again when called: the world may have gone by then.
-    return [] {
-      GameViewState* now = runningGameScreen();
-      if (GameWorldSimBridge* bridge = now && now->solo() ? now->solo()->bridge() : nullptr)
-        bridge->refreshAccountVyreWallet();
-      return engine::Future<void>::value();
-    };
-  };
-  // The filter is the player's setting: it opens over the sheet with or
-  // without a world.
-  ports.openLootFilterDialog = [](BuildContext& over) {
-    presentLootFilterDialog(&over);
+engine::Future<void> GameScreenShell::leaveGame(BuildContext& c) {
+  auto leaving = LeaveGameScope::leave(c);
+  return leaving ? *leaving : engine::Future<void>::value();
+}
+
+void GameScreenShell::setPvpEnabled(bool enabled) { playerSetPvpEnabled(gameUiSettings(), enabled); }
+
+// The rest reach the running game's world and controls; before a hero is in
+// play each answers as a world not there yet.
+std::optional<CharacterLogoutState> GameScreenShell::localCharacter() {
+  GameViewState* game = runningGameScreen();
+  return game ? game->controls()->logoutState() : std::nullopt;
+}
+
+std::function<engine::Future<void>()> GameScreenShell::walletRefresher() {
+  GameViewState* game = runningGameScreen();
+  if (!game || !game->solo() || !game->solo()->bridge()) return nullptr;
+  // Looked up again when called: the world may have gone by then.
+  return [] {
+    GameViewState* now = runningGameScreen();
+    if (GameWorldSimBridge* bridge = now && now->solo() ? now->solo()->bridge() : nullptr)
+      bridge->refreshAccountVyreWallet();
     return engine::Future<void>::value();
   };
-  // The bot's settings belong to the character in play.
-  ports.openAutoHuntSettingsDialog = [](BuildContext& over) {
-    GameViewState* game = runningGameScreen();
-    return game ? game->controls()->openAutoHuntSettings(over) : engine::Future<void>::value();
-  };
-  // The row shows on the touch scheme only, the desktop's too: its touch
-  // HUD listens to the same flag.
-  ports.startHudLayoutEditing = [] { hudLayoutEditing().setValue(true); };
-  ports.handOverToWorld = []() -> engine::Future<std::optional<std::string>> {
-    GameViewState* game = runningGameScreen();
-    if (!game) return engine::Future<std::optional<std::string>>::value(std::string("The game is not ready yet."));
-    return game->controls()->handOverToWorld();
-  };
+}
+
+// The filter is the player's setting: it opens over the sheet with or without
+// a world.
+engine::Future<void> GameScreenShell::openLootFilterDialog(BuildContext& over) {
+  presentLootFilterDialog(&over);
+  return engine::Future<void>::value();
+}
+
+// The bot's settings belong to the character in play.
+engine::Future<void> GameScreenShell::openAutoHuntSettingsDialog(BuildContext& over) {
+  GameViewState* game = runningGameScreen();
+  return game ? game->controls()->openAutoHuntSettings(over) : engine::Future<void>::value();
+}
+
+// The row shows on the touch scheme only, the desktop's too: its touch HUD
+// listens to the same flag.
+void GameScreenShell::startHudLayoutEditing() { hudLayoutEditing().setValue(true); }
+
+engine::Future<std::optional<std::string>> GameScreenShell::handOverToWorld() {
+  GameViewState* game = runningGameScreen();
+  if (!game) return engine::Future<std::optional<std::string>>::value(std::string("The game is not ready yet."));
+  return game->controls()->handOverToWorld();
 }
 
 engine::Future<std::any> openGameScreen(BuildContext& context, GameScreenOptions options) {

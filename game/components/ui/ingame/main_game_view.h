@@ -12,6 +12,7 @@
 #include <string>
 
 #include "components/ui/ingame/game_screen_layout.h"
+#include "components/ui/shell_services.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/element.h"
 #include "platform/ui/navigator.h"
@@ -19,7 +20,6 @@
 namespace vorthune {
 
 struct SoloGameSession;
-struct GamePorts;
 
 // How the screen's game is made: solo play over the in-process world unless
 // a way into a world gives its own.
@@ -55,8 +55,19 @@ engine::Future<std::any> openGameScreen(engine::ui::BuildContext& context, GameS
 
 // The screen as a page for a navigator that pushes it itself.
 engine::ui::V gameScreenPage(GameScreenOptions options = {});
-// Points the settings sheet's ways out and its PvP switch at this screen.
-void installGameScreenPorts(GamePorts& ports);
+// The settings sheet's ways out, its PvP switch and its dialogs, answered by
+// the screen in play (looked up on each call: the screen may have gone).
+class GameScreenShell : public ShellGame {
+ public:
+  std::optional<CharacterLogoutState> localCharacter() override;
+  std::function<engine::Future<void>()> walletRefresher() override;
+  engine::Future<void> leaveGame(engine::ui::BuildContext& c) override;
+  void setPvpEnabled(bool enabled) override;
+  engine::Future<void> openLootFilterDialog(engine::ui::BuildContext& over) override;
+  engine::Future<void> openAutoHuntSettingsDialog(engine::ui::BuildContext& over) override;
+  void startHudLayoutEditing() override;
+  engine::Future<std::optional<std::string>> handOverToWorld() override;
+};
 
 // The world under the HUD: background, letterbox panels and the engine
 // view placed at the layout's stage rectangle.

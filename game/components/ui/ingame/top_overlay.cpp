@@ -359,6 +359,24 @@ V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
 
 std::unique_ptr<ViewStateBase> TopOverlay::createState() const { return std::make_unique<TopOverlayState>(); }
 
+namespace {
+
+// The settings sheet over the overlay's context, as Escape reaches it.
+class SheetKeys final : public GameKeySettings {
+ public:
+  explicit SheetKeys(BuildContext& c) : _c(c) {}
+  bool settingsOpen() const override { return settingsSheetOpen; }
+  void openSettings() override { openSettingsSheet(_c); }
+  void dismissSettings() override {
+    if (auto* nav = Navigator::maybeOf(_c)) nav->pop();
+  }
+
+ private:
+  BuildContext& _c;
+};
+
+}  // namespace
+
 void TopOverlayState::initState() {
   if (_manager) throw std::logic_error("the panel manager is set once");
   _manager = std::make_unique<TopOverlayStateManager>(view().gameFocus);
@@ -382,13 +400,12 @@ void TopOverlayState::initState() {
         if (e.phase == engine::KeyPhase::Down) nav->maybePop();
         return true;
       }
+    SheetKeys sheet(context());
     GameKeyContext k;
     k.manager = _manager.get();
     k.selection = &_selection;
     k.focus = _focus;
-    k.settingsOpen = [] { return settingsSheetOpen; };
-    k.openSettings = [this] { openSettingsSheet(context()); };
-    k.dismissSettings = [this] { if (auto* nav = Navigator::maybeOf(context())) nav->pop(); };
+    k.settings = &sheet;
     return handleGameKey(k, e);
   });
   _chatInputListener = chatState().inputFocus.addListener([manager] { onChatInputFocusChanged(*manager); });

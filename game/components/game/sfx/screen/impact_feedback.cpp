@@ -7,21 +7,9 @@
 
 namespace vorthune {
 
-std::function<bool()>& ImpactFeedback::enabled() {
-  static std::function<bool()> fn = [] { return true; };
-  return fn;
-}
-
-namespace {
-bool feedbackWanted() {
-  const auto& fn = ImpactFeedback::enabled();
-  return !fn || fn();
-}
-}  // namespace
-
 void ImpactFeedback::playerHit(int64_t damage, int64_t maxHitPoints) {
   std::shared_ptr<ScreenFx> fx = ScreenFx::live();
-  if (!fx || damage <= 0 || maxHitPoints <= 0 || !feedbackWanted()) return;
+  if (!fx || damage <= 0 || maxHitPoints <= 0 || !fx->impactFelt()) return;
   const double f = double(damage) / double(maxHitPoints);
   if (f < 0.12) return;
   const double r = std::clamp((f - 0.12) / 0.3, 0.0, 1.0);
@@ -32,7 +20,7 @@ void ImpactFeedback::playerHit(int64_t damage, int64_t maxHitPoints) {
 
 void ImpactFeedback::monsterHit(bool fromLocalPlayer, bool crit) {
   std::shared_ptr<ScreenFx> fx = ScreenFx::live();
-  if (!fx || !fromLocalPlayer || !crit || !feedbackWanted()) return;
+  if (!fx || !fromLocalPlayer || !crit || !fx->impactFelt()) return;
   fx->freeze(0.05);
   fx->shake(0.3);
   fx->flash(0xFFFFE8C0, 0.1, 0.14);
@@ -40,7 +28,7 @@ void ImpactFeedback::monsterHit(bool fromLocalPlayer, bool crit) {
 
 void ImpactFeedback::groundSlam() {
   std::shared_ptr<ScreenFx> fx = ScreenFx::live();
-  if (!fx || !feedbackWanted()) return;
+  if (!fx || !fx->impactFelt()) return;
   fx->shake(0.65);
 }
 

@@ -10,11 +10,8 @@
 namespace vorthune {
 
 struct ImpactFeedback {
-  // Whether hit feedback is wanted; the world points it at its impact
-  // lighting option when it loads. True until then.
-  static std::function<bool()>& enabled();
-
-  // A hit on the local character: 12 % of the maximum and more shakes and
+  // Each is felt only on a live picture whose scene has the impact option
+  // on. A hit on the local character: 12 % of the maximum and more shakes and
   // flashes red, more than 27 % freezes the picture too.
   static void playerHit(int64_t damage, int64_t maxHitPoints);
   // Only the local player's critical hits on monsters are felt.

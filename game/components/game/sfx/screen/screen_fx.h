@@ -62,6 +62,8 @@ class ScreenFxScene {
   virtual double nearDeath() const = 0;
   // Weather falls over the scene: its part is drawn apart.
   virtual bool weatherFalls() const = 0;
+  // The impact option: hits shake, flash and freeze the picture.
+  virtual bool impactFelt() const = 0;
 };
 
 class ScreenFx : public engine::e2d::PostProcess {
@@ -96,6 +98,8 @@ class ScreenFx : public engine::e2d::PostProcess {
   static std::shared_ptr<ScreenFx> live();
   static void setLive(const std::shared_ptr<ScreenFx>& fx);
 
+  // Whether hits are felt on this picture (the scene's impact option).
+  bool impactFelt() const { return _scene->impactFelt(); }
   void flash(uint32_t argb, double strength, double duration);
   void shake(double amount);
   void freeze(double seconds);
