@@ -127,7 +127,6 @@ void Player::connect() {
       .loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); },
       .storeHost = [](const std::string&) {},
       .log = [](const std::string& line) { std::cerr << line; },
-      .clock = {},
   });
   setSimSession(session);
   // The friend service takes the snapshots of the session it meets first.

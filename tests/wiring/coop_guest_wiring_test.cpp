@@ -60,14 +60,14 @@ class WiringCoopGuest : public ::testing::Test {
       if (joined) throw std::runtime_error("the guest did not join the room: " + *joined);
       auto save = std::make_shared<CharacterSave>(c.await(entry.saves->createSave("Gil", {})));
       save->world.experience = CharacterProgress::experienceForLevel(10);
-      const CoopLogin login = c.await(entry.net.startCoop(save, CoopRole::guest));
+      const CoopLogin login = c.await(entry.net->startCoop(save, CoopRole::guest));
       WorldLoginRequest request;
       request.characterId = login.characterId;
       request.name = login.name;
       request.shardId = login.shardId;
       request.token = login.token;
       if (login.connector) request.connector = *login.connector;
-      c.await(entry.net.connect(request));
+      c.await(entry.net->connect(request));
       entry.serverPlay->begin(login.characterId);
       entry.saveSession->startRemote(save);
       c.await(entry.saveSession->loadLocalHotbar());

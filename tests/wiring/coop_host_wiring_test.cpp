@@ -65,14 +65,14 @@ class WiringCoopHost : public ::testing::Test {
       save->world.floorId = zezavu->floorId;
       save->world.gridX = zezavu->approachTile().x;
       save->world.gridY = zezavu->approachTile().y;
-      const CoopLogin login = c.await(entry.net.startCoop(save, CoopRole::host));
+      const CoopLogin login = c.await(entry.net->startCoop(save, CoopRole::host));
       WorldLoginRequest request;
       request.characterId = login.characterId;
       request.name = login.name;
       request.shardId = login.shardId;
       request.token = login.token;
       if (login.connector) request.connector = *login.connector;
-      c.await(entry.net.connect(request));
+      c.await(entry.net->connect(request));
       entry.serverPlay->begin(login.characterId);
       entry.saveSession->startRemote(save);
       c.await(entry.saveSession->loadLocalHotbar());

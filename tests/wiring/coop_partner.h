@@ -34,7 +34,7 @@ struct CoopPartner {
   std::unique_ptr<vorthune::SaveRepository> saves;
   std::unique_ptr<vorthune::CoopSession> coop;
   std::unique_ptr<vorthune::SimSession> sim;
-  vorthune::WorldEntryNet net;
+  vorthune::SimSessionWorldEntryNet net;
   std::vector<vorthune::SimEventPtr> events;  // every event its session heard
 
   // `account` is one of the loopback's names ("hana" or "gil").
@@ -64,7 +64,7 @@ struct CoopPartner {
     sim->onEvents = [this](const std::vector<SimEventPtr>& batch) {
       events.insert(events.end(), batch.begin(), batch.end());
     };
-    net = simSessionWorldEntryNet(sim.get(), coop.get());
+    net = SimSessionWorldEntryNet(sim.get(), coop.get());
   }
 
   // Opens the room, starts the co-op world with the save and enters it as

@@ -96,14 +96,14 @@ class WiringLanWorld : public ::testing::Test {
                         {"sheetRevision", 1}, {"name", "Lanwyn"}, {"floorId", 101}, {"gridX", 101}, {"gridY", 107}}));
       enteredCharacter = made.id;
       // As the character list enters a listed world.
-      c.await(entry.net.setSimHost(worlds.front().host));
+      c.await(entry.net->setSimHost(worlds.front().host));
       WorldLoginRequest login;
       login.characterId = made.id;
       login.name = made.name;
       login.shardId = worlds.front().id;
       login.token = account.token.value_or("");
       login.endpoint = worlds.front().endpoint();
-      c.await(entry.net.connect(login));
+      c.await(entry.net->connect(login));
       return c.playServerCharacter(entry, made);
     });
   }

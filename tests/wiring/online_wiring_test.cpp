@@ -80,7 +80,7 @@ class WiringOnline : public ::testing::Test {
       login.name = "Wira";
       login.shardId = "world-1";
       login.token = AccountAuth(kOnlineSecret).issueToken("acc-w", "s-w");
-      c.await(entry.net.connect(login));
+      c.await(entry.net->connect(login));
       ServerCharacterSummary summary;
       summary.id = "chr-w";
       summary.name = "Wira";

@@ -111,8 +111,9 @@ void chooseAccountService(AccountSession& service) {
 engine::Future<void> clearAccountBoundClientState(WorldEntryServices& entry) {
   // No server character counts as in play once the account is gone.
   serverPlaySession().reset();
-  co_await signOutStep(entry.net.disconnect);
-  co_await signOutStep(entry.net.leaveCoop);
+  WorldEntryNet* net = entry.net;
+  co_await signOutStep([net] { return net->disconnect(); });
+  co_await signOutStep([net] { return net->leaveCoop(); });
   co_await signOutStep([] { return netSession().leave(); });
   if (SaveSession* saves = entry.saveSession) saves->clear();
 }
@@ -159,7 +160,7 @@ WorldEntryServices* deviceWorldEntryServices() {
   s->serverPlay = marker;
   s->boot = new WorldEntryBoot();
   s->ensureCatalogs = catalogsOfThisProcess;
-  if (auto places = fakeWorldQueueFromEnvironment()) s->net = queueingWorldEntryNet(s->net, *places);
+  if (auto places = fakeWorldQueueFromEnvironment()) s->net = new QueueingWorldEntryNet(*s->net, *places);
   s->probeWorldPing = [](const DirectSimEndpoint& endpoint, engine::Duration timeout) {
     return probeWorldPing(endpoint, timeout);
   };

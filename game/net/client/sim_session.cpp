@@ -69,11 +69,6 @@ SimSessionPorts withDefaults(SimSessionPorts p) {
       });
     };
   }
-  if (!p.parseHost) {
-    // The bare host: a world list or an account host setting may carry a
-    // scheme or a port, which the world's own ports replace.
-    p.parseHost = [](const std::string& text) { return parseSimHost(text); };
-  }
   if (!p.log) p.log = [](const std::string& line) { std::cerr << line << "\n"; };
   return p;
 }
@@ -95,7 +90,9 @@ SimSession::SimSession(SimSessionPorts ports) : _ports(withDefaults(std::move(po
   auto load = _ports.loadHost();
   load.onComplete([this, alive, load, ready] {
     if (!alive.expired() && !load.hasError()) {
-      if (auto stored = load.get()) simHost = _ports.parseHost(*stored);
+      // The bare host: a world list or an account host setting may carry a
+      // scheme or a port, which the world's own ports replace.
+      if (auto stored = load.get()) simHost = parseSimHost(*stored);
     }
     ready.complete();
   });
@@ -111,9 +108,7 @@ SimSession::~SimSession() {
   }
 }
 
-engine::Duration SimSession::now() const {
-  return _ports.clock ? _ports.clock() : engine::Executor::current().now();
-}
+engine::Duration SimSession::now() const { return engine::Executor::current().now(); }
 
 void SimSession::log(const std::string& line) const { _ports.log(line); }
 
@@ -126,7 +121,7 @@ engine::Future<void> SimSession::setSimHost(std::string host) {
   auto ready = _simHostReady;
   co_await ready;
   if (!*alive) co_return;
-  simHost = _ports.parseHost(host);
+  simHost = parseSimHost(host);
   _ports.storeHost(simHost);
   notify();
 }

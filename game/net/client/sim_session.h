@@ -106,12 +106,8 @@ struct SimSessionPorts {
   // The stored sim host, and its writer; the preferences by default.
   std::function<engine::Future<std::optional<std::string>>()> loadHost;
   std::function<void(const std::string&)> storeHost;
-  // Normalises a host text as typed by a player.
-  std::function<std::string(const std::string&)> parseHost;
   // Diagnostic lines ("SimSession ..."); standard error by default.
   std::function<void(const std::string&)> log;
-  // Time source of the session; the current executor's by default.
-  std::function<engine::Duration()> clock;
 };
 
 class SimSession {

@@ -43,7 +43,7 @@ void SimSession::startHeartbeat() {
     lastPingMs = ms;
     notify();
   };
-  _heartbeat = std::make_shared<SimHeartbeatMonitor>(std::move(c), _ports.clock);
+  _heartbeat = std::make_shared<SimHeartbeatMonitor>(std::move(c));
   auto hb = _heartbeat;
   hb->start();
 }

@@ -1,6 +1,6 @@
 // Co-op entered as the game enters it, over loopback: the account fake in
 // front of the relay fake ("/relay" on its own origin), each player's room
-// opened as the social card opens it, then `WorldEntryNet.startCoop` of the
+// opened as the social card opens it, then `SimSessionWorldEntryNet::startCoop` of the
 // entry pages hosts or joins with the player's save, and a simulation
 // session per player connects with the login it gave. The guest's hello
 // crosses the relay and is welcomed by the world running in the host's
@@ -39,7 +39,7 @@ struct Program {
   std::unique_ptr<SaveRepository> saves;
   std::unique_ptr<CoopSession> coop;
   std::unique_ptr<SimSession> sim;
-  WorldEntryNet net;
+  SimSessionWorldEntryNet net;
   std::vector<std::string> coopLog;
   int writes = 0;
   engine::Future<void> lastWrite = engine::Future<void>::value();
@@ -126,7 +126,7 @@ class CoopRelayEntryTest : public ::testing::Test {
     ports.storeHost = [](const std::string&) {};
     ports.log = [](const std::string&) {};
     p.sim = std::make_unique<SimSession>(std::move(ports));
-    p.net = simSessionWorldEntryNet(p.sim.get(), p.coop.get());
+    p.net = SimSessionWorldEntryNet(p.sim.get(), p.coop.get());
     return p;
   }
 

@@ -30,44 +30,44 @@ int closedPort() {
   return port;
 }
 
-vorthune::WorldEntryNet ScriptedWorldNet::ports() {
-  vorthune::WorldEntryNet n;
-  n.connect = [this](const vorthune::WorldLoginRequest& r) {
-    connects.push_back(r);
-    if (outcomes.empty()) return engine::Future<void>::value();
-    auto next = outcomes.front();
-    outcomes.pop_front();
-    return next();
-  };
-  n.leaveLoginQueue = [this](const vorthune::WorldLoginRequest& r) {
-    leaves.push_back(r);
-    return engine::Future<void>::value();
-  };
-  n.setSimHost = [this](std::string host) {
-    hosts.push_back(host);
-    return engine::Future<void>::value();
-  };
-  n.disconnect = [this] {
-    ++disconnects;
-    return engine::Future<void>::value();
-  };
-  n.lastError = [this] { return lastError; };
-  n.startCoop = [this](std::shared_ptr<vorthune::CharacterSave> save, vorthune::CoopRole role) {
-    ++coopStarts;
-    coopRoles.push_back(role);
-    vorthune::CoopLogin login;
-    login.name = save->name;
-    login.characterId = save->id;
-    login.shardId = "coop";
-    login.token = "coop-token";
-    return engine::Future<vorthune::CoopLogin>::value(login);
-  };
-  n.leaveCoop = [this] {
-    ++coopLeaves;
-    return engine::Future<void>::value();
-  };
-  n.setDayNightEpoch = [](int64_t) {};
-  return n;
+engine::Future<void> ScriptedWorldNet::connect(const vorthune::WorldLoginRequest& r) {
+  connects.push_back(r);
+  if (outcomes.empty()) return engine::Future<void>::value();
+  auto next = outcomes.front();
+  outcomes.pop_front();
+  return next();
+}
+
+engine::Future<void> ScriptedWorldNet::leaveLoginQueue(const vorthune::WorldLoginRequest& r) {
+  leaves.push_back(r);
+  return engine::Future<void>::value();
+}
+
+engine::Future<void> ScriptedWorldNet::setSimHost(std::string host) {
+  hosts.push_back(host);
+  return engine::Future<void>::value();
+}
+
+engine::Future<void> ScriptedWorldNet::disconnect() {
+  ++disconnects;
+  return engine::Future<void>::value();
+}
+
+engine::Future<vorthune::CoopLogin> ScriptedWorldNet::startCoop(std::shared_ptr<vorthune::CharacterSave> save,
+                                                                vorthune::CoopRole role) {
+  ++coopStarts;
+  coopRoles.push_back(role);
+  vorthune::CoopLogin login;
+  login.name = save->name;
+  login.characterId = save->id;
+  login.shardId = "coop";
+  login.token = "coop-token";
+  return engine::Future<vorthune::CoopLogin>::value(login);
+}
+
+engine::Future<void> ScriptedWorldNet::leaveCoop() {
+  ++coopLeaves;
+  return engine::Future<void>::value();
 }
 
 OnlineHost::OnlineHost(std::optional<std::string> rememberedName, engine::ui::Size size) : h(size) {
@@ -87,7 +87,7 @@ OnlineHost::OnlineHost(std::optional<std::string> rememberedName, engine::ui::Si
   session->clearAccountBoundClientState = [] { return engine::Future<void>::value(); };
   accountId = service.addAccount("annabel", kOnlinePassword, "ann@example.test");
   h.services.account = session.get();
-  h.services.net = net.ports();
+  h.services.net = &net;
 }
 
 OnlineHost::~OnlineHost() {

@@ -19,14 +19,24 @@ namespace entrytest {
 inline constexpr const char* kOnlinePassword = "pw-secret-8d2e";
 
 // Each connect takes the next scripted outcome; none left: admitted.
-struct ScriptedWorldNet {
+class ScriptedWorldNet : public vorthune::WorldEntryNet {
+ public:
   std::deque<std::function<engine::Future<void>()>> outcomes;
   std::vector<vorthune::WorldLoginRequest> connects, leaves;
   std::vector<std::string> hosts;
-  std::optional<std::string> lastError;
+  std::optional<std::string> error;
   int disconnects = 0, coopStarts = 0, coopLeaves = 0;
   std::vector<vorthune::CoopRole> coopRoles;
-  vorthune::WorldEntryNet ports();
+
+  engine::Future<void> connect(const vorthune::WorldLoginRequest& r) override;
+  engine::Future<void> leaveLoginQueue(const vorthune::WorldLoginRequest& r) override;
+  engine::Future<void> setSimHost(std::string host) override;
+  engine::Future<void> disconnect() override;
+  std::optional<std::string> lastError() const override { return error; }
+  engine::Future<vorthune::CoopLogin> startCoop(std::shared_ptr<vorthune::CharacterSave> save,
+                                                vorthune::CoopRole role) override;
+  engine::Future<void> leaveCoop() override;
+  void setDayNightEpoch(int64_t) override {}
 };
 
 struct OnlineHost {

@@ -74,7 +74,7 @@ TEST(ServerEntry, ADroppedWorldReturnsToTheListWithItsMessage) {
     EXPECT_EQ(e.o.net.hosts, std::vector<std::string>{"127.0.0.1"});
     EXPECT_EQ(e.o.h.opened.back().bootPlan, WorldEntryBoot::worldEntryPlan());
     EXPECT_EQ(e.o.h.marker.characterId(), std::optional<std::string>(e.characterId));
-    e.o.net.lastError = c.lastError;
+    e.o.net.error = c.lastError;
     engine::ui::Navigator::of(e.o.h.t.find(find::byKey("fake-game-view"))).pop(std::string(kSimDisconnectedResult));
     EXPECT_EQ(e.errorLine(), c.shown);
     if (c.lastError && c.lastError->size() > 3) {
@@ -92,7 +92,7 @@ TEST(ServerEntry, ADroppedWorldReturnsToTheListWithItsMessage) {
 // list says so instead of the last transport's words; a kick keeps its own.
 TEST(ServerEntry, AReconnectThatGaveUpSaysWhatHappened) {
   SimSession session;
-  WorldEntryNet net = simSessionWorldEntryNet(&session);
+  SimSessionWorldEntryNet net(&session);
   session.message = "WebSocket upgrade: The WebSocket handshake was declined by the remote peer";
   session.fatal = true;
   session.reconnectAttempt = SimSession::kReconnectAttemptLimit;
@@ -325,17 +325,21 @@ TEST(LoginQueueWaiter, WaitsTheDelayTheWorldAskedForHeldToOneSecondToAMinute) {
 
 TEST(LoginQueueWaiter, TheFullWorldStandInQueuesStepByStepThenAnswersAsItsBase) {
   engine::testing::Tester t;
-  int baseConnects = 0, baseLeaves = 0;
-  WorldEntryNet base = simSessionWorldEntryNet();
-  base.connect = [&](const WorldLoginRequest&) {
-    ++baseConnects;
-    return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("No world here.")));
-  };
-  base.leaveLoginQueue = [&](const WorldLoginRequest&) {
-    ++baseLeaves;
-    return engine::Future<void>::value();
-  };
-  WorldEntryNet net = queueingWorldEntryNet(base, 3);
+  // A base that has no world: it counts what reaches it.
+  struct NoWorld : SimSessionWorldEntryNet {
+    int connects = 0, leaves = 0;
+    engine::Future<void> connect(const WorldLoginRequest&) override {
+      ++connects;
+      return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("No world here.")));
+    }
+    engine::Future<void> leaveLoginQueue(const WorldLoginRequest&) override {
+      ++leaves;
+      return engine::Future<void>::value();
+    }
+  } base;
+  const int& baseConnects = base.connects;
+  const int& baseLeaves = base.leaves;
+  QueueingWorldEntryNet net(base, 3);
   auto statusOf = [&](engine::Future<void> f) -> std::optional<LoginQueueStatus> {
     try {
       f.get();
@@ -404,7 +408,7 @@ TEST(CoopEntry, HostingFromASoloGameAndADropOfTheCoopWorld) {
     EXPECT_EQ(o.net.connects.back().shardId, "coop");
     EXPECT_EQ(o.h.opened.back().save->id, save.id);  // the same save is hosted
     EXPECT_EQ(o.h.opened.back().bootPlan, WorldEntryBoot::worldEntryPlan());
-    o.net.lastError = c.lastError;
+    o.net.error = c.lastError;
     engine::ui::Navigator::of(o.h.t.find(find::byKey("fake-game-view"))).pop(std::string(kSimDisconnectedResult));
     ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-error")); }));
     EXPECT_EQ(o.h.t.textOf(find::byKey("character-select-error")), c.shown);

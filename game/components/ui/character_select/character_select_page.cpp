@@ -362,7 +362,7 @@ void CharacterSelectPageState::_beginWorldSimBoot(const std::string& name) {
 
 std::string CharacterSelectPageState::_disconnectText(const char* prefix) const {
   std::optional<std::string> last;
-  if (services().net.lastError) last = services().net.lastError();
+  last = services().net->lastError();
   const std::string trimmed = last ? std::string(codec::trimWhiteSpace(*last)) : std::string();
   const std::string head = L10n::render(prefix);
   if (trimmed.empty()) return head;
@@ -378,9 +378,9 @@ engine::Future<void> CharacterSelectPageState::_enterCoopWorld(std::shared_ptr<C
   try {
     auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
     co_await catalogs;
-    if (s.net.setDayNightEpoch) s.net.setDayNightEpoch(0);
+    s.net->setDayNightEpoch(0);
     if (s.boot) s.boot->enter("connecting");
-    auto started = s.net.startCoop(save, role);
+    auto started = s.net->startCoop(save, role);
     CoopLogin login = co_await started;
     WorldLoginRequest request;
     request.characterId = login.characterId;
@@ -414,7 +414,7 @@ engine::Future<void> CharacterSelectPageState::_enterCoopWorld(std::shared_ptr<C
   }
   if (s.boot) s.boot->end();
   try {
-    auto left = s.net.leaveCoop();
+    auto left = s.net->leaveCoop();
     co_await left;
   } catch (...) {
   }
@@ -438,7 +438,7 @@ engine::Future<void> CharacterSelectPageState::_enterServerWorld(ServerCharacter
     auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
     co_await catalogs;
     if (*mounted) {
-      if (s.net.setDayNightEpoch) s.net.setDayNightEpoch(0);
+      s.net->setDayNightEpoch(0);
       std::shared_ptr<const WorldSummary> world = view().world;
       if (world && world->requiresClientUpdate()) {
         // No connection is tried: this client cannot speak to that world.
@@ -448,7 +448,7 @@ engine::Future<void> CharacterSelectPageState::_enterServerWorld(ServerCharacter
       } else {
         if (s.boot) s.boot->enter("connecting");
         AccountSession& account = s.accountSession();
-        auto host = s.net.setSimHost(world ? world->host : account.apiHost);
+        auto host = s.net->setSimHost(world ? world->host : account.apiHost);
         co_await host;
         WorldLoginRequest request;
         request.characterId = summary.id;
@@ -525,7 +525,7 @@ engine::Future<void> CharacterSelectPageState::_enterServerWorld(ServerCharacter
 engine::Future<bool> CharacterSelectPageState::_connectOrQueue(WorldLoginRequest login) {
   auto mounted = mountedFlag();
   BuildContext* ctx = &context();
-  auto& net = services().net;
+  WorldEntryNet& net = *services().net;
   std::optional<LoginQueueStatus> queued;
   try {
     auto connected = net.connect(login);
@@ -571,7 +571,7 @@ engine::Future<std::optional<std::any>> CharacterSelectPageState::_playWorldSimS
   if (s.boot) s.boot->end();
   // The world may take its time to let go; the page does not wait past this.
   engine::Completer<void> closed;
-  auto disconnected = s.net.disconnect();
+  auto disconnected = s.net->disconnect();
   auto bound = worldEntryDelay(s.disconnectWait);
   disconnected.onComplete([closed] {
     if (!closed.isCompleted()) closed.complete();

@@ -33,34 +33,45 @@ SimLogin simLoginOf(const WorldLoginRequest& login) {
   return l;
 }
 
-WorldEntryNet simSessionWorldEntryNet(SimSession* given, CoopSession* givenCoop) {
-  // The sessions are looked up per call: tests and the shell may install others.
-  auto session = [given]() -> SimSession& { return given ? *given : simSession(); };
-  auto coop = [givenCoop]() -> CoopSession& { return givenCoop ? *givenCoop : coopSession(); };
-  WorldEntryNet n;
-  n.connect = [session](const WorldLoginRequest& login) { return session().connect(simLoginOf(login)); };
-  n.leaveLoginQueue = [session](const WorldLoginRequest& login) { return session().leaveLoginQueue(simLoginOf(login)); };
-  n.setSimHost = [session](std::string host) { return session().setSimHost(std::move(host)); };
-  n.disconnect = [session] { return session().disconnect(); };
-  n.lastError = [session]() -> std::optional<std::string> {
-    const SimSession& s = session();
-    // The reconnect gave up: what happened, not the last transport's words.
-    if (s.ended() && s.reconnectAttempt >= SimSession::kReconnectAttemptLimit) return std::string(kReconnectGaveUpText);
-    return s.message;
-  };
-  // The room is open already (the social card opened it before the game
-  // view closed); the start plays the save in it.
-  n.startCoop = [coop](std::shared_ptr<CharacterSave> save, CoopRole role) {
-    if (!save) {
-      return engine::Future<CoopLogin>::error(
-          std::make_exception_ptr(std::logic_error("No character to play in the co-op world")));
-    }
-    return role == CoopRole::host ? coop().startHost(*save) : coop().startGuest(*save);
-  };
-  n.leaveCoop = [coop] { return coop().leave(); };
-  // The welcome carries the world's day and night origin; a fresh entry resets it.
-  n.setDayNightEpoch = [](int64_t originMs) { DayNightCycle::setOriginMs(originMs); };
-  return n;
+SimSession& SimSessionWorldEntryNet::_sim() const { return _session ? *_session : simSession(); }
+CoopSession& SimSessionWorldEntryNet::_coopSession() const { return _coop ? *_coop : coopSession(); }
+
+engine::Future<void> SimSessionWorldEntryNet::connect(const WorldLoginRequest& login) {
+  return _sim().connect(simLoginOf(login));
+}
+engine::Future<void> SimSessionWorldEntryNet::leaveLoginQueue(const WorldLoginRequest& login) {
+  return _sim().leaveLoginQueue(simLoginOf(login));
+}
+engine::Future<void> SimSessionWorldEntryNet::setSimHost(std::string host) {
+  return _sim().setSimHost(std::move(host));
+}
+engine::Future<void> SimSessionWorldEntryNet::disconnect() { return _sim().disconnect(); }
+
+std::optional<std::string> SimSessionWorldEntryNet::lastError() const {
+  const SimSession& s = _sim();
+  // The reconnect gave up: what happened, not the last transport's words.
+  if (s.ended() && s.reconnectAttempt >= SimSession::kReconnectAttemptLimit) return std::string(kReconnectGaveUpText);
+  return s.message;
+}
+
+// The room is open already (the social card opened it before the game view
+// closed); the start plays the save in it.
+engine::Future<CoopLogin> SimSessionWorldEntryNet::startCoop(std::shared_ptr<CharacterSave> save, CoopRole role) {
+  if (!save) {
+    return engine::Future<CoopLogin>::error(
+        std::make_exception_ptr(std::logic_error("No character to play in the co-op world")));
+  }
+  return role == CoopRole::host ? _coopSession().startHost(*save) : _coopSession().startGuest(*save);
+}
+
+engine::Future<void> SimSessionWorldEntryNet::leaveCoop() { return _coopSession().leave(); }
+
+// The welcome carries the world's day and night origin; a fresh entry resets it.
+void SimSessionWorldEntryNet::setDayNightEpoch(int64_t originMs) { DayNightCycle::setOriginMs(originMs); }
+
+WorldEntryNet& processWorldEntryNet() {
+  static SimSessionWorldEntryNet net;
+  return net;
 }
 
 void wireCoopSessionToClient(CoopSession& coop, SaveRepository& saves) {
@@ -100,28 +111,25 @@ void wireSimSessionToClient(SimSession& session, WorldEntryServices& entry) {
   };
 }
 
-WorldEntryNet queueingWorldEntryNet(WorldEntryNet base, int64_t places) {
-  places = std::max<int64_t>(places, 1);
-  // The place the next connect answers; 0 once the login got through.
-  auto next = std::make_shared<int64_t>(places);
-  WorldEntryNet n = std::move(base);
-  n.connect = [next, places, connect = n.connect](const WorldLoginRequest& login) {
-    if (*next > 0) {
-      LoginQueueStatus status;
-      status.queuePosition = *next;
-      status.queueLength = *next + 9;
-      status.retryAfterMs = 3000;
-      --*next;
-      return engine::Future<void>::error(std::make_exception_ptr(LoginQueuedException(status)));
-    }
-    *next = places;
-    return connect(login);
-  };
-  n.leaveLoginQueue = [next, places, leave = n.leaveLoginQueue](const WorldLoginRequest& login) {
-    *next = places;
-    return leave(login);
-  };
-  return n;
+QueueingWorldEntryNet::QueueingWorldEntryNet(WorldEntryNet& base, int64_t places)
+    : _base(base), _places(std::max<int64_t>(places, 1)), _next(_places) {}
+
+engine::Future<void> QueueingWorldEntryNet::connect(const WorldLoginRequest& login) {
+  if (_next > 0) {
+    LoginQueueStatus status;
+    status.queuePosition = _next;
+    status.queueLength = _next + 9;
+    status.retryAfterMs = 3000;
+    --_next;
+    return engine::Future<void>::error(std::make_exception_ptr(LoginQueuedException(status)));
+  }
+  _next = _places;
+  return _base.connect(login);
+}
+
+engine::Future<void> QueueingWorldEntryNet::leaveLoginQueue(const WorldLoginRequest& login) {
+  _next = _places;
+  return _base.leaveLoginQueue(login);
 }
 
 std::optional<int64_t> fakeWorldQueueFromEnvironment() {

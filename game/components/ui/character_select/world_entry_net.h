@@ -2,8 +2,8 @@
 // What entering a co-op or server world asks of the client's networking:
 // the simulation session's connect with its refusals, the withdrawal of a
 // queued login, the co-op session, and the waiter that keeps a login in a
-// full world's queue. The simulation session serves these through
-// `WorldEntryNet`, co-op by the program's `CoopSession`.
+// full world's queue. The simulation session and the program's
+// `CoopSession` serve these through `SimSessionWorldEntryNet`.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,30 +41,56 @@ struct WorldLoginRequest {
 inline constexpr const char* kReconnectGaveUpText =
     "the world stopped answering, and six tries to reconnect failed. It may be restarting: try again in a moment.";
 
-struct WorldEntryNet {
+// What entering a world asks of the client's networking; the program's is
+// `SimSessionWorldEntryNet`, tests hand a recorder.
+class WorldEntryNet {
+ public:
+  virtual ~WorldEntryNet() = default;
   // Completes once the world welcomed the character; fails with
   // LoginQueuedException, SimLoginSuperseded, ClientUpdateRequired or a
   // plain error whose text is shown.
-  std::function<engine::Future<void>(const WorldLoginRequest&)> connect;
+  virtual engine::Future<void> connect(const WorldLoginRequest& login) = 0;
   // Withdraws a queued login; never fails for network or server reasons.
-  std::function<engine::Future<void>(const WorldLoginRequest&)> leaveLoginQueue;
-  std::function<engine::Future<void>(std::string host)> setSimHost;
-  std::function<engine::Future<void>()> disconnect;
+  virtual engine::Future<void> leaveLoginQueue(const WorldLoginRequest& login) = 0;
+  virtual engine::Future<void> setSimHost(std::string host) = 0;
+  virtual engine::Future<void> disconnect() = 0;
   // The last refusal or drop the session heard, if any.
-  std::function<std::optional<std::string>()> lastError;
+  virtual std::optional<std::string> lastError() const = 0;
   // Starts hosting or joining a co-op world with the save.
-  std::function<engine::Future<CoopLogin>(std::shared_ptr<CharacterSave>, CoopRole)> startCoop;
-  std::function<engine::Future<void>()> leaveCoop;
+  virtual engine::Future<CoopLogin> startCoop(std::shared_ptr<CharacterSave> save, CoopRole role) = 0;
+  virtual engine::Future<void> leaveCoop() = 0;
   // Sets the in-world day and night epoch (0 until a welcome sets it).
-  std::function<void(int64_t)> setDayNightEpoch;
+  virtual void setDayNightEpoch(int64_t originMs) = 0;
 };
 
 class CoopSession;
 class SaveRepository;
 struct WorldEntryServices;
 
-// The ports served by `session` and `coop` (the process-wide ones by default).
-WorldEntryNet simSessionWorldEntryNet(SimSession* session = nullptr, CoopSession* coop = nullptr);
+// The entry served by `session` and `coop`; none: the process-wide ones,
+// looked up per call (tests and the shell may install others).
+class SimSessionWorldEntryNet : public WorldEntryNet {
+ public:
+  explicit SimSessionWorldEntryNet(SimSession* session = nullptr, CoopSession* coop = nullptr)
+      : _session(session), _coop(coop) {}
+  engine::Future<void> connect(const WorldLoginRequest& login) override;
+  engine::Future<void> leaveLoginQueue(const WorldLoginRequest& login) override;
+  engine::Future<void> setSimHost(std::string host) override;
+  engine::Future<void> disconnect() override;
+  std::optional<std::string> lastError() const override;
+  engine::Future<CoopLogin> startCoop(std::shared_ptr<CharacterSave> save, CoopRole role) override;
+  engine::Future<void> leaveCoop() override;
+  void setDayNightEpoch(int64_t originMs) override;
+
+ private:
+  SimSession& _sim() const;
+  CoopSession& _coopSession() const;
+  SimSession* _session;
+  CoopSession* _coop;
+};
+
+// The entry over the process-wide sessions.
+WorldEntryNet& processWorldEntryNet();
 // Lets the session's welcome reach the client world (difficulty, rain) and
 // gives its failover the cluster's worlds (through the entry's account
 // client) and this client's release.
@@ -80,7 +106,26 @@ SimLogin simLoginOf(const WorldLoginRequest& login);
 // apart; past the first place it answers as `base` does. Withdrawing the
 // login puts it back at the end. It lets the queue be played against a
 // local build, which reaches no world server yet.
-WorldEntryNet queueingWorldEntryNet(WorldEntryNet base, int64_t places);
+class QueueingWorldEntryNet : public WorldEntryNet {
+ public:
+  QueueingWorldEntryNet(WorldEntryNet& base, int64_t places);
+  engine::Future<void> connect(const WorldLoginRequest& login) override;
+  engine::Future<void> leaveLoginQueue(const WorldLoginRequest& login) override;
+  engine::Future<void> setSimHost(std::string host) override { return _base.setSimHost(std::move(host)); }
+  engine::Future<void> disconnect() override { return _base.disconnect(); }
+  std::optional<std::string> lastError() const override { return _base.lastError(); }
+  engine::Future<CoopLogin> startCoop(std::shared_ptr<CharacterSave> save, CoopRole role) override {
+    return _base.startCoop(std::move(save), role);
+  }
+  engine::Future<void> leaveCoop() override { return _base.leaveCoop(); }
+  void setDayNightEpoch(int64_t originMs) override { _base.setDayNightEpoch(originMs); }
+
+ private:
+  WorldEntryNet& _base;
+  int64_t _places;
+  // The place the next connect answers.
+  int64_t _next;
+};
 // The stand-in's depth asked by VORTHUNE_FAKE_WORLD_QUEUE (1..100), if any.
 std::optional<int64_t> fakeWorldQueueFromEnvironment();
 

@@ -69,7 +69,8 @@ struct WorldEntryServices {
 
   // The online road. None: the process-wide account client.
   AccountSession* account = nullptr;
-  WorldEntryNet net = simSessionWorldEntryNet();
+  // The world sessions the entry drives: the process-wide ones by default.
+  WorldEntryNet* net = &processWorldEntryNet();
   // The round trip to a world's own endpoint in whole milliseconds, or none
   // when it did not answer within the time-out.
   std::function<engine::Future<std::optional<int64_t>>(const DirectSimEndpoint&, engine::Duration)> probeWorldPing;

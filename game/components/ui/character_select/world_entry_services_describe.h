@@ -10,8 +10,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(WorldEntryNet, (), (
-    connect, leaveLoginQueue, setSimHost, disconnect, lastError, startCoop, leaveCoop, setDayNightEpoch))
 BOOST_DESCRIBE_STRUCT(WorldEntryServices, (), (
     saves, hotbars, saveSession, serverPlay, boot, ensureCatalogs, openGameView, account, net, probeWorldPing,
     disconnectWait))

@@ -10,29 +10,27 @@
 
 namespace vorthune {
 
-bool pickupGroundLoot(const Item& item, const GroundLootPickupPorts& ports) {
+bool pickupGroundLoot(const Item& item, GroundLootWorld& world) {
   if (!item.onTheGround()) return false;
   auto say = [&](const char* text) {
-    if (ports.banner) ports.banner(text);
+    world.banner(text);
     return false;
   };
   // Distance first, then the reservation, then the bag.
-  if (!ports.characterNextTo || !ports.characterNextTo(item.position.x, item.position.y)) return say("Too far away");
+  if (!world.characterNextTo(item.position.x, item.position.y)) return say("Too far away");
   if (item.locked)
     return say(item.lockedByOwnership ? "This dropped for another player"
                                       : "This loot belongs to another player for a few seconds");
   const bool currency = dynamic_cast<const GoldPile*>(&item) != nullptr || coinMetalOf(item.classId).has_value();
-  if (!currency && ports.bag && ports.bag->usedSlots() >= size_t(std::max<int64_t>(ports.bag->capacity, 0)) &&
-      !ports.bag->canMerge(item))
+  const Inventory* bag = world.bag();
+  if (!currency && bag && bag->usedSlots() >= size_t(std::max<int64_t>(bag->capacity, 0)) && !bag->canMerge(item))
     return say("Inventory full");
-  if (ports.submit) {
-    auto i = std::make_shared<PickupLootIntent>();
-    i->actorId = "local";
-    i->tileX = int64_t(std::floor(item.position.x / 16));
-    i->tileY = int64_t(std::floor(item.position.y / 16));
-    i->lootKey = item.lootKey;
-    ports.submit(i);
-  }
+  auto i = std::make_shared<PickupLootIntent>();
+  i->actorId = "local";
+  i->tileX = int64_t(std::floor(item.position.x / 16));
+  i->tileY = int64_t(std::floor(item.position.y / 16));
+  i->lootKey = item.lootKey;
+  world.submit(i);
   return true;
 }
 

@@ -4,7 +4,6 @@
 // (too far, someone else's loot, a full bag) and otherwise asks the
 // simulation for the loot on the item's tile. The simulation checks all of
 // it again and stamps the actor itself.
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,16 +13,22 @@ class Item;
 class Inventory;
 struct SimIntent;
 
-struct GroundLootPickupPorts {
+// What the gate asks of the running game: the hero's reach and bag, the
+// simulation it asks, and the banner a refusal shows.
+class GroundLootWorld {
+ public:
+  virtual ~GroundLootWorld() = default;
   // The local character stands within one tile of the point on both axes.
-  std::function<bool(double x, double y)> characterNextTo;
-  const Inventory* bag = nullptr;
-  // None: nothing is sent (the pickup still counts as passed on).
-  std::function<void(std::shared_ptr<const SimIntent>)> submit;
-  std::function<void(const std::string&)> banner;
+  virtual bool characterNextTo(double x, double y) const = 0;
+  // None: the bag is not checked.
+  virtual const Inventory* bag() const = 0;
+  // A game with no simulation running drops it (the pickup still counts as
+  // passed on).
+  virtual void submit(std::shared_ptr<const SimIntent> intent) = 0;
+  virtual void banner(const std::string& text) = 0;
 };
 
 // True when the request was passed on, false when refused.
-bool pickupGroundLoot(const Item& item, const GroundLootPickupPorts& ports);
+bool pickupGroundLoot(const Item& item, GroundLootWorld& world);
 
 }  // namespace vorthune

@@ -257,17 +257,27 @@ bool GameControlsMount::HeroControls::tapGroundLoot(int64_t x, int64_t y) {
   if (!h || !w) return false;
   auto item = std::dynamic_pointer_cast<Item>(w->getItem(GridPosition::fromXY(x, y)));
   if (!item || !item->onTheGround() || item->isChest || items::isMapFixtureItemGid(item->classId)) return false;
-  GroundLootPickupPorts g;
-  CreatureManager* creatures = p->world.creatureManager();
-  g.characterNextTo = [creatures](double ix, double iy) { return creatures && creatures->characterNextTo(ix, iy); };
+  // The gate's world over the running hero, for this one tap.
+  class HeroLoot : public GroundLootWorld {
+   public:
+    HeroLoot(Wiring* p, Character* h) : _p(p), _h(h) {}
+    bool characterNextTo(double ix, double iy) const override {
+      CreatureManager* creatures = _p->world.creatureManager();
+      return creatures && creatures->characterNextTo(ix, iy);
+    }
+    const Inventory* bag() const override { return &_h->inventory; }
+    void submit(std::shared_ptr<const SimIntent> intent) override {
+      if (_p->runtime()) _p->runtime()->submitIntent(std::move(intent));
+    }
+    void banner(const std::string& text) override { gameBannerState().show(text); }
+
+   private:
+    Wiring* _p;
+    Character* _h;
+  } loot(p, h);
   // Loot further off is walked to; stepping onto it asks for it.
-  if (!g.characterNextTo(item->position.x, item->position.y)) return false;
-  g.bag = &h->inventory;
-  g.submit = [p](std::shared_ptr<const SimIntent> intent) {
-    if (p->runtime()) p->runtime()->submitIntent(intent);
-  };
-  g.banner = [](const std::string& text) { gameBannerState().show(text); };
-  pickupGroundLoot(*item, g);
+  if (!loot.characterNextTo(item->position.x, item->position.y)) return false;
+  pickupGroundLoot(*item, loot);
   return true;
 }
 
