@@ -52,11 +52,15 @@ engine::ui::ChangeNotifier& playerProgressNotifier();
 // The connection dot of the top bar (nothing while not connected).
 engine::ui::V simPingIndicator();
 
-// Experience per hour while the auto-hunt display is on.
+class AutoHuntSetupRecord;
+
+// Experience per hour while the auto-hunt display is on, counted on the
+// frame clock.
 struct ExpPerHourSource {
-  std::function<bool()> showing;
-  std::function<double()> seconds;
+  // The character's hunt settings, whose switch shows the count; none shows nothing.
+  AutoHuntSetupRecord* record = nullptr;
   ExpPerHourMeter* meter = nullptr;
+  bool showing() const;
 };
 ExpPerHourSource& expPerHourSource();
 engine::ui::V expPerHourIndicator();

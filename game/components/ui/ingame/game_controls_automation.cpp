@@ -38,7 +38,6 @@
 #include "components/ui/ground_loot/loot_pickup.h"
 #include "components/ui/minimap/minimap_markers.h"
 #include "imports/item_services.h"
-#include "platform/runtime/frame_pacing.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/online_players.h"
 #include "components/ui/hud_panel_views.h"
@@ -89,7 +88,7 @@ AutoHuntDialogPort GameControlsMount::autoHuntDialogPort(Wiring* p) {
     if (!p->hunt) return std::nullopt;
     return p->hunt->settings;
   };
-  d.showExpPerHour = [] { return expPerHourSource().showing && expPerHourSource().showing(); };
+  d.showExpPerHour = [] { return expPerHourSource().showing(); };
   // Stored at once, and a change starts a new count.
   d.setShowExpPerHour = [p](bool on) {
     if (on != p->huntRecord->showExpPerHour()) p->expMeter.reset();
@@ -152,8 +151,7 @@ void GameControlsMount::_wireAutoHunt() {
   });
   if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
   ExpPerHourSource& exp = expPerHourSource();
-  exp.showing = [p] { return p->huntRecord->showExpPerHour(); };
-  exp.seconds = [] { return double(engine::FramePacing::monotonicMicros()) / 1e6; };
+  exp.record = p->huntRecord.get();
   exp.meter = &p->expMeter;
   // The world's answer to a hand-over of the hunt ends its wait.
   p->world.autoHuntHandOverAnswered = [p](std::optional<std::string> refusal) {
