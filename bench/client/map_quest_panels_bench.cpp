@@ -157,7 +157,14 @@ void BM_WarpDropdownFirstPaint(benchmark::State& state) {
     player.discoveredStoneIds.insert("bench_" + std::to_string(i));
   }
   TeleportStoneCatalog::setStones(stones);
-  warpPointsPorts().player = [player] { return std::optional<WarpPointsPlayer>(player); };
+  // The world the list reads: the player above, and a warp that goes nowhere.
+  struct BenchWarps : WarpPointsWorld {
+    WarpPointsPlayer shown;
+    std::optional<WarpPointsPlayer> player() const override { return shown; }
+    bool warp(const std::string&) override { return false; }
+  } warps;
+  warps.shown = player;
+  warpPointsPorts().world = &warps;
   firstPaintLoop(state, t, [] {
     return ui::stack({ui::positioned({1100, 40, NAN, NAN, NAN, NAN}, warpPointsButton(true, [] {})),
                       ui::positionedFill(warpPointsLayer([] {}))},

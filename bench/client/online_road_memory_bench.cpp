@@ -198,7 +198,6 @@ struct Road : bench_support::BenchSoloSession {
         .loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); },
         .storeHost = [](const std::string&) {},
         .log = [](const std::string&) {},
-        .clock = {},
     });
     setSimSession(sim);
     (void)friendSocialService();

@@ -60,13 +60,14 @@ bool Player::walkCommand(const std::string& verb, std::istringstream& in) {
     // the warp it asks for.
     std::string stone;
     in >> stone;
-    const std::optional<WarpPointsPlayer> player = warpPointsPorts().player();
+    WarpPointsWorld* warp = warpPointsPorts().world;
+    const std::optional<WarpPointsPlayer> player = warp ? warp->player() : std::nullopt;
     std::string rows;
     if (player)
       for (const WarpPointListEntry& e : warpPointsList(*player, TeleportStoneCatalog::stones()).entries)
         rows += (rows.empty() ? "" : ",") + e.stone.id + (e.affordable ? "" : "(poor)");
     say("warp rows=" + (rows.empty() ? std::string("none") : rows) +
-        " sent=" + (warpPointsPorts().warp(stone) ? "1" : "0"));
+        " sent=" + (warp && warp->warp(stone) ? "1" : "0"));
     frames(2);
   } else if (verb == "ghosts") {
     reportGhosts();

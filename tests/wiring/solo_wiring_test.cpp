@@ -136,7 +136,7 @@ TEST_F(WiringSolo, EachSettingsHookDeathRuleAndPanelPortEmptiedFails) {
   add(wiring::emptiedAndUnreported(w, socialIntentPorts(), "SocialIntentPorts", "solo", tried));
   add(wiring::emptiedAndUnreported(w, onlinePlayersPorts(), "OnlinePlayersPorts", "solo", tried));
   EXPECT_EQ(missed, std::vector<std::string>{});
-  EXPECT_EQ(tried, 1 + 6 + 2 + 1 + 1 + 2 + 1) << "the world no longer sets every one of these";
+  EXPECT_EQ(tried, 1 + 6 + 1 + 1 + 1 + 2 + 1) << "the world no longer sets every one of these";
 }
 
 // The settings' switch that unlocks almost every spell reaches the running

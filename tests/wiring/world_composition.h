@@ -211,13 +211,11 @@ class WorldComposition {
     w.add(GameUiSettings::hooks(), "GameUiSettings::Hooks");
     w.add(equipmentStateManager(), "EquipmentStateManager");
     w.add(stashStateManager(), "StashStateManager");
-    w.add(containerTransferStateManager(), "InventoryTransferStateManager");
     w.add(occultistOverlayStateManager(), "OccultistOverlayStateManager");
     w.add(marketplaceOverlayStateManager(), "MarketplaceOverlayStateManager");
     w.add(questOverlayStateManager(), "QuestOverlayStateManager");
     w.add(skillTreeState(), "SkillTreeState");
     w.add(guildState(), "GuildState");
-    w.add(playerInspectState(), "PlayerInspectState");
     w.add(exchangeOverlayState(), "ExchangeOverlayState");
     w.add(dollTutorialState(), "DollTutorialState");
     w.add(world, "SoloWorld");

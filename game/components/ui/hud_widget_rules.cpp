@@ -71,7 +71,7 @@ void PvpToggleNotice::requested(bool enabled, bool connected) {
     return;
   }
   _pending.reset();
-  if (_show) _show(messageFor(enabled));
+  gameBannerState().show(messageFor(enabled));
 }
 
 void PvpToggleNotice::confirmed(bool enabled) {
@@ -79,11 +79,11 @@ void PvpToggleNotice::confirmed(bool enabled) {
   // after the press; only the answer the press asked for ends the wait.
   if (!_pending || *_pending != enabled) return;
   _pending.reset();
-  if (_show) _show(messageFor(enabled));
+  gameBannerState().show(messageFor(enabled));
 }
 
 PvpToggleNotice& pvpToggleNotice() {
-  static auto* n = new PvpToggleNotice([](const std::string& m) { gameBannerState().show(m); });
+  static auto* n = new PvpToggleNotice;
   return *n;
 }
 

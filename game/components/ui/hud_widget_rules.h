@@ -42,16 +42,16 @@ ExperienceBarReadout experienceBarReadout(int64_t level, int64_t experience);
 
 // ---------------------------------------------------------------- PvP notice
 
+// The switch's line goes on the game banner: at once offline, online once
+// the world confirms the state the press asked for.
 class PvpToggleNotice {
  public:
-  explicit PvpToggleNotice(std::function<void(const std::string&)> show) : _show(std::move(show)) {}
   static std::string messageFor(bool enabled);
   void requested(bool enabled, bool connected);
   void confirmed(bool enabled);
   const std::optional<bool>& pending() const { return _pending; }
 
  private:
-  std::function<void(const std::string&)> _show;
   std::optional<bool> _pending;
 };
 PvpToggleNotice& pvpToggleNotice();

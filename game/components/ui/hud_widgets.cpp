@@ -14,6 +14,7 @@
 #include "l10n/l10n.h"
 #include "sim/combat/heal_math.h"
 #include "utils/compact_number.h"
+#include "platform/runtime/frame_pacing.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/layout.h"
@@ -92,8 +93,8 @@ class HudTickerState : public ViewState<HudTicker> {
   static bool sample() {
     auto& src = expPerHourSource();
     const auto& ch = equipmentStateManager().hudCharacter();
-    if (!src.meter || !src.showing || !src.showing() || !ch) return false;
-    src.meter->sample(ch->experience, src.seconds ? src.seconds() : 0);
+    if (!src.showing() || !ch) return false;
+    src.meter->sample(ch->experience, double(engine::FramePacing::monotonicMicros()) / 1e6);
     return true;
   }
   engine::Timer _timer;
@@ -296,6 +297,8 @@ V simPingIndicator() {
   return following(&simSession().changes(), [](BuildContext&) -> V { return make<PingDot>(); });
 }
 
+bool ExpPerHourSource::showing() const { return meter && record && record->showExpPerHour(); }
+
 ExpPerHourSource& expPerHourSource() {
   static const WorldStateSlot<ExpPerHourSource> slot;
   return slot.get();
@@ -304,7 +307,7 @@ ExpPerHourSource& expPerHourSource() {
 V expPerHourIndicator() {
   return make<HudTicker>([](BuildContext&) -> V {
     auto& src = expPerHourSource();
-    if (!src.meter || !src.showing || !src.showing()) return emptyBox();
+    if (!src.showing()) return emptyBox();
     TextStyle s = hudStyle(13, 700, kHudLight);
     s.shadows = std::vector<engine::gfx::TextShadow>{{Color(0xFF000000), {0, 0}, 3}, {Color(0xFF000000), {1, 1}, 0}};
     return ignorePointer(keyed("exp-per-hour-text", text(expPerHourText(src.meter->rate()), s)));

@@ -2,6 +2,7 @@
 // The small HUD elements of the game screen: the banner, the boot screen,
 // the experience strip, the ping dot, the experience-per-hour line and the
 // failed-autosave notice.
+#include "components/ui/exp_per_hour_switch.h"
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -52,11 +53,13 @@ engine::ui::ChangeNotifier& playerProgressNotifier();
 // The connection dot of the top bar (nothing while not connected).
 engine::ui::V simPingIndicator();
 
-// Experience per hour while the auto-hunt display is on.
+// Experience per hour while the auto-hunt display is on, counted on the
+// frame clock.
 struct ExpPerHourSource {
-  std::function<bool()> showing;
-  std::function<double()> seconds;
+  // The character's hunt settings, whose switch shows the count; none shows nothing.
+  ExpPerHourSwitch* record = nullptr;
   ExpPerHourMeter* meter = nullptr;
+  bool showing() const;
 };
 ExpPerHourSource& expPerHourSource();
 engine::ui::V expPerHourIndicator();

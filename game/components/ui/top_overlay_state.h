@@ -41,7 +41,6 @@ class TopOverlayStateManager : public ChangeNotifier {
   ~TopOverlayStateManager() override;
 
   engine::ui::FocusNode* gameFocus;
-  std::function<void(std::string_view)> playUiSound;
 
   bool isOpen(GamePanel p) const { return _open[size_t(p)]; }
   bool hasOverlayOpen() const;

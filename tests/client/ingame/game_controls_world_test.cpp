@@ -35,6 +35,8 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/hud_panel_views.h"
+#include "components/ui/ingame/online_players.h"
+#include "components/ui/travel/warp_points.h"
 #include "components/ui/minimap/hud_minimap.h"
 #include "components/ui/social/friend_social_service.h"
 #include "components/game/map/minimap_cache.h"
@@ -278,10 +280,15 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   ASSERT_NO_FATAL_FAILURE(bagBindsWithADigit(w, bar, casts));
   ASSERT_NO_FATAL_FAILURE(touchSchemeSwapsTheBar(w));
 
-  // Leaving takes every port back.
+  // Leaving takes every port back: the warp list and the roster read no
+  // hero of a world that went.
+  ASSERT_NE(warpPointsPorts().world, nullptr);
+  ASSERT_NE(onlinePlayersPorts().world, nullptr);
   t.mount(engine::ui::sizedBox(1, 1));
   t.executor().runUntilIdle();
   EXPECT_EQ(hudControlPorts().controls, nullptr);
+  EXPECT_EQ(warpPointsPorts().world, nullptr);
+  EXPECT_EQ(onlinePlayersPorts().world, nullptr);
   EXPECT_FALSE(hasHudPanelView(GamePanel::spellbook));
   EXPECT_FALSE(equipmentStateManager().bound());
   // The bar went with the world; it answers for itself now.

@@ -6,6 +6,7 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/ui/ingame/hud_rules.h"
 #include "components/ui/hud_widget_rules.h"
+#include "components/ui/shell_services.h"
 #include "sim/combat/heal_math.h"
 #include "sim/progression/character_progress.h"
 #include "utils/compact_number.h"
@@ -188,8 +189,12 @@ TEST(HudThrottle, TenthOfASecondOrForced) {
 }
 
 TEST(PvpNotice, OfflineAtOnceOnlineOnAMatchingConfirmation) {
+  // Every game banner shown, in order.
   std::vector<std::string> shown;
-  PvpToggleNotice n([&](const std::string& m) { shown.push_back(m); });
+  engine::ui::Subscription bannerSub{&gameBannerState().changes(), [&shown] {
+                                       if (const auto& m = gameBannerState().message()) shown.push_back(*m);
+                                     }};
+  PvpToggleNotice n;
   n.requested(true, false);
   EXPECT_EQ(shown, (std::vector<std::string>{"You enabled PVP mode"}));
   shown.clear();

@@ -42,7 +42,6 @@ struct KeyFixture : ::testing::Test, GameKeySettings {
     game.requestFocus();
     t.pump();
     m = std::make_unique<TopOverlayStateManager>(&game);
-    m->playUiSound = [](std::string_view) {};
     c.manager = m.get();
     c.selection = &selection;
     c.focus = &t.root().focus();

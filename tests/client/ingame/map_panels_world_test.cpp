@@ -153,11 +153,12 @@ TEST(MapPanelsWorld, TheHerosRowDrawsTheRightHandsArt) {
   if (!gear.dualWieldDisplay().first) gear.slots[3] = ItemFactory::create(435, false);
   Weapon* right = gear.dualWieldDisplay().first;
   ASSERT_TRUE(right) << "a weapon in the right hand";
-  ASSERT_TRUE(onlinePlayersPorts().localLook);
+  const OnlinePlayersWorld* roster = onlinePlayersPorts().world;
+  ASSERT_TRUE(roster);
   items::CraftedItemData forged;
   forged.look = right->classId + 1;
   right->setCraft(forged);
-  const std::optional<OnlinePlayerLook> look = onlinePlayersPorts().localLook();
+  const std::optional<OnlinePlayerLook> look = roster->localLook();
   ASSERT_TRUE(look);
   EXPECT_EQ(look->weaponItemId, std::optional<int64_t>(right->artClassId()));
   EXPECT_EQ(right->artClassId(), items::CraftedItemData::artOf(right->classId, &forged));

@@ -19,7 +19,8 @@ struct PanelFixture : ::testing::Test {
   // The node outlives the tester, whose tree holds it to the end.
   engine::ui::FocusNode game{"game"};
   Tester t;
-  std::vector<std::string> sounds;
+  ingametest::RecordedSounds recorded;
+  std::vector<std::string>& sounds = *recorded.cues;
   std::unique_ptr<TopOverlayStateManager> m;
   int notified = 0;
 
@@ -30,7 +31,6 @@ struct PanelFixture : ::testing::Test {
     game.requestFocus();
     t.pump();
     m = std::make_unique<TopOverlayStateManager>(&game);
-    m->playUiSound = [this](std::string_view cue) { sounds.emplace_back(cue); };
     m->addListener([this] { ++notified; });
   }
   ~PanelFixture() override {

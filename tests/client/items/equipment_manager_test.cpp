@@ -12,6 +12,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
 #include "platform/runtime/executor.h"
+#include "platform/runtime/frame_pacing.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 #include "sim/protocol/sim_intent_wire.h"
@@ -407,9 +408,16 @@ boost::json::value stashRow(int64_t classId, int64_t count) {
   return e.toWire();
 }
 
+// The frame clock standing still for one test: every request reads one
+// microsecond.
+struct StillFrameClock {
+  StillFrameClock() { engine::FramePacing::start(60); }
+  ~StillFrameClock() { engine::FramePacing::start(0); }
+};
+
 struct StashFixture : ItemCatalogueFixture {
+  StillFrameClock clock;
   StashFixture() {
-    stash.nowMicros = [] { return int64_t(1700000000000000); };
     stash.runtime = door.get();
     stash.addListener([this] { ++notified; });
   }
@@ -425,11 +433,12 @@ TEST(StashStateManagerTest, RequestIdsCountFromOneAndCarryThePlace) {
   StashFixture f;
   f.stash.openAt(100, 4, 5);
   ASSERT_EQ(f.sent.size(), 1u);
-  EXPECT_EQ(f.sent[0]->requestId, "stash-1700000000000000-1");
+  EXPECT_EQ(f.sent[0]->requestId, "stash-" + std::to_string(engine::FramePacing::kFixedEpochMicros) + "-1");
   EXPECT_EQ(f.sent[0]->floorId, 100);
   EXPECT_EQ(f.sent[0]->actorId, "");
   f.stash.depositGold(10);
-  EXPECT_EQ(f.sent[1]->requestId, "stash-1700000000000000-2") << "the same microsecond still differs";
+  EXPECT_EQ(f.sent[1]->requestId, "stash-" + std::to_string(engine::FramePacing::kFixedEpochMicros) + "-2")
+      << "the same microsecond still differs";
   EXPECT_TRUE(f.stash.isLoading);
 }
 

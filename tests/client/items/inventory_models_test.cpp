@@ -261,12 +261,9 @@ TEST(BagTest, MovesSwapMergeOrTakeTheLastRow) {
   EXPECT_EQ(bag.items, (std::vector<ItemPtr>{c, b, a})) << "past the end swaps with the last row";
   ItemPtr arrows = item(kArrow, 10), more = item(kArrow, 5);
   bag.items = {arrows, a, more};
-  int emptied = 0;
-  bag.onEmpty = [&] { ++emptied; };
   bag.moveItem(more, 2, 0);
   EXPECT_EQ(bag.len(), 2);
   EXPECT_EQ(arrows->count(), 15);
-  EXPECT_EQ(emptied, 0);
   bag.addItemAt(item(kRing), -4);
   EXPECT_EQ(bag.at(0)->classId, kRing) << "a position before the start clamps to 0";
 }

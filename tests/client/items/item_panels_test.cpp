@@ -83,12 +83,10 @@ struct ChestWorld : HeroWorld {
     chest->addItem(weapon(kSword));
     hero.bag.addItem(item(kPotion, 1));
     hero.bag.addItem(item(kRing));
-    transfer.initState(*world, manager.character());
-    transfer.onRefused = [this](const std::string& s) { refusals.push_back(s); };
+    transfer.initState(*world, manager);
   }
   std::shared_ptr<vorthune::Inventory> chest = std::make_shared<vorthune::Inventory>(3);
   InventoryTransferStateManager transfer;
-  std::vector<std::string> refusals;
 };
 
 TEST(ContainerTransferTest, MovesMergeOrAppendAndAFullSideKeepsTheItem) {
@@ -112,7 +110,7 @@ TEST(ContainerTransferTest, MovesMergeOrAppendAndAFullSideKeepsTheItem) {
   EXPECT_FALSE(f.transfer.exportItem(1));
   EXPECT_EQ(f.chest->at(1), sword);
   EXPECT_FALSE(f.transfer.exportItem(0)) << "a potion stack does not merge into a ring";
-  EXPECT_EQ(f.refusals, (std::vector<std::string>{"The chest is full", "Inventory is full", "Inventory is full"}));
+  EXPECT_EQ(f.banners, (std::vector<std::string>{"The chest is full", "Inventory is full", "Inventory is full"}));
 
   f.transfer.close();
   EXPECT_FALSE(f.transfer.isOpen());
@@ -490,7 +488,6 @@ AccountStashSnapshot stashOf(std::vector<std::vector<boost::json::value>> slots,
 
 struct StashWorld : HeroWorld {
   StashWorld() {
-    stash.nowMicros = [] { return int64_t(1700000000000000); };
     stash.runtime = stashDoor.get();
     hero.bag.addItem(item(kPotion, 97));
     hero.bag.addItem(weapon(kSword));

@@ -9,6 +9,7 @@
 #include "client/items/item_catalogue_fixture.h"
 #include "components/ui/party/party_states.h"
 #include "components/ui/inspect/player_inspect.h"
+#include "components/ui/shell_services.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/protocol/intent_social.h"
@@ -23,7 +24,11 @@ namespace {
 struct InspectRig {
   socialtest::SocialRig social;
   std::vector<SimIntentPtr>& sent = social.sent;
+  // Every game banner shown, in order.
   std::vector<std::string> banners;
+  engine::ui::Subscription bannerSub{&gameBannerState().changes(), [this] {
+                                       if (const auto& m = gameBannerState().message()) banners.push_back(*m);
+                                     }};
   bool& inCombat = social.world.inCombat;
   bool& moving = social.world.moving;
 
@@ -31,13 +36,8 @@ struct InspectRig {
     social.world.me = "chr-a";
     PlayerInspectState& s = playerInspectState();
     s.close();
-    s.banner = [this](const std::string& text) { banners.push_back(text); };
   }
-  ~InspectRig() {
-    PlayerInspectState& s = playerInspectState();
-    s.close();
-    s.banner = nullptr;
-  }
+  ~InspectRig() { playerInspectState().close(); }
 };
 
 PlayerInspectedEvent inspected(std::string viewer, std::string name, int64_t rebirths) {

@@ -86,10 +86,10 @@ TEST(WarpPointsList, FightAndCombatLockEveryRowWithTheirNotices) {
   }
 }
 
-// The dropdown beside its button, over the world's hooks.
-struct WarpHost {
+// The dropdown beside its button, over a recorded world.
+struct WarpHost final : WarpPointsWorld {
   engine::testing::Tester t{ui::Size{1280, 720}};
-  WarpPointsPlayer player;
+  WarpPointsPlayer hero;
   std::vector<std::string> warps;
   int closes = 0;
   bool open = true;
@@ -97,14 +97,15 @@ struct WarpHost {
   WarpHost() {
     ingametest::resetInGameStates();
     TeleportStoneCatalog::setStones(stones());
-    player.gold = 20;
-    player.floorId = surfaceOf(0);
-    player.discoveredStoneIds = {"a", "dear"};
-    warpPointsPorts().player = [this] { return std::optional<WarpPointsPlayer>(player); };
-    warpPointsPorts().warp = [this](const std::string& id) {
-      warps.push_back(id);
-      return true;
-    };
+    hero.gold = 20;
+    hero.floorId = surfaceOf(0);
+    hero.discoveredStoneIds = {"a", "dear"};
+    warpPointsPorts().world = this;
+  }
+  std::optional<WarpPointsPlayer> player() const override { return hero; }
+  bool warp(const std::string& id) override {
+    warps.push_back(id);
+    return true;
   }
   void mount(bool withButton) {
     std::vector<ui::V> layers;
@@ -114,7 +115,7 @@ struct WarpHost {
     t.pump();
     t.pump();  // the button's place is known after its first layout
   }
-  ~WarpHost() {
+  ~WarpHost() override {
     t.mount(ui::sizedBox(1, 1));
     t.pump();
     warpPointsPorts() = {};
@@ -143,20 +144,20 @@ TEST(WarpPointsDropdown, ARowSendsOneWarpAndClosesAndTheScrimOnlyCloses) {
   EXPECT_EQ(h.closes, 2);
 
   // A fight begun after the list was drawn still stops the warp.
-  h.player.fightStatusSeconds = 3;
+  h.hero.fightStatusSeconds = 3;
   h.t.tap(find::byKey("warp-row-a"));
   EXPECT_EQ(h.warps.size(), 1u);
 }
 
 TEST(WarpPointsDropdown, NoStonesHereNoButtonAndTheButtonLow) {
   WarpHost h;
-  h.player.discoveredStoneIds = {"abroad"};
+  h.hero.discoveredStoneIds = {"abroad"};
   h.mount(true);
   EXPECT_TRUE(h.t.exists(find::text("Visit a teleport stone to unlock warp travel.")));
   h.mount(false);
   EXPECT_FALSE(h.t.exists(find::byKey("warp-dropdown")));
   h.buttonTop = 690;
-  h.player.discoveredStoneIds = {"a", "b1", "b2", "free", "dear"};
+  h.hero.discoveredStoneIds = {"a", "b1", "b2", "free", "dear"};
   h.mount(true);
   EXPECT_GE(h.t.rectOf(find::byKey("warp-dropdown")).height(), 120);
 }

@@ -63,7 +63,6 @@ ItemPtr Inventory::removeItemAt(int64_t position) {
   if (position < 0 || position >= len()) return nullptr;
   ItemPtr out = items[static_cast<size_t>(position)];
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(position));
-  dispose();
   return out;
 }
 
@@ -74,7 +73,6 @@ void Inventory::moveItem(const ItemPtr& item, int64_t from, int64_t to) {
     if (there && sameStackKind(*there, *item)) {
       there->mergeFrom(*item);
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(from));
-      dispose();
       return;
     }
   }
@@ -88,10 +86,6 @@ int64_t Inventory::indexOf(const Item* item) const {
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i].get() == item) return static_cast<int64_t>(i);
   return -1;
-}
-
-void Inventory::dispose() {
-  if (items.empty() && onEmpty) onEmpty();
 }
 
 // ---- equipment: slot rules ------------------------------------------------------------------

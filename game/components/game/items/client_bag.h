@@ -43,12 +43,10 @@ class Inventory {
   size_t usedSlots() const { return items.size(); }
   // The row of this very object, -1 when it is not in the bag.
   int64_t indexOf(const Item* item) const;
-  void dispose();
 
   std::vector<ItemPtr> items;
   std::string id;
   int64_t capacity;
-  std::function<void()> onEmpty;
 
  private:
   static void adoptInstanceId(Item& stack, const Item& incoming);

@@ -11,13 +11,15 @@ InventoryTransferStateManager& containerTransferStateManager() {
   return slot.get();
 }
 
-void InventoryTransferStateManager::initState(WorldManager& worldManager, InventoryHolder& character) {
+void InventoryTransferStateManager::initState(WorldManager& worldManager, const EquipmentStateManager& bag) {
   _worldManager = &worldManager;
-  _character = &character;
+  _bag = &bag;
+  _character = &bag.character();
   notifier.notify();
 }
 
 void InventoryTransferStateManager::clear() {
+  _bag = nullptr;
   _character = nullptr;
   _worldManager = nullptr;
   _open = false;
@@ -60,12 +62,16 @@ bool InventoryTransferStateManager::hasRoomFor(const Inventory& to, const Item& 
   return to.canMerge(item) || to.len() < to.capacity;
 }
 
+void InventoryTransferStateManager::refused(const std::string& text) const {
+  if (_bag) _bag->showBanner(text);
+}
+
 bool InventoryTransferStateManager::moveAcross(Inventory& from, int64_t position, Inventory& to,
                                                const char* fullText) {
   ItemPtr item = from.at(position);
   if (!item) return false;
   if (!hasRoomFor(to, *item)) {
-    if (onRefused) onRefused(fullText);
+    refused(fullText);
     return false;
   }
   from.removeItemAt(position);
@@ -81,7 +87,7 @@ bool InventoryTransferStateManager::exportItem(int64_t containerPosition) {
     ItemPtr item = _current->at(containerPosition);
     if (!item) return false;
     if (!hasRoomFor(_character->inventory(), *item)) {
-      if (onRefused) onRefused("Inventory is full");
+      refused("Inventory is full");
       return false;
     }
     const bool taken = _take(containerPosition);

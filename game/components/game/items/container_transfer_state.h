@@ -13,6 +13,7 @@
 
 namespace vorthune {
 
+class EquipmentStateManager;
 class InventoryHolder;
 class WorldManager;
 
@@ -24,10 +25,9 @@ class InventoryTransferStateManager {
 
   // One coalesced notification after the frame; the view notifies after each gesture.
   InventoryNotifier notifier;
-  // Told when a move was refused ("Inventory is full", "The chest is full").
-  std::function<void(const std::string&)> onRefused;
-
-  void initState(WorldManager& worldManager, InventoryHolder& character);
+  // The bag's character is the other side; a move refused for room ("Inventory
+  // is full", "The chest is full") shows on the bag's banner.
+  void initState(WorldManager& worldManager, const EquipmentStateManager& bag);
   void clear();
   InventoryHolder* character() const { return _character; }
   // Opens the container; false (and nothing changes) in a connected world.
@@ -54,6 +54,8 @@ class InventoryTransferStateManager {
  private:
   bool detached() const;
   bool moveAcross(Inventory& from, int64_t position, Inventory& to, const char* fullText);
+  void refused(const std::string& text) const;
+  const EquipmentStateManager* _bag = nullptr;
   InventoryHolder* _character = nullptr;
   WorldManager* _worldManager = nullptr;
   std::shared_ptr<Inventory> _current;

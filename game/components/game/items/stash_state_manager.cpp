@@ -101,9 +101,8 @@ std::optional<StashSlotRef> findStackTarget(const HeadlessInventoryEntry& entry,
 
 std::string StashStateManager::nextRequestId() {
   ++requestSeq;
-  const int64_t now = nowMicros ? nowMicros()
-                                : engine::FramePacing::epochMicros();
-  return "stash-" + std::to_string(now) + "-" + std::to_string(requestSeq);
+  // The frame clock's epoch time: a scripted run names the same requests.
+  return "stash-" + std::to_string(engine::FramePacing::epochMicros()) + "-" + std::to_string(requestSeq);
 }
 
 template <class T>

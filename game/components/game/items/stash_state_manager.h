@@ -63,8 +63,6 @@ class StashStateManager : public ChangeNotifier {
   // The panel that installed the resolver, so that a panel going away
   // removes only its own.
   const void* providersOwner = nullptr;
-  // Microseconds since the epoch for request ids; the system clock when empty.
-  std::function<int64_t()> nowMicros;
 
   void openAt(int64_t floorId, int64_t tileX, int64_t tileY);
   void deposit(int64_t inventoryIndex, std::optional<std::string> itemInstanceId, int64_t stashSlot);

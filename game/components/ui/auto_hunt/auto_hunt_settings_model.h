@@ -3,6 +3,7 @@
 // apart from their look: which spells each list offers, the rows shown for a
 // working copy, the value texts, the edits of the spell lists, and what a tap
 // on the toggle does.
+#include "components/ui/exp_per_hour_switch.h"
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -83,7 +84,7 @@ engine::Future<void> autoHuntToggleLongPress(AutoHuntTogglePort port);
 // `characterInPlay` holds: the hotbars' active character; none: "") and
 // written back at each change, so a second start neither prompts again nor
 // forgets what was saved. Without a store it lives for this game only.
-class AutoHuntSetupRecord {
+class AutoHuntSetupRecord : public ExpPerHourSwitch {
  public:
   AutoHuntSetupRecord(AutoHuntLocalStore* store, const std::optional<std::string>* characterInPlay);
   // The saved settings of the character in play (none: the defaults).
@@ -92,7 +93,7 @@ class AutoHuntSetupRecord {
   bool takeFirstSetupPrompt();
   void saveSettings(const AutoHuntSettings& settings);
   // The experience-per-hour readout's switch, stored the moment it flips.
-  bool showExpPerHour();
+  bool showExpPerHour() override;
   void setShowExpPerHour(bool on);
 
  private:

@@ -38,7 +38,6 @@
 #include "components/ui/ground_loot/loot_pickup.h"
 #include "components/ui/minimap/minimap_markers.h"
 #include "imports/item_services.h"
-#include "platform/runtime/frame_pacing.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/online_players.h"
 #include "components/ui/hud_panel_views.h"
@@ -90,7 +89,7 @@ class GameControlsMount::HuntDialogWorld final : public AutoHuntDialogWorld {
     if (!_p->hunt) return std::nullopt;
     return _p->hunt->settings;
   }
-  bool showExpPerHour() override { return expPerHourSource().showing && expPerHourSource().showing(); }
+  bool showExpPerHour() override { return expPerHourSource().showing(); }
   // Stored at once, and a change starts a new count.
   void setShowExpPerHour(bool on) override {
     if (on != _p->huntRecord->showExpPerHour()) _p->expMeter.reset();
@@ -154,8 +153,7 @@ void GameControlsMount::_wireAutoHunt() {
                                                         saves ? &saves->hotbars().activeCharacterId : nullptr);
   if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
   ExpPerHourSource& exp = expPerHourSource();
-  exp.showing = [p] { return p->huntRecord->showExpPerHour(); };
-  exp.seconds = [] { return double(engine::FramePacing::monotonicMicros()) / 1e6; };
+  exp.record = p->huntRecord.get();
   exp.meter = &p->expMeter;
   // The world's answer to a hand-over of the hunt ends its wait.
   p->world.autoHunt = p->hunt.get();

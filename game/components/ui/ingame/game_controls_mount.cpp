@@ -172,11 +172,10 @@ void GameControlsMount::_bindEquipment() {
     // The occultist's views start from this character's saved codex, with no
     // forge answer of a character played before.
     OccultistForgeNews::startCharacter({hero->records.forgeCodex.begin(), hero->records.forgeCodex.end()});
-    // The chest view moves items between a chest and this bag.
-    containerTransferStateManager().initState(*world.worldManager(), eq.character());
+    // The chest view moves items between a chest and this bag; a move the
+    // receiving side has no room for is told on its banner.
+    containerTransferStateManager().initState(*world.worldManager(), eq);
   }
-  // A move the receiving side has no room for is told, not dropped in silence.
-  containerTransferStateManager().onRefused = [](const std::string& text) { gameBannerState().show(text); };
   eq.ports.world = std::make_shared<BagOfHero>(*this);
 }
 
@@ -340,6 +339,23 @@ void GameControlsMount::_wireGameHooks() {
   };
 }
 
+// The hero's figure on its own row of the players online.
+class GameControlsMount::LookOfHero final : public OnlinePlayersWorld {
+ public:
+  explicit LookOfHero(Wiring* p) : _p(p) {}
+  std::optional<OnlinePlayerLook> localLook() const override {
+    const Character* hero = _p->hero();
+    if (!hero) return std::nullopt;
+    OnlinePlayerLook look{hero->appearance, hero->wornGear().sheetArmor(), std::nullopt};
+    // The right hand's weapon as it is drawn: a forged look has art of its own.
+    if (const Weapon* right = hero->equipment.dualWieldDisplay().first) look.weaponItemId = right->artClassId();
+    return look;
+  }
+
+ private:
+  Wiring* _p;
+};
+
 // The HUD's controls (`HudOfHero`: the bar, the spells grid, the touch
 // controls, the docked bag, gear and offense card, the minimap's look and
 // walk) and the hero's own row of the players online.
@@ -348,14 +364,8 @@ void GameControlsMount::_wireHud() {
   actionBarState().hotkeysSuspended = hudControlPorts().hotkeysSuspended;
   _plugHudControls();
   // The hero's figure on its own row of the players online.
-  onlinePlayersPorts().localLook = [p]() -> std::optional<OnlinePlayerLook> {
-    const Character* hero = p->hero();
-    if (!hero) return std::nullopt;
-    OnlinePlayerLook look{hero->appearance, hero->wornGear().sheetArmor(), std::nullopt};
-    // The right hand's weapon as it is drawn: a forged look has art of its own.
-    if (const Weapon* right = hero->equipment.dualWieldDisplay().first) look.weaponItemId = right->artClassId();
-    return look;
-  };
+  p->look = std::make_unique<LookOfHero>(p);
+  onlinePlayersPorts().world = p->look.get();
 }
 
 // The chat's side of the game: the hero as sender and listener, the
@@ -469,7 +479,6 @@ GameControlsMount::~GameControlsMount() {
   GameSfx::leaveWorld();
   GameSfx::detachWorld();
   containerTransferStateManager().clear();
-  containerTransferStateManager().onRefused = nullptr;
   stashStateManager().close();
   stashStateManager().runtime = nullptr;
   setHudPanelView(GamePanel::spellbook, nullptr);
@@ -481,11 +490,12 @@ GameControlsMount::~GameControlsMount() {
   if (socialIntentPorts().world == _p->social.get()) socialIntentPorts() = {};
   if (chatState().ports.world == _p->chat.get()) chatState().ports = {};
   if (nightReignPanelPorts().world == _p->reign.get()) nightReignPanelPorts() = {};
+  if (warpPointsPorts().world == _p->warp.get()) warpPointsPorts() = {};
   auto& ports = hudControlPorts();
   if (ports.controls == _p->hud.get()) ports.controls = nullptr;
   expPerHourSource() = {};
   if (_p->world.autoHunt == _p->hunt.get()) _p->world.autoHunt = nullptr;
-  onlinePlayersPorts() = {};
+  if (onlinePlayersPorts().world == _p->look.get()) onlinePlayersPorts() = {};
   if (_p->hunt) _p->hunt->stop();
   ActionBarState& bar = actionBarState();
   bar.autoCast().endAll();

@@ -82,6 +82,10 @@ class GameControlsMount {
   class SocialOfHero;
   // The Zorer Iziru panel's side of the game (game_controls_panels.cpp).
   class ReignOfHero;
+  // The warp points' side of the game (game_controls_panels.cpp).
+  class WarpOfHero;
+  // The hero's own row of the players online (game_controls_mount.cpp).
+  class LookOfHero;
   // The hunt's side of the game and its settings dialog's
   // (game_controls_automation.cpp).
   class HuntWorld;

@@ -176,6 +176,34 @@ CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<C
 
 }  // namespace
 
+// The warp points over the running hero: its found stones, gold and fight,
+// and the warp as an intent through the world's runtime.
+class GameControlsMount::WarpOfHero final : public WarpPointsWorld {
+ public:
+  explicit WarpOfHero(Wiring* p) : _p(p) {}
+  std::optional<WarpPointsPlayer> player() const override {
+    const Character* h = _p->hero();
+    if (!h) return std::nullopt;
+    WarpPointsPlayer w;
+    w.gold = h->gold;
+    w.floorId = _p->world.floorId();
+    w.discoveredStoneIds = {h->discoveredTeleportStoneIds.begin(), h->discoveredTeleportStoneIds.end()};
+    w.fightStatusSeconds = h->fightStatusRemainingSeconds;
+    w.monstersTargeting = h->combatStatusTargeted;
+    w.combatStatus = h->combatStatusRemainingSeconds > 0;
+    return w;
+  }
+  bool warp(const std::string& stoneId) override {
+    const ClientRuntime* runtime = _p->runtime();
+    if (!runtime) return false;
+    runtime->submitIntent(makeIntent(WarpTeleportStoneIntent{.actorId = "local", .stoneId = stoneId}));
+    return true;
+  }
+
+ private:
+  Wiring* _p;
+};
+
 // The Zorer Iziru panel over the running hero: its requests go out through
 // the world's runtime, each answering whether it went out.
 class GameControlsMount::ReignOfHero final : public NightReignPanelWorld {
@@ -235,24 +263,8 @@ void GameControlsMount::_mountPanels() {
   };
   setHudPanelView(GamePanel::inventory, inventoryPanel);
   // The found stones of the hero's land; a row asks the simulation to warp.
-  warpPointsPorts().player = [p]() -> std::optional<WarpPointsPlayer> {
-    const Character* h = p->hero();
-    if (!h) return std::nullopt;
-    WarpPointsPlayer w;
-    w.gold = h->gold;
-    w.floorId = p->world.floorId();
-    w.discoveredStoneIds = {h->discoveredTeleportStoneIds.begin(), h->discoveredTeleportStoneIds.end()};
-    w.fightStatusSeconds = h->fightStatusRemainingSeconds;
-    w.monstersTargeting = h->combatStatusTargeted;
-    w.combatStatus = h->combatStatusRemainingSeconds > 0;
-    return w;
-  };
-  warpPointsPorts().warp = [p](const std::string& stoneId) {
-    const ClientRuntime* runtime = p->runtime();
-    if (!runtime) return false;
-    runtime->submitIntent(makeIntent(WarpTeleportStoneIntent{.actorId = "local", .stoneId = stoneId}));
-    return true;
-  };
+  p->warp = std::make_unique<WarpOfHero>(p);
+  warpPointsPorts().world = p->warp.get();
   p->reign = std::make_unique<ReignOfHero>(p);
   nightReignPanelPorts().world = p->reign.get();
   setHudPanelView(GamePanel::marketplace,

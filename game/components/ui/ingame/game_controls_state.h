@@ -22,8 +22,10 @@
 #include "components/ui/hud_widget_rules.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/ingame/online_players.h"
 #include "components/ui/night_reign/night_reign_client.h"
 #include "components/ui/social_intent_ports.h"
+#include "components/ui/travel/warp_points.h"
 #include "sim/client_runtime.h"
 #include "platform/ui/notifier.h"
 
@@ -54,6 +56,10 @@ struct GameControlsMount::Wiring {
   std::unique_ptr<SocialWorld> social;
   // What the Zorer Iziru panel asks, while this mount wires it.
   std::unique_ptr<NightReignPanelWorld> reign;
+  // What the warp points' list asks, while this mount wires it.
+  std::unique_ptr<WarpPointsWorld> warp;
+  // The hero's own row of the players online, while this mount wires it.
+  std::unique_ptr<OnlinePlayersWorld> look;
   // The hunt's casts and party heals read the hero's spells and party.
   std::unique_ptr<AutoHuntWorld> huntWorld;
   std::unique_ptr<CharacterAutoHuntBrain> brain;

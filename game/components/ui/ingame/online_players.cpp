@@ -125,9 +125,9 @@ LayerLink& onlinePlayersLink() {
 }
 
 std::vector<OnlinePlayerRow> currentRows() {
-  const auto& look = onlinePlayersPorts().localLook;
+  const OnlinePlayersWorld* world = onlinePlayersPorts().world;
   return onlinePlayerRows(simSession().lastSnapshot, onlinePlayersLocalName(), playerProgress().level(),
-                          look ? look() : std::nullopt);
+                          world ? world->localLook() : std::nullopt);
 }
 
 // The player's figure, its head at the top of a 24 x 34 box; empty for a

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <functional>
-
 #include "net/client/sim_world_snapshot.h"
 #include "platform/ui/element.h"
 #include "sim/items/armor_looks.h"
@@ -40,9 +38,16 @@ std::vector<OnlinePlayerRow> onlinePlayerRows(const std::optional<SimWorldSnapsh
                                               const std::string& localName, int64_t localLevel,
                                               const std::optional<OnlinePlayerLook>& localLook = std::nullopt);
 
-// The bound hero's look; installed by the world, none without a hero.
+// What the list reads of the running world: the bound hero's look, none
+// without a hero.
+class OnlinePlayersWorld {
+ public:
+  virtual ~OnlinePlayersWorld() = default;
+  virtual std::optional<OnlinePlayerLook> localLook() const = 0;
+};
+// None before the world loads: the local row draws no figure.
 struct OnlinePlayersPorts {
-  std::function<std::optional<OnlinePlayerLook>()> localLook;
+  const OnlinePlayersWorld* world = nullptr;
 };
 OnlinePlayersPorts& onlinePlayersPorts();
 // The local hero's name, "You" when it has none.

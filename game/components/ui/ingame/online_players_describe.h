@@ -8,6 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(OnlinePlayersPorts, (), (localLook))
+BOOST_DESCRIBE_STRUCT(OnlinePlayersPorts, (), (world))
 
 }  // namespace vorthune

@@ -29,10 +29,7 @@ const char* gamePanelName(GamePanel p) {
   return names[size_t(p)];
 }
 
-TopOverlayStateManager::TopOverlayStateManager(engine::ui::FocusNode* focus)
-    : gameFocus(focus), playUiSound([](std::string_view cue) { GameSfx::ui(cue); }) {
-  follow();
-}
+TopOverlayStateManager::TopOverlayStateManager(engine::ui::FocusNode* focus) : gameFocus(focus) { follow(); }
 
 TopOverlayStateManager::~TopOverlayStateManager() { _subs.clear(); }
 
@@ -220,7 +217,7 @@ void TopOverlayStateManager::closedByState(GamePanel p) {
 void TopOverlayStateManager::setShopPane(ShopPane pane) {
   if (_vendor != ShopVendor::ulf || pane == _pane) return;
   _pane = pane;
-  if (playUiSound) playUiSound("ui/tab_switch");
+  GameSfx::ui("ui/tab_switch");
   notifyListeners();
 }
 
@@ -275,7 +272,7 @@ void TopOverlayStateManager::notifyListeners() {
   SfxPanelSet panels = openPanels();
   auto cue = SfxUi::panelChange(_lastOpenPanels, panels);
   _lastOpenPanels = std::move(panels);
-  if (cue && playUiSound) playUiSound(*cue);
+  if (cue) GameSfx::ui(*cue);
   ChangeNotifier::notifyListeners();
 }
 

@@ -42,7 +42,7 @@ PlayerInspectResult PlayerInspectState::localCheck(bool targetMoving) const {
 
 void PlayerInspectState::request(const std::string& targetActorId, bool targetMoving, const std::string& name) {
   if (auto refusal = PlayerInspectAuthority::refusalMessage(localCheck(targetMoving), name)) {
-    banner ? banner(*refusal) : gameBannerState().show(*refusal);
+    gameBannerState().show(*refusal);
     return;
   }
   auto i = std::make_shared<InspectPlayerIntent>();
@@ -54,7 +54,7 @@ void PlayerInspectState::request(const std::string& targetActorId, bool targetMo
 void PlayerInspectState::apply(const PlayerInspectedEvent& e) {
   if (!socialIntentPorts().isLocal(e.actorId)) return;
   if (auto refusal = PlayerInspectAuthority::refusalMessage(e.result, e.targetName)) {
-    banner ? banner(*refusal) : gameBannerState().show(*refusal);
+    gameBannerState().show(*refusal);
     return;
   }
   std::map<int64_t, ItemPtr> bySlot;

@@ -3,7 +3,6 @@
 // player may inspect now, the simulation's answer fills the state, and the
 // panel shows name, sex, rebirths and the worn slots while it is filled.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,13 +23,10 @@ class PlayerInspectState : public ChangeNotifier {
   // Set exactly while the panel is open.
   std::optional<Equipment> equipment;
 
-  // The banner for refusals (the game banner when unset).
-  std::function<void(const std::string&)> banner;
-
   // The hero's combat and movement as the social world tells them; before
   // the world loads neither refuses.
   PlayerInspectResult localCheck(bool targetMoving = false) const;
-  // A local refusal goes to the banner and sends nothing.
+  // A local refusal goes to the game banner and sends nothing.
   void request(const std::string& targetActorId, bool targetMoving, const std::string& name);
   void apply(const PlayerInspectedEvent& e);
   void close();

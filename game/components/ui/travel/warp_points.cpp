@@ -102,8 +102,8 @@ V dropdown(double maxHeight, std::function<void()> close) {
                                         {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min})),
                         keyed("warp-close", iconButton("close", GameSfx::withClick(close), x))};
   std::vector<V> rows;
-  const WarpPointsPorts& ports = warpPointsPorts();
-  const std::optional<WarpPointsPlayer> player = ports.player ? ports.player() : std::nullopt;
+  const WarpPointsWorld* world = warpPointsPorts().world;
+  const std::optional<WarpPointsPlayer> player = world ? world->player() : std::nullopt;
   const WarpPointsList list = player ? warpPointsList(*player, TeleportStoneCatalog::stones()) : WarpPointsList{};
   if (list.entries.empty()) {
     rows.push_back(keyed("warp-empty", padding(EdgeInsets::all(8),
@@ -124,10 +124,10 @@ V dropdown(double maxHeight, std::function<void()> close) {
       if (!list.locked() && e.affordable)
         tap = [id = e.stone.id, close] {
           // Read again at the tap: a fight may have begun since the build.
-          const WarpPointsPorts& p = warpPointsPorts();
-          const std::optional<WarpPointsPlayer> now = p.player ? p.player() : std::nullopt;
-          if (!now || warpPointsList(*now, {}).locked() || !p.warp) return;
-          if (p.warp(id)) close();
+          WarpPointsWorld* w = warpPointsPorts().world;
+          const std::optional<WarpPointsPlayer> now = w ? w->player() : std::nullopt;
+          if (!now || warpPointsList(*now, {}).locked()) return;
+          if (w->warp(id)) close();
         };
       rows.push_back(destinationRow(e, std::move(tap)));
       rows.push_back(sizedBox(0, 6));

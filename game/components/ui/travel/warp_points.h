@@ -42,11 +42,17 @@ WarpPointsList warpPointsList(const WarpPointsPlayer& player, const std::vector<
 // "Mainland 0 - 20 gold" when affordable, else "Need 20 gold".
 std::string warpRowSubtitle(const WarpPointListEntry& e);
 
-// Installed by the running world.
+// What the list asks of the running world: the local character, none
+// without a hero; and the warp intent, false when no simulation takes it.
+class WarpPointsWorld {
+ public:
+  virtual ~WarpPointsWorld() = default;
+  virtual std::optional<WarpPointsPlayer> player() const = 0;
+  virtual bool warp(const std::string& stoneId) = 0;
+};
+// None before the world loads and after it goes: the list reads no stones.
 struct WarpPointsPorts {
-  std::function<std::optional<WarpPointsPlayer>()> player;
-  // Sends the warp intent; false when no simulation takes intents.
-  std::function<bool(const std::string& stoneId)> warp;
+  WarpPointsWorld* world = nullptr;
 };
 WarpPointsPorts& warpPointsPorts();
 // The trigger button's place on screen, which the dropdown opens beside.

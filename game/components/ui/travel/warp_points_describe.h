@@ -8,6 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(WarpPointsPorts, (), (player, warp))
+BOOST_DESCRIBE_STRUCT(WarpPointsPorts, (), (world))
 
 }  // namespace vorthune
