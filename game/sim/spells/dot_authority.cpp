@@ -190,6 +190,11 @@ struct Ticker {
   }
 
   void monsterTimers(HeadlessMonsterSnapshot& m, double dt) {
+    // Each count-down below acts only on a running timer, and most monsters
+    // have none: one test of the line for the whole record.
+    const bool running = (m.snareRemainingSeconds > 0) | (m.slowRemainingSeconds > 0) | (m.weakenRemaining > 0) |
+                         (m.shardIceSlowSeconds > 0) | (m.freezeRemainingSeconds > 0) | (m.stunRemainingSeconds > 0);
+    if (!running) return;
     countDown(m.snareRemainingSeconds, dt);
     countDownSlow(m.slowRemainingSeconds, m.slowFactor, dt);
     countDownWeaken(m.weakenRemaining, m.weakenPercent, dt);
