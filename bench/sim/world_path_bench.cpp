@@ -1,15 +1,15 @@
 // Path search over a 256x256 map with 30 % obstacles, routes of 20 to 120
-// tiles, reported as expansions per second. The routes are searched as the
-// world's searches run, over the floor's walk cells asked eight neighbours
-// at a time; the client frame asks a plain test tile by tile, as the
-// client's planner does.
+// tiles, reported as expansions per second. The routes are searched as a
+// monster's search runs, over the floor's walk cells asked eight neighbours
+// at a time (no occupants: a monster's path test has none); the client
+// frame asks a plain test tile by tile, as the client's planner does.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "core/rng.h"
 #include "sim/path_search.h"
-#include "index_walk_test.h"
+#include "sim/world/floor_walk_test.h"
 
 using namespace vorthune;
 
@@ -20,8 +20,15 @@ struct World {
   std::vector<char> open = std::vector<char>(kSide * kSide, 1);
   std::vector<std::pair<TileXY, TileXY>> routes[3];  // by length bucket
 
+  // The walk cells' test of the eight neighbours, which keeps its bounds.
+  struct CellsTest {
+    FloorWalkIndexes indexes;
+    bool operator()(int64_t x, int64_t y) const { return indexes.canCornerCut(x, y, false); }
+    bool inBounds(int64_t x, int64_t y) const { return indexes.inBounds(x, y); }
+    unsigned neighbours(int64_t x, int64_t y) const { return indexes.canCornerCutNeighbours(x, y, false); }
+  };
   FloorWalkCells cells;
-  IndexWalkTest test;
+  CellsTest test;
 
   World() {
     Rng rng(7);

@@ -81,12 +81,21 @@ struct FloorWalkIndexes {
   }
 
   // canWalk of the eight neighbours of (x, y), bit k for the search's
-  // neighbour k: canCornerCutNeighbours, then only the tiles that may hold
-  // an occupant ask the tables. Inline, with the rarer tables' passes out of
-  // line: a search asks it once an expansion.
-  [[gnu::always_inline]] unsigned canWalkNeighbours(int64_t x, int64_t y, const WalkExceptions& except) const {
-    const unsigned open = canCornerCutNeighbours(x, y, except.allowStairs);
-    return occupied && open ? occupantsLeave(open, x, y, except) : open;
+  // neighbour k: canCornerCutNeighbours, then only the tiles an occupant
+  // holds ask its claim. A call of its own: inline, the occupants' pass
+  // crowded the search's registers on the floors that have them.
+  unsigned canWalkNeighbours(int64_t x, int64_t y, const WalkExceptions& except) const {
+    unsigned open = canCornerCutNeighbours(x, y, except.allowStairs);
+    if (!occupied || !open) return open;
+    uint32_t around[8];
+    occupied->neighbours(x, y, around);
+    unsigned held = 0;
+    for (int k = 0; k < 8; ++k) held |= static_cast<unsigned>(around[k] != OccupantCell::kNobody) << k;
+    for (unsigned maybe = open & held; maybe; maybe &= maybe - 1) {
+      const int k = __builtin_ctz(maybe);
+      if (!admitsCell(around[k], x + kNeighbourDx[k], y + kNeighbourDy[k], except)) open &= ~(1u << k);
+    }
+    return open;
   }
 
   // Whether the tile's occupants (`cell` not kNobody) let the walker in: a
@@ -121,18 +130,6 @@ struct FloorWalkIndexes {
       const int k = __builtin_ctz(maybe);
       if (blockOverlays->containsOn(blocked, FloorTile{floorId, x + kNeighbourDx[k], y + kNeighbourDy[k]}))
         open &= ~(1u << k);
-    }
-    return open;
-  }
-  // The bits of `open` whose occupants let the walker in.
-  [[gnu::noinline]] unsigned occupantsLeave(unsigned open, int64_t x, int64_t y, const WalkExceptions& except) const {
-    uint32_t around[8];
-    occupied->neighbours(x, y, around);
-    unsigned held = 0;
-    for (int k = 0; k < 8; ++k) held |= static_cast<unsigned>(around[k] != OccupantCell::kNobody) << k;
-    for (unsigned maybe = open & held; maybe; maybe &= maybe - 1) {
-      const int k = __builtin_ctz(maybe);
-      if (!admitsCell(around[k], x + kNeighbourDx[k], y + kNeighbourDy[k], except)) open &= ~(1u << k);
     }
     return open;
   }
