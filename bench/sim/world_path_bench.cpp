@@ -1,11 +1,15 @@
 // Path search over a 256x256 map with 30 % obstacles, routes of 20 to 120
-// tiles, reported as expansions per second.
+// tiles, reported as expansions per second. The routes are searched as a
+// monster's search runs, over the floor's walk cells asked eight neighbours
+// at a time (no occupants: a monster's path test has none); the client
+// frame asks a plain test tile by tile, as the client's planner does.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "core/rng.h"
 #include "sim/path_search.h"
+#include "sim/world/floor_walk_test.h"
 
 using namespace vorthune;
 
@@ -16,9 +20,22 @@ struct World {
   std::vector<char> open = std::vector<char>(kSide * kSide, 1);
   std::vector<std::pair<TileXY, TileXY>> routes[3];  // by length bucket
 
+  // The walk cells' test of the eight neighbours, which keeps its bounds.
+  struct CellsTest {
+    FloorWalkIndexes indexes;
+    bool operator()(int64_t x, int64_t y) const { return indexes.canCornerCut(x, y, false); }
+    bool inBounds(int64_t x, int64_t y) const { return indexes.inBounds(x, y); }
+    unsigned neighbours(int64_t x, int64_t y) const { return indexes.canCornerCutNeighbours(x, y, false); }
+  };
+  FloorWalkCells cells;
+  CellsTest test;
+
   World() {
     Rng rng(7);
     for (auto& c : open) c = rng.nextInt(100) < 30 ? 0 : 1;
+    cells.width = cells.height = kSide;
+    for (char c : open) cells.cells.push_back(c ? 0 : FloorWalkCells::kBlocked);
+    test.indexes.cells = &cells;
     const int64_t wanted[3] = {20, 60, 120};
     for (int b = 0; b < 3; ++b) {
       while (routes[b].size() < 32) {
@@ -32,9 +49,7 @@ struct World {
   bool in(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < kSide && y < kSide; }
   bool walk(int64_t x, int64_t y) const { return in(x, y) && open[static_cast<size_t>(y * kSide + x)]; }
   PathResult search(TileXY a, TileXY z, PathFrameBudget* budget) const {
-    return findPathResult([this](int64_t x, int64_t y) { return walk(x, y); },
-                          [this](int64_t x, int64_t y) { return in(x, y); }, 2, 3, budget, a, z,
-                          PathSearchLimits{1 << 20, 1 << 20, {}});
+    return findPathResult(test, 2, 3, budget, a, z, PathSearchLimits{1 << 20, 1 << 20, {}});
   }
 };
 

@@ -11,6 +11,7 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/path_search.h"
 #include "imports/tile_collision.h"
+#include "index_walk_test.h"
 
 using namespace vorthune;
 
@@ -18,16 +19,6 @@ namespace {
 
 constexpr int64_t kFloor = 4101;
 constexpr int64_t kSide = 128;
-
-// One walker's test over the floor's indexes, found once for a whole
-// search; its neighbour answer takes the eight tiles at once.
-struct IndexWalkTest {
-  FloorWalkIndexes indexes;
-  WalkExceptions except;
-  bool operator()(int64_t x, int64_t y) const { return indexes.canWalk(x, y, except); }
-  bool inBounds(int64_t x, int64_t y) const { return indexes.inBounds(x, y); }
-  unsigned neighbours(int64_t x, int64_t y) const { return indexes.canWalkNeighbours(x, y, except); }
-};
 
 struct Floor {
   TileCollision table;

@@ -40,6 +40,15 @@ struct FloorTileHash {
 inline constexpr int kNeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 inline constexpr int kNeighbourDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 
+// The bit (1 << k) of neighbour k that `to` is of `from` in that order, or 0
+// when `to` is not one of its eight neighbours.
+inline unsigned neighbourBit(TileXY from, TileXY to) {
+  const uint64_t dx = static_cast<uint64_t>(to.x - from.x + 1), dy = static_cast<uint64_t>(to.y - from.y + 1);
+  if (dx > 2 || dy > 2) return 0;
+  const unsigned i = static_cast<unsigned>(dy * 3 + dx);  // 4 is `from` itself
+  return i == 4 ? 0u : 1u << (i - (i > 4));
+}
+
 inline constexpr int64_t kTileSize = 16;
 
 // Pixel to tile truncates toward zero (so -5 px is tile 0, not -1).

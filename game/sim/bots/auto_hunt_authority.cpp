@@ -142,6 +142,20 @@ SimEventPtr rejected(const std::string& actorId) {
   return makeEvent(std::move(e));
 }
 
+// The hunter's test for its search: the floor's walk test with the hunter's
+// exceptions, the goal (often a monster's tile) always open, answered for a
+// tile's eight neighbours at once.
+struct HunterPathTest {
+  const FloorWalkIndexes& indexes;
+  const WalkExceptions& except;
+  TileXY goal;
+  bool operator()(int64_t x, int64_t y) const { return (x == goal.x && y == goal.y) || indexes.canWalk(x, y, except); }
+  bool inBounds(int64_t x, int64_t y) const { return indexes.inBounds(x, y); }
+  unsigned neighbours(int64_t x, int64_t y) const {
+    return indexes.canWalkNeighbours(x, y, except) | neighbourBit({x, y}, goal);
+  }
+};
+
 // One step of a walk goal, or none (still stepping, another floor, already
 // there, or walled in).
 SimIntentPtr stepToward(HeadlessDungeonState& world, const HeadlessActor& hunter, const AutoHuntWalkTo& walk,
@@ -163,7 +177,7 @@ SimIntentPtr stepToward(HeadlessDungeonState& world, const HeadlessActor& hunter
   limits.maxExpansions = std::max<int64_t>(cap, 0);
   std::optional<TileXY> step;
   if (granted > 0) {
-    const PathResult plan = findPathResult(passable, inside, 2, 3, &mine, from, to, limits);
+    const PathResult plan = findPathResult(HunterPathTest{walk_, except, to}, 2, 3, &mine, from, to, limits);
     if (plan.status == PathStatus::found && !plan.path.empty() && steppable(plan.path.front().x, plan.path.front().y))
       step = plan.path.front();
   }

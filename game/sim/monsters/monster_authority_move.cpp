@@ -22,11 +22,10 @@ PathResult chasePathTo(const HeadlessDungeonState& s, int64_t floorId, TileXY fr
     ++abortedPlanCount;
     return PathResult::aborted();
   }
-  auto walk = [&](int64_t x, int64_t y) { return s.canMonsterPathTile(floorId, x, y, to.x, to.y, crossesWards); };
-  auto inBounds = [&](int64_t x, int64_t y) { return s.inBoundsTile(floorId, x, y); };
+  const MonsterPathTest walk(s, floorId, to, crossesWards);
   PathSearchLimits limits;
   limits.maxExpansions = std::min(share, kMaxShare);
-  PathResult r = findPathResult(walk, inBounds, 2, 3, &budget, from, to, limits);
+  PathResult r = findPathResult(walk, 2, 3, &budget, from, to, limits);
   if (r.status == PathStatus::aborted) ++abortedPlanCount;
   return r;
 }

@@ -51,6 +51,52 @@ class MonsterWalkTest {
   bool _askWards;
 };
 
+// The world model's canMonsterPathTile for one monster's search toward
+// `goal` on one floor, made once; the search asks it for a tile's eight
+// neighbours at once. Like the step test it lives only while the model is
+// not changed.
+class MonsterPathTest {
+ public:
+  MonsterPathTest(const HeadlessDungeonState& state, int64_t floorId, TileXY goal, bool crossesWards)
+      : _state(state),
+        _indexes(state.walkIndexes(floorId)),
+        _sanctuary(state.sanctuaryTest(floorId)),
+        _floorId(floorId),
+        _goal(goal),
+        _crossesWards(crossesWards),
+        _askWards(!crossesWards && state.wardsMayBlockOn(floorId)) {}
+
+  bool operator()(int64_t x, int64_t y) const {
+    return _state.canMonsterPathTile(_floorId, x, y, _goal.x, _goal.y, _crossesWards);
+  }
+  bool inBounds(int64_t x, int64_t y) const { return _indexes.inBounds(x, y); }
+  // Bit k: the test of neighbour k (no past the floor's bounds). Doors are
+  // a bit of the cells; sanctuary and wards are asked only on floors that
+  // may hold them; the goal, which may be an open doorway, tile by tile.
+  unsigned neighbours(int64_t x, int64_t y) const {
+    unsigned open = _indexes.canCornerCutNeighbours(x, y, false, FloorWalkCells::kDoor);
+    if (_askWards || _sanctuary.anyOnFloor()) [[unlikely]] {
+      for (unsigned left = open; left; left &= left - 1) {
+        const int k = __builtin_ctz(left);
+        const int64_t nx = x + kNeighbourDx[k], ny = y + kNeighbourDy[k];
+        if (_sanctuary(nx, ny) || (_askWards && _state.wardBlocksMonster(_floorId, nx, ny))) open &= ~(1u << k);
+      }
+    }
+    if (const unsigned goal = neighbourBit({x, y}, _goal)) [[unlikely]]
+      open = (open & ~goal) | ((*this)(_goal.x, _goal.y) ? goal : 0u);
+    return open;
+  }
+
+ private:
+  const HeadlessDungeonState& _state;
+  FloorWalkIndexes _indexes;
+  FloorSanctuaryTest _sanctuary;
+  int64_t _floorId;
+  TileXY _goal;
+  bool _crossesWards;
+  bool _askWards;
+};
+
 // A tile of a line that monster feet cannot take but shots cross (water, a
 // pit): no door, no tile a wild monster may corner-cut, none that stops a
 // shot. The floor's indexes are found once for the line; like the step test

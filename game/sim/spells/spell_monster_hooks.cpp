@@ -17,6 +17,7 @@
 #include "core/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/spells/summon_capture_flag.h"
+#include "sim/monsters/monster_walk_test.h"
 
 namespace vorthune {
 
@@ -288,10 +289,8 @@ SimEvents SummonAuthority::followOwner(HeadlessDungeonState& state, HeadlessMons
   if (!step && m > 0 && (!pathBudget || pathBudget->remaining > 0)) {
     PathSearchLimits limits;
     limits.maxExpansions = m;
-    const PathResult path = findPathResult(
-        [&](int64_t x, int64_t y) { return state.canMonsterPathTile(floorId, x, y, gx, gy, true); },
-        [&](int64_t x, int64_t y) { return state.inBoundsTile(floorId, x, y); }, 2, 3, pathBudget, TileXY{sx, sy},
-        TileXY{gx, gy}, limits);
+    const MonsterPathTest walk(state, floorId, TileXY{gx, gy}, true);
+    const PathResult path = findPathResult(walk, 2, 3, pathBudget, TileXY{sx, sy}, TileXY{gx, gy}, limits);
     if (path.status == PathStatus::found && !path.path.empty() && stepOk(path.path.front().x, path.path.front().y)) {
       step = path.path.front();
     }

@@ -58,32 +58,42 @@ struct FloorWalkIndexes {
     return cell == OccupantCell::kNobody || admitsCell(cell, x, y, except);
   }
 
-  // canWalk of the eight neighbours of (x, y), bit k for the search's
-  // neighbour k. Inside the floor the 3 x 3 block is read by rows; only the
-  // tiles that may hold an overlay or an occupant ask the tables.
-  unsigned canWalkNeighbours(int64_t x, int64_t y, const WalkExceptions& except) const {
-    if (!cells || x < 1 || y < 1 || x >= cells->width - 1 || y >= cells->height - 1) [[unlikely]]
-      return canWalkNeighboursOneByOne(x, y, except);
+  // canCornerCut of the eight neighbours of (x, y), bit k for the search's
+  // neighbour k; a cell holding any of the bits `alsoStop` refuses too (a
+  // monster's doors). Inside the floor the 3 x 3 block is read by rows; only
+  // the tiles that may hold an overlay ask the overlay table.
+  [[gnu::always_inline]] unsigned canCornerCutNeighbours(int64_t x, int64_t y, bool allowStairs,
+                                                         uint8_t alsoStop = 0) const {
     const uint8_t stop =
-        except.allowStairs ? FloorWalkCells::kBlocked : FloorWalkCells::kBlocked | FloorWalkCells::kStair;
-    const uint64_t around = neighbourBytes(cells->cells.data() + (y - 1) * cells->width + (x - 1), cells->width);
-    unsigned open = ~nonZeroBytes(around & (stop * kEveryByte)) & 0xFFu;
-    if (blocked && open) {
-      for (unsigned maybe = open & presentNeighbours(*blocked, x, y); maybe; maybe &= maybe - 1) {
-        const int k = __builtin_ctz(maybe);
-        if (blockOverlays->containsOn(blocked, FloorTile{floorId, x + kNeighbourDx[k], y + kNeighbourDy[k]}))
-          open &= ~(1u << k);
-      }
+        (allowStairs ? FloorWalkCells::kBlocked : FloorWalkCells::kBlocked | FloorWalkCells::kStair) | alsoStop;
+    unsigned open = 0xFFu;
+    if (cells) [[likely]] {
+      if (x < 1 || y < 1 || x >= cells->width - 1 || y >= cells->height - 1) [[unlikely]]
+        open = cellNeighboursOneByOne(x, y, stop);
+      else
+        open = ~nonZeroBytes(neighbourBytes(cells->cells.data() + (y - 1) * cells->width + (x - 1), cells->width) &
+                             (stop * kEveryByte)) &
+               0xFFu;
     }
-    if (occupied && open) {
-      uint32_t around[8];
-      occupied->neighbours(x, y, around);
-      unsigned held = 0;
-      for (int k = 0; k < 8; ++k) held |= static_cast<unsigned>(around[k] != OccupantCell::kNobody) << k;
-      for (unsigned maybe = open & held; maybe; maybe &= maybe - 1) {
-        const int k = __builtin_ctz(maybe);
-        if (!admitsCell(around[k], x + kNeighbourDx[k], y + kNeighbourDy[k], except)) open &= ~(1u << k);
-      }
+    if (blocked && open) [[unlikely]]
+      open = overlaysLeave(open, x, y);
+    return open;
+  }
+
+  // canWalk of the eight neighbours of (x, y), bit k for the search's
+  // neighbour k: canCornerCutNeighbours, then only the tiles an occupant
+  // holds ask its claim. A call of its own: inline, the occupants' pass
+  // crowded the search's registers on the floors that have them.
+  unsigned canWalkNeighbours(int64_t x, int64_t y, const WalkExceptions& except) const {
+    unsigned open = canCornerCutNeighbours(x, y, except.allowStairs);
+    if (!occupied || !open) return open;
+    uint32_t around[8];
+    occupied->neighbours(x, y, around);
+    unsigned held = 0;
+    for (int k = 0; k < 8; ++k) held |= static_cast<unsigned>(around[k] != OccupantCell::kNobody) << k;
+    for (unsigned maybe = open & held; maybe; maybe &= maybe - 1) {
+      const int k = __builtin_ctz(maybe);
+      if (!admitsCell(around[k], x + kNeighbourDx[k], y + kNeighbourDy[k], except)) open &= ~(1u << k);
     }
     return open;
   }
@@ -114,10 +124,22 @@ struct FloorWalkIndexes {
   }
 
  private:
-  [[gnu::noinline]] unsigned canWalkNeighboursOneByOne(int64_t x, int64_t y, const WalkExceptions& except) const {
+  // The bits of `open` whose tiles no walk-block overlay covers.
+  [[gnu::noinline]] unsigned overlaysLeave(unsigned open, int64_t x, int64_t y) const {
+    for (unsigned maybe = open & presentNeighbours(*blocked, x, y); maybe; maybe &= maybe - 1) {
+      const int k = __builtin_ctz(maybe);
+      if (blockOverlays->containsOn(blocked, FloorTile{floorId, x + kNeighbourDx[k], y + kNeighbourDy[k]}))
+        open &= ~(1u << k);
+    }
+    return open;
+  }
+  // The cells' part of canCornerCutNeighbours at the floor's edge.
+  [[gnu::noinline]] unsigned cellNeighboursOneByOne(int64_t x, int64_t y, uint8_t stop) const {
     unsigned open = 0;
-    for (int k = 0; k < 8; ++k)
-      open |= static_cast<unsigned>(canWalk(x + kNeighbourDx[k], y + kNeighbourDy[k], except)) << k;
+    for (int k = 0; k < 8; ++k) {
+      const int64_t nx = x + kNeighbourDx[k], ny = y + kNeighbourDy[k];
+      open |= static_cast<unsigned>(cells->inBounds(nx, ny) && !(cells->at(nx, ny) & stop)) << k;
+    }
     return open;
   }
   static constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
@@ -172,7 +194,8 @@ struct FloorSanctuaryTest {
   // Whether a quest master stands on the floor: most floors hold no
   // sanctuary at all, and walks ask every tile.
   bool questMasters = false;
-  bool operator()(int64_t x, int64_t y) const { return (floorMayHold || questMasters) && ask(x, y); }
+  bool operator()(int64_t x, int64_t y) const { return anyOnFloor() && ask(x, y); }
+  bool anyOnFloor() const { return floorMayHold || questMasters; }
 
  private:
   bool ask(int64_t x, int64_t y) const;

@@ -132,7 +132,8 @@ TEST(WalkTestReference, PackedIndexesAnswerAsThePlainRuleDoes) {
 
 // A monster's step test made once for a floor answers as the world model's
 // canMonsterWalkTile, tile by tile: doors open and closed, sanctuary and
-// ward ground, monsters (itself among them), players and pass-through marks.
+// ward ground, monsters (itself among them), players and pass-through marks;
+// and its path test as canMonsterPathTile, the eight neighbours at once too.
 TEST(WalkTestReference, AMonsterStepTestAnswersAsTheWorldModelDoes) {
   Rng rng(21);
   TileCollision table;
@@ -152,10 +153,16 @@ TEST(WalkTestReference, AMonsterStepTestAnswersAsTheWorldModelDoes) {
       default: w.authority().toggleDoor(floorId, tile(), tile());
     }
   }
+  // Half the doors open: a path may end in an open doorway.
+  for (int64_t f : {kFloor, kFloor + 1})
+    for (int64_t y = 0; y < kSide; ++y)
+      for (int64_t x = 0; x < kSide; ++x)
+        if ((x + y) % 2 && w.isDoorTile(f, x, y)) w.authority().toggleDoor(f, x, y);
   struct Walker {
     std::optional<int64_t> self;
     bool crossesWards;
   };
+  int64_t doorwayGoals = 0;
   for (const Walker& k : {Walker{{}, false}, Walker{2, false}, Walker{3, true}, Walker{4294967298, false}})
     for (int64_t f : {kFloor, kFloor + 1, kFloor + 2}) {
       const MonsterWalkTest test(w, f, k.self, k.crossesWards);
@@ -165,8 +172,24 @@ TEST(WalkTestReference, AMonsterStepTestAnswersAsTheWorldModelDoes) {
               << "floor " << f << " tile " << x << "," << y << " self " << k.self.value_or(-1);
           ASSERT_EQ(test.cornerCut(x, y), w.canMonsterCornerCutTile(f, x, y, k.crossesWards))
               << "floor " << f << " tile " << x << "," << y;
+          // The path test toward a goal among the neighbours (or a far one),
+          // tile by tile and for the eight at once.
+          const int64_t pick = (7 * x + 3 * y + 70) % 10;
+          const TileXY goal = pick < 8 ? TileXY{x + kNeighbourDx[pick], y + kNeighbourDy[pick]} : TileXY{x + 5, y};
+          const MonsterPathTest path(w, f, goal, k.crossesWards);
+          ASSERT_EQ(path(x, y), w.canMonsterPathTile(f, x, y, goal.x, goal.y, k.crossesWards));
+          ASSERT_EQ(path.inBounds(x, y), w.inBoundsTile(f, x, y));
+          unsigned around = 0;
+          for (int n = 0; n < 8; ++n)
+            around |= unsigned(w.canMonsterPathTile(f, x + kNeighbourDx[n], y + kNeighbourDy[n], goal.x, goal.y,
+                                                    k.crossesWards))
+                      << n;
+          ASSERT_EQ(path.neighbours(x, y), around) << "floor " << f << " around " << x << "," << y;
+          doorwayGoals += w.canMonsterPathTile(f, goal.x, goal.y, goal.x, goal.y, k.crossesWards) &&
+                          !w.canMonsterCornerCutTile(f, goal.x, goal.y, k.crossesWards);
         }
     }
+  EXPECT_GT(doorwayGoals, 0);  // the doorway rule was asked, and answered yes
 }
 
 // The world's own ward rings lie on one floor: the step test asks them only

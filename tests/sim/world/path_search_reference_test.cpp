@@ -108,6 +108,20 @@ void expectSame(const PathResult& got, const PathResult& want, const PathFrameBu
   ASSERT_EQ(b1.remaining, b2.remaining);
 }
 
+// The same map as a walk test that keeps its own bounds and answers for a
+// tile's eight neighbours at once, as the world's walk tests do.
+template <class Walk, class In>
+struct MaskTest {
+  const Walk& walk;
+  const In& in;
+  bool operator()(int64_t x, int64_t y) const { return walk(x, y); }
+  bool inBounds(int64_t x, int64_t y) const { return in(x, y); }
+  unsigned neighbours(int64_t x, int64_t y) const {
+    unsigned m = 0;
+    for (int k = 0; k < 8; ++k) m |= unsigned(walk(x + kNeighbourDx[k], y + kNeighbourDy[k])) << k;
+    return m;
+  }
+};
 
 TEST(PathSearchReference, RandomBoundedMapsWithEveryCostKind) {
   Rng rng(99);
@@ -126,11 +140,14 @@ TEST(PathSearchReference, RandomBoundedMapsWithEveryCostKind) {
     const TileXY z{ox + int64_t(rng.nextInt(uint64_t(w))), oy + int64_t(rng.nextInt(uint64_t(h)))};
     const Limits lim{round % 4 == 0 ? 30 * std::max<int64_t>(c.d, 1) : int64_t{1} << 40,
                      round % 5 == 0 ? 60 : 100000};
-    PathFrameBudget b1(round % 7 == 0 ? 40 : int64_t{1} << 40), b2 = b1;
+    PathFrameBudget b1(round % 7 == 0 ? 40 : int64_t{1} << 40), b2 = b1, b3 = b1;
     SCOPED_TRACE("round " + std::to_string(round));
     const PathResult got = findPathResult(walk, in, c.s, c.d, &b1, a, z, {lim.limit, lim.maxExpansions, {}});
     const PathResult want = plainSearch(walk, in, c.s, c.d, &b2, a, z, lim);
     expectSame(got, want, b1, b2);
+    const PathResult masked = findPathResult(MaskTest<decltype(walk), decltype(in)>{walk, in}, c.s, c.d, &b3, a, z,
+                                             {lim.limit, lim.maxExpansions, {}});
+    expectSame(masked, want, b3, b2);
   }
 }
 
