@@ -39,15 +39,16 @@ class SoloDollGuideWorld final : public DollTutorialGuide::World {
 // sleepers the world reports, the hero and its equipment panels.
 class SoloPvpWorld final : public PvpWorld {
  public:
-  SoloPvpWorld(SoloWorld* w, const GameUiSettings& settings) : _w(w), _settings(settings) {}
-  bool pvpSwitchOn() const override { return _settings.pvpEnabled; }
+  explicit SoloPvpWorld(SoloWorld* w) : _w(w) {}
+  // The process's switch: the arena forces it there, whatever settings the
+  // visit was handed (a driver's own copy never sees the arena's force).
+  bool pvpSwitchOn() const override { return gameUiSettings().pvpEnabled; }
   bool peerAsleep(std::string_view actorId) const override { return RemoteSleepers::isAsleep(actorId); }
   PvpCharacter* character() const override { return _w->hero(); }
   void refreshEquipmentPanels() override { equipmentStateManager().notifyUI(); }
 
  private:
   SoloWorld* _w;
-  const GameUiSettings& _settings;
 };
 
 }  // namespace
@@ -92,7 +93,7 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
   });
   // Switching PvP off lets go of a fight with another player at once, and a
   // hunter asleep in its offline hunt stays fair game whatever the switch.
-  _pvpWorld = std::make_unique<SoloPvpWorld>(w, settings);
+  _pvpWorld = std::make_unique<SoloPvpWorld>(w);
   _pvp = PvpPolicy::bind(*_pvpWorld);
 }
 
