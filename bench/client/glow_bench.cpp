@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "../../tests/client/lighting/sfx_view_of.h"
 #include "../common/allocation_counter.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/archer/arrow_rain_glow.h"
@@ -45,7 +46,8 @@ using engine::gfx::Rect;
 struct GlowFight {
   static constexpr double kZoom = 3;
   Rect view = Rect::fromLTWH(0, 0, 1280 / kZoom, 720 / kZoom);
-  Sfx sfx{[this] { return view; }};
+  SfxViewOf sfxView{view};
+  Sfx sfx{&sfxView};
   std::unique_ptr<EnhancedLightingLayer> layer;
   std::vector<std::shared_ptr<BlastGlowFx>> blasts;
   std::shared_ptr<SkillBurstGlowFx> challenge;

@@ -7,6 +7,7 @@
 // forest at noon. p50 and p95 of the thread's CPU time.
 #include <benchmark/benchmark.h>
 
+#include "../../tests/client/lighting/sfx_view_of.h"
 #include "../common/once_run.h"
 
 #include <cstdlib>
@@ -70,7 +71,8 @@ struct LitScene {
   static constexpr double kZoom = 3;
   Rect view = Rect::fromLTWH(0, 0, 1280 / kZoom, 720 / kZoom);
   LayerMatrix obstacles{80, 60}, ground{80, 60}, items{80, 60}, overlay{80, 60};
-  Sfx sfx{[this] { return view; }};
+  SfxViewOf sfxView{view};
+  Sfx sfx{&sfxView};
   std::vector<std::shared_ptr<engine::e2d::PositionComponent>> anchors;
   std::unique_ptr<EnhancedLightingLayer> layer;
   std::vector<engine::e2d::Component*> extras;

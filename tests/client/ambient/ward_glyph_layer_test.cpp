@@ -10,6 +10,7 @@
 #include "components/game/ambient/ward_glyph_layer.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
+#include "client/lighting/sfx_view_of.h"
 
 namespace vorthune::ward_glyph_layer_test {
 namespace {
@@ -309,7 +310,8 @@ TEST(WardGlyphLayer, RunesCastAShadowByDayAndTheGlowRisesAtNight) {
 
 TEST(WardGlyphLayer, TheCompositorsNightFillOpensRoundTheRunes) {
   Ward w;
-  Sfx sfx([&w] { return w.view; });
+  SfxViewOf sfxView{w.view};
+  Sfx sfx(&sfxView);
   auto full = std::make_shared<AmbientSceneRecorder>(*w.scene);
   full->night = 1;
   WardGlyphLayer layer(full, &sfx, 0);

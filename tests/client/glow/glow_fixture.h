@@ -18,6 +18,7 @@
 #include "platform/gfx/image.h"
 #include "platform/runtime/executor.h"
 #include "sim/content/bundle_support.h"
+#include "client/lighting/sfx_view_of.h"
 
 namespace vorthune {
 
@@ -61,7 +62,8 @@ struct GlowHostFixture {
 
   engine::gfx::Rect view = engine::gfx::Rect::fromLTWH(0, 0, 320, 320);
   bool on = true;
-  Sfx sfx{[this] { return view; }};
+  SfxViewOf sfxView{view};
+  Sfx sfx{&sfxView};
   std::shared_ptr<EnhancedLightingLayer> layer;
   engine::VirtualExecutor ex;
   std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();

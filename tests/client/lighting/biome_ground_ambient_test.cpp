@@ -13,6 +13,7 @@
 #include "components/game/sfx/sfx.h"
 #include "core/cached_floor_map.h"
 #include "sim/content/bundle_support.h"
+#include "client/lighting/sfx_view_of.h"
 
 namespace vorthune {
 namespace {
@@ -153,7 +154,8 @@ struct AmbientFloor {
   }
   Rect view = Rect::fromLTWH(0, 0, 320, 320);
   LayerMatrix obstacles, ground;
-  Sfx sfx{[this] { return view; }};
+  SfxViewOf sfxView{view};
+  Sfx sfx{&sfxView};
   std::shared_ptr<EnhancedLightingLayer> layer;
 };
 

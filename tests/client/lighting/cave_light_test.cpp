@@ -12,6 +12,7 @@
 #include "platform/gfx/image.h"
 #include "core/cached_floor_map.h"
 #include "sim/content/bundle_support.h"
+#include "client/lighting/sfx_view_of.h"
 
 namespace vorthune {
 namespace {
@@ -79,7 +80,8 @@ struct CaveFloor {
   bool& caveOn = scene->caveLight;
   double& hour = scene->clock;  // noon: full daylight over the cracks
   std::shared_ptr<const BiomeLightMoods> moods;
-  Sfx sfx{[this] { return view; }};
+  SfxViewOf sfxView{view};
+  Sfx sfx{&sfxView};
   std::shared_ptr<EnhancedLightingLayer> lighting;
   std::shared_ptr<CaveLightLayer> cave;
 };

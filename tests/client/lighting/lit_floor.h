@@ -16,6 +16,7 @@
 #include "platform/gfx/frame_digest.h"
 #include "core/cached_floor_map.h"
 #include "sim/content/bundle_support.h"
+#include "client/lighting/sfx_view_of.h"
 
 namespace vorthune::lit_floor {
 
@@ -57,7 +58,8 @@ struct LitFloor {
   bool raining = false;
   LayerMatrix obstacles, ground;
   std::shared_ptr<const BiomeLightMoods> moods;
-  Sfx sfx{[this] { return view; }};
+  SfxViewOf sfxView{view};
+  Sfx sfx{&sfxView};
   std::shared_ptr<EnhancedLightingLayer> layer;
   std::vector<std::string> notices;
   std::function<void(double)> drift;  // what drifts with the motes

@@ -20,6 +20,7 @@
 #include "client/lighting/light_test_support.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/picture.h"
+#include "client/lighting/sfx_view_of.h"
 
 namespace vorthune {
 namespace {
@@ -36,7 +37,8 @@ const Rect kView = Rect::fromLTWH(0, 0, 64, 64);
 using lighting_test::positionAt;
 
 struct Frame {
-  Sfx sfx{[] { return kView; }};
+  SfxViewOf sfxView{kView};
+  Sfx sfx{&sfxView};
   Image img = Image::create(64, 64);
   Image& draw() {
     img = Image::create(64, 64);
@@ -327,7 +329,8 @@ TEST_F(DiscCache, TheDarknessOfCoversIsTheScaledDrawsWithinTheirShift) {
   };
   const Rect view = Rect::fromLTWH(0, 0, 160, 96);
   const auto draw = [&](bool covers) {
-    Sfx sfx([&] { return view; });
+    SfxViewOf sfxView{view};
+    Sfx sfx(&sfxView);
     sfx.setFloorLighting(1.0);
     for (const Light& l : lights) {
       auto light = std::make_shared<LightEffect>(positionAt(l.x - 8, l.y - 8), l.radius, l.colour, l.hue);

@@ -16,6 +16,7 @@
 #include "client/lighting/light_test_support.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/image_pixels.h"
+#include "client/lighting/sfx_view_of.h"
 
 namespace vorthune {
 namespace {
@@ -55,7 +56,8 @@ struct Scene {
 
 struct Compositor {
   Rect view;
-  Sfx sfx{[this] { return view; }};
+  SfxViewOf sfxView{view};
+  Sfx sfx{&sfxView};
   std::shared_ptr<engine::e2d::PositionComponent> anchor = positionAt(0, 0);
   std::shared_ptr<LightEffect> plain = std::make_shared<LightEffect>(positionAt(50, 50), 1, 0xFFFFFFFF);
   std::shared_ptr<LightEffect> hued = std::make_shared<LightEffect>(anchor, 1, 0, true);

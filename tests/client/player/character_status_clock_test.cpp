@@ -33,6 +33,7 @@
 #include "platform/runtime/executor.h"
 #include "sim/client_runtime.h"
 #include "components/game/world/doll_tutorial_guide.h"
+#include "client/lighting/sfx_view_of.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -218,7 +219,8 @@ TEST(CharacterStatusClock, GreatLightDimsAtHalfTimeAndLeavesTheCappedPlainLight)
 TEST(CharacterStatusClock, GreatLightWidensTheHoleTheHeroCutsIntoTheDark) {
   HeroRig r;
   const engine::gfx::Rect view{0, 0, 384, 384};
-  Sfx sfx([view] { return view; });
+  SfxViewOf sfxView{view};
+  Sfx sfx(&sfxView);
   sfx.setFloorLighting(1.0);
   sfx.registerLightSource(r.hero->light());
   const double cx = r.hero->x() + 8, cy = r.hero->y() + 8;
@@ -243,7 +245,8 @@ TEST(CharacterStatusClock, GreatLightWidensTheHoleTheHeroCutsIntoTheDark) {
 TEST(CharacterDeath, TheHerosLightGoesOutAtDeathAndComesBackWithLife) {
   HeroRig r;
   const engine::gfx::Rect view{0, 0, 384, 384};
-  Sfx sfx([view] { return view; });
+  SfxViewOf sfxView{view};
+  Sfx sfx(&sfxView);
   sfx.setFloorLighting(1.0);
   const std::shared_ptr<LightEffect> light = r.hero->light();
   sfx.registerLightSource(light);

@@ -20,13 +20,13 @@ uint32_t Shadow::alphaByte() const { return uint32_t(std::clamp(nearest(clamp01(
 void Shadow::render(Canvas& canvas) const {
   const uint32_t a = alphaByte();
   if (a == 0 || !view) return;
-  canvas.drawRect(view(), Paint::fill(Color(color).withAlpha(int(a))));
+  canvas.drawRect(view->visibleWorldRect(), Paint::fill(Color(color).withAlpha(int(a))));
 }
 
-Sfx::Sfx(std::function<Rect()> view) : Component(kPriority), _view(std::move(view)) {}
+Sfx::Sfx(const SfxView* view) : Component(kPriority), _view(view) {}
 
-void Sfx::setView(std::function<Rect()> view) {
-  _view = std::move(view);
+void Sfx::setView(const SfxView* view) {
+  _view = view;
   for (auto& s : shadows) s->view = _view;
 }
 
@@ -83,7 +83,7 @@ void Sfx::update(double dt) {
 }
 
 void Sfx::render(Canvas& canvas) {
-  if (_view) renderForView(canvas, _view());
+  if (_view) renderForView(canvas, _view->visibleWorldRect());
 }
 
 void Sfx::drawShadows(Canvas& canvas) {
@@ -117,7 +117,7 @@ bool Sfx::darkKey(std::vector<double>& key, const Rect& view, DarkKind kind) con
   if (kind != DarkKind::night) {
     for (const auto& s : shadows) {
       if (!s || typeid(*s) != typeid(Shadow)) return false;
-      const Rect v = s->view ? s->view() : Rect{};
+      const Rect v = s->view ? s->view->visibleWorldRect() : Rect{};
       key.insert(key.end(), {double(s->color), double(s->alphaByte()), v.left, v.top, v.right, v.bottom});
     }
   }

@@ -22,17 +22,26 @@
 
 namespace vorthune {
 
+// The visible world rectangle the compositor darkens, asked each frame. The
+// solo world answers from its camera (`SoloWorld::SfxViewSite`,
+// solo_world_managers.cpp); a test answers with its rectangle.
+class SfxView {
+ public:
+  virtual ~SfxView() = default;
+  virtual engine::gfx::Rect visibleWorldRect() const = 0;
+};
+
 // The darkness rectangle of a dark floor: the whole view at its darkness.
 class Shadow : public LightEffect {
  public:
-  Shadow(std::function<engine::gfx::Rect()> view, uint32_t color,
-         std::shared_ptr<engine::e2d::PositionComponent> anchor, double darkness)
-      : LightEffect(std::move(anchor)), view(std::move(view)), color(color), darkness(darkness) {}
+  Shadow(const SfxView* view, uint32_t color, std::shared_ptr<engine::e2d::PositionComponent> anchor, double darkness)
+      : LightEffect(std::move(anchor)), view(view), color(color), darkness(darkness) {}
   void render(engine::gfx::Canvas& canvas) const override;
   // 0..252: a full shadow still lets 3/255 of the scene through.
   uint32_t alphaByte() const;
 
-  std::function<engine::gfx::Rect()> view;
+  // None: nothing to darken.
+  const SfxView* view;
   uint32_t color;
   double darkness;
 };
@@ -46,10 +55,10 @@ class Sfx : public engine::e2d::Component, public LightSources {
 
   using ViewPainter = std::function<void(engine::gfx::Canvas&, const engine::gfx::Rect&)>;
 
-  // `view` gives the visible world rectangle each frame.
-  explicit Sfx(std::function<engine::gfx::Rect()> view = {});
+  // `view` (none: nothing is drawn) outlives this compositor.
+  explicit Sfx(const SfxView* view = nullptr);
   // The world sets the camera's view once it has one.
-  void setView(std::function<engine::gfx::Rect()> view);
+  void setView(const SfxView* view);
 
   void setNightOverlay(double value, bool snap);
   void setFloorLighting(double darkness, std::optional<uint32_t> ambientTint = std::nullopt,
@@ -100,7 +109,7 @@ class Sfx : public engine::e2d::Component, public LightSources {
   bool darkKey(std::vector<double>& key, const engine::gfx::Rect& view, DarkKind kind) const;
   void drawShadows(engine::gfx::Canvas& canvas);
 
-  std::function<engine::gfx::Rect()> _view;
+  const SfxView* _view;
   bool _floorShadowed = true;
   std::vector<engine::gfx::Rect> _regions, _visibleRegions;
   double _shadowDarkness = 1;

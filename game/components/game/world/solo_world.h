@@ -437,6 +437,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   class ParkSite;
   // The world as its boss chests' mark reads it (solo_world_screen.cpp).
   class BossChestSite;
+  // The view the lighting compositor darkens (solo_world_managers.cpp).
+  class SfxViewSite;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -568,6 +570,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   SoloWorldOptions _options;
   MyWorld* _world = nullptr;
   std::shared_ptr<TileSet> _tileSet;
+  // Declared before the compositor that reads it.
+  std::unique_ptr<SfxView> _sfxView;
   std::shared_ptr<Sfx> _sfx = std::make_shared<Sfx>();
   std::shared_ptr<EnhancedLightingLayer> _lighting;
   std::shared_ptr<CaveFogLayer> _caveFog;

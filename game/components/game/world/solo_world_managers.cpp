@@ -425,6 +425,8 @@ SoloWorld::~SoloWorld() {
   Spells::_resetLaunchMode();
   unwireNpcCard();
   if (_map) _map->scene = nullptr;
+  // A compositor still held elsewhere darkens nothing once its view goes.
+  if (_sfx) _sfx->setView(nullptr);
   if (_worldManager) {
     _worldManager->clientRuntime = nullptr;
     _worldManager->world = nullptr;
@@ -471,6 +473,18 @@ class SoloWorld::HudSite final : public CreatureHudWorld {
   GameCamera* _camera;
 };
 
+// The compositor darkens the camera's view (an empty one without a camera).
+class SoloWorld::SfxViewSite final : public SfxView {
+ public:
+  explicit SfxViewSite(GameCamera* camera) : _camera(camera) {}
+  engine::gfx::Rect visibleWorldRect() const override {
+    return _camera ? _camera->visibleWorldRect() : engine::gfx::Rect{};
+  }
+
+ private:
+  GameCamera* _camera;
+};
+
 engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot) {
   // The map and its floor pool.
   _map = std::make_shared<GameMap>(_tileSet);
@@ -511,7 +525,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await _creatures->add(makeBossChestMark());
   co_await world.add(_overlay);
   bootEnter(boot, GameBootStage::lighting, 3);
-  _sfx->setView([camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; });
+  _sfxView = std::make_unique<SfxViewSite>(camera);
+  _sfx->setView(_sfxView.get());
   _sfx->character = _hero;
   co_await world.add(_sfx);
   co_await buildAmbientLayers(world);
