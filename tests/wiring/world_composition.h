@@ -197,7 +197,6 @@ class WorldComposition {
     w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
     w.addOne("SoloWorld.autoHunt", world.autoHunt != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
-    w.add(dollTutorialStepPort(), "DollTutorialStepPort");
     w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");

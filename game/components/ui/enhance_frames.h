@@ -6,6 +6,7 @@
 // are baked per drawn frame; until its own step is baked an icon shows the
 // nearest earlier baked step.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -18,6 +19,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/executor.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/painting.h"
 
 namespace vorthune {
@@ -56,6 +58,8 @@ class EnhanceIconFrames {
   static int restingStep(const EnhanceCacheKey& key);
   static bool fitsSprite(const engine::gfx::Image& image, const engine::gfx::Rect& dest);
   static double glowTimeForStep(int step) { return step / double(kSteps) * kLoopGlowTime; }
+  // The step of a pulse at `value` (0..1 over one loop).
+  static int pulseStep(double value) { return int(std::floor(value * kSteps)) % kSteps; }
   // The baked size of an image: 32 on the longer side.
   static std::pair<int, int> bakeSize(int width, int height);
 
@@ -108,10 +112,11 @@ class WeaponEnhanceIconPainter : public engine::ui::CustomPainter {
   EnhanceCacheKey cacheKey;
   int64_t enhanceLevel;
   int step;
-  // When set, read at every paint in place of `step` (an animating icon).
-  std::function<int()> stepSource;
+  // When set, its pulse is read at every paint in place of `step` (an
+  // animating icon); it outlives the painter.
+  const engine::ui::AnimationController* pulse = nullptr;
 
-  int currentStep() const { return stepSource ? stepSource() : step; }
+  int currentStep() const { return pulse ? EnhanceIconFrames::pulseStep(pulse->value()) : step; }
   void paint(engine::gfx::Canvas& canvas, engine::ui::Size size) override;
   bool shouldRepaint(const engine::ui::CustomPainter& old) const override;
 };

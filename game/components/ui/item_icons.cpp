@@ -277,7 +277,7 @@ EnhanceCacheKey PulsingWeaponEnhanceIconState::cacheKey() const {
 }
 
 int PulsingWeaponEnhanceIconState::currentStep() const {
-  if (_animating) return int(std::floor(_controller->value() * EnhanceIconFrames::kSteps)) % EnhanceIconFrames::kSteps;
+  if (_animating) return EnhanceIconFrames::pulseStep(_controller->value());
   return EnhanceIconFrames::restingStep(cacheKey());
 }
 
@@ -288,11 +288,8 @@ V PulsingWeaponEnhanceIconState::build(ui::BuildContext&) {
   auto painter = std::make_shared<WeaponEnhanceIconPainter>(_image, key, v.enhanceLevel,
                                                             EnhanceIconFrames::restingStep(key));
   if (_animating) {
-    auto* c = _controller.get();
-    painter->stepSource = [c] {
-      return int(std::floor(c->value() * EnhanceIconFrames::kSteps)) % EnhanceIconFrames::kSteps;
-    };
-    painter->repaint = c;
+    painter->pulse = _controller.get();
+    painter->repaint = _controller.get();
   }
   return ui::make<FillPaint>(std::move(painter));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/sfx_ui.h"
+#include "components/game/items/inventory_panel_closer.h"
 #include "platform/ui/focus.h"
 #include "platform/ui/notifier.h"
 #include "utils/change_notifier.h"
@@ -35,7 +36,7 @@ const char* gamePanelName(GamePanel p);
 // The vendors are the shop catalogue's (`ShopVendor`).
 enum class ShopPane { buy, sell };
 
-class TopOverlayStateManager : public ChangeNotifier {
+class TopOverlayStateManager : public ChangeNotifier, public InventoryPanelCloser {
  public:
   explicit TopOverlayStateManager(engine::ui::FocusNode* gameFocus);
   ~TopOverlayStateManager() override;
@@ -52,6 +53,7 @@ class TopOverlayStateManager : public ChangeNotifier {
 
   void open(GamePanel p);
   void close(GamePanel p);
+  void closeInventory() override { close(GamePanel::inventory); }
   // The top bar's buttons: close the panel when it is the one shown, else
   // show it in place of the shown one, in one notification.
   void switchTo(GamePanel p);

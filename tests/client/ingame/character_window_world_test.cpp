@@ -6,6 +6,8 @@
 // Writes build/screenshots/ingame_world_controls_*.png.
 #include <gtest/gtest.h>
 
+#include "client/ingame/hero_intent_recorder.h"
+#include "sim/protocol/intent_movement.h"
 #include "audio/game_sfx.h"
 
 #include "platform/ui/text.h"
@@ -309,8 +311,10 @@ TEST(GameControlsWorld, TheDollStepOpensOnStatsAndATapCloses) {
   if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
   ASSERT_TRUE(w.ready) << "the world did not bind its hero";
   Tester& t = w.t;
-  int doneRequests = 0;
-  dollTutorialState().submitDone = [&doneRequests] { ++doneRequests; };
+  HeroIntentRecorder door;
+  HeroIntentDoor* const worlds = dollTutorialState().world;
+  ASSERT_TRUE(worlds) << "the world wires the doll step's door";
+  dollTutorialState().world = &door;
   skillTreeState().openReset("npc_trainer", "Master Orlen");
   static int stepHero = 0;
   dollTutorialState().sync(&stepHero, DollTutorialPhase::showProficiency);
@@ -322,8 +326,8 @@ TEST(GameControlsWorld, TheDollStepOpensOnStatsAndATapCloses) {
   t.pumpFor(engine::milliseconds(300));
   EXPECT_FALSE(t.exists(find::byKey("character-tab-stats"))) << "the tap closed the window";
   EXPECT_FALSE(dollTutorialState().active());
-  EXPECT_EQ(doneRequests, 1);
-  dollTutorialState().submitDone = nullptr;
+  EXPECT_EQ(door.count<DollTutorialDoneIntent>(), 1);
+  dollTutorialState().world = worlds;
   skillTreeState().closeReset();
 }
 

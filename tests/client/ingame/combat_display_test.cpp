@@ -2,6 +2,8 @@
 // how often the presence layer may ask.
 #include <gtest/gtest.h>
 
+#include "client/ingame/hero_intent_recorder.h"
+#include "sim/protocol/intent_combat.h"
 #include "components/game/creatures/combat_state_throttle.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
@@ -31,11 +33,15 @@ TEST(AuthoritativeCombatDisplay, AsksTheLocalWorldInSoloAndTheServerOnline) {
   auto session = std::make_shared<SimSession>(ports);
   setSimSession(session);
   AuthoritativeCombatDisplayState display;
-  int localRefreshes = 0, notified = 0;
-  display.localRefresh = [&] { ++localRefreshes; };
+  HeroIntentRecorder local;
+  int notified = 0;
+  display.world = &local;
   display.addListener([&] { ++notified; });
   display.requestRefresh();
-  EXPECT_EQ(localRefreshes, 1);
+  ASSERT_EQ(local.sent.size(), 1u);
+  const auto ask = intentAs<RequestCombatStateIntent>(local.sent[0]);
+  ASSERT_TRUE(ask);
+  EXPECT_EQ(ask->actorId, "local");
   EXPECT_FALSE(display.isNetworkedAuthoritative());
 
   SimLogin login;
@@ -47,7 +53,7 @@ TEST(AuthoritativeCombatDisplay, AsksTheLocalWorldInSoloAndTheServerOnline) {
   ex.runReady();
   ASSERT_TRUE(display.isNetworkedAuthoritative());
   display.requestRefresh();
-  EXPECT_EQ(localRefreshes, 1);
+  EXPECT_EQ(local.sent.size(), 1u) << "a connected session asks the world server";
   EXPECT_EQ(routes.last()->intentTypes().back(), "request_combat_state");
 
   CombatStateEvent e;

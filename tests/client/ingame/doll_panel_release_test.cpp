@@ -3,6 +3,8 @@
 // and without the step a release closes nothing.
 #include <gtest/gtest.h>
 
+#include "client/ingame/hero_intent_recorder.h"
+#include "sim/protocol/intent_movement.h"
 #include "components/ui/doll_tutorial/doll_spotlight.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
@@ -26,13 +28,14 @@ struct DollPanelFixture : ::testing::Test {
   ui::FocusNode game{"game"};
   Tester t{{800, 600}};
   std::unique_ptr<TopOverlayStateManager> m;
-  int tabTaps = 0, dones = 0;
+  int tabTaps = 0;
+  HeroIntentRecorder door;
   int hero = 1;
 
   DollPanelFixture() {
     ingametest::resetInGameStates();
     dollTutorialState().resetForTest();
-    dollTutorialState().submitDone = [this] { ++dones; };
+    dollTutorialState().world = &door;
     m = std::make_unique<TopOverlayStateManager>(&game);
     // A stand-in character window: a tab button on a plain body.
     setHudPanelView(GamePanel::character, [this](ui::BuildContext&, std::function<void()>) {
@@ -54,7 +57,7 @@ struct DollPanelFixture : ::testing::Test {
     t.mount(ui::sizedBox(1, 1));
     t.pump();
     setHudPanelView(GamePanel::character, nullptr);
-    dollTutorialState().submitDone = nullptr;
+    dollTutorialState().world = nullptr;
     dollTutorialState().resetForTest();
     m->dispose();
     ingametest::resetInGameStates();
@@ -75,7 +78,7 @@ TEST_F(DollPanelFixture, AReleaseAnywhereClosesThePanelAndFinishesTheStepOnce) {
   EXPECT_EQ(tabTaps, 1);
   EXPECT_FALSE(m->isOpen(GamePanel::character));
   EXPECT_FALSE(panelShown());
-  EXPECT_EQ(dones, 1);
+  EXPECT_EQ(door.count<DollTutorialDoneIntent>(), 1);
   EXPECT_FALSE(dollTutorialState().active());
   EXPECT_EQ(dollTutorialState().finishedFor(), &hero);
 
@@ -86,7 +89,7 @@ TEST_F(DollPanelFixture, AReleaseAnywhereClosesThePanelAndFinishesTheStepOnce) {
   t.tapAt({20, 20});
   EXPECT_EQ(tabTaps, 2);
   EXPECT_TRUE(m->isOpen(GamePanel::character));
-  EXPECT_EQ(dones, 1);
+  EXPECT_EQ(door.count<DollTutorialDoneIntent>(), 1);
 }
 
 TEST_F(DollPanelFixture, ADragOverThePanelClosesItToo) {
@@ -95,6 +98,6 @@ TEST_F(DollPanelFixture, ADragOverThePanelClosesItToo) {
   ASSERT_TRUE(panelShown());
   t.dragFrom({40, 40}, {0, 300});
   EXPECT_FALSE(m->isOpen(GamePanel::character));
-  EXPECT_EQ(dones, 1);
+  EXPECT_EQ(door.count<DollTutorialDoneIntent>(), 1);
   EXPECT_EQ(tabTaps, 0);
 }

@@ -72,7 +72,7 @@ void resetInGameStates() {
   exchangeOverlayState().reset();
   skillTreeState().takeOpenRequest();
   dollTutorialState().resetForTest();
-  dollTutorialState().submitDone = nullptr;
+  dollTutorialState().world = nullptr;
   resetOverlayStates();
   worldMapOverlayState().shownFloor.reset();
   offerAltairOverlayState().isSubmitting = false;
@@ -81,8 +81,7 @@ void resetInGameStates() {
   summonAltairOverlayState().close();
   spellUnlockState().pending.clear();
   equipmentStateManager().setHudCharacter(std::nullopt);
-  equipmentStateManager().onCloseInventory = nullptr;
-  equipmentStateManager().onCloseInventoryOwner = nullptr;
+  equipmentStateManager().inventoryPanel = nullptr;
   authoritativeCombatDisplay().refreshRequests = 0;
   hudControlPorts() = HudControlPorts{};
   auto& chat = chatState();

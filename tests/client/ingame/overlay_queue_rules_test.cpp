@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "client/ingame/hero_intent_recorder.h"
+#include "sim/protocol/intent_movement.h"
 #include "components/catalogs/item_import.h"
 #include "components/game/sim/bridge_rules.h"
 #include "components/game/sim/game_world_sim_bridge.h"
@@ -450,8 +452,8 @@ TEST(ArenaVictory, OnlySoloAndHostedWorldsMoveTheCharacterThemselves) {
 TEST(DollTutorial, StartsOncePerCharacterAndRestartsForAnother) {
   auto& s = dollTutorialState();
   s.resetForTest();
-  int sent = 0;
-  s.submitDone = [&] { ++sent; };
+  HeroIntentRecorder world;
+  s.world = &world;
   int first = 1, second = 2;
   s.sync(&first, DollTutorialPhase::findDoll);
   EXPECT_FALSE(s.active());
@@ -465,29 +467,32 @@ TEST(DollTutorial, StartsOncePerCharacterAndRestartsForAnother) {
   EXPECT_EQ(s.shownFor(), &second);
   EXPECT_TRUE(s.takeOpenRequest());
   s.finish();
-  EXPECT_EQ(sent, 1);
+  ASSERT_EQ(world.sent.size(), 1u);
+  const auto done = intentAs<DollTutorialDoneIntent>(world.sent[0]);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->actorId, "local");
   EXPECT_EQ(s.finishedFor(), &second);
   s.sync(&second, DollTutorialPhase::showProficiency);  // finished: not again
   EXPECT_FALSE(s.active());
-  s.submitDone = nullptr;
+  s.world = nullptr;
   s.resetForTest();
 }
 
 TEST(DollTutorial, FinishWhileInactiveSendsNothingAndAFailedSendIsDropped) {
   auto& s = dollTutorialState();
   s.resetForTest();
-  int sent = 0;
-  s.submitDone = [&] { ++sent; };
+  HeroIntentRecorder world;
+  s.world = &world;
   Counter c(s);
   s.finish();
-  EXPECT_EQ(sent, 0);
+  EXPECT_TRUE(world.sent.empty());
   EXPECT_EQ(c.n, 0);
   int who = 1;
-  s.submitDone = [] { throw std::runtime_error("no world manager yet"); };
+  world.fails = true;
   s.sync(&who, DollTutorialPhase::showProficiency);
   EXPECT_NO_THROW(s.finish());
   EXPECT_FALSE(s.active());
-  s.submitDone = nullptr;
+  s.world = nullptr;
   s.resetForTest();
 }
 

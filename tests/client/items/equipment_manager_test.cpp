@@ -350,8 +350,11 @@ TEST(ItemUseTest, ScrollsWithoutAnIntentAreSpentLocally) {
     f.manager.ports.scrolls = door;
     auto& asked = door->asked;
     auto& opening = door->opening;
-    int closes = 0;
-    f.manager.onCloseInventory = [&] { ++closes; };
+    struct Panels : InventoryPanelCloser {
+      int closes = 0;
+      void closeInventory() override { ++closes; }
+    } panels;
+    f.manager.inventoryPanel = &panels;
     EXPECT_EQ(f.manager.useInventoryItem(0), c.allowed) << c.name;
     // The ring moves ahead of the scroll while the instance opens: the
     // scroll is found again by identity, not by its old row.
@@ -365,8 +368,8 @@ TEST(ItemUseTest, ScrollsWithoutAnIntentAreSpentLocally) {
     EXPECT_EQ(scroll->count(), c.countAfter) << c.name;
     EXPECT_EQ(f.hero.bag.indexOf(scroll.get()) >= 0, c.countAfter > 0) << c.name;
     EXPECT_EQ(f.hero.bag.len(), c.countAfter + 1) << c.name << ": the ring stays";
-    EXPECT_EQ(closes, c.closes) << c.name;
-    f.manager.onCloseInventory = nullptr;
+    EXPECT_EQ(panels.closes, c.closes) << c.name;
+    f.manager.inventoryPanel = nullptr;
   }
 }
 

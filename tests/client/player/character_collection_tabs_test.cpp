@@ -49,31 +49,33 @@ KnownRiteRow rite(int64_t id, const char* title, std::optional<RiteCategory> c, 
   return r;
 }
 
-struct RitesHost {
+struct RitesHost : RitesTabCodex {
   std::vector<KnownRiteRow> known;
   engine::ui::ChangeNotifier codex;
-  CharacterRitesTabPorts ports() {
-    CharacterRitesTabPorts p;
-    p.knownRites = [this] { return known; };
-    p.totalRites = [] { return int64_t(40); };
-    p.codexChanged = &codex;
-    return p;
+  std::vector<KnownRiteRow> knownRites() const override { return known; }
+  ui::V tab() {
+    return ui::make<CharacterRitesTab>(std::shared_ptr<const RitesTabCodex>(std::shared_ptr<void>(), this), &codex);
+  }
+  // Counted against every rite of the forge catalogue.
+  static std::string countLine(int64_t n) {
+    return "RITES YOU KNOW  " + std::to_string(n) + " / " + std::to_string(forgeRiteCount());
   }
 };
 
 TEST(CharacterRitesTab, NoRiteKnownShowsTheCountTheHintAndNoFilter) {
   RitesHost h;
   Tester t;
-  t.mount(inNavigator([&] { return ui::make<CharacterRitesTab>(h.ports()); }));
-  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  0 / 40");
-  EXPECT_EQ(t.textOf(find::byKey("character-rites-hint")).rfind("No rites yet. Bosses drop \"Rite: ...\" recipes", 0), 0u);
+  t.mount(inNavigator([&] { return h.tab(); }));
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), RitesHost::countLine(0));
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-hint")).rfind("No rites yet. Bosses drop \"Rite: ...\" recipes", 0),
+            0u);
   EXPECT_FALSE(t.exists(find::byKey("character-rites-filter")));
 
   // Learning one at a forge while the tab is open updates it in place.
   h.known.push_back(rite(7, "Kindle", RiteCategory::offensive));
   h.codex.notifyListeners();
   t.pump();
-  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  1 / 40");
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), RitesHost::countLine(1));
   EXPECT_TRUE(t.exists(find::byKey("character-rites-filter")));
   EXPECT_TRUE(t.exists(find::byKey("character-rite-7")));
 }
@@ -84,8 +86,8 @@ TEST(CharacterRitesTab, GroupsInCategoryOrderAndTheFilter) {
              rite(2, "Kindle", RiteCategory::offensive, "Sets foes on fire"),
              rite(3, "Wanderer", std::nullopt), rite(4, "Well", RiteCategory::utility)};
   Tester t;
-  t.mount(inNavigator([&] { return ui::make<CharacterRitesTab>(h.ports()); }));
-  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  4 / 40");
+  t.mount(inNavigator([&] { return h.tab(); }));
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), RitesHost::countLine(4));
   EXPECT_EQ(t.textOf(find::byKey("character-rites-category-offensive")), "OFFENSIVE RITES · weapons");
   EXPECT_LT(t.rectOf(find::byKey("character-rites-category-offensive")).top,
             t.rectOf(find::byKey("character-rites-category-defensive")).top);

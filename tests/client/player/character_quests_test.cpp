@@ -53,14 +53,15 @@ SimEventPtr questEvent(E e) {
   return std::make_shared<E>(std::move(e));
 }
 
-struct QuestRoad {
+struct QuestRoad : QuestRewardCard {
   Catalogue catalogue;
   ItemCatalogueFixture items;
   HeroRig r;
   CharacterQuests road;
   std::vector<QuestRewardEvent> cards;
+  void showQuestReward(const QuestRewardEvent& e) override { cards.push_back(e); }
   QuestRoad() {
-    road.showReward = [this](const QuestRewardEvent& e) { cards.push_back(e); };
+    road.card = this;
     r.hero->ports.quests = &road;
   }
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "client/ingame/hero_intent_recorder.h"
 #include "components/ui/character/character_skills_tab.h"
 #include "components/ui/character/skill_tree_canvas.h"
 #include "components/ui/character/skill_tree_state.h"
@@ -471,10 +472,9 @@ TEST(CharacterSkillsTab, ResetOfferNeedsTwoPressesAndEnoughGold) {
   SkillTreeState tree;
   tree.resetNpcId = "orlen";
   tree.resetNpcName = "Master Orlen";
-  int confirmed = 0;
-  tree.submit = [&](const SimIntentPtr& i) {
-    if (intentAs<ResetSkillTreeIntent>(i)) ++confirmed;
-  };
+  HeroIntentRecorder world;
+  tree.world = &world;
+  const auto confirmed = [&world] { return world.count<ResetSkillTreeIntent>(); };
   auto ports = [&] {
     auto p = h.ports();
     p.tree = &tree;
@@ -486,14 +486,14 @@ TEST(CharacterSkillsTab, ResetOfferNeedsTwoPressesAndEnoughGold) {
   ASSERT_TRUE(t.exists(find::byKey("skill-reset-offer")));
   t.tap(find::byKey("skill-reset-button"));
   t.pumpFor(engine::milliseconds(100));
-  EXPECT_EQ(confirmed, 0);
+  EXPECT_EQ(confirmed(), 0);
   EXPECT_EQ(t.textOf(find::byKey("skill-reset-text")),
             "Every point comes back and 120,000 gold is gone for good. Press again to confirm.");
   std::filesystem::create_directories(std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots");
   EXPECT_TRUE(t.screenshot((std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots" / "skills_reset_armed.png").string()));
   t.tap(find::byKey("skill-reset-button"));
   t.pumpFor(engine::milliseconds(100));
-  EXPECT_EQ(confirmed, 1);
+  EXPECT_EQ(confirmed(), 1);
   EXPECT_EQ(t.textOf(find::byKey("skill-reset-text")), "Master Orlen will unlearn all your skills for 120,000 gold.");
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "client/ingame/hero_intent_recorder.h"
 #include "components/ui/character/character_stats_tab.h"
 #include "components/ui/character/skill_tree_state.h"
 #include "imports/item_services.h"
@@ -104,9 +105,13 @@ TEST(CharacterStatsTab, RebirthButtonFaceFollowsTheCap) {
   EXPECT_EQ(experienceTrackText(start - 500, 40).substr(0, 4), "0 / ");
 }
 
-struct StatsHost {
+struct StatsHost : StatsTabHero {
   CharacterStatsInputs in;
-  int sent = 0;
+  int sent = 0, opened = 0;
+  int64_t nowMs = 1'900'000'000'000;
+  codec::WireTime now() const override { return codec::WireTime::fromEpochMs(nowMs); }
+  void openChronicle() override { ++opened; }
+  void reincarnate() override { ++sent; }
   StatsHost() {
     in.className = "Fire Mage";
     in.level = 300;
@@ -122,10 +127,11 @@ struct StatsHost {
                       {DamageElement::ice, 12.5},
                       {DamageElement::death, 4}};
     in.passives = {"Fire spells burn 10% longer.", "Regain 2% mana on each kill."};
-    in.reincarnate = [this] { ++sent; };
   }
   ui::V view() {
-    return ui::make<ui::Navigator>([this](ui::BuildContext&) { return ui::make<CharacterStatsTab>(in); });
+    return ui::make<ui::Navigator>([this](ui::BuildContext&) {
+      return ui::make<CharacterStatsTab>(in, std::shared_ptr<StatsTabHero>(std::shared_ptr<void>(), this));
+    });
   }
 };
 
@@ -199,10 +205,8 @@ TEST(CharacterStatsTab, ReputationCountsDownAndTheChronicleButtonOpens) {
   EXPECT_EQ(reputationName(PlayerReputation::neutral), "Neutral");
   EXPECT_EQ(chronicleButtonText(3, 12), "Chronicle  ·  3 / 12 chapters");
   StatsHost h;
-  int64_t nowMs = 1'900'000'000'000;
-  h.in.utcNow = [&nowMs] { return codec::WireTime::fromEpochMs(nowMs); };
-  int opened = 0;
-  h.in.openChronicle = [&opened] { ++opened; };
+  int64_t& nowMs = h.nowMs;
+  const int& opened = h.opened;
   h.in.chronicleDone = 2;
   h.in.chronicleTotal = 9;
   {
@@ -313,8 +317,9 @@ TEST(SkillTreeState, ResetOfferOpensOnceAndEndsWithTheReset) {
   s.closeReset();
   EXPECT_EQ(notified, 0) << "closing no offer says nothing";
 
-  std::vector<SimIntentPtr> sent;
-  s.submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  HeroIntentRecorder world;
+  const std::vector<SimIntentPtr>& sent = world.sent;
+  s.world = &world;
   s.confirmReset();
   EXPECT_TRUE(sent.empty()) << "no offer, no reset";
   s.openReset("npc_trainer", "");

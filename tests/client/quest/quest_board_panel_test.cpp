@@ -120,7 +120,7 @@ TEST(QuestBoardContracts, StatusActionAndProgressFollowTheLog) {
 
 TEST(QuestBoardContracts, LocksTagsAndTheStoryMark) {
   Catalogue c;
-  const QuestBoardNames names = QuestBoardNames::fromCatalogues();
+  const QuestBoardNames& names = QuestBoardNames::fromCatalogues();
   QuestBoardPlayer young;
   young.level = 4;
   const QuestBoardContract veteran = questBoardContract(*QuestCatalog::questById("t_veteran"), &young, nullptr, names);
@@ -252,8 +252,11 @@ TEST(QuestBoardSession, ActivitiesWaitOutTheCooldownAndSayWhenNoWorldOpensThem) 
 
   // The entry item: named, and missing it keeps the hunt shut.
   const ZezavuStoryActivity& cave = *ZezavuStoryActivities::byDungeonClassId("plague_bat_cave");
-  QuestBoardNames names;
-  names.item = [](int64_t) { return std::optional<std::string>("Bat Lure"); };
+  struct LureNames final : QuestBoardNames {
+    std::string npc(const std::string& id) const override { return id; }
+    std::optional<std::string> item(int64_t) const override { return "Bat Lure"; }
+    std::string creature(const std::string& c) const override { return c; }
+  } names;
   QuestBoardPlayer p;
   p.held = [](int64_t) { return int64_t(0); };
   EXPECT_FALSE(activityHasEntryItem(cave, &p));

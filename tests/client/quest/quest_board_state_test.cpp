@@ -80,19 +80,23 @@ QuestBalanceEntry quest(QuestObjective objective, int64_t count) {
   return q;
 }
 
-QuestBoardNames names() {
-  QuestBoardNames n;
-  n.npc = [](const std::string& id) {
+// Three NPCs, items 1 and 2 and the rat known by name.
+struct FewNames final : QuestBoardNames {
+  std::string npc(const std::string& id) const override {
     static const std::map<std::string, std::string> known{{"ulf", "Ulf"}, {"zezavu", "Zezavu"}, {"sigrid", "Sigrid"}};
     auto it = known.find(id);
     return it == known.end() ? id : it->second;
-  };
-  n.item = [](int64_t id) -> std::optional<std::string> {
+  }
+  std::optional<std::string> item(int64_t id) const override {
     if (id == 1) return "A";
     if (id == 2) return "B";
     return std::nullopt;
-  };
-  n.creature = [](const std::string& c) { return c == "rat" ? std::string("Rat") : c; };
+  }
+  std::string creature(const std::string& c) const override { return c == "rat" ? std::string("Rat") : c; }
+};
+
+const QuestBoardNames& names() {
+  static const FewNames n;
   return n;
 }
 

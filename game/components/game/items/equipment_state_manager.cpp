@@ -426,7 +426,7 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
         bag.removeItemAt(bag.indexOf(spent.get()));
       }
       notifyUI();
-      if (onCloseInventory) onCloseInventory();
+      if (inventoryPanel) inventoryPanel->closeInventory();
     });
     return true;
   }

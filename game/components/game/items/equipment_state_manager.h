@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "components/game/items/inventory_panel_closer.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/scheduler/inventory_notifier.h"
 #include "platform/runtime/future.h"
@@ -177,9 +178,9 @@ class EquipmentStateManager {
 
   InventoryNotifier notifier, inventoryNotifier, vitalsNotifier, statusNotifier;
   engine::ui::ValueNotifier<bool> worldReady{false};
-  std::function<void()> onCloseInventory;
-  // Who set onCloseInventory: only its owner clears it.
-  const void* onCloseInventoryOwner = nullptr;
+  // The HUD's panels, while an overlay shows them: only the overlay that set
+  // itself clears it. None closes nothing.
+  InventoryPanelCloser* inventoryPanel = nullptr;
 
   // ---- what the HUD reads of the local character
   // None until the game view sees the world's character; the view refreshes

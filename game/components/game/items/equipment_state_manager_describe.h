@@ -11,6 +11,6 @@ namespace vorthune {
 BOOST_DESCRIBE_STRUCT(EquipmentStateManager::Ports, (), (world, scrolls, runes))
 
 // Its hook only: the manager is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(EquipmentStateManager, (), (onCloseInventory))
+BOOST_DESCRIBE_STRUCT(EquipmentStateManager, (), (inventoryPanel))
 
 }  // namespace vorthune

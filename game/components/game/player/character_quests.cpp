@@ -132,7 +132,7 @@ void CharacterQuests::applyQuestEvents(Character& hero, const std::vector<std::s
         hero.questLog.set(e->questId, entryOf(QuestProgress{.unlocked = true}));
       else hero.questLog.erase(e->questId);
     } else if (const auto* e = eventAs<QuestRewardEvent>(*ev)) {
-      if (hero.applyQuestReward(*e) && showReward) showReward(*e);
+      if (hero.applyQuestReward(*e) && card) card->showQuestReward(*e);
     }
   }
   equipmentStateManager().notifyUI();

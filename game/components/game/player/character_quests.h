@@ -3,7 +3,6 @@
 // same rules run against the hero (its log, story flags, level and bag), and
 // the events they answer land on it. With a simulation the board sends the
 // intents itself and the bridge applies what comes back.
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,10 +16,17 @@ namespace vorthune {
 struct QuestAuthorityPorts;
 struct QuestRewardEvent;
 
+// Where the quest-complete card of a reward that landed shows.
+class QuestRewardCard {
+ public:
+  virtual ~QuestRewardCard() = default;
+  virtual void showQuestReward(const QuestRewardEvent& e) = 0;
+};
+
 class CharacterQuests : public CharacterQuestPort {
  public:
-  // The quest-complete card of a reward that landed; unset shows none.
-  std::function<void(const QuestRewardEvent&)> showReward;
+  // The world's card; none shows no card. It outlives the road.
+  QuestRewardCard* card = nullptr;
 
   bool acceptQuest(Character& hero, const std::string& questId) override;
   bool cancelQuest(Character& hero, const std::string& questId) override;

@@ -9,6 +9,6 @@
 namespace vorthune {
 
 // Its hook only: the quests are no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(CharacterQuests, (), (showReward))
+BOOST_DESCRIBE_STRUCT(CharacterQuests, (), (card))
 
 }  // namespace vorthune

@@ -4,11 +4,11 @@
 // nearest doll, or sits at the world window's edge pointing towards it.
 // Drawn above the world in screen space.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "components/game/world/doll_tutorial_step.h"
 #include "components/game/world/offscreen_threats.h"
 #include "platform/engine2d/camera.h"
 #include "platform/engine2d/component.h"
@@ -25,17 +25,7 @@ class StoryFlags;
 // The creature the tutorial sends the hero to hit (the simulation names it).
 inline constexpr int64_t kTrainingDollCreatureId = DollTutorial::kDollSpriteId;
 
-enum class DollTutorialPhase { none, findDoll, showProficiency };
 DollTutorialPhase dollTutorialPhaseOf(const StoryFlags& flags);
-
-// The doll step's panel state as the world drives it: whether the step is
-// done for a character object, and the phase shown for it on each frame.
-// The panel's room defines it over its state (ui/doll_tutorial).
-struct DollTutorialStepPort {
-  std::function<const void*()> finishedFor;
-  std::function<void(const void* character, DollTutorialPhase phase)> sync;
-};
-DollTutorialStepPort& dollTutorialStepPort();
 
 // The training-doll node nearest `tile` (squared distance); the first in
 // list order on a tie; none without a doll.

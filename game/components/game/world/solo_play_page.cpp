@@ -20,15 +20,13 @@ class SoloDollGuideWorld final : public DollTutorialGuide::World {
   }
   const StoryFlags* storyFlags() const override { return _w->hero() ? &_w->hero()->storyFlags : nullptr; }
   bool characterFinished() const override {
-    const DollTutorialStepPort& step = dollTutorialStepPort();
-    return !_w->hero() || _w->hero()->dying() || (step.finishedFor && step.finishedFor() == _w->hero());
+    return !_w->hero() || _w->hero()->dying() || dollTutorialStep().finishedFor() == _w->hero();
   }
   std::vector<MapSpawnNode> spawnNodes() const override {
     return _w->spawner() ? _w->spawner()->zones().spawnNodes : std::vector<MapSpawnNode>{};
   }
   void everyFrame() override {
-    const DollTutorialStepPort& step = dollTutorialStepPort();
-    if (const Character* hero = _w->hero(); hero && step.sync) step.sync(hero, dollTutorialPhaseOf(hero->storyFlags));
+    if (const Character* hero = _w->hero()) dollTutorialStep().sync(hero, dollTutorialPhaseOf(hero->storyFlags));
   }
 
  private:

@@ -152,9 +152,10 @@ engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
 // What the hero asks of this world, the same in every way the game runs:
 // what differs online (the session's link, who runs the simulation) is read
 // from the session and the hub.
-class SoloWorld::HeroSite final : public CharacterWorld {
+class SoloWorld::HeroSite final : public CharacterWorld, public QuestRewardCard {
  public:
   explicit HeroSite(SoloWorld& w) : _w(w) {}
+  void showQuestReward(const QuestRewardEvent& e) override { _w.showQuestRewardCard(e); }
 
   bool barkSkin() const override { return _w._spells && _w._spells->skillLoadout().barkSkin(); }
   void relaySpellFx(const NetSpellFx& fx) override {
@@ -221,9 +222,12 @@ class SoloWorld::HeroSite final : public CharacterWorld {
 
 CharacterPorts SoloWorld::heroPorts() {
   CharacterPorts p;
-  _heroQuests.showReward = [this](const QuestRewardEvent& e) { showQuestRewardCard(e); };
+  if (!_heroSite) {
+    auto site = std::make_unique<HeroSite>(*this);
+    _heroQuests.card = site.get();
+    _heroSite = std::move(site);
+  }
   p.quests = &_heroQuests;
-  if (!_heroSite) _heroSite = std::make_unique<HeroSite>(*this);
   p.world = _heroSite.get();
   return p;
 }

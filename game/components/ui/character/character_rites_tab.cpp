@@ -130,17 +130,16 @@ class CharacterRitesTabState : public ViewState<CharacterRitesTab> {
  public:
   void initState() override {
     _filterListener = _filter.addListener([this] { setState(); });
-    if (Listenable* l = view().ports.codexChanged) _codexListener = l->addListener([this] { setState(); });
+    if (Listenable* l = view().codexChanged) _codexListener = l->addListener([this] { setState(); });
   }
   void dispose() override {
     _filter.removeListener(_filterListener);
-    if (Listenable* l = view().ports.codexChanged) l->removeListener(_codexListener);
+    if (Listenable* l = view().codexChanged) l->removeListener(_codexListener);
   }
 
   V build(BuildContext& c) override {
-    const auto& p = view().ports;
-    const std::vector<KnownRiteRow> known = p.knownRites ? p.knownRites() : std::vector<KnownRiteRow>{};
-    const int64_t total = p.totalRites ? p.totalRites() : 0;
+    const std::vector<KnownRiteRow> known = view().codex->knownRites();
+    const int64_t total = forgeRiteCount();
     const std::string query = _filter.text();
     const std::vector<RiteGroup> groups = riteGroupsFor(known, query);
 

@@ -4,7 +4,7 @@
 // forge catalogue, with a filter by name or effect. It only reads the codex;
 // learning and binding happen at the forge.
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,19 +61,22 @@ std::vector<KnownRiteRow> knownRiteRows(const Codex& codex);
 // Every rite recipe of the forge catalogue.
 int64_t forgeRiteCount();
 
-struct CharacterRitesTabPorts {
+// The rites the character knows, as the tab reads them at each build.
+class RitesTabCodex {
+ public:
+  virtual ~RitesTabCodex() = default;
   // The codex's rites in catalogue order.
-  std::function<std::vector<KnownRiteRow>()> knownRites;
-  // Every rite recipe of the forge catalogue.
-  std::function<int64_t()> totalRites;
-  // Fires when the codex changes; may be null.
-  engine::ui::Listenable* codexChanged = nullptr;
+  virtual std::vector<KnownRiteRow> knownRites() const = 0;
 };
 
+// Counted against every rite of the forge catalogue; `codexChanged` (may be
+// null) redraws the tab when the codex changes.
 class CharacterRitesTab : public engine::ui::StatefulView {
  public:
-  explicit CharacterRitesTab(CharacterRitesTabPorts p) : ports(std::move(p)) {}
-  CharacterRitesTabPorts ports;
+  CharacterRitesTab(std::shared_ptr<const RitesTabCodex> c, engine::ui::Listenable* codexChanged = nullptr)
+      : codex(std::move(c)), codexChanged(codexChanged) {}
+  std::shared_ptr<const RitesTabCodex> codex;
+  engine::ui::Listenable* codexChanged = nullptr;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 

@@ -1,7 +1,6 @@
 #include "components/ui/character/character_stats_tab.h"
 
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -215,7 +214,7 @@ V CharacterStatsTab::build(BuildContext&) const {
   col.push_back(sizedBox(0, 6));
   col.push_back(progressBar(CharacterProgress::levelProgress(in.experience, in.level), 10, Color(kGold)));
   col.push_back(sizedBox(0, 10));
-  col.push_back(make<LiveReputationLine>(in.lastPlayerAttackAt, in.lastPlayerKillAt, in.utcNow));
+  col.push_back(make<LiveReputationLine>(in.lastPlayerAttackAt, in.lastPlayerKillAt, hero));
   col.push_back(sizedBox(0, 10));
   {
     ButtonOptions o;
@@ -225,16 +224,12 @@ V CharacterStatsTab::build(BuildContext&) const {
     // Border and book in the chronicle's orange.
     o.color = Color(0xFFFF9A3C);
     o.textStyle = style(13, 600, kText);
-    std::function<void()> open = in.openChronicle;
-    col.push_back(center(keyed("character-chronicle",
-                               outlinedButton(chronicleButtonText(in.chronicleDone, in.chronicleTotal),
-                                              GameSfx::withClick([open] {
-                                                if (open) open();
-                                              }),
-                                              o))));
+    col.push_back(center(
+        keyed("character-chronicle", outlinedButton(chronicleButtonText(in.chronicleDone, in.chronicleTotal),
+                                                    GameSfx::withClick([h = hero] { h->openChronicle(); }), o))));
   }
   col.push_back(sizedBox(0, 8));
-  col.push_back(center(make<RebirthButton>(in.level, in.rebirths, in.reincarnate)));
+  col.push_back(center(make<RebirthButton>(in.level, in.rebirths, hero)));
   col.push_back(sizedBox(0, 8));
 
   bool first = true;
@@ -330,11 +325,7 @@ class LiveReputationLineState : public ViewState<LiveReputationLine> {
   }
   ~LiveReputationLineState() override { _timer.cancel(); }
   V build(BuildContext&) override {
-    const codec::WireTime now =
-        view().now ? view().now()
-                   : codec::WireTime{std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count()};
+    const codec::WireTime now = view().hero->now();
     const PlayerReputation r = ReputationTiming::statusAt(view().lastAttack, view().lastKill, now);
     const double left = ReputationTiming::secondsUntilHigherRank(view().lastAttack, view().lastKill, now);
     return column({row({expanded(text("Reputation", style(13, 600, kText))),
@@ -381,7 +372,7 @@ class RebirthButtonState : public ViewState<RebirthButton> {
     if (_timer.isActive()) {
       _timer.cancel();
       setState([] {});
-      if (view().reincarnate) view().reincarnate();
+      view().hero->reincarnate();
       return;
     }
     _timer = engine::Executor::current().addTimer(engine::milliseconds(6000), [this] { setState([] {}); });

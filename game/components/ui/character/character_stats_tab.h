@@ -6,7 +6,7 @@
 // rebuilds it on the hero's refreshes. The helpers below are the rules the
 // tab writes its numbers by, kept apart so the offense card shares them.
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,14 +37,26 @@ uint32_t reputationColor(PlayerReputation r);
 // "Chronicle  ·  3 / 12 chapters".
 std::string chronicleButtonText(int64_t done, int64_t total);
 
+// What the Stats tab asks of the game it shows: the wall clock the
+// reputation line counts down by, the chronicle and the rebirth request.
+class StatsTabHero {
+ public:
+  virtual ~StatsTabHero() = default;
+  virtual codec::WireTime now() const = 0;
+  // Closes the window and opens the chronicle.
+  virtual void openChronicle() = 0;
+  // The second press of the rebirth button; the simulation checks the level again.
+  virtual void reincarnate() = 0;
+};
+
 // The standing and its countdown, rebuilt every second while shown.
 class LiveReputationLine : public engine::ui::StatefulView {
  public:
   LiveReputationLine(std::optional<codec::WireTime> lastAttack, std::optional<codec::WireTime> lastKill,
-                     std::function<codec::WireTime()> now)
-      : lastAttack(lastAttack), lastKill(lastKill), now(std::move(now)) {}
+                     std::shared_ptr<const StatsTabHero> hero)
+      : lastAttack(lastAttack), lastKill(lastKill), hero(std::move(hero)) {}
   std::optional<codec::WireTime> lastAttack, lastKill;
-  std::function<codec::WireTime()> now;
+  std::shared_ptr<const StatsTabHero> hero;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 
@@ -83,16 +95,11 @@ struct CharacterStatsInputs {
   };
   std::optional<SheetFigures> sheet;
   std::optional<CharacterOffense> offense;
-  // The hero's own reputation stamps, read against `utcNow` (the wall clock
-  // when unset) each second while the line shows.
+  // The hero's own reputation stamps, read against the hero's clock each
+  // second while the line shows.
   std::optional<codec::WireTime> lastPlayerAttackAt, lastPlayerKillAt;
-  std::function<codec::WireTime()> utcNow;
   // Chronicle chapters done and in all, over the land arcs and the Vyre arc.
   int64_t chronicleDone = 0, chronicleTotal = 0;
-  // Closes the window and opens the chronicle; null does nothing.
-  std::function<void()> openChronicle;
-  // The second press of the rebirth button; null sends nothing.
-  std::function<void()> reincarnate;
 };
 
 // The text of each vitals chip in order, with the tooltip it carries: what
@@ -105,18 +112,20 @@ std::vector<StatChipLine> characterVitalsChips(const CharacterStatsInputs& in);
 
 class CharacterStatsTab : public engine::ui::StatelessView {
  public:
-  explicit CharacterStatsTab(CharacterStatsInputs in) : inputs(std::move(in)) {}
+  CharacterStatsTab(CharacterStatsInputs in, std::shared_ptr<StatsTabHero> hero)
+      : inputs(std::move(in)), hero(std::move(hero)) {}
   CharacterStatsInputs inputs;
+  std::shared_ptr<StatsTabHero> hero;
   engine::ui::V build(engine::ui::BuildContext& context) const override;
 };
 
 // Two presses within 6 seconds send the rebirth; the first shows the offer.
 class RebirthButton : public engine::ui::StatefulView {
  public:
-  RebirthButton(int64_t level, int64_t rebirths, std::function<void()> reincarnate)
-      : level(level), rebirths(rebirths), reincarnate(std::move(reincarnate)) {}
+  RebirthButton(int64_t level, int64_t rebirths, std::shared_ptr<StatsTabHero> hero)
+      : level(level), rebirths(rebirths), hero(std::move(hero)) {}
   int64_t level, rebirths;
-  std::function<void()> reincarnate;
+  std::shared_ptr<StatsTabHero> hero;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 

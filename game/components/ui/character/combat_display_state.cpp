@@ -4,6 +4,8 @@
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/shell_services.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/protocol/intent_actor_id.h"
+#include "sim/protocol/intent_combat.h"
 
 namespace vorthune {
 
@@ -15,7 +17,10 @@ void AuthoritativeCombatDisplayState::applyCombatState(const CombatStateEvent& e
 void AuthoritativeCombatDisplayState::requestRefresh() {
   ++refreshRequests;
   if (!isNetworkedAuthoritative()) {
-    if (localRefresh) localRefresh();
+    if (!world) return;
+    auto ask = std::make_shared<RequestCombatStateIntent>();
+    ask->actorId = std::string(kLocalActorId);
+    world->submit(ask);
     return;
   }
   simSession().requestCombatState();

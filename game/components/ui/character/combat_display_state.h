@@ -1,7 +1,7 @@
 #pragma once
 // The combat numbers the character panel shows, as the authority reported them.
-#include <functional>
 #include <optional>
+#include "components/ui/hero_intent_door.h"
 #include "net/client/net_combat_sheet.h"
 #include "utils/change_notifier.h"
 
@@ -13,8 +13,9 @@ namespace vorthune {
 class AuthoritativeCombatDisplayState : public ChangeNotifier {
  public:
   std::optional<NetCombatSheet> sheet;
-  // Recomputes the numbers locally; the simulation bridge registers it.
-  std::function<void()> localRefresh;
+  // The world's own simulation, asked while no world server feeds the
+  // numbers; its answer comes back as the combat state row. None asks nothing.
+  HeroIntentDoor* world = nullptr;
   int refreshRequests = 0;
   void applyCombatState(const CombatStateEvent& event);
   void requestRefresh();

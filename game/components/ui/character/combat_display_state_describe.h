@@ -9,6 +9,6 @@
 namespace vorthune {
 
 // Its hook only: the state is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(AuthoritativeCombatDisplayState, (), (localRefresh))
+BOOST_DESCRIBE_STRUCT(AuthoritativeCombatDisplayState, (), (world))
 
 }  // namespace vorthune

@@ -23,18 +23,18 @@ void SkillTreeState::closeReset() {
 }
 
 void SkillTreeState::confirmReset() {
-  if (!resetNpcId || !submit) return;
+  if (!resetNpcId || !world) return;
   auto intent = std::make_shared<ResetSkillTreeIntent>();
   intent->actorId = std::string(kLocalActorId);
   intent->npcId = *resetNpcId;
-  submit(intent);
+  world->submit(intent);
 }
 
 void SkillTreeState::reincarnate() {
-  if (!submit) return;
+  if (!world) return;
   auto intent = std::make_shared<ReincarnateIntent>();
   intent->actorId = std::string(kLocalActorId);
-  submit(intent);
+  world->submit(intent);
 }
 
 void SkillTreeState::select(std::optional<std::string> nodeId) {
@@ -66,7 +66,7 @@ void SkillTreeState::resetForTest() {
   lastLearnedNodeId.reset();
   learnSerial = 0;
   takeOpenRequest();
-  submit = nullptr;
+  world = nullptr;
 }
 
 VORTHUNE_WORLD_STATE(SkillTreeState, skillTreeState)

@@ -1,15 +1,12 @@
 #pragma once
 // The skill tree's client state: the trainer's reset offer and the open request.
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
+#include "components/ui/hero_intent_door.h"
 #include "components/ui/overlay_state.h"
 
 namespace vorthune {
-class SimIntent;
-
 // The local character's skill tree on the client: the trainer's reset offer
 // and the one-shot request to open the character window on Skills. Points
 // change only through the simulation's answers.
@@ -35,8 +32,8 @@ class SkillTreeState : public OpenRequestState {
   // learned node counts for the tab's flash; a completed reset ends the
   // offer and the selection and says so.
   void applyEvent(const std::string& notice, bool reset, const std::string& learnedNodeId = {});
-  // Hands one intent to the world; unset before the world loads (nothing is sent).
-  std::function<void(const std::shared_ptr<const SimIntent>&)> submit;
+  // Where the reset and rebirth go; none before the world loads (nothing is sent).
+  HeroIntentDoor* world = nullptr;
   void resetForTest();
 };
 SkillTreeState& skillTreeState();

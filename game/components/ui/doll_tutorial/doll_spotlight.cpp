@@ -11,6 +11,8 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
 #include "components/ui/doll_tutorial/doll_tutorial_state.h"
+#include "sim/protocol/intent_actor_id.h"
+#include "sim/protocol/intent_movement.h"
 
 namespace vorthune {
 
@@ -30,9 +32,11 @@ void DollTutorialState::finish() {
   if (!_active) return;
   _active = false;
   _finishedFor = _shownFor;
-  if (submitDone) {
+  if (world) {
     try {
-      submitDone();
+      auto intent = std::make_shared<DollTutorialDoneIntent>();
+      intent->actorId = std::string(kLocalActorId);
+      world->submit(intent);
     } catch (...) {
       // The simulation keeps the phase; the next load shows the step again.
     }

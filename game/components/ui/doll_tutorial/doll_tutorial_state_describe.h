@@ -9,6 +9,6 @@
 namespace vorthune {
 
 // Its hooks only: the state is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(DollTutorialState, (), (submitDone))
+BOOST_DESCRIBE_STRUCT(DollTutorialState, (), (world))
 
 }  // namespace vorthune

@@ -327,15 +327,11 @@ void GameControlsMount::_wireGameHooks() {
     look.name = shown.name;
     try {
       if (!shown.spriteAsset.empty())
-        if (engine::gfx::Image img = IconImages::fromBundlePath(ImageAssets::bundle(shown.spriteAsset))) look.sprite = img;
+        if (engine::gfx::Image img = IconImages::fromBundlePath(ImageAssets::bundle(shown.spriteAsset)))
+          look.sprite = img;
     } catch (const std::exception&) {
     }
     return look;
-  };
-  dollTutorialState().submitDone = [p] {
-    auto intent = std::make_shared<DollTutorialDoneIntent>();
-    intent->actorId = "local";
-    if (p->runtime()) p->runtime()->submitIntent(intent);
   };
 }
 
@@ -485,8 +481,9 @@ GameControlsMount::~GameControlsMount() {
   setHudPanelView(GamePanel::inventory, nullptr);
   setHudPanelView(GamePanel::character, nullptr);
   setHudPanelView(GamePanel::marketplace, nullptr);
-  skillTreeState().submit = nullptr;
-  authoritativeCombatDisplay().localRefresh = nullptr;
+  if (skillTreeState().world == _p->intents.get()) skillTreeState().world = nullptr;
+  if (authoritativeCombatDisplay().world == _p->intents.get()) authoritativeCombatDisplay().world = nullptr;
+  if (dollTutorialState().world == _p->intents.get()) dollTutorialState().world = nullptr;
   if (socialIntentPorts().world == _p->social.get()) socialIntentPorts() = {};
   if (chatState().ports.world == _p->chat.get()) chatState().ports = {};
   if (nightReignPanelPorts().world == _p->reign.get()) nightReignPanelPorts() = {};
@@ -506,7 +503,6 @@ GameControlsMount::~GameControlsMount() {
     installHighForgeStandIn({});
   }
   spellUnlockFacts() = nullptr;
-  dollTutorialState().submitDone = nullptr;
   activeBuffPresenter() = nullptr;
   auto& eq = equipmentStateManager();
   eq.ports.world = nullptr;

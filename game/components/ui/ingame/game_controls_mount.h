@@ -84,6 +84,8 @@ class GameControlsMount {
   class ReignOfHero;
   // The warp points' side of the game (game_controls_panels.cpp).
   class WarpOfHero;
+  // The hero's small panels' requests to this world's simulation (game_controls_panels.cpp).
+  class IntentsOfHero;
   // The hero's own row of the players online (game_controls_mount.cpp).
   class LookOfHero;
   // The hunt's side of the game and its settings dialog's
@@ -99,6 +101,8 @@ class GameControlsMount {
   class HeroWearer;
   class HeroStory;
   class HeroSkins;
+  class HeroStats;
+  class ForgeCodex;
   static CharacterTabs characterTabs(Wiring* p);
   std::unique_ptr<Wiring> _p;
 };

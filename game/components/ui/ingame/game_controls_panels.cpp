@@ -8,6 +8,7 @@
 #include "imports/item_services.h"
 #include "sim/character_build/unique_item_rules.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,8 +170,6 @@ CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<C
       in.chronicleTotal += arc.total;
     }
   }
-  // The simulation checks the level again; the button only asks.
-  in.reincarnate = [] { skillTreeState().reincarnate(); };
   return in;
 }
 
@@ -227,24 +226,28 @@ class GameControlsMount::ReignOfHero final : public NightReignPanelWorld {
   Wiring* _p;
 };
 
+// This world's simulation, through its runtime; nothing goes out before it binds.
+class GameControlsMount::IntentsOfHero final : public HeroIntentDoor {
+ public:
+  explicit IntentsOfHero(Wiring* p) : _p(p) {}
+  void submit(const SimIntentPtr& intent) override {
+    if (const ClientRuntime* runtime = _p->runtime()) runtime->submitIntent(intent);
+  }
+
+ private:
+  Wiring* _p;
+};
+
 // The panels the controls and the bag own: the spellbook, the inventory and
 // the character window with its tabs.
 void GameControlsMount::_mountPanels() {
   Wiring* p = _p.get();
-  // The skill tree's requests go to this world's simulation; none before it binds.
-  skillTreeState().submit = [p](const SimIntentPtr& intent) {
-    if (const ClientRuntime* runtime = p->runtime()) runtime->submitIntent(intent);
-  };
-  // The character panel's combat numbers, asked of this world's own
-  // simulation while no world server feeds them; its answer comes back as
-  // the combat state row.
-  authoritativeCombatDisplay().localRefresh = [p] {
-    const ClientRuntime* runtime = p->runtime();
-    if (!runtime) return;
-    auto ask = std::make_shared<RequestCombatStateIntent>();
-    ask->actorId = std::string(kLocalActorId);
-    runtime->submitIntent(ask);
-  };
+  // The skill tree's, the combat numbers' and the doll step's requests go
+  // to this world's simulation; none before it binds.
+  p->intents = std::make_unique<IntentsOfHero>(p);
+  skillTreeState().world = p->intents.get();
+  authoritativeCombatDisplay().world = p->intents.get();
+  dollTutorialState().world = p->intents.get();
   // Over a dimming scrim that closes it; narrow on touch or a screen under 720.
   setHudPanelView(GamePanel::spellbook, [this](BuildContext& c, std::function<void()> close) {
     SpellbookPort port = spellbookPort(close);
@@ -354,6 +357,32 @@ class GameControlsMount::HeroSkins final : public SkinsTabHero {
   Wiring* _p;
 };
 
+// The Stats tab's doors: the wall clock, the chronicle (the window closed
+// first, opened on the arc chosen last) and the rebirth the skill tree asks.
+class GameControlsMount::HeroStats final : public StatsTabHero {
+ public:
+  explicit HeroStats(std::function<void()> close) : _close(std::move(close)) {}
+  codec::WireTime now() const override {
+    return codec::WireTime{
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count()};
+  }
+  void openChronicle() override {
+    if (_close) _close();
+    chronicleOverlayStateManager().openWithoutArc();
+  }
+  void reincarnate() override { skillTreeState().reincarnate(); }
+
+ private:
+  std::function<void()> _close;
+};
+
+// The Rites tab's codex: the one the forge last reported.
+class GameControlsMount::ForgeCodex final : public RitesTabCodex {
+ public:
+  std::vector<KnownRiteRow> knownRites() const override { return knownRiteRows(OccultistForgeNews::codex()); }
+};
+
 // The character window's tab bodies, each over the world's wiring.
 struct GameControlsMount::CharacterTabs {
   std::function<V(std::function<void()> close)> appearance, skills, rites, skins, story, stats;
@@ -379,11 +408,9 @@ GameControlsMount::CharacterTabs GameControlsMount::characterTabs(Wiring* p) {
   // Rites read the codex the forge last reported and redraw when it
   // changes; skins read the lines.
   auto ritesTab = [collectionTab](std::function<void()> close) -> V {
-    CharacterRitesTabPorts t;
-    t.knownRites = [] { return knownRiteRows(OccultistForgeNews::codex()); };
-    t.totalRites = forgeRiteCount;
-    t.codexChanged = &highForgeOverlayStateManager().craftNotifier;
-    return collectionTab(make<CharacterRitesTab>(std::move(t)), std::move(close));
+    return collectionTab(
+        make<CharacterRitesTab>(std::make_shared<ForgeCodex>(), &highForgeOverlayStateManager().craftNotifier),
+        std::move(close));
   };
   auto skinsTab = [p, collectionTab](std::function<void()> close) -> V {
     return collectionTab(
@@ -398,13 +425,8 @@ GameControlsMount::CharacterTabs GameControlsMount::characterTabs(Wiring* p) {
       return listenableBuilder(&authoritativeCombatDisplay(), [p, close](BuildContext&) -> V {
         return listenableBuilder(&p->offenseChanged, [p, close](BuildContext&) -> V {
           const bool step = dollTutorialState().active();
-          CharacterStatsInputs in = characterStatsInputs(p->hero(), p->offense(step));
-          // The chronicle opens on the arc chosen last, the window closed.
-          in.openChronicle = [close] {
-            close();
-            chronicleOverlayStateManager().openWithoutArc();
-          };
-          return make<CharacterStatsTab>(std::move(in));
+          return make<CharacterStatsTab>(characterStatsInputs(p->hero(), p->offense(step)),
+                                         std::make_shared<HeroStats>(close));
         });
       });
     });

@@ -18,6 +18,7 @@
 #include "components/ui/auto_hunt/auto_hunt_settings_model.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/hero_intent_door.h"
 #include "components/ui/hud_control_ports.h"
 #include "components/ui/hud_widget_rules.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -58,6 +59,9 @@ struct GameControlsMount::Wiring {
   std::unique_ptr<NightReignPanelWorld> reign;
   // What the warp points' list asks, while this mount wires it.
   std::unique_ptr<WarpPointsWorld> warp;
+  // The skill tree's, the combat numbers' and the doll step's requests,
+  // while this mount wires them.
+  std::unique_ptr<HeroIntentDoor> intents;
   // The hero's own row of the players online, while this mount wires it.
   std::unique_ptr<OnlinePlayersWorld> look;
   // The hunt's casts and party heals read the hero's spells and party.

@@ -381,8 +381,7 @@ void TopOverlayState::initState() {
   if (_manager) throw std::logic_error("the panel manager is set once");
   _manager = std::make_unique<TopOverlayStateManager>(view().gameFocus);
   auto* manager = _manager.get();
-  equipmentStateManager().onCloseInventory = [manager] { manager->close(GamePanel::inventory); };
-  equipmentStateManager().onCloseInventoryOwner = this;
+  equipmentStateManager().inventoryPanel = manager;
   _hudSources = std::make_unique<MergedListenable>(
       std::vector<Listenable*>{&gameUiSettings().notifier(), &equipmentStateManager().hudCharacterPresence});
   _topBarSources = std::make_unique<MergedListenable>(
@@ -443,10 +442,7 @@ void TopOverlayState::didUpdateView(const TopOverlay& old) {
 void TopOverlayState::dispose() {
   auto& eq = equipmentStateManager();
   // Another overlay may have put its own hook in place meanwhile.
-  if (eq.onCloseInventoryOwner == this) {
-    eq.onCloseInventory = nullptr;
-    eq.onCloseInventoryOwner = nullptr;
-  }
+  if (eq.inventoryPanel == _manager.get()) eq.inventoryPanel = nullptr;
   if (hudControlPorts().bagSelection == &_selection) hudControlPorts().bagSelection = nullptr;
   if (hudControlPorts().dialogContext == &context()) {
     hudControlPorts().dialogContext = nullptr;

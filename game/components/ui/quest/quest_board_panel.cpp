@@ -124,7 +124,7 @@ bool activityHasEntryItem(const ZezavuStoryActivity& a, const QuestBoardPlayer* 
 std::optional<std::string> activityEntryLabel(const ZezavuStoryActivity& a, const QuestBoardPlayer* player,
                                               const QuestBoardNames& names) {
   if (!a.entryItemId) return std::nullopt;
-  std::optional<std::string> name = names.item ? names.item(*a.entryItemId) : std::nullopt;
+  std::optional<std::string> name = names.item(*a.entryItemId);
   const std::string item = name ? *name : "Item #" + std::to_string(*a.entryItemId);
   return activityHasEntryItem(a, player) ? "Consumes 1 " + item + " on start." : "Requires 1 " + item + " in your bag.";
 }

@@ -60,28 +60,36 @@ const NpcCatalogEntry* QuestOverlayStateManager::giver() const {
   return NpcCatalog::byId("zezavu");
 }
 
-QuestBoardNames QuestBoardNames::fromCatalogues() {
-  QuestBoardNames n;
-  n.npc = [](const std::string& id) {
+namespace {
+
+class CatalogueNames final : public QuestBoardNames {
+ public:
+  std::string npc(const std::string& id) const override {
     const NpcCatalogEntry* e = NpcCatalog::byId(id);
     return e ? e->name : id;
-  };
-  n.item = [](int64_t id) -> std::optional<std::string> {
+  }
+  std::optional<std::string> item(int64_t id) const override {
     const ItemData* d = ItemImport::byId(id);
     return d ? std::optional<std::string>(d->row.name) : std::nullopt;
-  };
-  n.creature = [](const std::string& className) {
+  }
+  std::string creature(const std::string& className) const override {
     for (const auto& [id, row] : CreatureBalanceData::byId())
       if (row.className == className) return row.displayName;
     return className;
-  };
-  return n;
+  }
+};
+
+}  // namespace
+
+const QuestBoardNames& QuestBoardNames::fromCatalogues() {
+  static const CatalogueNames names;
+  return names;
 }
 
 namespace {
 
 std::string boardItemName(const QuestBoardNames& names, int64_t id) {
-  std::optional<std::string> n = names.item ? names.item(id) : std::nullopt;
+  std::optional<std::string> n = names.item(id);
   return n ? *n : "Item #" + std::to_string(id);
 }
 
@@ -112,11 +120,11 @@ std::string questObjectiveLabel(const QuestBalanceEntry& q, const std::optional<
                                 const HeldCountLookup& held, const QuestBoardNames& names) {
   const int64_t done = quest_rules::questObjectiveProgress(q, entry, held);
   const std::string counts = std::to_string(done) + " / " + std::to_string(q.count);
-  const auto npcName = [&names](const std::string& id) { return names.npc ? names.npc(id) : id; };
+  const auto npcName = [&names](const std::string& id) { return names.npc(id); };
   switch (q.objective) {
     case QuestObjective::kill:
       if (q.targetClassNames.empty()) return counts;
-      return counts + " " + (names.creature ? names.creature(q.targetClassNames.front()) : q.targetClassNames.front());
+      return counts + " " + names.creature(q.targetClassNames.front());
     case QuestObjective::talk: {
       std::vector<std::string> who;
       for (const std::string& id : q.talkTargetNpcIds()) who.push_back(npcName(id));
@@ -125,7 +133,7 @@ std::string questObjectiveLabel(const QuestBalanceEntry& q, const std::optional<
     }
     case QuestObjective::deliver: {
       std::optional<std::string> item;
-      if (q.questItemId && names.item) item = names.item(*q.questItemId);
+      if (q.questItemId) item = names.item(*q.questItemId);
       const std::string what = item ? *item : "the item";
       const std::string to = q.targetNpcId ? npcName(*q.targetNpcId) : "";
       return (done < q.count ? "Bring " : "Delivered ") + what + " to " + to;

@@ -91,13 +91,16 @@ class QuestOverlayStateManager {
 };
 QuestOverlayStateManager& questOverlayStateManager();
 
-// Names the board's texts use; each falls back to the id when unknown.
-struct QuestBoardNames {
-  std::function<std::string(const std::string& npcId)> npc;
-  std::function<std::optional<std::string>(int64_t itemClassId)> item;
-  std::function<std::string(const std::string& className)> creature;
+// Names the board's texts use; an unknown NPC or creature keeps its id, an
+// unknown item none (the board writes "Item #<id>").
+class QuestBoardNames {
+ public:
+  virtual ~QuestBoardNames() = default;
+  virtual std::string npc(const std::string& npcId) const = 0;
+  virtual std::optional<std::string> item(int64_t itemClassId) const = 0;
+  virtual std::string creature(const std::string& className) const = 0;
   // The catalogues' names.
-  static QuestBoardNames fromCatalogues();
+  static const QuestBoardNames& fromCatalogues();
 };
 
 // The objective with the player's progress ("Speak with Ulf and Sigrid",

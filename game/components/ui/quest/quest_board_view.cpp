@@ -341,7 +341,7 @@ V QuestBoardViewState::paneBody(BoardPane pane, const QuestBoardPlayer* player, 
     static const StoryFlags kNoFlags;
     const auto activities =
         ZezavuStoryActivities::unlockedActivityTabEntries(player ? player->storyFlags : kNoFlags, giverId);
-    const QuestBoardNames names = QuestBoardNames::fromCatalogues();
+    const QuestBoardNames& names = QuestBoardNames::fromCatalogues();
     for (const ZezavuStoryActivity* a : activities) {
       const bool enabled = cooldown <= 0 && activityHasEntryItem(*a, player);
       items.push_back(paintNearClip(activityCard(*a, activityEntryLabel(*a, player, names), enabled, narrow,
@@ -358,7 +358,7 @@ V QuestBoardViewState::paneBody(BoardPane pane, const QuestBoardPlayer* player, 
   static const QuestLog kNoLog;
   const QuestLog& log = player ? player->questLog : kNoLog;
   const QuestBoardStory story = questBoardStory(giverId, log);
-  const QuestBoardNames names = QuestBoardNames::fromCatalogues();
+  const QuestBoardNames& names = QuestBoardNames::fromCatalogues();
   const auto quests = questsForPane(pane, giverId, log);
   for (const QuestBalanceEntry* q : quests) {
     const QuestBoardContract contract = questBoardContract(*q, player, story.next, names);
