@@ -607,9 +607,7 @@ std::optional<SoloWorldHost::LocalStashOutcome> SoloWorldHost::applyLocalStashIn
   const HeadlessActor* actor = _state->actorState(kLocalActorId);
   if (!actor) return std::nullopt;
   const int64_t bagSize = items::BackpackUpgrade::sizeFor(actor->storyFlags);
-  return LocalStashOutcome{
-      StashAuthority::applyIntent(*actor, intent, bagSize, current, gidAt, QuestMasterUtilityAuthority::stashCaches()),
-      actor->gold};
+  return LocalStashOutcome{StashAuthority::applyIntent(*actor, intent, bagSize, current, gidAt), actor->gold};
 }
 
 void SoloWorldHost::clearLocalActivityStarts() {
