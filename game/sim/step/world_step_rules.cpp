@@ -242,16 +242,19 @@ BuiltWorldStepRules::BuiltWorldStepRules() {
   _ruleSets.quest.inArenaMatch = [](const HeadlessDungeonState& w, const std::string& id) {
     return ArenaAuthority::activeMatchFor(w, id) != nullptr;
   };
-  // The bots read the arena's teams: a mirror bot fights its own match only.
-  _arenaPort.inLiveMatch = [](const HeadlessDungeonState& w, const std::string& id) {
-    return ArenaAuthority::activeMatchFor(w, id) != nullptr;
-  };
-  _arenaPort.onBotTeam = [](const HeadlessDungeonState& w, const std::string& id) {
-    const ArenaMatchRecord* m = ArenaAuthority::activeMatchFor(w, id);
-    return m && m->hasBot(id);
-  };
-  _arenaPort.pvpPairAllowed = ArenaAuthority::pvpPairAllowed;
-  _bots.setArenaPort(&_arenaPort);
+  _bots.setArenaPort(&_arena);
+}
+
+bool BuiltWorldStepRules::BotArena::inLiveMatch(const HeadlessDungeonState& w, const std::string& id) const {
+  return ArenaAuthority::activeMatchFor(w, id) != nullptr;
+}
+bool BuiltWorldStepRules::BotArena::onBotTeam(const HeadlessDungeonState& w, const std::string& id) const {
+  const ArenaMatchRecord* m = ArenaAuthority::activeMatchFor(w, id);
+  return m && m->hasBot(id);
+}
+bool BuiltWorldStepRules::BotArena::pvpPairAllowed(const HeadlessDungeonState& w, const std::string& a,
+                                                   const std::string& b) const {
+  return ArenaAuthority::pvpPairAllowed(w, a, b);
 }
 
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
