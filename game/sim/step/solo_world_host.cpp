@@ -132,7 +132,7 @@ class SoloWorldHost::Ports final : public CombatAuthorityPortsBase {
 // character and items stand beside the world's actor "local" and its store.
 class SoloWorldHost::Overrides final : public WorldPortOverrides {
  public:
-  Overrides(HeadlessDungeonState& w, SoloClientView& client) : _w(w), _client(client) {}
+  Overrides(HeadlessDungeonState& w, SoloClientView& client) : _w(w), _client(client), _economy(w, client) {}
   const items::MapChestLedger* chests = nullptr;
 
   void adjust(items::LootAuthorityPorts& p) override {
@@ -206,16 +206,29 @@ class SoloWorldHost::Overrides final : public WorldPortOverrides {
       return _w.actorState(id) ? world.vyreCoins(id) : isLocalId(id) ? _client.characterVyreCoins() : 0;
     };
   }
-  void adjust(EconomyAuthorityPorts& p) override {
-    p.rebirths = [this](const std::string& id) { return isLocalId(id) ? _client.characterRebirths() : int64_t(0); };
-    p.expMultiplier = [this](const std::string& id) {
-      return isLocalId(id) ? _client.characterExpMultiplier() : int64_t(1);
-    };
-  }
+  const EconomyWorld* economy() const override { return &_economy; }
 
  private:
+  // The local character's multiplier and rebirths; the world's rate.
+  class Economy final : public EconomyWorld {
+   public:
+    Economy(const HeadlessDungeonState& w, const SoloClientView& client) : _w(w), _client(client) {}
+    int64_t expMultiplier(const std::string& id) const override {
+      return isLocalId(id) ? _client.characterExpMultiplier() : int64_t(1);
+    }
+    int64_t experienceBonusPercent() const override { return _w.experienceRatePercent(); }
+    int64_t rebirths(const std::string& id) const override {
+      return isLocalId(id) ? _client.characterRebirths() : int64_t(0);
+    }
+
+   private:
+    const HeadlessDungeonState& _w;
+    const SoloClientView& _client;
+  };
+
   HeadlessDungeonState& _w;
   SoloClientView& _client;
+  Economy _economy;
   items::GroundLootStore _view;
   std::vector<items::GroundLootSnapshot> _viewLegacy;
   size_t _viewWorldLength = 0;

@@ -18,7 +18,7 @@ namespace vorthune {
 namespace items {
 struct LootAuthorityPorts;
 }
-struct EconomyAuthorityPorts;
+class EconomyWorld;
 
 struct QuestAuthorityPorts {
   std::function<std::optional<ElementProgression>(const std::string& actorId)> progression;
@@ -51,7 +51,8 @@ class WorldPortOverrides {
   virtual void adjust(items::LootAuthorityPorts&) {}
   virtual void adjust(QuestAuthorityPorts&) {}
   virtual void adjust(ShopAuthorityPorts&) {}
-  virtual void adjust(EconomyAuthorityPorts&) {}
+  // The economy's answers in place of the world's (none: the world's).
+  virtual const EconomyWorld* economy() const { return nullptr; }
 };
 
 }  // namespace vorthune
