@@ -135,29 +135,27 @@ class SoloWorldHost::Overrides final : public WorldPortOverrides {
   Overrides(HeadlessDungeonState& w, SoloClientView& client) : _w(w), _client(client), _economy(w, client) {}
   const items::MapChestLedger* chests = nullptr;
 
-  void adjust(items::LootAuthorityPorts& p) override {
+  const items::GroundLootStore& lootStore(const items::GroundLootStore& world) override {
     // The client's own piles of the shown floor join the world's store; the
     // rules then test floor, tile, owners and room for the asking actor.
-    p.store = [this]() -> const items::GroundLootStore& {
-      std::vector<items::GroundLootSnapshot> legacy = _client.shownLegacyLoot();
-      // The chests of the local player's floor offer their items as piles.
-      if (chests) {
-        std::vector<items::GroundLootSnapshot> inChests = chests->pilesOn(_client.currentFloorId());
-        legacy.insert(legacy.end(), inChests.begin(), inChests.end());
-      }
-      if (legacy.empty()) return _w.groundLoot;
-      // Rebuilt only when the world's store or the shown piles changed: one
-      // rule call asks several times and keeps pointers into the answer.
-      if (!_viewBuilt || legacy != _viewLegacy || _w.groundLoot.length() != _viewWorldLength) {
-        _view = _w.groundLoot;
-        for (const auto& pile : legacy)
-          if (!_view.containsKey(pile.lootKey)) _view.set(pile.lootKey, pile);
-        _viewLegacy = std::move(legacy);
-        _viewWorldLength = _w.groundLoot.length();
-        _viewBuilt = true;
-      }
-      return _view;
-    };
+    std::vector<items::GroundLootSnapshot> legacy = _client.shownLegacyLoot();
+    // The chests of the local player's floor offer their items as piles.
+    if (chests) {
+      std::vector<items::GroundLootSnapshot> inChests = chests->pilesOn(_client.currentFloorId());
+      legacy.insert(legacy.end(), inChests.begin(), inChests.end());
+    }
+    if (legacy.empty()) return world;
+    // Rebuilt only when the world's store or the shown piles changed: one
+    // rule call asks several times and keeps pointers into the answer.
+    if (!_viewBuilt || legacy != _viewLegacy || world.length() != _viewWorldLength) {
+      _view = world;
+      for (const auto& pile : legacy)
+        if (!_view.containsKey(pile.lootKey)) _view.set(pile.lootKey, pile);
+      _viewLegacy = std::move(legacy);
+      _viewWorldLength = world.length();
+      _viewBuilt = true;
+    }
+    return _view;
   }
   void adjust(QuestAuthorityPorts& p) override {
     auto world = p;
