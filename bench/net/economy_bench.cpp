@@ -75,7 +75,7 @@ void BM_StashDepositIntoSixFullTabs(benchmark::State& state) {
   deposit.tabId = 0;
   deposit.stashSlot = 0;
   for (auto _ : state) {
-    StashMutationCandidate c = StashAuthority::applyIntent(actor, deposit, 25, stash, gid, {});
+    StashMutationCandidate c = StashAuthority::applyIntent(actor, deposit, 25, stash, gid);
     if (c.code != StashResultCode::ok) state.SkipWithError("deposit refused");
     benchmark::DoNotOptimize(c);
   }

@@ -5,6 +5,7 @@
 
 #include "imports/gear_sheet_cells.h"
 #include "sim/world/boss_chest_authority.h"
+#include "sim/world/dungeon_loot_world.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;
@@ -47,7 +48,8 @@ struct ChestWorld {
 
 void BM_BossChestTick(benchmark::State& state) {
   ChestWorld world(int(state.range(0)));
-  const items::LootAuthority loot(world.w.lootAuthorityPorts());
+  const DungeonLootWorld lootWorld(world.w);
+  const items::LootAuthority loot(lootWorld);
   BossChestAuthority::tick(world.w, loot);  // everyone told once; later steps only check
   for (auto _ : state) benchmark::DoNotOptimize(BossChestAuthority::tick(world.w, loot));
 }

@@ -104,8 +104,7 @@ engine::Future<StashCoordinator::SimEvents> StashCoordinator::_handleUnlocked(st
   actor = _world.actorState(actorId);
   if (!actor) co_return SimEvents{stashError(actorId, StashResultCode::invalidItem)};
   const int64_t bagSize = items::BackpackUpgrade::sizeFor(actor->storyFlags);
-  const StashMutationCandidate proposal =
-      StashAuthority::applyIntent(*actor, request, bagSize, loaded, _gidAt, QuestMasterUtilityAuthority::stashCaches());
+  const StashMutationCandidate proposal = StashAuthority::applyIntent(*actor, request, bagSize, loaded, _gidAt);
   if (proposal.code != StashResultCode::ok) co_return SimEvents{stashError(actorId, proposal.code)};
   const SimIntentKind kind = intent->kind();
   if (kind == SimIntentKind::openStash) co_return _updated(actorId, loaded, true, false);
@@ -146,8 +145,7 @@ engine::Future<StashCoordinator::SimEvents> StashCoordinator::_handleUnlocked(st
     // The world moved on during the commit: decided again over the live
     // character, the request must put the stash where the commit did.
     StashMutationCandidate again =
-        StashAuthority::applyIntent(*live, request, items::BackpackUpgrade::sizeFor(live->storyFlags), loaded, _gidAt,
-                                    QuestMasterUtilityAuthority::stashCaches());
+        StashAuthority::applyIntent(*live, request, items::BackpackUpgrade::sizeFor(live->storyFlags), loaded, _gidAt);
     if (again.code == StashResultCode::ok && toCommit(again, loaded) == next) install = std::move(again);
   }
   if (!install) {

@@ -8,6 +8,7 @@
 #include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
 #include "sim/protocol/event_items.h"
+#include "sim/world/dungeon_loot_world.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -77,7 +78,8 @@ SimEvents BatPetAuthority::tick(HeadlessDungeonState& world, double dt) {
   SimEvents out;
   if (world.actors.empty()) return out;
   const double now = world.worldSeconds;
-  const LootAuthority loot(world.lootAuthorityPorts());
+  const DungeonLootWorld lootWorld(world);
+  const LootAuthority loot(lootWorld);
   const auto dropBat = [&](const std::string& id) {
     auto it = _bats.find(id);
     if (it == _bats.end()) return;

@@ -146,8 +146,8 @@ SimEvents VirtualPlayerAuthority::applyDespawn(const DespawnVirtualPlayerIntent&
 
 std::vector<SimIntentPtr> VirtualPlayerAuthority::decideAll(HeadlessDungeonState& world, PathFrameBudget& budget,
                                                             const VirtualPlayerSpawnPolicy& policy,
-                                                            const VirtualPlayerArenaPort* arena,
-                                                            int64_t* expansionsSpent, const CombatWorldState* combat) {
+                                                            const VirtualPlayerArena* arena, int64_t* expansionsSpent,
+                                                            const CombatWorldState* combat) {
   std::vector<SimIntentPtr> acts, moves;
   if (expansionsSpent) *expansionsSpent = 0;
   if (world.virtualPlayerIds.empty()) return acts;
@@ -172,7 +172,7 @@ std::vector<SimIntentPtr> VirtualPlayerAuthority::decideAll(HeadlessDungeonState
         continue;
       }
     }
-    if (arena && arena->held && arena->onBotTeam && arena->onBotTeam(world, id)) continue;
+    if (arena && arena->held() && arena->onBotTeam(world, id)) continue;
     const int64_t cap = expansionCap(budget.remaining, n - i);
     SimIntentPtr intent = VirtualPlayerBrain::decide(*bot, budget, cap, world, context);
     if (!intent) continue;

@@ -42,7 +42,7 @@ struct VirtualPlayerAuthority {
   // On a shared world a bot whose owner left gets its own despawn.
   static std::vector<SimIntentPtr> decideAll(HeadlessDungeonState& world, PathFrameBudget& budget,
                                              const VirtualPlayerSpawnPolicy& policy,
-                                             const VirtualPlayerArenaPort* arena = nullptr,
+                                             const VirtualPlayerArena* arena = nullptr,
                                              int64_t* expansionsSpent = nullptr,
                                              const CombatWorldState* combat = nullptr);
   // The search share of a bot with R expansions left and L bots still to decide.

@@ -42,12 +42,10 @@ struct VirtualPlayerMind {
   bool stepping = false;
   VirtualPlayerProfile profile;
 
-  bool liveMatch(const std::string& id) const {
-    return context.arena && context.arena->inLiveMatch && context.arena->inLiveMatch(world, id);
-  }
+  bool liveMatch(const std::string& id) const { return context.arena && context.arena->inLiveMatch(world, id); }
 
   bool arenaPairAllowed(const HeadlessActor& other) const {
-    if (context.arena && context.arena->pvpPairAllowed) return context.arena->pvpPairAllowed(world, bot.id, other.id);
+    if (context.arena) return context.arena->pvpPairAllowed(world, bot.id, other.id);
     return true;
   }
 
@@ -321,7 +319,7 @@ struct VirtualPlayerMind {
 
     const HeadlessActor* target = acquireTarget();
     if (!target) {
-      const bool botTeam = context.arena && context.arena->onBotTeam && context.arena->onBotTeam(world, bot.id);
+      const bool botTeam = context.arena && context.arena->onBotTeam(world, bot.id);
       return inArena && botTeam ? roamArena() : nullptr;
     }
     const int64_t d = chebyshevDistance(botTile(bot), botTile(*target));

@@ -2,7 +2,6 @@
 // What a bot does in one world tick: a spell, a swing, one step or nothing.
 // It reads the world and changes nothing but the shared path budget.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,19 +14,21 @@ class HeadlessDungeonState;
 struct CombatWorldState;
 struct PathFrameBudget;
 
-// The arena's answers about its matches (another rule family keeps them);
-// empty members: nobody is in a match.
-struct VirtualPlayerArenaPort {
-  std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> inLiveMatch;
-  std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> onBotTeam;
-  std::function<bool(const HeadlessDungeonState&, const std::string& a, const std::string& b)> pvpPairAllowed;
+// The arena's answers about its matches (another rule family keeps them).
+class VirtualPlayerArena {
+ public:
+  virtual ~VirtualPlayerArena() = default;
+  virtual bool inLiveMatch(const HeadlessDungeonState& world, const std::string& actorId) const = 0;
+  virtual bool onBotTeam(const HeadlessDungeonState& world, const std::string& actorId) const = 0;
+  virtual bool pvpPairAllowed(const HeadlessDungeonState& world, const std::string& a, const std::string& b) const = 0;
   // A test behaviour of the world server: the mirror bots of a match stand
   // still and strike nobody.
-  bool held = false;
+  virtual bool held() const = 0;
 };
 
 struct VirtualPlayerBrainContext {
-  const VirtualPlayerArenaPort* arena = nullptr;
+  // None: nobody is in a match.
+  const VirtualPlayerArena* arena = nullptr;
   // On a world shared by strangers a bot fights only its owner, the owner's
   // other bots and its arena foes, so that nobody's bots hunt other players.
   bool sharedWorld = false;

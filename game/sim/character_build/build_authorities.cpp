@@ -260,16 +260,24 @@ SimEvents ReincarnationAuthority::adminSetRebirths(HeadlessDungeonState& world, 
   return out;
 }
 
-EconomyAuthority economyFor(const HeadlessDungeonState& world) {
-  EconomyAuthorityPorts ports;
-  ports.expMultiplier = [&world](const std::string& id) { return world.expMultiplier(id); };
-  ports.experienceBonusPercent = [&world] { return world.experienceRatePercent(); };
-  ports.rebirths = [&world](const std::string& id) {
-    const HeadlessActor* a = world.actorState(id);
-    return a ? a->rebirths : int64_t(0);
-  };
-  if (world.portOverrides) world.portOverrides->adjust(ports);
-  return EconomyAuthority(std::move(ports));
+std::optional<int64_t> grantedExperienceIn(const HeadlessDungeonState& world, const std::string& actorId,
+                                           int64_t baseExperience) {
+  // The world's multipliers, rates and rebirths, unless a host answers.
+  class Dungeon final : public EconomyWorld {
+   public:
+    explicit Dungeon(const HeadlessDungeonState& world) : _world(world) {}
+    int64_t expMultiplier(const std::string& id) const override { return _world.expMultiplier(id); }
+    int64_t experienceBonusPercent() const override { return _world.experienceRatePercent(); }
+    int64_t rebirths(const std::string& id) const override {
+      const HeadlessActor* a = _world.actorState(id);
+      return a ? a->rebirths : int64_t(0);
+    }
+
+   private:
+    const HeadlessDungeonState& _world;
+  } dungeon(world);
+  const EconomyWorld* host = world.portOverrides ? world.portOverrides->economy() : nullptr;
+  return EconomyAuthority(host ? *host : dungeon).grantedExperience(actorId, baseExperience);
 }
 
 }  // namespace vorthune

@@ -73,8 +73,9 @@ struct ReincarnationAuthority {
                                     const boost::json::value* requested);
 };
 
-// The economy as the world step holds it: the world's multipliers and rates
-// as ports.
-EconomyAuthority economyFor(const HeadlessDungeonState& world);
+// The experience a base grant becomes for an actor, by the world's
+// multipliers and rates (a host's economy in place of the world's); none at 0.
+std::optional<int64_t> grantedExperienceIn(const HeadlessDungeonState& world, const std::string& actorId,
+                                           int64_t baseExperience);
 
 }  // namespace vorthune

@@ -8,10 +8,6 @@
 
 namespace vorthune::items {
 namespace {
-// Rewards need no seed: unscripted draws come from the process-wide
-// generator seeded once from the OS.
-double freshReal() { return Rng::unseeded().nextDouble(); }
-int64_t freshInt(int64_t bound) { return bound <= 1 ? 0 : Rng::unseeded().nextInt(bound); }
 int64_t boundedDraw(const std::function<int64_t(int64_t)>& f, int64_t bound) {
   return bound <= 0 ? 0 : std::clamp<int64_t>(f(bound), 0, bound - 1);
 }
@@ -28,13 +24,18 @@ bool hasRoomFor(const ItemActorRef& a, int64_t classId) {
 }
 }  // namespace
 
+// Rewards need no seed: unscripted draws come from the process-wide
+// generator seeded once from the OS.
+double CompletionRewardWorld::nextReal() { return Rng::unseeded().nextDouble(); }
+int64_t CompletionRewardWorld::nextInt(int64_t bound) { return bound <= 1 ? 0 : Rng::unseeded().nextInt(bound); }
+
 std::vector<CompletionOutcome> DungeonCompletionRewardAuthority::grant(const std::string& classId,
                                                                        const std::vector<std::string>& actorIds,
-                                                                       const CompletionRewardPorts& ports) {
+                                                                       CompletionRewardWorld& world) {
   const auto* cls = DungeonClasses::byId(classId);
   if (!cls) return {};
-  auto nextReal = ports.nextReal ? ports.nextReal : std::function<double()>(freshReal);
-  auto nextInt = ports.nextInt ? ports.nextInt : std::function<int64_t(int64_t)>(freshInt);
+  const std::function<double()> nextReal = [&world] { return world.nextReal(); };
+  const std::function<int64_t(int64_t)> nextInt = [&world](int64_t bound) { return world.nextInt(bound); };
   auto rewards = completionRewardsOf(*cls);
   auto isUnique = [](int64_t id) {
     const auto* e = ItemBalanceData::entryFor(id);
@@ -42,9 +43,9 @@ std::vector<CompletionOutcome> DungeonCompletionRewardAuthority::grant(const std
   };
   std::vector<CompletionOutcome> out;
   for (const auto& id : actorIds) {
-    auto actor = ports.actor(id);
+    auto actor = world.actor(id);
     if (!actor) continue;
-    int64_t gained = cls->completionBonusXp < 1 ? 0 : ports.grantExperience(id, cls->completionBonusXp);
+    int64_t gained = cls->completionBonusXp < 1 ? 0 : world.grantExperience(id, cls->completionBonusXp);
     auto pool = item_groups::expandItemIdPool(rewards.groups, isUnique, rewards.itemIds, rewards.uniqueGroups);
     std::vector<int64_t> rolled;
     if (pool.size() == 1) {
@@ -52,7 +53,7 @@ std::vector<CompletionOutcome> DungeonCompletionRewardAuthority::grant(const std
     } else if (pool.size() > 1) {
       int64_t pick = 0;
       if (std::all_of(pool.begin(), pool.end(), isWeapon))
-        pick = item_groups::pickWeightedWeapon(nextReal, nextInt, ports.progression(id), pool).itemClassId;
+        pick = item_groups::pickWeightedWeapon(nextReal, nextInt, world.progression(id), pool).itemClassId;
       // Weapons without a family give the weighted pick nothing; a uniform
       // draw still rewards the member.
       rolled.push_back(pick > 0 ? pick : pool[size_t(boundedDraw(nextInt, int64_t(pool.size())))]);

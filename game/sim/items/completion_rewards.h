@@ -2,7 +2,6 @@
 // Rewards for the members of a completed dungeon instance: bonus experience,
 // one item from the class's reward pool and, by chance, a bonus gem.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -22,19 +21,23 @@ struct DungeonRewardGranted {
 };
 using CompletionOutcome = std::variant<DungeonRewardGranted, EquipmentChangedEvent>;
 
-struct CompletionRewardPorts {
-  std::function<std::optional<ItemActorRef>(const std::string& actorId)> actor;
-  std::function<ElementProgression(const std::string& actorId)> progression;
+// What the rewards ask of the world: the members' bags and skills, the
+// experience rules, and the draws.
+class CompletionRewardWorld {
+ public:
+  virtual ~CompletionRewardWorld() = default;
+  virtual std::optional<ItemActorRef> actor(const std::string& actorId) = 0;
+  virtual ElementProgression progression(const std::string& actorId) = 0;
   // Grants base experience through the world's rules; the experience gained.
-  std::function<int64_t(const std::string& actorId, int64_t baseExperience)> grantExperience;
-  // Fresh random sources by default; tests script them.
-  std::function<double()> nextReal;
-  std::function<int64_t(int64_t bound)> nextInt;
+  virtual int64_t grantExperience(const std::string& actorId, int64_t baseExperience) = 0;
+  // The draws: the process's unseeded source unless a test scripts them.
+  virtual double nextReal();
+  virtual int64_t nextInt(int64_t bound);
 };
 
 struct DungeonCompletionRewardAuthority {
   static std::vector<CompletionOutcome> grant(const std::string& classId, const std::vector<std::string>& actorIds,
-                                              const CompletionRewardPorts& ports);
+                                              CompletionRewardWorld& world);
 };
 
 }  // namespace vorthune::items

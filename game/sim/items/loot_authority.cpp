@@ -37,28 +37,28 @@ bool LootAuthority::reservedForAnother(const std::optional<std::string>& reserve
 }
 
 bool LootAuthority::reservedForOther(const std::string& actorId, const GroundLootSnapshot& pile) const {
-  auto actor = _ports.actor(actorId);
+  auto actor = _world.actor(actorId);
   if (!actor) return false;
-  const auto* stored = _ports.store().find(pile.lootKey);
+  const auto* stored = _world.store().find(pile.lootKey);
   const auto& record = stored ? *stored : pile;
   std::vector<std::string> keys{actor->accountKey};
   if (reservedForAnother(record.reservedFor, keys)) return true;
-  return LootOwnership::ownedByAnother(keys, record.owners, _ports.lootClock(), record.ownedUntilSimSeconds);
+  return LootOwnership::ownedByAnother(keys, record.owners, _world.lootClock(), record.ownedUntilSimSeconds);
 }
 
 bool LootAuthority::passesFilter(const std::string& actorId, const GroundLootSnapshot& pile,
                                  const LootFilterConfig& f) const {
-  auto known = _ports.knownRecipes ? _ports.knownRecipes(actorId) : std::set<int64_t>{};
+  auto known = _world.knownRecipes(actorId);
   return LootFilterRules::passes(pile, f, &known);
 }
 
 bool LootAuthority::autoRead(const std::string& actorId, const GroundLootSnapshot& pile, const LootFilterConfig& f,
                              std::vector<LootOutcome>& out) const {
-  if (!f.autoReadRecipes || !_ports.learnFromLoot || !_ports.actor(actorId)) return false;
+  if (!f.autoReadRecipes || !_world.actor(actorId)) return false;
   // Reading takes one recipe; a stack of several goes to the bag whole so
   // that no copy is lost with the pile.
   if (pile.count > 1) return false;
-  auto events = _ports.learnFromLoot(actorId, pile.itemClassId, pile.boundPlayerName);
+  auto events = _world.learnFromLoot(actorId, pile.itemClassId, pile.boundPlayerName);
   if (!events) return false;
   out.push_back(RecipeLearntFromLoot{actorId, pile.itemClassId, std::move(*events)});
   out.push_back(removalOf(pile));
@@ -95,7 +95,7 @@ LootGrant LootAuthority::grantFor(const std::string& actorId, const GroundLootSn
     g.gold = g.currencyAmount * coinUnitGold(*metal);
   }
   if (!currency && p.itemClassId >= 1) {
-    if (auto items = _ports.items ? _ports.items(actorId) : std::nullopt)
+    if (auto items = _world.items(actorId))
       g.itemInstanceId = planLootGrantInstanceId(*items, headlessStackableItem, p.itemClassId, p.itemInstanceId);
   }
   if (currency) g.currencyItemClassId = canonicalCurrencyClassId(p.itemClassId);
@@ -113,25 +113,25 @@ LootGrant LootAuthority::grantFor(const std::string& actorId, const GroundLootSn
 }
 
 std::vector<LootOutcome> LootAuthority::applyPickupLoot(const PickupLootIntent& in) const {
-  auto actor = _ports.actor(in.actorId);
+  auto actor = _world.actor(in.actorId);
   if (!actor) return {};
   const auto* pile = resolveGroundLootForPickup({actor->floorId, actor->worldX, actor->worldY}, in.tileX, in.tileY,
-                                                in.lootKey, _ports.store());
+                                                in.lootKey, _world.store());
   if (!pile) return {};
-  auto filter = _ports.lootFilterFor(in.actorId);
+  auto filter = _world.lootFilterFor(in.actorId);
   if (!passesFilter(in.actorId, *pile, filter) || reservedForOther(in.actorId, *pile)) return {};
   std::vector<LootOutcome> out;
   if (autoRead(in.actorId, *pile, filter, out)) return out;
-  if (!isCurrencyPile(*pile) && !_ports.canAcceptItem(in.actorId, *pile, {})) return {};
+  if (!isCurrencyPile(*pile) && !_world.canAcceptItem(in.actorId, *pile, {})) return {};
   return {grantFor(in.actorId, *pile), removalOf(*pile)};
 }
 
 std::vector<LootOutcome> LootAuthority::applyPickupNearby(const PickupNearbyLootIntent& in) const {
-  auto actor = _ports.actor(in.actorId);
+  auto actor = _world.actor(in.actorId);
   if (!actor) return {};
   int64_t ax = tileIndex(actor->worldX), ay = tileIndex(actor->worldY);
   std::vector<const GroundLootSnapshot*> piles;
-  for (const auto* p : _ports.store().onFloor(actor->floorId)) {
+  for (const auto* p : _world.store().onFloor(actor->floorId)) {
     if (std::llabs(p->tileX - ax) <= 1 && std::llabs(p->tileY - ay) <= 1) piles.push_back(p);
   }
   auto originDistance = [](const GroundLootSnapshot* p) {
@@ -147,12 +147,12 @@ std::vector<LootOutcome> LootAuthority::applyPickupNearby(const PickupNearbyLoot
 }
 
 std::vector<LootOutcome> LootAuthority::applyPullLoot(const PullLootIntent& in) const {
-  auto actor = _ports.actor(in.actorId);
+  auto actor = _world.actor(in.actorId);
   if (!actor) return {};
   int64_t ax = tileIndex(actor->worldX), ay = tileIndex(actor->worldY);
   std::vector<const GroundLootSnapshot*> piles;
   std::set<std::string> seen;
-  for (const auto* p : _ports.store().onFloor(actor->floorId)) {
+  for (const auto* p : _world.store().onFloor(actor->floorId)) {
     if (p->floorId != actor->floorId || !seen.insert(p->lootKey).second) continue;
     if (chebyshevTiles(p->tileX, p->tileY, ax, ay) <= 1) piles.push_back(p);
   }
@@ -183,13 +183,13 @@ std::vector<SimEventPtr> lootEvents(std::vector<LootOutcome> outcomes) {
 
 std::vector<LootOutcome> LootAuthority::pickupInOrder(const std::string& actorId,
                                                       const std::vector<const GroundLootSnapshot*>& piles) const {
-  auto filter = _ports.lootFilterFor(actorId);
+  auto filter = _world.lootFilterFor(actorId);
   std::vector<GroundLootSnapshot> pending;
   std::vector<LootOutcome> out;
   for (const auto* p : piles) {
     if (!passesFilter(actorId, *p, filter) || reservedForOther(actorId, *p)) continue;
     if (autoRead(actorId, *p, filter, out)) continue;
-    if (!isCurrencyPile(*p) && !_ports.canAcceptItem(actorId, *p, pending)) continue;
+    if (!isCurrencyPile(*p) && !_world.canAcceptItem(actorId, *p, pending)) continue;
     out.push_back(grantFor(actorId, *p));
     out.push_back(removalOf(*p));
     pending.push_back(*p);
@@ -198,8 +198,8 @@ std::vector<LootOutcome> LootAuthority::pickupInOrder(const std::string& actorId
 }
 
 bool LootAuthority::mayTake(const std::string& actorId, const GroundLootSnapshot& pile) const {
-  return passesFilter(actorId, pile, _ports.lootFilterFor(actorId)) && !reservedForOther(actorId, pile) &&
-         (isCurrencyPile(pile) || _ports.canAcceptItem(actorId, pile, {}));
+  return passesFilter(actorId, pile, _world.lootFilterFor(actorId)) && !reservedForOther(actorId, pile) &&
+         (isCurrencyPile(pile) || _world.canAcceptItem(actorId, pile, {}));
 }
 
 std::pair<std::vector<LootOutcome>, std::vector<GroundLootSnapshot>> LootAuthority::grantPersonalLoot(
@@ -207,7 +207,7 @@ std::pair<std::vector<LootOutcome>, std::vector<GroundLootSnapshot>> LootAuthori
   std::vector<LootOutcome> events;
   std::vector<GroundLootSnapshot> granted, left;
   for (const auto& p : piles) {
-    if (!isCurrencyPile(p) && !_ports.canAcceptItem(actorId, p, granted)) {
+    if (!isCurrencyPile(p) && !_world.canAcceptItem(actorId, p, granted)) {
       left.push_back(p);
       continue;
     }

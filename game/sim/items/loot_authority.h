@@ -5,7 +5,6 @@
 // step applies (each intent's before the next, so one pile cannot be granted
 // twice). Refusals are silent.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,28 +65,30 @@ struct LootActorView {
   std::string accountKey;
 };
 
-// What the loot rules ask of the world.
-struct LootAuthorityPorts {
-  std::function<std::optional<LootActorView>(const std::string& actorId)> actor;
-  std::function<const GroundLootStore&()> store;
-  std::function<LootFilterConfig(const std::string& actorId)> lootFilterFor;
-  std::function<std::set<int64_t>(const std::string& actorId)> knownRecipes;
-  std::function<bool(const std::string& actorId, const GroundLootSnapshot& pile,
-                     const std::vector<GroundLootSnapshot>& pending)>
-      canAcceptItem;
+// What the loot rules ask of the world. The dungeon state answers; the world
+// step adds the forge's codex (known recipes, recipes read on pickup).
+class LootWorld {
+ public:
+  virtual ~LootWorld() = default;
+  virtual std::optional<LootActorView> actor(const std::string& actorId) const = 0;
+  virtual const GroundLootStore& store() const = 0;
+  virtual LootFilterConfig lootFilterFor(const std::string& actorId) const = 0;
+  // The recipes the actor knows, for the filter's "unknown only".
+  virtual std::set<int64_t> knownRecipes(const std::string& actorId) const = 0;
+  virtual bool canAcceptItem(const std::string& actorId, const GroundLootSnapshot& pile,
+                             const std::vector<GroundLootSnapshot>& pending) const = 0;
   // Bag and equipment of a present actor, for planning instance ids.
-  std::function<std::optional<ItemActorRef>(const std::string& actorId)> items;
+  virtual std::optional<ItemActorRef> items(const std::string& actorId) const = 0;
   // The forge's events when it learnt the pile's recipe now (new and not
   // bound to another); none when the pile is picked up as usual.
-  std::function<std::optional<std::vector<SimEventPtr>>(const std::string& actorId, int64_t classId,
-                                                        const std::optional<std::string>& boundName)>
-      learnFromLoot;
-  std::function<double()> lootClock;
+  virtual std::optional<std::vector<SimEventPtr>> learnFromLoot(const std::string& actorId, int64_t classId,
+                                                                const std::optional<std::string>& boundName) const = 0;
+  virtual double lootClock() const = 0;
 };
 
 class LootAuthority {
  public:
-  explicit LootAuthority(LootAuthorityPorts ports) : _ports(std::move(ports)) {}
+  explicit LootAuthority(const LootWorld& world) : _world(world) {}
 
   std::vector<LootOutcome> applyPickupLoot(const PickupLootIntent& intent) const;
   std::vector<LootOutcome> applyPickupNearby(const PickupNearbyLootIntent& intent) const;
@@ -110,7 +111,7 @@ class LootAuthority {
   bool passesFilter(const std::string& actorId, const GroundLootSnapshot& pile, const LootFilterConfig& f) const;
   bool autoRead(const std::string& actorId, const GroundLootSnapshot& pile, const LootFilterConfig& f,
                 std::vector<LootOutcome>& out) const;
-  LootAuthorityPorts _ports;
+  const LootWorld& _world;
 };
 
 }  // namespace vorthune::items

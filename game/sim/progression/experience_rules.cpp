@@ -194,12 +194,12 @@ EconomyAuthority::Shares EconomyAuthority::splitKillExperience(int64_t total, co
 
 std::optional<int64_t> EconomyAuthority::grantedExperience(const std::string& actorId, int64_t base) const {
   if (base <= 0) return std::nullopt;
-  int64_t m = _ports.expMultiplier ? _ports.expMultiplier(actorId) : 1;
+  int64_t m = _world.expMultiplier(actorId);
   if (m <= 0) m = 1;
   int64_t x = base > INT64_MAX / m ? INT64_MAX : base * m;
-  const int64_t p = _ports.experienceBonusPercent ? _ports.experienceBonusPercent() : 0;
+  const int64_t p = _world.experienceBonusPercent();
   x = WorldRateRules::applyPercent(x, p);
-  x = GrandRebirthRules::applyToExperience(x, _ports.rebirths ? _ports.rebirths(actorId) : 0);
+  x = GrandRebirthRules::applyToExperience(x, _world.rebirths(actorId));
   if (x <= 0) return std::nullopt;
   return x;
 }

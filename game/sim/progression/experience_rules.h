@@ -39,11 +39,15 @@ struct ReincarnationRules {
   static std::string messageFor(ReincarnationBlock block, int64_t rebirths);
 };
 
-// What the economy asks of the world.
-struct EconomyAuthorityPorts {
-  std::function<int64_t(const std::string& actorId)> expMultiplier;
-  std::function<int64_t()> experienceBonusPercent;
-  std::function<int64_t(const std::string& actorId)> rebirths;
+// What the economy asks of the world: the dungeon state answers, and in solo
+// play the local character.
+class EconomyWorld {
+ public:
+  virtual ~EconomyWorld() = default;
+  // The actor's experience multiplier; one below 1 counts as 1.
+  virtual int64_t expMultiplier(const std::string& actorId) const = 0;
+  virtual int64_t experienceBonusPercent() const = 0;
+  virtual int64_t rebirths(const std::string& actorId) const = 0;
 };
 
 class EconomyAuthority {
@@ -51,7 +55,7 @@ class EconomyAuthority {
   using DamageMap = std::vector<std::pair<std::string, int64_t>>;
   using Shares = std::map<std::string, int64_t>;
 
-  explicit EconomyAuthority(EconomyAuthorityPorts ports) : _ports(std::move(ports)) {}
+  explicit EconomyAuthority(const EconomyWorld& world) : _world(world) {}
 
   // Divides the total exactly: floors by damage, the rest one unit each by
   // largest remainder, then damage, then the killer, then id.
@@ -60,7 +64,7 @@ class EconomyAuthority {
   std::optional<int64_t> grantedExperience(const std::string& actorId, int64_t baseExperience) const;
 
  private:
-  EconomyAuthorityPorts _ports;
+  const EconomyWorld& _world;
 };
 
 }  // namespace vorthune

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "sim/protocol/event.h"
-#include "sim/quests/stash_cache_rules.h"
 #include "sim/waygate_authority.h"
 
 namespace vorthune {
@@ -67,8 +66,6 @@ struct QuestMasterUtilityAuthority {
                                                              int64_t utcMs);
   static bool atCacheMaster(const HeadlessActor& player, int64_t floorId, int64_t x, int64_t y);
   static bool cacheAllowed(const HeadlessActor& player, int64_t floorId, int64_t x, int64_t y);
-  // The two above, as every stash request of every world asks them.
-  static StashCacheRules stashCaches() { return {&cacheAllowed, &atCacheMaster}; }
 };
 
 }  // namespace vorthune

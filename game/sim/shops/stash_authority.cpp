@@ -8,6 +8,7 @@
 #include "imports/item_balance.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/items/item_row.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/protocol/intents.h"
 #include "sim/world/headless_actor.h"
 
@@ -500,12 +501,14 @@ bool StashAuthority::isPlayerNearStash(int64_t ax, int64_t ay, int64_t sx, int64
   return std::max(gap(ax, sx), gap(ay, sy)) == 1;
 }
 
-bool StashAuthority::canAccessStash(const HeadlessActor& actor, int64_t floorId, const TileGid& gidAt,
-                                    const StashCacheRules& caches, int64_t x, int64_t y) {
+bool StashAuthority::canAccessStash(const HeadlessActor& actor, int64_t floorId, const TileGid& gidAt, int64_t x,
+                                    int64_t y) {
   if (actor.hp <= 0 || floorId != actor.floorId) return false;
   if (!gidAt || gidAt(floorId, x, y) != kStashGid) return false;
-  if (caches.allowed && !caches.allowed(actor, floorId, x, y)) return false;
-  if (caches.atMaster && caches.atMaster(actor, floorId, x, y)) return true;
+  // The quest masters' caches among the chests: the master's standing, then
+  // the master's reach.
+  if (!QuestMasterUtilityAuthority::cacheAllowed(actor, floorId, x, y)) return false;
+  if (QuestMasterUtilityAuthority::atCacheMaster(actor, floorId, x, y)) return true;
   if (!std::isfinite(actor.worldX) || !std::isfinite(actor.worldY)) return false;
   // Truncated toward zero, as the tile of a world position is everywhere.
   const auto tile = [](double w) { return static_cast<int64_t>(std::clamp(w / kTileSize, -9.0e15, 9.0e15)); };
@@ -593,11 +596,11 @@ int64_t StashAuthority::numberOf(const boost::json::object& o, const char* key, 
 
 StashMutationCandidate StashAuthority::applyIntent(const HeadlessActor& actor, const StashIntent& intent,
                                                    int64_t bagSize, const AccountStashSnapshot& stash,
-                                                   const TileGid& gidAt, const StashCacheRules& caches) {
+                                                   const TileGid& gidAt) {
   stash_rules::Run run(actor, bagSize, stash);
   // Joined on the request's own grid: the stash is read and written once.
   run.joinStacks = stash_rules::joinsSplitStacks(intent.kind());
-  if (!canAccessStash(actor, intent.floorId, gidAt, caches, intent.tileX, intent.tileY))
+  if (!canAccessStash(actor, intent.floorId, gidAt, intent.tileX, intent.tileY))
     return run.reject(StashResultCode::notNearStash);
   if (run.grid.malformed) return run.reject(StashResultCode::invalidItem);
   StashMutationCandidate c = run.reject(StashResultCode::invalidItem);

@@ -15,7 +15,6 @@
 #include "sim/protocol/event_payloads.h"
 #include "sim/protocol/intent.h"
 #include "sim/protocol/inventory_entry.h"
-#include "sim/quests/stash_cache_rules.h"
 
 namespace vorthune {
 
@@ -45,13 +44,12 @@ class StashAuthority {
   static constexpr int64_t kTileSize = 16;
 
   static StashMutationCandidate applyIntent(const HeadlessActor& actor, const StashIntent& intent, int64_t bagSize,
-                                            const AccountStashSnapshot& stash, const TileGid& gidAt,
-                                            const StashCacheRules& caches);
+                                            const AccountStashSnapshot& stash, const TileGid& gidAt);
 
   // A cache's master's standing comes before any reach; beside its master
   // the cache is in reach from further than beside its chest.
-  static bool canAccessStash(const HeadlessActor& actor, int64_t floorId, const TileGid& gidAt,
-                             const StashCacheRules& caches, int64_t tileX, int64_t tileY);
+  static bool canAccessStash(const HeadlessActor& actor, int64_t floorId, const TileGid& gidAt, int64_t tileX,
+                             int64_t tileY);
   // Exactly one tile away, diagonals included; the stash tile itself is not.
   static bool isPlayerNearStash(int64_t actorX, int64_t actorY, int64_t stashX, int64_t stashY);
 

@@ -23,13 +23,13 @@ class StepBotRulesFromBots final : public StepBotRules {
   // A new family serves a shared world; the solo host and the co-op host say so.
   VirtualPlayerSpawnPolicy& spawnPolicy() { return _policy; }
   // The arena's answers (none: nobody is in a match).
-  void setArenaPort(const VirtualPlayerArenaPort* arena) { _arena = arena; }
+  void setArenaPort(const VirtualPlayerArena* arena) { _arena = arena; }
   // Path expansions the bots spent in the last decision pass.
   int64_t lastPassExpansions() const { return _lastPassExpansions; }
 
  private:
   VirtualPlayerSpawnPolicy _policy;
-  const VirtualPlayerArenaPort* _arena = nullptr;
+  const VirtualPlayerArena* _arena = nullptr;
   int64_t _lastPassExpansions = 0;
   BatPetAuthority _pets;
 };

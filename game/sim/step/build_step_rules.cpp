@@ -45,7 +45,7 @@ std::map<std::string, int64_t> StepBuildRulesFromBuild::splitKillExperience(
 SimEvents StepBuildRulesFromBuild::applyGrantExperience(const GrantExperienceIntent& intent,
                                                         HeadlessDungeonState& world) {
   if (!world.actorState(intent.actorId)) return {};
-  const auto gained = economyFor(world).grantedExperience(intent.actorId, intent.baseExperience);
+  const auto gained = grantedExperienceIn(world, intent.actorId, intent.baseExperience);
   if (!gained) return {};
   ExperienceGrantedEvent e;
   e.actorId = intent.actorId;

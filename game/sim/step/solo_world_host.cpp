@@ -132,32 +132,30 @@ class SoloWorldHost::Ports final : public CombatAuthorityPortsBase {
 // character and items stand beside the world's actor "local" and its store.
 class SoloWorldHost::Overrides final : public WorldPortOverrides {
  public:
-  Overrides(HeadlessDungeonState& w, SoloClientView& client) : _w(w), _client(client) {}
+  Overrides(HeadlessDungeonState& w, SoloClientView& client) : _w(w), _client(client), _economy(w, client) {}
   const items::MapChestLedger* chests = nullptr;
 
-  void adjust(items::LootAuthorityPorts& p) override {
+  const items::GroundLootStore& lootStore(const items::GroundLootStore& world) override {
     // The client's own piles of the shown floor join the world's store; the
     // rules then test floor, tile, owners and room for the asking actor.
-    p.store = [this]() -> const items::GroundLootStore& {
-      std::vector<items::GroundLootSnapshot> legacy = _client.shownLegacyLoot();
-      // The chests of the local player's floor offer their items as piles.
-      if (chests) {
-        std::vector<items::GroundLootSnapshot> inChests = chests->pilesOn(_client.currentFloorId());
-        legacy.insert(legacy.end(), inChests.begin(), inChests.end());
-      }
-      if (legacy.empty()) return _w.groundLoot;
-      // Rebuilt only when the world's store or the shown piles changed: one
-      // rule call asks several times and keeps pointers into the answer.
-      if (!_viewBuilt || legacy != _viewLegacy || _w.groundLoot.length() != _viewWorldLength) {
-        _view = _w.groundLoot;
-        for (const auto& pile : legacy)
-          if (!_view.containsKey(pile.lootKey)) _view.set(pile.lootKey, pile);
-        _viewLegacy = std::move(legacy);
-        _viewWorldLength = _w.groundLoot.length();
-        _viewBuilt = true;
-      }
-      return _view;
-    };
+    std::vector<items::GroundLootSnapshot> legacy = _client.shownLegacyLoot();
+    // The chests of the local player's floor offer their items as piles.
+    if (chests) {
+      std::vector<items::GroundLootSnapshot> inChests = chests->pilesOn(_client.currentFloorId());
+      legacy.insert(legacy.end(), inChests.begin(), inChests.end());
+    }
+    if (legacy.empty()) return world;
+    // Rebuilt only when the world's store or the shown piles changed: one
+    // rule call asks several times and keeps pointers into the answer.
+    if (!_viewBuilt || legacy != _viewLegacy || world.length() != _viewWorldLength) {
+      _view = world;
+      for (const auto& pile : legacy)
+        if (!_view.containsKey(pile.lootKey)) _view.set(pile.lootKey, pile);
+      _viewLegacy = std::move(legacy);
+      _viewWorldLength = world.length();
+      _viewBuilt = true;
+    }
+    return _view;
   }
   void adjust(QuestAuthorityPorts& p) override {
     auto world = p;
@@ -206,16 +204,29 @@ class SoloWorldHost::Overrides final : public WorldPortOverrides {
       return _w.actorState(id) ? world.vyreCoins(id) : isLocalId(id) ? _client.characterVyreCoins() : 0;
     };
   }
-  void adjust(EconomyAuthorityPorts& p) override {
-    p.rebirths = [this](const std::string& id) { return isLocalId(id) ? _client.characterRebirths() : int64_t(0); };
-    p.expMultiplier = [this](const std::string& id) {
-      return isLocalId(id) ? _client.characterExpMultiplier() : int64_t(1);
-    };
-  }
+  const EconomyWorld* economy() const override { return &_economy; }
 
  private:
+  // The local character's multiplier and rebirths; the world's rate.
+  class Economy final : public EconomyWorld {
+   public:
+    Economy(const HeadlessDungeonState& w, const SoloClientView& client) : _w(w), _client(client) {}
+    int64_t expMultiplier(const std::string& id) const override {
+      return isLocalId(id) ? _client.characterExpMultiplier() : int64_t(1);
+    }
+    int64_t experienceBonusPercent() const override { return _w.experienceRatePercent(); }
+    int64_t rebirths(const std::string& id) const override {
+      return isLocalId(id) ? _client.characterRebirths() : int64_t(0);
+    }
+
+   private:
+    const HeadlessDungeonState& _w;
+    const SoloClientView& _client;
+  };
+
   HeadlessDungeonState& _w;
   SoloClientView& _client;
+  Economy _economy;
   items::GroundLootStore _view;
   std::vector<items::GroundLootSnapshot> _viewLegacy;
   size_t _viewWorldLength = 0;
@@ -607,9 +618,7 @@ std::optional<SoloWorldHost::LocalStashOutcome> SoloWorldHost::applyLocalStashIn
   const HeadlessActor* actor = _state->actorState(kLocalActorId);
   if (!actor) return std::nullopt;
   const int64_t bagSize = items::BackpackUpgrade::sizeFor(actor->storyFlags);
-  return LocalStashOutcome{
-      StashAuthority::applyIntent(*actor, intent, bagSize, current, gidAt, QuestMasterUtilityAuthority::stashCaches()),
-      actor->gold};
+  return LocalStashOutcome{StashAuthority::applyIntent(*actor, intent, bagSize, current, gidAt), actor->gold};
 }
 
 void SoloWorldHost::clearLocalActivityStarts() {

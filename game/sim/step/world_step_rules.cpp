@@ -15,6 +15,7 @@
 #include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/shops/shop_authority.h"
+#include "sim/world/dungeon_loot_world.h"
 #include "sim/world/world_ports.h"
 
 #include "sim/character_build/build_rule_hooks.h"
@@ -100,40 +101,50 @@ SimEvents StepMonsterRulesFromMonsters::tick(HeadlessDungeonState& state, Combat
 
 
 namespace {
-// The world's loot ports with the forge's codex: known recipes for the
+// The world's loot view with the forge's codex: known recipes for the
 // filter, and recipes read on pickup.
-items::LootAuthorityPorts lootPortsWithForge(HeadlessDungeonState& state) {
-  items::LootAuthorityPorts p = state.lootAuthorityPorts();
-  p.knownRecipes = [&state](const std::string& id) {
-    const HeadlessActor* a = state.actorState(id);
+class ForgeLootWorld final : public DungeonLootWorld {
+ public:
+  using DungeonLootWorld::DungeonLootWorld;
+  std::set<int64_t> knownRecipes(const std::string& id) const override {
+    const HeadlessActor* a = _world.actorState(id);
     return a ? a->forgeCodex : std::set<int64_t>{};
-  };
-  p.learnFromLoot = [&state](const std::string& id, int64_t classId,
-                             const std::optional<std::string>& bound) -> std::optional<std::vector<SimEventPtr>> {
-    HeadlessActor* a = state.actorState(id);
+  }
+  std::optional<std::vector<SimEventPtr>> learnFromLoot(const std::string& id, int64_t classId,
+                                                        const std::optional<std::string>& bound) const override {
+    HeadlessActor* a = _world.actorState(id);
     if (!a) return std::nullopt;
     return ForgeCraftingAuthority::learnFromLoot(*a, classId, bound);
-  };
-  return p;
-}
+  }
+};
 }  // namespace
 
 SimEvents StepItemRulesFromItems::grantCompletionRewards(
     const InstanceCompletedEvent& completion, HeadlessDungeonState& state,
     const std::function<int64_t(const std::string&, int64_t)>& grant) {
-  items::CompletionRewardPorts ports;
-  ports.actor = [&state](const std::string& id) -> std::optional<items::ItemActorRef> {
-    HeadlessActor* a = state.actorState(id);
-    if (!a) return std::nullopt;
-    return itemRefOf(*a);
-  };
-  ports.progression = [&state](const std::string& id) {
-    const HeadlessActor* a = state.actorState(id);
-    return a ? a->combatSkills : ElementProgression{};
-  };
-  ports.grantExperience = grant;
+  // The members as the world step holds them; experience through its rules.
+  class Members final : public items::CompletionRewardWorld {
+   public:
+    Members(HeadlessDungeonState& state, const std::function<int64_t(const std::string&, int64_t)>& grant)
+        : _state(state), _grant(grant) {}
+    std::optional<items::ItemActorRef> actor(const std::string& id) override {
+      HeadlessActor* a = _state.actorState(id);
+      if (!a) return std::nullopt;
+      return itemRefOf(*a);
+    }
+    ElementProgression progression(const std::string& id) override {
+      const HeadlessActor* a = _state.actorState(id);
+      return a ? a->combatSkills : ElementProgression{};
+    }
+    int64_t grantExperience(const std::string& id, int64_t base) override { return _grant(id, base); }
+
+   private:
+    HeadlessDungeonState& _state;
+    const std::function<int64_t(const std::string&, int64_t)>& _grant;
+  } members(state, grant);
   SimEvents out;
-  for (auto& outcome : items::DungeonCompletionRewardAuthority::grant(completion.classId, completion.actorIds, ports)) {
+  for (auto& outcome :
+       items::DungeonCompletionRewardAuthority::grant(completion.classId, completion.actorIds, members)) {
     if (auto* granted = std::get_if<items::DungeonRewardGranted>(&outcome)) {
       DungeonRewardGrantedEvent e;
       e.actorId = std::move(granted->actorId);
@@ -151,17 +162,22 @@ SimEvents StepItemRulesFromItems::grantCompletionRewards(
 SimEvents StepItemRulesFromItems::apply(const SimIntent& intent, HeadlessDungeonState& state) {
   using items::lootEvents;
   switch (intent.kind()) {
-    case SimIntentKind::pickupLoot:
-      return lootEvents(items::LootAuthority(lootPortsWithForge(state))
-                            .applyPickupLoot(static_cast<const PickupLootIntent&>(intent)));
-    case SimIntentKind::pickupNearbyLoot:
-      return lootEvents(items::LootAuthority(lootPortsWithForge(state))
-                            .applyPickupNearby(static_cast<const PickupNearbyLootIntent&>(intent)));
-    case SimIntentKind::pullLoot:
+    case SimIntentKind::pickupLoot: {
+      const ForgeLootWorld world(state);
+      return lootEvents(items::LootAuthority(world).applyPickupLoot(static_cast<const PickupLootIntent&>(intent)));
+    }
+    case SimIntentKind::pickupNearbyLoot: {
+      const ForgeLootWorld world(state);
       return lootEvents(
-          items::LootAuthority(lootPortsWithForge(state)).applyPullLoot(static_cast<const PullLootIntent&>(intent)));
+          items::LootAuthority(world).applyPickupNearby(static_cast<const PickupNearbyLootIntent&>(intent)));
+    }
+    case SimIntentKind::pullLoot: {
+      const ForgeLootWorld world(state);
+      return lootEvents(items::LootAuthority(world).applyPullLoot(static_cast<const PullLootIntent&>(intent)));
+    }
     case SimIntentKind::openBossChest: {
-      const items::LootAuthority loot(state.lootAuthorityPorts());
+      const DungeonLootWorld world(state);
+      const items::LootAuthority loot(world);
       return BossChestAuthority::applyOpen(static_cast<const OpenBossChestIntent&>(intent), state, loot);
     }
     case SimIntentKind::summonAltair: return state.applySummonAltair(static_cast<const SummonAltairIntent&>(intent));
@@ -178,7 +194,8 @@ SimEvents StepItemRulesFromItems::apply(const SimIntent& intent, HeadlessDungeon
 
 SimEvents StepItemRulesFromItems::tickBossChests(HeadlessDungeonState& state) {
   if (state.bossChests.empty()) return {};  // most steps: no ports built
-  const items::LootAuthority loot(state.lootAuthorityPorts());
+  const DungeonLootWorld world(state);
+  const items::LootAuthority loot(world);
   return BossChestAuthority::tick(state, loot);
 }
 
@@ -242,16 +259,19 @@ BuiltWorldStepRules::BuiltWorldStepRules() {
   _ruleSets.quest.inArenaMatch = [](const HeadlessDungeonState& w, const std::string& id) {
     return ArenaAuthority::activeMatchFor(w, id) != nullptr;
   };
-  // The bots read the arena's teams: a mirror bot fights its own match only.
-  _arenaPort.inLiveMatch = [](const HeadlessDungeonState& w, const std::string& id) {
-    return ArenaAuthority::activeMatchFor(w, id) != nullptr;
-  };
-  _arenaPort.onBotTeam = [](const HeadlessDungeonState& w, const std::string& id) {
-    const ArenaMatchRecord* m = ArenaAuthority::activeMatchFor(w, id);
-    return m && m->hasBot(id);
-  };
-  _arenaPort.pvpPairAllowed = ArenaAuthority::pvpPairAllowed;
-  _bots.setArenaPort(&_arenaPort);
+  _bots.setArenaPort(&_arena);
+}
+
+bool BuiltWorldStepRules::BotArena::inLiveMatch(const HeadlessDungeonState& w, const std::string& id) const {
+  return ArenaAuthority::activeMatchFor(w, id) != nullptr;
+}
+bool BuiltWorldStepRules::BotArena::onBotTeam(const HeadlessDungeonState& w, const std::string& id) const {
+  const ArenaMatchRecord* m = ArenaAuthority::activeMatchFor(w, id);
+  return m && m->hasBot(id);
+}
+bool BuiltWorldStepRules::BotArena::pvpPairAllowed(const HeadlessDungeonState& w, const std::string& a,
+                                                   const std::string& b) const {
+  return ArenaAuthority::pvpPairAllowed(w, a, b);
 }
 
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {

@@ -144,7 +144,7 @@ class BuiltWorldStepRules {
   // players, their clocks standing and their mirror bots still.
   void holdArena() {
     _quests.holdArenaClocks();
-    _arenaPort.held = true;
+    _arena.holdBots = true;
   }
   // Hand to the world model, so its sheets, level caps and vitals follow the build.
   WorldNeighbours& worldNeighbours() { return _buildNeighbours; }
@@ -169,7 +169,16 @@ class BuiltWorldStepRules {
   StepBuildRulesFromBuild _build;
   StepForgeRulesFromForge _forge;
   BuiltWorldNeighbours _buildNeighbours;
-  VirtualPlayerArenaPort _arenaPort;
+  // The arena's teams as the bots read them: a mirror bot fights its own
+  // match only.
+  class BotArena final : public VirtualPlayerArena {
+   public:
+    bool inLiveMatch(const HeadlessDungeonState& world, const std::string& actorId) const override;
+    bool onBotTeam(const HeadlessDungeonState& world, const std::string& actorId) const override;
+    bool pvpPairAllowed(const HeadlessDungeonState& world, const std::string& a, const std::string& b) const override;
+    bool held() const override { return holdBots; }
+    bool holdBots = false;
+  } _arena;
 };
 
 }  // namespace vorthune

@@ -15,6 +15,7 @@
 #include "sim/items/loot_rolls.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/items/loot_authority.h"
+#include "sim/world/dungeon_loot_world.h"
 #include "sim/world/world_ports.h"
 
 namespace vorthune {
@@ -57,28 +58,30 @@ items::ItemActorRef itemsOf(HeadlessActor& a) {
 }
 }  // namespace
 
-items::LootAuthorityPorts HeadlessDungeonState::lootAuthorityPorts() {
-  items::LootAuthorityPorts p;
-  p.actor = [this](const std::string& id) -> std::optional<items::LootActorView> {
-    const HeadlessActor* a = actors.find(id);
-    if (!a) return std::nullopt;
-    return items::LootActorView{a->floorId, a->worldX, a->worldY, ownerKeyOf(*a)};
-  };
-  p.store = [this]() -> const items::GroundLootStore& { return groundLoot; };
-  p.lootFilterFor = [this](const std::string& id) { return lootFilterFor(id); };
-  p.canAcceptItem = [this](const std::string& id, const items::GroundLootSnapshot& pile,
-                           const std::vector<items::GroundLootSnapshot>& pending) {
-    return canAcceptItem(id, pile, pending);
-  };
-  p.items = [this](const std::string& id) -> std::optional<items::ItemActorRef> {
-    HeadlessActor* a = actors.find(id);
-    if (!a) return std::nullopt;
-    return itemsOf(*a);
-  };
-  p.lootClock = [this] { return simClockSeconds; };
-  if (portOverrides) portOverrides->adjust(p);
-  return p;
+std::optional<items::LootActorView> DungeonLootWorld::actor(const std::string& id) const {
+  const HeadlessActor* a = _world.actors.find(id);
+  if (!a) return std::nullopt;
+  return items::LootActorView{a->floorId, a->worldX, a->worldY, ownerKeyOf(*a)};
 }
+const items::GroundLootStore& DungeonLootWorld::store() const {
+  return _world.portOverrides ? _world.portOverrides->lootStore(_world.groundLoot) : _world.groundLoot;
+}
+LootFilterConfig DungeonLootWorld::lootFilterFor(const std::string& id) const { return _world.lootFilterFor(id); }
+std::set<int64_t> DungeonLootWorld::knownRecipes(const std::string&) const { return {}; }
+bool DungeonLootWorld::canAcceptItem(const std::string& id, const items::GroundLootSnapshot& pile,
+                                     const std::vector<items::GroundLootSnapshot>& pending) const {
+  return _world.canAcceptItem(id, pile, pending);
+}
+std::optional<items::ItemActorRef> DungeonLootWorld::items(const std::string& id) const {
+  HeadlessActor* a = _world.actors.find(id);
+  if (!a) return std::nullopt;
+  return itemsOf(*a);
+}
+std::optional<std::vector<SimEventPtr>> DungeonLootWorld::learnFromLoot(const std::string&, int64_t,
+                                                                        const std::optional<std::string>&) const {
+  return std::nullopt;
+}
+double DungeonLootWorld::lootClock() const { return _world.simClockSeconds; }
 
 QuestAuthorityPorts HeadlessDungeonState::questAuthorityPorts() {
   QuestAuthorityPorts p;

@@ -74,8 +74,6 @@ struct ShopAuthorityPorts;
 struct TeleportToFriendIntent;
 struct TeleportToPartyMemberIntent;
 namespace items {
-class LootAuthority;
-struct LootAuthorityPorts;
 struct KeptPile;
 }  // namespace items
 
@@ -410,8 +408,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   SimEvents applyOfferAltair(const OfferAltairIntent& intent);
   // A boss called at a summon altar next to the actor with its items.
   SimEvents applySummonAltair(const SummonAltairIntent& intent);
-  // The loot rules' view of this world (bags, ground loot, filters, clock).
-  items::LootAuthorityPorts lootAuthorityPorts();
   // The quest and shop rules' view of a player; the world answers (a host's
   // overrides adjust the answers, see `portOverrides`).
   QuestAuthorityPorts questAuthorityPorts();

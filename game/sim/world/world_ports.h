@@ -16,9 +16,9 @@
 namespace vorthune {
 
 namespace items {
-struct LootAuthorityPorts;
+class GroundLootStore;
 }
-struct EconomyAuthorityPorts;
+class EconomyWorld;
 
 struct QuestAuthorityPorts {
   std::function<std::optional<ElementProgression>(const std::string& actorId)> progression;
@@ -44,14 +44,17 @@ struct ShopAuthorityPorts {
       canFitCart;
 };
 
-// A host's answers in place of the world's; each call edits the world's ports.
+// A host's answers in place of the world's; each `adjust` edits the world's
+// ports.
 class WorldPortOverrides {
  public:
   virtual ~WorldPortOverrides() = default;
-  virtual void adjust(items::LootAuthorityPorts&) {}
+  // The ground the loot rules see, given the world's own store.
+  virtual const items::GroundLootStore& lootStore(const items::GroundLootStore& world) { return world; }
   virtual void adjust(QuestAuthorityPorts&) {}
   virtual void adjust(ShopAuthorityPorts&) {}
-  virtual void adjust(EconomyAuthorityPorts&) {}
+  // The economy's answers in place of the world's (none: the world's).
+  virtual const EconomyWorld* economy() const { return nullptr; }
 };
 
 }  // namespace vorthune

@@ -463,10 +463,15 @@ TEST_F(VirtualPlayers, ArenaBotsRoamInsideTheArena) {
   w.addActor(HeadlessActor("vp-1", VirtualPlayerBrain::kArenaFloorId, 77 * 16, 87 * 16));
   w.syncActorOccupancy("vp-1");
   w.registerVirtualPlayer("vp-1", "nobody", "nobody");
-  VirtualPlayerArenaPort arena;
-  arena.inLiveMatch = [](const HeadlessDungeonState&, const std::string&) { return true; };
-  arena.onBotTeam = [](const HeadlessDungeonState&, const std::string&) { return true; };
-  arena.pvpPairAllowed = [](const HeadlessDungeonState&, const std::string&, const std::string&) { return false; };
+  // A live match in which the bot is on the bots' team and may strike nobody.
+  struct Arena final : VirtualPlayerArena {
+    bool inLiveMatch(const HeadlessDungeonState&, const std::string&) const override { return true; }
+    bool onBotTeam(const HeadlessDungeonState&, const std::string&) const override { return true; }
+    bool pvpPairAllowed(const HeadlessDungeonState&, const std::string&, const std::string&) const override {
+      return false;
+    }
+    bool held() const override { return false; }
+  } arena;
   const VirtualPlayerBrainContext context{&arena, true};
   for (int i = 0; i < 40; ++i) {
     w.simClockSeconds = 0.5 * i;

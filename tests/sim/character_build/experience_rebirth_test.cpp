@@ -42,9 +42,17 @@ TEST(KillExperienceTest, GrantScalesByMultiplierBonusAndGrandRebirths) {
     std::optional<int64_t> gained;
   } cases[] = {{1, 2, 50, 25, 2}, {100, 1, -100, 0, 1}, {10, 0, 0, 0, 10}, {0, 5, 0, 0, std::nullopt},
                {10, 1, 0, 25, 8}};
+  // The economy's world as one case sets it.
+  struct World final : EconomyWorld {
+    const Case& c;
+    explicit World(const Case& c) : c(c) {}
+    int64_t expMultiplier(const std::string&) const override { return c.multiplier; }
+    int64_t experienceBonusPercent() const override { return c.bonus; }
+    int64_t rebirths(const std::string&) const override { return c.rebirths; }
+  };
   for (const Case& c : cases) {
-    EconomyAuthority economy({[&](const std::string&) { return c.multiplier; }, [&] { return c.bonus; },
-                              [&](const std::string&) { return c.rebirths; }});
+    const World world(c);
+    EconomyAuthority economy(world);
     EXPECT_EQ(economy.grantedExperience("p", c.base), c.gained) << c.base << " x" << c.multiplier;
   }
 }

@@ -7,6 +7,7 @@
 #include "sim/protocol/events.h"
 #include "sim/dungeon_state/world_fixture.h"
 #include "sim/world/boss_chest_authority.h"
+#include "sim/world/dungeon_loot_world.h"
 #include "sim/world/headless_event_applier.h"
 
 using namespace vorthune;
@@ -231,14 +232,16 @@ struct ChestOpenTest : BossChestTest {
     OpenBossChestIntent i;
     i.actorId = id;
     i.chestKey = key;
-    const items::LootAuthority loot(world.w->lootAuthorityPorts());
+    const DungeonLootWorld lootWorld(*world.w);
+    const items::LootAuthority loot(lootWorld);
     SimEvents out = BossChestAuthority::applyOpen(i, *world.w, loot);
     HeadlessEventApplier(*world.w).apply(out);  // as the world step does, before the next intent
     return out;
   }
   SimEvents tickAt(double seconds) {
     world.w->worldSeconds = seconds;
-    const items::LootAuthority loot(world.w->lootAuthorityPorts());
+    const DungeonLootWorld lootWorld(*world.w);
+    const items::LootAuthority loot(lootWorld);
     SimEvents out = BossChestAuthority::tick(*world.w, loot);
     HeadlessEventApplier(*world.w).apply(out);
     return out;

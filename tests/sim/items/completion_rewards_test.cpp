@@ -30,44 +30,49 @@ class CompletionTest : public test::ItemCatalogueTest, protected test::TestPlaye
   int64_t xpGain = 0;
   double real = 0.5;
   int64_t realDraws = 0, intDraws = 0;
-  CompletionRewardPorts ports() {
-    CompletionRewardPorts p;
-    p.actor = [this](const std::string& id) -> std::optional<ItemActorRef> {
+  bool scripted = true;
+  // The rewards' world over the fixture: member "a" with the axe at 10;
+  // unscripted, the draws are the world's own.
+  struct World final : CompletionRewardWorld {
+    CompletionTest& t;
+    explicit World(CompletionTest& t) : t(t) {}
+    std::optional<ItemActorRef> actor(const std::string& id) override {
       if (id != "a") return std::nullopt;
-      return actor();
-    };
-    p.progression = [](const std::string&) {
+      return t.actor();
+    }
+    ElementProgression progression(const std::string&) override {
       ElementProgression e;
       e.setLevel(CombatSkill::axe, 10);
       return e;
-    };
-    p.grantExperience = [this](const std::string&, int64_t xp) {
-      xpAsked.push_back(xp);
-      return xpGain;
-    };
-    p.nextReal = [this] {
-      ++realDraws;
-      return real;
-    };
-    p.nextInt = [this](int64_t bound) {
-      ++intDraws;
+    }
+    int64_t grantExperience(const std::string&, int64_t xp) override {
+      t.xpAsked.push_back(xp);
+      return t.xpGain;
+    }
+    double nextReal() override {
+      if (!t.scripted) return CompletionRewardWorld::nextReal();
+      ++t.realDraws;
+      return t.real;
+    }
+    int64_t nextInt(int64_t bound) override {
+      if (!t.scripted) return CompletionRewardWorld::nextInt(bound);
+      ++t.intDraws;
       return bound - 1;
-    };
-    return p;
-  }
+    }
+  } world{*this};
 };
 
 TEST_F(CompletionTest, NothingToGiveGivesNoEvents) {
   bindClass(0, {}, 0, {});
-  EXPECT_TRUE(DungeonCompletionRewardAuthority::grant("crypt", {"a"}, ports()).empty());
+  EXPECT_TRUE(DungeonCompletionRewardAuthority::grant("crypt", {"a"}, world).empty());
   EXPECT_TRUE(xpAsked.empty());
-  EXPECT_TRUE(DungeonCompletionRewardAuthority::grant("unknown", {"a"}, ports()).empty());
+  EXPECT_TRUE(DungeonCompletionRewardAuthority::grant("unknown", {"a"}, world).empty());
 }
 
 TEST_F(CompletionTest, PoolItemAndGemGoToTheBag) {
   bindClass(500, {8700, 1003}, 1.0, {8504, 8505});
   xpGain = 480;
-  auto out = DungeonCompletionRewardAuthority::grant("crypt", {"gone", "a"}, ports());
+  auto out = DungeonCompletionRewardAuthority::grant("crypt", {"gone", "a"}, world);
   ASSERT_EQ(out.size(), 2u);
   const auto& ev = std::get<DungeonRewardGranted>(out[0]);
   EXPECT_EQ(ev.gainedExperience, 480);
@@ -81,7 +86,7 @@ TEST_F(CompletionTest, PoolItemAndGemGoToTheBag) {
 TEST_F(CompletionTest, MixedPoolDrawsUniformlyAndGemChanceDecides) {
   bindClass(0, {8700, 1004}, 0.3, {8504});
   real = 0.3;  // not below the chance: no gem
-  auto out = DungeonCompletionRewardAuthority::grant("crypt", {"a"}, ports());
+  auto out = DungeonCompletionRewardAuthority::grant("crypt", {"a"}, world);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(std::get<DungeonRewardGranted>(out[0]).itemClassIds, std::vector<int64_t>{1004});
 }
@@ -90,12 +95,12 @@ TEST_F(CompletionTest, ItemsThatDoNotFitAreNotReportedAsGranted) {
   bindClass(100, {8700}, 0, {});
   while (bag.size() < 25) bag.push_back(HeadlessInventoryEntry{});
   xpGain = 100;
-  auto out = DungeonCompletionRewardAuthority::grant("crypt", {"a"}, ports());
+  auto out = DungeonCompletionRewardAuthority::grant("crypt", {"a"}, world);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_TRUE(std::get<DungeonRewardGranted>(out[0]).itemClassIds.empty());
   EXPECT_EQ(bag.size(), 25u);
   xpGain = 0;
-  EXPECT_TRUE(DungeonCompletionRewardAuthority::grant("crypt", {"a"}, ports()).empty());
+  EXPECT_TRUE(DungeonCompletionRewardAuthority::grant("crypt", {"a"}, world).empty());
 }
 
 // What each pool and gem setting grants, and how many draws it takes: a
@@ -125,7 +130,7 @@ TEST_F(CompletionTest, PoolAndGemDrawsByCase) {
     realDraws = intDraws = 0;
     bindClass(100, c.pool, c.gemChance, c.gems);
     xpGain = 100;
-    auto out = DungeonCompletionRewardAuthority::grant("crypt", {"a"}, ports());
+    auto out = DungeonCompletionRewardAuthority::grant("crypt", {"a"}, world);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(std::get<DungeonRewardGranted>(out[0]).itemClassIds, c.granted);
     EXPECT_EQ(realDraws, c.reals);
@@ -138,14 +143,12 @@ TEST_F(CompletionTest, PoolAndGemDrawsByCase) {
 TEST_F(CompletionTest, UnscriptedRollsCoverThePoolAndDoNotRepeat) {
   const std::vector<int64_t> pool{1001, 1006, 1020, 1021, 1022, 1023, 1024, 1025};
   bindClass(0, pool, 0, {});
-  auto ports = this->ports();
-  ports.nextReal = nullptr;
-  ports.nextInt = nullptr;
+  scripted = false;
   auto run = [&](int n) {
     std::vector<int64_t> rolled;
     for (int i = 0; i < n; ++i) {
       bag.clear();
-      auto out = DungeonCompletionRewardAuthority::grant("crypt", {"a"}, ports);
+      auto out = DungeonCompletionRewardAuthority::grant("crypt", {"a"}, world);
       rolled.push_back(std::get<DungeonRewardGranted>(out.at(0)).itemClassIds.at(0));
     }
     return rolled;

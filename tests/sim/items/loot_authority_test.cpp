@@ -66,32 +66,35 @@ class LootAuthorityTest : public test::ItemCatalogueTest, protected test::TestPl
   double now = 0;
   LootActorView view{1, 10 * 16 + 8, 10 * 16 + 8, "acct-1"};
 
-  LootAuthority authority() {
-    LootAuthorityPorts p;
-    p.actor = [this](const std::string& id) -> std::optional<LootActorView> {
-      if (id == "a") return view;
+  // The rules' world over the fixture: actor "a" stands at `view`.
+  struct World final : LootWorld {
+    LootAuthorityTest& t;
+    explicit World(LootAuthorityTest& t) : t(t) {}
+    std::optional<LootActorView> actor(const std::string& id) const override {
+      if (id == "a") return t.view;
       return std::nullopt;
-    };
-    p.store = [this]() -> const GroundLootStore& { return store; };
-    p.lootFilterFor = [this](const std::string&) { return filter; };
-    p.knownRecipes = [this](const std::string&) { return known; };
-    p.items = [this](const std::string& id) -> std::optional<ItemActorRef> {
+    }
+    const GroundLootStore& store() const override { return t.store; }
+    LootFilterConfig lootFilterFor(const std::string&) const override { return t.filter; }
+    std::set<int64_t> knownRecipes(const std::string&) const override { return t.known; }
+    std::optional<ItemActorRef> items(const std::string& id) const override {
       if (id != "a") return std::nullopt;
-      return actor();
-    };
-    p.canAcceptItem = [this](const std::string& id, const GroundLootSnapshot& pile,
-                             const std::vector<GroundLootSnapshot>& pending) {
+      return t.actor();
+    }
+    bool canAcceptItem(const std::string& id, const GroundLootSnapshot& pile,
+                       const std::vector<GroundLootSnapshot>& pending) const override {
       if (id != "a") return false;
-      return canAcceptLootPile(actor(), pile, pending);
-    };
-    p.learnFromLoot = [this](const std::string&, int64_t classId,
-                             const std::optional<std::string>&) -> std::optional<std::vector<SimEventPtr>> {
-      if (learnable.erase(classId) == 0) return std::nullopt;
+      return canAcceptLootPile(t.actor(), pile, pending);
+    }
+    std::optional<std::vector<SimEventPtr>> learnFromLoot(const std::string&, int64_t classId,
+                                                          const std::optional<std::string>&) const override {
+      if (t.learnable.erase(classId) == 0) return std::nullopt;
       return std::vector<SimEventPtr>{};
-    };
-    p.lootClock = [this] { return now; };
-    return LootAuthority(std::move(p));
-  }
+    }
+    double lootClock() const override { return t.now; }
+  } world{*this};
+
+  LootAuthority authority() { return LootAuthority(world); }
   static GroundLootSnapshot make(const std::string& key, int64_t x, int64_t y, int64_t classId, int64_t count = 1) {
     GroundLootSnapshot p;
     p.lootKey = key;

@@ -79,7 +79,7 @@ class StashAuthorityTest : public items::test::ItemCatalogueTest {
     return intent;
   }
   StashMutationCandidate apply(const StashIntent& intent, const AccountStashSnapshot& stash, int64_t bagSize = 25) {
-    return StashAuthority::applyIntent(actor, intent, bagSize, stash, stashAtFiveFive, {});
+    return StashAuthority::applyIntent(actor, intent, bagSize, stash, stashAtFiveFive);
   }
 };
 

@@ -172,11 +172,10 @@ TEST_F(QuestMasterUtilitiesTest, TheCacheOfWrenOpensToTheTrustedFromFourTiles) {
   const StashAuthority::TileGid chests = [](int64_t floor, int64_t x, int64_t y) -> int64_t {
     return floor == -2 && ((x == 142 && y == 25) || (x == 20 && y == 20)) ? StashAuthority::kStashGid : 0;
   };
-  const StashCacheRules caches = QuestMasterUtilityAuthority::stashCaches();
   const auto opens = [&](int64_t tileX, int64_t tileY, int64_t chestX = 142, int64_t chestY = 25) {
     a.worldX = double(tileX) * 16 + 8;
     a.worldY = double(tileY) * 16 + 8;
-    return StashAuthority::canAccessStash(a, -2, chests, caches, chestX, chestY);
+    return StashAuthority::canAccessStash(a, -2, chests, chestX, chestY);
   };
   EXPECT_FALSE(opens(141, 25)) << "met, beside the chest";
   EXPECT_FALSE(opens(147, 24)) << "met, within her reach";
