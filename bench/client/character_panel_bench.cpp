@@ -35,13 +35,22 @@ CharacterStatsInputs benchStats() {
   in.mana = 310;
   in.maxMana = 420;
   in.gold = 1'250'000;
-  in.resistances = {{DamageElement::physical, 18}, {DamageElement::fire, 30}, {DamageElement::ice, 12.5},
-                    {DamageElement::lightning, 8}, {DamageElement::death, 4}};
+  in.resistances = {{DamageElement::physical, 18},
+                    {DamageElement::fire, 30},
+                    {DamageElement::ice, 12.5},
+                    {DamageElement::lightning, 8},
+                    {DamageElement::death, 4}};
   in.passives = {"Ice spells slow 10% longer.", "Regain 2% mana on each kill.", "Frost armour: +5 armor."};
   in.sheet = CharacterStatsInputs::SheetFigures{12.5, 3, -12.5, 20};
-  in.utcNow = [] { return codec::WireTime::fromEpochMs(1'900'000'000'000); };
   return in;
 }
+
+// A hero whose clock stands still, so every build shows the same countdown.
+struct BenchStatsHero : StatsTabHero {
+  codec::WireTime now() const override { return codec::WireTime::fromEpochMs(1'900'000'000'000); }
+  void openChronicle() override {}
+  void reincarnate() override {}
+};
 
 StoryGraph benchStory() {
   StoryGraph g;
@@ -83,8 +92,10 @@ ui::V framed(ui::V body) { return ui::center(ui::sizedBox(560, 430, std::move(bo
 void BM_CharacterStatsFirstPaint(benchmark::State& state) {
   Tester t{ui::Size{1280, 720}};
   const CharacterStatsInputs in = benchStats();
+  const auto hero = std::make_shared<BenchStatsHero>();
   for (auto _ : state) {
-    t.mount(framed(ui::make<ui::Navigator>([&in](ui::BuildContext&) { return ui::make<CharacterStatsTab>(in); })));
+    t.mount(framed(
+        ui::make<ui::Navigator>([&in, &hero](ui::BuildContext&) { return ui::make<CharacterStatsTab>(in, hero); })));
     t.pump();
     state.PauseTiming();
     t.mount(ui::sizedBox(1, 1));
@@ -98,7 +109,9 @@ BENCHMARK(BM_CharacterStatsFirstPaint)->Unit(benchmark::kMillisecond);
 void switchFromStats(benchmark::State& state, const std::function<ui::V()>& other) {
   Tester t{ui::Size{1280, 720}};
   const CharacterStatsInputs in = benchStats();
-  ui::V stats = framed(ui::make<ui::Navigator>([&in](ui::BuildContext&) { return ui::make<CharacterStatsTab>(in); }));
+  const auto hero = std::make_shared<BenchStatsHero>();
+  ui::V stats = framed(
+      ui::make<ui::Navigator>([&in, &hero](ui::BuildContext&) { return ui::make<CharacterStatsTab>(in, hero); }));
   for (auto _ : state) {
     state.PauseTiming();
     t.mount(stats);
