@@ -409,9 +409,6 @@ void TopOverlayState::initState() {
     return handleGameKey(k, e);
   });
   _chatInputListener = chatState().inputFocus.addListener([manager] { onChatInputFocusChanged(*manager); });
-  // The panel's send: Enter in the input or on the game.
-  // A signed-in account accepts the chat rules before its first line.
-  chatState().submitHook = [] { (void)submitChatWithTerms(); };
   if (!chatSafetyPorts().bound()) {
     AccountSession* account = nullptr;
     try {
@@ -456,7 +453,6 @@ void TopOverlayState::dispose() {
   chatState().inputFocus.removeListener(_chatInputListener);
   chatState().logFocus.removeListener(_chatLogListener);
   _selection.removeListener(_selectionListener);
-  chatState().submitHook = nullptr;
   if (_chatSafety && chatSafetyPorts().account == _chatSafety.get()) chatSafetyPorts() = {};
   _manager->dispose();
 }
