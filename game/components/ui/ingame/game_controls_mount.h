@@ -69,6 +69,7 @@ class GameControlsMount {
   // and the spellbook's and touch controls' (game_controls_ports.cpp).
   class BarWorld;
   class HeroSlotFacts;
+  class HostOfHero;
   class BookOfHero;
   class TouchOfHero;
   class HeroControls;
@@ -90,6 +91,7 @@ class GameControlsMount {
   // (game_controls_automation.cpp).
   class HuntWorld;
   class HuntDialogWorld;
+  class HuntToggle;
   void _plugHudControls();
   static engine::ui::V automationToggles(Wiring* p);  // game_controls_automation.cpp
   // The character window's tab bodies and the Skills tab's hero
