@@ -26,10 +26,17 @@ class SoloWorld;
 struct LocalCharacterView;
 struct CharacterLogoutState;
 
+// The keys held now, as the window reports them (a held slot key recasts
+// while held); the game's composition answers.
+class HeldKeys {
+ public:
+  virtual ~HeldKeys() = default;
+  virtual const engine::e2d::KeySet& held() const = 0;
+};
+
 class GameControlsMount {
  public:
-  // `physicalKeys`: the keys held now (a held slot key recasts while held).
-  GameControlsMount(SoloWorld& world, std::function<const engine::e2d::KeySet&()> physicalKeys);
+  GameControlsMount(SoloWorld& world, std::unique_ptr<HeldKeys> keys);
   ~GameControlsMount();
   GameControlsMount(const GameControlsMount&) = delete;
   GameControlsMount& operator=(const GameControlsMount&) = delete;
