@@ -33,6 +33,20 @@ std::optional<std::string> pollLine(std::string& buffer) {
   return line;
 }
 
+// The keys the game holds down (the driver presses none through a window).
+class GameHeldKeys final : public HeldKeys {
+ public:
+  explicit GameHeldKeys(std::weak_ptr<MyGame> game) : _game(std::move(game)) {}
+  const engine::e2d::KeySet& held() const override {
+    static const engine::e2d::KeySet none;
+    auto g = _game.lock();
+    return g ? g->keysPressed() : none;
+  }
+
+ private:
+  std::weak_ptr<MyGame> _game;
+};
+
 int Player::run() {
   auto root = map_scene::bundleRoot();
   if (!root) fail("no drawn bundle");
@@ -59,12 +73,7 @@ int Player::run() {
   _session->game->attach({1280, 720});
   waitFor([&] { return _session->solo->bootstrapped(); }, "the world never loaded");
   // The chat, party and HUD wiring the game screen mounts over its hero.
-  std::weak_ptr<MyGame> game = _session->game;
-  _controls = std::make_unique<GameControlsMount>(*_session->solo, [game]() -> const engine::e2d::KeySet& {
-    static const engine::e2d::KeySet none;
-    auto g = game.lock();
-    return g ? g->keysPressed() : none;
-  });
+  _controls = std::make_unique<GameControlsMount>(*_session->solo, std::make_unique<GameHeldKeys>(_session->game));
   frames(2);
   _chatSeen = chatState().messages().size();
   for (const std::string& line : chatState().systemLines())

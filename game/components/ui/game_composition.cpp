@@ -258,23 +258,33 @@ GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSe
   return options;
 }
 
-std::unique_ptr<GameControlsMount> composeWorldControls(SoloGameSession& session) {
-  std::weak_ptr<MyGame> game = session.game;
-  auto held = std::make_shared<engine::e2d::KeySet>();
-  auto controls = std::make_unique<GameControlsMount>(*session.solo, [game, held]() -> const engine::e2d::KeySet& {
-    // The keys the window reports held, whoever took their events: a release
-    // that a card or panel swallowed never reaches the game's own set, and
-    // the walk it began must still end.
+namespace {
+// The keys the window reports held, whoever took their events: a release
+// that a card or panel swallowed never reaches the game's own set, and the
+// walk it began must still end.
+class WindowHeldKeys final : public HeldKeys {
+ public:
+  explicit WindowHeldKeys(std::weak_ptr<MyGame> game) : _game(std::move(game)) {}
+  const engine::e2d::KeySet& held() const override {
     if (auto* root = engine::ui::UiRoot::current()) {
-      held->clear();
-      for (uint32_t k : root->focus().heldKeys()) held->insert(engine::e2d::LogicalKey::of(k));
-      return *held;
+      _held.clear();
+      for (uint32_t k : root->focus().heldKeys()) _held.insert(engine::e2d::LogicalKey::of(k));
+      return _held;
     }
     static const engine::e2d::KeySet none;
     // The game outlives the frame that reads its set.
-    auto g = game.lock();
+    auto g = _game.lock();
     return g ? g->keysPressed() : none;
-  });
+  }
+
+ private:
+  std::weak_ptr<MyGame> _game;
+  mutable engine::e2d::KeySet _held;
+};
+}  // namespace
+
+std::unique_ptr<GameControlsMount> composeWorldControls(SoloGameSession& session) {
+  auto controls = std::make_unique<GameControlsMount>(*session.solo, std::make_unique<WindowHeldKeys>(session.game));
   equipmentStateManager().setHudCharacter(liveHudCharacter(*session.solo->hero()));
   return controls;
 }

@@ -1,4 +1,5 @@
 #include "components/ui/controls/automation_views.h"
+#include "client/controls/auto_hunt_recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +12,6 @@ using engine::testing::Tester;
 namespace find = engine::testing::find;
 namespace ui = engine::ui;
 
-namespace {
-
-// The dialog's world as plain fields: the settings live in `stored`, each
-// save is counted, the spells are the given ones (none known by name, none
-// a self-heal).
-struct DialogWorldRecorder : AutoHuntDialogWorld {
-  std::optional<AutoHuntSettings> stored;
-  bool exp = false;
-  int saves = 0;
-  std::vector<int64_t> spells;
-  std::optional<AutoHuntSettings> settings() override { return stored; }
-  bool showExpPerHour() override { return exp; }
-  void setShowExpPerHour(bool on) override { exp = on; }
-  engine::Future<void> saveSettings(const AutoHuntSettings& s) override {
-    ++saves;
-    stored = s;
-    return engine::Future<void>::value();
-  }
-  std::vector<int64_t> visibleSpells() override { return spells; }
-  std::string spellName(int64_t) override { return {}; }
-  bool isSelfHeal(int64_t) override { return false; }
-};
-
-}  // namespace
-
 TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
   ui::ChangeNotifier controller;  // outlives the tree that listens to it
   Tester t({1280, 900});
@@ -44,7 +20,7 @@ TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
   auto dialog = std::make_shared<DialogWorldRecorder>();
   std::optional<AutoHuntSettings>& stored = dialog->stored;
   ui::BuildContext* ctx = nullptr;
-  AutoHuntTogglePort tp;
+  ToggleAnswers tp;
   tp.running = [&] { return running; };
   tp.start = [&] {
     ++starts;
@@ -63,7 +39,7 @@ TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
   tp.openSettings = [&] { return openAutoHuntSettingsDialog(*ctx, dialog); };
   t.mount(ui::make<ui::Navigator>([&](ui::BuildContext& c) {
     ctx = &c;
-    return ui::center(autoHuntToggle(&controller, tp));
+    return ui::center(autoHuntToggle(&controller, std::make_shared<AutoHuntToggleRecorder>(tp)));
   }));
   t.pump();
   t.tap(find::byKey("auto-hunt-toggle"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/controls/auto_hunt_recorders.h"
 #include "components/ui/auto_hunt/auto_hunt_settings_model.h"
 #include "components/ui/controls/controls_text_rules.h"
 #include "imports/item_balance.h"
@@ -116,7 +117,7 @@ TEST(AutoHuntToggle, FirstTapOpensSetupAndOnlySaveStarts) {
     SCOPED_TRACE(saves);
     std::vector<std::string> log;
     bool prompted = false;
-    AutoHuntTogglePort port;
+    ToggleAnswers port;
     port.running = [] { return false; };
     port.start = [&] { log.push_back("start"); };
     port.stop = [&] { log.push_back("stop"); };
@@ -130,24 +131,31 @@ TEST(AutoHuntToggle, FirstTapOpensSetupAndOnlySaveStarts) {
       return engine::Future<std::optional<AutoHuntSettings>>::value(saves ? std::optional(AutoHuntSettings{})
                                                                            : std::nullopt);
     };
-    port.mounted = [] { return true; };
-    autoHuntToggleTap(port);
+    auto hunt = std::make_shared<AutoHuntToggleRecorder>(port);
+    autoHuntToggleTap(hunt);
     ex.runUntilIdle();
     EXPECT_EQ(log, saves ? (std::vector<std::string>{"dialog", "start"}) : std::vector<std::string>{"dialog"});
     log.clear();
-    autoHuntToggleTap(port);  // the prompt is not offered again
+    autoHuntToggleTap(hunt);  // the prompt is not offered again
     ex.runUntilIdle();
     EXPECT_EQ(log, std::vector<std::string>{"start"});
     log.clear();
-    autoHuntToggleLongPress(port);
+    autoHuntToggleLongPress(hunt);
     ex.runUntilIdle();
     EXPECT_EQ(log, std::vector<std::string>{"dialog"});  // never starts or stops
-    port.running = [] { return true; };
+    hunt->a.running = [] { return true; };
     log.clear();
-    autoHuntToggleLongPress(port);
-    autoHuntToggleTap(port);
+    autoHuntToggleLongPress(hunt);
+    autoHuntToggleTap(hunt);
     ex.runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"dialog", "stop"}));
+    // A toggle gone by the time the prompt is answered opens no dialog.
+    prompted = false;
+    hunt->a.running = [] { return false; };
+    log.clear();
+    autoHuntToggleTap(hunt, std::make_shared<const bool>(false));
+    ex.runUntilIdle();
+    EXPECT_TRUE(log.empty());
   }
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "client/controls/bar_world_recorder.h"
+#include "client/controls/auto_hunt_recorders.h"
+#include "client/controls/controls_host_recorder.h"
 #include "client/controls/slot_facts_recorder.h"
 #include "components/ui/controls/controls_views.h"
 #include "imports/item_balance.h"
@@ -97,12 +99,14 @@ struct ControlsWorld {
     f.itemKind = [](int64_t id) { return id == 990288 ? std::string("healing") : std::string("weapon"); };
     f.itemName = [](int64_t id) { return id == 990288 ? std::string("Health Potion") : std::string(); };
     c.facts = slotFacts(std::move(f));
-    c.iconImage = [](int64_t id) -> std::optional<engine::gfx::Image> { return controlsIcon(id); };
-    c.iconSourcePixels = [](int64_t) { return int64_t(16); };
-    c.hudScalePercent = [] { return 100.0; };
-    c.uiSound = [this](const std::string& s) { log.push_back(s); };
-    c.lootPull = [this] { log.push_back("pull"); };
-    c.presentLootFilter = [this] { log.push_back("filter"); };
+    HostAnswers h;
+    h.iconImage = [](int64_t id) -> std::optional<engine::gfx::Image> { return controlsIcon(id); };
+    h.iconSourcePixels = [](int64_t) { return int64_t(16); };
+    h.hudScalePercent = [] { return 100.0; };
+    h.uiSound = [this](const std::string& s) { log.push_back(s); };
+    h.lootPull = [this] { log.push_back("pull"); };
+    h.presentLootFilter = [this] { log.push_back("filter"); };
+    c.host = std::make_shared<ControlsHostRecorder>(std::move(h));
     return c;
   }
   ui::V host(ui::V child, ui::Color background = ui::Color(0xFF3A4A3A)) {
@@ -212,7 +216,7 @@ TEST(ControlsViews, AChangedSlotRedrawsItsAreaAsAWholePaintWould) {
   answersOf(c).cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
   answersOf(c).potionCooldownRemaining = [&] { return potion; };
   answersOf(c).potionCooldownProgress = [&] { return potion / 2; };
-  c.iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
+  hostOf(c).iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
     const int64_t shown = swapped && id == 9006 ? 9050 : id;
     if (!icons.count(shown)) icons[shown] = controlsIcon(shown);
     return icons[shown];
@@ -308,13 +312,16 @@ TEST(ControlsViews, PreparedSlotIconsDrawTheFramesTheDecodedPicturesDraw) {
       double remaining = 4.5;
       std::map<int64_t, engine::gfx::Image> icons;  // decoded once, as the game's are
       auto c = w.controls();
-      c.hudScalePercent = [&] { return k.hudPercent; };
+      hostOf(c).hudScalePercent = [&] { return k.hudPercent; };
       answersOf(c).cooldownRemaining = [&](int64_t id) { return w.cooling.count(id) ? remaining : 0.0; };
-      c.iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
-        if (!icons.count(id)) icons[id] = translucentIcon(id, int(ActionBarState::isSpellId(id) ? k.spellSide : k.itemSide));
+      hostOf(c).iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
+        if (!icons.count(id))
+          icons[id] = translucentIcon(id, int(ActionBarState::isSpellId(id) ? k.spellSide : k.itemSide));
         return icons[id];
       };
-      c.iconSourcePixels = [&](int64_t id) { return ActionBarState::isSpellId(id) ? int64_t(32) : k.itemSource; };
+      hostOf(c).iconSourcePixels = [&](int64_t id) {
+        return ActionBarState::isSpellId(id) ? int64_t(32) : k.itemSource;
+      };
       w.bar.healthPotionItemId = 990288;
       Tester t({k.width, 720});
       t.mount(w.host(ui::stack({ui::positioned({NAN, NAN, 0, 0, NAN, NAN}, ui::sizedBox(k.width, 260, actionBar(c))),
@@ -361,7 +368,7 @@ TEST(ControlsViews, PreparedSlotIconsDrawTheFramesTheDecodedPicturesDraw) {
       ui::ValueNotifier<bool> editing(false);
       TouchPort tp;
       tp.controls = w.controls();
-      tp.controls.iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
+      hostOf(tp.controls).iconImage = [&](int64_t id) -> std::optional<engine::gfx::Image> {
         if (!icons.count(id)) icons[id] = translucentIcon(id, 16);
         return icons[id];
       };
@@ -526,14 +533,14 @@ TEST(ControlsViews, AutoHuntPanelDraftAndSave) {
   ControlsWorld w;
   Tester t({1280, 900});
   std::optional<AutoHuntSettings> saved;
-  bool exp = false;
+  auto world = std::make_shared<DialogWorldRecorder>();
+  world->names = {{9001, "Light Healing"}};
   AutoHuntPanelPort p;
+  p.world = world;
   p.offered.healing = {9001};
   p.offered.damage = {9002, 9003};
-  p.spellName = [](int64_t id) { return id == 9001 ? std::string("Light Healing") : std::string(); };
   p.initial.areaSpellId = 9002;
   p.initial.areaFallbackSpellIds = {9077};  // no longer offered
-  p.onShowExpPerHour = [&](bool v) { exp = v; };
   p.onSave = [&](const AutoHuntSettings& s) { saved = s; };
   p.onClose = [] {};
   t.mount(w.host(autoHuntSettingsPanel(p)));
@@ -546,7 +553,7 @@ TEST(ControlsViews, AutoHuntPanelDraftAndSave) {
   t.tap(find::byKey("auto-hunt-save"));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->areaFallbackSpellIds, std::vector<int64_t>{9077});  // saved unchanged
-  EXPECT_FALSE(exp);
+  EXPECT_FALSE(world->exp);
 }
 
 TEST(ControlsViews, TouchHudBothWaysAndTheEditor) {

@@ -25,6 +25,7 @@
 #include "components/ui/settings_sheet.h"
 #include "sim/progression/character_progress.h"
 #include "ingame_test_support.h"
+#include "client/ingame/no_keys_held.h"
 #include "platform/ui/keys.h"
 
 using namespace vorthune;
@@ -376,8 +377,7 @@ TEST(GameScreen, WithoutAHeroTheSpellbookListsTheSpellsEveryClassHas) {
   w.sources = std::make_shared<NoCatalogues>();
   w.logLine = [](const std::string&) {};
   SoloGameSession session(gameUiSettings(), std::move(w));
-  static const engine::e2d::KeySet kNoKeys;
-  GameControlsMount controls(*session.solo, []() -> const engine::e2d::KeySet& { return kNoKeys; });
+  GameControlsMount controls(*session.solo, noKeysHeld());
   t.pump(engine::milliseconds(100));
   ASSERT_FALSE(session.solo->hero());
   const SpellbookPort book = controls.spellbookPort(nullptr);

@@ -138,11 +138,9 @@ TEST_F(KeyFixture, EnterOpensSendsOrClosesTheChatButNotOverAPanel) {
   EXPECT_FALSE(press(keys::enter.keyval));
 
   chatState().inputFocus.unfocus();
-  int sent = 0;
-  chatState().submitHook = [&] { ++sent; };
   chatState().input.setText("hello");
   EXPECT_TRUE(press(keys::numpadEnter.keyval));
-  EXPECT_EQ(sent, 1);
+  EXPECT_TRUE(chatState().input.text().empty()) << "the line went out";
   chatState().input.setText("   ");
   EXPECT_TRUE(press(keys::enter.keyval));
   EXPECT_FALSE(chatState().shown());

@@ -87,7 +87,6 @@ void resetInGameStates() {
   auto& chat = chatState();
   if (chat.shown()) chat.close();
   chat.input.clear();
-  chat.submitHook = nullptr;
   chat.setPrivateNotice(std::nullopt);
   if (gameBootState().active()) gameBootState().end();
   // An empty banner shows nothing, whatever an earlier test left up.

@@ -64,7 +64,7 @@ struct MarketWorld : ItemCatalogueFixture, OpenFloorFixture {
     t.mount(engine::ui::emptyBox());
     t.pump();
     marketplaceOverlayStateManager().world = nullptr;
-    marketplaceOverlayStateManager().marketEventHook = nullptr;
+    marketplaceOverlayStateManager().shownPanel = nullptr;
     equipmentStateManager().clear();
   }
   void onSend(const SimIntentPtr& i) {
@@ -137,11 +137,20 @@ TEST(MarketplacePanelTest, IdsRestartPerPanelAndTheSnapshotOutlivesIt) {
   f.deliver(s);
   f.t.mount(engine::ui::emptyBox());
   f.t.pump();
-  EXPECT_FALSE(marketplaceOverlayStateManager().marketEventHook) << "a closed panel leaves no hook";
+  EXPECT_FALSE(marketplaceOverlayStateManager().shownPanel) << "a closed panel leaves no hook";
   f.mountPanel();
   EXPECT_TRUE(f.requestIdOf(1).ends_with("-0"));
   EXPECT_TRUE(f.t.exists(find::text("My Offers (1)"))) << "the last snapshot shows until the answer";
   EXPECT_FALSE(f.t.exists(find::byKey("market-balance-busy")));
+  // A new panel shown in the old one's place in one frame takes the answers,
+  // whichever of the two the frame sets up or lets go of first.
+  f.t.mount(engine::ui::keyed("another-panel", engine::ui::make<engine::ui::Navigator>([&f](engine::ui::BuildContext&) {
+                                return engine::ui::V(engine::ui::make<MarketplacePanel>([&f] { ++f.closes; }));
+                              })));
+  f.t.pump();
+  s.mySellCount = 2;
+  f.deliver(s);
+  EXPECT_TRUE(f.t.exists(find::text("My Offers (2)")));
 }
 
 TEST(MarketplacePanelTest, NoticesFollowTheAnswersAndTheirTimes) {

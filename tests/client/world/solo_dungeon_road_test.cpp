@@ -39,7 +39,7 @@ constexpr int64_t kTestAxe = 342;
 // open it (they go before the world they drive).
 std::unique_ptr<GameControlsMount> besideTheCellarChest(Process& p) {
   p.play(createAragorn(p));
-  auto controls = std::make_unique<GameControlsMount>(p.solo(), noKeysHeld);
+  auto controls = std::make_unique<GameControlsMount>(p.solo(), noKeysHeld());
   p.played(p.game->world->travel().changeFloor(kCellarFloor, 107, 97));
   p.frames(5);
   return controls;
@@ -464,7 +464,7 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   b.play(std::make_shared<CharacterSave>(saves[0]));
   ASSERT_TRUE(b.solo().bootstrapped());
   EXPECT_EQ(b.bagCount(kTestAxe), 1);
-  auto controlsB = std::make_unique<GameControlsMount>(b.solo(), noKeysHeld);
+  auto controlsB = std::make_unique<GameControlsMount>(b.solo(), noKeysHeld());
   // Up to the city and down again: the cellar is read afresh.
   b.played(b.game->world->travel().changeFloor(DungeonFloors::cityFloorId(), 100, 102));
   b.frames(5);

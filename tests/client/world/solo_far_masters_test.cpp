@@ -392,7 +392,7 @@ TEST(SoloFarMasters, AWhisperNamesTheBossAPlayerCalledToItsAltar) {
     SoloRun r(seasoned);
     if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
     // The controls the world screen mounts: the hero's taps reach the cards.
-    GameControlsMount controls(r.solo(), solo_world_test::noKeysHeld);
+    GameControlsMount controls(r.solo(), solo_world_test::noKeysHeld());
     const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(c.master);
     ASSERT_TRUE(master && master->whisperBosses.size() >= 2 && !master->whisperSpawns.empty());
     // Trusted: its contracts handed in before the test begins.

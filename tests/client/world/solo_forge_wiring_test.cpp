@@ -62,7 +62,7 @@ TEST(SoloForgeWiring, SheetWeaponsHaveTheirCraftClassAndTheDaggerPatternForges) 
   SoloRun r(save);
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_TRUE(r.solo().bootstrapped());
-  GameControlsMount controls(r.solo(), noKeysHeld);
+  GameControlsMount controls(r.solo(), noKeysHeld());
 
   struct Case {
     int64_t itemId;

@@ -29,7 +29,7 @@ class SoloHeroControls : public ::testing::Test {
   void SetUp() override {
     if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
     ASSERT_TRUE(r.solo().bootstrapped());
-    controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+    controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld());
   }
   void TearDown() override {
     controls.reset();

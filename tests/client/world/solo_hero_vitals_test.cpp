@@ -15,7 +15,7 @@ constexpr int64_t kTrainingDoll = 1267;
 TEST(SoloHeroVitals, ADeathTheWorldDeniesEndsTheStanceAndStartsTheImmunity) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  auto controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+  auto controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld());
   Monster* rat = nullptr;
   for (int i = 0; i < 120 && !rat; ++i) {
     r.frames(1);
@@ -53,7 +53,7 @@ TEST(SoloHeroVitals, ADeathTheWorldDeniesEndsTheStanceAndStartsTheImmunity) {
 TEST(SoloHeroVitals, ARatsLethalBiteNamesTheRatAsTheKiller) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  auto controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+  auto controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld());
   Monster* rat = nullptr;
   for (int i = 0; i < 120 && !rat; ++i) {
     r.frames(1);

@@ -39,7 +39,7 @@ struct CooldownRun {
   int& redraws = counted.count;
   CooldownRun() {
     if (!r.bundle) return;
-    controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+    controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld());
     potionCooldown() = ItemCooldown{};
     runeCooldown() = ItemCooldown{};
     counted.bar = r.hero().ports.actionBar;

@@ -22,7 +22,7 @@ struct KeyRun {
   std::unique_ptr<GameControlsMount> controls;
   KeyRun() {
     if (!r.bundle) return;
-    controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+    controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld());
     potionCooldown() = ItemCooldown{};
     r.frames(2);
   }

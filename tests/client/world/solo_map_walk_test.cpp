@@ -30,7 +30,7 @@ struct MapWalkRun {
                                        if (const auto& m = gameBannerState().message()) banners.push_back(*m);
                                      }};
   MapWalkRun() {
-    if (r.bundle) controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+    if (r.bundle) controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld());
   }
   ~MapWalkRun() {
     controls.reset();

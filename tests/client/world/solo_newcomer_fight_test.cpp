@@ -44,7 +44,7 @@ struct FightRun {
   int frame = 0;
   FightRun() {
     if (!r.bundle) return;
-    controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+    controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld());
     // A spy in front of the world's own answers.
     spy.under = hero().ports.world;
     spy.on.relaySpellFx = [this](const NetSpellFx& fx) {

@@ -43,7 +43,7 @@ struct NewcomerRoad {
   Tally tally;
 
   NewcomerRoad() {
-    if (r.bundle) controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+    if (r.bundle) controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld());
   }
   ~NewcomerRoad() {
     controls.reset();

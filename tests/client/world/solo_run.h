@@ -47,6 +47,7 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/ingame/death_overlay.h"
+#include "client/ingame/no_keys_held.h"
 #include "components/ui/game_boot_state.h"
 #include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/game_ui_settings.h"
@@ -186,11 +187,7 @@ inline bool settledOn(SoloRun& r, int64_t floor) {
   return r.until([&] { return r.solo().floorId() == floor && !r.session->world->floorChangeInFlight(); }, 2400);
 }
 
-// No key held: the physical keys the controls read in a test.
-inline const engine::e2d::KeySet& noKeysHeld() {
-  static const engine::e2d::KeySet none;
-  return none;
-}
+using vorthune::noKeysHeld;
 
 // Units of an item class in the hero's bag.
 inline int64_t bagCount(Character& hero, int64_t classId) {

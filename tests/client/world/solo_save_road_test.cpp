@@ -377,7 +377,7 @@ TEST(SoloSaveRoad, TheControlsShowTheSavesActionBar) {
     a.play(save);
     ASSERT_TRUE(a.solo().bootstrapped());
     actionBarState().clearForCharacterSession();  // as the last session's end left it
-    auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld);
+    auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld());
     std::vector<std::optional<int64_t>> want(10);
     for (const auto& [slot, id] : c.shown) want[slot] = id;
     for (size_t i = 0; i < want.size(); ++i)
@@ -403,7 +403,7 @@ TEST(SoloSaveRoad, ActionBarEditsSurviveARestart) {
       if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
       a.play(solo_save_road_test::createAragorn(a));
       ASSERT_TRUE(a.solo().bootstrapped());
-      auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld);
+      auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld());
       ActionBarState& bar = actionBarState();
       ASSERT_EQ(bar.slots[0], std::optional<int64_t>(9001)) << "a new hero starts with the default bar";
       a.await(a.session->persist());  // the first save holds the default bar
@@ -433,7 +433,7 @@ TEST(SoloSaveRoad, ActionBarEditsSurviveARestart) {
     ASSERT_EQ(saves.size(), 1u);
     b.play(std::make_shared<CharacterSave>(saves[0]));
     ASSERT_TRUE(b.solo().bootstrapped());
-    auto controls = std::make_unique<GameControlsMount>(b.solo(), noKeysHeld);
+    auto controls = std::make_unique<GameControlsMount>(b.solo(), noKeysHeld());
     const ActionBarState& bar = actionBarState();
     EXPECT_EQ(bar.slots[4], std::optional<int64_t>(9007));
     EXPECT_FALSE(bar.slots[0]) << "the cleared slot stays clear; no default spell comes back";

@@ -349,7 +349,7 @@ TEST(SoloSpellEffects, ARuneUsedFromTheBagBloomsOnTheHero) {
   if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
   Monster* doll = f.facedDoll();
   if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
-  GameControlsMount controls(f.r.solo(), noKeysHeld);
+  GameControlsMount controls(f.r.solo(), noKeysHeld());
   // The rune cooldown is the process's: the next test starts it idle.
   struct IdleRunes {
     ~IdleRunes() { runeCooldown() = ItemCooldown{}; }

@@ -53,11 +53,6 @@ std::vector<Fx*> worldFxAt(SoloRun& r, int64_t tileX, int64_t tileY) {
   return out;
 }
 
-const engine::e2d::KeySet& noKeys() {
-  static const engine::e2d::KeySet none;
-  return none;
-}
-
 // An instance a world server opened for the party: four floors of the
 // Goblin Caves behind a portal at the city's ritual site.
 template <class Opening>
@@ -136,7 +131,7 @@ TEST(SoloWorldHooks, ADungeonScrollOpensItsInstanceWhereItIsRead) {
     if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
     const int64_t home = r.solo().floorId();
     const TileXY readAt = r.tile();
-    auto controls = std::make_unique<GameControlsMount>(r.solo(), noKeys);
+    auto controls = std::make_unique<GameControlsMount>(r.solo(), solo_world_test::noKeysHeld());
     auto scroll = std::make_shared<DungeonScroll>(990001, 1, c.classId, c.toBoss, "Dungeon Scroll", false,
                                                   engine::e2d::Vector2{}, SpriteBytes{});
     ASSERT_TRUE(r.hero().inventory.addItem(scroll));
@@ -188,7 +183,7 @@ bool openUlfsShop(SoloRun& r);
 TEST(SoloWorldHooks, UlfsBossScrollTakesTheHeroBeforeTheRatKing) {
   SoloRun r(solo_world_test::besideUlf());
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  auto controls = std::make_unique<GameControlsMount>(r.solo(), noKeys);
+  auto controls = std::make_unique<GameControlsMount>(r.solo(), solo_world_test::noKeysHeld());
   r.hero().gold = 5000;
   r.frames(3);
   ShopOverlayStateManager& shop = shopOverlayStateManager();

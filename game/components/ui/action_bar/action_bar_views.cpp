@@ -64,7 +64,7 @@ V abFollow(const ControlsPort& p, std::function<V(cui::BuildContext&)> build) {
 std::function<void()> abClick(const ControlsPort& p, std::function<void()> action) {
   return [p, action = std::move(action)] {
     if (action) action();
-    if (p.uiSound) p.uiSound("ui/click");
+    p.host->uiSound("ui/click");
   };
 }
 
@@ -283,9 +283,9 @@ struct AbIcon {
 
 AbIcon abIcon(const ControlsPort& p, std::optional<int64_t> id) {
   AbIcon icon;
-  if (!id || !p.iconImage) return icon;
-  icon.image = p.iconImage(*id);
-  if (icon.image) icon.sourcePixels = p.iconSourcePixels ? p.iconSourcePixels(*id) : 32;
+  if (!id) return icon;
+  icon.image = p.host->iconImage(*id);
+  if (icon.image) icon.sourcePixels = p.host->iconSourcePixels(*id);
   return icon;
 }
 
@@ -412,7 +412,7 @@ V bindPreviewPicture(const ControlsPort& p, int64_t id, const ImageBytes& iconBy
   } catch (const std::exception&) {
   }
   if (!own) return slotPicture(p, id, 5, 1);
-  const int64_t source = p.iconSourcePixels ? p.iconSourcePixels(id) : hotbarIconSourcePixelsForId(id);
+  const int64_t source = p.host->iconSourcePixels(id);
   return preparedSlotIcon(own, source, 5, 1);
 }
 
@@ -599,7 +599,7 @@ class LootPullHoldButtonView : public cui::StatefulView {
  public:
   std::string tooltip;
   V child;
-  std::function<void()> onTap, onHold;
+  std::shared_ptr<ControlsHost> host;  // a tap pulls, a hold opens the filter
   std::unique_ptr<cui::ViewStateBase> createState() const override;
 };
 
@@ -632,10 +632,10 @@ class LootPullHoldButtonState : public cui::ViewState<LootPullHoldButtonView> {
       auto flag = mountedFlag();
       _hold = std::make_unique<LootFilterHoldHandler>(
           [this, flag] {
-            if (*flag && view().onTap) view().onTap();
+            if (*flag) view().host->lootPull();
           },
           [this, flag] {
-            if (*flag && view().onHold) view().onHold();
+            if (*flag) view().host->presentLootFilter();
           });
     }
     return *_hold;
@@ -669,12 +669,11 @@ V pullLootFace(double size, bool square) {
 
 }  // namespace
 
-V lootPullHoldButton(std::string tooltip, V child, std::function<void()> onTap, std::function<void()> onHold) {
+V lootPullHoldButton(std::string tooltip, V child, std::shared_ptr<ControlsHost> host) {
   auto v = cui::make<LootPullHoldButtonView>();
   v->tooltip = std::move(tooltip);
   v->child = std::move(child);
-  v->onTap = std::move(onTap);
-  v->onHold = std::move(onHold);
+  v->host = std::move(host);
   return v;
 }
 
@@ -687,7 +686,7 @@ V actionBar(ControlsPort p, ActionBarOptions o) {
     if (o.showPullLoot) {
       quick.push_back(lootPullHoldButton(
           std::string("Pick up loot next to you (Q). Hold ") + LootFilterHoldHandler::holdLabel + " for filter.",
-          pullLootFace(44 * s, false), p.lootPull, p.presentLootFilter));
+          pullLootFace(44 * s, false), p.host));
       quick.push_back(cui::sizedBox(gap, 0));
     }
     quick.push_back(potionHotkeySlot(p, false, PotionCarryKind::health, 44 * s, "R"));

@@ -37,21 +37,30 @@ size_t preparedHotbarIconCount();
 void paintCooldownSweep(engine::gfx::Canvas& canvas, cui::Size size, double fraction, double cornerRadius);
 cui::V cooldownSweep(double fraction, double cornerRadius);
 
+// What the bar-like views ask of the game around them: the pictures, the
+// HUD scale, the loot buttons and the click sounds. The game's controls
+// answer for the hero in play.
+class ControlsHost {
+ public:
+  virtual ~ControlsHost() = default;
+  // The picture of an id (spell or item class), or none.
+  virtual std::optional<engine::gfx::Image> iconImage(int64_t id) const = 0;
+  virtual int64_t iconSourcePixels(int64_t id) const = 0;  // 16 or 32
+  virtual double hudScalePercent() const = 0;
+  virtual void lootPull() = 0;
+  virtual void presentLootFilter() = 0;
+  virtual void uiSound(const std::string& cue) = 0;  // "ui/click" and the like
+};
+
 // What every bar-like view shares: the bar, the facts of spells and items,
-// the pictures, the HUD scale and the doors to the character.
+// and the game around them.
 struct ControlsPort {
   ActionBarState* bar = nullptr;
   std::shared_ptr<const ActionBarFacts> facts;
-  // The picture of an id (spell or item class), or none.
-  std::function<std::optional<engine::gfx::Image>(int64_t id)> iconImage;
-  std::function<int64_t(int64_t id)> iconSourcePixels;  // 16 or 32
-  std::function<double()> hudScalePercent;
+  std::shared_ptr<ControlsHost> host;
   // Extra notifiers a view rebuilds on (equipment, settings, arena timer).
   std::vector<cui::Listenable*> alsoRebuildOn;
-  std::function<void()> lootPull;
-  std::function<void()> presentLootFilter;
-  std::function<void(const std::string& cue)> uiSound;  // "ui/click" and the like
-  double scale() const { return hudScalePercent ? hudScalePercent() / 100 : 1; }
+  double scale() const { return host->hudScalePercent() / 100; }
 };
 // The slot's picture for an id, or null.
 cui::V slotPicture(const ControlsPort& p, std::optional<int64_t> id, double padding, double opacity);
@@ -70,6 +79,6 @@ cui::V actionBarGrid(ControlsPort port, int64_t columns, double slotSize, double
 cui::V actionSlot(ControlsPort port, int64_t slot, cui::Size size, double scale, const std::string& keyPrefix);
 cui::V potionHotkeySlot(ControlsPort port, bool square, PotionCarryKind kind, double size, const std::string& keyLabel);
 // The press-and-hold pull button: a tap pulls, a 1 s hold opens the filter.
-cui::V lootPullHoldButton(std::string tooltip, cui::V child, std::function<void()> onTap, std::function<void()> onHold);
+cui::V lootPullHoldButton(std::string tooltip, cui::V child, std::shared_ptr<ControlsHost> host);
 
 }  // namespace vorthune

@@ -184,26 +184,25 @@ AutoHuntSettings autoHuntWithSwitch(AutoHuntSettings s, const std::string& key, 
   return s;
 }
 
-engine::Future<void> autoHuntToggleTap(AutoHuntTogglePort port) {
-  if (port.running && port.running()) {
-    if (port.stop) port.stop();
+engine::Future<void> autoHuntToggleTap(std::shared_ptr<AutoHuntToggleWorld> world,
+                                       std::shared_ptr<const bool> mounted) {
+  if (world->running()) {
+    world->stop();
     co_return;
   }
   // Not a co_await inside ?: (g++ 12 mis-compiles a suspended conditional).
-  bool prompt = false;
-  if (port.takeFirstSetupPrompt) prompt = co_await port.takeFirstSetupPrompt();
+  const bool prompt = co_await world->takeFirstSetupPrompt();
   if (!prompt) {
-    if (port.start) port.start();
+    world->start();
     co_return;
   }
-  if (port.mounted && !port.mounted()) co_return;
-  std::optional<AutoHuntSettings> saved;
-  if (port.openSettings) saved = co_await port.openSettings();
-  if (saved && port.start) port.start();
+  if (mounted && !*mounted) co_return;
+  std::optional<AutoHuntSettings> saved = co_await world->openSettings();
+  if (saved) world->start();
 }
 
-engine::Future<void> autoHuntToggleLongPress(AutoHuntTogglePort port) {
-  if (port.openSettings) co_await port.openSettings();
+engine::Future<void> autoHuntToggleLongPress(std::shared_ptr<AutoHuntToggleWorld> world) {
+  co_await world->openSettings();
 }
 
 AutoHuntSetupRecord::AutoHuntSetupRecord(AutoHuntLocalStore* store, const std::optional<std::string>* characterInPlay)

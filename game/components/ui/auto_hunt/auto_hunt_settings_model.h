@@ -6,6 +6,7 @@
 #include "components/ui/exp_per_hour_switch.h"
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,22 +62,26 @@ std::vector<AutoHuntRow> autoHuntRows(const AutoHuntSettings& draft, bool showEx
 AutoHuntSettings autoHuntWithSlider(AutoHuntSettings s, const std::string& key, double value);
 AutoHuntSettings autoHuntWithSwitch(AutoHuntSettings s, const std::string& key, bool on);
 
-// What the toggle and the dialog need of the auto-hunt controller.
-struct AutoHuntTogglePort {
-  std::function<bool()> running;
-  std::function<void()> start;
-  std::function<void()> stop;
+// What the toggle needs of the auto-hunt controller; the game's controls
+// answer for the hero's hunt.
+class AutoHuntToggleWorld {
+ public:
+  virtual ~AutoHuntToggleWorld() = default;
+  virtual bool running() const = 0;
+  virtual void start() = 0;
+  virtual void stop() = 0;
   // True only the first time for a character without stored settings.
-  std::function<engine::Future<bool>()> takeFirstSetupPrompt;
+  virtual engine::Future<bool> takeFirstSetupPrompt() = 0;
   // The settings dialog; none when it closed without saving.
-  std::function<engine::Future<std::optional<AutoHuntSettings>>()> openSettings;
-  std::function<bool()> mounted;
+  virtual engine::Future<std::optional<AutoHuntSettings>> openSettings() = 0;
 };
 // A tap: stops a running bot; else starts it, or on the first-setup prompt
-// opens the settings and starts only when they were saved.
-engine::Future<void> autoHuntToggleTap(AutoHuntTogglePort port);
+// opens the settings and starts only when they were saved. A toggle gone
+// (`mounted` false) while the prompt was asked opens nothing.
+engine::Future<void> autoHuntToggleTap(std::shared_ptr<AutoHuntToggleWorld> world,
+                                       std::shared_ptr<const bool> mounted = nullptr);
 // A long press: the settings, the run neither started nor stopped.
-engine::Future<void> autoHuntToggleLongPress(AutoHuntTogglePort port);
+engine::Future<void> autoHuntToggleLongPress(std::shared_ptr<AutoHuntToggleWorld> world);
 
 // The character's auto-hunt record behind the toggle and the dialog: its
 // saved settings and whether the first-setup prompt was offered, read from

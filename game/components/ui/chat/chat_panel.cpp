@@ -300,15 +300,14 @@ class ChatPanelState : public ViewState<ChatPanelView> {
     else
       o.hint = connected ? L10n::tr("Say…  /y yell  /w Name  /invite Name") : L10n::tr("Say… (solo)");
     o.hint = GameUiTheme::sanitizeDisplayText(o.hint);
-    o.onSubmitted = [](const std::string&) {
-      if (chatState().submitHook) chatState().submitHook();
-    };
+    // A signed-in account accepts the chat rules before its first line.
+    o.onSubmitted = [](const std::string&) { (void)submitChatWithTerms(); };
     V field = expanded(textField(&chat.input, o, &chat.inputFocus));
-    V send = keyed("chat-send", iconButton("send", GameSfx::withClick([] {
-                                             if (chatState().submitHook) chatState().submitHook();
-                                           }),
-                                           ButtonOptions{.iconSize = 16, .minHeight = 28,
-                                                         .tooltip = L10n::tr("Send"), .semanticLabel = "Send"}));
+    V send = keyed(
+        "chat-send",
+        iconButton(
+            "send", GameSfx::withClick([] { (void)submitChatWithTerms(); }),
+            ButtonOptions{.iconSize = 16, .minHeight = 28, .tooltip = L10n::tr("Send"), .semanticLabel = "Send"}));
     std::vector<V> parts;
     if (!chat.expanded())
       parts.push_back(keyed("chat-expand", iconButton("expand-less", GameSfx::withClick([] {

@@ -131,8 +131,6 @@ class ChatState : public ChangeNotifier {
   engine::ui::TextEditingController input;
   ChatInputHistory history;
   ChatPorts ports;
-  // The chat panel's send; none while no panel is built.
-  std::function<void()> submitHook;
   // Wall-clock milliseconds since the epoch (tests set their own).
   std::function<int64_t()> clockMs;
 

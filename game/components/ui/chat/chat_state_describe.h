@@ -10,6 +10,6 @@ namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(ChatPorts, (), (runtime, world))
 // The state's own hooks beside its ports, by hand: it is no aggregate.
-BOOST_DESCRIBE_STRUCT(ChatState, (), (submitHook, clockMs))
+BOOST_DESCRIBE_STRUCT(ChatState, (), (clockMs))
 
 }  // namespace vorthune

@@ -34,9 +34,8 @@ engine::Future<std::optional<AutoHuntSettings>> openAutoHuntSettingsDialog(cui::
   AutoHuntPanelPort panel;
   panel.initial = world->settings().value_or(AutoHuntSettings{});
   panel.offered = autoHuntOfferedSpells(world->visibleSpells(), [world](int64_t id) { return world->isSelfHeal(id); });
-  panel.spellName = [world](int64_t id) { return world->spellName(id); };
   panel.showExpPerHour = world->showExpPerHour();
-  panel.onShowExpPerHour = [world](bool on) { world->setShowExpPerHour(on); };
+  panel.world = world;
   cui::ModalOptions mo;
   mo.barrierKey = "auto-hunt-barrier";
   // The builder and the dialog's future are named, not temporaries of the
@@ -65,15 +64,12 @@ engine::Future<std::optional<AutoHuntSettings>> openAutoHuntSettingsDialog(cui::
   co_return result;
 }
 
-V autoHuntToggle(cui::Listenable* controller, AutoHuntTogglePort port) {
-  auto build = [port](cui::BuildContext& c) -> V {
-    const bool running = port.running && port.running();
-    AutoHuntTogglePort p = port;
-    auto alive = c.mountedFlag();
-    p.mounted = [alive, outer = port.mounted] { return *alive && (!outer || outer()); };
+V autoHuntToggle(cui::Listenable* controller, std::shared_ptr<AutoHuntToggleWorld> world) {
+  auto build = [world](cui::BuildContext& c) -> V {
+    const bool running = world->running();
     cui::GestureCallbacks cb;
-    cb.onTap = [p] { autoHuntToggleTap(p); };
-    cb.onLongPress = [p] { autoHuntToggleLongPress(p); };
+    cb.onTap = [world, alive = c.mountedFlag()] { autoHuntToggleTap(world, alive); };
+    cb.onLongPress = [world] { autoHuntToggleLongPress(world); };
     return automationButton("auto-hunt-toggle", running ? "pause" : "play", running,
                             running ? "Auto-hunt bot: running" : "Auto-hunt bot: paused", std::move(cb));
   };

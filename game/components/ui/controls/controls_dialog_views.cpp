@@ -62,7 +62,7 @@ engine::e2d::LogicalKey dlgLogical(const engine::KeyEvent& e) { return engine::e
 std::function<void()> dlgClick(const ControlsPort& p, std::function<void()> f) {
   return [p, f = std::move(f)] {
     if (f) f();
-    if (p.uiSound) p.uiSound("ui/click");
+    p.host->uiSound("ui/click");
   };
 }
 
@@ -295,10 +295,10 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
     auto gestures = std::make_shared<SpellTileGestures>();
     const int64_t id = s.id;
     auto flag = mountedFlag();
-    gestures->onTap = [this, flag, id, sound = p.controls.uiSound] {
+    gestures->onTap = [this, flag, id, host = p.controls.host] {
       if (!*flag) return;
       setState([&] { _selectedId = id; });
-      if (sound) sound("ui/click");
+      host->uiSound("ui/click");
     };
     gestures->onDoubleTap = [this, flag, id] {
       if (!*flag) return;
@@ -349,9 +349,7 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
                                                                  .shadows = {cui::BoxShadow{Color(0xA0000000), {0, 8}, 18, 0}}}},
                                                             slotPicture(pp.controls, bar->slots[size_t(i)], 4, 1)));
           o.childWhenDragging = cui::opacity(0.25, cell);
-          o.onDragStarted = [sound = pp.controls.uiSound] {
-            if (sound) sound("ui/drag_item");
-          };
+          o.onDragStarted = [host = pp.controls.host] { host->uiSound("ui/drag_item"); };
           return cui::draggable<int64_t>(i, tappable, std::move(o));
         },
         {.onWillAccept = [i](const int64_t& from) { return from != i; },
@@ -359,7 +357,7 @@ class SpellbookState : public cui::ViewState<SpellbookView> {
            if (!*flag) return;
            SpellbookModel m = _model();
            if (auto st = m.moveSlot(from, i)) {
-             if (view().port.controls.uiSound) view().port.controls.uiSound("ui/drop_item_slot");
+             view().port.controls.host->uiSound("ui/drop_item_slot");
              setState([&] { _status = *st; });
            }
          }});

@@ -298,7 +298,7 @@ class AutoHuntPanelState : public cui::ViewState<AutoHuntPanelView> {
     setState([&] { _draft = std::move(s); });
   }
   std::string _name(int64_t id) const {
-    std::string n = view().port.spellName ? view().port.spellName(id) : std::string();
+    std::string n = view().port.world->spellName(id);
     return n.empty() ? kAutoHuntUnavailableSpell : n;
   }
   std::vector<int64_t> _chosen(const std::string& key) const {
@@ -397,7 +397,7 @@ V menu = cui::make<cui::DropdownButton>(items, std::string(), [this, key](const 
         auto changed = [this, key = r.key](bool v) {
           if (key == "auto-hunt-show-exp-per-hour") {
             setState([&] { _showExp = v; });
-            if (view().port.onShowExpPerHour) view().port.onShowExpPerHour(v);
+            view().port.world->setShowExpPerHour(v);
             return;
           }
           _set(autoHuntWithSwitch(_draft, key, v));

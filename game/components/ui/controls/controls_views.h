@@ -74,12 +74,29 @@ cui::V spellbookPanel(SpellbookPort port);
 cui::V lootFilterPanel(LootFilterConfig filter, std::function<void(const LootFilterConfig&)> onChanged,
                        std::function<void()> onClose);
 
+// What the dialog asks of the auto-hunt controller and the spells; the
+// game's controls answer for the character in play.
+class AutoHuntDialogWorld {
+ public:
+  virtual ~AutoHuntDialogWorld() = default;
+  // The saved settings; none: never saved.
+  virtual std::optional<AutoHuntSettings> settings() = 0;
+  virtual bool showExpPerHour() = 0;
+  // Stored the moment the switch flips.
+  virtual void setShowExpPerHour(bool on) = 0;
+  virtual engine::Future<void> saveSettings(const AutoHuntSettings& settings) = 0;
+  // Empty without a character.
+  virtual std::vector<int64_t> visibleSpells() = 0;
+  // Empty: not a known spell.
+  virtual std::string spellName(int64_t id) = 0;
+  virtual bool isSelfHeal(int64_t id) = 0;
+};
 struct AutoHuntPanelPort {
   AutoHuntSettings initial;
   AutoHuntOfferedSpells offered;
-  std::function<std::string(int64_t id)> spellName;  // empty: not a known spell
   bool showExpPerHour = false;
-  std::function<void(bool)> onShowExpPerHour;
+  // Required: the spells' names and the store of the exp/h switch.
+  std::shared_ptr<AutoHuntDialogWorld> world;
   std::function<void()> onClose;
   std::function<void(const AutoHuntSettings&)> onSave;
 };

@@ -327,10 +327,10 @@ V arcAbilityButton(const ControlsPort& p, int64_t k, double z) {
     V face = cui::sizedBox(z, z, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
     ActionBarState* bar = p.bar;
     cui::GestureCallbacks cb;
-    cb.onTap = [bar, k, sel = f.tapSelects, sound = p.uiSound] {
+    cb.onTap = [bar, k, sel = f.tapSelects, host = p.host] {
       if (sel) bar->selectSlot(k);
       else bar->activateSlot(k);
-      if (sound) sound("ui/click");
+      host->uiSound("ui/click");
     };
     cb.onLongPress = [bar, k, f] {
       if (!f.id) bar->selectSlot(k);
@@ -400,8 +400,8 @@ class ActionArcState : public cui::ViewState<ActionArcView> {
     V pickFace = cui::sizedBox(l.pickupSize, l.pickupSize,
                                cui::decoratedBox(pick, cui::center(cui::icon("hand", 0.48 * l.pickupSize, Color(kTouchLight)))));
     kids.push_back(at(l.pickupCenter, l.pickupSize,
-                      cui::keyed("mobile-pickup", lootPullHoldButton("Pick up loot next to you. Hold 1s for filter.", pickFace,
-                                                                     p.controls.lootPull, p.controls.presentLootFilter))));
+                      cui::keyed("mobile-pickup", lootPullHoldButton("Pick up loot next to you. Hold 1s for filter.",
+                                                                     pickFace, p.controls.host))));
     auto attack = cui::make<AttackButtonView>();
     attack->port = p;
     attack->size = l.attackSize;

@@ -167,27 +167,37 @@ void GameControlsMount::_stopHunt(Wiring* p) {
 
 void GameControlsMount::stopAutoHunt() { _stopHunt(_p.get()); }
 
-// The auto-hunt switch beside the follow-on-attack switch.
-V GameControlsMount::automationToggles(Wiring* p) {
-  AutoHuntTogglePort t;
-  t.running = [p] { return p->hunt && p->hunt->running(); };
-  t.start = [p] {
-    if (!p->hunt) return;
+// The auto-hunt switch over the mount's hunt and its record.
+class GameControlsMount::HuntToggle final : public AutoHuntToggleWorld {
+ public:
+  explicit HuntToggle(Wiring* p) : _p(p) {}
+  bool running() const override { return _p->hunt && _p->hunt->running(); }
+  void start() override {
+    if (!_p->hunt) return;
     // The record follows the character in play, which may be set after the mount.
-    if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
-    p->hunt->start();
-    p->huntChanged.notifyListeners();
-  };
-  t.stop = [p] { _stopHunt(p); };
-  t.takeFirstSetupPrompt = [p] { return engine::Future<bool>::value(p->huntRecord->takeFirstSetupPrompt()); };
-  t.openSettings = [p]() -> engine::Future<std::optional<AutoHuntSettings>> {
+    if (auto stored = _p->huntRecord->settings()) _p->hunt->settings = *stored;
+    _p->hunt->start();
+    _p->huntChanged.notifyListeners();
+  }
+  void stop() override { _stopHunt(_p); }
+  engine::Future<bool> takeFirstSetupPrompt() override {
+    return engine::Future<bool>::value(_p->huntRecord->takeFirstSetupPrompt());
+  }
+  engine::Future<std::optional<AutoHuntSettings>> openSettings() override {
     BuildContext* c = gameHudContext();
     if (!c) return engine::Future<std::optional<AutoHuntSettings>>::value(std::nullopt);
-    return openAutoHuntSettingsDialog(*c, std::make_shared<HuntDialogWorld>(p));
-  };
+    return openAutoHuntSettingsDialog(*c, std::make_shared<HuntDialogWorld>(_p));
+  }
+
+ private:
+  Wiring* _p;
+};
+
+// The auto-hunt switch beside the follow-on-attack switch.
+V GameControlsMount::automationToggles(Wiring* p) {
   auto follow = [] { return gameUiSettings().autoFollowOnAttack; };
   auto toggleFollow = [] { gameUiSettings().toggleAutoFollowOnAttack(); };
-  return row({autoHuntToggle(&p->huntChanged, t), sizedBox(6, 0),
+  return row({autoHuntToggle(&p->huntChanged, std::make_shared<HuntToggle>(p)), sizedBox(6, 0),
               autoFollowAttackToggle(&gameUiSettings().notifier(), follow, toggleFollow)},
              {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
 }

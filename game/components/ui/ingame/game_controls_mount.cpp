@@ -83,8 +83,8 @@ namespace vorthune {
 
 using namespace engine::ui;
 
-GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engine::e2d::KeySet&()> physicalKeys)
-    : _p(std::make_unique<Wiring>(world, std::move(physicalKeys))) {
+GameControlsMount::GameControlsMount(SoloWorld& world, std::unique_ptr<HeldKeys> keys)
+    : _p(std::make_unique<Wiring>(world, std::move(keys))) {
   _bindEquipment();
   _wireActionBar();
   _wireHero();
@@ -195,10 +195,7 @@ class GameControlsMount::HeroControls final : public CharacterControlsPort {
   void attackedUnderMap() override { worldMapOverlayState().close(); }
   bool autoFollowOnAttack() const override { return gameUiSettings().autoFollowOnAttack; }
   void setAutoFollowOnAttack(bool on) override { gameUiSettings().setAutoFollowOnAttack(on); }
-  const engine::e2d::KeySet* physicalKeys() const override {
-    static const engine::e2d::KeySet none;
-    return _p->physicalKeys ? &_p->physicalKeys() : &none;
-  }
+  const engine::e2d::KeySet* physicalKeys() const override { return &_p->keys->held(); }
   void openLootFilter() override { presentLootFilterDialog(); }
   // Unchanged vitals notify nothing (the view compares equal).
   void frameDone() override {

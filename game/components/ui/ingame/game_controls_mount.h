@@ -26,10 +26,17 @@ class SoloWorld;
 struct LocalCharacterView;
 struct CharacterLogoutState;
 
+// The keys held now, as the window reports them (a held slot key recasts
+// while held); the game's composition answers.
+class HeldKeys {
+ public:
+  virtual ~HeldKeys() = default;
+  virtual const engine::e2d::KeySet& held() const = 0;
+};
+
 class GameControlsMount {
  public:
-  // `physicalKeys`: the keys held now (a held slot key recasts while held).
-  GameControlsMount(SoloWorld& world, std::function<const engine::e2d::KeySet&()> physicalKeys);
+  GameControlsMount(SoloWorld& world, std::unique_ptr<HeldKeys> keys);
   ~GameControlsMount();
   GameControlsMount(const GameControlsMount&) = delete;
   GameControlsMount& operator=(const GameControlsMount&) = delete;
@@ -69,6 +76,7 @@ class GameControlsMount {
   // and the spellbook's and touch controls' (game_controls_ports.cpp).
   class BarWorld;
   class HeroSlotFacts;
+  class HostOfHero;
   class BookOfHero;
   class TouchOfHero;
   class HeroControls;
@@ -92,6 +100,7 @@ class GameControlsMount {
   // (game_controls_automation.cpp).
   class HuntWorld;
   class HuntDialogWorld;
+  class HuntToggle;
   void _plugHudControls();
   static engine::ui::V automationToggles(Wiring* p);  // game_controls_automation.cpp
   // The character window's tab bodies and the Skills tab's hero

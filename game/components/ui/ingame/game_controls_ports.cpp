@@ -108,32 +108,42 @@ class GameControlsMount::HeroSlotFacts final : public ActionBarFacts {
   Wiring* _p;
 };
 
+// The pictures, the HUD scale and the loot buttons of the hero in play.
+class GameControlsMount::HostOfHero final : public ControlsHost {
+ public:
+  explicit HostOfHero(Wiring* p) : _p(p) {}
+  // A spell's picture is its presented sprite (the captured summon's own
+  // look for that spell); an item's, the owned item's own art first. The
+  // decodes are kept by their bytes, so a rebuild decodes nothing.
+  std::optional<engine::gfx::Image> iconImage(int64_t id) const override {
+    if (ActionBarState::isSpellId(id)) {
+      auto d = presentedBarSpell(_p->spells(), id);
+      if (!d) return std::nullopt;
+      return hotbarSpellImage(*d, _p->spells() ? _p->spells()->capturedSummonCreatureId() : std::nullopt);
+    }
+    return hotbarItemImage(id, ownedItemBytes(id));
+  }
+  int64_t iconSourcePixels(int64_t id) const override { return hotbarIconSourcePixelsForId(id); }
+  double hudScalePercent() const override { return double(gameUiSettings().hudScalePercent); }
+  void lootPull() override {
+    if (_p->hero()) _p->hero()->lootPull();
+  }
+  void presentLootFilter() override { presentLootFilterDialog(); }
+  void uiSound(const std::string& cue) override { GameSfx::ui(cue); }
+
+ private:
+  Wiring* _p;
+};
+
 ControlsPort GameControlsMount::controlsPort() const {
   Wiring* p = _p.get();
   ControlsPort c;
   c.bar = &actionBarState();
   c.facts = std::make_shared<HeroSlotFacts>(p);
-  // A spell's picture is its presented sprite (the captured summon's own
-  // look for that spell); an item's, the owned item's own art first. The
-  // decodes are kept by their bytes, so a rebuild decodes nothing.
-  c.iconImage = [p](int64_t id) -> std::optional<engine::gfx::Image> {
-    if (ActionBarState::isSpellId(id)) {
-      auto d = presentedBarSpell(p->spells(), id);
-      if (!d) return std::nullopt;
-      return hotbarSpellImage(*d, p->spells() ? p->spells()->capturedSummonCreatureId() : std::nullopt);
-    }
-    return hotbarItemImage(id, ownedItemBytes(id));
-  };
-  c.iconSourcePixels = [](int64_t id) { return hotbarIconSourcePixelsForId(id); };
-  c.hudScalePercent = [] { return double(gameUiSettings().hudScalePercent); };
+  c.host = std::make_shared<HostOfHero>(p);
   // The bar reads the settings (its scale) and, for potions, whether an
   // arena match holds them back.
   c.alsoRebuildOn = {&equipmentStateManager().inventoryNotifier, &gameUiSettings().notifier(), &arenaTimerState()};
-  c.lootPull = [p] {
-    if (p->hero()) p->hero()->lootPull();
-  };
-  c.presentLootFilter = [] { presentLootFilterDialog(); };
-  c.uiSound = [](const std::string& cue) { GameSfx::ui(cue); };
   return c;
 }
 

@@ -43,7 +43,7 @@ inline engine::ui::BuildContext* gameHudContext() {
 
 struct GameControlsMount::Wiring {
   SoloWorld& world;
-  std::function<const engine::e2d::KeySet&()> physicalKeys;
+  std::unique_ptr<HeldKeys> keys;
   std::unique_ptr<CharacterBridgePort> heroBridge;
   // The game screen's side of the hero's keys and taps.
   std::unique_ptr<CharacterControlsPort> heroControls;
@@ -79,7 +79,7 @@ struct GameControlsMount::Wiring {
     return hudControlPorts().bagSelection ? hudControlPorts().bagSelection : &ownSelection;
   }
 
-  Wiring(SoloWorld& w, std::function<const engine::e2d::KeySet&()> keys) : world(w), physicalKeys(std::move(keys)) {}
+  Wiring(SoloWorld& w, std::unique_ptr<HeldKeys> held) : world(w), keys(std::move(held)) {}
   Character* hero() const { return world.hero(); }
   CharacterSpells* spells() const { return world.spells(); }
   // The world's door for every intent the controls and panels send.

@@ -30,6 +30,18 @@ using namespace engine::ui;
 
 namespace {
 
+// The buttons' taps, each through the one set of doors.
+struct GameTopBarActions {
+  std::function<void()> onInventory, onSpellbook, onPlayers, onShop, onCharacter, onChat, onSettings;
+};
+GameTopBarActions topBarActions(const std::shared_ptr<TopBarDoors>& doors) {
+  auto open = [doors](GamePanel p) { return std::function<void()>([doors, p] { doors->switchTo(p); }); };
+  return {open(GamePanel::inventory),        open(GamePanel::spellbook),
+          open(GamePanel::social),           open(GamePanel::shop),
+          open(GamePanel::character),        [] { chatState().toggleVisible(); },
+          [doors] { doors->openSettings(); }};
+}
+
 constexpr Color kBarLight{0xFFEDE3D0};
 constexpr Color kBarGold{0xFFD4A84B};
 constexpr Color kBarLine{0xFF6B5340};
@@ -339,7 +351,7 @@ V GameTopBar::build(BuildContext& c) const {
   bool touch = settings.scheme == ControlScheme::mobile;
   bool connected = simSession().isConnected();
   bool portrait = ScreenMetrics::of(c).isPortrait();
-  const auto& a = actions;
+  const GameTopBarActions a = topBarActions(doors);
 
   if (settings.topBarCollapsedNow()) {
     auto strip = row({expanded(vitalBar(VitalSize::slim, kHealth, healthValues, "top-bar-health")),

@@ -2,9 +2,11 @@
 // The strip across the top of the game screen: health and mana, the
 // character badge, the four panel buttons and the right-hand group (ping,
 // chat, PvP, settings). Full (landscape or portrait), compact, or collapsed
-// on touch screens. It owns no state; its creator says what each button does.
+// on touch screens. It owns no state; the top overlay opens what its buttons
+// name.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "components/ui/ingame/hud_rules.h"
@@ -12,15 +14,22 @@
 
 namespace vorthune {
 
-struct GameTopBarActions {
-  std::function<void()> onInventory, onSpellbook, onPlayers, onShop, onCharacter, onChat;
-  std::function<void()> onSettings;
+enum class GamePanel;
+
+// What the bar's buttons open: the game's panels (a button switches to its
+// panel, or closes it when it is the one shown) and the settings sheet, over
+// the screen that outlives the bar. The top overlay answers.
+class TopBarDoors {
+ public:
+  virtual ~TopBarDoors() = default;
+  virtual void switchTo(GamePanel panel) = 0;
+  virtual void openSettings() = 0;
 };
 
 class GameTopBar : public engine::ui::StatelessView {
  public:
-  explicit GameTopBar(GameTopBarActions a) : actions(std::move(a)) {}
-  GameTopBarActions actions;
+  explicit GameTopBar(std::shared_ptr<TopBarDoors> d) : doors(std::move(d)) {}
+  std::shared_ptr<TopBarDoors> doors;
   engine::ui::V build(engine::ui::BuildContext& context) const override;
 };
 

@@ -1,6 +1,7 @@
 #include "components/ui/ingame/ingame_keys.h"
 
 #include "components/game/items/equipment_state_manager.h"
+#include "components/ui/chat/chat_safety.h"
 
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/hud_panel_views.h"
@@ -87,9 +88,7 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
     if (m.hasOverlayOpen()) return false;
     switch (chatEnterAction(chat.shown(), chat.input.text())) {
       case ChatEnterAction::open: chat.focusInput(); break;
-      case ChatEnterAction::send:
-        if (chat.submitHook) chat.submitHook();
-        break;
+      case ChatEnterAction::send: (void)submitChatWithTerms(); break;
       case ChatEnterAction::close:
         chat.close();
         m.restoreGameFocus();

@@ -314,6 +314,20 @@ class AccountChatSafety final : public ChatSafetyAccount {
   std::shared_ptr<const bool> _alive;
 };
 
+// The top bar's doors: a panel button switches to its panel, or closes it
+// when it is the one shown; Settings opens the sheet over the overlay,
+// whose context outlives the bar (rebuilt with each change of its look).
+class OverlayTopBarDoors final : public TopBarDoors {
+ public:
+  OverlayTopBarDoors(TopOverlayStateManager& panels, BuildContext& overlay) : _panels(panels), _overlay(overlay) {}
+  void switchTo(GamePanel panel) override { _panels.switchTo(panel); }
+  void openSettings() override { openSettingsSheet(_overlay); }
+
+ private:
+  TopOverlayStateManager& _panels;
+  BuildContext& _overlay;
+};
+
 }  // namespace
 
 V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
@@ -408,9 +422,6 @@ void TopOverlayState::initState() {
     return handleGameKey(k, e);
   });
   _chatInputListener = chatState().inputFocus.addListener([manager] { onChatInputFocusChanged(*manager); });
-  // The panel's send: Enter in the input or on the game.
-  // A signed-in account accepts the chat rules before its first line.
-  chatState().submitHook = [] { (void)submitChatWithTerms(); };
   if (!chatSafetyPorts().bound()) {
     AccountSession* account = nullptr;
     try {
@@ -452,7 +463,6 @@ void TopOverlayState::dispose() {
   chatState().inputFocus.removeListener(_chatInputListener);
   chatState().logFocus.removeListener(_chatLogListener);
   _selection.removeListener(_selectionListener);
-  chatState().submitHook = nullptr;
   if (_chatSafety && chatSafetyPorts().account == _chatSafety.get()) chatSafetyPorts() = {};
   _manager->dispose();
 }
@@ -501,16 +511,8 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
     double lift = fitsSpells ? 0 : dockedChatLift(L, s, W);
     auto* m = _manager.get();
 
-    // The bar stays usable over an open panel: a button switches to its
-    // panel, or closes it when it is the one shown.
-    GameTopBarActions a;
-    a.onInventory = [m] { m->switchTo(GamePanel::inventory); };
-    a.onSpellbook = [m] { m->switchTo(GamePanel::spellbook); };
-    a.onPlayers = [m] { m->switchTo(GamePanel::social); };
-    a.onShop = [m] { m->switchTo(GamePanel::shop); };
-    a.onCharacter = [m] { m->switchTo(GamePanel::character); };
-    a.onChat = [] { chatState().toggleVisible(); };
-    a.onSettings = [this] { openSettingsSheet(context()); };
+    // The bar stays usable over an open panel.
+    auto a = std::make_shared<OverlayTopBarDoors>(*m, context());
 
     std::vector<V> layers;
     // Beneath every other layer, so the cells and panels above keep their

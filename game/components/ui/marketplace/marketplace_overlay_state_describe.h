@@ -9,6 +9,6 @@
 namespace vorthune {
 
 // Its hooks only: the state is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(MarketplaceOverlayStateManager, (), (world, marketEventHook))
+BOOST_DESCRIBE_STRUCT(MarketplaceOverlayStateManager, (), (world, shownPanel))
 
 }  // namespace vorthune

@@ -75,17 +75,18 @@ void fillKey(auto& intent, const MarketplaceItemKey& key) {
   intent.attackElement = key.attackElement;
 }
 
-class MarketplacePanelState : public ViewState<MarketplacePanel> {
+class MarketplacePanelState : public ViewState<MarketplacePanel>, public MarketAnswersPanel {
  public:
   void initState() override {
     MarketplaceOverlayStateManager& m = marketplaceOverlayStateManager();
-    m.marketEventHook = [this](const SimEvent& e) { onMarketEvent(e); };
+    m.shownPanel = this;
     _sources = std::make_unique<MergedListenable>(std::vector<Listenable*>{&m, &equipmentStateManager().notifier});
     browse();
   }
   void dispose() override {
     MarketplaceOverlayStateManager& m = marketplaceOverlayStateManager();
-    m.marketEventHook = nullptr;
+    // A panel shown in its place meanwhile keeps the answers.
+    if (m.shownPanel == this) m.shownPanel = nullptr;
     _noticeTimer.cancel();
   }
 
@@ -117,7 +118,7 @@ class MarketplacePanelState : public ViewState<MarketplacePanel> {
 
   void browse() { submit(BrowseMarketplaceIntent{}); }
 
-  void onMarketEvent(const SimEvent& e) {
+  void onMarketEvent(const SimEvent& e) override {
     marketplaceOverlayStateManager().applyEvent(e);
     if (!mounted()) return;
     if (const auto* r = eventAs<MarketplaceRejectedEvent>(e)) {
