@@ -72,14 +72,24 @@ struct BarBenchSlots {
       icons.push_back(img);
     }
   }
+  // Eight spell pictures, then the two items'; a full-size HUD.
+  struct Host final : ControlsHost {
+    explicit Host(const std::vector<engine::gfx::Image>& icons) : icons(icons) {}
+    const std::vector<engine::gfx::Image>& icons;
+    std::optional<engine::gfx::Image> iconImage(int64_t id) const override {
+      return icons[size_t(ActionBarState::isSpellId(id) ? (id - 9001) % 8 : (id == 5100 ? 8 : 9))];
+    }
+    int64_t iconSourcePixels(int64_t) const override { return 32; }
+    double hudScalePercent() const override { return 100; }
+    void lootPull() override {}
+    void presentLootFilter() override {}
+    void uiSound(const std::string&) override {}
+  };
   ControlsPort controls() {
     ControlsPort c;
     c.bar = &bar;
     c.facts = std::make_shared<SlotsFacts>(cooling, now);
-    c.iconImage = [this](int64_t id) -> std::optional<engine::gfx::Image> {
-      return icons[size_t(ActionBarState::isSpellId(id) ? (id - 9001) % 8 : (id == 5100 ? 8 : 9))];
-    };
-    c.iconSourcePixels = [](int64_t) { return int64_t(32); };
+    c.host = std::make_shared<Host>(icons);
     return c;
   }
 };
