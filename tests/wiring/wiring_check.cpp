@@ -69,6 +69,11 @@ void writeWalkedMembers(const Walk& walk, std::string_view way) {
     if (!s.member.empty()) members.insert(s.member);
   std::ofstream out(dir / (std::string(way) + ".txt"));
   for (const auto& m : members) out << m << "\n";
+  // The paths too, so a list line naming a port no walk reaches is found.
+  std::set<std::string> paths;
+  for (const auto& s : walk.states()) paths.insert(s.path);
+  std::ofstream pathsOut(dir / (std::string(way) + ".paths.txt"));
+  for (const auto& p : paths) pathsOut << p << "\n";
 }
 
 ::testing::AssertionResult everyPortWired(const Walk& walk, std::string_view way) {
