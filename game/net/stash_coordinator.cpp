@@ -8,7 +8,6 @@
 #include "sim/items/equip_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/intent_policy.h"
-#include "sim/quests/quest_master_utilities.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_item_refs.h"
 

@@ -23,7 +23,6 @@
 #include "sim/monsters/saved_monster.h"
 #include "sim/world/world_ports.h"
 #include "sim/quests/doll_tutorial.h"
-#include "sim/quests/quest_master_utilities.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/items/bag_rules.h"
 
