@@ -84,71 +84,71 @@ void BuildRuleHooks::installHitHooks(CombatUniqueRules& u) {
   installRiteHooks(u);
 }
 
-// The forge rites reach the attack rules through the forge port alone; an
-// empty answer of the port leaves the damage as it was.
+// The forge rites reach the attack rules through the forge port alone; a
+// world without rites leaves the damage as it was.
 void BuildRuleHooks::installRiteHooks(CombatUniqueRules& u) {
   u.applyDuelistsOath = [](HeadlessDungeonState& w, const HeadlessActor& a, int64_t d, const std::string& target) {
-    const auto& f = BuildForgePort::current().applyDuelistsOath;
-    return f ? f(w, a, d, target) : d;
+    ForgeRites* rites = BuildForgePort::current().rites;
+    return rites ? rites->applyDuelistsOath(w, a, d, target) : d;
   };
   u.releaseVengeance = [](HeadlessDungeonState& w, const HeadlessActor& a) -> int64_t {
-    const auto& f = BuildForgePort::current().releaseVengeance;
-    return f ? std::max<int64_t>(f(w, a), 0) : 0;
+    ForgeRites* rites = BuildForgePort::current().rites;
+    return rites ? std::max<int64_t>(rites->releaseVengeance(w, a), 0) : 0;
   };
   u.applyScalingRites = [](const HeadlessActor& a, bool basicHit, int64_t d, bool spellHit, double areaScale,
                            bool vsPlayer) {
-    const auto& f = BuildForgePort::current().applyOutgoing;
-    return f ? f(a, basicHit, d, spellHit, areaScale, vsPlayer) : d;
+    ForgeRites* rites = BuildForgePort::current().rites;
+    return rites ? rites->applyOutgoing(a, basicHit, d, spellHit, areaScale, vsPlayer) : d;
   };
   u.burnMana = [](HeadlessDungeonState& w, const HeadlessActor& a, int64_t d, HeadlessActor& victim) -> int64_t {
-    const auto& f = BuildForgePort::current().burnMana;
-    return f ? std::max<int64_t>(f(w, a, d, victim), 0) : 0;
+    ForgeRites* rites = BuildForgePort::current().rites;
+    return rites ? std::max<int64_t>(rites->burnMana(w, a, d, victim), 0) : 0;
   };
   // A mirror never makes a hit larger than it was: both parts are clamped
   // to the damage and the reflected part is what the victim did not take.
   u.spellMirrorSplit = [](HeadlessDungeonState& w, int64_t d, HeadlessActor& victim) {
-    const auto& f = BuildForgePort::current().spellMirrorSplit;
-    if (!f) return CombatUniqueRules::MirrorSplit{d, 0};
-    const auto [taken, reflected] = f(w, d, victim);
+    ForgeRites* rites = BuildForgePort::current().rites;
+    if (!rites) return CombatUniqueRules::MirrorSplit{d, 0};
+    const auto [taken, reflected] = rites->spellMirrorSplit(w, d, victim);
     const int64_t t = std::clamp<int64_t>(taken, 0, std::max<int64_t>(d, 0));
     return CombatUniqueRules::MirrorSplit{t, std::clamp<int64_t>(reflected, 0, std::max<int64_t>(d - t, 0))};
   };
-  u.reflectSpell = [](HeadlessDungeonState& w, int64_t amount, const std::string& attackerId,
-                      std::string_view element, const std::string& victimId) -> std::vector<SimEventPtr> {
-    const auto& f = BuildForgePort::current().reflectSpell;
-    return f ? f(w, amount, attackerId, element, victimId) : std::vector<SimEventPtr>{};
+  u.reflectSpell = [](HeadlessDungeonState& w, int64_t amount, const std::string& attackerId, std::string_view element,
+                      const std::string& victimId) -> std::vector<SimEventPtr> {
+    ForgeRites* rites = BuildForgePort::current().rites;
+    return rites ? rites->reflectSpell(w, amount, attackerId, element, victimId) : std::vector<SimEventPtr>{};
   };
   u.applyWither = [](HeadlessDungeonState& w, const HeadlessActor& a, const std::string& victimId) {
-    if (const auto& f = BuildForgePort::current().applyWither) f(w, a, victimId);
+    if (ForgeRites* rites = BuildForgePort::current().rites) rites->applyWither(w, a, victimId);
   };
   u.applyDrought = [](HeadlessDungeonState& w, const HeadlessActor& a, const std::string& victimId) {
-    if (const auto& f = BuildForgePort::current().applyDrought) f(w, a, victimId);
+    if (ForgeRites* rites = BuildForgePort::current().rites) rites->applyDrought(w, a, victimId);
   };
   u.applyDroughtToMonster = [](HeadlessDungeonState& w, const HeadlessActor& a, int64_t entityId) {
-    if (const auto& f = BuildForgePort::current().applyDroughtToMonster) f(w, a, entityId);
+    if (ForgeRites* rites = BuildForgePort::current().rites) rites->applyDroughtToMonster(w, a, entityId);
   };
 }
 
 void BuildRuleHooks::installRiteHooks(HeadlessRulePorts& r) {
   r.blocksHit = [](HeadlessActor& v) {
-    const auto& f = BuildForgePort::current().blocksHit;
-    return f && f(v);
+    ForgeRites* rites = BuildForgePort::current().rites;
+    return rites && rites->blocksHit(v);
   };
   r.absorbWithWard = [](HeadlessActor& v, int64_t d) {
-    const auto& f = BuildForgePort::current().absorbWithWard;
-    return f ? std::clamp<int64_t>(f(v, d), 0, std::max<int64_t>(d, 0)) : d;
+    ForgeRites* rites = BuildForgePort::current().rites;
+    return rites ? std::clamp<int64_t>(rites->absorbWithWard(v, d), 0, std::max<int64_t>(d, 0)) : d;
   };
   r.raiseBulwark = [](HeadlessDungeonState& w, HeadlessActor& v) {
-    if (const auto& f = BuildForgePort::current().raiseBulwark) f(w, v);
+    if (ForgeRites* rites = BuildForgePort::current().rites) rites->raiseBulwark(w, v);
   };
   r.manaRebound = [](HeadlessDungeonState& w, HeadlessActor& v) {
-    if (const auto& f = BuildForgePort::current().manaRebound) f(w, v);
+    if (ForgeRites* rites = BuildForgePort::current().rites) rites->manaRebound(w, v);
   };
   r.storeVengeance = [](HeadlessDungeonState& w, HeadlessActor& v, int64_t total) {
-    if (const auto& f = BuildForgePort::current().storeVengeance) f(w, v, total);
+    if (ForgeRites* rites = BuildForgePort::current().rites) rites->storeVengeance(w, v, total);
   };
   r.temperOnHitTaken = [](HeadlessDungeonState& w, HeadlessActor& v) {
-    if (const auto& f = BuildForgePort::current().temperOnHitTaken) f(w, v);
+    if (ForgeRites* rites = BuildForgePort::current().rites) rites->temperOnHitTaken(w, v);
   };
 }
 
