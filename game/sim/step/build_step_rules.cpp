@@ -181,7 +181,6 @@ void BuildRuleHooks::install(HeadlessRulePorts& r) {
   r.scaleHealingReceived = [](const HeadlessActor& a, int64_t amount) {
     return U::scaleHealingReceivedForActor(amount, a, 0);
   };
-  installRiteHooks(r);
   // Player strikes feed the swift kill counter after whatever else (the
   // reputation rules) listens to them.
   r.notePlayerStrike = [before = std::move(r.notePlayerStrike)](HeadlessDungeonState& w, HeadlessActor& source,

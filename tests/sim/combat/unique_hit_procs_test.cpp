@@ -408,9 +408,8 @@ TEST_F(ForgeRitePortTest, WitherAndDroughtHearBasicHitsOnTheLiving) {
 }
 
 // The mirror splits paid spell hits on players, and what it sends back comes
-// out as its own events; basic hits are never mirrored. The forge's answer is
-// held to the hit: never more taken than dealt, never more sent back than the
-// victim did not take.
+// out as its own events; basic hits are never mirrored (the forge's answer is
+// held to the hit in PlayerHitStepsTest).
 TEST_F(UniqueHitProcsTest, TheSpellMirrorSplitsPaidSpellHits) {
   player("a", 1, 3);
   CombatSheetSnapshot sheet;
@@ -421,11 +420,15 @@ TEST_F(UniqueHitProcsTest, TheSpellMirrorSplitsPaidSpellHits) {
   player("c", 2, 2).hp = 10000;
   actor("c").maxHp = 10000;
   std::vector<int64_t> reflected;
-  ports.combat.uniques.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
-    return CombatUniqueRules::MirrorSplit{d / 2, d - d / 2};
+  ForgeRitesRecorder rites;
+  BuildForgePort forge;
+  forge.rites = &rites;
+  BuildForgePort::Scope inForce(forge);
+  rites.give.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
+    return std::pair<int64_t, int64_t>{d / 2, d - d / 2};
   };
-  ports.combat.uniques.reflectSpell = [&](HeadlessDungeonState&, int64_t amount, const std::string& attackerId,
-                                          std::string_view, const std::string& victimId) {
+  rites.give.reflectSpell = [&](HeadlessDungeonState&, int64_t amount, const std::string& attackerId, std::string_view,
+                                const std::string& victimId) {
     reflected.push_back(amount);
     EXPECT_EQ(attackerId, "a");
     EXPECT_EQ(victimId, "c");
@@ -444,26 +447,6 @@ TEST_F(UniqueHitProcsTest, TheSpellMirrorSplitsPaidSpellHits) {
   nextSwing();
   hitPlayer("a", "c");
   EXPECT_TRUE(reflected.empty());
-
-  CombatUniqueRules forged;
-  BuildRuleHooks::installRiteHooks(forged);
-  BuildForgePort forge;
-  BuildForgePort::Scope inForce(forge);
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).taken, 100) << "no rites: all taken";
-  ForgeRitesRecorder rites;
-  forge.rites = &rites;
-  auto& mirror = rites.give;
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).taken, 100) << "no mirror: all taken";
-  mirror.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
-    return std::pair<int64_t, int64_t>{d * 2, d * 5};
-  };
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).taken, 100);
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).reflected, 0);
-  mirror.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
-    return std::pair<int64_t, int64_t>{d / 4, d * 5};
-  };
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).taken, 25);
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).reflected, 75);
 }
 
 TEST_F(ForgeRitePortTest, FightsFeedTheOutfitCountersWithWhatWasRestoredOrReflected) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "sim/character_build/unique_item_rules.h"
+#include "sim/progression/build_forge_port.h"
 
 namespace vorthune {
 
