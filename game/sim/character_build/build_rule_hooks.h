@@ -17,9 +17,6 @@ struct BuildRuleHooks {
   static void install(CombatUniqueRules& uniques);
   // The per-hit numbers of procs, shards and spells (part of `install`).
   static void installHitHooks(CombatUniqueRules& uniques);
-  // The forge rites of a fight, answered by `BuildForgePort` (part of `install`).
-  static void installRiteHooks(CombatUniqueRules& uniques);
-  static void installRiteHooks(HeadlessRulePorts& rules);
   // A living killer who wears the soulbind rite has its spell cooldowns
   // cleared: one `SpellCooldownsResetEvent`, else nothing.
   static std::vector<SimEventPtr> soulbindOnPlayerKill(HeadlessActor* killer);

@@ -227,7 +227,7 @@ void CombatSheetAuthority::applyToActor(HeadlessActor& a, HeadlessDungeonState& 
   a.physicalResistancePercent = physicalDefensePercent(a);
   GearVitals::raiseActorMaxHpToClassCap(a);
   a.resistances = incomingResistances(a);
-  if (const auto& tempering = BuildForgePort::current().onSheetRebuilt) tempering(a);
+  if (ForgeRites* rites = BuildForgePort::current().rites) rites->onSheetRebuilt(a);
   GearVitals::applyActorMaxManaFromGear(a);
 }
 

@@ -36,8 +36,7 @@ inline double gearBonusOf(int64_t itemClassId, bool forged) {
 // Without a forge in force the Colossus adds nothing.
 inline double forgeBonusOf(const std::vector<const UniqueWeaponAbility*>& worn, int64_t maxHitPoints) {
   double v = PassiveFamilies::inForce(worn, PassiveFamily::elementalResistance);
-  const auto& colossus = BuildForgePort::current().colossusPercent;
-  if (colossus) v += colossus(worn, maxHitPoints);
+  if (ForgeRites* rites = BuildForgePort::current().rites) v += rites->colossusPercent(worn, maxHitPoints);
   return v;
 }
 

@@ -451,68 +451,84 @@ void ForgeRiteProcs::tick(HeadlessDungeonState& world, double dt) {
 
 // ---------------------------------------------------------------- wiring
 
-void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
-  HeadlessDungeonState* w = &world;
-  CombatAuthorityPortsBase* p = &ports;
-  port.blocksHit = [this, w](HeadlessActor& v) { return blocksHit(*w, v); };
-  port.absorbWithWard = [this, w](HeadlessActor& v, int64_t d) { return absorbWithWard(*w, v, d); };
-  port.applyDuelistsOath = [](HeadlessDungeonState& world, const HeadlessActor& a, int64_t d, const std::string& t) {
-    return applyDuelistsOath(world, a, d, t);
-  };
-  port.releaseVengeance = [this](HeadlessDungeonState& world, const HeadlessActor& a) {
-    return releaseVengeance(world, a);
-  };
-  port.applyOutgoing = [](const HeadlessActor& a, bool basic, int64_t d, bool spell, double area, bool vsPlayer) {
-    return applyOutgoing(a, basic, d, spell, area, vsPlayer);
-  };
-  port.burnMana = [this, p](HeadlessDungeonState& world, const HeadlessActor& a, int64_t d, HeadlessActor& v) {
-    return burnMana(world, a, d, v, p);
-  };
-  port.raiseBulwark = [this](HeadlessDungeonState& world, HeadlessActor& v) { raiseBulwark(world, v); };
-  port.manaRebound = [this, p](HeadlessDungeonState& world, HeadlessActor& v) { manaRebound(world, v, p); };
-  port.restoreManaReboundCooldown = [this](HeadlessActor& a, double seconds) {
-    return restoreManaReboundCooldown(a, seconds);
-  };
-  port.riteCooldown = [this](const HeadlessActor& a, UniquePassiveCooldown p) { return riteCooldown(a, p); };
-  port.storeVengeance = [this](HeadlessDungeonState& world, HeadlessActor& v, int64_t d) {
-    storeVengeance(world, v, d);
-  };
-  port.temperOnHitTaken = [this](HeadlessDungeonState& world, HeadlessActor& v) { temperOnHitTaken(world, v); };
-  port.onSheetRebuilt = [this, w](HeadlessActor& a) { onSheetRebuilt(*w, a); };
-  port.wingBonuses = [](const HeadlessActor& a) { return WingCatalog::bonusesForActor(a); };
-  port.spellMirrorSplit = [this](HeadlessDungeonState& world, int64_t d, HeadlessActor& v) {
-    return spellMirrorSplit(world, d, v);
-  };
-  port.reflectSpell = [](HeadlessDungeonState& world, int64_t amount, const std::string& casterId,
-                         std::string_view element, const std::string& ownerId) {
-    return reflectSpell(world, amount, casterId, element, ownerId);
-  };
-  port.applyWither = [this](HeadlessDungeonState& world, const HeadlessActor& a, const std::string& t) {
-    applyWither(world, a, t);
-  };
-  port.applyDrought = [this](HeadlessDungeonState& world, const HeadlessActor& a, const std::string& t) {
-    applyDrought(world, a, t);
-  };
-  port.cutPlayerRegen = [this](HeadlessDungeonState& world, const std::string& t, double percent, double seconds) {
-    cutPlayerRegen(world, t, percent, seconds);
-  };
-  port.breakDrainedShield = [this, p](HeadlessDungeonState& world, HeadlessActor& v) {
-    breakDrainedMagicShield(world, v, p);
-  };
-  port.applyDroughtToMonster = [this](HeadlessDungeonState&, const HeadlessActor& a, int64_t entityId) {
-    applyDroughtToMonster(a, entityId);
-  };
-  if (!port.colossusPercent) {
-    port.colossusPercent = [](const std::vector<const UniqueWeaponAbility*>& worn, int64_t maxHp) {
-      if (maxHp < 1) return 0.0;
-      double best = 0;
-      for (const auto* a : worn) {
-        if (!(a->colossusPercentPerThousandHp > 0) || !(a->colossusMaxPercent > 0)) continue;
-        best = std::max(best, std::min(double(maxHp) / 1000 * a->colossusPercentPerThousandHp, a->colossusMaxPercent));
-      }
-      return best;
-    };
+namespace {
+
+// One world's answers to its forge port: the rites of `procs` over `world`.
+class WorldForgeRites final : public ForgeRites {
+ public:
+  WorldForgeRites(ForgeRiteProcs& procs, HeadlessDungeonState& world, CombatAuthorityPortsBase& ports)
+      : _procs(procs), _world(world), _ports(&ports) {}
+
+  WingBonuses wingBonuses(const HeadlessActor& a) override { return WingCatalog::bonusesForActor(a); }
+  double colossusPercent(const std::vector<const UniqueWeaponAbility*>& worn, int64_t maxHp) override {
+    if (maxHp < 1) return 0.0;
+    double best = 0;
+    for (const auto* a : worn) {
+      if (!(a->colossusPercentPerThousandHp > 0) || !(a->colossusMaxPercent > 0)) continue;
+      best = std::max(best, std::min(double(maxHp) / 1000 * a->colossusPercentPerThousandHp, a->colossusMaxPercent));
+    }
+    return best;
   }
+  void onSheetRebuilt(HeadlessActor& a) override { _procs.onSheetRebuilt(_world, a); }
+  bool blocksHit(HeadlessActor& v) override { return _procs.blocksHit(_world, v); }
+  int64_t absorbWithWard(HeadlessActor& v, int64_t d) override { return _procs.absorbWithWard(_world, v, d); }
+  int64_t applyDuelistsOath(HeadlessDungeonState& w, const HeadlessActor& a, int64_t d, const std::string& t) override {
+    return ForgeRiteProcs::applyDuelistsOath(w, a, d, t);
+  }
+  int64_t releaseVengeance(HeadlessDungeonState& w, const HeadlessActor& a) override {
+    return _procs.releaseVengeance(w, a);
+  }
+  int64_t applyOutgoing(const HeadlessActor& a, bool basic, int64_t d, bool spell, double area,
+                        bool vsPlayer) override {
+    return ForgeRiteProcs::applyOutgoing(a, basic, d, spell, area, vsPlayer);
+  }
+  int64_t burnMana(HeadlessDungeonState& w, const HeadlessActor& a, int64_t d, HeadlessActor& v) override {
+    return _procs.burnMana(w, a, d, v, _ports);
+  }
+  void raiseBulwark(HeadlessDungeonState& w, HeadlessActor& v) override { _procs.raiseBulwark(w, v); }
+  void manaRebound(HeadlessDungeonState& w, HeadlessActor& v) override { _procs.manaRebound(w, v, _ports); }
+  void storeVengeance(HeadlessDungeonState& w, HeadlessActor& v, int64_t d) override { _procs.storeVengeance(w, v, d); }
+  void temperOnHitTaken(HeadlessDungeonState& w, HeadlessActor& v) override { _procs.temperOnHitTaken(w, v); }
+  double restoreManaReboundCooldown(HeadlessActor& a, double seconds) override {
+    return _procs.restoreManaReboundCooldown(a, seconds);
+  }
+  std::pair<double, double> riteCooldown(const HeadlessActor& a, UniquePassiveCooldown p) override {
+    return _procs.riteCooldown(a, p);
+  }
+  std::pair<int64_t, int64_t> spellMirrorSplit(HeadlessDungeonState& w, int64_t d, HeadlessActor& v) override {
+    return _procs.spellMirrorSplit(w, d, v);
+  }
+  std::vector<SimEventPtr> reflectSpell(HeadlessDungeonState& w, int64_t amount, const std::string& casterId,
+                                        std::string_view element, const std::string& ownerId) override {
+    return ForgeRiteProcs::reflectSpell(w, amount, casterId, element, ownerId);
+  }
+  void applyWither(HeadlessDungeonState& w, const HeadlessActor& a, const std::string& t) override {
+    _procs.applyWither(w, a, t);
+  }
+  void applyDrought(HeadlessDungeonState& w, const HeadlessActor& a, const std::string& t) override {
+    _procs.applyDrought(w, a, t);
+  }
+  void applyDroughtToMonster(HeadlessDungeonState&, const HeadlessActor& a, int64_t entityId) override {
+    _procs.applyDroughtToMonster(a, entityId);
+  }
+  void cutPlayerRegen(HeadlessDungeonState& w, const std::string& t, double percent, double seconds) override {
+    _procs.cutPlayerRegen(w, t, percent, seconds);
+  }
+  void breakDrainedShield(HeadlessDungeonState& w, HeadlessActor& v) override {
+    _procs.breakDrainedMagicShield(w, v, _ports);
+  }
+
+ private:
+  ForgeRiteProcs& _procs;
+  HeadlessDungeonState& _world;
+  CombatAuthorityPortsBase* _ports;
+};
+
+}  // namespace
+
+void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
+  _inForce = std::make_unique<WorldForgeRites>(*this, world, ports);
+  port.rites = _inForce.get();
   installHealingCuts(world.rules);
   if (CombatWorldState* combat = ports.combatState()) {
     combat->uniques.notifyRiteStacks = [](HeadlessDungeonState& world, const std::string& actorId,

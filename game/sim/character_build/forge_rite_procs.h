@@ -7,6 +7,7 @@
 // should see is reported as a rite stack status on the world's proc events.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "imports/monster_services.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/character_build/worn_abilities_cache.h"
 #include "sim/forge/rite_stack_tracker.h"
 #include "sim/progression/unique_weapon_ability.h"
@@ -73,8 +75,8 @@ class RegenCutState {
 
 class ForgeRiteProcs {
  public:
-  // Fills the port (and the attack rules' counters and steal caps) with the
-  // answers of this object for `world`; both must outlive the world's steps.
+  // Puts this object's rites for `world` in the port (and fills the attack
+  // rules' counters and steal caps); both must outlive the world's steps.
   void install(BuildForgePort& port, HeadlessDungeonState& world, CombatAuthorityPortsBase& ports);
   void installStealCaps(CombatUniqueRules& uniques, HeadlessDungeonState& world);
   // Healing received after the wither and the drought on top of `before`;
@@ -173,6 +175,7 @@ class ForgeRiteProcs {
   std::unordered_map<std::string, Tempering> _tempering;
   std::unordered_map<std::string, Ward> _wards;
   WornAbilitiesCache _worn;
+  std::unique_ptr<ForgeRites> _inForce;  // what `install` put in the port
 };
 
 }  // namespace vorthune

@@ -27,8 +27,8 @@ constexpr int64_t kUniqueAccessorySlots[] = {4, 5, 0};
 constexpr int64_t kUniqueArmorSlots[] = {2, 8, 9, 10};
 
 WingBonuses uniqueWingsOf(const HeadlessActor& a) {
-  const auto& f = BuildForgePort::current().wingBonuses;
-  return f ? f(a) : WingBonuses{};
+  ForgeRites* rites = BuildForgePort::current().rites;
+  return rites ? rites->wingBonuses(a) : WingBonuses{};
 }
 
 double uniqueMovementSpeedOf(const WornAbilities& worn, const HeadlessActor& a) {

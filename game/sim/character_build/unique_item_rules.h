@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/ports_in_force.h"
 #include "sim/items/item_ports.h"
+#include "sim/progression/build_forge_port.h"
 #include "sim/progression/passive_families.h"
 #include "sim/progression/unique_proc_state.h"
 #include "sim/progression/unique_weapon_ability.h"
@@ -28,87 +28,6 @@ namespace vorthune {
 
 class HeadlessActor;
 class HeadlessDungeonState;
-
-// The bonuses of the wings worn in slot 11, in record order.
-struct WingBonuses {
-  double damageIncreasePercent = 0;
-  double damageAbsorbPercent = 0;  // used clamped to 0..90
-  double damageDealtPercent = 0;
-  double maxHpPercent = 0;
-  double maxManaPercent = 0;
-  double attackSpeedPercent = 0;
-  double movementSpeedPercent = 0;
-  double cooldownReductionPercent = 0;
-};
-
-// What the build rules ask of the forge and of the unique class tables.
-// Every member may be empty: empty answers are neutral (no ability, no wings,
-// no rite resistance, the high forge supports nothing), so the build works
-// before those rule sets exist. The composition root (or a test) fills it.
-struct BuildForgePort {
-  std::function<AbilityRef(int64_t classId)> weaponAbility;     // unique weapon table
-  std::function<AbilityRef(int64_t classId)> accessoryAbility;  // unique ring and necklace table
-  std::function<AbilityRef(int64_t passiveId)> passiveAbility;  // forge rite by recipe id
-  std::function<WingBonuses(const HeadlessActor&)> wingBonuses;
-  // The Colossus percent for a max HP (the forge's elemental rite share).
-  std::function<double(const std::vector<const UniqueWeaponAbility*>&, int64_t maxHp)> colossusPercent;
-  std::function<bool(const HeadlessInventoryEntry&)> highForgeSupports;
-  // The tempering rite hears of every rebuilt sheet.
-  std::function<void(HeadlessActor&)> onSheetRebuilt;
-
-  // The rites that act inside a fight. Empty: no block, no ward, no oath,
-  // no vengeance, no scaling and no mana burn, so every hit stays as it is.
-  // The combat and world hooks ask these at the time of the hit.
-  std::function<bool(HeadlessActor& victim)> blocksHit;
-  std::function<int64_t(HeadlessActor& victim, int64_t damage)> absorbWithWard;
-  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t damage,
-                        const std::string& targetId)>
-      applyDuelistsOath;
-  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor& attacker)> releaseVengeance;
-  std::function<int64_t(const HeadlessActor& attacker, bool basicHit, int64_t damage, bool spellHit,
-                        double areaScale, bool vsPlayer)>
-      applyOutgoing;
-  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t damage, HeadlessActor& victim)>
-      burnMana;
-  // The rites a hit taken wakes: the bulwark shield, the mana rebound of a
-  // broken magic shield, the stored vengeance and a tempering stack.
-  std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> raiseBulwark;
-  std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> manaRebound;
-  // A saved Mana Rebound cooldown taken back: it runs for `seconds` unless a
-  // longer one runs. Answers the full cooldown of the strongest worn rite
-  // (0 when none is worn).
-  std::function<double(HeadlessActor&, double seconds)> restoreManaReboundCooldown;
-  // The running cooldown of a rite passive (Spell Mirror, Bulwark, Mana
-  // Rebound) and the full one of the strongest worn rite: {remaining, total},
-  // {0, 0} for none.
-  std::function<std::pair<double, double>(const HeadlessActor&, UniquePassiveCooldown)> riteCooldown;
-  std::function<void(HeadlessDungeonState&, HeadlessActor& victim, int64_t damage)> storeVengeance;
-  std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> temperOnHitTaken;
-  // Spell mirror on a paid spell hit: {taken, reflected}, and the events of
-  // the reflected part; wither and drought on a basic hit that left the
-  // victim alive.
-  std::function<std::pair<int64_t, int64_t>(HeadlessDungeonState&, int64_t damage, HeadlessActor& victim)>
-      spellMirrorSplit;
-  std::function<std::vector<SimEventPtr>(HeadlessDungeonState&, int64_t amount, const std::string& attackerId,
-                                         std::string_view elementName, const std::string& victimId)>
-      reflectSpell;
-  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyWither;
-  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyDrought;
-  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t entityId)> applyDroughtToMonster;
-  // A timed cut of a player's healing from the skill tree, told as its drought.
-  std::function<void(HeadlessDungeonState&, const std::string& victimId, double percent, double seconds)>
-      cutPlayerRegen;
-  // A magic shield drained empty by a burn breaks (and may rebound).
-  std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> breakDrainedShield;
-
-  // The world's ability records of ring attributes, by attribute and
-  // hundredths, built once each (what `ringAttributeAbility` hands out).
-  std::map<std::pair<int64_t, int64_t>, AbilityRef> ringAbilityRecords;
-
-  // The port of the world whose call runs on this thread (see `PortsInForce`).
-  static BuildForgePort& current() { return PortsInForce<BuildForgePort>::current(); }
-  using Scope = PortsInForce<BuildForgePort>::Scope;
-};
 
 struct RegenCut {
   double percent = 0;

@@ -38,8 +38,8 @@ std::pair<double, double> cooldownOf(const HeadlessDungeonState& world, const He
       return {left ? *left : 0, left ? UniqueItemRules::staticRechargeSecondsForActor(a) : 0};
     }
     default: {
-      const auto& rite = BuildForgePort::current().riteCooldown;
-      return rite ? rite(a, p) : std::pair<double, double>{0, 0};
+      ForgeRites* rites = BuildForgePort::current().rites;
+      return rites ? rites->riteCooldown(a, p) : std::pair<double, double>{0, 0};
     }
   }
 }
@@ -76,9 +76,9 @@ UniquePassiveCooldowns::Restored UniquePassiveCooldowns::restoreSaved(HeadlessDu
       // Its timer lives with the forge's rites; a world without them keeps
       // the entry saved.
       case UniquePassiveCooldown::manaRebound: {
-        const auto& restore = BuildForgePort::current().restoreManaReboundCooldown;
-        if (!restore) continue;
-        restore(a, r);
+        ForgeRites* rites = BuildForgePort::current().rites;
+        if (!rites) continue;
+        rites->restoreManaReboundCooldown(a, r);
         break;
       }
       // The others keep no timer the world could raise: the entry stays saved.

@@ -25,6 +25,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/intent_policy.h"
+#include "sim/progression/build_forge_port.h"
 #include "core/tile_geometry.h"
 
 namespace vorthune {
@@ -405,14 +406,18 @@ bool applied(ActorHit& h) {
   const AttackFlags& f = h.f;
   HeadlessDungeonState* world = h.world;
   const CombatUniqueRules* uniques = h.uniques;
+  ForgeRites* rites = BuildForgePort::current().rites;
   h.x = std::max<int64_t>(h.x, 1);
-  if (h.basicHit && h.target && uniques && uniques->burnMana) {
-    h.x += uniques->burnMana(*world, *h.attacker, h.x, *h.target);
+  if (h.basicHit && h.target && world && rites) {
+    h.x += std::max<int64_t>(rites->burnMana(*world, *h.attacker, h.x, *h.target), 0);
   }
-  if (f.fromPaidSpell && !f.fromPaidRune && !f.echo && world && h.target && uniques && uniques->spellMirrorSplit) {
-    const CombatUniqueRules::MirrorSplit split = uniques->spellMirrorSplit(*world, h.x, *h.target);
-    h.x = std::max<int64_t>(split.taken, 0);
-    h.reflected = std::max<int64_t>(split.reflected, 0);
+  if (f.fromPaidSpell && !f.fromPaidRune && !f.echo && world && h.target && rites) {
+    // A mirror never makes a hit larger than it was: both parts are held to
+    // the damage and the reflected part is what the victim did not take.
+    const auto [taken, reflected] = rites->spellMirrorSplit(*world, h.x, *h.target);
+    const int64_t dealt = h.x;
+    h.x = std::clamp<int64_t>(taken, 0, dealt);
+    h.reflected = std::clamp<int64_t>(reflected, 0, dealt - h.x);
   }
   const bool frozen = h.target && h.target->freezeRemainingSeconds > 0;
   h.apply = h.ports.applyActorHit(h.targetId, h.x, {false, true, h.attackerId, 0});
@@ -494,8 +499,10 @@ void applyOnHitEffects(ActorHit& h) {
     if (target && target->hp > 0) {
       unique.control =
           CombatAuthority::_applyUniqueControlOnBasicHit(h.kind, *attacker, floorId, h.ports, h.procTarget, world);
-      if (world && uniques && uniques->applyWither) uniques->applyWither(*world, *attacker, h.targetId);
-      if (world && uniques && uniques->applyDrought) uniques->applyDrought(*world, *attacker, h.targetId);
+      if (ForgeRites* rites = BuildForgePort::current().rites; world && rites) {
+        rites->applyWither(*world, *attacker, h.targetId);
+        rites->applyDrought(*world, *attacker, h.targetId);
+      }
     }
   }
   if (h.paidSpellHit && h.total >= 1) CombatAuthority::_rememberDeadeyeSpellTarget(*attacker, h.procTarget, h.state);
@@ -545,9 +552,8 @@ void appendLandedConsequences(ActorHit& h, SimEvents& out) {
   if (world && h.landed >= 1) {
     append(out, CombatAuthority::applyOnHitResourceRestore(h.attackerId, h.landed, world, uniques, h.intent.spellId));
   }
-  if (world && h.reflected > 0 && uniques && uniques->reflectSpell) {
-    append(out,
-           uniques->reflectSpell(*world, h.reflected, h.attackerId, damage_element::name(h.c.element), h.targetId));
+  if (ForgeRites* rites = BuildForgePort::current().rites; world && h.reflected > 0 && rites) {
+    append(out, rites->reflectSpell(*world, h.reflected, h.attackerId, damage_element::name(h.c.element), h.targetId));
   }
   if (world && h.thornsBase > 0 && h.target) {
     append(out, ThornsReflect::fromActorVictim(h.thornsBase, *h.target, *world, h.ports, h.attackerId));

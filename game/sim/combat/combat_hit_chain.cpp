@@ -27,6 +27,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/intent_policy.h"
+#include "sim/progression/build_forge_port.h"
 #include "core/tile_geometry.h"
 
 namespace vorthune::combat_hits {
@@ -161,8 +162,9 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
                             : SkillSpellMods::damagePercent(*spellId, *attacker->skills());
     d = combat_math::scaledMaxVital(d, tree);
   }
-  if (attacker && target.world && target.playerId && uniques && uniques->applyDuelistsOath) {
-    d = uniques->applyDuelistsOath(*target.world, *attacker, d, *target.playerId);
+  ForgeRites* rites = BuildForgePort::current().rites;
+  if (attacker && target.world && target.playerId && rites) {
+    d = rites->applyDuelistsOath(*target.world, *attacker, d, *target.playerId);
     hookRan();
   }
   if (attacker && paidSpellHit) {
@@ -173,7 +175,7 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
     }
   } else if (attacker && basicHit) {
     d = CombatAuthority::_applyUniqueBasicHitBonuses(kind, *attacker, d, procTarget, targetHp, targetMaxHp, state);
-    if (target.world && uniques && uniques->releaseVengeance) d += uniques->releaseVengeance(*target.world, *attacker);
+    if (target.world && rites) d += std::max<int64_t>(rites->releaseVengeance(*target.world, *attacker), 0);
     hookRan();
   }
   // The tree's execute, preying and critical strikes; only basic hits crit.
@@ -188,9 +190,8 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
       });
     }
   }
-  if (attacker && target.hasRecord && !f.followUp && !f.echo && uniques && uniques->applyScalingRites) {
-    d = uniques->applyScalingRites(*attacker, basicHit, d, f.fromPaidSpell, f.areaDamageScale,
-                                   target.playerId != nullptr);
+  if (attacker && target.hasRecord && !f.followUp && !f.echo && rites) {
+    d = rites->applyOutgoing(*attacker, basicHit, d, f.fromPaidSpell, f.areaDamageScale, target.playerId != nullptr);
     hookRan();
   }
   r.d = d;

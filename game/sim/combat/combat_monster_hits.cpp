@@ -26,6 +26,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/intent_policy.h"
+#include "sim/progression/build_forge_port.h"
 #include "core/tile_geometry.h"
 
 namespace vorthune {
@@ -327,7 +328,7 @@ bool castIsPlain(AttackerHitContext& c) {
   // Hooks installed but inert for this caster count as not set.
   const bool inert = u.spellHitHooksInert && u.spellHitHooksInert(*a);
   if (!inert && (u.scaleOutgoingForShards || u.scaleDamageDealt || u.damageDealtPercent || u.spellDamagePercent ||
-                 u.momentumDamagePercentPerStack || u.deadeyeDamagePercent || u.applyScalingRites ||
+                 u.momentumDamagePercentPerStack || u.deadeyeDamagePercent || BuildForgePort::current().rites ||
                  u.damageBleedPercent || u.staticChainTargets || u.echoChancePercent ||
                  u.groundSlamBonusDamagePercent || u.groundSlamBonusElement)) {
     return false;
@@ -490,8 +491,8 @@ SimEventPtr applyHitUniques(const LandedHit& h, CombatWorldState* state, combat_
     if (!h.killed) {
       unique.control = CombatAuthority::_applyUniqueControlOnBasicHit(h.kind, *h.attacker, h.floorId, h.ports,
                                                                       h.procTarget, h.world);
-      if (h.world && h.uniques && h.uniques->applyDroughtToMonster) {
-        h.uniques->applyDroughtToMonster(*h.world, *h.attacker, h.intent.entityId);
+      if (ForgeRites* rites = BuildForgePort::current().rites; h.world && rites) {
+        rites->applyDroughtToMonster(*h.world, *h.attacker, h.intent.entityId);
       }
     }
   }

@@ -139,30 +139,6 @@ struct CombatUniqueRules {
   std::function<ShardProc(HeadlessDungeonState&, std::string_view kind, const std::string& attackerId, Rng&,
                           const std::optional<std::string>& victimActorId, std::optional<int64_t> victimEntityId)>
       shardProcOnAutoAttack;
-  // Forge rites of PvP and of outgoing scaling (none: the damage unchanged).
-  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor&, int64_t, const std::string& targetId)>
-      applyDuelistsOath;
-  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor&)> releaseVengeance;
-  std::function<int64_t(const HeadlessActor&, bool basicHit, int64_t, bool fromPaidSpell, double areaScale,
-                        bool vsPlayer)>
-      applyScalingRites;
-  // Extra damage a basic hit adds by burning the victim's mana.
-  std::function<int64_t(HeadlessDungeonState&, const HeadlessActor&, int64_t, HeadlessActor& victim)> burnMana;
-  // Spell mirror: the part of a paid spell hit the victim takes and the part
-  // it sends back, and the events of the part sent back (none: all taken).
-  struct MirrorSplit {
-    int64_t taken = 0;
-    int64_t reflected = 0;
-  };
-  std::function<MirrorSplit(HeadlessDungeonState&, int64_t damage, HeadlessActor& victim)> spellMirrorSplit;
-  std::function<std::vector<SimEventPtr>(HeadlessDungeonState&, int64_t amount, const std::string& attackerId,
-                          std::string_view elementName, const std::string& victimId)>
-      reflectSpell;
-  // What a basic hit leaves on a living victim: wither, and the drought's
-  // regeneration cut on a player or a monster (none: nothing).
-  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyWither;
-  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, const std::string& victimId)> applyDrought;
-  std::function<void(HeadlessDungeonState&, const HeadlessActor& attacker, int64_t entityId)> applyDroughtToMonster;
 
   // Whether the hooks above that a paid spell hit on a monster asks (its
   // scalings, bleed, momentum, deadeye, static chain, echo, ground slam,

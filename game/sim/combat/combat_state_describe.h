@@ -18,7 +18,6 @@ BOOST_DESCRIBE_STRUCT(CombatUniqueRules, (),
                        lifeStealPercent, manaLeechPercent, capLifeGain, allowMana, creditOpenWorldAttackAttempt,
                        creditOpenWorldHit, notifyRiteStacks, notePassiveCooldown, pvpPairAllowed, scaleDamageDealt,
                        spellDamagePercent, damageBleedPercent, scaleOutgoingForShards, shardProcOnAutoAttack,
-                       applyDuelistsOath, releaseVengeance, applyScalingRites, burnMana, spellMirrorSplit, reflectSpell,
-                       applyWither, applyDrought, applyDroughtToMonster, spellHitHooksInert))
+                       spellHitHooksInert))
 
 }  // namespace vorthune

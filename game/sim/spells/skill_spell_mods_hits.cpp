@@ -70,16 +70,16 @@ void SkillSpellMods::pvpSpellAftermath(const HeadlessActor& caster, int64_t deal
                                        HeadlessDungeonState& world) {
   if (caster.skillPoints.empty()) return;  // most casters: no tree, nothing to read
   const SkillLoadout& tree = *caster.skills();
-  const BuildForgePort& forge = BuildForgePort::current();
-  if (const double cut = tree.value(SkillStat::pvpHealingCutPercent); cut > 0 && forge.cutPlayerRegen) {
-    forge.cutPlayerRegen(world, victim.id, cut, kPvpHealingCutSeconds);
+  ForgeRites* rites = BuildForgePort::current().rites;
+  if (const double cut = tree.value(SkillStat::pvpHealingCutPercent); cut > 0 && rites) {
+    rites->cutPlayerRegen(world, victim.id, cut, kPvpHealingCutSeconds);
   }
   const double burnPercent = tree.value(SkillStat::pvpManaBurnPercent);
   if (!(burnPercent > 0) || victim.mana <= 0) return;
   const int64_t burn = std::min(victim.mana, roundHalfAway(double(dealt) * burnPercent / 100));
   if (burn <= 0) return;
   victim.mana -= burn;
-  if (forge.breakDrainedShield) forge.breakDrainedShield(world, victim);
+  if (rites) rites->breakDrainedShield(world, victim);
 }
 
 int64_t SkillSpellMods::ricochetTargets(std::optional<int64_t> spellId, const HeadlessActor& a) {

@@ -181,7 +181,6 @@ void BuildRuleHooks::install(HeadlessRulePorts& r) {
   r.scaleHealingReceived = [](const HeadlessActor& a, int64_t amount) {
     return U::scaleHealingReceivedForActor(amount, a, 0);
   };
-  installRiteHooks(r);
   // Player strikes feed the swift kill counter after whatever else (the
   // reputation rules) listens to them.
   r.notePlayerStrike = [before = std::move(r.notePlayerStrike)](HeadlessDungeonState& w, HeadlessActor& source,
@@ -241,16 +240,11 @@ void BuildRuleHooks::install(CombatUniqueRules& u) {
     return U::worn(a).inForce(PassiveFamily::manaDrain) + ShardEffects::allWeaponShardBonuses(a).manaLeechPercent;
   };
   // Every family those hooks read comes from a worn ability; beside them
-  // only the pet's and the wings' damage, the weapons' shards and the forge's
-  // outgoing rites scale a spell hit.
+  // only the pet's damage, the weapons' shards and the forge's rites (the
+  // wings' damage and the outgoing rites) scale a spell hit.
   u.spellHitHooksInert = [](const HeadlessActor& a) {
-    const BuildForgePort& forge = BuildForgePort::current();
-    if (forge.applyOutgoing || !U::worn(a).list().empty()) return false;
+    if (BuildForgePort::current().rites || !U::worn(a).list().empty()) return false;
     if (items::PetCatalog::bonusForActor(a.equipment, items::PetStat::damage) != 0) return false;
-    if (forge.wingBonuses) {
-      const WingBonuses wings = forge.wingBonuses(a);
-      if (wings.damageDealtPercent != 0 || wings.damageIncreasePercent != 0) return false;
-    }
     const WeaponShardBonuses shards = ShardEffects::allWeaponShardBonuses(a);
     return shards.damagePercent == 0 && shards.lifeStealPercent == 0 && shards.manaLeechPercent == 0;
   };

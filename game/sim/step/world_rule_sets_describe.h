@@ -12,11 +12,7 @@ namespace items {
 BOOST_DESCRIBE_STRUCT(ItemPorts, (), (isChartItem, rollElement, ringAbilities))
 }  // namespace items
 BOOST_DESCRIBE_STRUCT(BuildForgePort, (),
-                      (weaponAbility, accessoryAbility, passiveAbility, wingBonuses, colossusPercent, highForgeSupports,
-                       onSheetRebuilt, blocksHit, absorbWithWard, applyDuelistsOath, releaseVengeance, applyOutgoing,
-                       burnMana, raiseBulwark, manaRebound, restoreManaReboundCooldown, riteCooldown, storeVengeance,
-                       temperOnHitTaken, spellMirrorSplit, reflectSpell, applyWither, applyDrought,
-                       applyDroughtToMonster, cutPlayerRegen, breakDrainedShield, ringAbilityRecords))
+                      (weaponAbility, accessoryAbility, passiveAbility, highForgeSupports, rites, ringAbilityRecords))
 BOOST_DESCRIBE_STRUCT(BuildQuestPort, (), (respecRejection, mainGiverOf, inArenaMatch))
 BOOST_DESCRIBE_STRUCT(ForgeCraftQuestPort, (), (recipeFacts, patternRecipeFor))
 BOOST_DESCRIBE_STRUCT(WorldRuleSets, (), (items, forge, quest, craftQuests))

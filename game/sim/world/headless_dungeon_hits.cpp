@@ -14,6 +14,7 @@
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/progression/build_forge_port.h"
 
 namespace vorthune {
 
@@ -81,11 +82,12 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
   if (damage < 1) return std::nullopt;
   damage = applyLastStandReduction(v, damage);
   if (v.denyDeathGraceRemaining > 0) return unchanged(v);
-  if (rules.blocksHit && rules.blocksHit(v)) return unchanged(v);
+  ForgeRites* rites = BuildForgePort::current().rites;
+  if (rites && rites->blocksHit(v)) return unchanged(v);
   // The guarding summon takes its share first, the guardian from what is left.
   if (o.sharedFateRedirect)
     damage = redirectToSharedFateGuardian(v, redirectToGuardSummon(v, damage), o.sourceEntityId);
-  if (rules.absorbWithWard) damage = rules.absorbWithWard(v, damage);
+  if (rites) damage = std::clamp<int64_t>(rites->absorbWithWard(v, damage), 0, std::max<int64_t>(damage, 0));
   if (damage <= 0) return unchanged(v);
 
   // Mana pays its share first (all of it under the magic shield).
@@ -130,12 +132,12 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
   const bool died = hpBefore > 0 && v.hp <= 0;
   if (!died) {
     maybeTriggerLastStand(v);
-    if (rules.raiseBulwark) rules.raiseBulwark(*this, v);
-    if (shieldBroke && rules.manaRebound) rules.manaRebound(*this, v);
+    if (rites) rites->raiseBulwark(*this, v);
+    if (shieldBroke && rites) rites->manaRebound(*this, v);
   }
   const int64_t total = split.manaPaid + hpDamage + absorbed;
-  if (!died && rules.storeVengeance) rules.storeVengeance(*this, v, total);
-  if (total > 0 && rules.temperOnHitTaken) rules.temperOnHitTaken(*this, v);
+  if (!died && rites) rites->storeVengeance(*this, v, total);
+  if (total > 0 && rites) rites->temperOnHitTaken(*this, v);
 
   // A player's hit puts the victim in combat status.
   const bool fromOtherPlayer = o.sourceActorId && !o.sourceActorId->empty() && *o.sourceActorId != v.id &&

@@ -1,7 +1,8 @@
 #pragma once
 // What the hit, heal and tick rules of the world model ask of rule sets that
 // are not built into it: unique-item passives, forge rites, death
-// consequences, activities, seasons and the level cap. Every hook is optional; an
+// consequences, activities, seasons and the level cap. (The forge's rites
+// are asked of the forge port in force, `BuildForgePort`.) Every hook is optional; an
 // empty one answers neutrally (no bonus, no block, no events), so a world
 // model runs without them and tests install only what they look at.
 #include <cstdint>
@@ -52,18 +53,6 @@ struct HeadlessRulePorts {
   // The worn uniques' and rites' cut of crowd control on a player and the
   // longer protection after it (none: neither).
   std::function<CrowdControlModifiers(const HeadlessActor&)> crowdControl;
-
-  // Forge rites: a block of the whole hit, and ward absorption.
-  std::function<bool(HeadlessActor&)> blocksHit;
-  std::function<int64_t(HeadlessActor&, int64_t)> absorbWithWard;
-  // After a hit the victim survived: the bulwark shield at low hit points,
-  // and the mana rebound when the hit broke its magic shield.
-  std::function<void(HeadlessDungeonState&, HeadlessActor&)> raiseBulwark;
-  std::function<void(HeadlessDungeonState&, HeadlessActor&)> manaRebound;
-  // What a surviving victim stores for its next basic hit, and the tempering
-  // stack of any hit that took something.
-  std::function<void(HeadlessDungeonState&, HeadlessActor&, int64_t total)> storeVengeance;
-  std::function<void(HeadlessDungeonState&, HeadlessActor&)> temperOnHitTaken;
 
   // A player's death: the marker first, then the consequences, then the
   // activity rules (arena, event runs).

@@ -15,8 +15,7 @@ BOOST_DESCRIBE_STRUCT(HeadlessRulePorts, (),
                       (sharedFateRedirectPercent, sharedFateTakenPercent, damageToManaBonusPercent,
                        rebirthCooldownSeconds, rebirthHealPercent, rebirthImmunitySeconds, hpRegenSpeedPercent,
                        manaRegenSpeedPercent, scaleHealingReceived, scaleDamageReceived, necklaceRegenPercent,
-                       manaRegenTick, cutMonsterHeal, cutManaGain, lastStand, crowdControl, blocksHit, absorbWithWard,
-                       raiseBulwark, manaRebound, storeVengeance, temperOnHitTaken, recordDeathMarker,
+                       manaRegenTick, cutMonsterHeal, cutManaGain, lastStand, crowdControl, recordDeathMarker,
                        applyNormalPlayerDeath, applyLethalHitActivities, death, notePlayerStrike, creditOutfitStat,
                        spawnEventInSeason))
 

@@ -11,6 +11,7 @@
 #include "components/game/player/character_bridge_port.h"
 #include "components/game/player/character_spells.h"
 #include "imports/item_balance.h"
+#include "sim/forge/forge_rites_recorder.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/combat_skills.h"
 
@@ -132,6 +133,8 @@ TEST(CharacterResistances, TheForgesShareComesThroughItsPortAndIsNeutralWithout)
   ward->elementalResistancePercent = 8;
   BuildForgePort forge;
   forge.accessoryAbility = [ward](int64_t id) -> AbilityRef { return id == kWardRing ? ward : nullptr; };
+  ForgeRitesRecorder rites;
+  forge.rites = &rites;
   struct Case {
     const char* what;
     bool colossus;
@@ -143,9 +146,9 @@ TEST(CharacterResistances, TheForgesShareComesThroughItsPortAndIsNeutralWithout)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    forge.colossusPercent = nullptr;
+    rites.give.colossusPercent = nullptr;
     if (c.colossus)
-      forge.colossusPercent = [](const std::vector<const UniqueWeaponAbility*>&, int64_t maxHp) {
+      rites.give.colossusPercent = [](const std::vector<const UniqueWeaponAbility*>&, int64_t maxHp) {
         return 2.0 * double(maxHp) / 1000;
       };
     BuildForgePort::Scope scope(forge);

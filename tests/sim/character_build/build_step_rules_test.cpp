@@ -15,6 +15,7 @@
 #include "sim/combat/combat_state.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/forge/forge_rites_recorder.h"
 #include "sim/protocol/event_items.h"
 #include "sim/world/headless_rule_ports.h"
 #include "sim/character_build/build_fixture.h"
@@ -178,18 +179,22 @@ TEST_F(BuildStepTest, HooksAnswerFromTheWornAbilities) {
 // their own sheet rebuilds, and the thread's own hooks hear none.
 TEST_F(BuildStepTest, TwoWorldsInOneProcessKeepTheirOwnRuleHooks) {
   int strayRebuilds = 0;
-  BuildForgePort::current().onSheetRebuilt = [&](HeadlessActor&) { ++strayRebuilds; };
+  ForgeRitesRecorder threadRites;
+  threadRites.give.onSheetRebuilt = [&](HeadlessActor&) { ++strayRebuilds; };
+  BuildForgePort::current().rites = &threadRites;
   struct OneWorld {
     BuiltWorldStepRules rules;
     HeadlessDungeonState state{HeadlessDungeonState::Options{.neighbours = &rules.worldNeighbours()}};
     std::optional<HeadlessWorldCombatPorts> ports;
     std::optional<MutableWorldSim> sim;
     std::atomic<int> rebuilds{0};
+    ForgeRitesRecorder rites;
     explicit OneWorld(const std::string& id) {
       HeadlessActor a(id, 100, 32, 32);
       a.name = id;
       state.addActor(std::move(a));
-      rules.ruleSets().forge.onSheetRebuilt = [this](HeadlessActor&) { ++rebuilds; };
+      rites.give.onSheetRebuilt = [this](HeadlessActor&) { ++rebuilds; };
+      rules.ruleSets().forge.rites = &rites;
       ports.emplace(state);
       sim.emplace(state, *ports, rules.families());
     }

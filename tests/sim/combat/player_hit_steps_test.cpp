@@ -3,6 +3,7 @@
 // victim's shatter, the ground slam's share in its own element, what a
 // lethal hit notes and heals, and the order the hit's events go out in.
 #include "combat_fixture.h"
+#include "sim/forge/forge_rites_recorder.h"
 
 using namespace vorthune;
 using namespace vorthune::combat_test;
@@ -24,10 +25,16 @@ class PlayerHitStepsTest : public CombatWorld {
     w.setCombatSheet("a", sheet);
     // The damage the hit brings to the victim once mitigated, as the mana
     // burn (a basic hit's first rule) reads it.
-    ports.combat.uniques.burnMana = [this](HeadlessDungeonState&, const HeadlessActor&, int64_t x, HeadlessActor&) {
+    rites.give.burnMana = [this](HeadlessDungeonState&, const HeadlessActor&, int64_t x, HeadlessActor&) {
       mitigated = x;
       return burned;
     };
+    forge.rites = &rites;
+    inForce.emplace(forge);
+  }
+  void TearDown() override {
+    inForce.reset();
+    CombatWorld::TearDown();
   }
   HeadlessActor& a() { return actor("a"); }
   HeadlessActor& b() { return actor("b"); }
@@ -44,6 +51,9 @@ class PlayerHitStepsTest : public CombatWorld {
   }
   int64_t mitigated = 0;
   int64_t burned = 0;
+  ForgeRitesRecorder rites;
+  BuildForgePort forge;
+  std::optional<BuildForgePort::Scope> inForce;
 };
 
 TEST_F(PlayerHitStepsTest, TheManaBurnAddsToTheHitAndTheMirrorSplitsASpell) {
@@ -59,12 +69,12 @@ TEST_F(PlayerHitStepsTest, TheManaBurnAddsToTheHitAndTheMirrorSplitsASpell) {
   b().hp = 10000;
   int64_t split = 0, sentBack = 0;
   std::string sentTo;
-  ports.combat.uniques.spellMirrorSplit = [&](HeadlessDungeonState&, int64_t x, HeadlessActor&) {
+  rites.give.spellMirrorSplit = [&](HeadlessDungeonState&, int64_t x, HeadlessActor&) {
     split = x;
-    return CombatUniqueRules::MirrorSplit{x - x / 3, x / 3};
+    return std::pair<int64_t, int64_t>{x - x / 3, x / 3};
   };
-  ports.combat.uniques.reflectSpell = [&](HeadlessDungeonState&, int64_t amount, const std::string& attackerId,
-                                          std::string_view, const std::string&) {
+  rites.give.reflectSpell = [&](HeadlessDungeonState&, int64_t amount, const std::string& attackerId, std::string_view,
+                                const std::string&) {
     sentBack = amount;
     sentTo = attackerId;
     return SimEvents{};
@@ -76,6 +86,41 @@ TEST_F(PlayerHitStepsTest, TheManaBurnAddsToTheHitAndTheMirrorSplitsASpell) {
   EXPECT_EQ(10000 - b().hp, split - split / 3);
   EXPECT_EQ(sentBack, split / 3);
   EXPECT_EQ(sentTo, "a");
+
+  // The forge's answer is held to the hit: never more taken than dealt,
+  // never more sent back than the victim did not take.
+  using Split = std::pair<int64_t, int64_t>;
+  struct Case {
+    const char* what;
+    Split (*answer)(int64_t);
+    int64_t (*taken)(int64_t);
+    int64_t (*sent)(int64_t);
+  } cases[] = {
+      {"more than the hit",
+       [](int64_t x) {
+         return Split{x * 2, x * 5};
+       },
+       [](int64_t x) { return x; }, [](int64_t) { return int64_t(0); }},
+      {"a quarter taken",
+       [](int64_t x) {
+         return Split{x / 4, x * 5};
+       },
+       [](int64_t x) { return x / 4; }, [](int64_t x) { return x - x / 4; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rites.give.spellMirrorSplit = [&split, &c](HeadlessDungeonState&, int64_t x, HeadlessActor&) {
+      split = x;
+      return c.answer(x);
+    };
+    b().hp = 10000;
+    split = sentBack = 0;
+    nextSwing();
+    hitPlayer("a", "b", "spell", paid(), 9099);
+    ASSERT_GE(split, 4);
+    EXPECT_EQ(10000 - b().hp, c.taken(split));
+    EXPECT_EQ(sentBack, c.sent(split));
+  }
 }
 
 TEST_F(PlayerHitStepsTest, AFrozenVictimShattersOnTheHitThatLands) {

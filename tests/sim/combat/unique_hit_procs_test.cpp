@@ -5,6 +5,7 @@
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/combat/combat_state.h"
+#include "sim/forge/forge_rites_recorder.h"
 #include "sim/step/world_step_rules.h"
 
 using namespace vorthune;
@@ -291,7 +292,7 @@ TEST_F(UniqueHitProcsTest, CandidatesInABoxMatchTheFloorAfterSpawnsMovesAndRemov
 }
 
 // The forge rites of a fight answer through the one forge port: neutral while
-// it is empty, and whatever a fake forge says once it is filled.
+// it holds no rites, and whatever a fake forge says once it holds some.
 class ForgeRitePortTest : public CombatWorld {
  protected:
   void SetUp() override {
@@ -328,7 +329,9 @@ TEST_F(ForgeRitePortTest, OutgoingRitesRaiseHitsOnMonsters) {
   EXPECT_GT(plain, 0);
   EXPECT_LT(plain, 100) << "an empty port adds nothing";
 
-  BuildForgePort& port = BuildForgePort::current();
+  ForgeRitesRecorder rites;
+  BuildForgePort::current().rites = &rites;
+  auto& port = rites.give;
   std::vector<std::string> asked;
   port.applyOutgoing = [&](const HeadlessActor& a, bool basicHit, int64_t d, bool spellHit, double, bool vsPlayer) {
     asked.push_back(a.id + (basicHit ? " basic" : "") + (spellHit ? " spell" : "") + (vsPlayer ? " pvp" : ""));
@@ -349,7 +352,9 @@ TEST_F(ForgeRitePortTest, DefensiveAndDuelRitesShapeHitsOnPlayers) {
   player("b", 2, 3);
   EXPECT_GT(playerLoss(), 0);
 
-  BuildForgePort& port = BuildForgePort::current();
+  ForgeRitesRecorder rites;
+  BuildForgePort::current().rites = &rites;
+  auto& port = rites.give;
   port.blocksHit = [](HeadlessActor& v) { return v.id == "b"; };
   EXPECT_EQ(playerLoss(), 0) << "a blocked hit takes nothing";
   port.blocksHit = nullptr;
@@ -378,7 +383,9 @@ TEST_F(ForgeRitePortTest, WitherAndDroughtHearBasicHitsOnTheLiving) {
   player("a", 1, 3);
   player("b", 2, 3);
   const int64_t m = monster(2, 4, 1000000);
-  BuildForgePort& port = BuildForgePort::current();
+  ForgeRitesRecorder rites;
+  BuildForgePort::current().rites = &rites;
+  auto& port = rites.give;
   std::vector<std::string> heard;
   port.applyWither = [&](HeadlessDungeonState&, const HeadlessActor& a, const std::string& v) {
     heard.push_back("wither " + a.id + ">" + v);
@@ -401,9 +408,8 @@ TEST_F(ForgeRitePortTest, WitherAndDroughtHearBasicHitsOnTheLiving) {
 }
 
 // The mirror splits paid spell hits on players, and what it sends back comes
-// out as its own events; basic hits are never mirrored. The forge's answer is
-// held to the hit: never more taken than dealt, never more sent back than the
-// victim did not take.
+// out as its own events; basic hits are never mirrored (the forge's answer is
+// held to the hit in PlayerHitStepsTest).
 TEST_F(UniqueHitProcsTest, TheSpellMirrorSplitsPaidSpellHits) {
   player("a", 1, 3);
   CombatSheetSnapshot sheet;
@@ -414,11 +420,15 @@ TEST_F(UniqueHitProcsTest, TheSpellMirrorSplitsPaidSpellHits) {
   player("c", 2, 2).hp = 10000;
   actor("c").maxHp = 10000;
   std::vector<int64_t> reflected;
-  ports.combat.uniques.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
-    return CombatUniqueRules::MirrorSplit{d / 2, d - d / 2};
+  ForgeRitesRecorder rites;
+  BuildForgePort forge;
+  forge.rites = &rites;
+  BuildForgePort::Scope inForce(forge);
+  rites.give.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
+    return std::pair<int64_t, int64_t>{d / 2, d - d / 2};
   };
-  ports.combat.uniques.reflectSpell = [&](HeadlessDungeonState&, int64_t amount, const std::string& attackerId,
-                                          std::string_view, const std::string& victimId) {
+  rites.give.reflectSpell = [&](HeadlessDungeonState&, int64_t amount, const std::string& attackerId, std::string_view,
+                                const std::string& victimId) {
     reflected.push_back(amount);
     EXPECT_EQ(attackerId, "a");
     EXPECT_EQ(victimId, "c");
@@ -437,22 +447,6 @@ TEST_F(UniqueHitProcsTest, TheSpellMirrorSplitsPaidSpellHits) {
   nextSwing();
   hitPlayer("a", "c");
   EXPECT_TRUE(reflected.empty());
-
-  CombatUniqueRules forged;
-  BuildRuleHooks::installRiteHooks(forged);
-  BuildForgePort mirror;
-  BuildForgePort::Scope inForce(mirror);
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).taken, 100) << "no mirror: all taken";
-  mirror.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
-    return std::pair<int64_t, int64_t>{d * 2, d * 5};
-  };
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).taken, 100);
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).reflected, 0);
-  mirror.spellMirrorSplit = [](HeadlessDungeonState&, int64_t d, HeadlessActor&) {
-    return std::pair<int64_t, int64_t>{d / 4, d * 5};
-  };
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).taken, 25);
-  EXPECT_EQ(forged.spellMirrorSplit(w, 100, actor("c")).reflected, 75);
 }
 
 TEST_F(ForgeRitePortTest, FightsFeedTheOutfitCountersWithWhatWasRestoredOrReflected) {

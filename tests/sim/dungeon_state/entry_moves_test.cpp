@@ -10,6 +10,7 @@
 #include "sim/dungeon_state/world_fixture.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/character_build/wing_catalog.h"
+#include "sim/forge/forge_rites_recorder.h"
 #include "sim/step/build_step_rules.h"
 #include "sim/world/world_neighbours.h"
 
@@ -208,7 +209,9 @@ TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
     if (classId != kSwiftRing) return nullptr;
     return std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.movementSpeedPercent = 20});
   };
-  forge.wingBonuses = [](const HeadlessActor& a) { return WingCatalog::bonusesForActor(a); };
+  ForgeRitesRecorder rites;
+  rites.give.wingBonuses = [](const HeadlessActor& a) { return WingCatalog::bonusesForActor(a); };
+  forge.rites = &rites;
   BuildForgePort::Scope inForce(&forge);
   const auto wear = [](HeadlessActor& a, int64_t slot, int64_t classId, int64_t enhance = 0) {
     HeadlessInventoryEntry e;

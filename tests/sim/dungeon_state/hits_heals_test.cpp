@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sim/forge/forge_rites_recorder.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/progression/character_progress.h"
@@ -77,11 +78,17 @@ TEST(ActorHitTest, RefusedAndIgnoredHits) {
   EXPECT_EQ(r->damageDealt, 0);
   EXPECT_EQ(a.hp, 100);
   a.ready = true;
-  w.rules.blocksHit = [](HeadlessActor&) { return true; };
+  ForgeRitesRecorder rites;
+  BuildForgePort forge;
+  forge.rites = &rites;
+  BuildForgePort::Scope inForce(forge);
+  rites.give.blocksHit = [](HeadlessActor&) { return true; };
   EXPECT_EQ(w.applyActorHit("v", 10)->hpDamage, 0);
-  w.rules.blocksHit = nullptr;
-  w.rules.absorbWithWard = [](HeadlessActor&, int64_t) { return int64_t(0); };
+  rites.give.blocksHit = nullptr;
+  rites.give.absorbWithWard = [](HeadlessActor&, int64_t) { return int64_t(0); };
   EXPECT_EQ(w.applyActorHit("v", 10)->hpDamage, 0);
+  rites.give.absorbWithWard = [](HeadlessActor&, int64_t) { return int64_t(-7); };
+  EXPECT_EQ(w.applyActorHit("v", 10)->hpDamage, 0) << "a ward never heals";
   EXPECT_EQ(a.hp, 100);
 }
 
@@ -331,12 +338,16 @@ TEST(ActorHitTest, DefensiveRitesHearSurvivingHitsInOrder) {
   HeadlessDungeonState w;
   HeadlessActor& a = add(w, "v");
   std::vector<std::string> heard;
-  w.rules.raiseBulwark = [&](HeadlessDungeonState&, HeadlessActor&) { heard.push_back("bulwark"); };
-  w.rules.manaRebound = [&](HeadlessDungeonState&, HeadlessActor&) { heard.push_back("rebound"); };
-  w.rules.storeVengeance = [&](HeadlessDungeonState&, HeadlessActor&, int64_t total) {
+  ForgeRitesRecorder rites;
+  BuildForgePort forge;
+  forge.rites = &rites;
+  BuildForgePort::Scope inForce(forge);
+  rites.give.raiseBulwark = [&](HeadlessDungeonState&, HeadlessActor&) { heard.push_back("bulwark"); };
+  rites.give.manaRebound = [&](HeadlessDungeonState&, HeadlessActor&) { heard.push_back("rebound"); };
+  rites.give.storeVengeance = [&](HeadlessDungeonState&, HeadlessActor&, int64_t total) {
     heard.push_back("vengeance " + std::to_string(total));
   };
-  w.rules.temperOnHitTaken = [&](HeadlessDungeonState&, HeadlessActor&) { heard.push_back("temper"); };
+  rites.give.temperOnHitTaken = [&](HeadlessDungeonState&, HeadlessActor&) { heard.push_back("temper"); };
 
   a.magicShieldActive = true;
   a.mana = 10;
