@@ -7,11 +7,15 @@
 // swings <= 0.3 ms.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "core/rng.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/entity_combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
 #include "imports/tile_collision.h"
+#include "sim/forge/forge_rites_recorder.h"
+#include "sim/progression/build_forge_port.h"
 
 int64_t benchHeapAllocations();
 
@@ -90,13 +94,20 @@ void BM_PlayerHitLoop(benchmark::State& state) {
   Arena a;
   a.player("a", 10, 10);
   HeadlessActor& v = a.player("v", 11, 10);
+  // The forge's rites answer through the port in force; the recorder's
+  // neutral answers, with a mana burn, make each hit take every rite step.
+  ForgeRitesRecorder rites;
+  BuildForgePort forge;
+  std::optional<BuildForgePort::Scope> inForce;
   if (state.range(0)) {
     CombatUniqueRules& u = a.ports.combat.uniques;
     u.momentumDamagePercentPerStack = [](const HeadlessActor&) { return 5.0; };
     u.thornsPercent = [](const HeadlessActor&) { return 10.0; };
-    u.burnMana = [](HeadlessDungeonState&, const HeadlessActor&, int64_t, HeadlessActor&) { return int64_t(1); };
-    u.applyWither = [](HeadlessDungeonState&, const HeadlessActor&, const std::string&) {};
-    u.applyDrought = [](HeadlessDungeonState&, const HeadlessActor&, const std::string&) {};
+    rites.give.burnMana = [](HeadlessDungeonState&, const HeadlessActor&, int64_t, HeadlessActor&) {
+      return int64_t(1);
+    };
+    forge.rites = &rites;
+    inForce.emplace(forge);
   }
   AttackActorIntent i;
   i.actorId = "a";
