@@ -110,7 +110,7 @@ struct SimSessionPorts {
   std::function<void(const std::string&)> log;
 };
 
-class SimSession {
+class SimSession : private SimHeartbeatSink {
  public:
   static constexpr int64_t kReconnectAttemptLimit = 6;
   static constexpr int64_t kClientSimVersion = 1;
@@ -267,9 +267,14 @@ class SimSession {
   void deliverEvents(const boost::json::object& message);
   void forgetReplication();
 
-  // heartbeat
+  // heartbeat: what the monitor tells (nothing once the session is going)
   void startHeartbeat();
   void stopHeartbeat();
+  void heartbeatPing() override;
+  void heartbeatFrozenChanged(bool frozen) override;
+  void heartbeatDead() override;
+  void heartbeatUnresponsive() override;
+  void heartbeatRoundTrip(int64_t smoothedMs) override;
 
   // recovery, failover, endings
   void detachTransport();

@@ -18,34 +18,37 @@ using namespace sim_waits;
 
 void SimSession::startHeartbeat() {
   stopHeartbeat();
-  std::weak_ptr<bool> alive = _alive;
-  SimHeartbeatMonitor::Callbacks c;
-  c.sendPing = [this, alive] {
-    if (alive.expired() || !actorId) return;
-    auto ping = std::make_shared<HeartbeatIntent>();
-    ping->actorId = *actorId;
-    sendIntent(ping);
-  };
-  c.onFrozenChanged = [this, alive](bool v) {
-    if (alive.expired()) return;
-    frozen = v;
-    if (!v && recovering && isConnected() && !fatal) recoverySucceeded(_recoveryEpoch);
-    notify();
-  };
-  c.onDead = [this, alive] {
-    if (!alive.expired()) beginRecovery("sim server unreachable", true);
-  };
-  c.onUnresponsive = [this, alive] {
-    if (!alive.expired()) beginRecovery("no response from server", true);
-  };
-  c.onRoundTrip = [this, alive](int64_t ms) {
-    if (alive.expired()) return;
-    lastPingMs = ms;
-    notify();
-  };
-  _heartbeat = std::make_shared<SimHeartbeatMonitor>(std::move(c));
+  _heartbeat = std::make_shared<SimHeartbeatMonitor>(static_cast<SimHeartbeatSink&>(*this));
   auto hb = _heartbeat;
   hb->start();
+}
+
+void SimSession::heartbeatPing() {
+  if (!*_alive || !actorId) return;
+  auto ping = std::make_shared<HeartbeatIntent>();
+  ping->actorId = *actorId;
+  sendIntent(ping);
+}
+
+void SimSession::heartbeatFrozenChanged(bool value) {
+  if (!*_alive) return;
+  frozen = value;
+  if (!value && recovering && isConnected() && !fatal) recoverySucceeded(_recoveryEpoch);
+  notify();
+}
+
+void SimSession::heartbeatDead() {
+  if (*_alive) beginRecovery("sim server unreachable", true);
+}
+
+void SimSession::heartbeatUnresponsive() {
+  if (*_alive) beginRecovery("no response from server", true);
+}
+
+void SimSession::heartbeatRoundTrip(int64_t ms) {
+  if (!*_alive) return;
+  lastPingMs = ms;
+  notify();
 }
 
 void SimSession::stopHeartbeat() {
