@@ -324,9 +324,13 @@ engine::Future<void> SimSession::worldFailover() {
   const auto characterId = _characterId;
   detachTransport();
   std::optional<std::vector<WorldSummary>> worlds;
+  // Held through the wait: a composition may put another in meanwhile.
+  const std::shared_ptr<SimWorldDirectory> directory = _ports.worlds;
   try {
-    auto listed = _ports.listWorlds();
-    worlds = co_await listed;
+    if (directory) {
+      auto listed = directory->listWorlds();
+      worlds = co_await listed;
+    }
   } catch (...) {
   }
   if (!*alive) co_return;
@@ -334,7 +338,8 @@ engine::Future<void> SimSession::worldFailover() {
     failoverExhausted("No other world is available");
     co_return;
   }
-  for (const auto& world : selectDrainDestinations(leaving, *worlds, _ports.releaseRank)) {
+  const auto rank = [&directory](const WorldSummary& w) { return directory->releaseRank(w); };
+  for (const auto& world : selectDrainDestinations(leaving, *worlds, rank)) {
     auto stored = setSimHost(world.host);
     co_await stored;
     if (!*alive) co_return;
