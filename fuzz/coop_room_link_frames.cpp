@@ -14,6 +14,16 @@ namespace {
 
 using vorthune::testsupport::FakeRelayTransport;
 
+// Hears the room; a frame with "throw" makes its handler fail.
+struct RefusingListener final : vorthune::CoopRoomListener {
+  void roomFrame(const vorthune::CoopRoomLink&, const std::string&, const boost::json::object& f) override {
+    if (f.contains("throw")) throw std::runtime_error("frame refused");
+  }
+  void roomPeerJoined(const vorthune::NetPeerInfo&) override {}
+  void roomPeerLeft(const std::string&) override {}
+  void roomClosed(const std::string&, bool) override {}
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,9 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"peers", boost::json::array{boost::json::object{{"peerId", "h"}, {"role", "host"}},
                                      boost::json::object{{"peerId", "g"}, {"role", "guest"}}}}});
     ex.runUntilIdle();
-    link.onFrame = [](const std::string&, const boost::json::object& f) {
-      if (f.contains("throw")) throw std::runtime_error("frame refused");
-    };
+    RefusingListener listener;
+    link.listen(&listener);
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     while (!rest.empty()) {
       const size_t end = rest.find('\n');

@@ -19,6 +19,14 @@ namespace bj = boost::json;
 
 using testsupport::FakeRelayTransport;
 
+// A cluster with no other world: a drain ends the session.
+struct NoOtherWorlds final : SimWorldDirectory {
+  engine::Future<std::vector<WorldSummary>> listWorlds() override {
+    return engine::Future<std::vector<WorldSummary>>::value({});
+  }
+  int releaseRank(const WorldSummary&) override { return 0; }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
   ports.storeHost = [](const std::string&) {};
-  ports.listWorlds = [] { return engine::Future<std::vector<WorldSummary>>::value({}); };
+  ports.worlds = std::make_shared<NoOtherWorlds>();
   ports.log = [](const std::string&) {};
   {
     SimSession session(ports);

@@ -15,6 +15,7 @@
 #include "platform/net/line_splitter.h"
 #include "platform/runtime/executor.h"
 #include "../../tests/support/fake_relay_transport.h"
+#include "../../tests/support/hand_clock_executor.h"
 
 namespace {
 
@@ -97,15 +98,24 @@ void BM_SimSessionBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_SimSessionBatch)->Unit(benchmark::kMicrosecond);
 
-void BM_SimHeartbeatTick(benchmark::State& state) {
-  engine::VirtualExecutor ex;
-  engine::Duration now{0};
+// Counts the pings; the rest of what the watch tells is not looked at.
+struct PingCount final : SimHeartbeatSink {
   int64_t pings = 0;
-  SimHeartbeatMonitor monitor({[&] { ++pings; }, [](bool) {}, [] {}, [] {}, [](int64_t) {}}, [&] { return now; });
+  void heartbeatPing() override { ++pings; }
+  void heartbeatFrozenChanged(bool) override {}
+  void heartbeatDead() override {}
+  void heartbeatUnresponsive() override {}
+  void heartbeatRoundTrip(int64_t) override {}
+};
+
+void BM_SimHeartbeatTick(benchmark::State& state) {
+  vorthune::testsupport::HandClockExecutor ex;
+  PingCount sink;
+  SimHeartbeatMonitor monitor(sink);
   monitor.start();
   int64_t allocations = 0, ticks = 0;
   for (auto _ : state) {
-    now += engine::milliseconds(250);
+    ex.time += engine::milliseconds(250);
     // The server keeps talking, so the watch never ends its run.
     const int64_t before = benchAllocationCount();
     monitor.recordAlive();
@@ -113,7 +123,7 @@ void BM_SimHeartbeatTick(benchmark::State& state) {
     allocations += benchAllocationCount() - before;
     ++ticks;
   }
-  benchmark::DoNotOptimize(pings);
+  benchmark::DoNotOptimize(sink.pings);
   state.counters["allocs_per_tick"] = benchmark::Counter(double(allocations) / double(std::max<int64_t>(ticks, 1)));
   monitor.stop();
 }

@@ -175,11 +175,8 @@ class WorldComposition {
     w.add(simSession(), "SimSession");
     w.add(simSession().ports(), "SimSessionPorts");
     w.add(coopSession().collaborators(), "CoopSession::Collaborators");
-    // A co-op room's link and its relay client, while a room is open.
-    if (const auto& link = coopSession().roomLink) {
-      w.add(*link, "CoopRoomLink");
-      w.add(link->client(), "RelayClient");
-    }
+    // A co-op room's relay client, while a room is open.
+    if (const auto& link = coopSession().roomLink) w.add(link->client(), "RelayClient");
     w.add(world.hero()->ports, "CharacterPorts");
     if (auto* quests = dynamic_cast<const CharacterQuests*>(world.hero()->ports.quests))
       w.add(*quests, "CharacterQuests");

@@ -9,8 +9,13 @@
 namespace vorthune {
 
 struct AccountServiceShellSession::Parts {
-  Parts(engine::Preferences& prefs, engine::SecureStorageBackend& keyring, std::shared_ptr<engine::HttpClient> http)
-      : credentials(keyring), transport(std::move(http)), session(prefs, credentials, transport) {}
+  Parts(engine::Preferences& prefs, engine::SecureStorageBackend& keyring, std::shared_ptr<engine::HttpClient> http,
+        std::unique_ptr<AccountSessionHost> h)
+      : host(std::move(h)),
+        credentials(keyring),
+        transport(std::move(http)),
+        session(prefs, credentials, transport, *host) {}
+  std::unique_ptr<AccountSessionHost> host;
   SecureAuthCredentialStorage credentials;
   HttpsAccountTransport transport;
   AccountSession session;
@@ -18,8 +23,9 @@ struct AccountServiceShellSession::Parts {
 
 AccountServiceShellSession::AccountServiceShellSession(engine::Preferences& prefs,
                                                        engine::SecureStorageBackend& keyring,
-                                                       std::shared_ptr<engine::HttpClient> http)
-    : _parts(std::make_unique<Parts>(prefs, keyring, std::move(http))), _service(&_parts->session) {
+                                                       std::shared_ptr<engine::HttpClient> http,
+                                                       std::unique_ptr<AccountSessionHost> host)
+    : _parts(std::make_unique<Parts>(prefs, keyring, std::move(http), std::move(host))), _service(&_parts->session) {
   _service->authChanges.push_back([this] { mirror(); });
 }
 

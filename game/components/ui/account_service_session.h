@@ -18,11 +18,13 @@ class SecureStorageBackend;
 namespace vorthune {
 
 class AccountSession;
+class AccountSessionHost;
 
 class AccountServiceShellSession final : public ShellAccountSession {
  public:
+  // The session keeps `host`, the program around it, as long as it lives.
   AccountServiceShellSession(engine::Preferences& prefs, engine::SecureStorageBackend& keyring,
-                             std::shared_ptr<engine::HttpClient> http);
+                             std::shared_ptr<engine::HttpClient> http, std::unique_ptr<AccountSessionHost> host);
   ~AccountServiceShellSession() override;
 
   engine::Future<void> ready() override;

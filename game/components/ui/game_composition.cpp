@@ -99,11 +99,6 @@ void chooseAccountService(AccountSession& service) {
               << accountApiBase(kDefaultAccountApiHost, std::nullopt).toString() << " by default"
               << ")\n";
   }
-  service.onLocalServiceChosen = [](const AccountBase& local) {
-    const std::string builtIn = WebOrigins::defaultClusterOriginSetting();
-    WebOrigins::setDefaultClusterOriginSetting("");
-    std::cerr << "Account service: " << local.toString() << " (this machine's; " << builtIn << " did not answer)\n";
-  };
 }
 
 }  // namespace
@@ -202,26 +197,41 @@ std::shared_ptr<ShellServices> composeShellServices() {
   return services;
 }
 
+namespace {
+
+// The program around the account session. Account requests go to the
+// selected cluster's origin, else to the built-in default one; only a build
+// without a default falls back to the host setting. The cluster list always
+// comes from the built-in default.
+class ClientAccountHost final : public AccountSessionHost {
+ public:
+  explicit ClientAccountHost(WorldEntryServices& entry) : _entry(entry) {}
+  std::optional<std::string> publicOrigin() override { return originText(configuredPublicGameOrigin()); }
+  std::optional<std::string> defaultClusterOrigin() override { return originText(defaultClusterPublicOrigin()); }
+  engine::Future<void> clearAccountBoundClientState() override {
+    return vorthune::clearAccountBoundClientState(_entry);
+  }
+  void signedOut() override { setSelectedClusterOrigin(std::nullopt); }
+  void clusterSelected(std::optional<std::string> origin) override { setSelectedClusterOrigin(std::move(origin)); }
+  // The chat hides blocked players' lines and refuses whispers to them.
+  void blockedNamesChanged(const std::vector<std::string>& names) override { chatSafety().replaceBlocked(names); }
+  void localServiceChosen(const AccountBase& local) override {
+    const std::string builtIn = WebOrigins::defaultClusterOriginSetting();
+    WebOrigins::setDefaultClusterOriginSetting("");
+    std::cerr << "Account service: " << local.toString() << " (this machine's; " << builtIn << " did not answer)\n";
+  }
+
+ private:
+  WorldEntryServices& _entry;
+};
+
+}  // namespace
+
 void composeAccountSession(const std::shared_ptr<ShellServices>& services) {
   auto account = std::make_shared<AccountServiceShellSession>(
-      engine::Preferences::instance(), engine::secureStorageBackend(), HttpsAccountTransport::makeClient());
-  account->service().clearAccountBoundClientState = [entry = services->worldEntry] {
-    return clearAccountBoundClientState(*entry);
-  };
-  // Account requests go to the selected cluster's origin, else to the
-  // built-in default one; only a build without a default falls back to the
-  // host setting. The cluster list always comes from the built-in default.
-  account->service().publicOrigin = [] { return originText(configuredPublicGameOrigin()); };
-  account->service().defaultClusterOrigin = [] { return originText(defaultClusterPublicOrigin()); };
-  account->service().onClusterSelected = [](std::optional<std::string> origin) {
-    setSelectedClusterOrigin(std::move(origin));
-  };
-  account->service().onSignedOut = [] { setSelectedClusterOrigin(std::nullopt); };
+      engine::Preferences::instance(), engine::secureStorageBackend(), HttpsAccountTransport::makeClient(),
+      std::make_unique<ClientAccountHost>(*services->worldEntry));
   chooseAccountService(account->service());
-  // The chat hides blocked players' lines and refuses whispers to them.
-  account->service().onBlockedNamesChanged = [](const std::vector<std::string>& names) {
-    chatSafety().replaceBlocked(names);
-  };
   // Presence and co-op rooms reach the relay with this session's token; a
   // refusal as unauthorized is a revoked login.
   std::weak_ptr<AccountServiceShellSession> weak = account;

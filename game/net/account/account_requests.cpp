@@ -45,7 +45,7 @@ engine::Future<void> AccountSession::_loadCompliance() {
   chatTermsAccepted = c.chatTermsAccepted;
   isAdmin = c.isAdmin;
   blockedNames = c.blockedNames;
-  if (onBlockedNamesChanged) onBlockedNamesChanged(blockedNames);
+  _host.blockedNamesChanged(blockedNames);
 }
 
 engine::Future<void> AccountSession::refreshCompliance() {
@@ -180,7 +180,7 @@ engine::Future<void> AccountSession::deleteCharacter(std::string id) {
 engine::Future<std::vector<ClusterSummary>> AccountSession::listClusters() {
   co_await ready();
   // The cluster list lives on the built-in origin, whichever cluster is selected.
-  const std::optional<std::string> origin = defaultClusterOrigin ? defaultClusterOrigin() : std::nullopt;
+  const std::optional<std::string> origin = _host.defaultClusterOrigin();
   const AccountBase target = accountApiBase(apiHost, origin);
   AccountResponse r = co_await sendReaching(target, accountCall("GET", "/clusters"));
   if (r.status == 404) co_return std::vector<ClusterSummary>{};
@@ -192,7 +192,7 @@ engine::Future<std::vector<ClusterSummary>> AccountSession::listClusters() {
 }
 
 void AccountSession::selectCluster(const ClusterSummary& cluster) {
-  if (onClusterSelected) onClusterSelected(cluster.origin());
+  _host.clusterSelected(cluster.origin());
   (void)_prefs.setString(kSelectedClusterKey, cluster.id);
 }
 

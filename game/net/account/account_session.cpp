@@ -58,8 +58,8 @@ AccountSessionCheck accountSessionCheckOf(const AccountResponse& response) {
 }
 
 AccountSession::AccountSession(engine::Preferences& prefs, AuthCredentialStorage& credentials,
-                               AccountHttpTransport& transport)
-    : _prefs(prefs), _credentials(credentials), _transport(transport) {}
+                               AccountHttpTransport& transport, AccountSessionHost& host)
+    : _prefs(prefs), _credentials(credentials), _transport(transport), _host(host) {}
 
 AccountHeaders AccountSession::_authHeaders() const {
   AccountHeaders h;
@@ -107,8 +107,8 @@ engine::Future<AccountResponse> AccountSession::sendOnce(const AccountRequest& r
 
 std::optional<AccountBase> AccountSession::localServiceInstead(const AccountBase& target,
                                                                const AccountRequest& request) const {
-  const std::optional<std::string> builtIn = defaultClusterOrigin ? defaultClusterOrigin() : std::nullopt;
-  if (!builtIn || !publicOrigin || publicOrigin() != builtIn) return std::nullopt;  // none, or a chosen cluster's
+  const std::optional<std::string> builtIn = _host.defaultClusterOrigin();
+  if (!builtIn || _host.publicOrigin() != builtIn) return std::nullopt;  // none, or a chosen cluster's
   if (!(target == accountApiBase(apiHost, builtIn))) return std::nullopt;
   // A token the built-in service issued is for it alone; a sign-in or the
   // cluster list finds the local service first.
@@ -143,7 +143,7 @@ engine::Future<AccountResponse> AccountSession::sendReaching(AccountBase target,
   }
   if (!answers || alive.expired()) throw AccountClientException(unreachable);
   _servesLocally = true;
-  if (onLocalServiceChosen) onLocalServiceChosen(*local);
+  _host.localServiceChosen(*local);
   try {
     co_return co_await _transport.send(*local, request);
   } catch (const AccountUnreachable&) {
@@ -154,7 +154,7 @@ engine::Future<AccountResponse> AccountSession::sendReaching(AccountBase target,
 AccountServiceInUse AccountSession::serviceInUse() const {
   using Source = AccountServiceInUse::Source;
   Source source = Source::hostSetting;
-  if (publicOrigin && publicOrigin()) source = Source::publicOrigin;
+  if (_host.publicOrigin()) source = Source::publicOrigin;
   else if (_servesLocally) source = Source::thisMachine;
   else if (runApiHost && parseAccountApiHost(*runApiHost) == apiHost) source = Source::namedForRun;
   return {source, base().toString()};
@@ -306,10 +306,10 @@ engine::Future<void> AccountSession::clearLocalSession(bool clearClientState, bo
   isAdmin = false;
   lastAdminRoleCheckAt.reset();
   blockedNames.clear();
-  if (onBlockedNamesChanged) onBlockedNamesChanged(blockedNames);
-  if (onSignedOut) onSignedOut();
+  _host.blockedNamesChanged(blockedNames);
+  _host.signedOut();
   co_await _persistAuth();
-  if (clearClientState && clearAccountBoundClientState) co_await clearAccountBoundClientState();
+  if (clearClientState) co_await _host.clearAccountBoundClientState();
 }
 
 engine::Future<void> AccountSession::handleAuthRevoked() { return clearLocalSession(true, false); }

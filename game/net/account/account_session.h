@@ -62,6 +62,32 @@ struct AccountServiceInUse {
   std::string origin;
 };
 
+// The client program around the session: the origins it reaches, and what a
+// sign-out, a cluster choice or a block list changes there. The client's
+// composition implements it.
+class AccountSessionHost {
+ public:
+  // The public origin in use (selected cluster, else built in), if any.
+  virtual std::optional<std::string> publicOrigin() = 0;
+  // The built-in default origin the cluster list is asked of, if any.
+  virtual std::optional<std::string> defaultClusterOrigin() = 0;
+  // The account-bound clean-up: world marker, sim session, co-op, save session.
+  virtual engine::Future<void> clearAccountBoundClientState() = 0;
+  // A local sign-out: forget the selected cluster origin.
+  virtual void signedOut() = 0;
+  // A cluster was chosen: its origin (none for the default cluster) is the
+  // public origin from now on.
+  virtual void clusterSelected(std::optional<std::string> origin) = 0;
+  // The blocked player names came back from the service (none after a sign-out).
+  virtual void blockedNamesChanged(const std::vector<std::string>& names) = 0;
+  // The built-in origin did not answer and the account service on this
+  // machine (the host setting on the loopback) did: it serves the run from
+  // now on, and the host stops using the built-in origin.
+  virtual void localServiceChosen(const AccountBase& local) = 0;
+
+  virtual ~AccountSessionHost() = default;
+};
+
 enum class AccountSessionCheck { valid, rejected, unknown };
 AccountSessionCheck accountSessionCheckOf(const AccountResponse& response);
 
@@ -73,34 +99,19 @@ class AccountSession {
   static constexpr int64_t kSessionRecheckDelayMs = 1000;
   static constexpr const char* kSelectedClusterKey = "selected_cluster_v1";
 
-  AccountSession(engine::Preferences& prefs, AuthCredentialStorage& credentials, AccountHttpTransport& transport);
+  AccountSession(engine::Preferences& prefs, AuthCredentialStorage& credentials, AccountHttpTransport& transport,
+                 AccountSessionHost& host);
   AccountSession(const AccountSession&) = delete;
   AccountSession& operator=(const AccountSession&) = delete;
 
-  // The public origin in use (selected cluster, else built in), if any.
-  std::function<std::optional<std::string>()> publicOrigin;
-  // The account-bound clean-up: world marker, sim session, co-op, save session.
-  std::function<engine::Future<void>()> clearAccountBoundClientState;
-  // Run on a local sign-out: forget the selected cluster origin, unblock names.
-  std::function<void()> onSignedOut;
   // Told after every store or clear of the login.
   std::vector<std::function<void()>> authChanges;
-  // The built-in default origin the cluster list is asked of, if any.
-  std::function<std::optional<std::string>()> defaultClusterOrigin;
-  // A cluster was chosen: its origin (none for the default cluster) is the
-  // public origin from now on.
-  std::function<void(std::optional<std::string>)> onClusterSelected;
-  // The blocked player names came back from the service.
-  std::function<void(const std::vector<std::string>&)> onBlockedNamesChanged;
   // The wall clock (tests pin it).
   std::function<codec::WireTime()> clock;
   // The account host named for this run (the game's --account-service):
   // the host setting starts as it and `setApiHost` puts it back to it.
   std::optional<std::string> runApiHost;
-  // The built-in origin did not answer and the account service on this
-  // machine (the host setting on the loopback) did: it serves the run from
-  // now on, and the composition stops using the built-in origin.
-  std::function<void(const AccountBase&)> onLocalServiceChosen;
+  AccountSessionHost& host() { return _host; }
 
   engine::Future<void> ready();
   engine::Future<void> login(std::string username, std::string password);
@@ -142,7 +153,7 @@ class AccountSession {
 
   bool isSignedIn() const { return token && accountId; }
   AccountServiceInUse serviceInUse() const;
-  AccountBase base() const { return accountApiBase(apiHost, publicOrigin ? publicOrigin() : std::nullopt); }
+  AccountBase base() const { return accountApiBase(apiHost, _host.publicOrigin()); }
   AccountHeaders _authHeaders() const;
 
   std::string apiHost = kDefaultAccountApiHost;
@@ -167,7 +178,7 @@ class AccountSession {
   engine::Future<AccountResponse> sendOnce(const AccountRequest& request);
   // One request to `target`; when that is the built-in origin and it does
   // not answer, to the local service instead if it answers (see
-  // `onLocalServiceChosen`). An unreachable service fails with the
+  // the host's `localServiceChosen`). An unreachable service fails with the
   // player's text.
   engine::Future<AccountResponse> sendReaching(AccountBase target, AccountRequest request);
   std::optional<AccountBase> localServiceInstead(const AccountBase& target, const AccountRequest& request) const;
@@ -191,6 +202,7 @@ class AccountSession {
   engine::Preferences& _prefs;
   AuthCredentialStorage& _credentials;
   AccountHttpTransport& _transport;
+  AccountSessionHost& _host;
   std::optional<engine::Future<void>> _ready;
   // Goes with the session: a request that fails after that (its transport
   // closed under it) looks for no other service.

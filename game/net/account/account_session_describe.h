@@ -9,8 +9,6 @@
 namespace vorthune {
 
 // Its hooks only: the session is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(AccountSession, (),
-                      (publicOrigin, clearAccountBoundClientState, onSignedOut, defaultClusterOrigin, onClusterSelected,
-                       onBlockedNamesChanged, clock, onLocalServiceChosen))
+BOOST_DESCRIBE_STRUCT(AccountSession, (), (clock))
 
 }  // namespace vorthune

@@ -181,7 +181,7 @@ void CoopRoomLink::_handleMessage(const boost::json::object& message) {
     std::optional<NetPeerInfo> peer = peerOf(*o);
     if (!peer || peer->peerId == _ownPeerId) return;
     _upsertPeer(*peer);
-    if (onPeerJoined) onPeerJoined(*peer);
+    if (_listener) _listener->roomPeerJoined(*peer);
   } else if (t == "peer_left") {
     if (auto id = json::asString(json::field(message, "peerId"))) _dropPeer(*id);
   } else if (t == "host_left") {
@@ -292,9 +292,9 @@ void CoopRoomLink::_deliverBatch(const std::string& from, const std::string& tex
   if (!mine || !mine->is_array()) return;
   std::weak_ptr<bool> alive = _alive;
   for (const boost::json::value& element : mine->as_array()) {
-    if (!element.is_object() || !onFrame) continue;
+    if (!element.is_object() || !_listener) continue;
     try {
-      onFrame(from, element.as_object());
+      _listener->roomFrame(*this, from, element.as_object());
     } catch (...) {
       _services->writeLog("co-op frame from " + from + " failed: " + errorText(std::current_exception()));
     }
@@ -315,7 +315,7 @@ void CoopRoomLink::_dropPeer(const std::string& peerId) {
   std::erase_if(_outgoing, [&](const auto& entry) { return entry.first == peerId; });
   std::erase_if(_incoming, [&](const auto& entry) { return entry.second.sender == peerId; });
   if (_direct) _direct->peerLeft(peerId);
-  if (onPeerLeft) onPeerLeft(peerId);
+  if (_listener) _listener->roomPeerLeft(peerId);
 }
 
 bool CoopRoomLink::isOpen() const { return !_closed && _ownPeerId && _client->isConnected(); }
@@ -352,7 +352,7 @@ void CoopRoomLink::_handleClosed(const std::string& reason, bool hostLeft) {
   if (_closed) return;
   _shutdown();
   if (_closing) return;
-  if (onClosed) onClosed(reason, hostLeft);
+  if (_listener) _listener->roomClosed(reason, hostLeft);
 }
 
 }  // namespace vorthune

@@ -27,6 +27,22 @@
 
 namespace vorthune {
 
+class CoopRoomLink;
+
+// What a room link tells the one who opened it (the co-op session).
+class CoopRoomListener {
+ public:
+  // A frame of `link`'s room from `from` (the host, or one of its guests).
+  virtual void roomFrame(const CoopRoomLink& link, const std::string& from, const boost::json::object& frame) = 0;
+  virtual void roomPeerJoined(const NetPeerInfo& peer) = 0;
+  virtual void roomPeerLeft(const std::string& peerId) = 0;
+  // The relay ended the room (never after the owner's own close).
+  virtual void roomClosed(const std::string& reason, bool hostLeft) = 0;
+
+ protected:
+  ~CoopRoomListener() = default;
+};
+
 class CoopRoomLink {
  public:
   static constexpr size_t kChunkCharacters = 262144;
@@ -69,15 +85,14 @@ class CoopRoomLink {
   RelayClient& client() { return *_client; }
   size_t pendingChunkBuffers() const { return _incoming.size(); }
 
-  std::function<void(const std::string& from, const boost::json::object& frame)> onFrame;
-  std::function<void(const NetPeerInfo&)> onPeerJoined;
-  std::function<void(const std::string& peerId)> onPeerLeft;
-  std::function<void(const std::string& reason, bool hostLeft)> onClosed;
+  // Who hears the room from now on; none: nobody (what is heard is dropped).
+  void listen(CoopRoomListener* listener) { _listener = listener; }
 
   // The relay's side of the link, for the message reader's fuzz target.
   void _handleMessage(const boost::json::object& message);
 
  private:
+  CoopRoomListener* _listener = nullptr;
   struct ChunkBuffer {
     std::string sender;
     std::vector<std::optional<std::string>> slots;

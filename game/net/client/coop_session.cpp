@@ -39,12 +39,7 @@ CoopSession::CoopSession(Collaborators collaborators) : _c(std::move(collaborato
 
 CoopSession::~CoopSession() {
   *_alive = false;
-  if (roomLink) {
-    roomLink->onFrame = nullptr;
-    roomLink->onPeerLeft = nullptr;
-    roomLink->onPeerJoined = nullptr;
-    roomLink->onClosed = nullptr;
-  }
+  if (roomLink) roomLink->listen(nullptr);
 }
 
 void CoopSession::_log(const std::string& line) const {
@@ -75,22 +70,7 @@ engine::Future<std::optional<std::string>> CoopSession::_openRoomLink(CoopRole l
   const std::optional<std::string> error =
       co_await link->open(linkRole == CoopRole::host, info.name, info.relayHost, info.room, *token);
   if (error) co_return error;
-  std::weak_ptr<bool> alive = _alive;
-  const bool host = linkRole == CoopRole::host;
-  link->onFrame = [this, alive, host](const std::string& from, const bj::object& frame) {
-    if (!alive.lock()) return;
-    if (host) _onHostFrame(from, frame);
-    else _onGuestFrame(from, frame);
-  };
-  link->onPeerLeft = [this, alive](const std::string& id) {
-    if (alive.lock()) _onPeerLeft(id);
-  };
-  link->onClosed = [this, alive](const std::string& reason, bool left) {
-    if (alive.lock()) _onRoomClosed(reason, left);
-  };
-  link->onPeerJoined = [this, alive](const NetPeerInfo&) {
-    if (alive.lock()) notifyListeners();
-  };
+  link->listen(this);
   roomLink = std::move(link);
   co_return std::nullopt;
 }
@@ -476,6 +456,24 @@ void CoopSession::_onRoomClosed(const std::string& reason, bool left) {
   notifyListeners();
   // The link is in the middle of its own close report: it goes after that.
   if (closedLink) engine::Executor::current().scheduleMicrotask([closedLink] {});
+}
+
+void CoopSession::roomFrame(const CoopRoomLink& link, const std::string& from, const bj::object& frame) {
+  if (!*_alive) return;
+  if (link.isHost()) _onHostFrame(from, frame);
+  else _onGuestFrame(from, frame);
+}
+
+void CoopSession::roomPeerJoined(const NetPeerInfo&) {
+  if (*_alive) notifyListeners();
+}
+
+void CoopSession::roomPeerLeft(const std::string& peerId) {
+  if (*_alive) _onPeerLeft(peerId);
+}
+
+void CoopSession::roomClosed(const std::string& reason, bool hostLeft) {
+  if (*_alive) _onRoomClosed(reason, hostLeft);
 }
 
 int64_t CoopSession::playerCount() const {

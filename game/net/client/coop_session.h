@@ -26,7 +26,7 @@
 
 namespace vorthune {
 
-class CoopSession : public engine::ui::ChangeNotifier {
+class CoopSession : public engine::ui::ChangeNotifier, private CoopRoomListener {
  public:
   static constexpr engine::Duration kAccountWaitTimeout = engine::milliseconds(15000);
 
@@ -98,6 +98,11 @@ class CoopSession : public engine::ui::ChangeNotifier {
   void _handleAccountRequest(const std::string& from, const boost::json::object& message);
   std::shared_ptr<CoopClientLink> _guestLink(const std::string& guest, int64_t key);
   void _onPeerLeft(const std::string& peerId);
+  // What the room link tells (nothing once the session is going).
+  void roomFrame(const CoopRoomLink& link, const std::string& from, const boost::json::object& frame) override;
+  void roomPeerJoined(const NetPeerInfo&) override;
+  void roomPeerLeft(const std::string& peerId) override;
+  void roomClosed(const std::string& reason, bool hostLeft) override;
   void _onRoomClosed(const std::string& reason, bool hostLeft);
   void _failAccountWaits(const std::string& message);
   // `worldId`: the world the sheet comes from (empty: unknown).

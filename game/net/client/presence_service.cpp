@@ -172,17 +172,19 @@ PresenceService& presenceService() {
 
 engine::Future<FriendAddResult> FriendNet::addFriend(std::string friendCode, std::string ownCode,
                                                       std::string ownName) {
-  const std::string relayHost = _relayHost ? _relayHost() : std::string(kDefaultRelayHost);
+  // Nothing of `this` is read after the first wait: the caller's FriendNet
+  // may be gone by then.
+  RelayServices& services = _services;
+  const std::string relayHost = _relayHost;
   const std::string wanted = normalizeFriendCode(friendCode);
   if (wanted.size() != 4) co_return FriendAddResult{false, std::nullopt, std::nullopt, "Friend code must be 4 letters"};
   const std::string own = normalizeFriendCode(ownCode);
-  const std::optional<std::string> token = co_await resolveRelayAccountToken(_services);
+  const std::optional<std::string> token = co_await resolveRelayAccountToken(services);
   if (!token) co_return FriendAddResult{false, std::nullopt, std::nullopt, "Log in to add friends via relay"};
 
   std::shared_ptr<RelayTransport> transport;
   bool failed = false;
   engine::Completer<FriendAddResult> result;
-  RelayServices& services = _services;
   try {
     RelayConnection connection = co_await connectRelayTransport(relayHost, services);
     transport = connection.transport;

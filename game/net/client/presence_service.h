@@ -72,18 +72,18 @@ struct FriendAddResult {
   std::optional<std::string> name, friendCode, message;
 };
 
-// One friend request by code, each on its own relay connection.
+// One friend request by code, each on its own relay connection to
+// `relayHost` (the room session's setting when the request is made). A
+// request runs on after the FriendNet that made it is gone.
 class FriendNet {
  public:
   static constexpr engine::Duration kAnswerTimeout = engine::milliseconds(10000);
-  // `relayHost` is read at each call (the room session's setting).
-  FriendNet(RelayServices& services, std::function<std::string()> relayHost)
-      : _services(services), _relayHost(std::move(relayHost)) {}
+  FriendNet(RelayServices& services, std::string relayHost) : _services(services), _relayHost(std::move(relayHost)) {}
   engine::Future<FriendAddResult> addFriend(std::string friendCode, std::string ownCode, std::string ownName);
 
  private:
   RelayServices& _services;
-  std::function<std::string()> _relayHost;
+  std::string _relayHost;
 };
 
 }  // namespace vorthune

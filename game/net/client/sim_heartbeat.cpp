@@ -11,17 +11,12 @@ SimPingLevel simPingLevelFor(bool frozen, std::optional<int64_t> ms) {
   return *ms <= 400 ? SimPingLevel::fair : SimPingLevel::poor;
 }
 
-SimHeartbeatMonitor::SimHeartbeatMonitor(Callbacks callbacks, Clock clock)
-    : _callbacks(std::move(callbacks)), _clock(std::move(clock)) {}
-
 SimHeartbeatMonitor::~SimHeartbeatMonitor() {
   _pingTimer.cancel();
   _evaluateTimer.cancel();
 }
 
-engine::Duration SimHeartbeatMonitor::now() const {
-  return _clock ? _clock() : engine::Executor::current().now();
-}
+engine::Duration SimHeartbeatMonitor::now() const { return engine::Executor::current().now(); }
 
 void SimHeartbeatMonitor::start() {
   stop();
@@ -49,14 +44,14 @@ void SimHeartbeatMonitor::stop() {
 void SimHeartbeatMonitor::setFrozen(bool value) {
   if (value == _frozen) return;
   _frozen = value;
-  if (_callbacks.onFrozenChanged) _callbacks.onFrozenChanged(value);
+  _sink.heartbeatFrozenChanged(value);
 }
 
 void SimHeartbeatMonitor::declareDead() {
   setFrozen(true);
   if (_dead) return;
   _dead = true;
-  if (_callbacks.onDead) _callbacks.onDead();
+  _sink.heartbeatDead();
 }
 
 bool SimHeartbeatMonitor::suspended() {
@@ -77,7 +72,7 @@ bool SimHeartbeatMonitor::suspended() {
 void SimHeartbeatMonitor::sendPing() {
   if (!_lastAliveAt || _dead || suspended()) return;
   _pingSentAt = now();
-  if (_callbacks.sendPing) _callbacks.sendPing();
+  _sink.heartbeatPing();
 }
 
 void SimHeartbeatMonitor::evaluate() {
@@ -93,7 +88,7 @@ void SimHeartbeatMonitor::evaluate() {
   const auto from = _windowStart ? *_windowStart : *_lastAliveAt;
   if (t - from >= kUnresponsiveAfter) {
     _unresponsiveReported = true;
-    if (_callbacks.onUnresponsive) _callbacks.onUnresponsive();
+    _sink.heartbeatUnresponsive();
   }
 }
 
@@ -106,7 +101,7 @@ void SimHeartbeatMonitor::recordAck() {
         _smoothedRoundTripMs ? int64_t(std::llround((double(sample) + 3.0 * double(*_smoothedRoundTripMs)) / 4.0))
                              : sample;
     _smoothedRoundTripMs = smoothed;
-    if (_callbacks.onRoundTrip) _callbacks.onRoundTrip(smoothed);
+    _sink.heartbeatRoundTrip(smoothed);
   }
   recordAlive();
 }

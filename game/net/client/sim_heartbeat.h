@@ -6,7 +6,6 @@
 // unresponsiveness window starts again then, and 30 s of sleep is dead.
 // The monitor knows no transport; the session feeds it and acts on it.
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "platform/runtime/executor.h"
@@ -17,17 +16,26 @@ enum class SimPingLevel { good, fair, poor };
 // Frozen is poor; no round trip yet is fair; up to 150 ms good, up to 400 ms fair.
 SimPingLevel simPingLevelFor(bool frozen, std::optional<int64_t> pingMs);
 
+// What the monitor tells its connection's owner (the session).
+class SimHeartbeatSink {
+ public:
+  // Time to ping the server.
+  virtual void heartbeatPing() = 0;
+  virtual void heartbeatFrozenChanged(bool frozen) = 0;
+  // 30 s of silence, or of sleep.
+  virtual void heartbeatDead() = 0;
+  // 8 s without an answer while awake; told once a run.
+  virtual void heartbeatUnresponsive() = 0;
+  // The smoothed round trip after each answered ping.
+  virtual void heartbeatRoundTrip(int64_t smoothedMs) = 0;
+
+ protected:
+  ~SimHeartbeatSink() = default;
+};
+
+// Reads the current executor's clock and runs its timers there.
 class SimHeartbeatMonitor {
  public:
-  using Clock = std::function<engine::Duration()>;
-  struct Callbacks {
-    std::function<void()> sendPing;
-    std::function<void(bool)> onFrozenChanged;
-    std::function<void()> onDead;
-    std::function<void()> onUnresponsive;
-    std::function<void(int64_t)> onRoundTrip;
-  };
-
   static constexpr engine::Duration kPingInterval = engine::milliseconds(1500);
   static constexpr engine::Duration kEvaluateInterval = engine::milliseconds(250);
   static constexpr engine::Duration kFrozenAfter = engine::milliseconds(2000);
@@ -35,8 +43,7 @@ class SimHeartbeatMonitor {
   static constexpr engine::Duration kDeadAfter = engine::milliseconds(30000);
   static constexpr engine::Duration kSuspendedAfter = engine::milliseconds(3000);
 
-  // Without a clock the current executor's time is used.
-  explicit SimHeartbeatMonitor(Callbacks callbacks, Clock clock = {});
+  explicit SimHeartbeatMonitor(SimHeartbeatSink& sink) : _sink(sink) {}
   ~SimHeartbeatMonitor();
   SimHeartbeatMonitor(const SimHeartbeatMonitor&) = delete;
   SimHeartbeatMonitor& operator=(const SimHeartbeatMonitor&) = delete;
@@ -66,8 +73,7 @@ class SimHeartbeatMonitor {
   void declareDead();
   void setFrozen(bool value);
 
-  Callbacks _callbacks;
-  Clock _clock;
+  SimHeartbeatSink& _sink;
   bool _frozen = false;
   std::optional<int64_t> _smoothedRoundTripMs;
   std::optional<engine::Duration> _lastAliveAt, _pingSentAt, _windowStart, _lastCheckAt;

@@ -48,12 +48,6 @@ SimSessionPorts withDefaults(SimSessionPorts p) {
           std::make_exception_ptr(std::runtime_error("No route to the world server")));
     };
   }
-  if (!p.listWorlds) {
-    p.listWorlds = [] {
-      return engine::Future<std::vector<WorldSummary>>::error(
-          std::make_exception_ptr(std::runtime_error("No world list")));
-    };
-  }
   if (!p.loadHost) {
     p.loadHost = [] {
       return engine::Preferences::getInstance().then([](engine::Preferences* prefs) -> std::optional<std::string> {

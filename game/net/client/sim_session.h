@@ -95,14 +95,22 @@ struct SocialActionResult {
   std::optional<std::string> message;
 };
 
+// The cluster's worlds a session moves to when its own drains: the account
+// service's list, and how near each runs to this client's release.
+class SimWorldDirectory {
+ public:
+  virtual ~SimWorldDirectory() = default;
+  virtual engine::Future<std::vector<WorldSummary>> listWorlds() = 0;
+  // 0 when a world runs this client's release (or it is unknown), else 1.
+  virtual int releaseRank(const WorldSummary& world) = 0;
+};
+
 // What the session reaches outside itself; tests replace each.
 struct SimSessionPorts {
   // Opens a route to a world server; by default there is none.
   SimRouteOpener openRoute;
-  // The cluster's worlds, for a failover.
-  std::function<engine::Future<std::vector<WorldSummary>>()> listWorlds;
-  // 0 when a world runs this client's release (or it is unknown), else 1.
-  std::function<int(const WorldSummary&)> releaseRank;
+  // The cluster's worlds, for a failover; none: there is no other world.
+  std::shared_ptr<SimWorldDirectory> worlds;
   // The stored sim host, and its writer; the preferences by default.
   std::function<engine::Future<std::optional<std::string>>()> loadHost;
   std::function<void(const std::string&)> storeHost;
@@ -110,7 +118,7 @@ struct SimSessionPorts {
   std::function<void(const std::string&)> log;
 };
 
-class SimSession {
+class SimSession : private SimHeartbeatSink {
  public:
   static constexpr int64_t kReconnectAttemptLimit = 6;
   static constexpr int64_t kClientSimVersion = 1;
@@ -267,9 +275,14 @@ class SimSession {
   void deliverEvents(const boost::json::object& message);
   void forgetReplication();
 
-  // heartbeat
+  // heartbeat: what the monitor tells (nothing once the session is going)
   void startHeartbeat();
   void stopHeartbeat();
+  void heartbeatPing() override;
+  void heartbeatFrozenChanged(bool frozen) override;
+  void heartbeatDead() override;
+  void heartbeatUnresponsive() override;
+  void heartbeatRoundTrip(int64_t smoothedMs) override;
 
   // recovery, failover, endings
   void detachTransport();

@@ -8,7 +8,7 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(SimSessionPorts, (), (openRoute, listWorlds, releaseRank, loadHost, storeHost, log))
+BOOST_DESCRIBE_STRUCT(SimSessionPorts, (), (openRoute, worlds, loadHost, storeHost, log))
 // Its hooks, by hand: the session is no aggregate.
 BOOST_DESCRIBE_STRUCT(SimSession, (), (
     onEvents, onSnapshot, savedPreferenceIntents, onPose, onSpellFx, onSocialSnapshot, onSocialUpdate, onSocialError,

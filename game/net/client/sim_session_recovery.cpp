@@ -18,34 +18,37 @@ using namespace sim_waits;
 
 void SimSession::startHeartbeat() {
   stopHeartbeat();
-  std::weak_ptr<bool> alive = _alive;
-  SimHeartbeatMonitor::Callbacks c;
-  c.sendPing = [this, alive] {
-    if (alive.expired() || !actorId) return;
-    auto ping = std::make_shared<HeartbeatIntent>();
-    ping->actorId = *actorId;
-    sendIntent(ping);
-  };
-  c.onFrozenChanged = [this, alive](bool v) {
-    if (alive.expired()) return;
-    frozen = v;
-    if (!v && recovering && isConnected() && !fatal) recoverySucceeded(_recoveryEpoch);
-    notify();
-  };
-  c.onDead = [this, alive] {
-    if (!alive.expired()) beginRecovery("sim server unreachable", true);
-  };
-  c.onUnresponsive = [this, alive] {
-    if (!alive.expired()) beginRecovery("no response from server", true);
-  };
-  c.onRoundTrip = [this, alive](int64_t ms) {
-    if (alive.expired()) return;
-    lastPingMs = ms;
-    notify();
-  };
-  _heartbeat = std::make_shared<SimHeartbeatMonitor>(std::move(c));
+  _heartbeat = std::make_shared<SimHeartbeatMonitor>(static_cast<SimHeartbeatSink&>(*this));
   auto hb = _heartbeat;
   hb->start();
+}
+
+void SimSession::heartbeatPing() {
+  if (!*_alive || !actorId) return;
+  auto ping = std::make_shared<HeartbeatIntent>();
+  ping->actorId = *actorId;
+  sendIntent(ping);
+}
+
+void SimSession::heartbeatFrozenChanged(bool value) {
+  if (!*_alive) return;
+  frozen = value;
+  if (!value && recovering && isConnected() && !fatal) recoverySucceeded(_recoveryEpoch);
+  notify();
+}
+
+void SimSession::heartbeatDead() {
+  if (*_alive) beginRecovery("sim server unreachable", true);
+}
+
+void SimSession::heartbeatUnresponsive() {
+  if (*_alive) beginRecovery("no response from server", true);
+}
+
+void SimSession::heartbeatRoundTrip(int64_t ms) {
+  if (!*_alive) return;
+  lastPingMs = ms;
+  notify();
 }
 
 void SimSession::stopHeartbeat() {
@@ -321,9 +324,13 @@ engine::Future<void> SimSession::worldFailover() {
   const auto characterId = _characterId;
   detachTransport();
   std::optional<std::vector<WorldSummary>> worlds;
+  // Held through the wait: a composition may put another in meanwhile.
+  const std::shared_ptr<SimWorldDirectory> directory = _ports.worlds;
   try {
-    auto listed = _ports.listWorlds();
-    worlds = co_await listed;
+    if (directory) {
+      auto listed = directory->listWorlds();
+      worlds = co_await listed;
+    }
   } catch (...) {
   }
   if (!*alive) co_return;
@@ -331,7 +338,8 @@ engine::Future<void> SimSession::worldFailover() {
     failoverExhausted("No other world is available");
     co_return;
   }
-  for (const auto& world : selectDrainDestinations(leaving, *worlds, _ports.releaseRank)) {
+  const auto rank = [&directory](const WorldSummary& w) { return directory->releaseRank(w); };
+  for (const auto& world : selectDrainDestinations(leaving, *worlds, rank)) {
     auto stored = setSimHost(world.host);
     co_await stored;
     if (!*alive) co_return;

@@ -80,11 +80,8 @@ OnlineHost::OnlineHost(std::optional<std::string> rememberedName, engine::ui::Si
   }
   client = vorthune::HttpsAccountTransport::makeClient(service.caFile().string());
   transport = std::make_unique<vorthune::HttpsAccountTransport>(client);
-  session = std::make_unique<vorthune::AccountSession>(*accountPrefs, store, *transport);
-  const std::string origin = service.origin();
-  session->publicOrigin = [origin] { return std::optional<std::string>(origin); };
-  session->defaultClusterOrigin = [origin] { return std::optional<std::string>(origin); };
-  session->clearAccountBoundClientState = [] { return engine::Future<void>::value(); };
+  accountHost.origin = accountHost.builtIn = service.origin();
+  session = std::make_unique<vorthune::AccountSession>(*accountPrefs, store, *transport, accountHost);
   accountId = service.addAccount("annabel", kOnlinePassword, "ann@example.test");
   h.services.account = session.get();
   h.services.net = &net;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "../tools/fakes/account_service_fake.h"
+#include "components/ui/character_select/online_entry_pages.h"
 #include "components/ui/character_select/world_entry_net.h"
 #include "entry_test_support.h"
 #include "net/account/account_http_transport.h"
 #include "net/account/account_session.h"
+#include "support/account_host_recorder.h"
 
 namespace entrytest {
 
@@ -39,6 +41,16 @@ class ScriptedWorldNet : public vorthune::WorldEntryNet {
   void setDayNightEpoch(int64_t) override {}
 };
 
+// The program around the entry's account session: it records, and follows a
+// chosen cluster as the game does where a test asks it to.
+struct EntryAccountHost final : vorthune::testsupport::AccountHostRecorder {
+  bool followsClusters = false;
+  void clusterSelected(std::optional<std::string> origin) override {
+    AccountHostRecorder::clusterSelected(origin);
+    if (followsClusters) vorthune::setSelectedClusterOrigin(std::move(origin));
+  }
+};
+
 struct OnlineHost {
   EntryHost h;
   fakes::AccountServiceFake service;
@@ -48,6 +60,7 @@ struct OnlineHost {
   vorthune::SecureAuthCredentialStorage store{h.keyring};
   std::shared_ptr<engine::HttpClient> client;
   std::unique_ptr<vorthune::HttpsAccountTransport> transport;
+  EntryAccountHost accountHost;
   std::unique_ptr<vorthune::AccountSession> session;
   ScriptedWorldNet net;
   std::string accountId;

@@ -207,7 +207,7 @@ TEST(MultiplayerAuth, ThePageSaysWhichAccountServiceItSignsInTo) {
     o.h.t.pump();
     return o.h.t.textOf(find::byKey("auth-service"));
   };
-  auto offline = [](OnlineHost& o) { o.session->publicOrigin = [] { return std::optional<std::string>(); }; };
+  auto offline = [](OnlineHost& o) { o.accountHost.origin.reset(); };
   {
     OnlineHost o;
     EXPECT_EQ(shown(o), "Account service: " + o.service.origin());
@@ -231,10 +231,7 @@ TEST(MultiplayerAuth, ThePageSaysWhichAccountServiceItSignsInTo) {
   fakes::AccountServiceFake local{plain};
   local.addAccount("annabel", entrytest::kOnlinePassword);
   const std::string builtIn = "https://127.0.0.1:" + std::to_string(entrytest::closedPort());
-  bool builtInInUse = true;
-  o.session->defaultClusterOrigin = [builtIn] { return std::optional<std::string>(builtIn); };
-  o.session->publicOrigin = [&]() { return builtInInUse ? std::optional<std::string>(builtIn) : std::nullopt; };
-  o.session->onLocalServiceChosen = [&](const AccountBase&) { builtInInUse = false; };
+  o.accountHost.builtIn = o.accountHost.origin = builtIn;
   o.session->runApiHost = "127.0.0.1:" + std::to_string(local.port());
   EXPECT_EQ(shown(o), "Account service: " + builtIn);
   fieldUnder(o, "auth-username").controller().setText("annabel");
@@ -321,7 +318,7 @@ TEST(ClusterSelection, NoneOrOneClusterIsSkippedToItsWorlds) {
                                          {bj::array{lone}, std::string("https://lone.example.test"), "solo"}}) {
     OnlineHost o;
     o.signIn();
-    o.session->onClusterSelected = [](std::optional<std::string> origin) { setSelectedClusterOrigin(origin); };
+    o.accountHost.followsClusters = true;
     setSelectedClusterOrigin(std::nullopt);
     o.service.setClusters(c.clusters);
     o.service.setWorlds(bj::array{onlineWorld("world-1")});
@@ -349,7 +346,7 @@ TEST(ClusterSelection, NoneOrOneClusterIsSkippedToItsWorlds) {
 TEST(ClusterSelection, AChosenClustersOriginLastsUntilTheClustersAreLeft) {
   OnlineHost o;
   o.signIn();
-  o.session->onClusterSelected = [](std::optional<std::string> origin) { setSelectedClusterOrigin(origin); };
+  o.accountHost.followsClusters = true;
   setSelectedClusterOrigin(std::nullopt);
   const std::string before = playPrivacyPolicyUri().toString();
   bj::object eu = onlineCluster("eu", "Europe", false);

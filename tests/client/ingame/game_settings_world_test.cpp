@@ -48,6 +48,7 @@
 #include "platform/embed/plugins/secure_storage.h"
 #include "net/account/auth_credentials.h"
 #include "net/account/account_session.h"
+#include "support/account_host_recorder.h"
 #include "net/account/account_http_transport.h"
 #include "components/ui/my_app.h"
 #include "components/ui/ingame/world_game_view.h"
@@ -273,10 +274,9 @@ TEST(GameControlsWorld, TheHeroShowsTheSignedInAccountsCoins) {
   SecureAuthCredentialStorage store(keyring);
   auto client = HttpsAccountTransport::makeClient(service.caFile().string());
   HttpsAccountTransport transport(client);
-  auto session = std::make_unique<AccountSession>(prefs, store, transport);
-  const std::string origin = service.origin();
-  session->publicOrigin = [origin] { return std::optional<std::string>(origin); };
-  session->clearAccountBoundClientState = [] { return engine::Future<void>::value(); };
+  vorthune::testsupport::AccountHostRecorder host;
+  host.origin = service.origin();
+  auto session = std::make_unique<AccountSession>(prefs, store, transport, host);
   service.addAccount("annabel", "pw-secret-8d2e", "ann@example.test", "player", 250);
   account = session.get();
   const auto pumpUntil = [&t](const std::function<bool()>& done) {

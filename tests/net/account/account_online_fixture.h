@@ -13,6 +13,7 @@
 #include "../tools/fakes/account_service_fake.h"
 #include "net/account/account_http_transport.h"
 #include "platform/runtime/executor.h"
+#include "support/account_host_recorder.h"
 
 namespace account_online {
 
@@ -29,13 +30,8 @@ class OnlineAccountTest : public ::testing::Test {
     prefs = std::make_unique<engine::Preferences>(dir / "prefs.json");
     client = vorthune::HttpsAccountTransport::makeClient(service.caFile().string());
     transport = std::make_unique<vorthune::HttpsAccountTransport>(client);
-    session = std::make_unique<vorthune::AccountSession>(*prefs, store, *transport);
-    const std::string origin = service.origin();
-    session->publicOrigin = [origin] { return std::optional<std::string>(origin); };
-    session->clearAccountBoundClientState = [this] {
-      ++cleanups;
-      return engine::Future<void>::value();
-    };
+    host.origin = service.origin();
+    session = std::make_unique<vorthune::AccountSession>(*prefs, store, *transport, host);
     accountId = service.addAccount("annabel", kPassword, "ann@example.test");
   }
   void TearDown() override {
@@ -95,7 +91,7 @@ class OnlineAccountTest : public ::testing::Test {
   std::unique_ptr<engine::Preferences> prefs;
   std::unique_ptr<vorthune::AccountSession> session;
   std::string accountId;
-  int cleanups = 0;
+  vorthune::testsupport::AccountHostRecorder host;
 };
 
 }  // namespace account_online

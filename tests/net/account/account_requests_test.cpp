@@ -117,14 +117,12 @@ TEST_F(OnlineAccountTest, A401OnCreateOrDeleteEndsTheSession) {
   service.revokeAllTokens();
   EXPECT_EQ(failure(session->createCharacter("Nobody", {})), "Your session expired. Please log in again.");
   EXPECT_FALSE(session->isSignedIn());
-  EXPECT_EQ(cleanups, 1);
+  EXPECT_EQ(host.cleanups, 1);
   EXPECT_EQ(failure(session->listCharacters()), "Your session expired. Please log in again.");
 }
 
 TEST_F(OnlineAccountTest, ClustersComeFromTheDefaultOriginAndWorldsFromTheSelectedOne) {
-  std::optional<std::string> selected;
-  session->defaultClusterOrigin = [this] { return std::optional<std::string>(service.origin()); };
-  session->onClusterSelected = [&selected](std::optional<std::string> o) { selected = std::move(o); };
+  host.builtIn = service.origin();
   EXPECT_TRUE(await(session->listClusters()).empty()) << "404: no clusters";
   service.setClusters(bj::array{obj(R"({"id":"default","name":"Main"})"),
                                   obj(R"({"id":"eu","publicUrl":"https://eu.example","status":"online"})"), bj::value(3)});
@@ -132,7 +130,7 @@ TEST_F(OnlineAccountTest, ClustersComeFromTheDefaultOriginAndWorldsFromTheSelect
   ASSERT_EQ(clusters.size(), 2u);
   EXPECT_TRUE(service.seen().back().header("Authorization").empty()) << "the cluster list is asked without headers";
   session->selectCluster(clusters[1]);
-  EXPECT_EQ(selected, "https://eu.example");
+  EXPECT_EQ(host.clustersSelected, (std::vector<std::optional<std::string>>{"https://eu.example"}));
   EXPECT_EQ(prefs->getString(AccountSession::kSelectedClusterKey), "eu");
 
   signIn();
@@ -146,15 +144,13 @@ TEST_F(OnlineAccountTest, ClustersComeFromTheDefaultOriginAndWorldsFromTheSelect
 TEST_F(OnlineAccountTest, AccountSettingsRoleAndBlocks) {
   int64_t nowMicros = 1'000'000'000;
   session->clock = [&nowMicros] { return codec::WireTime{nowMicros}; };
-  std::vector<std::string> pushed;
-  session->onBlockedNamesChanged = [&pushed](const std::vector<std::string>& names) { pushed = names; };
   EXPECT_EQ(await(session->explainAdminRefusal()), "You are not signed in, so your account role cannot be checked.");
   signIn();
   EXPECT_FALSE(session->chatTermsAccepted);
   await(session->acceptChatTerms());
   EXPECT_TRUE(session->chatTermsAccepted);
   await(session->blockCharacter("  Grumpy "));
-  EXPECT_EQ(pushed, std::vector<std::string>{"grumpy"});
+  EXPECT_EQ(host.blocked, std::vector<std::string>{"grumpy"});
   await(session->reportChat("world", "Grumpy", "rude words"));
   EXPECT_EQ(bj::parse(service.seen().back().body).at("messageText"), "rude words");
 

@@ -10,6 +10,7 @@
 
 #include "net/account/account_session.h"
 #include "platform/runtime/executor.h"
+#include "support/account_host_recorder.h"
 
 using namespace vorthune;
 namespace fs = std::filesystem;
@@ -87,11 +88,8 @@ class AccountSessionTest : public ::testing::Test {
     char pattern[] = "/tmp/vorthune-account-XXXXXX";
     dir = fs::path(mkdtemp(pattern));
     prefs = std::make_unique<engine::Preferences>(dir / "prefs.json");
-    session = std::make_unique<AccountSession>(*prefs, store, service);
-    session->clearAccountBoundClientState = [this] {
-      ++cleanups;
-      return engine::Future<void>::value();
-    };
+    host = vorthune::testsupport::AccountHostRecorder();
+    session = std::make_unique<AccountSession>(*prefs, store, service, host);
   }
   void TearDown() override {
     session.reset();
@@ -150,7 +148,7 @@ class AccountSessionTest : public ::testing::Test {
   FakeService service;
   std::unique_ptr<engine::Preferences> prefs;
   std::unique_ptr<AccountSession> session;
-  int cleanups = 0;
+  vorthune::testsupport::AccountHostRecorder host;
 };
 
 TEST_F(AccountSessionTest, FreshInstallIsSignedOutAndSendsNothing) {
@@ -170,7 +168,7 @@ TEST_F(AccountSessionTest, LoginStoresTheTokenOnlyInTheKeyring) {
   EXPECT_EQ(file.find("pw-secret"), std::string::npos);
   EXPECT_NE(file.find("ann"), std::string::npos);  // the remembered user name
   // A restart finds the login again.
-  AccountSession again(*prefs, store, service);
+  AccountSession again(*prefs, store, service, host);
   await(again.ready());
   EXPECT_TRUE(again.isSignedIn());
 }
@@ -195,7 +193,7 @@ TEST_F(AccountSessionTest, AKeyringThatCannotWriteKeepsTheSignInOfARegistration)
     engine::Future<void> removeAll() override { return engine::Future<void>::value(); }
   } deaf;
   SecureAuthCredentialStorage deafStore{deaf};
-  AccountSession fresh(*prefs, deafStore, service);
+  AccountSession fresh(*prefs, deafStore, service, host);
   service.replies.push_back(
       reply(201, std::string(R"({"token":")") + kToken + R"(","accountId":"acc-1","username":"aldra_a"})"));
   EXPECT_EQ(failure(fresh.registerAccount("aldra_a", "pw-secret", "")), "(no failure)");
@@ -205,7 +203,7 @@ TEST_F(AccountSessionTest, AKeyringThatCannotWriteKeepsTheSignInOfARegistration)
   // A later sign-in that the keyring keeps clears the note.
   service.replies.push_back(
       reply(200, std::string(R"({"token":")") + kToken + R"(","accountId":"acc-1","username":"aldra_a"})"));
-  AccountSession kept(*prefs, store, service);
+  AccountSession kept(*prefs, store, service, host);
   EXPECT_EQ(failure(kept.login("aldra_a", "pw-secret")), "(no failure)");
   EXPECT_FALSE(kept.rememberProblem);
 }
@@ -232,7 +230,7 @@ TEST_F(AccountSessionTest, AValid401IsResentOnceAndASecondOneSignsOut) {
   EXPECT_FALSE(session->isSignedIn());
   EXPECT_TRUE(await(keyring.readAll()).empty());
   EXPECT_EQ(session->rememberedUsername, "ann");  // a revoked login keeps the name
-  EXPECT_EQ(cleanups, 1);
+  EXPECT_EQ(host.cleanups, 1);
 }
 
 TEST_F(AccountSessionTest, An401WithTheServiceDownKeepsTheSession) {
@@ -277,12 +275,12 @@ TEST_F(AccountSessionTest, LogoutWithTheServiceDownClearsEverything) {
   EXPECT_FALSE(session->rememberedUsername);
   EXPECT_FALSE(prefs->containsKey(AccountSession::kRememberedUsernameKey));
   EXPECT_TRUE(await(keyring.readAll()).empty());
-  EXPECT_EQ(cleanups, 1);
+  EXPECT_EQ(host.cleanups, 1);
   EXPECT_EQ(prefsFile().find(kToken), std::string::npos);
 
   signIn();
   await(session->logout(false));
-  EXPECT_EQ(cleanups, 1);  // the game, co-op and save session stay
+  EXPECT_EQ(host.cleanups, 1);  // the game, co-op and save session stay
 }
 
 TEST_F(AccountSessionTest, RememberLoginOffForgetsTheStoredLoginButStaysSignedIn) {
@@ -366,17 +364,8 @@ TEST_F(AccountSessionTest, TheBuiltInOriginDownSignsInAtThisMachinesService) {
       service = FakeService();
       SetUp();
     }
-    bool builtInInUse = true;
-    std::vector<std::string> chosen;
-    session->defaultClusterOrigin = [&] { return std::optional<std::string>(builtIn); };
-    session->publicOrigin = [&]() -> std::optional<std::string> {
-      if (c.clusterChosen) return std::string("https://far.example");
-      return builtInInUse ? std::optional<std::string>(builtIn) : std::nullopt;
-    };
-    session->onLocalServiceChosen = [&](const AccountBase& b) {
-      chosen.push_back(b.toString());
-      builtInInUse = false;
-    };
+    host.builtIn = builtIn;
+    host.origin = c.clusterChosen ? std::string("https://far.example") : builtIn;
     await(session->ready());
     session->apiHost = c.hostSetting;
     for (const auto& r : c.replies) service.replies.push_back(r);
@@ -388,7 +377,7 @@ TEST_F(AccountSessionTest, TheBuiltInOriginDownSignsInAtThisMachinesService) {
     if (!c.signedIn) {
       EXPECT_EQ(service.bases.size(), c.bases.size());
     }
-    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(host.localServices, c.chosen);
     if (!c.signedIn) {
       EXPECT_NE(failed.find("Can't reach the account server"), std::string::npos) << failed;
     }
@@ -408,8 +397,7 @@ TEST_F(AccountSessionTest, TheBuiltInOriginDownSignsInAtThisMachinesService) {
   await(store.clear());
   service = FakeService();
   SetUp();
-  session->defaultClusterOrigin = [&] { return std::optional<std::string>(builtIn); };
-  session->publicOrigin = [&] { return std::optional<std::string>(builtIn); };
+  host.builtIn = host.origin = builtIn;
   signIn();
   service.bases.clear();
   service.replies.push_back(std::nullopt);

@@ -62,7 +62,7 @@ TEST_F(OnlineAccountTest, CertificatesAreCheckedAgainstTrustAndHost) {
 TEST_F(OnlineAccountTest, UnreachableServiceGivesTheTextWithoutTheToken) {
   signIn();
   const std::string token = *session->token;
-  session->publicOrigin = [] { return std::optional<std::string>("https://127.0.0.1:9"); };
+  host.origin = "https://127.0.0.1:9";
   const std::string text = failure(session->_sendAuthed([] {
     AccountRequest r;
     r.path = "/worlds";

@@ -98,10 +98,9 @@ TEST_F(GambleLedgerOnline, TheServiceKeepsItsOwnCapAndDayAcrossSessions) {
   engine::MemorySecureStorage otherKeyring;
   vorthune::SecureAuthCredentialStorage otherStore{otherKeyring};
   vorthune::HttpsAccountTransport otherTransport(client);
-  vorthune::AccountSession other(otherPrefs, otherStore, otherTransport);
-  const std::string origin = service.origin();
-  other.publicOrigin = [origin] { return std::optional<std::string>(origin); };
-  other.clearAccountBoundClientState = [] { return engine::Future<void>::value(); };
+  vorthune::testsupport::AccountHostRecorder otherHost;
+  otherHost.origin = service.origin();
+  vorthune::AccountSession other(otherPrefs, otherStore, otherTransport, otherHost);
   await(other.login("annabel", account_online::kPassword));
   auto second = vorthune::AccountSessionGambleLedger::forSession(other);
   ASSERT_TRUE(second);

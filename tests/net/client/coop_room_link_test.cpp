@@ -22,7 +22,9 @@ bj::object chunk(const std::string& from, int64_t id, int64_t i, int64_t n, cons
   return {{"t", "coop_frames"}, {"from", from}, {"id", id}, {"i", i}, {"n", n}, {"d", d}};
 }
 
-class CoopRoomLinkTest : public ::testing::Test {
+// The fixture hears the room as the session would: a frame with "boom"
+// makes its handler fail.
+class CoopRoomLinkTest : public ::testing::Test, public CoopRoomListener {
  public:  // the handshake table plays the relay through the fixture
   engine::VirtualExecutor ex;
   FakeRelayServices fake;
@@ -31,6 +33,17 @@ class CoopRoomLinkTest : public ::testing::Test {
   engine::Future<std::optional<std::string>> opened;
   std::vector<std::pair<std::string, bj::object>> frames;
   std::vector<std::pair<std::string, bool>> closes;
+  std::vector<std::string> joined, left;
+  int handled = 0;
+
+  void roomFrame(const CoopRoomLink&, const std::string& from, const bj::object& f) override {
+    ++handled;
+    if (f.contains("boom")) throw std::runtime_error("bad frame");
+    frames.emplace_back(from, f);
+  }
+  void roomPeerJoined(const NetPeerInfo& p) override { joined.push_back(p.peerId); }
+  void roomPeerLeft(const std::string& id) override { left.push_back(id); }
+  void roomClosed(const std::string& reason, bool hostLeft) override { closes.emplace_back(reason, hostLeft); }
 
   FakeRelayTransport& relay() { return fake.last(); }
 
@@ -48,8 +61,7 @@ class CoopRoomLinkTest : public ::testing::Test {
     ex.runUntilIdle();
     ASSERT_TRUE(opened.isReady());
     ASSERT_EQ(opened.get(), std::nullopt);
-    link->onFrame = [this](const std::string& from, const bj::object& f) { frames.emplace_back(from, f); };
-    link->onClosed = [this](const std::string& reason, bool hostLeft) { closes.emplace_back(reason, hostLeft); };
+    link->listen(this);
   }
   void batchFrom(const std::string& from, int64_t id, const bj::object& batch) {
     relay().deliver(chunk(from, id, 0, 1, json::serialize(batch)));
@@ -195,9 +207,6 @@ TEST_F(CoopRoomLinkTest, OnlyTheHostReachesAGuestAndOnlyGuestsReachTheHost) {
 
 TEST_F(CoopRoomLinkTest, MembershipChangesAndAFailingFrameHandler) {
   openWith(true, bj::array{});
-  std::vector<std::string> joined, left;
-  link->onPeerJoined = [&](const NetPeerInfo& p) { joined.push_back(p.peerId); };
-  link->onPeerLeft = [&](const std::string& id) { left.push_back(id); };
   relay().deliver({{"t", "peer_joined"}, {"peer", peer("me", "guest")}});
   relay().deliver({{"t", "peer_joined"}, {"peer", bj::object{{"peerId", "g1"}}}});
   EXPECT_EQ(joined, std::vector<std::string>{"g1"});
@@ -205,11 +214,6 @@ TEST_F(CoopRoomLinkTest, MembershipChangesAndAFailingFrameHandler) {
   EXPECT_EQ(link->peers()[0].name, "Adventurer");
   EXPECT_EQ(link->peers()[0].role, "guest");
 
-  int handled = 0;
-  link->onFrame = [&](const std::string&, const bj::object& f) {
-    ++handled;
-    if (f.contains("boom")) throw std::runtime_error("bad frame");
-  };
   batchFrom("g1", 1, {{"me", bj::array{bj::object{{"boom", 1}}, bj::object{{"fine", 1}}}}});
   EXPECT_EQ(handled, 2);
   ASSERT_EQ(fake.logs.size(), 1u);

@@ -246,13 +246,22 @@ TEST_F(CoopSessionTest, TheHostAnswersAnUnregisteredTunnelWithAFatalError) {
   ASSERT_EQ(open(guest, CoopRole::guest), std::nullopt);
   auto hostLogin = host.session->startHost(saveNamed("Hana", "h-1"));
   settle();
-  std::vector<bj::object> heard;
-  guest.session->roomLink->onFrame = [&](const std::string&, const bj::object& f) { heard.push_back(f); };
+  // The test hears the guest's room in place of its session, until it ends.
+  struct Heard final : CoopRoomListener {
+    CoopRoomLink& link;
+    std::vector<bj::object> frames;
+    explicit Heard(CoopRoomLink& l) : link(l) { link.listen(this); }
+    ~Heard() { link.listen(nullptr); }
+    void roomFrame(const CoopRoomLink&, const std::string&, const bj::object& f) override { frames.push_back(f); }
+    void roomPeerJoined(const NetPeerInfo&) override {}
+    void roomPeerLeft(const std::string&) override {}
+    void roomClosed(const std::string&, bool) override {}
+  } heard{*guest.session->roomLink};
   const std::string hostPeer = *guest.session->roomLink->hostPeerId();
   for (int i = 0; i < 2; ++i) guest.session->roomLink->send(hostPeer, {{"c", "s"}, {"k", 1}, {"m", bj::object{{"t", "sim_ready"}}}});
   settle();
-  ASSERT_EQ(heard.size(), 2u);
-  for (const auto& f : heard) {
+  ASSERT_EQ(heard.frames.size(), 2u);
+  for (const auto& f : heard.frames) {
     EXPECT_EQ(f.at("c"), "s");
     EXPECT_EQ(f.at("m").at("message"), "Register with the host first");
     EXPECT_EQ(f.at("m").at("fatal"), true);

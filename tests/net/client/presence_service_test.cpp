@@ -162,10 +162,13 @@ class FriendAddTest : public ::testing::Test {
   engine::VirtualExecutor ex;
   FakeRelayServices fake;
   std::string host = "127.0.0.1";
-  FriendNet net{fake.services, [this] { return host; }};
 
+  // As the game asks: the FriendNet is made for the one request and gone
+  // when it has been asked (on the heap, so a late read of it is caught).
   engine::Future<FriendAddResult> add(const std::string& code = "zz-99") {
-    auto f = net.addFriend(code, "ab12", "Ann");
+    auto net = std::make_unique<FriendNet>(fake.services, host);
+    auto f = net->addFriend(code, "ab12", "Ann");
+    net.reset();
     ex.runUntilIdle();
     return f;
   }
@@ -225,6 +228,24 @@ TEST_F(FriendAddTest, EachFailureHasItsText) {
 
   fake.token.reset();
   EXPECT_EQ(add().get().message, "Log in to add friends via relay");
+}
+
+// The login's token comes after the FriendNet that asked for it is gone:
+// the request still goes out with it and gets its answer.
+TEST_F(FriendAddTest, ARequestOutlivesItsFriendNet) {
+  engine::Completer<std::optional<std::string>> later;
+  fake.services.accountToken = [&later] { return later.future(); };
+  auto f = add();
+  EXPECT_TRUE(fake.made.empty()) << "no relay before the token";
+  later.complete(std::string("tok-late"));
+  ex.runUntilIdle();
+  ASSERT_FALSE(fake.made.empty());
+  EXPECT_EQ(fake.last().sent.at(0).at("token"), "tok-late");
+  fake.last().deliver({{"t", "friend_add_result"}, {"ok", true}, {"name", "Zed"}});
+  ex.runUntilIdle();
+  ASSERT_TRUE(f.isReady());
+  EXPECT_TRUE(f.get().ok);
+  EXPECT_EQ(f.get().name, "Zed");
 }
 
 }  // namespace presence_service_test

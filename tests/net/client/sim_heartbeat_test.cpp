@@ -2,30 +2,34 @@
 
 #include "net/client/sim_heartbeat.h"
 #include "platform/runtime/executor.h"
+#include "support/hand_clock_executor.h"
 
 namespace vorthune {
 namespace {
 
 // The monitor on a hand-moved clock: the test runs its timers' work itself,
 // so a stalled timer (a suspended program) is just a long step.
-struct Watch {
-  engine::VirtualExecutor ex;
-  engine::Duration clock{0};
+struct Watch final : SimHeartbeatSink {
+  vorthune::testsupport::HandClockExecutor ex;
   int pings = 0, dead = 0, unresponsive = 0;
   std::vector<bool> frozenChanges;
   std::vector<int64_t> roundTrips;
-  SimHeartbeatMonitor monitor{{[this] { ++pings; }, [this](bool v) { frozenChanges.push_back(v); },
-                               [this] { ++dead; }, [this] { ++unresponsive; },
-                               [this](int64_t ms) { roundTrips.push_back(ms); }},
-                              [this] { return clock; }};
+  SimHeartbeatMonitor monitor{*this};
+
+  void heartbeatPing() override { ++pings; }
+  void heartbeatFrozenChanged(bool v) override { frozenChanges.push_back(v); }
+  void heartbeatDead() override { ++dead; }
+  void heartbeatUnresponsive() override { ++unresponsive; }
+  void heartbeatRoundTrip(int64_t ms) override { roundTrips.push_back(ms); }
+
   // Evaluates every 250 ms for `ms`, as the timer would.
   void run(int64_t ms) {
     for (int64_t t = 0; t < ms; t += 250) {
-      clock += engine::milliseconds(250);
+      ex.time += engine::milliseconds(250);
       monitor.evaluate();
     }
   }
-  void jump(int64_t ms) { clock += engine::milliseconds(ms); }
+  void jump(int64_t ms) { ex.time += engine::milliseconds(ms); }
 };
 
 TEST(SimHeartbeat, RoundTripsAreSmoothedOverSamples) {

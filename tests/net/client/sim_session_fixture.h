@@ -12,13 +12,28 @@
 
 namespace vorthune::simtest {
 
+// The cluster's worlds as a test sets them (none: the list fails), each
+// ranked 0, and how often they were asked for.
+struct ListedWorlds final : SimWorldDirectory {
+  std::optional<std::vector<WorldSummary>> worlds;
+  int lookups = 0;
+  engine::Future<std::vector<WorldSummary>> listWorlds() override {
+    ++lookups;
+    if (!worlds)
+      return engine::Future<std::vector<WorldSummary>>::error(std::make_exception_ptr(std::runtime_error("offline")));
+    return engine::Future<std::vector<WorldSummary>>::value(*worlds);
+  }
+  int releaseRank(const WorldSummary&) override { return 0; }
+};
+
 struct SimSessionFixture : ::testing::Test {
   engine::VirtualExecutor ex;
   FakeSimRoutes routes;
   std::vector<std::string> logLines;
   std::vector<std::string> storedHosts;
-  std::optional<std::vector<WorldSummary>> worlds;
-  int worldLookups = 0;
+  std::shared_ptr<ListedWorlds> listed = std::make_shared<ListedWorlds>();
+  std::optional<std::vector<WorldSummary>>& worlds = listed->worlds;
+  int& worldLookups = listed->lookups;
   std::unique_ptr<SimSession> session;
   int disconnectedCalls = 0;
   int notifications = 0;
@@ -29,12 +44,7 @@ struct SimSessionFixture : ::testing::Test {
     p.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
     p.storeHost = [this](const std::string& h) { storedHosts.push_back(h); };
     p.log = [this](const std::string& line) { logLines.push_back(line); };
-    p.listWorlds = [this] {
-      ++worldLookups;
-      if (!worlds)
-        return engine::Future<std::vector<WorldSummary>>::error(std::make_exception_ptr(std::runtime_error("offline")));
-      return engine::Future<std::vector<WorldSummary>>::value(*worlds);
-    };
+    p.worlds = listed;
     session = std::make_unique<SimSession>(std::move(p));
     session->onDisconnected = [this] { ++disconnectedCalls; };
     session->changes().addListener([this] { ++notifications; });

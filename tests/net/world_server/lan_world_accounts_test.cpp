@@ -19,6 +19,7 @@
 
 #include "net/account/account_http_transport.h"
 #include "net/account/account_session.h"
+#include "support/account_host_recorder.h"
 #include "net/world_server/world_server_process.h"
 #include "platform/runtime/executor.h"
 #include "save/sqlite_sheet_store.h"
@@ -99,14 +100,14 @@ class LanWorldAccounts : public ::testing::Test {
     std::unique_ptr<engine::Preferences> prefs;
     engine::MemorySecureStorage keyring;
     vorthune::SecureAuthCredentialStorage store{keyring};
+    vorthune::testsupport::AccountHostRecorder host;
     std::unique_ptr<vorthune::AccountSession> session;
   };
   std::unique_ptr<Game> game(const std::string& name) {
     auto g = std::make_unique<Game>();
     g->prefs = std::make_unique<engine::Preferences>(dir / (name + "-prefs.json"));
-    g->session = std::make_unique<vorthune::AccountSession>(*g->prefs, g->store, transport);
-    g->session->publicOrigin = [this] { return std::optional<std::string>(origin()); };
-    g->session->clearAccountBoundClientState = [] { return engine::Future<void>::value(); };
+    g->host.origin = origin();
+    g->session = std::make_unique<vorthune::AccountSession>(*g->prefs, g->store, transport, g->host);
     return g;
   }
   // Pumps the client's virtual clock while the programs answer in real time.

@@ -93,16 +93,30 @@ void wireCoopSessionToClient(CoopSession& coop, SaveRepository& saves) {
   };
 }
 
+namespace {
+
+// The signed-in account's worlds, ranked by how near their release is.
+class EntryWorldDirectory final : public SimWorldDirectory {
+ public:
+  explicit EntryWorldDirectory(WorldEntryServices& entry) : _entry(entry) {}
+  engine::Future<std::vector<WorldSummary>> listWorlds() override { return _entry.accountSession().listWorlds(); }
+  int releaseRank(const WorldSummary& w) override {
+    const auto match = worldReleaseMatchOf(w.appBuild, w.appVersion);
+    return match == WorldReleaseMatch::older || match == WorldReleaseMatch::newer ? 1 : 0;
+  }
+
+ private:
+  WorldEntryServices& _entry;
+};
+
+}  // namespace
+
 void wireSimSessionToClient(SimSession& session, WorldEntryServices& entry) {
   session.onWelcomeWorld = [](const SimWelcomeWorld& world) {
     WorldDifficultyDisplay::instance().setWorld(world.worldRates.difficulty(), world.worldRates.regenRate());
     WeatherView::instance().useRaining(world.rainingLands);
   };
-  session.ports().releaseRank = [](const WorldSummary& w) {
-    const auto match = worldReleaseMatchOf(w.appBuild, w.appVersion);
-    return match == WorldReleaseMatch::older || match == WorldReleaseMatch::newer ? 1 : 0;
-  };
-  session.ports().listWorlds = [&entry] { return entry.accountSession().listWorlds(); };
+  session.ports().worlds = std::make_shared<EntryWorldDirectory>(entry);
   // The world's origin route (the selected cluster's "/sim?world=", else
   // the development host's TCP and WebSocket ports), raced against its
   // direct route when the world list gives one.

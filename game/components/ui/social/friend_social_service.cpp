@@ -219,7 +219,7 @@ class SessionFriendDoors final : public FriendSocialDoors {
     return presenceService().respondRelayRequest(accept, std::move(requestId));
   }
   engine::Future<FriendAddResult> addByCode(std::string code, std::string ownCode, std::string name) override {
-    FriendNet net(relayServices(), [] { return netSession().relayHost; });
+    FriendNet net(relayServices(), netSession().relayHost);
     return net.addFriend(std::move(code), std::move(ownCode), std::move(name));
   }
   std::string newClientRequestId() override { return engine::crypto::secureRandomHex(6); }
