@@ -175,7 +175,7 @@ void EnhancedLightingLayer::fillGroundAmbient() {
     const int64_t x1 = std::min(area.maxX, wx1), y1 = std::min(area.maxY, wy1);
     if (x0 > x1 || y0 > y1) continue;
     const BiomeGroundAmbient::Ref ambient = BiomeGroundAmbient::forArea(mood, i);
-    fill(x0, y0, x1, y1, [&](int64_t gid) { return area.terrain(gid) ? ambient.get() : nullptr; });
+    fill(x0, y0, x1, y1, [&](int64_t gid) { return area.onTerrain(gid) ? ambient.get() : nullptr; });
   }
 }
 

@@ -48,7 +48,7 @@ VineTrapField::VineTrapField(SpellFieldPorts ports, Vector2 position, bool appli
 VineTrapField::~VineTrapField() { _lights.unregisterAll(); }
 
 void VineTrapField::load() {
-  const std::shared_ptr<MapLayer> layer = _ports.obstacles ? _ports.obstacles() : nullptr;
+  const std::shared_ptr<MapLayer> layer = _ports.obstacles.lock();
   Rng random(uint64_t((_cx * 73856093) ^ (_cy * 19349663)));
   _spots = std::make_shared<std::vector<NatureSpot>>();
   _lightSpots = std::make_shared<std::vector<FieldPatchLight::Spot>>();
