@@ -225,7 +225,7 @@ void EnhancedLightingLayer::addShapedLights(LightGrid& g) {
     const ShapedLight& s = *light;
     const double fade = s.fadeNow();
     if (!(fade > 0) || !s.center) continue;
-    const engine::e2d::Vector2 c = s.center();
+    const engine::e2d::Vector2 c = *s.center;
     if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
     if (s.coreRadius > 0) g.addWorldLight(s.coreArgb | 0xFF000000u, s.coreIntensity * fade, s.coreRadius, c.x, c.y);
     for (const LightRing& ring : s.rings) {

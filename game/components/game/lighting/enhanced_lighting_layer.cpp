@@ -152,7 +152,7 @@ void EnhancedLightingLayer::shedShapedSparks(double dt) {
       if (!(ring.sparkRate > 0)) continue;
       clock += ring.sparkRate * fade * finiteOr(dt, 0);
       if (clock >= 1 && !s.center) clock = 0;
-      const engine::e2d::Vector2 c = clock >= 1 ? s.center() : engine::e2d::Vector2();
+      const engine::e2d::Vector2 c = clock >= 1 ? *s.center : engine::e2d::Vector2();
       while (clock >= 1) {
         clock -= 1;
         const double angle = 2 * M_PI * random() + ring.spin * t;

@@ -93,7 +93,7 @@ void VineTrapField::onMount() {
   }
   auto shaped = std::make_shared<ShapedLight>();
   const Vector2 centre(double(_cx) * 16 + 8, double(_cy) * 16 + 8);
-  shaped->center = [centre] { return centre; };
+  shaped->center = centre;
   shaped->coreRadius = 0;
   shaped->coreArgb = 0xFFFFFFFF;
   shaped->coreIntensity = 1;

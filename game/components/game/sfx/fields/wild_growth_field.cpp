@@ -214,7 +214,7 @@ void WildGrowthField::load() {
   _lights.patch = patch;
   auto shaped = std::make_shared<ShapedLight>();
   const Vector2 centre(double(_cx) * 16 + 8, double(_cy) * 16 + 8);
-  shaped->center = [centre] { return centre; };
+  shaped->center = centre;
   shaped->coreRadius = 1;
   shaped->coreArgb = 0xFF9AE060;
   shaped->coreIntensity = 0.5;
