@@ -185,7 +185,6 @@ class WorldComposition {
     w.add(*world.worldManager()->groundLootLayer, "GroundLootLayer");
     w.add(*world.creatureManager(), "CreatureManager");
     if (world.spells()) w.add(*world.spells(), "CharacterSpells");
-    if (world.spellFx()) w.add(*world.spellFx(), "EffectSpellFx");
     if (world.sfx()) w.add(*world.sfx(), "Sfx");
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);

@@ -21,6 +21,7 @@
 #include "platform/engine2d/game.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
+#include "platform/runtime/frame_pacing.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_quest.h"
 
@@ -63,15 +64,24 @@ TEST(LootBat, AFetchGoesOutHoversAndComesBackCarrying) {
   EXPECT_TRUE(carriedWhileHovering);
 }
 
+// An owner whose answers each case sets: at the origin, wearing the bat, shown.
+struct BatOwner final : LootBatOwner {
+  std::optional<engine::e2d::Vector2> at = engine::e2d::Vector2(0, 0);
+  std::optional<LootBatLook> pet = LootBatLook::defaultBat();
+  bool shows = true;
+  std::optional<engine::e2d::Vector2> position() const override { return at; }
+  std::optional<LootBatLook> wornPet() const override { return pet; }
+  bool showsBody() const override { return shows; }
+};
+
 TEST(LootBat, AHiddenOwnerOrNoPetDrawsNothing) {
-  LootBat bat;
+  auto made = std::make_unique<BatOwner>();
+  BatOwner& owner = *made;
+  LootBat bat(std::move(made));
   LootBat::sheetCache()["critters/bat_pet.png"] =
       std::make_shared<engine::gfx::Image>(engine::gfx::Image::create(60, 9));
-  bool shows = true;
-  std::optional<LootBatLook> pet = LootBatLook::defaultBat();
-  bat.ownerPosition = [] { return engine::e2d::Vector2(0, 0); };
-  bat.wornPet = [&] { return pet; };
-  bat.ownerShowsBody = [&] { return shows; };
+  bool& shows = owner.shows;
+  std::optional<LootBatLook>& pet = owner.pet;
   bat.update(0.016);
   engine::gfx::Image img = engine::gfx::Image::create(64, 64);
   {
@@ -385,12 +395,17 @@ TEST(NpcProxy, BubbleKeysAndRequestIds) {
   EXPECT_EQ(npc_interact::requestIdFor("ulf", 1700), "ulf-1700");
 }
 
-struct NpcFixture : ::testing::Test {
+struct NpcFixture : ::testing::Test, NpcTalkWalker {
   CreatureFloor f{30, 30};
   std::shared_ptr<TestCharacter> hero;
   std::shared_ptr<NpcPresentationProxy> npc;
   FunctionQueue queue;
   std::vector<GridPosition> walks;
+  FunctionQueue& talkQueue() override { return queue; }
+  bool walkToward(GridPosition t) override {
+    walks.push_back(t);
+    return true;
+  }
   void SetUp() override {
     f.recordIntents();
     hero = std::make_shared<TestCharacter>(f.creatures.get(), f.world.get(), 10, 10);
@@ -398,21 +413,23 @@ struct NpcFixture : ::testing::Test {
     f.creatures->addCreature(hero);
     npc = std::make_shared<NpcPresentationProxy>(12, 12, "Ulf", "ulf", f.creatures.get(), 3, 0x80FF80u,
                                                  f.world.get(), 13, 13);
-    npc->walker.actionQueue = &queue;
-    npc->walker.clickMoveTo = [this](GridPosition t) {
-      walks.push_back(t);
-      return true;
-    };
-    npc->walker.nowMs = [] { return int64_t(42); };
+    npc->walker = this;
     f.creatures->addCreature(npc);
   }
 };
 
 TEST_F(NpcFixture, ThreeTilesDiagonalTalksAtOnceFourWalksFirst) {
+  const int64_t before = engine::FramePacing::epochMillis();
   npc->onTapDown();  // (13,13) from (10,10): 3 tiles diagonal
+  const int64_t after = engine::FramePacing::epochMillis();
   auto sent = f.intentsOf<InteractNpcIntent>();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0]->requestId, "ulf-42");
+  // The request names the NPC and the wall-clock time it was sent.
+  const std::string& id = sent[0]->requestId;
+  ASSERT_EQ(id.rfind("ulf-", 0), 0u) << id;
+  const int64_t at = std::stoll(id.substr(4));
+  EXPECT_GE(at, before);
+  EXPECT_LE(at, after);
   EXPECT_TRUE(walks.empty());
   hero->gridPosition = GridPosition::fromXY(9, 13);  // 4 tiles on x
   npc->onTapDown();
@@ -470,7 +487,9 @@ TEST_F(HudFixture, SceneScreenshot) {
   over->update(0.25);
   f.creatures->dealDamage(*rat, 17, hero.get());
   f.creatures->dealDamage(*doomed, 500, hero.get());
-  LootBat bat;
+  auto owner = std::make_unique<BatOwner>();
+  owner->at = hero->position;
+  LootBat bat(std::move(owner));
   LootBat::sheetCache()["critters/bat_pet.png"] = [] {
     auto img = std::make_shared<engine::gfx::Image>(engine::gfx::Image::create(60, 9));
     engine::gfx::Canvas c(*img);
@@ -478,8 +497,6 @@ TEST_F(HudFixture, SceneScreenshot) {
       c.drawOval(engine::gfx::Rect::fromLTWH(i * 15 + 2, 1, 11, 7), engine::gfx::Paint::fill(engine::gfx::Color(0xFF3A2A4A)));
     return img;
   }();
-  bat.ownerPosition = [this] { return std::optional(hero->position); };
-  bat.wornPet = [] { return std::optional(LootBatLook::defaultBat()); };
   bat.update(0.3);
   engine::gfx::Image img = engine::gfx::Image::create(1280, 720);
   {

@@ -46,7 +46,7 @@ class CreatureWorldRecorder final : public CreatureWorld, public FloorView {
   bool appHidden() const override { return on.appHidden && on.appHidden(); }
   void talkToNpcVoice(Creature& voice, const std::string& npcId) override {
     if (on.talkToNpcVoice) on.talkToNpcVoice(voice, npcId);
-    else vorthune::talkToNpcVoice(voice, npcId, NpcTalkWalker{});
+    else vorthune::talkToNpcVoice(voice, npcId, nullptr);
   }
   std::shared_ptr<Creature> monsterFromSnapshot(const SimEvent&) override { return nullptr; }
   void addGhostFx(int64_t, const std::shared_ptr<FxComponent>&) override {}

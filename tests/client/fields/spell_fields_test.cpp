@@ -52,9 +52,7 @@ struct FieldFloor {
   void run(double seconds, double step = 1.0 / 60) {
     for (double t = 0; t < seconds - 1e-9; t += step) pump(step);
   }
-  SpellFieldPorts ports() {
-    return {f.creatures.get(), [this] { return f.world->getObstaclesLayer(); }};
-  }
+  SpellFieldPorts ports() { return {f.creatures.get(), f.world->getObstaclesLayer()}; }
   MapLayer& obstacles() { return *f.world->getObstaclesLayer(); }
   int64_t at(int64_t x, int64_t y) { return obstacles().valueAt(x, y); }
   template <class T>

@@ -99,6 +99,20 @@ TEST(DrainPresentation, LocalDrainHitsFollowTheCastersOwnState) {
   }
 }
 
+// The caster's display: what it holds and how often it let go.
+struct HeldVitals final : LeechHold {
+  int64_t hp = 0, mana = 0;
+  int releases = 0;
+  void hold(int64_t h, int64_t m) override {
+    hp += h;
+    mana += m;
+  }
+  void release() override {
+    hp = mana = 0;
+    ++releases;
+  }
+};
+
 TEST(DrainPresentation, UnlitStartsNothingAndShowsTheGainAtOnce) {
   GlowHostFixture f;
   f.on = false;
@@ -111,8 +125,9 @@ TEST(DrainPresentation, UnlitStartsNothingAndShowsTheGainAtOnce) {
   EXPECT_EQ(DrainPresentation::noteRemoteHit("me", [] { return std::optional(Vector2{0, 0}); }, "them", 9010,
                                              Vector2{10, 10}),
             nullptr);
-  LeechHold hold{[](int64_t, int64_t) { FAIL(); }, [] {}};
+  auto hold = std::make_shared<HeldVitals>();
   EXPECT_FALSE(DrainPresentation::onSelfLeech("me", hold, 5, 0, [] {}));
+  EXPECT_EQ(hold->hp, 0) << "an unlit gain is never held";
 }
 
 TEST(DrainPresentation, TwoLeechesHeldUntilOneLandingReleasesBoth) {
@@ -122,16 +137,10 @@ TEST(DrainPresentation, TwoLeechesHeldUntilOneLandingReleasesBoth) {
   auto swarm = DrainPresentation::noteHit("me", drain, [] { return std::optional(Vector2{160, 100}); }, "blood", 9010,
                                           Vector2{160, 160});
   ASSERT_NE(swarm, nullptr);
-  int64_t heldHp = 0, heldMana = 0;
-  int releases = 0, notified = 0;
-  LeechHold hold{[&](int64_t hp, int64_t mana) {
-                   heldHp += hp;
-                   heldMana += mana;
-                 },
-                 [&] {
-                   heldHp = heldMana = 0;
-                   ++releases;
-                 }};
+  auto hold = std::make_shared<HeldVitals>();
+  int64_t &heldHp = hold->hp, &heldMana = hold->mana;
+  int& releases = hold->releases;
+  int notified = 0;
   EXPECT_TRUE(DrainPresentation::onSelfLeech("me", hold, 12, 0, [&] { ++notified; }));
   EXPECT_TRUE(DrainPresentation::onSelfLeech("me", hold, 8, 3, [&] { ++notified; }));
   EXPECT_EQ(heldHp, 20);

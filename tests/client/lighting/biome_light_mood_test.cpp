@@ -118,6 +118,20 @@ TEST(MoodData, GlowLookupAreasMoodAndDecor) {
   EXPECT_EQ(warren.at(3430, 40, 36)->argb, 0xFF8B47FFu);   // inside the warren
   EXPECT_EQ(warren.at(3430, 149, 36)->argb, 0xFFFF4788u);  // outside: the graveyard decor glow
   EXPECT_EQ(warren.at(13337, 0, 0)->radius, 3);
+  // The warren's ambient lies on its mud only; the dragons' area names no ground, so it has no ambient.
+  const auto areaOf = [&](int64_t floor) -> const GlowArea& {
+    const std::vector<GlowArea>& areas = set->staticFloors().at(floor)->glowAreas;
+    EXPECT_EQ(areas.size(), 1u) << floor;
+    return areas.at(0);
+  };
+  const GlowArea& mud = areaOf(-2);
+  EXPECT_TRUE(mud.hasAmbient());
+  EXPECT_TRUE(mud.onTerrain(3901));
+  EXPECT_TRUE(mud.onTerrain(5980));
+  EXPECT_FALSE(mud.onTerrain(3430)) << "a glowing decor tile is not mud";
+  const GlowArea& dragons = areaOf(-1);
+  EXPECT_FALSE(dragons.hasAmbient());
+  EXPECT_FALSE(dragons.onTerrain(3901));
   const TileGlowLookup& lair = set->byId("infected_lair")->glowLookup();
   EXPECT_EQ(lair.at(3580, 0, 0)->argb, 0xFF90F070u);  // the mood's own over the cave decor
   for (int64_t gid : {0, -5, 999999}) EXPECT_FALSE(lair.at(gid, 0, 0).has_value()) << gid;

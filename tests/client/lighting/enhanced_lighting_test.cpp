@@ -107,7 +107,7 @@ TEST(EnhancedLighting, MeshCutsColouredLightIntoTheDarkFloor) {
   EXPECT_GT(img.pixel(9 * 16 + 8, 4 * 16 + 8).alpha(), 245);   // behind the wall
   // Removed, the layer leaves the compositor as it found it.
   f.layer->onRemove();
-  EXPECT_FALSE(f.sfx.environmentLightPainter);
+  EXPECT_EQ(f.sfx.environmentLights, nullptr);
   EXPECT_EQ(EnhancedLightingLayer::forSpellFx(), nullptr);
   f.layer->onMount();
 }

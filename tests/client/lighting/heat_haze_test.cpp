@@ -116,25 +116,25 @@ TEST(GroundLumaOfTiles, OpaquePixelsOnlyAndEachGidOnce) {
   };
   for (const auto& c : cases) EXPECT_NEAR(GroundLuma::lumaOfPng(c.bytes), c.luma, 1e-3) << c.luma;
 
-  int asked = 0;
+  // Gid 1 white, 2 an empty image, 3 not in the map.
+  std::unordered_map<int64_t, ImageBytes> tiles;
+  tiles[1] = std::make_shared<const std::vector<uint8_t>>(png({{0xFFFFFFFF, 2}}));
+  tiles[2] = std::make_shared<const std::vector<uint8_t>>();
   GroundLuma luma;
-  luma.tilePng = [&](int64_t gid) -> std::optional<std::vector<uint8_t>> {
-    ++asked;
-    if (gid == 1) return png({{0xFFFFFFFF, 2}});
-    if (gid == 2) return std::vector<uint8_t>{};
-    return std::nullopt;
-  };
-  EXPECT_NEAR(luma(1), 1.0, 1e-3);
-  EXPECT_EQ(luma(2), 0.0);
-  EXPECT_EQ(luma(3), 0.0);
-  EXPECT_NEAR(luma(1), 1.0, 1e-3);
-  EXPECT_EQ(luma(3), 0.0);
-  EXPECT_EQ(asked, 3);
+  EXPECT_NEAR(luma(1, &tiles), 1.0, 1e-3);
+  EXPECT_EQ(luma(2, &tiles), 0.0);
+  EXPECT_EQ(luma(3, &tiles), 0.0);
+  // Each gid is read once: a tile turned black later still reads white, one
+  // found missing stays dark.
+  tiles[3] = tiles[1];
+  tiles[1] = std::make_shared<const std::vector<uint8_t>>(png({{0xFF000000, 2}}));
+  EXPECT_NEAR(luma(1, &tiles), 1.0, 1e-3);
+  EXPECT_EQ(luma(3, &tiles), 0.0);
+  EXPECT_EQ(GroundLuma{}(1, nullptr), 0.0) << "no tile images, no light";
   // A bright floor walks to the white tile and reads as bright ground.
   std::vector<int64_t> cells(1000, 3);
   cells.insert(cells.end(), 40, 1);
-  EXPECT_TRUE(GroundGlare::forGround(cells, std::ref(luma)).bright());
-  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(GroundGlare::forGround(cells, [&](int64_t gid) { return luma(gid, &tiles); }).bright());
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ struct Scene {
   std::shared_ptr<double> pulse = std::make_shared<double>(4);
 };
 
-struct Compositor {
+struct Compositor final : EnvironmentLights {
   Rect view;
   SfxViewOf sfxView{view};
   Sfx sfx{&sfxView};
@@ -82,19 +82,21 @@ struct Compositor {
     pulsing->size = s.pulse;
     if (s.pulsing && sfx.lights().size() == 2) sfx.registerLightSource(pulsing);
     if (!s.pulsing && sfx.lights().size() == 3) sfx.removeLightSource(pulsing);
-    sfx.environmentLightPainter = [this](Canvas& c, const Rect&) {
-      Paint p = Paint::fill(Color(0x80FFFFFF));
-      p.blendMode = BlendMode::dstOut;
-      c.drawRect(Rect::fromLTWH(shown.envX, 60, 12, 12), p);
-    };
-    sfx.environmentLightVersion = nullptr;
-    if (s.envVersioned) sfx.environmentLightVersion = [this] { return int64_t(shown.envX); };
+    sfx.environmentLights = this;
     // Drawn after the steady part every frame, never kept.
     sfx.paintHolePiercingLights = [this](Canvas& c, const Rect&) {
       Paint p = Paint::fill(Color::black());
       p.blendMode = BlendMode::dstOut;
       c.drawRect(Rect::fromLTWH(shown.holeX, 80, 6, 6), p);
     };
+  }
+  void paintEnvironmentLights(Canvas& c, const Rect&) override {
+    Paint p = Paint::fill(Color(0x80FFFFFF));
+    p.blendMode = BlendMode::dstOut;
+    c.drawRect(Rect::fromLTWH(shown.envX, 60, 12, 12), p);
+  }
+  std::optional<int64_t> environmentLightVersion() const override {
+    return shown.envVersioned ? std::optional(int64_t(shown.envX)) : std::nullopt;
   }
   std::vector<uint32_t> draw() {
     sfx.update(1.0 / 60);

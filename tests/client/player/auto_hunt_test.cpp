@@ -185,7 +185,7 @@ struct CastingHunt {
     SpellBalanceData::loadFromJsonString(R"({"spells": [
         {"id": 9003, "power": {"damageMinX": 1}}, {"id": 9012, "power": {"damageMinX": 1}}]})");
     Spells::resetAllCooldowns(ui);
-    spells.enableAll = [] { return true; };
+    ui.enableAll = true;
     r.hero->maxMana = r.hero->mana = 1000;
     world.book = &spells;
   }

@@ -197,7 +197,7 @@ struct RelayedHero {
   RelayedHero() {
     Spells::_cooldowns() = Spells::CooldownState{};
     RemoteFollowFx::_resetForTests();
-    spells.enableAll = [] { return true; };
+    ui.enableAll = true;
     r.hero->maxMana = r.hero->mana = 1000;
     spells.relaySpellFx = [this](const NetSpellFx& fx) { rig.b().broadcastSpellFx(fx); };
     // A connected world names the hero by the session's actor id.

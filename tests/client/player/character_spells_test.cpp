@@ -78,7 +78,7 @@ TEST(CharacterSpellsPort, TheHerosCastsReachTheRelayOnlyWhenOneIsSet) {
   HeroRig rig;
   SpellUiRecorder ui;
   CharacterSpells spells(*rig.hero, ui);
-  spells.enableAll = [] { return true; };
+  ui.enableAll = true;
   rig.hero->maxMana = rig.hero->mana = 1000;
   ASSERT_TRUE(spells.cast(spell_ids::kEnemyPush)) << "nobody to tell: the cast still goes";
   Spells::_cooldowns() = Spells::CooldownState{};

@@ -3,6 +3,7 @@
 // when refused.
 #include <gtest/gtest.h>
 
+#include "client/map/floor_world_fake.h"
 #include "client/player/hero_rig.h"
 #include "client/replication/replication_fixture.h"
 #include "components/game/creatures/remote_player_sim.h"
@@ -245,7 +246,9 @@ TEST(CharacterTaps, WhatATapMeans) {
   floor.doorGid = [](int64_t x, int64_t y) { return x == 3 && y == 3 ? 6101 : 0; };
   floor.stashGid = [](int64_t x, int64_t y) { return x == 5 && y == 5 ? 6109 : 0; };
   floor.offerAltarGid = [](int64_t x, int64_t y) { return (x == 7 || x == 8) && y == 7 ? 6114 : 0; };
-  floor.offerAltarRecordAt = [](int64_t x, int64_t) { return x == 7; };
+  FloorWorldFake records;
+  records.offerAltars = {{7, 7}};
+  floor.altars = &records;
   MapSign lore, plain;
   lore.x = 9, lore.y = 9, lore.lore = "Here";
   plain.x = 9, plain.y = 10;

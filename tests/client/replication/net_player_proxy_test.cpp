@@ -316,7 +316,7 @@ TEST_F(ProxyTest, ThePetIsWornFromTheLoadoutAndHidesWithTheBody) {
   EXPECT_EQ(proxy->pet->parent(), proxy.get());
   NetPose p = remotePose("b-1", 32, 48);
   proxy->applyPose(p, true);
-  EXPECT_FALSE(proxy->pet->wornPet());
+  EXPECT_FALSE(proxy->pet->owner().wornPet());
   // Each pet of the table wears its own strip; an id the table does not
   // know wears the bat.
   const struct {
@@ -332,18 +332,18 @@ TEST_F(ProxyTest, ThePetIsWornFromTheLoadoutAndHidesWithTheBody) {
   for (const auto& k : looks) {
     p.petItemId = k.item;
     proxy->applyPose(p);
-    const std::optional<LootBatLook> look = proxy->pet->wornPet();
+    const std::optional<LootBatLook> look = proxy->pet->owner().wornPet();
     ASSERT_TRUE(look) << k.item;
     EXPECT_EQ(look->sheetPath, k.sheet) << k.item;
     EXPECT_EQ(look->frameWidth, k.w) << k.item;
     EXPECT_EQ(look->frameHeight, k.h) << k.item;
     EXPECT_EQ(look->mirrors, k.mirrors) << k.item;
   }
-  EXPECT_EQ(proxy->pet->ownerPosition(), std::optional(engine::e2d::Vector2{32, 48}));
-  EXPECT_TRUE(proxy->pet->ownerShowsBody());
+  EXPECT_EQ(proxy->pet->owner().position(), std::optional(engine::e2d::Vector2{32, 48}));
+  EXPECT_TRUE(proxy->pet->owner().showsBody());
   p.stalk = true;
   proxy->applyPose(p);
-  EXPECT_FALSE(proxy->pet->ownerShowsBody());
+  EXPECT_FALSE(proxy->pet->owner().showsBody());
   const LootBat* worn = proxy->pet.get();
   proxy->onMount();  // mounted again after a reparent: still one pet
   EXPECT_EQ(proxy->pet.get(), worn);
@@ -614,6 +614,11 @@ TEST_F(ProxyTapTest, TheCardsAttackTargetsAndRemovalClosesIt) {
   ASSERT_TRUE(playerActionMenuState().target());
   playerActionMenuState().target()->attack();
   EXPECT_EQ(targeted, 1);
+  // Inspecting reads whether the figure walks at the tap, not at the press.
+  const PlayerActionTarget card = *playerActionMenuState().target();
+  EXPECT_FALSE(card.figureMoving());
+  proxy->moving = true;
+  EXPECT_TRUE(card.figureMoving());
   sync->presence().applySimEvents({std::make_shared<ActorLeftEvent>(ActorLeftEvent{.actorId = "b-1"})});
   EXPECT_FALSE(layer->proxyForPeer("b-1"));
 }

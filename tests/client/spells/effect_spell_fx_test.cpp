@@ -58,7 +58,6 @@ struct FxFloor {
     hero = std::make_shared<creature_test::TestCharacter>(f.creatures.get(), f.world.get(), 5, 5);
     f.creatures->setCharacter(hero.get(), hero.get());
     f.creatures->addCreature(hero);
-    fxp->waveCaster = [this]() -> const Creature* { return hero.get(); };
     pump(0);
   }
   ~FxFloor() { game->detach(); }

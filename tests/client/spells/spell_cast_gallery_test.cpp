@@ -34,10 +34,8 @@ struct CastGalleryStage : SpellFixture {
     game->world().add(f->creatures);
     game->attach({640, 480});
     f->creatureWorld->on.viewFloorId = [] { return std::optional<int64_t>(1); };
-    port = std::make_unique<EffectSpellFx>(f->creatures.get(), [this]() -> std::shared_ptr<const MapLayer> {
-      return f->world->getObstaclesLayer();
-    });
-    port->waveCaster = [this]() -> const Creature* { return hero.get(); };
+    port = std::make_unique<EffectSpellFx>(
+        f->creatures.get(), [this]() -> std::shared_ptr<const MapLayer> { return f->world->getObstaclesLayer(); });
     hero->fxPort = port.get();
     pump(0);
   }

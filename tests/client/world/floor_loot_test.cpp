@@ -146,7 +146,13 @@ TEST(FloorLoot, BloodStainsAreDroppedAndOtherEffectsStay) {
 }
 
 TEST(FloorLoot, ABatFetchGoesToTheActorsBatOnTheShownFloorOnly) {
-  LootBat mine, theirs;
+  // Only which bat is picked matters here, not what it circles.
+  struct Unplaced final : LootBatOwner {
+    std::optional<engine::e2d::Vector2> position() const override { return std::nullopt; }
+    std::optional<LootBatLook> wornPet() const override { return std::nullopt; }
+    bool showsBody() const override { return false; }
+  };
+  LootBat mine(std::make_unique<Unplaced>()), theirs(std::make_unique<Unplaced>());
   // "local" is the hero; only "peer-1" of the others has a bat.
   struct Route final : LootBatRoute {
     bool isOwnActor(const std::string& id) const override { return id == "local"; }

@@ -461,13 +461,12 @@ TEST(SoloWorld, TheHerosWornPetCirclesItInItsOwnLookUntilItStarves) {
   for (const auto& c : r.hero().children())
     if (auto* b = dynamic_cast<LootBat*>(c.get())) bat = b;
   ASSERT_NE(bat, nullptr);
-  ASSERT_TRUE(bat->wornPet);
-  EXPECT_FALSE(bat->wornPet()) << "no pet worn";
+  EXPECT_FALSE(bat->owner().wornPet()) << "no pet worn";
   ItemPtr owl = ItemFactory::create(11462, false);
   ASSERT_TRUE(owl);
   r.hero().equipment.slots[size_t(items::kPetSlot)] = owl;
-  ASSERT_TRUE(bat->wornPet());
-  EXPECT_EQ(bat->wornPet()->sheetPath, "critters/owl_pet.png");
+  ASSERT_TRUE(bat->owner().wornPet());
+  EXPECT_EQ(bat->owner().wornPet()->sheetPath, "critters/owl_pet.png");
   r.frames(3);
   ASSERT_TRUE(bat->flight().lastPose()) << "the worn pet does not fly";
   const engine::gfx::Image* sheet = LootBat::sheetFor("critters/owl_pet.png");
@@ -476,7 +475,7 @@ TEST(SoloWorld, TheHerosWornPetCirclesItInItsOwnLookUntilItStarves) {
   EXPECT_EQ(sheet->height(), 11);
   EXPECT_EQ(LootBat::sheetFor("critters/no_such_pet.png"), nullptr);
   owl->wearRemainingSeconds = 0;
-  EXPECT_FALSE(bat->wornPet()) << "a starved pet still circles";
+  EXPECT_FALSE(bat->owner().wornPet()) << "a starved pet still circles";
   r.frames(1);
   EXPECT_FALSE(bat->flight().lastPose());
 }

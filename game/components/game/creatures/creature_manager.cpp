@@ -29,7 +29,7 @@ CreatureManager::CreatureManager(std::shared_ptr<CreatureWorld> world, std::shar
 }
 
 CreatureManager::~CreatureManager() {
-  for (auto& c : _members) c->spatialHook = nullptr;
+  for (auto& c : _members) c->indexedBy = nullptr;
 }
 
 // ---- registry ---------------------------------------------------------------------------
@@ -48,7 +48,7 @@ void CreatureManager::addCreature(const CreaturePtr& creature) {
     }
   }
   c->manager = this;
-  c->spatialHook = [this, c]() { _index.update(c); };
+  c->indexedBy = &_indexWatch;
   const CreatureKind k = c->kind();
   if (_world->isSimAuthority() && k != CreatureKind::remotePlayerSim && k != CreatureKind::netMonsterProxy &&
       k != CreatureKind::character && !c->netEntityId)
@@ -90,7 +90,7 @@ void CreatureManager::removeCreature(Creature& creature) {
       auto& m = static_cast<Monster&>(creature);
       unfileMonsterFloor(m, m.simFloor());
     }
-    creature.spatialHook = nullptr;
+    creature.indexedBy = nullptr;
   }
   if (creature.parent()) creature.removeFromParent();
 }

@@ -273,6 +273,12 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   void fileMonsterFloor(Monster& m, int64_t floorId);
   void unfileMonsterFloor(Monster& m, int64_t floorId);
   ActorSpatialIndex<Creature*> _index;
+  // Files each member again as it moves (only creatures are members).
+  struct IndexWatch final : MovableIndex {
+    explicit IndexWatch(ActorSpatialIndex<Creature*>& i) : index(i) {}
+    void moved(Movable& actor) override { index.update(static_cast<Creature*>(&actor)); }
+    ActorSpatialIndex<Creature*>& index;
+  } _indexWatch{_index};
   int64_t _netIdCounter = 1;
   std::function<int64_t()> _sharedAllocator;
   std::optional<int64_t> _dynamicFloor;

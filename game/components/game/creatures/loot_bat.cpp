@@ -91,7 +91,7 @@ LootBatPose LootBatFlight::update(double dt, double ax, double ay) {
   return idle;
 }
 
-LootBat::LootBat() : Component(0) {}
+LootBat::LootBat(std::unique_ptr<const LootBatOwner> owner) : Component(0), _owner(std::move(owner)) {}
 
 std::map<std::string, std::shared_ptr<const engine::gfx::Image>>& LootBat::sheetCache() {
   static std::map<std::string, std::shared_ptr<const engine::gfx::Image>> cache;
@@ -120,9 +120,9 @@ const engine::gfx::Image* LootBat::sheetFor(const std::string& path) {
 }
 
 void LootBat::update(double dt) {
-  const auto owner = ownerPosition ? ownerPosition() : std::nullopt;
+  const auto owner = _owner->position();
   if (!owner) return;
-  if (!wornPet || !wornPet()) {
+  if (!_owner->wornPet()) {
     _flight.reset();
     return;
   }
@@ -133,11 +133,11 @@ void LootBat::update(double dt) {
 }
 
 void LootBat::render(engine::gfx::Canvas& canvas) {
-  const auto owner = ownerPosition ? ownerPosition() : std::nullopt;
-  const auto pet = wornPet ? wornPet() : std::nullopt;
+  const auto owner = _owner->position();
+  const auto pet = _owner->wornPet();
   const auto& pose = _flight.lastPose();
   if (!owner || !pet || !pose) return;
-  if (ownerShowsBody && !ownerShowsBody()) return;
+  if (!_owner->showsBody()) return;
   const engine::gfx::Image* sheet = sheetFor(pet->sheetPath);
   if (!sheet) return;
   static const Paint shadow = Paint::fill(Color(0x40000000));

@@ -2,7 +2,6 @@
 // The small pet that circles its owner and flies out to a loot tile when the
 // simulation reports that it fetched loot there. Pure presentation.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,15 +54,22 @@ struct LootBatLook {
   static LootBatLook forPet(int64_t petItemId);
 };
 
+// The figure a bat circles: the hero, or another player's figure.
+class LootBatOwner {
+ public:
+  virtual ~LootBatOwner() = default;
+  // The owner's position (top-left, world pixels); none without a positioned owner.
+  virtual std::optional<engine::e2d::Vector2> position() const = 0;
+  // The worn pet's look; none when the owner wears no pet.
+  virtual std::optional<LootBatLook> wornPet() const = 0;
+  // Whether the owner's body is shown (a hidden owner draws no bat).
+  virtual bool showsBody() const = 0;
+};
+
 class LootBat : public engine::e2d::Component {
  public:
-  LootBat();
-  // The owner's position (top-left, world pixels); none without a positioned owner.
-  std::function<std::optional<engine::e2d::Vector2>()> ownerPosition;
-  // The worn pet's look; none when the owner wears no pet.
-  std::function<std::optional<LootBatLook>()> wornPet;
-  // Whether the owner's body is shown (a hidden or remote-proxy owner draws no bat).
-  std::function<bool()> ownerShowsBody;
+  explicit LootBat(std::unique_ptr<const LootBatOwner> owner);
+  const LootBatOwner& owner() const { return *_owner; }
 
   // Process-wide sheets by path, read from the bundle the first time a
   // look names one; a sheet that failed to read stays empty and draws nothing.
@@ -79,6 +85,7 @@ class LootBat : public engine::e2d::Component {
   double animationClock() const { return _animClock; }
 
  private:
+  std::unique_ptr<const LootBatOwner> _owner;
   LootBatFlight _flight;
   double _animClock = 0;
   bool _facingLeft = false;

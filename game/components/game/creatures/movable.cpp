@@ -144,8 +144,8 @@ void Movable::_move(double dt, int chain) {
         doorTile, next.x() - gridPosition.x(), next.y() - gridPosition.y(), doorPassing);
     if (!grid_step_start::canStartQueuedGridStep(doorTile, free, doorOpens)) {
       if (!locked) {
-        if (routeStepBlocked && routeStepBlocked(next)) return;
-      } else if (lockedLevel) {
+        if (routeStepBlocked(next)) return;
+      } else {
         lockedLevel(*locked);
       }
       moveQueue.popFirst();

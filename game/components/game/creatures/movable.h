@@ -23,6 +23,18 @@ namespace vorthune {
 
 class WorldManager;
 
+class Movable;
+
+// What files an actor by where it stands (the creature manager's index):
+// it hears each move of the actors it holds.
+class MovableIndex {
+ public:
+  virtual void moved(Movable& actor) = 0;
+
+ protected:
+  ~MovableIndex() = default;
+};
+
 // Tiles still to walk, first in first out; a tile is queued at most once.
 class MoveQueue {
  public:
@@ -116,7 +128,7 @@ class Movable : public engine::e2d::PositionComponent {
   using TileCallback = std::function<void(GridPosition)>;
   void notifyGridPositionChanged();
   void notifySpatialPositionChanged() {
-    if (spatialHook) spatialHook();
+    if (indexedBy) indexedBy->moved(*this);
   }
   void notifySpatialPositionChangedIfMoved(double prevX, double prevY) {
     if (position.x != prevX || position.y != prevY) notifySpatialPositionChanged();
@@ -144,6 +156,11 @@ class Movable : public engine::e2d::PositionComponent {
 
   // ---- overridable queries
   virtual std::optional<int64_t> lockedTeleportLevelAt(GridPosition) const { return std::nullopt; }
+  // A queued step onto a blocked tile: true when the actor deals with it
+  // (re-plans its route) and keeps its queue; false drops the step.
+  virtual bool routeStepBlocked(GridPosition) { return false; }
+  // A queued step onto a teleport the actor's level does not open.
+  virtual void lockedLevel(int64_t) {}
   virtual bool followsAuthoritativeMotion() const { return false; }
   virtual void renderBodyUnderlay(engine::gfx::Canvas&) const {}
   virtual void renderBodyOverlay(engine::gfx::Canvas&) const {}
@@ -173,14 +190,13 @@ class Movable : public engine::e2d::PositionComponent {
   bool moving() const { return _moving; }
   double walkLinger() const { return _walkLinger; }
 
-  // ---- hooks (the character, the world, the creature manager, the minimap)
+  // ---- hooks (the character, the world, the minimap)
   TileCallback stepFinished;
   TileCallback onGridPositionChanged;
-  std::function<void()> spatialHook;
   TileCallback stepStarted;
-  std::function<bool(GridPosition)> routeStepBlocked;
   bool doorPassing = false;
-  std::function<void(int64_t level)> lockedLevel;
+  // The index holding the actor, while one does (the creature manager's).
+  MovableIndex* indexedBy = nullptr;
 
  protected:
   void _move(double dt, int chain = 0);

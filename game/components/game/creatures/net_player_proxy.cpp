@@ -38,6 +38,11 @@ using engine::gfx::Rect;
 
 // ---- the player card --------------------------------------------------------------------
 
+bool PlayerActionTarget::figureMoving() const {
+  const auto p = figure.lock();
+  return p && p->moving;
+}
+
 void PlayerActionMenuState::open(PlayerActionTarget t) {
   _target = std::move(t);
   notifyListeners();
@@ -387,16 +392,24 @@ void NetPlayerProxy::syncCombatStandIn() {
   if (RemotePlayerSim* sim = counterpart(false)) sim->followVisual(position, floorId);
 }
 
+namespace {
+// The pet wears the loadout's pet item; it is the proxy's child, so the proxy outlives it.
+struct ProxyPetOwner final : LootBatOwner {
+  explicit ProxyPetOwner(const NetPlayerProxy& p) : proxy(p) {}
+  std::optional<Vector2> position() const override { return proxy.position; }
+  std::optional<LootBatLook> wornPet() const override {
+    if (!proxy.gear.petItemId) return std::nullopt;
+    return LootBatLook::forPet(*proxy.gear.petItemId);
+  }
+  bool showsBody() const override { return proxy.showsBody(); }
+  const NetPlayerProxy& proxy;
+};
+}  // namespace
+
 void NetPlayerProxy::onMount() {
   if (pet) return;
   // The worn pet circles its owner; it hides while the body does not show.
-  pet = std::make_shared<LootBat>();
-  pet->ownerPosition = [this]() -> std::optional<Vector2> { return position; };
-  pet->ownerShowsBody = [this] { return showsBody(); };
-  pet->wornPet = [this]() -> std::optional<LootBatLook> {
-    if (!gear.petItemId) return std::nullopt;
-    return LootBatLook::forPet(*gear.petItemId);
-  };
+  pet = std::make_shared<LootBat>(std::make_unique<ProxyPetOwner>(*this));
   add(pet);
 }
 
@@ -723,10 +736,7 @@ void NetPlayerProxy::openActionMenu() {
   t.follow = [self] {
     if (auto p = self.lock(); p && p->site) p->site->follow(*p);
   };
-  t.isMoving = [self] {
-    auto p = self.lock();
-    return p && p->moving;
-  };
+  t.figure = self;
   playerActionMenuState().open(std::move(t));
 }
 

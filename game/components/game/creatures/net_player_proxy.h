@@ -76,7 +76,9 @@ struct PlayerActionTarget {
   std::string actorId;
   std::string name;
   std::function<void()> attack, follow;
-  std::function<bool()> isMoving;
+  // The player's figure; inspecting waits until it stands (false once it is gone).
+  std::weak_ptr<const NetPlayerProxy> figure;
+  bool figureMoving() const;
 };
 
 // The open player card, process-wide (one pointer at a time); it tells its

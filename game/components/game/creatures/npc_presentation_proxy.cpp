@@ -29,42 +29,38 @@ std::string npc_interact::requestIdFor(const std::string& npcId, int64_t nowMs) 
 }
 
 namespace {
-int64_t npcNowMs(const NpcTalkWalker& w) {
-  if (w.nowMs) return w.nowMs();
-  return engine::FramePacing::epochMillis();
-}
-
-void npcSendInteract(const Creature& via, const std::string& npcId, const NpcTalkWalker& w) {
+void npcSendInteract(const Creature& via, const std::string& npcId) {
   if (!via.worldManager || !via.worldManager->clientRuntime) return;
   auto intent = std::make_shared<InteractNpcIntent>();
   intent->actorId = "local";
   intent->npcId = npcId;
-  intent->requestId = npc_interact::requestIdFor(npcId, npcNowMs(w));
+  intent->requestId = npc_interact::requestIdFor(npcId, engine::FramePacing::epochMillis());
   via.worldManager->clientRuntime->submitIntent(intent);
 }
 
-// Walk, wait until the character stands, then talk if in range.
+// Walk, wait until the character stands, then talk if in range. The walker
+// is the character's own, so a step runs only while the character lives.
 void npcWalkThenTalk(Creature& speaker, Creature& character, GridPosition tile, const std::string& npcId,
-                     const NpcTalkWalker& w, bool fromProxyTile) {
-  if (!w.actionQueue) return;
-  FunctionQueue& q = *w.actionQueue;
+                     NpcTalkWalker* w, bool fromProxyTile) {
+  if (!w) return;
+  FunctionQueue& q = w->talkQueue();
   q.clear();
   std::weak_ptr<engine::e2d::Component> speakerRef = speaker.weak_from_this();
   std::weak_ptr<engine::e2d::Component> characterRef = character.weak_from_this();
-  q.enqueue([w, tile]() {
-    if (w.clickMoveTo) w.clickMoveTo(tile);
+  q.enqueue([w, characterRef, tile]() {
+    if (!characterRef.expired()) w->walkToward(tile);
   });
   q.enqueue([characterRef]() -> engine::Future<void> {
     auto c = std::static_pointer_cast<Creature>(characterRef.lock());
     if (!c) return engine::Future<void>::value();
     return c->waitForCharacterToStopMoving();
   });
-  q.enqueue([speakerRef, characterRef, npcId, w, fromProxyTile]() {
+  q.enqueue([speakerRef, characterRef, npcId, fromProxyTile]() {
     auto s = std::static_pointer_cast<Creature>(speakerRef.lock());
     auto c = std::static_pointer_cast<Creature>(characterRef.lock());
     if (!s || !c) return;
     (void)fromProxyTile;
-    if (npc_interact::npcWithinTalkRange(s->gridPosition, c->gridPosition)) npcSendInteract(*s, npcId, w);
+    if (npc_interact::npcWithinTalkRange(s->gridPosition, c->gridPosition)) npcSendInteract(*s, npcId);
   });
   q.execute();
 }
@@ -112,7 +108,7 @@ void NpcPresentationProxy::interactOrWalk() {
   npcWalkThenTalk(*this, *character, GridPosition::fromXY(approachX, approachY), npcId, walker, true);
 }
 
-void NpcPresentationProxy::submitInteractIntent() { npcSendInteract(*this, npcId, walker); }
+void NpcPresentationProxy::submitInteractIntent() { npcSendInteract(*this, npcId); }
 
 void NpcPresentationProxy::refreshStunTint() {
   Creature::refreshStunTint();
@@ -124,7 +120,7 @@ void NpcPresentationProxy::refreshStunTint() {
   }
 }
 
-void talkToNpcVoice(Creature& creature, const std::string& npcId, const NpcTalkWalker& walker) {
+void talkToNpcVoice(Creature& creature, const std::string& npcId, NpcTalkWalker* walker) {
   CreatureManager* m = creature.manager;
   Creature* character = m ? m->character() : nullptr;
   if (!character) return;
@@ -133,7 +129,7 @@ void talkToNpcVoice(Creature& creature, const std::string& npcId, const NpcTalkW
     m->submitCombatTarget(nullptr);
   }
   if (npc_interact::npcWithinTalkRange(creature.gridPosition, character->gridPosition)) {
-    npcSendInteract(creature, npcId, walker);
+    npcSendInteract(creature, npcId);
     return;
   }
   npcWalkThenTalk(creature, *character, creature.gridPosition, npcId, walker, false);

@@ -3,7 +3,6 @@
 // that follows the NPC's snapshots and turns a tap into a talk request
 // (walking within talk range first when needed).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,11 +31,15 @@ std::string requestIdFor(const std::string& npcId, int64_t nowMs);
 
 // What walking within range needs of the character (the player character
 // answers it).
-struct NpcTalkWalker {
-  FunctionQueue* actionQueue = nullptr;
+class NpcTalkWalker {
+ public:
+  // The queue the walk and the talk after it wait in.
+  virtual FunctionQueue& talkQueue() = 0;
   // Walks toward the tile; true when a walk started or it already stands there.
-  std::function<bool(GridPosition tile)> clickMoveTo;
-  std::function<int64_t()> nowMs;
+  virtual bool walkToward(GridPosition tile) = 0;
+
+ protected:
+  ~NpcTalkWalker() = default;
 };
 
 class NpcPresentationProxy : public Creature {
@@ -59,11 +62,12 @@ class NpcPresentationProxy : public Creature {
   std::string npcId;
   int64_t approachX, approachY;
   std::optional<uint32_t> tint;
-  NpcTalkWalker walker;
+  // The character's walk into range; none walks, only a talk in range goes.
+  NpcTalkWalker* walker = nullptr;
 };
 
 // A creature that speaks for an NPC: drop it as a target, then talk now or
 // walk within range first.
-void talkToNpcVoice(Creature& creature, const std::string& npcId, const NpcTalkWalker& walker);
+void talkToNpcVoice(Creature& creature, const std::string& npcId, NpcTalkWalker* walker);
 
 }  // namespace vorthune

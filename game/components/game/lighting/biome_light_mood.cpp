@@ -250,12 +250,14 @@ std::optional<GlowArea> readGlowArea(const bj::object& o, Reader& r) {
       r.fail(g.name + ": unknown terrain");
       return std::nullopt;
     }
-    g.terrain = isMudTerrain;
+    g.terrain = GlowArea::Terrain::mud;
   }
   return g;
 }
 
 }  // namespace
+
+bool GlowArea::onTerrain(int64_t gid) const { return terrain == Terrain::mud && isMudTerrain(gid); }
 
 std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string& text, std::string* error) {
   Reader r;

@@ -30,8 +30,10 @@ struct GlowArea {
   std::map<int64_t, TileGlow> glows;
   uint32_t ambientArgb = 0;
   double ambientStrength = 0;
-  std::function<bool(int64_t gid)> terrain;
-  bool hasAmbient() const { return ambientArgb != 0 && ambientStrength > 0 && terrain != nullptr; }
+  // The ground the ambient lies on; an area without one has no ambient.
+  enum class Terrain { none, mud } terrain = Terrain::none;
+  bool hasAmbient() const { return ambientArgb != 0 && ambientStrength > 0 && terrain != Terrain::none; }
+  bool onTerrain(int64_t gid) const;
   bool holds(int64_t x, int64_t y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
 };
 

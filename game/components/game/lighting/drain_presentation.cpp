@@ -85,15 +85,15 @@ void DrainPresentation::noteRemoteExtraction(const std::string& actorId, bool ac
 
 size_t DrainPresentation::extractionMarks() { return drainGlobals().extractionUntil.size(); }
 
-bool DrainPresentation::onSelfLeech(const std::string& key, const LeechHold& hold, int64_t hpGain, int64_t manaGain,
-                                    std::function<void()> onRelease) {
+bool DrainPresentation::onSelfLeech(const std::string& key, const std::shared_ptr<LeechHold>& hold, int64_t hpGain,
+                                    int64_t manaGain, std::function<void()> onRelease) {
   if (hpGain <= 0 && manaGain <= 0) return false;
   if (!EnhancedLightingLayer::enhancedActive()) return false;
   auto swarm = ManaSparklesFx::pendingFor(key);
   if (!swarm) return false;
-  if (hold.hold) hold.hold(hpGain, manaGain);
-  swarm->onLanded([release = hold.release, onRelease = std::move(onRelease)] {
-    if (release) release();
+  if (hold) hold->hold(hpGain, manaGain);
+  swarm->onLanded([hold, onRelease = std::move(onRelease)] {
+    if (hold) hold->release();
     if (onRelease) onRelease();
   });
   return true;

@@ -21,10 +21,14 @@ struct DrainState {
   bool extraction = false;
 };
 
-// How a leech heal is held on and let go of the caster's display.
-struct LeechHold {
-  std::function<void(int64_t hp, int64_t mana)> hold;
-  std::function<void()> release;
+// How a leech heal is held on and let go of the caster's display (the
+// hero's vitals); the swarm keeps it until it lands, so it holds its
+// caster weakly.
+class LeechHold {
+ public:
+  virtual ~LeechHold() = default;
+  virtual void hold(int64_t hp, int64_t mana) = 0;
+  virtual void release() = 0;
 };
 
 class DrainPresentation {
@@ -48,8 +52,8 @@ class DrainPresentation {
   static void noteRemoteExtraction(const std::string& actorId, bool active, double lastsSeconds = kDefaultExtraction);
   static size_t extractionMarks();
   // True when the gain is held until the caster's pending swarm lands.
-  static bool onSelfLeech(const std::string& key, const LeechHold& hold, int64_t hpGain, int64_t manaGain,
-                          std::function<void()> onRelease);
+  static bool onSelfLeech(const std::string& key, const std::shared_ptr<LeechHold>& hold, int64_t hpGain,
+                          int64_t manaGain, std::function<void()> onRelease);
   // The clock of the extraction marks, in seconds; tests hand in their own.
   static void useClock(std::function<double()> clock);
 };

@@ -175,7 +175,7 @@ void EnhancedLightingLayer::fillGroundAmbient() {
     const int64_t x1 = std::min(area.maxX, wx1), y1 = std::min(area.maxY, wy1);
     if (x0 > x1 || y0 > y1) continue;
     const BiomeGroundAmbient::Ref ambient = BiomeGroundAmbient::forArea(mood, i);
-    fill(x0, y0, x1, y1, [&](int64_t gid) { return area.terrain(gid) ? ambient.get() : nullptr; });
+    fill(x0, y0, x1, y1, [&](int64_t gid) { return area.onTerrain(gid) ? ambient.get() : nullptr; });
   }
 }
 
@@ -225,7 +225,7 @@ void EnhancedLightingLayer::addShapedLights(LightGrid& g) {
     const ShapedLight& s = *light;
     const double fade = s.fadeNow();
     if (!(fade > 0) || !s.center) continue;
-    const engine::e2d::Vector2 c = s.center();
+    const engine::e2d::Vector2 c = *s.center;
     if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
     if (s.coreRadius > 0) g.addWorldLight(s.coreArgb | 0xFF000000u, s.coreIntensity * fade, s.coreRadius, c.x, c.y);
     for (const LightRing& ring : s.rings) {

@@ -33,6 +33,21 @@ EnhancedLightingLayer*& currentLayer() {
 
 void EnhancedLightingWorld::log(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
+class EnhancedLightingLayer::EnvironmentSite final : public EnvironmentLights {
+ public:
+  explicit EnvironmentSite(EnhancedLightingLayer& layer) : _layer(layer) {}
+  void paintEnvironmentLights(Canvas& canvas, const Rect& view) override {
+    _layer.paintEnvironmentLights(canvas, view);
+  }
+  // -1 while the layer is off: nothing drawn, and that stays still.
+  std::optional<int64_t> environmentLightVersion() const override {
+    return _layer._wasActive && _layer.enabled() ? _layer._mesh.version : -1;
+  }
+
+ private:
+  EnhancedLightingLayer& _layer;
+};
+
 EnhancedLightingLayer::EnhancedLightingLayer(Sfx& sfx, std::shared_ptr<EnhancedLightingWorld> world,
                                              std::shared_ptr<const BiomeLightMoods> moods)
     : Component(kPriority),
@@ -41,6 +56,7 @@ EnhancedLightingLayer::EnhancedLightingLayer(Sfx& sfx, std::shared_ptr<EnhancedL
       _moods(moods ? std::move(moods)
                    : BiomeLightMoods::shared([w = _world.get()](const std::string& line) { w->log(line); })),
       _state(_moods->forFloor({})) {
+  _environment = std::make_unique<EnvironmentSite>(*this);
   _rainMood = _moods->byId("rain");
   _snowMood = _moods->byId("snowstorm");
   _seaMood = _moods->byId("underwater");
@@ -136,7 +152,7 @@ void EnhancedLightingLayer::shedShapedSparks(double dt) {
       if (!(ring.sparkRate > 0)) continue;
       clock += ring.sparkRate * fade * finiteOr(dt, 0);
       if (clock >= 1 && !s.center) clock = 0;
-      const engine::e2d::Vector2 c = clock >= 1 ? s.center() : engine::e2d::Vector2();
+      const engine::e2d::Vector2 c = clock >= 1 ? *s.center : engine::e2d::Vector2();
       while (clock >= 1) {
         clock -= 1;
         const double angle = 2 * M_PI * random() + ring.spin * t;
@@ -153,19 +169,13 @@ bool EnhancedLightingLayer::enabled() const { return _world->enabled(); }
 
 void EnhancedLightingLayer::onMount() {
   currentLayer() = this;
-  _sfx.environmentLightPainter = [this](Canvas& c, const Rect& v) { paintEnvironmentLights(c, v); };
-  _sfx.environmentLightOwner = this;
-  _sfx.environmentLightVersion = [this] { return _wasActive && enabled() ? _mesh.version : -1; };
+  _sfx.environmentLights = _environment.get();
 }
 
 void EnhancedLightingLayer::onRemove() {
   if (currentLayer() == this) currentLayer() = nullptr;
   // Another layer may have installed its own painter since.
-  if (_sfx.environmentLightOwner == this) {
-    _sfx.environmentLightPainter = nullptr;
-    _sfx.environmentLightOwner = nullptr;
-    _sfx.environmentLightVersion = nullptr;
-  }
+  if (_sfx.environmentLights == _environment.get()) _sfx.environmentLights = nullptr;
   _sfx.shadowLift = 0;
   dropGlowFx();
 }

@@ -300,6 +300,9 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void seedGroundAmbient();
   void fillGroundAmbient();
   void paintEnvironmentLights(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
+  // What the compositor paints of this layer while it is mounted.
+  class EnvironmentSite;
+  std::unique_ptr<EnvironmentSite> _environment;
   void drawMesh(engine::gfx::Canvas& canvas, const std::vector<uint32_t>& colors, engine::gfx::BlendMode mode);
 
   Sfx& _sfx;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/engine2d/vector2.h"
@@ -27,7 +28,8 @@ struct LightRing {
 };
 
 struct ShapedLight {
-  std::function<engine::e2d::Vector2()> center;
+  // Where it stands, world pixels (a field does not move); none lights nothing.
+  std::optional<engine::e2d::Vector2> center;
   std::vector<LightRing> rings;
   double coreRadius = 0;  // tiles; 0: no centre light
   uint32_t coreArgb = 0;
@@ -37,8 +39,8 @@ struct ShapedLight {
   std::function<double()> fade;
 
   double fadeNow() const;
-  double centerX() const { return center ? center().x : 0; }
-  double centerY() const { return center ? center().y : 0; }
+  double centerX() const { return center ? center->x : 0; }
+  double centerY() const { return center ? center->y : 0; }
 };
 
 }  // namespace vorthune

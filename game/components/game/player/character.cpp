@@ -146,9 +146,7 @@ Character::Character(int64_t spriteId, CreatureManager* creatureManager,
 
   _setLightRadius(_cappedLightRadius(4));
   doorPassing = true;
-  lockedLevel = [this](int64_t n) { _world().banner("Level " + std::to_string(n) + " required"); };
   stepStarted = [this](GridPosition next) { _onStepStarted(next); };
-  routeStepBlocked = [this](GridPosition tile) { return _onClickRouteStepBlocked(tile); };
   stepFinished = [this](GridPosition tile) { _onStepArrived(tile); };
   displayName = "Hero";
   _built = true;
@@ -444,8 +442,7 @@ void Character::onTap(Vector2 p) {
     floor.stashGid = [w](int64_t x, int64_t y) { return w->stashGidAt(x, y); };
     floor.offerAltarGid = [w](int64_t x, int64_t y) { return w->offerAltairGidAt(x, y); };
     floor.summonAltarGid = [w](int64_t x, int64_t y) { return w->summonAltairGidAt(x, y); };
-    floor.offerAltarRecordAt = [w](int64_t x, int64_t y) { return w->world && w->world->offerAltarAt(x, y); };
-    floor.summonAltarRecordAt = [w](int64_t x, int64_t y) { return w->world && w->world->summonAltarAt(x, y); };
+    floor.altars = w->world;
   }
   floor.signs = _world().signs();
   _queueTapActions(rules::resolveTap(floor, t), p);

@@ -19,6 +19,7 @@
 #include "components/game/click_move_route.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/npc_presentation_proxy.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/pvp_policy.h"
 #include "components/game/animation/gain_popups.h"
@@ -76,7 +77,11 @@ inline constexpr int64_t kPullLootReach = 1;
 // one to end on: a tap on the map is a few tiles wide.
 inline constexpr int64_t kMapWalkNearRadius = 3;
 
-class Character : public Creature, public CharacterCombat, public PvpCharacter, public engine::e2d::KeyboardHandler {
+class Character : public Creature,
+                  public CharacterCombat,
+                  public PvpCharacter,
+                  public NpcTalkWalker,
+                  public engine::e2d::KeyboardHandler {
  public:
   static constexpr double kWalkSpeed = 32;
   static constexpr int64_t kMoveQueueLimit = 2;
@@ -117,6 +122,9 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
                    std::optional<int64_t> maxExpansions = std::nullopt, bool nearbyFallback = true,
                    std::optional<TileXY> nearbyTarget = std::nullopt, std::optional<int64_t> pathLimit = std::nullopt);
   bool walkToGridTile(int64_t x, int64_t y);
+  // The walk into an NPC's talk range, queued on the hero's own queue.
+  FunctionQueue& talkQueue() override { return functionQueue; }
+  bool walkToward(GridPosition tile) override { return clickMoveTo(tile); }
   // A walk the player set going from the map and no longer steers: a hit
   // from another (a monster's bite) stops it within a step, so the hero is
   // not marched on into a pack. False when no such walk runs.
@@ -590,7 +598,9 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
  private:
   void _onStepStarted(GridPosition next);
   void _onStepArrived(GridPosition tile);
-  bool _onClickRouteStepBlocked(GridPosition tile);
+  // A click route re-plans around a blocked step; any other step is dropped.
+  bool routeStepBlocked(GridPosition tile) override;
+  void lockedLevel(int64_t level) override;
   bool _planClickRoute(ClickMoveRoute& route);
   void _tickHeldWalkLocomotion();
   void _disableAutoFollowOnManualMove();

@@ -66,17 +66,25 @@ void CharacterBridgePort::noteDrainHit(const std::string& localActorId, const st
   DrainPresentation::noteHit(localActorId, drainStateOf(_hero), std::move(centre), element, spellId, at);
 }
 
+namespace {
+// The hero's vitals hold the gain while the swarm flies; a hero gone by the
+// landing has nothing to let go of.
+struct HeroLeechHold final : LeechHold {
+  explicit HeroLeechHold(Character& hero) : hero(hero.weak_from_this()) {}
+  void hold(int64_t hp, int64_t mana) override {
+    if (auto c = std::dynamic_pointer_cast<Character>(hero.lock())) c->holdVitalsGain(hp, mana);
+  }
+  void release() override {
+    if (auto c = std::dynamic_pointer_cast<Character>(hero.lock())) c->releaseVitalsHold();
+  }
+  std::weak_ptr<engine::e2d::Component> hero;
+};
+}  // namespace
+
 bool CharacterBridgePort::holdLeechGain(const std::string& key, int64_t hpGain, int64_t manaGain,
                                         std::function<void()> onRelease) {
-  std::weak_ptr<engine::e2d::Component> weak = _hero.weak_from_this();
-  LeechHold hold;
-  hold.hold = [weak](int64_t hp, int64_t mana) {
-    if (auto c = std::dynamic_pointer_cast<Character>(weak.lock())) c->holdVitalsGain(hp, mana);
-  };
-  hold.release = [weak] {
-    if (auto c = std::dynamic_pointer_cast<Character>(weak.lock())) c->releaseVitalsHold();
-  };
-  return DrainPresentation::onSelfLeech(key, hold, hpGain, manaGain, std::move(onRelease));
+  return DrainPresentation::onSelfLeech(key, std::make_shared<HeroLeechHold>(_hero), hpGain, manaGain,
+                                        std::move(onRelease));
 }
 
 }  // namespace vorthune

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "components/game/map/world_manager.h"
 #include "dungeon/tile_ids.h"
 
 namespace vorthune::character_rules {
@@ -90,10 +91,10 @@ TapMeaning resolveTap(const TapFloor& floor, TileXY t) {
     return {TapMeaningKind::stash, *s, {}};
   // An altar tile without the map's altar record is only decoration.
   if (auto a = WorldTiles::resolveInteractOfferAltarTile(or0(floor.offerAltarGid), t.x, t.y);
-      a && floor.offerAltarRecordAt && floor.offerAltarRecordAt(a->x, a->y))
+      a && floor.altars && floor.altars->offerAltarAt(a->x, a->y))
     return {TapMeaningKind::offerAltar, *a, {}};
   if (auto a = WorldTiles::resolveInteractSummonAltarTile(or0(floor.summonAltarGid), t.x, t.y);
-      a && floor.summonAltarRecordAt && floor.summonAltarRecordAt(a->x, a->y))
+      a && floor.altars && floor.altars->summonAltarAt(a->x, a->y))
     return {TapMeaningKind::summonAltar, *a, {}};
   for (const MapSign& s : floor.signs) {
     if (s.x == t.x && s.y == t.y && s.lore && !s.lore->empty()) return {TapMeaningKind::sign, t, s};

@@ -13,6 +13,10 @@
 #include "sim/map_signs.h"
 #include "core/tile_geometry.h"
 
+namespace vorthune {
+class FloorWorld;
+}
+
 namespace vorthune::character_rules {
 
 // A level at or below 0 counts as level 1.
@@ -72,8 +76,8 @@ struct TapFloor {
   using GidAt = std::function<int64_t(int64_t x, int64_t y)>;
   GidAt doorGid;  // obstacles, items or overlay
   GidAt stashGid, offerAltarGid, summonAltarGid;  // items or overlay
-  std::function<bool(int64_t x, int64_t y)> offerAltarRecordAt;
-  std::function<bool(int64_t x, int64_t y)> summonAltarRecordAt;
+  // Where the world keeps its altar records; none reads every altar tile as ground.
+  const FloorWorld* altars = nullptr;
   std::vector<MapSign> signs;
 };
 TapMeaning resolveTap(const TapFloor& floor, TileXY tapped);

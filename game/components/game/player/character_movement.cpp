@@ -269,7 +269,9 @@ void Character::_onStepArrived(GridPosition tile) {
   _world().steppedOnto(tile.x(), tile.y());
 }
 
-bool Character::_onClickRouteStepBlocked(GridPosition tile) {
+void Character::lockedLevel(int64_t level) { _world().banner("Level " + std::to_string(level) + " required"); }
+
+bool Character::routeStepBlocked(GridPosition tile) {
   ClickMoveRoute* r = activeClickRoute();
   if (!r) return false;
   r->rememberRejectedTile(tile.x(), tile.y());

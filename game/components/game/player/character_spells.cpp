@@ -97,6 +97,7 @@ struct QuietSpellUi final : SpellUi {
   void actionBar() const override {}
   void sound(const std::string&) const override {}
   void debug(const std::string&) const override {}
+  bool enableAllSpells() const override { return false; }
 };
 }  // namespace
 

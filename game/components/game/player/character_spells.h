@@ -18,10 +18,9 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   // `ui` and `fx` (none: the null effects) outlive this object.
   CharacterSpells(Character& hero, const SpellUi& ui, SpellFxPort* fx = nullptr) : _hero(hero), _ui(ui), _fx(fx) {}
 
-  // The settings switch that unlocks almost every spell.
-  std::function<bool()> enableAll;
-  // Tells the other players what the hero cast (the session's sender of
-  // spell effects); unset where nobody else plays, as in solo play.
+  // Tells the other players what the hero cast: the ways the game runs
+  // differ here (the world session's sender online, the room's relay in
+  // co-op); unset where nobody else plays, as in solo play.
   std::function<void(const NetSpellFx&)> relaySpellFx;
 
   // A cast by spell id, as the action bar asks for it.
@@ -51,7 +50,7 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   CharacterCombat& combat() override { return _hero; }
   const CharacterCombat& combat() const override { return _hero; }
   const SpellUi& spellUi() const override { return _ui; }
-  bool enableAllSpells() const override { return enableAll && enableAll(); }
+  bool enableAllSpells() const override { return _ui.enableAllSpells(); }
   SpellFxPort& spellFx() override { return _fx ? *_fx : NullSpellFx::instance(); }
   void broadcastSpellFx(const NetSpellFx& fx) override {
     if (relaySpellFx) relaySpellFx(fx);

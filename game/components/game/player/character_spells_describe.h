@@ -9,6 +9,6 @@
 namespace vorthune {
 
 // Its hooks only: the spells are no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(CharacterSpells, (), (enableAll, relaySpellFx))
+BOOST_DESCRIBE_STRUCT(CharacterSpells, (), (relaySpellFx))
 
 }  // namespace vorthune

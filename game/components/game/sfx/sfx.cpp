@@ -102,7 +102,7 @@ void Sfx::lightPass(Canvas& canvas, const Rect& view) {
     const auto& light = _frameLights[i];
     if (light && light->affectsRect(view)) light->render(canvas);
   }
-  if (environmentLightPainter) environmentLightPainter(canvas, view);
+  if (environmentLights) environmentLights->paintEnvironmentLights(canvas, view);
   if (paintHolePiercingLights) paintHolePiercingLights(canvas, view);
   _paintDarknessMasks(canvas, view);
 }
@@ -125,9 +125,10 @@ bool Sfx::darkKey(std::vector<double>& key, const Rect& view, DarkKind kind) con
   if (kind != DarkKind::navy) key.insert(key.end(), {double(nightColor), _nightAlpha});
   for (const auto& light : _frameLights)
     if (light && light->affectsRect(view) && !light->appendDrawKey(key)) return false;
-  if (kind != DarkKind::night && environmentLightPainter) {
-    if (!environmentLightVersion) return false;
-    key.push_back(double(environmentLightVersion()));
+  if (kind != DarkKind::night && environmentLights) {
+    const std::optional<int64_t> version = environmentLights->environmentLightVersion();
+    if (!version) return false;
+    key.push_back(double(*version));
   }
   return true;
 }
@@ -152,7 +153,7 @@ void Sfx::drawSteadyDark(Canvas& dark, const Rect& view, DarkKind kind, bool hal
       const auto& light = _frameLights[i];
       if (light && light->affectsRect(view)) light->render(c);
     }
-    if (kind != DarkKind::night && environmentLightPainter) environmentLightPainter(c, view);
+    if (kind != DarkKind::night && environmentLights) environmentLights->paintEnvironmentLights(c, view);
     return LightDiscCache::instance().misses() == misses;
   });
 }

@@ -46,6 +46,19 @@ class Shadow : public LightEffect {
   double darkness;
 };
 
+// The lights the enhanced lighting paints while it is mounted: holes in the
+// shadow layer drawn after the discs.
+class EnvironmentLights {
+ public:
+  virtual void paintEnvironmentLights(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view) = 0;
+  // A number that changes whenever the painted pixels do; none: they may
+  // change every frame.
+  virtual std::optional<int64_t> environmentLightVersion() const = 0;
+
+ protected:
+  ~EnvironmentLights() = default;
+};
+
 class Sfx : public engine::e2d::Component, public LightSources {
  public:
   static constexpr int kPriority = 100;
@@ -88,13 +101,8 @@ class Sfx : public engine::e2d::Component, public LightSources {
   std::vector<std::shared_ptr<Shadow>> shadows;
   std::shared_ptr<engine::e2d::PositionComponent> character;
   ViewPainter paintHolePiercingLights;
-  // Set by the enhanced lighting while it is mounted: light holes painted
-  // inside the shadow layer after the discs.
-  ViewPainter environmentLightPainter;
-  const void* environmentLightOwner = nullptr;  // who installed the painter
-  // What the painter draws, as a number that changes whenever its pixels
-  // do; none: they may change every frame.
-  std::function<int64_t()> environmentLightVersion;
+  // Set by the enhanced lighting while it is mounted; none paints no environment lights.
+  EnvironmentLights* environmentLights = nullptr;
   double shadowLift = 0;
   uint32_t nightColor = kNavy;
 

@@ -9,6 +9,6 @@
 namespace vorthune {
 
 // Its painters only: the layer is no aggregate, so a new one is added here by hand.
-BOOST_DESCRIBE_STRUCT(Sfx, (), (paintHolePiercingLights, environmentLightPainter, environmentLightVersion))
+BOOST_DESCRIBE_STRUCT(Sfx, (), (paintHolePiercingLights))
 
 }  // namespace vorthune

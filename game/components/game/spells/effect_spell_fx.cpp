@@ -405,8 +405,7 @@ SpellFieldPorts EffectSpellFx::fieldPorts() const {
   SpellFieldPorts p;
   p.creatures = _creatures;
   // The world manager hands its obstacle layer out for the fields' markers.
-  if (_obstacles)
-    p.obstacles = [read = _obstacles] { return std::const_pointer_cast<MapLayer>(read()); };
+  if (_obstacles) p.obstacles = std::const_pointer_cast<MapLayer>(_obstacles());
   return p;
 }
 
@@ -474,7 +473,8 @@ std::vector<DeathWaveRay> EffectSpellFx::rays(RadialWaveLook look, Vector2 origi
       monsterWave ? DeathWavePropagation::candidatesOnFloor(_creatures->members(), std::nullopt)
                   : DeathWavePropagation::candidatesOnFloor(_creatures->members(), _creatures->viewedFloor());
   std::shared_ptr<const MapLayer> walls = _obstacles ? _obstacles() : nullptr;
-  if (!caster && !monsterWave && waveCaster) caster = waveCaster();
+  // A wave without its caster is the hero's, whose own tile it never strikes.
+  if (!caster && !monsterWave) caster = _creatures->character();
   return DeathWavePropagation::buildRays(caster, origin, candidates, walls.get(), config.stopAtFirstHit,
                                          config.bandWidth);
 }
@@ -545,7 +545,7 @@ void EffectSpellFx::spawnWave(RadialWaveLook look, Vector2 origin, const std::ve
 std::vector<Vector2> EffectSpellFx::lightningChainAt(Vector2 to) {
   std::vector<Vector2> out;
   if (!_creatures) return out;
-  const Creature* hero = waveCaster ? waveCaster() : _creatures->character();
+  const Creature* hero = _creatures->character();
   // The first link: the living creature whose centre is nearest `to`, closer than 16 px.
   Creature* first = nullptr;
   double bestSq = 256;

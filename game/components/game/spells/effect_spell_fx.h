@@ -81,8 +81,6 @@ class EffectSpellFx final : public SpellFxPort {
                 Creature* caster) override;
   void arrow(engine::e2d::Vector2 from, engine::e2d::Vector2 to, Creature* target, Arrival onHit) override;
 
-  // The caster whose tile a wave never strikes (the local hero).
-  std::function<const Creature*()> waveCaster;
   // Effects the manager took (a dropped one is not counted).
   int64_t effectsPlaced() const { return _placed; }
 

@@ -30,6 +30,8 @@ class SpellUi {
   virtual void actionBar() const = 0;
   virtual void sound(const std::string& cue) const = 0;
   virtual void debug(const std::string& line) const = 0;
+  // The settings' switch that treats almost every spell as unlocked.
+  virtual bool enableAllSpells() const = 0;
 };
 
 class SpellCaster {

@@ -81,7 +81,7 @@ class FloorView;
 class FloorWorld;
 class CreatureManager;
 class CreatureWorld;
-struct NpcTalkWalker;
+class NpcTalkWalker;
 class MapObstaclesLayer;
 class MapOverlayLayer;
 class LowerFloorGhostLayer;
@@ -516,7 +516,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The floor's ambient life, over the lighting the layers above built.
   engine::Future<void> buildAmbientLife(MyWorld& world, std::shared_ptr<AmbientScene> scene);
   // The hero's walk into an NPC's talk range (solo_world_npcs.cpp).
-  NpcTalkWalker heroTalkWalker();
+  NpcTalkWalker* heroTalkWalker();
   void buildScreenFx(MyWorld& world);
   void applyScreenGrade(int64_t floorId, const GroundGlare& glare);
   void dropScreenFx();

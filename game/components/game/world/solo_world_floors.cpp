@@ -311,16 +311,9 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
     // Very bright ground (sand, snow, white stone) takes the mood's soft lights.
     GroundGlare glare;
     if (const LayerMatrix* ground = _map ? _map->rowsOf("ground") : nullptr) {
-      if (!_groundLuma.tilePng) {
-        _groundLuma.tilePng = [this](int64_t gid) -> std::optional<std::vector<uint8_t>> {
-          const TileSet* set = _map ? _map->tileSet().get() : nullptr;
-          if (!set || !set->spriteRawImages) return std::nullopt;
-          const auto it = set->spriteRawImages->find(gid);
-          if (it == set->spriteRawImages->end() || !it->second) return std::nullopt;
-          return *it->second;
-        };
-      }
-      glare = GroundGlare::forGround(ground->cells(), std::ref(_groundLuma));
+      const TileSet* set = _map->tileSet().get();
+      const RawImageMap* tiles = set ? set->spriteRawImages.get() : nullptr;
+      glare = GroundGlare::forGround(ground->cells(), [this, tiles](int64_t gid) { return _groundLuma(gid, tiles); });
     }
     _lighting->setFloorMood(floorMoodQuery(floor.id, _floorKind, classId, tileTheme), glare.bright());
     applyScreenGrade(floor.id, glare);

@@ -129,6 +129,23 @@ class HeroRunes final : public RuneCaster {
 
 using namespace solo_world_parts;
 
+namespace {
+// The hero's worn pet; the bat is the hero's child, so the hero outlives it.
+// A hungry pet stops fetching, so it stops circling too.
+struct HeroPetOwner final : LootBatOwner {
+  explicit HeroPetOwner(const Character& h) : hero(h) {}
+  std::optional<Vector2> position() const override { return hero.position; }
+  std::optional<LootBatLook> wornPet() const override {
+    const ItemPtr pet = hero.equipment.at(items::kPetSlot);
+    if (!pet || !items::PetCatalog::forItem(pet->classId) || items::PetCatalog::isHungry(pet->wearRemainingSeconds))
+      return std::nullopt;
+    return LootBatLook::forPet(pet->classId);
+  }
+  bool showsBody() const override { return hero.showsBody(); }
+  const Character& hero;
+};
+}  // namespace
+
 // The hero's bat, or another player's on the presence layer.
 struct SoloWorld::BatRoute final : LootBatRoute {
   explicit BatRoute(const SoloWorld& w) : _w(w) {}
@@ -616,6 +633,8 @@ class SoloWorld::SpellScreen final : public SpellUi {
   }
   void sound(const std::string& cue) const override { GameSfx::ui(cue); }
   void debug(const std::string& line) const override { _w.logLine(line); }
+  // The switch holds for the hero's book and bar too, not only before the hero binds.
+  bool enableAllSpells() const override { return gameUiSettings().enableAllSpells; }
 
  private:
   SoloWorld& _w;
@@ -650,31 +669,17 @@ void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   // Casts go down the cast road; their missiles, bursts and waves are drawn
   // by the animation effects on the floor on view.
   _spellFx = std::make_unique<EffectSpellFx>(
-      _creatures.get(), [wm = _worldManager.get()]() -> std::shared_ptr<const MapLayer> {
-        return wm->getObstaclesLayer();
-      });
-  _spellFx->waveCaster = [h = _hero.get()]() -> const Creature* { return h; };
+      _creatures.get(),
+      [wm = _worldManager.get()]() -> std::shared_ptr<const MapLayer> { return wm->getObstaclesLayer(); });
   // Unique gear that no glow takes shows its plain aura and crackle.
   installUniqueGearPlainLooks();
   _spellScreen = std::make_unique<SpellScreen>(*this);
   _spells = std::make_unique<CharacterSpells>(*_hero, *_spellScreen, _spellFx.get());
-  // The settings' switch that unlocks almost every spell holds for the
-  // hero's book and bar too, not only before the hero binds.
-  _spells->enableAll = [] { return gameUiSettings().enableAllSpells; };
   _hero->ports.spells = _spells.get();
   equipmentStateManager().ports.runes = std::make_shared<HeroRunes>(*_spells);
   _creatures->setCharacter(_hero.get(), _hero.get());
   _creatures->addCreature(_hero);
-  _heroBat = std::make_shared<LootBat>();
-  _heroBat->ownerPosition = [h = _hero.get()]() -> std::optional<Vector2> { return h->position; };
-  _heroBat->ownerShowsBody = [h = _hero.get()] { return h->showsBody(); };
-  // A hungry pet stops fetching, so it stops circling too.
-  _heroBat->wornPet = [h = _hero.get()]() -> std::optional<LootBatLook> {
-    const ItemPtr pet = h->equipment.at(items::kPetSlot);
-    if (!pet || !items::PetCatalog::forItem(pet->classId) || items::PetCatalog::isHungry(pet->wearRemainingSeconds))
-      return std::nullopt;
-    return LootBatLook::forPet(pet->classId);
-  };
+  _heroBat = std::make_shared<LootBat>(std::make_unique<HeroPetOwner>(*_hero));
   _hero->add(_heroBat);
 }
 

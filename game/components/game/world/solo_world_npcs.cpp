@@ -37,14 +37,7 @@ namespace vorthune {
 
 // The hero walks into an NPC's talk range the one way, whether the NPC
 // stands as its own figure or speaks through a creature.
-NpcTalkWalker SoloWorld::heroTalkWalker() {
-  NpcTalkWalker walker;
-  if (Character* hero = _hero.get()) {
-    walker.actionQueue = &hero->functionQueue;
-    walker.clickMoveTo = [hero](GridPosition tile) { return hero->clickMoveTo(tile); };
-  }
-  return walker;
-}
+NpcTalkWalker* SoloWorld::heroTalkWalker() { return _hero.get(); }
 
 namespace {
 

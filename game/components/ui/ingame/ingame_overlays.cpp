@@ -145,10 +145,12 @@ V playerActionCard() {
                                  "player-card-trade"));
     rows.push_back(sizedBox(0, 8));
     const bool canInspect = playerInspectState().localCheck() == PlayerInspectResult::ok;
-    rows.push_back(opacity(canInspect ? 1 : 0.45,
-                           overlayButton("Inspect", act([id = t->actorId, name = t->name, moving = t->isMoving] {
-                             playerInspectState().request(id, moving && moving(), name);
-                           }), "player-card-inspect")));
+    rows.push_back(opacity(canInspect ? 1 : 0.45, overlayButton("Inspect", act([target = *t] {
+                                                                  playerInspectState().request(target.actorId,
+                                                                                               target.figureMoving(),
+                                                                                               target.name);
+                                                                }),
+                                                                "player-card-inspect")));
     rows.push_back(sizedBox(0, 12));
     rows.push_back(overlayButton("Close", [&menu] { menu.close(); }, "player-card-close"));
     return keyed("player-card", overlayScrim(overlayPopupScroll(overlayCard(rows, "player-card-card"), 320)));

@@ -38,7 +38,7 @@ void MagicWallField::onMount() {
 
 void MagicWallField::load() {
   _frames = spell_field::strip(kSheet, 16, 16, 6);
-  const std::shared_ptr<MapLayer> layer = _ports.obstacles ? _ports.obstacles() : nullptr;
+  const std::shared_ptr<MapLayer> layer = _ports.obstacles.lock();
   const std::optional<int64_t> v = layer ? layer->tryValueAt(_tx, _ty) : std::nullopt;
   // Without a layer (no map yet) the wall only shows.
   if (!layer) return;

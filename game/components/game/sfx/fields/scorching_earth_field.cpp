@@ -100,7 +100,7 @@ void ScorchingEarthField::onMount() {
   const uint32_t c = _look->patchArgb | 0xFF000000u;
   auto shaped = std::make_shared<ShapedLight>();
   const Vector2 centre = _centre;
-  shaped->center = [centre] { return centre; };
+  shaped->center = centre;
   shaped->coreRadius = 1.2;
   shaped->coreArgb = hueShiftArgb(c, 18);
   shaped->coreIntensity = 0.9;
@@ -343,8 +343,7 @@ void FirePillarEffect::spawnBurst() {
   auto anchor = std::make_shared<engine::e2d::PositionComponent>(Vector2(_centre.x - 8, _centre.y - 8), Vector2(16, 16));
   _lights.patch = std::make_shared<LightEffect>(anchor, 1.5 + double(_radius), 0x96FF8228, true);
   auto shaped = std::make_shared<ShapedLight>();
-  const Vector2 c = _centre;
-  shaped->center = [c] { return c; };
+  shaped->center = _centre;
   shaped->coreRadius = 1 + double(_radius);
   shaped->coreArgb = hueShiftArgb(0xFFFF8228, 14);
   shaped->coreIntensity = 1.1;

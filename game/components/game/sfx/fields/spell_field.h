@@ -22,8 +22,9 @@ class MapLayer;
 
 struct SpellFieldPorts {
   CreatureManager* creatures = nullptr;
-  // The current map's obstacle layer (none: no markers, no vines skipped).
-  std::function<std::shared_ptr<MapLayer>()> obstacles;
+  // The obstacle layer of the map the field was cast on (none or gone: no
+  // markers, no vines skipped); the field writes and gives back on that one.
+  std::weak_ptr<MapLayer> obstacles;
 };
 
 namespace spell_field {

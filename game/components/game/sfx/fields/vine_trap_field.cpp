@@ -48,7 +48,7 @@ VineTrapField::VineTrapField(SpellFieldPorts ports, Vector2 position, bool appli
 VineTrapField::~VineTrapField() { _lights.unregisterAll(); }
 
 void VineTrapField::load() {
-  const std::shared_ptr<MapLayer> layer = _ports.obstacles ? _ports.obstacles() : nullptr;
+  const std::shared_ptr<MapLayer> layer = _ports.obstacles.lock();
   Rng random(uint64_t((_cx * 73856093) ^ (_cy * 19349663)));
   _spots = std::make_shared<std::vector<NatureSpot>>();
   _lightSpots = std::make_shared<std::vector<FieldPatchLight::Spot>>();
@@ -93,7 +93,7 @@ void VineTrapField::onMount() {
   }
   auto shaped = std::make_shared<ShapedLight>();
   const Vector2 centre(double(_cx) * 16 + 8, double(_cy) * 16 + 8);
-  shaped->center = [centre] { return centre; };
+  shaped->center = centre;
   shaped->coreRadius = 0;
   shaped->coreArgb = 0xFFFFFFFF;
   shaped->coreIntensity = 1;

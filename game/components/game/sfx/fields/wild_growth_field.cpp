@@ -176,7 +176,7 @@ void WildGrowthField::onMount() {
 
 void WildGrowthField::load() {
   LightSources* compositor = _ports.creatures ? _ports.creatures->lightSources() : nullptr;
-  const std::shared_ptr<MapLayer> layer = _ports.obstacles ? _ports.obstacles() : nullptr;
+  const std::shared_ptr<MapLayer> layer = _ports.obstacles.lock();
   Rng random(uint64_t((_cx * 92837111) ^ (_cy * 689287499)));
   // Only a cast of the floor on view may touch the obstacles of the map on view.
   const bool writes = _writesMarkers && layer && spell_field::onViewedFloor(_ports.creatures, _floorId);
@@ -214,7 +214,7 @@ void WildGrowthField::load() {
   _lights.patch = patch;
   auto shaped = std::make_shared<ShapedLight>();
   const Vector2 centre(double(_cx) * 16 + 8, double(_cy) * 16 + 8);
-  shaped->center = [centre] { return centre; };
+  shaped->center = centre;
   shaped->coreRadius = 1;
   shaped->coreArgb = 0xFF9AE060;
   shaped->coreIntensity = 0.5;

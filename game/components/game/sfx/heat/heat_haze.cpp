@@ -76,9 +76,11 @@ ScreenGrade GroundGlare::tame(const ScreenGrade& grade) const {
   return grade.copyWith(std::min(grade.bloom, 0.15), std::max(grade.bloomThreshold, 0.95), exposure);
 }
 
-double GroundLuma::operator()(int64_t gid) {
+double GroundLuma::operator()(int64_t gid, const std::unordered_map<int64_t, ImageBytes>* tiles) {
   if (auto it = _cache.find(gid); it != _cache.end()) return it->second;
-  std::optional<std::vector<uint8_t>> bytes = tilePng ? tilePng(gid) : std::nullopt;
+  ImageBytes bytes;
+  if (tiles)
+    if (const auto found = tiles->find(gid); found != tiles->end()) bytes = found->second;
   const double luma = bytes && !bytes->empty() ? lumaOfPng(*bytes) : 0;
   _cache.emplace(gid, luma);
   return luma;

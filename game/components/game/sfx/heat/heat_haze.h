@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assets/image_assets.h"
 #include "components/game/lighting/biome_light_mood.h"
 #include "components/game/sfx/screen/screen_grade.h"
 #include "platform/gfx/paint.h"
@@ -46,9 +47,8 @@ struct GroundGlare {
 // 0.2126 R + 0.7152 G + 0.0722 B over its nearly opaque pixels (alpha 200
 // and up), 0..1. A missing or undecodable image counts as 0.
 struct GroundLuma {
-  std::function<std::optional<std::vector<uint8_t>>(int64_t gid)> tilePng;
-
-  double operator()(int64_t gid);
+  // `tiles`: the map's encoded tile images by gid (none: every tile is 0).
+  double operator()(int64_t gid, const std::unordered_map<int64_t, ImageBytes>* tiles);
   static double lumaOfPng(std::span<const uint8_t> bytes);
 
  private:
