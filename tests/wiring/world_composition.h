@@ -198,7 +198,6 @@ class WorldComposition {
     w.addOne("SoloWorld.autoHunt", world.autoHunt != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
     w.add(dollTutorialStepPort(), "DollTutorialStepPort");
-    w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");
     w.add(solo_panels::speechBubbles(), "SpeechBubbles");
