@@ -45,4 +45,3 @@
 #include "net/client/relay_client_describe.h"
 #include "net/client/sim_session_describe.h"
 #include "save/save_session_describe.h"
-#include "web_update/store_update_describe.h"

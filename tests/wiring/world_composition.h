@@ -227,7 +227,6 @@ class WorldComposition {
     w.add(socialIntentPorts(), "SocialIntentPorts");
     w.add(npcServiceCardState(), "NpcServiceCardState");
     w.add(nightReignPanelPorts(), "NightReignPanelPorts");
-    w.add(storeUpdateServices(), "StoreUpdateServices");
     // The top bar made the friend service as it first showed its lights.
     w.add(friendSocialService(), "FriendSocialService");
     w.add(presenceService().friendRequests, "RelayFriendRequestHandlers");
