@@ -23,16 +23,10 @@ std::shared_ptr<MixerSfxBackend>& sfxBackend() {
 
 double percent(int64_t p) { return std::clamp(static_cast<double>(p), 0.0, 100.0) / 100.0; }
 
-void onSettingsChange(std::function<void()> changed) {
-  if (const auto& on = audioSettingsPort().onChange) on(std::move(changed));
-}
+void onSettingsChange(std::function<void()> changed) { audioSettings().onChange(std::move(changed)); }
 
-// The volume while audio plays; 0 while muted or before the settings are there.
-double settingsVolume(const std::function<int64_t()>& percentOf) {
-  const AudioSettingsPort& p = audioSettingsPort();
-  if (!percentOf || (p.muted && p.muted())) return 0.0;
-  return percent(percentOf());
-}
+// The volume while audio plays; 0 while muted.
+double settingsVolume(int64_t percentOf) { return audioSettings().muted() ? 0.0 : percent(percentOf); }
 
 engine::Future<void> bootOnce() {
   try {
@@ -55,8 +49,7 @@ engine::Future<void> bootOnce() {
       gameAmbience().setPaused(hidden);
       gameSfx().setPaused(hidden);
     });
-    const AudioSettingsPort& settings = audioSettingsPort();
-    engine::Future<void> ready = settings.ready ? settings.ready() : engine::Future<void>::value();
+    engine::Future<void> ready = audioSettings().ready();
     co_await ready;
     std::string text = co_await engine::AssetBundle::root().loadString(AudioCatalog::path);
     AudioCatalog::loadFromJsonString(text);
@@ -85,9 +78,9 @@ AmbienceDirector& gameAmbience() {
   return *d;
 }
 
-double gameMusicVolume() { return settingsVolume(audioSettingsPort().musicVolumePercent); }
+double gameMusicVolume() { return settingsVolume(audioSettings().musicVolumePercent()); }
 
-double gameSfxVolume() { return settingsVolume(audioSettingsPort().sfxVolumePercent); }
+double gameSfxVolume() { return settingsVolume(audioSettings().sfxVolumePercent()); }
 
 engine::Future<void> GameAudio::boot() {
   static std::optional<engine::Future<void>> once;

@@ -20,14 +20,19 @@ class AmbienceDirector;
 
 // What the audio reads of the player's settings: the mute switch, the
 // volumes (0..100), their changes and when they are read. The settings' room
-// defines it over the settings (components/ui/game_ui_settings.cpp).
-struct AudioSettingsPort {
-  std::function<bool()> muted;
-  std::function<int64_t()> musicVolumePercent, sfxVolumePercent;
-  std::function<void(std::function<void()> changed)> onChange;
-  std::function<engine::Future<void>()> ready;
+// implements it over the settings (components/ui/game_ui_settings.cpp).
+class AudioSettings {
+ public:
+  virtual ~AudioSettings() = default;
+  virtual bool muted() const = 0;
+  virtual int64_t musicVolumePercent() const = 0;
+  virtual int64_t sfxVolumePercent() const = 0;
+  // `changed` runs after each change of the settings.
+  virtual void onChange(std::function<void()> changed) = 0;
+  // Completes once the settings are read.
+  virtual engine::Future<void> ready() = 0;
 };
-AudioSettingsPort& audioSettingsPort();
+AudioSettings& audioSettings();
 
 SfxDirector& gameSfx();
 MusicDirector& gameMusic();

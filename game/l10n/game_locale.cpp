@@ -19,20 +19,22 @@ std::unique_ptr<GameLocale>& slot() {
 
 }  // namespace
 
-GameLocale::Services GameLocale::defaultServices() {
-  Services s;
-  s.preferences = [] { return engine::Preferences::getInstance(); };
-  s.loadAsset = [](const std::string& key) { return engine::AssetBundle::root().loadString(key); };
-  s.deviceLanguage = [] { return engine::intl::languageOf(engine::intl::deviceLocaleTag()); };
-  // The bundle's font file when it ships one, else the installed font behind the family.
-  s.loadFont = [](const std::string& family, const std::string& assetPath) {
-    return GameFonts::loadScriptFont(family, assetPath, engine::AssetBundle::root());
-  };
-  s.debugPrint = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-  return s;
+engine::Future<engine::Preferences*> GameLocale::Services::preferences() { return engine::Preferences::getInstance(); }
+
+engine::Future<std::string> GameLocale::Services::loadAsset(const std::string& key) {
+  return engine::AssetBundle::root().loadString(key);
 }
 
-GameLocale::GameLocale(Services services)
+std::string GameLocale::Services::deviceLanguage() { return engine::intl::languageOf(engine::intl::deviceLocaleTag()); }
+
+// The bundle's font file when it ships one, else the installed font behind the family.
+engine::Future<void> GameLocale::Services::loadFont(const std::string& family, const std::string& assetPath) {
+  return GameFonts::loadScriptFont(family, assetPath, engine::AssetBundle::root());
+}
+
+void GameLocale::Services::debugPrint(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+GameLocale::GameLocale(std::shared_ptr<Services> services)
     : _services(std::move(services)), _language(&GameLanguages::english()) {}
 
 GameLocale& GameLocale::instance() {
@@ -40,7 +42,7 @@ GameLocale& GameLocale::instance() {
   return *slot();
 }
 
-void GameLocale::resetInstance(Services services) {
+void GameLocale::resetInstance(std::shared_ptr<Services> services) {
   slot() = std::make_unique<GameLocale>(std::move(services));
   loadedFonts().clear();
 }
@@ -60,14 +62,14 @@ std::string GameLocale::scriptFontFamily(GameScript script) {
 }
 
 const GameLanguage& GameLocale::resolve(const std::optional<std::string>& code) const {
-  if (!code) return GameLanguages::forDeviceLocale(_services.deviceLanguage());
+  if (!code) return GameLanguages::forDeviceLocale(_services->deviceLanguage());
   return GameLanguages::byCode(*code);
 }
 
 engine::Future<void> GameLocale::boot() {
   std::optional<std::string> stored;
   try {
-    engine::Preferences* prefs = co_await _services.preferences();
+    engine::Preferences* prefs = co_await _services->preferences();
     if (prefs) stored = prefs->getString(kPreferenceKey);
   } catch (...) {
     stored.reset();  // an unreadable store means: follow the device
@@ -80,7 +82,7 @@ engine::Future<void> GameLocale::choose(std::optional<std::string> code) {
   _chosenCode = code;
   const GameLanguage& lang = resolve(code);
   try {
-    engine::Preferences* prefs = co_await _services.preferences();
+    engine::Preferences* prefs = co_await _services->preferences();
     if (prefs) {
       // A failed write keeps the choice for this run only.
       if (code) co_await prefs->setString(kPreferenceKey, *code);
@@ -92,7 +94,7 @@ engine::Future<void> GameLocale::choose(std::optional<std::string> code) {
 }
 
 engine::Future<L10nTable> GameLocale::loadTable(const std::string& code) {
-  std::string text = co_await _services.loadAsset("assets/l10n/" + code + ".json");
+  std::string text = co_await _services->loadAsset("assets/l10n/" + code + ".json");
   boost::system::error_code ec;
   boost::json::value doc = boost::json::parse(text, ec);
   if (ec) throw std::runtime_error("bad JSON: " + ec.message());
@@ -119,7 +121,7 @@ engine::Future<void> GameLocale::apply(const GameLanguage& wanted) {
     }
     if (generation != _applyGeneration) co_return;  // a newer choice took over
     if (failure) {
-      _services.debugPrint("l10n: no table for " + std::string(lang->code) + ": " + errorText(failure));
+      _services->debugPrint("l10n: no table for " + std::string(lang->code) + ": " + errorText(failure));
       table.clear();
       lang = &GameLanguages::english();
     }
@@ -136,13 +138,13 @@ engine::Future<void> GameLocale::loadScriptFont(GameScript script) {
   if (!loadedFonts().insert(family).second) co_return;
   std::exception_ptr failure;
   try {
-    co_await _services.loadFont(family, fontAssetPath(family));
+    co_await _services->loadFont(family, fontAssetPath(family));
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) {
     loadedFonts().erase(family);  // the next apply tries again
-    _services.debugPrint("l10n: font " + family + " failed: " + errorText(failure));
+    _services->debugPrint("l10n: font " + family + " failed: " + errorText(failure));
   }
 }
 

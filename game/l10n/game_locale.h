@@ -2,7 +2,7 @@
 // The language in force: the player's stored choice, else the device's
 // language, else English. Loads and installs the translation table and the
 // script font, and notifies so that every text re-renders without a restart.
-#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,24 +20,26 @@ class GameLocale : public ChangeNotifier {
  public:
   static constexpr const char* kPreferenceKey = "ui_language_v1";
 
-  // What the locale reaches outside itself; tests replace any of these.
-  struct Services {
-    std::function<engine::Future<engine::Preferences*>()> preferences;
+  // What the locale reaches outside itself: the program's own (the device's
+  // store, bundle, language and fonts); a test overrides what it replaces.
+  class Services {
+   public:
+    virtual ~Services() = default;
+    virtual engine::Future<engine::Preferences*> preferences();
     // Reads an asset of the bundle as text.
-    std::function<engine::Future<std::string>(const std::string& key)> loadAsset;
+    virtual engine::Future<std::string> loadAsset(const std::string& key);
     // The device's language code in canonical form ("in" reads as "id").
-    std::function<std::string()> deviceLanguage;
+    virtual std::string deviceLanguage();
     // Registers the font family from the asset; fails when it cannot.
-    std::function<engine::Future<void>(const std::string& family, const std::string& assetPath)> loadFont;
-    std::function<void(const std::string&)> debugPrint;
+    virtual engine::Future<void> loadFont(const std::string& family, const std::string& assetPath);
+    virtual void debugPrint(const std::string& line);
   };
-  static Services defaultServices();
 
-  explicit GameLocale(Services services = defaultServices());
+  explicit GameLocale(std::shared_ptr<Services> services = std::make_shared<Services>());
 
   static GameLocale& instance();
   // Tests: a fresh process-wide instance with these services.
-  static void resetInstance(Services services = defaultServices());
+  static void resetInstance(std::shared_ptr<Services> services = std::make_shared<Services>());
 
   engine::Future<void> boot();
   // A code, or none to follow the device language.
@@ -48,7 +50,7 @@ class GameLocale : public ChangeNotifier {
   const GameLanguage& language() const { return *_language; }
   // The UI locale: the language code alone.
   std::string uiLocale() const { return std::string(_language->code); }
-  std::string deviceLanguage() const { return _services.deviceLanguage(); }
+  std::string deviceLanguage() const { return _services->deviceLanguage(); }
 
   // The script font family of a script, or "" for scripts without one.
   static std::string scriptFontFamily(GameScript script);
@@ -63,7 +65,7 @@ class GameLocale : public ChangeNotifier {
   engine::Future<void> apply(const GameLanguage& lang);
   engine::Future<void> loadScriptFont(GameScript script);
 
-  Services _services;
+  std::shared_ptr<Services> _services;
   std::optional<std::string> _chosenCode;
   const GameLanguage* _language;
   // Each apply takes a number; only the newest one installs, so the last of

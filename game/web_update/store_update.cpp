@@ -15,10 +15,9 @@ constexpr engine::Duration kLookupTimeout = engine::milliseconds(8000);
 constexpr engine::Duration kPlayTimeout = engine::milliseconds(15000);
 
 // The Play outcome, or unavailable when the service does not answer in time.
-engine::Future<PlayImmediateOutcome> playOutcome() {
+engine::Future<PlayImmediateOutcome> playOutcome(StoreUpdateServices& s) {
   engine::Completer<PlayImmediateOutcome> c;
-  auto& s = storeUpdateServices();
-  auto start = s.playImmediateUpdate ? s.playImmediateUpdate() : PlayCoreImmediateUpdate::start();
+  auto start = s.playImmediateUpdate();
   auto timer = engine::Executor::current().addTimer(kPlayTimeout, [c] {
     if (!c.isCompleted()) c.complete(PlayImmediateOutcome::unavailable);
   });
@@ -30,13 +29,21 @@ engine::Future<PlayImmediateOutcome> playOutcome() {
   return c.future();
 }
 
-engine::Future<StoreUpdateStatus> openOrFail(const WebAddress& a) {
-  auto open = storeUpdateServices().openListing(a);
+engine::Future<StoreUpdateStatus> openOrFail(StoreUpdateServices& s, const WebAddress& a) {
+  auto open = s.openListing(a);
   bool ok = co_await open;
   co_return ok ? StoreUpdateStatus::openedListing : StoreUpdateStatus::couldNotOpen;
 }
 
 }  // namespace
+
+engine::Future<bool> StoreUpdateServices::openListing(const WebAddress& address) {
+  return UrlLauncherStoreListing::open(address);
+}
+
+engine::Future<PlayImmediateOutcome> StoreUpdateServices::playImmediateUpdate() {
+  return PlayCoreImmediateUpdate::start();
+}
 
 StoreUpdateServices& storeUpdateServices() {
   static StoreUpdateServices s;
@@ -79,33 +86,36 @@ engine::Future<PlayImmediateOutcome> PlayCoreImmediateUpdate::start() {
 }
 
 engine::Future<StoreUpdateStatus> requestClientUpdate(StoreUpdatePlatform platform) {
-  auto& s = storeUpdateServices();
+  return requestClientUpdateThrough(platform, storeUpdateServices());
+}
+
+engine::Future<StoreUpdateStatus> requestClientUpdateThrough(StoreUpdatePlatform platform, StoreUpdateServices& s) {
   switch (platform) {
     case StoreUpdatePlatform::web:
       s.reloadPage();
       co_return StoreUpdateStatus::reloading;
     case StoreUpdatePlatform::android: {
-      auto outcome = playOutcome();
+      auto outcome = playOutcome(s);
       PlayImmediateOutcome o = co_await outcome;
       if (o == PlayImmediateOutcome::started) co_return StoreUpdateStatus::handedToPlay;
       if (o == PlayImmediateOutcome::denied) co_return StoreUpdateStatus::declined;
       auto market = s.openListing(StoreIdentity::playStoreMarket());
       const bool opened = co_await market;
       if (opened) co_return StoreUpdateStatus::openedListing;
-      auto web = openOrFail(StoreIdentity::playStoreListing());
+      auto web = openOrFail(s, StoreIdentity::playStoreListing());
       co_return co_await web;
     }
     case StoreUpdatePlatform::ios: {
-      auto lookup = lookupAppleStoreListing(std::nullopt, s.client);
+      auto lookup = lookupAppleStoreListing(canonicalCountry(s.localeCountry()), s.client());
       auto listing = co_await lookup;
       if (!listing) co_return StoreUpdateStatus::listingUnavailable;
-      auto open = openOrFail(*listing);
+      auto open = openOrFail(s, *listing);
       co_return co_await open;
     }
     case StoreUpdatePlatform::other:
       break;
   }
-  auto open = openOrFail(StoreIdentity::webGame());
+  auto open = openOrFail(s, StoreIdentity::webGame());
   co_return co_await open;
 }
 
@@ -160,9 +170,7 @@ std::optional<WebAddress> appleStoreListingFromLookup(const boost::json::value& 
 engine::Future<std::optional<WebAddress>> lookupAppleStoreListing(std::optional<std::string> countryCode,
                                                                   std::shared_ptr<HttpClient> client) {
   if (!countryCode) {
-    auto& s = storeUpdateServices();
-    std::string locale = s.localeCountry ? s.localeCountry() : std::string();
-    countryCode = canonicalCountry(locale);
+    countryCode = canonicalCountry(storeUpdateServices().localeCountry());
   }
   std::vector<std::optional<std::string>> candidates;
   if (auto c = appStoreCountry(*countryCode)) candidates.push_back(*c);

@@ -34,15 +34,22 @@ struct UrlLauncherStoreListing {
   static engine::Future<bool> open(const WebAddress& address);
 };
 
-// What the store paths reach outside themselves; tests replace them.
-struct StoreUpdateServices {
-  std::function<engine::Future<bool>(const WebAddress&)> openListing = UrlLauncherStoreListing::open;
+// What the store paths reach outside themselves: the platform's own; a test
+// overrides what it replaces.
+class StoreUpdateServices {
+ public:
+  virtual ~StoreUpdateServices() = default;
+  // The platform URL launcher.
+  virtual engine::Future<bool> openListing(const WebAddress& address);
   // The Play in-app update; never reached on the desktop.
-  std::function<engine::Future<PlayImmediateOutcome>()> playImmediateUpdate;
-  std::function<void()> reloadPage = [] {};
-  std::function<std::string()> localeCountry;
-  std::shared_ptr<HttpClient> client;
+  virtual engine::Future<PlayImmediateOutcome> playImmediateUpdate();
+  virtual void reloadPage() {}
+  // The device's country for the App Store look-up; empty: the store's default.
+  virtual std::string localeCountry() { return {}; }
+  // The look-up's client; none: one of its own for the look-up.
+  virtual std::shared_ptr<HttpClient> client() { return nullptr; }
 };
+// The program's.
 StoreUpdateServices& storeUpdateServices();
 
 struct PlayCoreImmediateUpdate {
@@ -51,6 +58,9 @@ struct PlayCoreImmediateUpdate {
 };
 
 engine::Future<StoreUpdateStatus> requestClientUpdate(StoreUpdatePlatform platform);
+// The same through the given services.
+engine::Future<StoreUpdateStatus> requestClientUpdateThrough(StoreUpdatePlatform platform,
+                                                             StoreUpdateServices& services);
 
 // Lower-cased two letters a..z, else none.
 std::optional<std::string> appStoreCountry(std::string_view code);

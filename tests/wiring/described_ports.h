@@ -1,6 +1,5 @@
 #pragma once
 // Every port description the wiring check walks through.
-#include "audio/audio_boot_describe.h"
 #include "components/game/creatures/creature_hud_describe.h"
 #include "components/game/creatures/creature_manager_describe.h"
 #include "components/game/creatures/net_world_sync_describe.h"
@@ -43,4 +42,3 @@
 #include "net/client/relay_client_describe.h"
 #include "net/client/sim_session_describe.h"
 #include "save/save_session_describe.h"
-#include "web_update/store_update_describe.h"

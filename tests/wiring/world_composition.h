@@ -193,7 +193,6 @@ class WorldComposition {
     w.addOne("ActionBarState.world", actionBarState().world() != nullptr);
     w.addOne("SoloWorld.autoHunt", world.autoHunt != nullptr);
     w.add(hudControlPorts(), "HudControlPorts");
-    w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");
     w.add(solo_panels::speechBubbles(), "SpeechBubbles");
@@ -223,7 +222,6 @@ class WorldComposition {
     w.add(socialIntentPorts(), "SocialIntentPorts");
     w.add(npcServiceCardState(), "NpcServiceCardState");
     w.add(nightReignPanelPorts(), "NightReignPanelPorts");
-    w.add(storeUpdateServices(), "StoreUpdateServices");
     // The top bar made the friend service as it first showed its lights.
     w.add(friendSocialService(), "FriendSocialService");
     w.add(presenceService().friendRequests, "RelayFriendRequestHandlers");

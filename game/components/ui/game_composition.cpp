@@ -33,7 +33,6 @@
 #include "net/client/coop_session.h"
 #include "net/client/net_session.h"
 #include "net/client/relay_client.h"
-#include "net/client/world_ping.h"
 #include "net/public_origin.h"
 #include "platform/embed/app_root.h"
 #include "platform/embed/plugins/secure_storage.h"
@@ -49,9 +48,8 @@
 #include "sim/social/content_filter.h"
 
 namespace vorthune {
-namespace {
 
-engine::Future<void> catalogsOfThisProcess() {
+engine::Future<void> EntryWorldGame::ensureCatalogs() {
   engine::Completer<void> done;
   auto loaded = CatalogBootstrap::ensureLoaded();
   loaded.then([loaded, done] {
@@ -60,6 +58,15 @@ engine::Future<void> catalogsOfThisProcess() {
   });
   return done.future();
 }
+
+engine::Future<std::any> EntryWorldGame::openGameView(engine::ui::BuildContext& context,
+                                                      std::shared_ptr<CharacterSave> save) {
+  return openWorldGameView(context, std::move(save), _entry.saveSession, this);
+}
+
+AccountSession* EntryWorldGame::accountClient() { return _entry.accountClient(); }
+
+namespace {
 
 // The token once the session has loaded, or none when signed out.
 engine::Future<std::optional<std::string>> relayTokenOf(std::shared_ptr<AccountServiceShellSession> session) {
@@ -154,15 +161,8 @@ WorldEntryServices* deviceWorldEntryServices() {
   s->saveSession = session;
   s->serverPlay = marker;
   s->boot = new WorldEntryBoot();
-  s->ensureCatalogs = catalogsOfThisProcess;
+  s->game = new EntryWorldGame(*s);
   if (auto places = fakeWorldQueueFromEnvironment()) s->net = new QueueingWorldEntryNet(*s->net, *places);
-  s->probeWorldPing = [](const DirectSimEndpoint& endpoint, engine::Duration timeout) {
-    return probeWorldPing(endpoint, timeout);
-  };
-  // The world's coin wallet, gamble ledger and admin grant are the signed-in account's.
-  s->openGameView = [s, session](engine::ui::BuildContext& c, std::shared_ptr<CharacterSave> save) {
-    return openWorldGameView(c, std::move(save), session, [s] { return s->accountClient(); });
-  };
   return s;
 }
 
@@ -248,7 +248,7 @@ void composeAccountSession(const std::shared_ptr<ShellServices>& services) {
 }
 
 GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSession* saveSession,
-                                     std::function<AccountSession*()> account) {
+                                     AccountInUse* account) {
   GameScreenOptions options;
   std::optional<CharacterPieceAppearance> look;
   if (save) {

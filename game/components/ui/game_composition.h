@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "components/game/sim/bridge_account.h"
+#include "components/ui/character_select/world_entry_services.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "platform/runtime/future.h"
 
@@ -18,12 +20,26 @@ class GameControlsMount;
 class SaveSession;
 class AccountSession;
 struct CharacterSave;
-struct WorldEntryServices;
 
 // The catalogues of the bundle, the spell balance they carry and the creature
 // looks cut from its images; the load starts here, the screens that need it
 // wait for the same load.
 void composeCatalogues();
+
+// The game an entry opens, as the program runs it: the process's catalogues,
+// and the world screen over the entry's save session whose coin wallet,
+// gamble ledger and admin grant are the entry's account client in use.
+class EntryWorldGame final : public WorldEntryGame, public AccountInUse {
+ public:
+  explicit EntryWorldGame(WorldEntryServices& entry) : _entry(entry) {}
+  engine::Future<void> ensureCatalogs() override;
+  engine::Future<std::any> openGameView(engine::ui::BuildContext& context,
+                                        std::shared_ptr<CharacterSave> save) override;
+  AccountSession* accountClient() override;
+
+ private:
+  WorldEntryServices& _entry;
+};
 
 // The world entry services over the device's preferences and keyring, as the
 // program runs them. Never destroyed: pages may still hold them while the
@@ -50,9 +66,10 @@ engine::Future<void> clearAccountBoundClientState(WorldEntryServices& entry);
 
 // The game screen of a chosen character: a world over the save session (none:
 // a nameless hero), drawn in the save's look, whose leave awaits the save;
-// `account` is the account client in use while it runs (none plays signed out).
+// `account` answers the account client in use while it runs (none plays
+// signed out).
 GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSession* saveSession,
-                                     std::function<AccountSession*()> account = {});
+                                     AccountInUse* account = nullptr);
 
 // The controls and HUD ports the game screen mounts over a world once its hero
 // is bound; the hero then hands its vitals to the HUD on each of its frames.

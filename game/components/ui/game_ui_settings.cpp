@@ -364,17 +364,22 @@ std::function<bool()>& PvpPolicy::storedSwitch() {
   return reader;
 }
 
-// The audio reads its volumes here.
-AudioSettingsPort& audioSettingsPort() {
-  static AudioSettingsPort audio = [] {
-    AudioSettingsPort p;
-    p.muted = [] { return gameUiSettings().audioMuted; };
-    p.musicVolumePercent = [] { return gameUiSettings().musicVolumePercent; };
-    p.sfxVolumePercent = [] { return gameUiSettings().sfxVolumePercent; };
-    p.onChange = [](std::function<void()> changed) { gameUiSettings().notifier().addListener(std::move(changed)); };
-    p.ready = [] { return gameUiSettings().settingsReady(); };
-    return p;
-  }();
+namespace {
+
+// The audio reads the process's settings as they are at each read.
+class SettingsAudio final : public AudioSettings {
+ public:
+  bool muted() const override { return gameUiSettings().audioMuted; }
+  int64_t musicVolumePercent() const override { return gameUiSettings().musicVolumePercent; }
+  int64_t sfxVolumePercent() const override { return gameUiSettings().sfxVolumePercent; }
+  void onChange(std::function<void()> changed) override { gameUiSettings().notifier().addListener(std::move(changed)); }
+  engine::Future<void> ready() override { return gameUiSettings().settingsReady(); }
+};
+
+}  // namespace
+
+AudioSettings& audioSettings() {
+  static SettingsAudio audio;
   return audio;
 }
 

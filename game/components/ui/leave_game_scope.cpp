@@ -69,9 +69,7 @@ void LeaveGameScopeState::guardRoute() {
   }
 }
 
-void LeaveGameScopeState::dispose() {
-  if (view().stopAutomation) view().stopAutomation();
-}
+void LeaveGameScopeState::dispose() { view().game->stopAutomation(); }
 
 V LeaveGameScopeState::build(BuildContext&) { return view().child; }
 
@@ -83,9 +81,9 @@ engine::Future<void> LeaveGameScopeState::leave(std::any result) {
   _leaving = true;
   auto mounted = mountedFlag();
   auto persist = view().persist;
-  auto disconnect = view().disconnect;
+  LeavingGame* game = view().game;
   auto route = view().route;
-  if (view().stopAutomation) view().stopAutomation();
+  game->stopAutomation();
 
   bool saved = false;
   std::exception_ptr failure;
@@ -96,7 +94,8 @@ engine::Future<void> LeaveGameScopeState::leave(std::any result) {
     leaveDiag(std::string("[VYRE-DIAG] leave: persist done mounted=") + leaveBool(*mounted));
     if (!*mounted) co_return;
     leaveDiag("[VYRE-DIAG] leave: disconnect start");
-    if (disconnect) co_await disconnect();
+    // The scope is still mounted: the game that holds it is there.
+    co_await game->disconnect();
     leaveDiag(std::string("[VYRE-DIAG] leave: disconnect done mounted=") + leaveBool(*mounted));
     if (!*mounted) co_return;
     *_canPop = true;

@@ -22,20 +22,26 @@ void leaveDiag(const std::string& line);
 
 class LeaveGameScopeState;
 
+// The game a leave closes, as the game screen answers for it: the same in
+// every way the game is played.
+class LeavingGame {
+ public:
+  virtual ~LeavingGame() = default;
+  // Stops the auto-hunt run: before the save, and as the scope goes.
+  virtual void stopAutomation() = 0;
+  // Leaves the world's session after the save (nothing to leave solo).
+  virtual engine::Future<void> disconnect() = 0;
+};
+
 class LeaveGameScope : public engine::ui::StatefulView {
  public:
-  // `stopAutomation` stops the auto-hunt run (before the save and on
-  // disposal), `persist` saves and `disconnect` leaves the simulation.
-  LeaveGameScope(engine::ui::V child, std::function<void()> stopAutomation,
-                 std::function<engine::Future<void>()> persist, std::function<engine::Future<void>()> disconnect)
-      : child(std::move(child)),
-        stopAutomation(std::move(stopAutomation)),
-        persist(std::move(persist)),
-        disconnect(std::move(disconnect)) {}
+  // `game` holds the scope (it outlives it); `persist` saves: what differs
+  // here, the save session's step where the world has one, else none.
+  LeaveGameScope(engine::ui::V child, LeavingGame& game, std::function<engine::Future<void>()> persist)
+      : child(std::move(child)), game(&game), persist(std::move(persist)) {}
   engine::ui::V child;
-  std::function<void()> stopAutomation;
+  LeavingGame* game;
   std::function<engine::Future<void>()> persist;
-  std::function<engine::Future<void>()> disconnect;
   // The route that holds the game screen; its guard follows `canPop`.
   std::weak_ptr<engine::ui::Route> route;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;

@@ -56,23 +56,28 @@ EntryHost::EntryHost(engine::ui::Size size) : t(size) {
   reopenStores();
   services.serverPlay = &marker;
   services.boot = &boot;
-  services.ensureCatalogs = [this] {
-    if (catalogFailure) return engine::Future<void>::error(*catalogFailure);
-    return engine::Future<void>::value();
-  };
-  services.openGameView = [this](BuildContext& c, std::shared_ptr<vorthune::CharacterSave> save) {
-    OpenedWorld o;
-    o.save = save;
-    o.bootPlan = boot.plan();
-    o.bootActive = boot.active();
-    opened.push_back(o);
-    // What the repository holds as the world opens (read back at once).
-    auto listed = repo->listSaves();
-    listed.onComplete([this, listed, index = opened.size() - 1] {
-      if (!listed.hasError()) opened[index].storedAtEntry = listed.get();
-    });
-    return pushPage(c, [](BuildContext&) -> V { return keyed("fake-game-view", text("In the world")); });
-  };
+  services.game = &game;
+}
+
+engine::Future<void> RecordedWorldGame::ensureCatalogs() {
+  if (_host.catalogFailure) return engine::Future<void>::error(*_host.catalogFailure);
+  return engine::Future<void>::value();
+}
+
+engine::Future<std::any> RecordedWorldGame::openGameView(BuildContext& c,
+                                                         std::shared_ptr<vorthune::CharacterSave> save) {
+  EntryHost& h = _host;
+  OpenedWorld o;
+  o.save = save;
+  o.bootPlan = h.boot.plan();
+  o.bootActive = h.boot.active();
+  h.opened.push_back(o);
+  // What the repository holds as the world opens (read back at once).
+  auto listed = h.repo->listSaves();
+  listed.onComplete([&h, listed, index = h.opened.size() - 1] {
+    if (!listed.hasError()) h.opened[index].storedAtEntry = listed.get();
+  });
+  return pushPage(c, [](BuildContext&) -> V { return keyed("fake-game-view", text("In the world")); });
 }
 
 void EntryHost::reopenStores() {

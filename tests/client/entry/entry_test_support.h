@@ -31,6 +31,22 @@ struct OpenedWorld {
   std::vector<vorthune::CharacterSave> storedAtEntry;
 };
 
+struct EntryHost;
+
+// The game the entry opens in these tests: the catalogues load (or fail as
+// the host says), and a chosen character opens a stand-in page while the
+// host records what the entry had ready.
+class RecordedWorldGame final : public vorthune::WorldEntryGame {
+ public:
+  explicit RecordedWorldGame(EntryHost& host) : _host(host) {}
+  engine::Future<void> ensureCatalogs() override;
+  engine::Future<std::any> openGameView(engine::ui::BuildContext& context,
+                                        std::shared_ptr<vorthune::CharacterSave> save) override;
+
+ private:
+  EntryHost& _host;
+};
+
 // The in-memory keyring, which can be made to go away as a desktop keyring
 // does (no keyring daemon, no collection to store in): every call then fails
 // as the Secret Service's do.
@@ -65,6 +81,7 @@ struct EntryHost {
   std::shared_ptr<vorthune::ShellServices> shell = shelltest::pageShell();
   std::vector<OpenedWorld> opened;
   std::optional<std::exception_ptr> catalogFailure;
+  RecordedWorldGame game{*this};
 
   explicit EntryHost(engine::ui::Size size = {1280, 720});
   ~EntryHost();

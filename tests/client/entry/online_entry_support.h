@@ -20,10 +20,12 @@ namespace entrytest {
 
 inline constexpr const char* kOnlinePassword = "pw-secret-8d2e";
 
-// Each connect takes the next scripted outcome; none left: admitted.
+// Each connect takes the next scripted outcome; none left: admitted. A ping
+// asks `probe`; none: no world answers.
 class ScriptedWorldNet : public vorthune::WorldEntryNet {
  public:
   std::deque<std::function<engine::Future<void>()>> outcomes;
+  std::function<engine::Future<std::optional<int64_t>>(const vorthune::DirectSimEndpoint&, engine::Duration)> probe;
   std::vector<vorthune::WorldLoginRequest> connects, leaves;
   std::vector<std::string> hosts;
   std::optional<std::string> error;
@@ -39,6 +41,11 @@ class ScriptedWorldNet : public vorthune::WorldEntryNet {
                                                 vorthune::CoopRole role) override;
   engine::Future<void> leaveCoop() override;
   void setDayNightEpoch(int64_t) override {}
+  engine::Future<std::optional<int64_t>> probeWorldPing(const vorthune::DirectSimEndpoint& endpoint,
+                                                        engine::Duration timeout) override {
+    if (!probe) return engine::Future<std::optional<int64_t>>::value(std::optional<int64_t>());
+    return probe(endpoint, timeout);
+  }
 };
 
 // The program around the entry's account session: it records, and follows a

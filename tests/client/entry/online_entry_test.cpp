@@ -410,7 +410,7 @@ TEST(WorldSelection, PingsShowAsTheyComeAndTheOrderChangesOnceARoundEnds) {
   withDirect(c, 9003);
   o.service.setWorlds(bj::array{a, b, c});
   std::map<int64_t, engine::Completer<std::optional<int64_t>>> answers;
-  o.h.services.probeWorldPing = [&](const DirectSimEndpoint& e, engine::Duration timeout) {
+  o.net.probe = [&](const DirectSimEndpoint& e, engine::Duration timeout) {
     EXPECT_EQ(timeout, engine::milliseconds(2000));
     return answers[e.port].future();
   };
@@ -461,8 +461,8 @@ TEST(WorldSelection, TheCardShowsThePingOfTheWorldsOwnEndpoint) {
   withDirect(near, endpoint.port());
   o.service.setWorlds(bj::array{quiet, near});
   // The probe the game uses: timed TCP connects to the world's own endpoint.
-  o.h.services.probeWorldPing = [](const DirectSimEndpoint& e, engine::Duration timeout) {
-    return probeWorldPing(e, timeout);
+  o.net.probe = [](const DirectSimEndpoint& e, engine::Duration timeout) {
+    return SimSessionWorldEntryNet().probeWorldPing(e, timeout);
   };
   o.open([&] { return engine::ui::make<WorldSelectionPage>(true, &o.h.services); });
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("world-ping-world-2")); }));

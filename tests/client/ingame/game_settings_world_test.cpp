@@ -18,6 +18,7 @@
 #include "client/shell/shell_test_support.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
+#include "components/game/sim/bridge_account.h"
 #include "components/ui/character/character_rites_tab.h"
 #include "components/ui/forge/occultist_panel.h"
 #include "sim/items/item_row.h"
@@ -253,10 +254,12 @@ TEST(GameControlsWorld, TheWorldsInterfaceCuesAreHeard) {
 TEST(GameControlsWorld, TheHeroShowsTheSignedInAccountsCoins) {
   // The world asks for the account client whenever it needs it; there is
   // one once the tester's clock runs.
-  AccountSession* account = nullptr;
-  WorldScreen w({1920, 1080}, [&account](engine::ui::BuildContext& c) {
-    openWorldGameView(c, nullptr, nullptr, [&account] { return account; });
-  });
+  struct GivenAccount final : AccountInUse {
+    AccountSession* session = nullptr;
+    AccountSession* accountClient() override { return session; }
+  } account;
+  WorldScreen w({1920, 1080},
+                [&account](engine::ui::BuildContext& c) { openWorldGameView(c, nullptr, nullptr, &account); });
   if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
   ASSERT_TRUE(w.ready) << "the world did not bind its hero";
   Tester& t = w.t;
@@ -278,7 +281,7 @@ TEST(GameControlsWorld, TheHeroShowsTheSignedInAccountsCoins) {
   host.origin = service.origin();
   auto session = std::make_unique<AccountSession>(prefs, store, transport, host);
   service.addAccount("annabel", "pw-secret-8d2e", "ann@example.test", "player", 250);
-  account = session.get();
+  account.session = session.get();
   const auto pumpUntil = [&t](const std::function<bool()>& done) {
     for (int i = 0; i < 2000 && !done(); ++i) {
       t.pump(engine::milliseconds(16));
@@ -298,7 +301,7 @@ TEST(GameControlsWorld, TheHeroShowsTheSignedInAccountsCoins) {
       << "the hero shows " << solo->hero()->vyreCoins << " coins";
   t.mount(engine::ui::sizedBox(1, 1));  // the world goes before the account client
   t.executor().runUntilIdle();
-  account = nullptr;
+  account.session = nullptr;
   session.reset();
   client->close();
 }

@@ -24,7 +24,7 @@ struct ThrowingPop : RouteObserver {
   }
 };
 
-struct LeaveFixture : ::testing::Test {
+struct LeaveFixture : ::testing::Test, LeavingGame {
   ThrowingPop popGuard;  // outlives the tree that points at it
   // The steps as they ran: "stop", "persist", "disconnect"; the tree's last
   // stop comes as it goes.
@@ -45,13 +45,7 @@ struct LeaveFixture : ::testing::Test {
     t.mount(nav);
     route = std::make_shared<PageRoute>(
         [this](BuildContext&) -> V {
-          auto scope = make<LeaveGameScope>(
-              keyed("game", text("game")), [this] { steps.push_back("stop"); }, [this] { return save(); },
-              [this] {
-                ++disconnects;
-                steps.push_back("disconnect");
-                return engine::Future<void>::value();
-              });
+          auto scope = make<LeaveGameScope>(keyed("game", text("game")), *this, [this] { return save(); });
           scope->route = route;
           return scope;
         },
@@ -70,6 +64,12 @@ struct LeaveFixture : ::testing::Test {
     steps.push_back("persist");
     if (saveThrows) return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("disk full")));
     if (saveGate) return saveGate->future();
+    return engine::Future<void>::value();
+  }
+  void stopAutomation() override { steps.push_back("stop"); }
+  engine::Future<void> disconnect() override {
+    ++disconnects;
+    steps.push_back("disconnect");
     return engine::Future<void>::value();
   }
   int count(const std::string& line) const { return int(std::count(diag.begin(), diag.end(), line)); }

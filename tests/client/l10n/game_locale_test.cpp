@@ -38,33 +38,39 @@ class GameLocaleTest : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  GameLocale::Services services() {
-    GameLocale::Services s;
-    s.preferences = [this] {
-      if (prefsFail) return engine::Future<engine::Preferences*>::error(std::make_exception_ptr(std::runtime_error("no store")));
-      return engine::Future<engine::Preferences*>::value(prefs.get());
-    };
-    s.loadAsset = [this](const std::string& key) -> engine::Future<std::string> {
-      if (auto p = pending.find(key); p != pending.end()) return p->second.future();
-      auto it = assets.find(key);
-      if (it == assets.end()) return engine::Future<std::string>::error(std::make_exception_ptr(engine::AssetNotFound(key)));
+  // The locale's outside as this fixture scripts it; `realDevice` asks the
+  // program's own device language instead.
+  struct Scripted final : GameLocale::Services {
+    explicit Scripted(GameLocaleTest& t) : t(t) {}
+    engine::Future<engine::Preferences*> preferences() override {
+      if (t.prefsFail)
+        return engine::Future<engine::Preferences*>::error(std::make_exception_ptr(std::runtime_error("no store")));
+      return engine::Future<engine::Preferences*>::value(t.prefs.get());
+    }
+    engine::Future<std::string> loadAsset(const std::string& key) override {
+      if (auto p = t.pending.find(key); p != t.pending.end()) return p->second.future();
+      auto it = t.assets.find(key);
+      if (it == t.assets.end())
+        return engine::Future<std::string>::error(std::make_exception_ptr(engine::AssetNotFound(key)));
       return engine::Future<std::string>::value(it->second);
-    };
-    s.deviceLanguage = [this] { return device; };
-    s.loadFont = [this](const std::string& family, const std::string& path) {
-      fontLoads.push_back(family + "@" + path);
-      if (fontFails) return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("bad font")));
+    }
+    std::string deviceLanguage() override { return t.realDevice ? Services::deviceLanguage() : t.device; }
+    engine::Future<void> loadFont(const std::string& family, const std::string& path) override {
+      t.fontLoads.push_back(family + "@" + path);
+      if (t.fontFails) return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("bad font")));
       return engine::Future<void>::value();
-    };
-    s.debugPrint = [this](const std::string& line) { debug.push_back(line); };
-    return s;
-  }
+    }
+    void debugPrint(const std::string& line) override { t.debug.push_back(line); }
+    GameLocaleTest& t;
+  };
+  std::shared_ptr<GameLocale::Services> services() { return std::make_shared<Scripted>(*this); }
 
   fs::path dir;
   engine::VirtualExecutor ex;
   std::unique_ptr<engine::Preferences> prefs;
   bool prefsFail = false;
   bool fontFails = false;
+  bool realDevice = false;
   std::string device = "en";
   std::map<std::string, std::string> assets;
   std::map<std::string, engine::Completer<std::string>> pending;
@@ -106,9 +112,8 @@ TEST_F(GameLocaleTest, DeviceLanguageComesFromTheEnvironmentInCanonicalForm) {
   } cases[] = {{"pt_PT.UTF-8", "pt"}, {"in_ID.UTF-8", "id"}, {"sv_SE.UTF-8", "en"}};
   for (const auto& c : cases) {
     ::setenv("LC_ALL", c.env, 1);
-    auto s = services();
-    s.deviceLanguage = GameLocale::defaultServices().deviceLanguage;
-    GameLocale locale(s);
+    realDevice = true;
+    GameLocale locale(services());
     locale.boot();
     ex.runUntilIdle();
     EXPECT_EQ(locale.uiLocale(), c.code) << c.env;

@@ -23,6 +23,27 @@ namespace {
 
 class LanguageControlsTest : public ::testing::Test {
  protected:
+  // The locale's outside: this fixture's store, tables and device language.
+  struct Scripted final : GameLocale::Services {
+    explicit Scripted(LanguageControlsTest& f) : f(f) {}
+    engine::Future<engine::Preferences*> preferences() override {
+      return engine::Future<engine::Preferences*>::value(f.prefs.get());
+    }
+    engine::Future<std::string> loadAsset(const std::string& key) override {
+      auto it = f.assets.find(key);
+      if (it == f.assets.end())
+        return engine::Future<std::string>::error(std::make_exception_ptr(engine::AssetNotFound(key)));
+      return engine::Future<std::string>::value(it->second);
+    }
+    std::string deviceLanguage() override { return f.device; }
+    engine::Future<void> loadFont(const std::string&, const std::string&) override {
+      return engine::Future<void>::value();
+    }
+    void debugPrint(const std::string&) override {}
+    LanguageControlsTest& f;
+  };
+
+ protected:
   void SetUp() override {
     dir = fs::temp_directory_path() / ("lang-controls-" + std::to_string(::getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -34,18 +55,7 @@ class LanguageControlsTest : public ::testing::Test {
     assets["assets/l10n/pt.json"] =
         R"j({"Settings":"Configurações","Device language ({name})":"Idioma do dispositivo ({name})"})j";
     assets["assets/l10n/ja.json"] = R"({"Settings":"設定"})";
-    GameLocale::Services s;
-    s.preferences = [this] { return engine::Future<engine::Preferences*>::value(prefs.get()); };
-    s.loadAsset = [this](const std::string& key) -> engine::Future<std::string> {
-      auto it = assets.find(key);
-      if (it == assets.end())
-        return engine::Future<std::string>::error(std::make_exception_ptr(engine::AssetNotFound(key)));
-      return engine::Future<std::string>::value(it->second);
-    };
-    s.deviceLanguage = [this] { return device; };
-    s.loadFont = [](const std::string&, const std::string&) { return engine::Future<void>::value(); };
-    s.debugPrint = [](const std::string&) {};
-    locale = std::make_unique<GameLocale>(s);
+    locale = std::make_unique<GameLocale>(std::make_shared<Scripted>(*this));
   }
   void TearDown() override {
     L10n::install("en", {});

@@ -38,11 +38,17 @@ struct PageInLanguage {
 
   explicit PageInLanguage(const char* code) {
     setAccountSession(session);
-    GameLocale::Services s = GameLocale::defaultServices();
-    s.preferences = [this] { return engine::Future<engine::Preferences*>::value(settings.prefs.get()); };
-    s.deviceLanguage = [] { return std::string("en"); };
-    s.debugPrint = [](const std::string&) {};
-    locale = std::make_unique<GameLocale>(s);
+    // The program's tables and fonts over this test's store, on an English device.
+    struct Quiet final : GameLocale::Services {
+      explicit Quiet(engine::Preferences* prefs) : prefs(prefs) {}
+      engine::Future<engine::Preferences*> preferences() override {
+        return engine::Future<engine::Preferences*>::value(prefs);
+      }
+      std::string deviceLanguage() override { return "en"; }
+      void debugPrint(const std::string&) override {}
+      engine::Preferences* prefs;
+    };
+    locale = std::make_unique<GameLocale>(std::make_shared<Quiet>(settings.prefs.get()));
     auto chosen = locale->choose(std::string(code));
     t.executor().runUntilIdle();
     EXPECT_TRUE(chosen.isReady() && !chosen.hasError()) << code;

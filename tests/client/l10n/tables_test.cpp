@@ -25,23 +25,32 @@ std::set<std::string> placeholderNames(const std::string& text) {
 TEST(TranslationTables, EveryLanguageLoadsWithMatchingPlaceholders) {
   std::filesystem::path root = std::filesystem::path(VORTHUNE_TEST_FIXTURES) / ".." / "..";
   engine::VirtualExecutor ex;
-  auto services = GameLocale::defaultServices();
   // Choosing a language stores it: into a store of this test, never the player's.
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("translation-tables-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   engine::Preferences prefs(dir / "preferences.json");
-  services.preferences = [&prefs] { return engine::Future<engine::Preferences*>::value(&prefs); };
-  services.loadAsset = [&](const std::string& key) {
-    std::ifstream in(root / key);
-    if (!in) return engine::Future<std::string>::error(std::make_exception_ptr(engine::AssetNotFound(key)));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return engine::Future<std::string>::value(ss.str());
-  };
   std::vector<std::string> debug;
-  services.debugPrint = [&](const std::string& line) { debug.push_back(line); };
-  GameLocale locale(services);
+  // The repository's tables, read as the bundle holds them.
+  struct RepoTables final : GameLocale::Services {
+    RepoTables(std::filesystem::path root, engine::Preferences& prefs, std::vector<std::string>& debug)
+        : root(std::move(root)), prefs(prefs), debug(debug) {}
+    engine::Future<engine::Preferences*> preferences() override {
+      return engine::Future<engine::Preferences*>::value(&prefs);
+    }
+    engine::Future<std::string> loadAsset(const std::string& key) override {
+      std::ifstream in(root / key);
+      if (!in) return engine::Future<std::string>::error(std::make_exception_ptr(engine::AssetNotFound(key)));
+      std::stringstream ss;
+      ss << in.rdbuf();
+      return engine::Future<std::string>::value(ss.str());
+    }
+    void debugPrint(const std::string& line) override { debug.push_back(line); }
+    std::filesystem::path root;
+    engine::Preferences& prefs;
+    std::vector<std::string>& debug;
+  };
+  GameLocale locale(std::make_shared<RepoTables>(root, prefs, debug));
   for (const auto& lang : GameLanguages::all()) {
     if (lang.code == "en") {
       EXPECT_FALSE(std::filesystem::exists(root / "assets/l10n/en.json"));  // English is never read

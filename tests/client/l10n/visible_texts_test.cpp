@@ -107,13 +107,23 @@ std::set<std::string> textsTheScreensShow() {
     setAccountSession(session);
     shelltest::RecordingLauncher launcher;
     launcher.opens = false;
-    GameLocale::Services services = GameLocale::defaultServices();
-    services.loadAsset = [](const std::string&) { return engine::Future<std::string>::value("{}"); };
-    services.preferences = [&settings] { return engine::Future<engine::Preferences*>::value(settings.prefs.get()); };
-    services.deviceLanguage = [] { return std::string("en"); };
-    services.loadFont = [](const std::string&, const std::string&) { return engine::Future<void>::value(); };
-    services.debugPrint = [](const std::string&) {};
-    GameLocale locale(services);
+    // Empty tables and no fonts over this test's store, on an English device.
+    struct Bare final : GameLocale::Services {
+      explicit Bare(engine::Preferences* prefs) : prefs(prefs) {}
+      engine::Future<engine::Preferences*> preferences() override {
+        return engine::Future<engine::Preferences*>::value(prefs);
+      }
+      engine::Future<std::string> loadAsset(const std::string&) override {
+        return engine::Future<std::string>::value("{}");
+      }
+      std::string deviceLanguage() override { return "en"; }
+      engine::Future<void> loadFont(const std::string&, const std::string&) override {
+        return engine::Future<void>::value();
+      }
+      void debugPrint(const std::string&) override {}
+      engine::Preferences* prefs;
+    };
+    GameLocale locale(std::make_shared<Bare>(settings.prefs.get()));
     auto shell = shelltest::gameShell();
     shelltest::testPages(*shell).language = [&locale] { return engine::ui::make<LanguageButton>(&locale); };
     t.mount(shelltest::hostPage(
@@ -249,9 +259,13 @@ std::set<std::string> literalsInTheCode() {
 
 L10nTable loadTable(const std::string& code) {
   engine::VirtualExecutor ex;
-  auto services = GameLocale::defaultServices();
-  services.loadAsset = [](const std::string& key) { return engine::Future<std::string>::value(readFile(kRepo / key)); };
-  GameLocale locale(services);
+  // The repository's tables, read as the bundle holds them.
+  struct RepoTables final : GameLocale::Services {
+    engine::Future<std::string> loadAsset(const std::string& key) override {
+      return engine::Future<std::string>::value(readFile(kRepo / key));
+    }
+  };
+  GameLocale locale(std::make_shared<RepoTables>());
   auto f = locale.loadTable(code);
   ex.runUntilIdle();
   return f.isReady() && !f.hasError() ? f.get() : L10nTable{};

@@ -161,16 +161,23 @@ TEST(StoreUpdate, CountriesAndListings) {
 
 TEST(StoreUpdate, TheDesktopOpensTheGamePageAndThePlayPathFallsBackToTheListing) {
   engine::VirtualExecutor ex;
-  std::vector<std::string> opened;
-  bool opens = true;
-  auto& s = storeUpdateServices();
-  auto saved = s;
-  s.openListing = [&](const WebAddress& a) {
-    opened.push_back(a.toString());
-    return engine::Future<bool>::value(opens);
-  };
+  // Records each listing it opens; `late` stands in for a Play service.
+  struct Scripted final : StoreUpdateServices {
+    std::vector<std::string> opened;
+    bool opens = true;
+    engine::Completer<PlayImmediateOutcome>* late = nullptr;
+    engine::Future<bool> openListing(const WebAddress& a) override {
+      opened.push_back(a.toString());
+      return engine::Future<bool>::value(opens);
+    }
+    engine::Future<PlayImmediateOutcome> playImmediateUpdate() override {
+      return late ? late->future() : StoreUpdateServices::playImmediateUpdate();
+    }
+  } s;
+  std::vector<std::string>& opened = s.opened;
+  bool& opens = s.opens;
   auto run = [&](StoreUpdatePlatform p) {
-    auto f = requestClientUpdate(p);
+    auto f = requestClientUpdateThrough(p, s);
     ex.runUntilIdle();
     return f.get();
   };
@@ -183,8 +190,8 @@ TEST(StoreUpdate, TheDesktopOpensTheGamePageAndThePlayPathFallsBackToTheListing)
   opens = true;
   opened.clear();
   engine::Completer<PlayImmediateOutcome> late;
-  s.playImmediateUpdate = [&] { return late.future(); };
-  auto f = requestClientUpdate(StoreUpdatePlatform::android);
+  s.late = &late;
+  auto f = requestClientUpdateThrough(StoreUpdatePlatform::android, s);
   ex.advanceMs(15000);
   ex.runUntilIdle();
   ASSERT_TRUE(f.isReady());
@@ -192,5 +199,4 @@ TEST(StoreUpdate, TheDesktopOpensTheGamePageAndThePlayPathFallsBackToTheListing)
   EXPECT_EQ(opened, (std::vector<std::string>{"market://details?id=com.vorthune.game"}));
   late.complete(PlayImmediateOutcome::started);  // too late: no effect
   ex.runUntilIdle();
-  s = saved;
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "components/game/world/solo_play_page.h"
 #include "components/ui/game_ui_settings.h"
+#include "net/client/sim_session.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/executor.h"
@@ -117,6 +119,19 @@ TEST(MyGame, ServerPlayLetterboxesAndClipsTheWorld) {
   h.game->applyViewZoom();
   EXPECT_DOUBLE_EQ(h.camera->zoom(), 1.8);
   EXPECT_DOUBLE_EQ(h.game->visionScale(), 3 / 1.8);
+}
+
+// The world screen of every way in makes its session without an answer of
+// its own: played online, its game must letterbox as the screen's layout
+// does, following the process's server play marker.
+TEST(MyGame, ASessionWithoutItsOwnAnswerFollowsTheServerPlayMarker) {
+  MyGameHost h(false);
+  for (bool online : {true, false}) {
+    if (online) serverPlaySession() = "chr-1";
+    else serverPlaySession().reset();
+    SoloGameSession session(*h.settings);
+    EXPECT_EQ(session.game->serverPlay(), online);
+  }
 }
 
 TEST(MyGame, SoloPlayFillsTheScreenAndKeepsTheWorldZoomScale) {

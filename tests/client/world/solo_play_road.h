@@ -39,6 +39,7 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/character_select/character_select_page.h"
 #include "components/ui/character_select/world_entry_services.h"
+#include "components/ui/game_composition.h"
 #include "components/ui/ingame/world_game_view.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_boot_state.h"
@@ -119,19 +120,7 @@ struct RoadProcess {
     services.saveSession = session.get();
     services.serverPlay = &marker;
     services.boot = &boot;
-    services.ensureCatalogs = [] {
-      engine::Completer<void> done;
-      auto loaded = CatalogBootstrap::ensureLoaded();
-      loaded.then([loaded, done] {
-        if (loaded.failed()) done.completeError(loaded.error());
-        else done.complete();
-      });
-      return done.future();
-    };
-    auto* s = session.get();
-    services.openGameView = [s](engine::ui::BuildContext& c, std::shared_ptr<CharacterSave> save) {
-      return openWorldGameView(c, std::move(save), s);
-    };
+    services.game = &entryGame;
     shell->game = std::make_shared<GameScreenShell>();
     auto* services_ = &services;
     shelltest::testPages(*shell).solo = [services_] {
@@ -430,6 +419,17 @@ struct RoadProcess {
   std::unique_ptr<SaveSession> session;
   WorldEntryBoot boot;
   WorldEntryServices services;
+  // The program's catalogues and world screen over this save session, played
+  // signed out.
+  struct RoadGame final : WorldEntryGame {
+    explicit RoadGame(WorldEntryServices& entry) : program(entry), entry(entry) {}
+    engine::Future<void> ensureCatalogs() override { return program.ensureCatalogs(); }
+    engine::Future<std::any> openGameView(engine::ui::BuildContext& c, std::shared_ptr<CharacterSave> save) override {
+      return openWorldGameView(c, std::move(save), entry.saveSession);
+    }
+    EntryWorldGame program;
+    WorldEntryServices& entry;
+  } entryGame{services};
   // The shell's record the app owns, as the program's start fills it.
   std::shared_ptr<ShellServices> shell = shelltest::pageShell();
 };

@@ -331,7 +331,7 @@ TEST(TravelFixtures, PadsSkipCoolingEntrancesButKeepTheirLabels) {
   ASSERT_EQ(w.labels.size(), 1u);
   EXPECT_EQ(w.labels[0].tile, (TileXY{8, 5}));
   EXPECT_EQ(w.labels[0].title, "crypt");  // unlisted class: its id
-  EXPECT_EQ(w.labels[0].currentLabel(), "crypt 1/4");
+  EXPECT_EQ(w.labels[0].classId, "crypt");  // whose capacity the label follows
 }
 
 TEST(TravelFixtures, ASecondPadSyncDuringOneRunsOnceMoreWithTheStones) {

@@ -13,14 +13,23 @@ using namespace vorthune;
 
 namespace {
 
-WorldFloorRegistry bootRegistry(std::set<int64_t> ids, int64_t city = 100) {
-  WorldFloorRegistry r;
-  r.isRegistered = [ids](int64_t id) { return ids.count(id) != 0; };
-  r.migrate = [](int64_t id) { return id == 7 ? 101 : id; };  // an old id renamed
-  r.cityFloorId = city;
-  if (!ids.empty()) r.firstRegistered = *ids.begin();
-  return r;
-}
+// A catalogue of the given floors, whose old floor 7 is 101 now.
+class SetFloors final : public WorldFloorRegistry {
+ public:
+  explicit SetFloors(std::set<int64_t> ids, int64_t city = 100) : _ids(std::move(ids)), _city(city) {}
+  bool isRegistered(int64_t id) const override { return _ids.count(id) != 0; }
+  int64_t migrate(int64_t id) const override { return id == 7 ? 101 : id; }
+  int64_t cityFloorId() const override { return _city; }
+  std::optional<int64_t> firstRegistered() const override {
+    return _ids.empty() ? std::nullopt : std::optional<int64_t>(*_ids.begin());
+  }
+
+ private:
+  std::set<int64_t> _ids;
+  int64_t _city;
+};
+
+SetFloors bootRegistry(std::set<int64_t> ids, int64_t city = 100) { return SetFloors(std::move(ids), city); }
 
 WorldSaveStart bootSave(int64_t floor, int64_t x, int64_t y, bool instance = false) {
   WorldSaveStart s;

@@ -53,8 +53,8 @@ std::shared_ptr<GambleRollLedger> AccountServiceBridgeAccount::gambleLedger() {
 AdminVyreGrant::GrantOperation AccountServiceBridgeAccount::adminVyreGrant() {
   AccountSession* s = session();
   if (!s || !s->token || !s->accountId) return nullptr;
-  return [source = _session](const AdminVyreGrant::Request& r, AdminVyreGrant::Done done) {
-    AccountSession* now = source ? source() : nullptr;
+  return [source = _source](const AdminVyreGrant::Request& r, AdminVyreGrant::Done done) {
+    AccountSession* now = source ? source->accountClient() : nullptr;
     if (!now) {
       done(std::nullopt, std::make_exception_ptr(AdminVyreGrantException("admin_grantvyre_unavailable")));
       return;

@@ -14,11 +14,21 @@ namespace vorthune {
 
 class AccountSession;
 
+// The account client in use now, asked anew at each use. The world entry's
+// game answers it (the account the player signed in with, whichever way the
+// world is played); tests hand the one they drive.
+class AccountInUse {
+ public:
+  virtual ~AccountInUse() = default;
+  // None: signed out, or a build without the account service.
+  virtual AccountSession* accountClient() = 0;
+};
+
 class AccountServiceBridgeAccount final : public BridgeAccount {
  public:
-  // `session`: the account client in use now; none answers as signed out
-  // (a world played without the account service).
-  explicit AccountServiceBridgeAccount(std::function<AccountSession*()> session) : _session(std::move(session)) {}
+  // `source`: none answers as signed out (a world played without the
+  // account service).
+  explicit AccountServiceBridgeAccount(AccountInUse* source) : _source(source) {}
 
   std::optional<std::string> accountId() const override;
   bool isAdmin() const override;
@@ -29,8 +39,8 @@ class AccountServiceBridgeAccount final : public BridgeAccount {
   AdminVyreGrant::GrantOperation adminVyreGrant() override;
 
  private:
-  AccountSession* session() const { return _session ? _session() : nullptr; }
-  std::function<AccountSession*()> _session;
+  AccountSession* session() const { return _source ? _source->accountClient() : nullptr; }
+  AccountInUse* _source;
 };
 
 }  // namespace vorthune

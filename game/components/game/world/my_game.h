@@ -22,7 +22,8 @@ class MyGame : public engine::e2d::Game {
   static constexpr double kMaxFrameTime = 0.25;
 
   // `serverPlay` tells whether the player is in an online world (unset:
-  // the process-wide server play session holds a character).
+  // the process-wide server play session holds a character). A mode seam:
+  // online the world shows only the server's window, solo the whole screen.
   MyGame(std::shared_ptr<engine::e2d::World> world, std::shared_ptr<GameCamera> camera, GameUiSettings& settings,
          std::function<bool()> serverPlay = {});
   ~MyGame() override;

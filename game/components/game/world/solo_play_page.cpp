@@ -75,7 +75,6 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
   world = std::make_shared<MyWorld>(*solo, *solo, startFloor);
   camera = std::make_shared<GameCamera>(world);
   world->camera = camera.get();
-  if (!serverPlay) serverPlay = [] { return false; };
   game = std::make_shared<MyGame>(world, camera, settings, std::move(serverPlay));
   SoloWorld* w = solo.get();
   // A new character's tutorial points at the nearest training doll.

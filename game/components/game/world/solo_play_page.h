@@ -14,7 +14,8 @@ class MyGame;
 
 // What one visit to the world holds; the page keeps it for its life.
 struct SoloGameSession {
-    // `serverPlay` answers whether an online world holds the player (never, by default).
+  // `serverPlay` answers whether an online world holds the player (unset:
+  // the process's server play marker, which the way into a world sets).
   explicit SoloGameSession(GameUiSettings& settings, SoloWorldOptions options = {},
                            std::function<bool()> serverPlay = {});
   ~SoloGameSession();

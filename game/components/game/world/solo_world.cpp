@@ -120,6 +120,22 @@ std::optional<std::string> seamRainLand() {
   return std::nullopt;
 }
 
+// The start's floors are the ones the world travels: its catalogue.
+class TravelFloors final : public WorldFloorRegistry {
+ public:
+  explicit TravelFloors(const FloorTravelWorld& w) : _w(w) {}
+  bool isRegistered(int64_t id) const override { return _w.floorById(id) != nullptr; }
+  int64_t migrate(int64_t id) const override { return _w.migrateFloorId(id); }
+  int64_t cityFloorId() const override { return DungeonFloors::cityFloorId(); }
+  std::optional<int64_t> firstRegistered() const override {
+    const auto& floors = DungeonFloors::floors();
+    return floors.empty() ? std::nullopt : std::optional<int64_t>(floors.front().id);
+  }
+
+ private:
+  const FloorTravelWorld& _w;
+};
+
 }  // namespace
 
 namespace solo_world_parts {
@@ -247,10 +263,7 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   if (!*alive) co_return;
   bootStep(boot);
 
-  WorldFloorRegistry registry;
-  registry.isRegistered = [this](int64_t id) { return floorById(id) != nullptr; };
-  registry.migrate = [this](int64_t id) { return migrateFloorId(id); };
-  registry.cityFloorId = DungeonFloors::cityFloorId();
+  const TravelFloors registry(*this);
   if (!_options.save && session && session->save()) {
     const CharacterSave& save = *session->save();
     WorldSaveStart from;
@@ -273,7 +286,6 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
       placed->tile = TileXY{at->x, at->y};
       if (_options.save) _options.save = placed;
     }
-  if (!DungeonFloors::floors().empty()) registry.firstRegistered = DungeonFloors::floors().front().id;
   WorldStartFloor startFloor = resolveWorldStartFloor(placed, registry);
   if (placed && !_options.save && !startFloor.tile) startFloor.tile = placed->tile;
   const DungeonFloor* floor = floorById(startFloor.floorId);

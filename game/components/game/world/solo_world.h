@@ -106,7 +106,7 @@ class BossChestWorld;
 class LootBat;
 class WildMonsterSpawner;
 class SaveSession;
-class AccountSession;
+class AccountInUse;
 struct CharacterSave;
 class CharacterSavePort;
 class CombatFxLayer;
@@ -159,9 +159,9 @@ struct SoloWorldOptions {
   GameBootState* boot = nullptr;
   // Diagnostics (default: stderr).
   std::function<void(const std::string&)> logLine;
-  // The account client in use now (its coin wallet, gamble ledger and the
-  // admin's grant reach the bridge through it); none plays signed out.
-  std::function<AccountSession*()> account;
+  // Answers the account client in use now (its coin wallet, gamble ledger
+  // and the admin's grant reach the bridge through it); none plays signed out.
+  AccountInUse* account = nullptr;
   // The in-world hour (0..24) that lights the floors: night, daylight, fog.
   // None reads the shared world clock, as the game does; tests pin it.
   std::function<double()> worldHour;

@@ -170,7 +170,7 @@ class SoloWorld::Ports final : public BridgeSession,
                                public BridgeWorld {
  public:
   explicit Ports(SoloWorld& w)
-      : account([&w]() -> AccountSession* { return w._options.account ? w._options.account() : nullptr; }),
+      : account(w._options.account),
         // The panels' answers over the world's, as the composition defines them.
         ui(solo_panels::bridgeUi(w)),
         _w(w) {}

@@ -102,11 +102,10 @@ class SoloWorld::TravelSite final : public TravelWorld {
   void clearPads() override { removeAll(_w._travelPads); }
   void addPad(TileXY tile) override { add(_w._travelPads, std::make_shared<TeleportPad>(tile.x, tile.y)); }
   void addPadLabel(const TravelPadLabel& l) override {
-    auto source = l.currentLabel;
     add(_w._travelPads, std::make_shared<TeleportPadLabel>(l.tile.x, l.tile.y, l.label, l.title,
-                                                           [source]() -> std::optional<std::string> {
-                                                             if (!source) return std::nullopt;
-                                                             std::string s = source();
+                                                           [classId = l.classId]() -> std::optional<std::string> {
+                                                             std::string s =
+                                                                 DungeonInstanceService::capacityLabelFor(classId);
                                                              if (s.empty()) return std::nullopt;
                                                              return s;
                                                            }));

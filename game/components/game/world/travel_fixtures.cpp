@@ -192,7 +192,7 @@ engine::Future<void> TravelFixtures::padSyncBody(int64_t floorId) {
     padLabel.tile = plan.tile;
     padLabel.label = *label;
     padLabel.title = name.value_or(classId);
-    padLabel.currentLabel = [world = &_world, classId] { return world->capacityLabelFor(classId); };
+    padLabel.classId = classId;
     _world.addPadLabel(padLabel);
   }
 }

@@ -95,13 +95,13 @@ class SyncGuard {
   bool _pending = false;
 };
 
-// A portal pad's label: the entrance's capacity text under its class name,
-// `currentLabel` the text as it is now (empty: none).
+// A portal pad's label: the entrance's capacity text under its class name;
+// the shown text follows the class's capacity as it changes.
 struct TravelPadLabel {
   TileXY tile;
-  std::string label;  // the entrance's capacity label text
-  std::string title;  // the class name, or its id when unlisted
-  std::function<std::string()> currentLabel;
+  std::string label;    // the entrance's capacity label text
+  std::string title;    // the class name, or its id when unlisted
+  std::string classId;  // the dungeon class whose capacity it shows
 };
 struct TravelStonePad {
   TileXY tile;  // the top tile; the pad covers it and the one below

@@ -16,10 +16,9 @@ LoginWorldPose resolveLoginWorldPose(bool liveInstanceFloor, int64_t floorId, in
 }
 
 WorldStartFloor resolveWorldStartFloor(const std::optional<WorldSaveStart>& save, const WorldFloorRegistry& floors) {
-  auto registered = [&](int64_t id) { return floors.isRegistered && floors.isRegistered(id); };
+  auto registered = [&](int64_t id) { return floors.isRegistered(id); };
   WorldStartFloor out;
-  int64_t f = save ? save->floorId : 101;
-  if (floors.migrate) f = floors.migrate(f);
+  int64_t f = floors.migrate(save ? save->floorId : 101);
   if (save && (insideArenaBounds(f, save->tile.x, save->tile.y) || f == kNightReignEventFloorId)) {
     out.tile = TileXY{101, 107};
     f = 101;
@@ -28,13 +27,11 @@ WorldStartFloor resolveWorldStartFloor(const std::optional<WorldSaveStart>& save
     LoginWorldPose pose = resolveLoginWorldPose(false, f, save ? save->tile.x : 101, save ? save->tile.y : 107);
     out.tile = TileXY{pose.gridX, pose.gridY};
     out.clearActiveInstance = save && save->hasActiveInstance;
-    f = floors.cityFloorId;
+    f = floors.cityFloorId();
   }
   if (!registered(f)) {
-    if (registered(floors.cityFloorId))
-      f = floors.cityFloorId;
-    else if (floors.firstRegistered)
-      f = *floors.firstRegistered;
+    if (registered(floors.cityFloorId())) f = floors.cityFloorId();
+    else if (auto first = floors.firstRegistered()) f = *first;
   }
   out.floorId = f;
   return out;

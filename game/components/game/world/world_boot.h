@@ -52,12 +52,17 @@ struct WorldStartFloor {
   bool clearActiveInstance = false;
 };
 
-struct WorldFloorRegistry {
-  std::function<bool(int64_t)> isRegistered;
-  std::function<int64_t(int64_t)> migrate;
-  int64_t cityFloorId = 100;
+// The floors a start may be placed on: the world's catalogue (the world's
+// own; tests hand a set).
+class WorldFloorRegistry {
+ public:
+  virtual ~WorldFloorRegistry() = default;
+  virtual bool isRegistered(int64_t floorId) const = 0;
+  // An older save's floor id as the catalogue numbers it now.
+  virtual int64_t migrate(int64_t floorId) const = 0;
+  virtual int64_t cityFloorId() const = 0;
   // The first floor of the catalogue, none with an empty catalogue.
-  std::optional<int64_t> firstRegistered;
+  virtual std::optional<int64_t> firstRegistered() const = 0;
 };
 
 // Start floor: the saved floor (migrated); the arena ring and the night-reign

@@ -180,7 +180,7 @@ engine::Future<void> CharacterSelectPageState::_createCharacter() {
   auto& s = services();
   std::optional<CreateCharacterDraft> made;
   try {
-    auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
+    auto catalogs = s.worldGame().ensureCatalogs();
     co_await catalogs;
     if (!*mounted) co_return;
     if (isSolo()) {
@@ -314,7 +314,7 @@ engine::Future<void> CharacterSelectPageState::_enterSoloWorld(std::shared_ptr<C
   setState([&] { actionError.reset(); });
   std::any result;
   try {
-    auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
+    auto catalogs = s.worldGame().ensureCatalogs();
     co_await catalogs;
     if (!*mounted) {
       if (boot) boot->end();
@@ -328,7 +328,7 @@ engine::Future<void> CharacterSelectPageState::_enterSoloWorld(std::shared_ptr<C
       if (boot) boot->end();
       co_return;
     }
-    auto played = s.openGameView(*ctx, save);
+    auto played = s.worldGame().openGameView(*ctx, save);
     result = co_await played;
   } catch (...) {
     // Guarded: a failed load or start must not leave the cover up.
@@ -376,7 +376,7 @@ engine::Future<void> CharacterSelectPageState::_enterCoopWorld(std::shared_ptr<C
   _beginWorldSimBoot(save->name);
   std::exception_ptr failure;
   try {
-    auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
+    auto catalogs = s.worldGame().ensureCatalogs();
     co_await catalogs;
     s.net->setDayNightEpoch(0);
     if (s.boot) s.boot->enter("connecting");
@@ -435,7 +435,7 @@ engine::Future<void> CharacterSelectPageState::_enterServerWorld(ServerCharacter
   std::optional<CoopLaunchRequest> coop;
   std::shared_ptr<CharacterSave> played;
   try {
-    auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
+    auto catalogs = s.worldGame().ensureCatalogs();
     co_await catalogs;
     if (*mounted) {
       s.net->setDayNightEpoch(0);
@@ -566,7 +566,7 @@ engine::Future<std::optional<std::any>> CharacterSelectPageState::_playWorldSimS
     s.saveSession->clear();
     co_return std::nullopt;
   }
-  auto played = s.openGameView(*ctx, save);
+  auto played = s.worldGame().openGameView(*ctx, save);
   std::any result = co_await played;
   if (s.boot) s.boot->end();
   // The world may take its time to let go; the page does not wait past this.

@@ -203,13 +203,13 @@ class WorldSelectionPageState : public ViewState<WorldSelectionPage> {
   void _probePings(const std::vector<WorldSummary>& list) {
     const int64_t g = ++probeGeneration;
     auto mounted = mountedFlag();
-    auto& probe = services().probeWorldPing;
+    WorldEntryNet& net = *services().net;
     std::vector<engine::Future<void>> round;
     for (const auto& w : list) {
-      if (!w.direct || !probe) continue;
+      if (!w.direct) continue;
       const std::string id = w.id;
       engine::Completer<void> done;
-      auto answer = probe(*w.direct, engine::milliseconds(2000));
+      auto answer = net.probeWorldPing(*w.direct, engine::milliseconds(2000));
       answer.onComplete([this, mounted, g, id, answer, done] {
         if (*mounted && g == probeGeneration && !answer.hasError() && answer.get())
           setState([&] { shownPings[id] = *answer.get(); });

@@ -3,6 +3,7 @@
 #include "platform/store/preferences.h"
 
 #include "net/client/sim_routes.h"
+#include "net/client/world_ping.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,6 +69,11 @@ engine::Future<void> SimSessionWorldEntryNet::leaveCoop() { return _coopSession(
 
 // The welcome carries the world's day and night origin; a fresh entry resets it.
 void SimSessionWorldEntryNet::setDayNightEpoch(int64_t originMs) { DayNightCycle::setOriginMs(originMs); }
+
+engine::Future<std::optional<int64_t>> SimSessionWorldEntryNet::probeWorldPing(const DirectSimEndpoint& endpoint,
+                                                                               engine::Duration timeout) {
+  return ::vorthune::probeWorldPing(endpoint, timeout);
+}
 
 WorldEntryNet& processWorldEntryNet() {
   static SimSessionWorldEntryNet net;

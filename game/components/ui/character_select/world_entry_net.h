@@ -61,6 +61,10 @@ class WorldEntryNet {
   virtual engine::Future<void> leaveCoop() = 0;
   // Sets the in-world day and night epoch (0 until a welcome sets it).
   virtual void setDayNightEpoch(int64_t originMs) = 0;
+  // The round trip to a world's own endpoint in whole milliseconds, or none
+  // when it did not answer within `timeout`; never fails.
+  virtual engine::Future<std::optional<int64_t>> probeWorldPing(const DirectSimEndpoint& endpoint,
+                                                                engine::Duration timeout) = 0;
 };
 
 class CoopSession;
@@ -81,6 +85,8 @@ class SimSessionWorldEntryNet : public WorldEntryNet {
   engine::Future<CoopLogin> startCoop(std::shared_ptr<CharacterSave> save, CoopRole role) override;
   engine::Future<void> leaveCoop() override;
   void setDayNightEpoch(int64_t originMs) override;
+  engine::Future<std::optional<int64_t>> probeWorldPing(const DirectSimEndpoint& endpoint,
+                                                        engine::Duration timeout) override;
 
  private:
   SimSession& _sim() const;
@@ -119,6 +125,10 @@ class QueueingWorldEntryNet : public WorldEntryNet {
   }
   engine::Future<void> leaveCoop() override { return _base.leaveCoop(); }
   void setDayNightEpoch(int64_t originMs) override { _base.setDayNightEpoch(originMs); }
+  engine::Future<std::optional<int64_t>> probeWorldPing(const DirectSimEndpoint& endpoint,
+                                                        engine::Duration timeout) override {
+    return _base.probeWorldPing(endpoint, timeout);
+  }
 
  private:
   WorldEntryNet& _base;

@@ -1,6 +1,7 @@
 #include "components/ui/character_select/world_entry_services.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "components/ui/account_service_session.h"
 #include "components/ui/shell_services.h"
@@ -82,6 +83,11 @@ V worldEntryBootOverlay(WorldEntryBoot* boot) {
                                                                                   CrossAxisAlignment::stretch,
                                                                                   MainAxisSize::min, 0}))))));
   });
+}
+
+WorldEntryGame& WorldEntryServices::worldGame() {
+  if (game) return *game;
+  throw std::logic_error("The world entry was given no game to open.");
 }
 
 AccountSession& WorldEntryServices::accountSession() {

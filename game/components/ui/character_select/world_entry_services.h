@@ -56,27 +56,39 @@ class WorldEntryBoot : public engine::ui::ChangeNotifier {
 // The boot progress as a full-screen cover; nothing while it is not active.
 engine::ui::V worldEntryBootOverlay(WorldEntryBoot* boot);
 
+// What the entry asks of the rest of the game: the catalogues a world needs,
+// and the game view a chosen character opens. The program's start implements
+// it over the device's save session; tests hand a recorder.
+class WorldEntryGame {
+ public:
+  virtual ~WorldEntryGame() = default;
+  // Completes once the item, spell and monster catalogues are loaded.
+  virtual engine::Future<void> ensureCatalogs() = 0;
+  // Opens the game view for the character and completes with its result
+  // when it closes (the text "sim_disconnected", a co-op request, or nothing).
+  virtual engine::Future<std::any> openGameView(engine::ui::BuildContext& context,
+                                                std::shared_ptr<CharacterSave> save) = 0;
+};
+
 struct WorldEntryServices {
   SaveRepository* saves = nullptr;
   HotbarLocalStore* hotbars = nullptr;
   SaveSession* saveSession = nullptr;
   ServerPlaySession* serverPlay = nullptr;
   WorldEntryBoot* boot = nullptr;
-  std::function<engine::Future<void>()> ensureCatalogs;
-  // Opens the game view for the character and completes with its result
-  // when it closes (the text "sim_disconnected", a co-op request, or nothing).
-  std::function<engine::Future<std::any>(engine::ui::BuildContext&, std::shared_ptr<CharacterSave>)> openGameView;
+  // Every entry needs it: `worldGame()` refuses clearly without one.
+  WorldEntryGame* game = nullptr;
 
   // The online road. None: the process-wide account client.
   AccountSession* account = nullptr;
-  // The world sessions the entry drives: the process-wide ones by default.
+  // The world sessions the entry drives (and the pings of the world list):
+  // the process-wide ones by default.
   WorldEntryNet* net = &processWorldEntryNet();
-  // The round trip to a world's own endpoint in whole milliseconds, or none
-  // when it did not answer within the time-out.
-  std::function<engine::Future<std::optional<int64_t>>(const DirectSimEndpoint&, engine::Duration)> probeWorldPing;
   // How long a game view's closing disconnect may take.
   engine::Duration disconnectWait = engine::milliseconds(2000);
 
+  // The game the entry opens; throws when none was given.
+  WorldEntryGame& worldGame();
   // The account client in use; throws when this build has none.
   AccountSession& accountSession();
   // The same, or none when this build has none.

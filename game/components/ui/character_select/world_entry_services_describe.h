@@ -10,8 +10,7 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(WorldEntryServices, (), (
-    saves, hotbars, saveSession, serverPlay, boot, ensureCatalogs, openGameView, account, net, probeWorldPing,
-    disconnectWait))
+BOOST_DESCRIBE_STRUCT(WorldEntryServices, (),
+                      (saves, hotbars, saveSession, serverPlay, boot, game, account, net, disconnectWait))
 
 }  // namespace vorthune

@@ -253,7 +253,7 @@ std::unique_ptr<ViewStateBase> GameView::createState() const { return std::make_
 
 namespace {
 
-class MainGameViewState : public ViewState<MainGameView> {
+class MainGameViewState : public ViewState<MainGameView>, public LeavingGame {
  public:
   void initState() override {
     _serverPlay = playingOnline();
@@ -291,12 +291,7 @@ class MainGameViewState : public ViewState<MainGameView> {
   }
 
   V build(BuildContext&) override {
-    auto scope = make<LeaveGameScope>(
-        make<GameView>(view().options.makeSession),
-        [] {
-          if (GameViewState* game = runningGameScreen(); game && game->controls()) game->controls()->stopAutoHunt();
-        },
-        view().options.persist, [this] { return disconnectForLeave(); });
+    auto scope = make<LeaveGameScope>(make<GameView>(view().options.makeSession), *this, view().options.persist);
     scope->route = _route;
     scope->key = _leaveKey;
     return make<ValueScope<CoopPlayerName>>(CoopPlayerName{view().options.characterName.value_or("")},
@@ -316,7 +311,11 @@ class MainGameViewState : public ViewState<MainGameView> {
     if (auto* scope = leaveScope()) scope->leave(std::string("sim_disconnected"));
   }
 
-  engine::Future<void> disconnectForLeave() {
+  void stopAutomation() override {
+    if (GameViewState* game = runningGameScreen(); game && game->controls()) game->controls()->stopAutoHunt();
+  }
+
+  engine::Future<void> disconnect() override {
     // The disconnect's own notifications no longer reach the fatal check.
     _sessionSub.cancel();
     return simSession().disconnect();

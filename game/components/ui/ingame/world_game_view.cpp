@@ -6,8 +6,8 @@
 namespace vorthune {
 
 engine::Future<std::any> openWorldGameView(engine::ui::BuildContext& context, std::shared_ptr<CharacterSave> save,
-                                           SaveSession* saveSession, std::function<AccountSession*()> account) {
-  auto closed = openGameScreen(context, composeWorldScreen(std::move(save), saveSession, std::move(account)));
+                                           SaveSession* saveSession, AccountInUse* account) {
+  auto closed = openGameScreen(context, composeWorldScreen(std::move(save), saveSession, account));
   auto result = co_await closed;
   co_return result;
 }

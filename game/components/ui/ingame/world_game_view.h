@@ -2,7 +2,6 @@
 // The one way from the entry screens into the game view: push the page that
 // plays the character and complete with what it closed with.
 #include <any>
-#include <functional>
 #include <memory>
 
 #include "platform/runtime/future.h"
@@ -12,15 +11,14 @@
 namespace vorthune {
 
 class SaveSession;
-class AccountSession;
+class AccountInUse;
 
 // With a save session, the world is made from its save (the hero's name,
 // place, vitals, bag and gear), saves through it every 20 s and on floor
 // changes, and the leave awaits one more save before the screen closes.
-// `account`: the account client in use while the world runs (none plays
-// signed out).
+// `account` answers the account client in use while the world runs (none
+// plays signed out).
 engine::Future<std::any> openWorldGameView(engine::ui::BuildContext& context, std::shared_ptr<CharacterSave> save,
-                                           SaveSession* saveSession = nullptr,
-                                           std::function<AccountSession*()> account = {});
+                                           SaveSession* saveSession = nullptr, AccountInUse* account = nullptr);
 
 }  // namespace vorthune
