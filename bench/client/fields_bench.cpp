@@ -72,7 +72,7 @@ struct FieldsScene {
     game->processLifecycleEvents();
   }
   SpellFieldPorts ports() {
-    return {creatures.get(), [w = world.get()] { return w->getObstaclesLayer(); }};
+    return {creatures.get(), world->getObstaclesLayer()};
   }
   void spawnAll() {
     creatures->addFx(std::make_shared<WildGrowthField>(ports(), Vector2(20 * 16 + 8, 20 * 16 + 8), 1, 12, 1e9, true));

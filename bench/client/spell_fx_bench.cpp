@@ -36,6 +36,7 @@ struct QuietSpellUi : SpellUi {
   void actionBar() const override {}
   void sound(const std::string&) const override {}
   void debug(const std::string&) const override {}
+  bool enableAllSpells() const override { return false; }
 };
 
 class BenchCaster : public Creature, public CharacterCombat, public SpellCaster {
@@ -170,7 +171,6 @@ void BM_RadialWaveRays(benchmark::State& state) {
   EffectSpellFx fx(scene.creatures.get(), [w = scene.world.get()]() -> std::shared_ptr<const MapLayer> {
     return w->getObstaclesLayer();
   });
-  fx.waveCaster = [h = scene.hero.get()]() -> const Creature* { return h; };
   const engine::e2d::Vector2 at(16 * 30 + 8, 16 * 30 + 8);
   size_t hits = 0;
   for (auto _ : state) hits += fx.buildWaveRays(RadialWaveLook::inferno, at).size();
