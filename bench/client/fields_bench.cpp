@@ -71,9 +71,7 @@ struct FieldsScene {
     ex.runUntilIdle();
     game->processLifecycleEvents();
   }
-  SpellFieldPorts ports() {
-    return {creatures.get(), world->getObstaclesLayer()};
-  }
+  SpellFieldPorts ports() { return {creatures.get(), world->getObstaclesLayer()}; }
   void spawnAll() {
     creatures->addFx(std::make_shared<WildGrowthField>(ports(), Vector2(20 * 16 + 8, 20 * 16 + 8), 1, 12, 1e9, true));
     creatures->addFx(std::make_shared<MagicWallField>(ports(), Vector2(36 * 16, 20 * 16), 1, 1e9, true));

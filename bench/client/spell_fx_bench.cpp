@@ -168,9 +168,8 @@ BENCHMARK(BM_AreaBallBurst)->Unit(benchmark::kMicrosecond);
 // builds them before it strikes (the inferno's rays go past every creature).
 void BM_RadialWaveRays(benchmark::State& state) {
   SpellScene scene;
-  EffectSpellFx fx(scene.creatures.get(), [w = scene.world.get()]() -> std::shared_ptr<const MapLayer> {
-    return w->getObstaclesLayer();
-  });
+  EffectSpellFx fx(scene.creatures.get(),
+                   [w = scene.world.get()]() -> std::shared_ptr<const MapLayer> { return w->getObstaclesLayer(); });
   const engine::e2d::Vector2 at(16 * 30 + 8, 16 * 30 + 8);
   size_t hits = 0;
   for (auto _ : state) hits += fx.buildWaveRays(RadialWaveLook::inferno, at).size();
