@@ -1,7 +1,7 @@
 // The forge in the solo world as the program builds it: the world's own
 // catalogue load puts the item rules in, so the sheet's weapons have their
 // craft class and a dagger pattern finds its base item and forges at the
-// holy forge; a pattern the hero's bat brings is read into the codex.
+// holy forge; a pattern the hero's pet brings is read into the codex.
 #include "solo_run.h"
 
 #include "components/catalogs/catalog_bootstrap.h"
@@ -224,26 +224,20 @@ TEST(SoloForgeWiring, UniqueArmourWithoutAGlowShowsItsPlainRing) {
   EXPECT_GT(painted, 20) << "the ring is drawn";
 }
 
-// The hero's bat brings a pattern the way the hero's own pickup would: with
+// The hero's pet brings a pattern the way the hero's own pickup would: with
 // reading on, a new pattern goes into the codex and not the bag; known, it
 // stays on the ground while the filter skips known patterns.
-TEST(SoloForgeWiring, TheHerosBatReadsANewPatternAndLeavesAKnownOne) {
+TEST(SoloForgeWiring, TheHerosPetReadsANewPatternAndLeavesAKnownOne) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_TRUE(r.solo().bootstrapped());
   OccultistForgeNews::clear();
   HeadlessDungeonState& state = r.solo().bridge()->world().state();
-  // A stand-in bat entry: the bundle's catalogue names no pet. Worn as the
-  // bag's equip would wear it; the world takes the hero's gear from there.
-  static constexpr int64_t kBat = 11461;
-  ItemBalanceEntry bat;
-  bat.id = kBat;
-  bat.kind = ItemKind::pet;
-  ItemBalanceData::byId().set(kBat, bat);
-  struct BatBack {
-    ~BatBack() { ItemBalanceData::byId().erase(kBat); }
-  } back;
-  r.hero().equipment.slots[size_t(items::kPetSlot)] = ItemFactory::create(kBat, false);
+  // The shipped raven, worn as the bag's equip would wear it: the world takes
+  // the hero's gear from there.
+  constexpr int64_t kRaven = 11476;
+  ASSERT_EQ(ItemBalanceData::kindFor(kRaven), ItemKind::pet) << "the catalogue ships the raven";
+  r.hero().equipment.slots[size_t(items::kPetSlot)] = ItemFactory::create(kRaven, false);
   LootFilterConfig reading;
   reading.autoReadRecipes = true;
   reading.skipKnownRecipes = true;
@@ -253,29 +247,29 @@ TEST(SoloForgeWiring, TheHerosBatReadsANewPatternAndLeavesAKnownOne) {
   ASSERT_TRUE(actor);
   ASSERT_TRUE(actor->lootFilter.autoReadRecipes) << "the filter reached the world's actor";
   ASSERT_TRUE(r.until([&] { return state.actorState("local")->equipment.count(items::kPetSlot) > 0; }, 60))
-      << "the bat never reached the world's actor";
+      << "the raven never reached the world's actor";
 
   const TileXY at = r.tile();
   const auto lay = [&](const std::string& key) {
     items::GroundLootSnapshot p;
     p.lootKey = key;
     p.floorId = r.solo().floorId();
-    p.tileX = at.x + 2;  // within the bat's reach of four tiles
+    p.tileX = at.x + 2;  // within the raven's reach of eight tiles
     p.tileY = at.y;
     p.itemClassId = kDaggerPattern;
     state.placeLoot(p);
     ASSERT_TRUE(state.lootByKey(key));
   };
-  lay("bat-pattern");
-  ASSERT_TRUE(r.until([&] { return !state.lootByKey("bat-pattern"); }, 600)) << "the bat never brought it";
+  lay("pet-pattern");
+  ASSERT_TRUE(r.until([&] { return !state.lootByKey("pet-pattern"); }, 600)) << "the raven never brought it";
   ASSERT_TRUE(r.until([] { return OccultistForgeNews::codex().count(kDaggerPattern) > 0; }, 60))
       << "the pattern was not read";
   r.frames(2);
   EXPECT_EQ(bagCount(r.hero(), kDaggerPattern), 0) << "read and still carried";
 
-  lay("bat-pattern-known");
+  lay("pet-pattern-known");
   r.frames(180);
-  EXPECT_TRUE(state.lootByKey("bat-pattern-known")) << "a known pattern the filter skips was fetched";
+  EXPECT_TRUE(state.lootByKey("pet-pattern-known")) << "a known pattern the filter skips was fetched";
   EXPECT_EQ(bagCount(r.hero(), kDaggerPattern), 0);
   r.settings->setLootFilter(LootFilterConfig{});
 }
