@@ -8,7 +8,6 @@
 #include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
 #include "sim/protocol/event_items.h"
-#include "sim/world/dungeon_loot_world.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -60,7 +59,7 @@ bool BatPetAuthority::feed(HeadlessActor& owner, double /*dt*/) {
   return left <= 0 || shownPercent(fed) != shownPercent(left);
 }
 
-SimEvents BatPetAuthority::tick(HeadlessDungeonState& world, double dt) {
+SimEvents BatPetAuthority::tick(HeadlessDungeonState& world, const LootAuthority& loot, double dt) {
   for (auto it = _bats.begin(); it != _bats.end();) {
     if (world.actorState(it->first)) {
       ++it;
@@ -78,8 +77,6 @@ SimEvents BatPetAuthority::tick(HeadlessDungeonState& world, double dt) {
   SimEvents out;
   if (world.actors.empty()) return out;
   const double now = world.worldSeconds;
-  const DungeonLootWorld lootWorld(world);
-  const LootAuthority loot(lootWorld);
   const auto dropBat = [&](const std::string& id) {
     auto it = _bats.find(id);
     if (it == _bats.end()) return;

@@ -19,6 +19,9 @@ using SimEvents = std::vector<SimEventPtr>;
 
 class HeadlessDungeonState;
 class HeadlessActor;
+namespace items {
+class LootAuthority;
+}
 
 class BatPetAuthority {
  public:
@@ -32,7 +35,9 @@ class BatPetAuthority {
 
   // The piles a player's own drop put on the ground.
   void notePlayerDrops(const SimEvents& events);
-  SimEvents tick(HeadlessDungeonState& world, double dt);
+  // A fetch takes piles as the owner's own pickup would, through the loot
+  // rules the world step hands in (its filter, codex and recipe reading).
+  SimEvents tick(HeadlessDungeonState& world, const items::LootAuthority& loot, double dt);
 
  private:
   struct Bat {

@@ -1,5 +1,8 @@
 #include "sim/step/bot_step_rules.h"
 
+#include "sim/items/loot_authority.h"
+#include "sim/step/forge_loot_world.h"
+
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -19,6 +22,13 @@ SimEvents StepBotRulesFromBots::apply(const SimIntent& intent, HeadlessDungeonSt
     default:
       return {};
   }
+}
+
+SimEvents StepBotRulesFromBots::tickBatPets(HeadlessDungeonState& world, double dt) {
+  // What a pet brings reaches the bag as the owner's own pickup: the
+  // filter knows the owner's recipes and a new one is read, not carried.
+  const ForgeLootWorld view(world);
+  return _pets.tick(world, items::LootAuthority(view), dt);
 }
 
 std::vector<SimIntentPtr> StepBotRulesFromBots::decideVirtualPlayers(HeadlessDungeonState& world,

@@ -18,7 +18,7 @@ class StepBotRulesFromBots final : public StepBotRules {
                                               const CombatWorldState* combat) override;
   SimEvents tickAutoHuntSleep(HeadlessDungeonState& world) override;
   void notePlayerDrops(const SimEvents& events) override { _pets.notePlayerDrops(events); }
-  SimEvents tickBatPets(HeadlessDungeonState& world, double dt) override { return _pets.tick(world, dt); }
+  SimEvents tickBatPets(HeadlessDungeonState& world, double dt) override;
 
   // A new family serves a shared world; the solo host and the co-op host say so.
   VirtualPlayerSpawnPolicy& spawnPolicy() { return _policy; }

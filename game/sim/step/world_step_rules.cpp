@@ -15,7 +15,7 @@
 #include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/shops/shop_authority.h"
-#include "sim/world/dungeon_loot_world.h"
+#include "sim/step/forge_loot_world.h"
 #include "sim/world/world_ports.h"
 
 #include "sim/character_build/build_rule_hooks.h"
@@ -98,26 +98,6 @@ SimEvents StepMonsterRulesFromMonsters::tick(HeadlessDungeonState& state, Combat
                                              const std::vector<int64_t>* watched, PathFrameBudget& budget, double dt) {
   return MonsterAuthority::tick(state, ports, watched, budget, dt, _spells);
 }
-
-
-namespace {
-// The world's loot view with the forge's codex: known recipes for the
-// filter, and recipes read on pickup.
-class ForgeLootWorld final : public DungeonLootWorld {
- public:
-  using DungeonLootWorld::DungeonLootWorld;
-  std::set<int64_t> knownRecipes(const std::string& id) const override {
-    const HeadlessActor* a = _world.actorState(id);
-    return a ? a->forgeCodex : std::set<int64_t>{};
-  }
-  std::optional<std::vector<SimEventPtr>> learnFromLoot(const std::string& id, int64_t classId,
-                                                        const std::optional<std::string>& bound) const override {
-    HeadlessActor* a = _world.actorState(id);
-    if (!a) return std::nullopt;
-    return ForgeCraftingAuthority::learnFromLoot(*a, classId, bound);
-  }
-};
-}  // namespace
 
 SimEvents StepItemRulesFromItems::grantCompletionRewards(
     const InstanceCompletedEvent& completion, HeadlessDungeonState& state,

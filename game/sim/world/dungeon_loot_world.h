@@ -1,7 +1,8 @@
 #pragma once
 // The loot rules' view of a dungeon state: its actors, bags, filters and
 // clock, and its ground store (or the one a host's overrides show). It knows
-// no recipes and reads none; the world step's pickups add the forge.
+// no recipes and reads none; the world step adds the forge for the pickups
+// and the pets' fetches.
 #include "sim/items/loot_authority.h"
 
 namespace vorthune {

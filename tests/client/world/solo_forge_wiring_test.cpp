@@ -1,7 +1,7 @@
 // The forge in the solo world as the program builds it: the world's own
 // catalogue load puts the item rules in, so the sheet's weapons have their
 // craft class and a dagger pattern finds its base item and forges at the
-// holy forge.
+// holy forge; a pattern the hero's pet brings is read into the codex.
 #include "solo_run.h"
 
 #include "components/catalogs/catalog_bootstrap.h"
@@ -22,6 +22,7 @@
 #include "sim/client_runtime.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/items/item_row.h"
+#include "sim/items/pets.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/quests/quest_catalog.h"
@@ -221,6 +222,56 @@ TEST(SoloForgeWiring, UniqueArmourWithoutAGlowShowsItsPlainRing) {
     for (int x = 0; x < image.width(); ++x)
       if (image.pixel(x, y).alpha() > 0) ++painted;
   EXPECT_GT(painted, 20) << "the ring is drawn";
+}
+
+// The hero's pet brings a pattern the way the hero's own pickup would: with
+// reading on, a new pattern goes into the codex and not the bag; known, it
+// stays on the ground while the filter skips known patterns.
+TEST(SoloForgeWiring, TheHerosPetReadsANewPatternAndLeavesAKnownOne) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  OccultistForgeNews::clear();
+  HeadlessDungeonState& state = r.solo().bridge()->world().state();
+  // The shipped raven, worn as the bag's equip would wear it: the world takes
+  // the hero's gear from there.
+  constexpr int64_t kRaven = 11476;
+  ASSERT_EQ(ItemBalanceData::kindFor(kRaven), ItemKind::pet) << "the catalogue ships the raven";
+  r.hero().equipment.slots[size_t(items::kPetSlot)] = ItemFactory::create(kRaven, false);
+  LootFilterConfig reading;
+  reading.autoReadRecipes = true;
+  reading.skipKnownRecipes = true;
+  r.settings->setLootFilter(reading);
+  r.frames(2);
+  const HeadlessActor* actor = state.actorState("local");
+  ASSERT_TRUE(actor);
+  ASSERT_TRUE(actor->lootFilter.autoReadRecipes) << "the filter reached the world's actor";
+  ASSERT_TRUE(r.until([&] { return state.actorState("local")->equipment.count(items::kPetSlot) > 0; }, 60))
+      << "the raven never reached the world's actor";
+
+  const TileXY at = r.tile();
+  const auto lay = [&](const std::string& key) {
+    items::GroundLootSnapshot p;
+    p.lootKey = key;
+    p.floorId = r.solo().floorId();
+    p.tileX = at.x + 2;  // within the raven's reach of eight tiles
+    p.tileY = at.y;
+    p.itemClassId = kDaggerPattern;
+    state.placeLoot(p);
+    ASSERT_TRUE(state.lootByKey(key));
+  };
+  lay("pet-pattern");
+  ASSERT_TRUE(r.until([&] { return !state.lootByKey("pet-pattern"); }, 600)) << "the raven never brought it";
+  ASSERT_TRUE(r.until([] { return OccultistForgeNews::codex().count(kDaggerPattern) > 0; }, 60))
+      << "the pattern was not read";
+  r.frames(2);
+  EXPECT_EQ(bagCount(r.hero(), kDaggerPattern), 0) << "read and still carried";
+
+  lay("pet-pattern-known");
+  r.frames(180);
+  EXPECT_TRUE(state.lootByKey("pet-pattern-known")) << "a known pattern the filter skips was fetched";
+  EXPECT_EQ(bagCount(r.hero(), kDaggerPattern), 0);
+  r.settings->setLootFilter(LootFilterConfig{});
 }
 
 }  // namespace solo_forge_wiring_test

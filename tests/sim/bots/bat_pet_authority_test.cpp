@@ -7,8 +7,10 @@
 #include "../monsters/monster_fixture.h"
 #include "imports/item_balance.h"
 #include "sim/bots/bat_pet_authority.h"
+#include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
 #include "sim/protocol/event_items.h"
+#include "sim/step/forge_loot_world.h"
 #include "sim/world/headless_event_applier.h"
 
 namespace vorthune {
@@ -49,7 +51,8 @@ class BatPetTest : public monster_test::MonsterWorld {
   // One tick of `dt`; the events reach the world as the step applies them.
   SimEvents tick(double dt) {
     w.worldSeconds += dt;
-    SimEvents out = pets.tick(w, dt);
+    const ForgeLootWorld view(w);
+    SimEvents out = pets.tick(w, items::LootAuthority(view), dt);
     HeadlessEventApplier(w).apply(out);
     return out;
   }

@@ -1,7 +1,8 @@
 // The forge through the world step with the shipped catalogue: a pattern
 // learned from the bag, a crucible forging kindled at Vyre Watch's holy forge
-// and finished 35 steps later, and the patterns and templates every craft
-// class needs at the first gear group.
+// and finished 35 steps later, patterns read when picked up or brought by a
+// worn pet, and the patterns and templates every craft class needs at the
+// first gear group.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -16,6 +17,7 @@
 #include "sim/forge/forge_rites.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/items/item_row.h"
+#include "sim/items/pets.h"
 #include "sim/forge/item_catalogue_hooks.h"
 #include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_items.h"
@@ -308,6 +310,61 @@ TEST_F(ForgeStepTest, APatternPickedUpIsReadIntoTheCodex) {
   const SimEvents again = harness.submit(makeIntent(pick));
   EXPECT_FALSE(test::first<ForgeCodexEvent>(again));
   EXPECT_TRUE(test::first<LootGrantedEvent>(again)) << "known: picked up as an item";
+}
+
+// A worn pet brings loot as its owner's own pickup would: the filter knows
+// the owner's patterns and a new one is read, not carried. Known, it stays
+// on the ground while the filter skips known patterns, and enters the bag
+// once it does not.
+TEST_F(ForgeStepTest, APetFetchesPatternsThroughTheCodex) {
+  ItemBalanceData::ingestDecoded(boost::json::parse(R"({"items": [{"id": 11461, "name": "Bat", "kind": "pet"}]})"));
+  actor().equipment[items::kPetSlot] = HeadlessInventoryEntry::instantiate(11461, {});
+  actor().lootFilter.autoReadRecipes = true;
+  actor().lootFilter.skipKnownRecipes = true;
+  const auto lay = [&] {
+    items::GroundLootSnapshot p;
+    p.floorId = 100;
+    p.tileX = 90;  // two tiles off: within the bat's reach
+    p.tileY = 93;
+    p.itemClassId = 10100;  // Novice Sword Pattern
+    p.lootKey = world.w->nextLootKey();
+    world.w->placeLoot(p);
+    return p.lootKey;
+  };
+  // Ticks (at most five seconds) until the pile leaves the ground.
+  const auto fetch = [&](const std::string& key) {
+    SimEvents all;
+    for (int i = 0; i < 100 && world.w->lootByKey(key); ++i) {
+      SimEvents step = harness.tickStep(0.05);
+      all.insert(all.end(), step.begin(), step.end());
+    }
+    return all;
+  };
+
+  const std::string first = lay();
+  const SimEvents read = fetch(first);
+  ASSERT_TRUE(test::first<BatPetFetchEvent>(read)) << "the pet never flew";
+  const auto codex = test::first<ForgeCodexEvent>(read);
+  ASSERT_TRUE(codex) << "the pattern was not read";
+  EXPECT_EQ(codex->learnedRecipeId, 10100);
+  EXPECT_FALSE(test::first<LootGrantedEvent>(read)) << "read and carried";
+  EXPECT_EQ(actor().forgeCodex, (std::set<int64_t>{10100}));
+  EXPECT_TRUE(actor().inventory.empty());
+  EXPECT_FALSE(world.w->lootByKey(first));
+
+  const std::string known = lay();
+  const SimEvents skipped = fetch(known);
+  EXPECT_FALSE(test::first<BatPetFetchEvent>(skipped)) << "flew to a pattern the filter skips";
+  EXPECT_TRUE(world.w->lootByKey(known));
+
+  actor().lootFilter.skipKnownRecipes = false;
+  const SimEvents carried = fetch(known);
+  const auto granted = test::first<LootGrantedEvent>(carried);
+  ASSERT_TRUE(granted) << "a known pattern let through is not brought";
+  EXPECT_EQ(granted->itemClassId, 10100);
+  EXPECT_FALSE(test::first<ForgeCodexEvent>(carried));
+  ASSERT_EQ(actor().inventory.size(), 1u);
+  EXPECT_EQ(actor().inventory.front().itemClassId, 10100);
 }
 
 }  // namespace
