@@ -11,6 +11,7 @@
 #include "../dungeon_state/world_fixture.h"
 #include "imports/item_balance.h"
 #include "imports/shop_import.h"
+#include "sim/items/pets.h"
 #include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_items.h"
@@ -398,6 +399,31 @@ TEST(ShippedShops, NoGoodSalvagesAboveItsPrice) {
     }
   }
   EXPECT_GT(checked, 10u);
+  ShopBalanceData::reset();
+  ItemBalanceData::byId().clear();
+}
+
+// Every pet of the pet table is an item a player can buy, and so is the
+// one food it eats: a pet nobody can feed goes hungry after eight hours and
+// its bonuses stop for good.
+TEST(ShippedShops, EveryPetAndItsFoodAreItemsAVendorSells) {
+  ItemBalanceData::byId().clear();
+  ItemBalanceData::ingestDecoded(content_test::readJson("assets/import/items.json"));
+  ShopBalanceData::loadFromDecoded(content_test::readJson("assets/import/shops.json"));
+  const auto sold = [](int64_t itemId) {
+    for (const auto& [_, vendor] : ShopBalanceData::vendors())
+      if (vendor.offersByItem.contains(itemId)) return true;
+    return false;
+  };
+  for (const auto& pet : items::PetCatalog::all()) {
+    SCOPED_TRACE("pet " + std::to_string(pet.petItemId));
+    const ItemBalanceEntry* e = ItemBalanceData::entryFor(pet.petItemId);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, ItemKind::pet);
+    EXPECT_TRUE(sold(pet.petItemId));
+    EXPECT_TRUE(ItemBalanceData::entryFor(pet.foodItemId)) << "its food " << pet.foodItemId;
+    EXPECT_TRUE(sold(pet.foodItemId)) << "its food " << pet.foodItemId;
+  }
   ShopBalanceData::reset();
   ItemBalanceData::byId().clear();
 }
