@@ -48,42 +48,46 @@ void emit(WorldSimLog::Level level, std::string_view message, std::string_view e
   }
 }
 
+// The process's standard error.
+class ProcessStderr final : public WorldSimLog::ErrorStream {
+ public:
+  bool write(const std::string& line) override {
+    return std::fwrite(line.data(), 1, line.size(), stderr) == line.size() && std::fputc('\n', stderr) != EOF;
+  }
+  bool flush(std::function<void()> done) override {
+    std::fflush(stderr);  // blocking: it is complete on return
+    done();
+    return true;
+  }
+};
+
+WorldSimLog::ErrorStream& processStderr() {
+  static ProcessStderr s;
+  return s;
+}
+
 struct StderrQueue {
   std::vector<std::string> lines;
   bool flushing = false;
-  WorldSimLog::ErrorStream stream;
+  WorldSimLog::ErrorStream* stream = &processStderr();
 };
 StderrQueue& stderrQueue() {
   static StderrQueue q;
   return q;
 }
 
-WorldSimLog::ErrorStream processStderr() {
-  WorldSimLog::ErrorStream s;
-  s.write = [](const std::string& line) {
-    return std::fwrite(line.data(), 1, line.size(), stderr) == line.size() && std::fputc('\n', stderr) != EOF;
-  };
-  s.flush = [](std::function<void()> done) {
-    std::fflush(stderr);  // blocking: it is complete on return
-    done();
-    return true;
-  };
-  return s;
-}
-
 void drainStderr() {
   StderrQueue& q = stderrQueue();
   if (q.lines.empty()) return;
-  if (!q.stream.write) q.stream = processStderr();
   std::vector<std::string> taken;
   taken.swap(q.lines);
   for (const auto& line : taken) {
-    if (!q.stream.write(line)) return;  // the taken lines are lost
+    if (!q.stream->write(line)) return;  // the taken lines are lost
   }
   q.flushing = true;
   bool started = false;
   try {
-    started = q.stream.flush([] {
+    started = q.stream->flush([] {
       stderrQueue().flushing = false;
       drainStderr();
     });
@@ -148,9 +152,9 @@ void WorldSimLog::writeToStderr(const std::string& line) {
   if (!q.flushing) drainStderr();
 }
 
-void WorldSimLog::setErrorStream(ErrorStream stream) {
+void WorldSimLog::setErrorStream(ErrorStream* stream) {
   StderrQueue& q = stderrQueue();
-  q.stream = std::move(stream);
+  q.stream = stream ? stream : &processStderr();
   q.flushing = false;
 }
 

@@ -34,16 +34,19 @@ class WorldSimLog {
   // Lines are queued and written in order; while a flush of the stream is in
   // flight nothing is written, and the lines logged meanwhile follow it. A
   // failed write drops the lines taken out; logging never waits or fails.
-  struct ErrorStream {
+  class ErrorStream {
+   public:
+    virtual ~ErrorStream() = default;
     // Writes one line and its line break; false when the write failed.
-    std::function<bool(const std::string& line)> write;
+    virtual bool write(const std::string& line) = 0;
     // Starts a flush and calls `done` when it completes (now or later);
     // false when the flush could not be started.
-    std::function<bool(std::function<void()> done)> flush;
+    virtual bool flush(std::function<void()> done) = 0;
   };
   static void writeToStderr(const std::string& line);
-  // Tests install a stream; an empty one restores the process's stderr.
-  static void setErrorStream(ErrorStream stream);
+  // Tests install a stream that outlives its use; none restores the
+  // process's stderr.
+  static void setErrorStream(ErrorStream* stream);
   static size_t queuedStderrLines();
 };
 

@@ -277,7 +277,7 @@ RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
     p.bag.push_back(std::move(item));
   }
 
-  auto resolve = ctx.resolveSavedSlot ? ctx.resolveSavedSlot : defaultSlotOf;
+  const RestoreRules* rules = ctx.rules;
   for (const auto& [key, classId] : w.equipmentItemIds) {
     if (!classId || _isRetiredItem(*classId)) continue;
     SavedItem item;
@@ -295,7 +295,8 @@ RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
     if (const auto* shards = w.equipmentAppliedShardClassIds.find(key)) item.appliedShardClassIds = *shards;
     if (const int64_t* wear = w.equipmentWearSeconds.find(key); wear && *wear >= 0) item.wearRemainingSeconds = double(*wear);
     item.crafted = craftedOf(w.equipmentCrafted.find(key));
-    const std::optional<int64_t> slot = resolve(key, w.equipmentSlotSchemaVersion);
+    const int64_t schema = w.equipmentSlotSchemaVersion;
+    const std::optional<int64_t> slot = rules ? rules->resolveSavedSlot(key, schema) : defaultSlotOf(key, schema);
     if (slot) p.equipment.push_back({slot, std::move(item)});
     else p.bag.push_back(std::move(item));  // an invalid key sends the item to the bag
   }
@@ -303,7 +304,7 @@ RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
   _ensureAmmoIfBow(p.bag, p.equipment);
 
   std::vector<std::optional<int64_t>> hotbar = w.hotbarItemIds;
-  if (!ctx.hotbarLoaded && ctx.isLegacyDefaultHotbar && ctx.isLegacyDefaultHotbar(hotbar)) {
+  if (!ctx.hotbarLoaded && rules && rules->isLegacyDefaultHotbar(hotbar)) {
     const auto defaults = items::HotbarAuthority::defaultSlots();
     for (size_t i = 0; i < hotbar.size() && i < defaults.size(); ++i) hotbar[i] = defaults[i];
     w.hotbarItemIds = hotbar;

@@ -11,7 +11,6 @@
 #include <array>
 #include <boost/json/object.hpp>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,15 +133,23 @@ struct RestorePlan {
   std::optional<int64_t> healthPotionBind, manaPotionBind;
 };
 
+// The rules of the action bar and the equipment a restore asks.
+class RestoreRules {
+ public:
+  virtual ~RestoreRules() = default;
+  // Whether a stored hotbar is one of the old default layouts.
+  virtual bool isLegacyDefaultHotbar(const std::vector<std::optional<int64_t>>& slots) const = 0;
+  // A saved slot key under its schema to a slot; none for an invalid key.
+  virtual std::optional<int64_t> resolveSavedSlot(const std::string& key, int64_t schema) const = 0;
+};
+
 struct RestoreContext {
   bool soloPlay = true;
   WorldRates worldRates;  // world play: the world's rates
   int64_t nowEpochMs = 0;
   bool hotbarLoaded = false;
-  // Whether a stored hotbar is an old default layout (the action bar knows).
-  std::function<bool(const std::vector<std::optional<int64_t>>&)> isLegacyDefaultHotbar;
-  // A saved slot key under its schema to a slot; none for an invalid key.
-  std::function<std::optional<int64_t>(const std::string& key, int64_t schema)> resolveSavedSlot;
+  // None: keys are today's slot numbers and no bar counts as an old layout.
+  const RestoreRules* rules = nullptr;
 };
 
 // Runs `normalizeOutfits` on the save (the look may change), then plans.

@@ -98,11 +98,15 @@ void SaveSession::captureWorldSnapshot() {
     ctx.soloPlay = soloPlay();
     ctx.playTimeSeconds = currentPlayTimeSeconds();
     if (ctx.soloPlay && captureMonsterWorld) ctx.monsterWorld = captureMonsterWorld();
-    if (captureActiveInstance) ctx.activeInstance = captureActiveInstance();
-    if (ctx.soloPlay && captureTakenChestItems) ctx.takenChestItems = captureTakenChestItems();
-    if (ctx.soloPlay && captureNightReignGoldHeld) ctx.nightReignGoldHeld = captureNightReignGoldHeld();
-    if (ctx.soloPlay && captureSoloMarket) ctx.soloMarket = captureSoloMarket();
-    if (ctx.soloPlay && captureSoloStash) ctx.soloStash = captureSoloStash();
+    if (_captureWorld) {
+      ctx.activeInstance = _captureWorld->activeInstance();
+      if (ctx.soloPlay) {
+        ctx.takenChestItems = _captureWorld->takenChestItems();
+        ctx.nightReignGoldHeld = _captureWorld->nightReignGoldHeld();
+        ctx.soloMarket = _captureWorld->soloMarket();
+        ctx.soloStash = _captureWorld->soloStash();
+      }
+    }
     ctx.nowEpochMs = wallClockNow().epochMs();
     CharacterWorldState world = captureWorldState(live, ctx);
     // The bar the player edits is the one saved, potion bindings with it.
@@ -115,7 +119,7 @@ void SaveSession::captureWorldSnapshot() {
     _save->appearance = live.appearance;
     _save->spriteId = live.appearance.spriteId();
     _save->world = std::move(world);
-    if (onCaptured) onCaptured(_save->world);
+    if (_captureWorld) _captureWorld->captured(_save->world);
   } catch (const std::exception& e) {
     // Before the world binds its character: the save keeps its last state.
     std::fprintf(stderr, "SaveSession capture skipped: %s\n", e.what());
@@ -173,8 +177,7 @@ void SaveSession::applyToCharacter() {
   if (!ctx.soloPlay && _world) ctx.worldRates = _world->worldRates();
   ctx.nowEpochMs = wallClockNow().epochMs();
   ctx.hotbarLoaded = _hotbarLoaded;
-  ctx.isLegacyDefaultHotbar = isLegacyDefaultHotbar;
-  ctx.resolveSavedSlot = resolveSavedSlot;
+  ctx.rules = _actionBar;
   RestorePlan plan = planRestore(*_save, ctx);
   std::vector<SavedItem> leftovers = _character->restore(plan);
   if (_actionBar) _actionBar->applySaved(plan.hotbar, plan.healthPotionBind, plan.manaPotionBind);
@@ -190,7 +193,6 @@ void SaveSession::clear() {
   _sessionStartedAt.reset();
   _sessionStartedOnClock.reset();
   if (_actionBar) _actionBar->clearForCharacterSession();
-  if (onCleared) onCleared();
 }
 
 }  // namespace vorthune

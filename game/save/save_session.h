@@ -48,15 +48,33 @@ class SaveWorldSessionPort {
   virtual WorldRates worldRates() const = 0;
 };
 
-// The action bar's ten slots and two potion bindings.
-class SaveActionBarPort {
+// The action bar's ten slots and two potion bindings, and the rules of the
+// bar and the equipment a restore asks.
+class SaveActionBarPort : public RestoreRules {
  public:
-  virtual ~SaveActionBarPort() = default;
   virtual HotbarLocalSnapshot currentSlots() const = 0;
+  // The character leaves: the bar empties, and nothing of the world it left
+  // (the day's hour, the rain) stays for the next one.
   virtual void clearForCharacterSession() = 0;
   // The save's bar, already past the legacy-layout rule; no sync follows.
   virtual void applySaved(const std::array<std::optional<int64_t>, 10>& slots, std::optional<int64_t> healthPotion,
                           std::optional<int64_t> manaPotion) = 0;
+};
+
+// What a capture takes from the world in play besides the character (the
+// client's world implements it); each none keeps what the save holds.
+class SaveCaptureWorld {
+ public:
+  virtual ~SaveCaptureWorld() = default;
+  virtual std::optional<boost::json::object> activeInstance() const = 0;
+  // The rest is asked in solo play only.
+  virtual std::optional<std::vector<std::string>> takenChestItems() const = 0;
+  virtual std::optional<int64_t> nightReignGoldHeld() const = 0;
+  virtual std::optional<MarketplaceState> soloMarket() const = 0;
+  // The solo account stash as the world holds it.
+  virtual std::optional<AccountStashSnapshot> soloStash() const = 0;
+  // Told what each capture took, before it is written.
+  virtual void captured(const CharacterWorldState& world) = 0;
 };
 
 class SaveSession {
@@ -69,23 +87,12 @@ class SaveSession {
   void setCharacter(SavedCharacterPort* character) { _character = character; }
   void setWorldSession(SaveWorldSessionPort* session) { _world = session; }
   void setActionBar(SaveActionBarPort* bar) { _actionBar = bar; }
+  void setCaptureWorld(SaveCaptureWorld* world) { _captureWorld = world; }
   // The per-character auto-hunt records beside the hotbars (none: kept in memory).
   void setAutoHunts(AutoHuntLocalStore* store) { _autoHunts = store; }
   AutoHuntLocalStore* autoHunts() const { return _autoHunts; }
+  // The monsters of the solo world as a save keeps them.
   std::function<std::optional<SavedMonsterWorld>()> captureMonsterWorld;
-  std::function<std::optional<boost::json::object>()> captureActiveInstance;
-  std::function<std::vector<std::string>()> captureTakenChestItems;
-  std::function<int64_t()> captureNightReignGoldHeld;
-  std::function<MarketplaceState()> captureSoloMarket;
-  // The solo account stash as the world holds it; none: the save's stays.
-  std::function<std::optional<AccountStashSnapshot>()> captureSoloStash;
-  // Told what each capture took, before it is written.
-  std::function<void(const CharacterWorldState&)> onCaptured;
-  // Called by `clear` after the action bar: day/night, weather, equipment.
-  std::function<void()> onCleared;
-  // Rules of the action bar and the equipment model the restore asks.
-  std::function<bool(const std::vector<std::optional<int64_t>>&)> isLegacyDefaultHotbar;
-  std::function<std::optional<int64_t>(const std::string& key, int64_t schema)> resolveSavedSlot;
   // Restored items that found no place at all, not even in the solo stash.
   std::vector<SavedItem> unplacedItems;
 
@@ -120,6 +127,7 @@ class SaveSession {
   SavedCharacterPort* _character = nullptr;
   SaveWorldSessionPort* _world = nullptr;
   SaveActionBarPort* _actionBar = nullptr;
+  SaveCaptureWorld* _captureWorld = nullptr;
   AutoHuntLocalStore* _autoHunts = nullptr;
 
   std::shared_ptr<CharacterSave> _save;

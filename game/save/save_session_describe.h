@@ -9,9 +9,6 @@
 namespace vorthune {
 
 // Its hooks only: the session is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(SaveSession, (),
-                      (captureMonsterWorld, captureActiveInstance, captureTakenChestItems, captureNightReignGoldHeld,
-                       captureSoloMarket, captureSoloStash, onCaptured, onCleared, isLegacyDefaultHotbar,
-                       resolveSavedSlot))
+BOOST_DESCRIBE_STRUCT(SaveSession, (), (captureMonsterWorld))
 
 }  // namespace vorthune

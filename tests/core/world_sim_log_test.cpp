@@ -11,22 +11,18 @@ using namespace vorthune;
 namespace world_sim_log_test {
 
 // A stream whose flushes complete only when the test says so.
-struct SlowStream {
+struct SlowStream final : WorldSimLog::ErrorStream {
   std::vector<std::string> written;
   std::vector<std::function<void()>> pendingFlushes;
   bool failWrites = false;
-  WorldSimLog::ErrorStream stream() {
-    WorldSimLog::ErrorStream s;
-    s.write = [this](const std::string& line) {
-      if (failWrites) return false;
-      written.push_back(line);
-      return true;
-    };
-    s.flush = [this](std::function<void()> done) {
-      pendingFlushes.push_back(std::move(done));
-      return true;
-    };
-    return s;
+  bool write(const std::string& line) override {
+    if (failWrites) return false;
+    written.push_back(line);
+    return true;
+  }
+  bool flush(std::function<void()> done) override {
+    pendingFlushes.push_back(std::move(done));
+    return true;
   }
   void completeFlush() {
     auto done = std::move(pendingFlushes.front());
@@ -42,7 +38,7 @@ class WorldSimLogTest : public ::testing::Test {
   }
   void TearDown() override {
     WorldSimLog::setClock(nullptr);
-    WorldSimLog::setErrorStream({});
+    WorldSimLog::setErrorStream(nullptr);
     WorldSimLog::setSink(nullptr);
   }
 };
@@ -70,7 +66,7 @@ TEST_F(WorldSimLogTest, OutsideTextCannotStartALineOfItsOwn) {
 
 TEST_F(WorldSimLogTest, LinesLoggedDuringAFlushFollowItInOrder) {
   SlowStream s;
-  WorldSimLog::setErrorStream(s.stream());
+  WorldSimLog::setErrorStream(&s);
   WorldSimLog::info("first");
   ASSERT_EQ(s.written.size(), 1u);
   ASSERT_EQ(s.pendingFlushes.size(), 1u);
@@ -86,7 +82,7 @@ TEST_F(WorldSimLogTest, LinesLoggedDuringAFlushFollowItInOrder) {
 TEST_F(WorldSimLogTest, FailedWritesDropLinesWithoutRaising) {
   SlowStream s;
   s.failWrites = true;
-  WorldSimLog::setErrorStream(s.stream());
+  WorldSimLog::setErrorStream(&s);
   EXPECT_NO_THROW(WorldSimLog::error("lost", "e"));
   EXPECT_EQ(WorldSimLog::queuedStderrLines(), 0u);
   s.failWrites = false;
@@ -97,7 +93,7 @@ TEST_F(WorldSimLogTest, FailedWritesDropLinesWithoutRaising) {
 
 TEST_F(WorldSimLogTest, ReplacedSinkRedirectsAndReturnsInOrder) {
   SlowStream s;
-  WorldSimLog::setErrorStream(s.stream());
+  WorldSimLog::setErrorStream(&s);
   std::vector<std::string> console;
   WorldSimLog::info("a");
   s.completeFlush();

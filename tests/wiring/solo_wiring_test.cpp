@@ -122,7 +122,14 @@ TEST_F(WiringSolo, EachSettingsHookDeathRuleAndPanelPortEmptiedFails) {
   std::vector<std::string> missed;
   auto add = [&](const std::vector<std::string>& m) { missed.insert(missed.end(), m.begin(), m.end()); };
   add(wiring::emptiedAndUnreported(w, GameUiSettings::hooks(), "GameUiSettings::Hooks", "solo", tried));
-  add(wiring::emptiedAndUnreported(w, state.rules.death, "HeadlessRulePorts.death", "solo", tried));
+  // The death rules, taken away alone.
+  if (state.rules.death) {
+    ++tried;
+    wiring::Walk without = w;
+    without.replaceOne("HeadlessRulePorts.death", false);
+    if (wiring::check(without, "solo").unlisted != std::vector<std::string>{"HeadlessRulePorts.death"})
+      missed.push_back("HeadlessRulePorts.death");
+  }
   add(wiring::emptiedAndUnreported(w, warpPointsPorts(), "WarpPointsPorts", "solo", tried));
   // The card's one world, taken away alone.
   if (npcServiceCardState().world) {
@@ -136,7 +143,7 @@ TEST_F(WiringSolo, EachSettingsHookDeathRuleAndPanelPortEmptiedFails) {
   add(wiring::emptiedAndUnreported(w, socialIntentPorts(), "SocialIntentPorts", "solo", tried));
   add(wiring::emptiedAndUnreported(w, onlinePlayersPorts(), "OnlinePlayersPorts", "solo", tried));
   EXPECT_EQ(missed, std::vector<std::string>{});
-  EXPECT_EQ(tried, 1 + 6 + 1 + 1 + 1 + 2 + 1) << "the world no longer sets every one of these";
+  EXPECT_EQ(tried, 1 + 1 + 1 + 1 + 1 + 2 + 1) << "the world no longer sets every one of these";
 }
 
 // The settings' switch that unlocks almost every spell reaches the running

@@ -128,20 +128,49 @@ void composeCatalogues() {
   CatalogBootstrap::ensureLoaded().then([] {});
 }
 
-void composeSaveSession(SaveSession& session) {
-  session.setActionBar(&actionBarSavePort());
-  // Slots of a save written before the equipment slots were renumbered.
-  session.resolveSavedSlot = [](const std::string& key, int64_t schema) {
-    return Equipment::resolveSavedSlot(key, schema);
-  };
-  // A bar still in one of the old default layouts takes today's default.
-  session.isLegacyDefaultHotbar = ActionBarState::isLegacyDefaultHotbar;
+namespace {
+
+// The process's bar as the save session reads, clears and restores it:
+// every capture and persist takes its slots and potion bindings.
+class ActionBarSaves final : public SaveActionBarPort {
+ public:
+  HotbarLocalSnapshot currentSlots() const override {
+    const ActionBarState& bar = actionBarState();
+    HotbarLocalSnapshot s;
+    s.slots.assign(bar.slots.begin(), bar.slots.end());
+    s.healthPotionItemId = bar.healthPotionItemId;
+    s.manaPotionItemId = bar.manaPotionItemId;
+    s.hasPotionBinds = true;
+    return s;
+  }
   // The next character starts at the day's first hour under a dry sky, not
   // in the last one's.
-  session.onCleared = [] {
+  void clearForCharacterSession() override {
+    actionBarState().clearForCharacterSession();
     DayNightCycle::setOriginMs(0);
     WeatherView::instance().clear();
-  };
+  }
+  // Written as the simulation's copy is: cleaned, notified, never synced back.
+  void applySaved(const std::array<std::optional<int64_t>, 10>& slots, std::optional<int64_t> health,
+                  std::optional<int64_t> mana) override {
+    actionBarState().applyAuthoritativeHotbar(health, mana,
+                                              std::vector<std::optional<int64_t>>(slots.begin(), slots.end()));
+  }
+  // A bar still in one of the old default layouts takes today's default.
+  bool isLegacyDefaultHotbar(const std::vector<std::optional<int64_t>>& slots) const override {
+    return ActionBarState::isLegacyDefaultHotbar(slots);
+  }
+  // Slots of a save written before the equipment slots were renumbered.
+  std::optional<int64_t> resolveSavedSlot(const std::string& key, int64_t schema) const override {
+    return Equipment::resolveSavedSlot(key, schema);
+  }
+};
+
+}  // namespace
+
+void composeSaveSession(SaveSession& session) {
+  static ActionBarSaves bar;
+  session.setActionBar(&bar);
 }
 
 WorldEntryServices* deviceWorldEntryServices() {

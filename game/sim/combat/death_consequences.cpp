@@ -35,7 +35,7 @@ int64_t necklaceCap(const HeadlessActor& a) {
   return n ? n->maxDeathLevelsLost : 0;
 }
 
-int64_t riteCap(const HeadlessActor& a, const DeathRules& r) { return r.riteDeathCap ? r.riteDeathCap(a) : 0; }
+int64_t riteCap(const HeadlessActor& a, const DeathRules& r) { return r.riteDeathCap(a); }
 
 // The necklace goes when it saved the bag or when it limited the loss.
 bool consumeDeathProtection(HeadlessActor& a, bool bagSaved, const DeathRules& r) {
@@ -71,7 +71,7 @@ int64_t DeathConsequencesAuthority::xpLossForExperience(int64_t exp, int64_t red
 }
 
 int64_t DeathConsequencesAuthority::deathXpLossReductionFor(const HeadlessActor& a, const DeathRules& r) {
-  return r.soulAnchorReduction ? roundHalfAway(r.soulAnchorReduction(a)) : 0;
+  return roundHalfAway(r.soulAnchorReduction(a));
 }
 
 int64_t DeathConsequencesAuthority::maxDeathLevelsLostFor(const HeadlessActor& a, const DeathRules& r) {
@@ -144,7 +144,7 @@ SimEvents DeathConsequencesAuthority::applyNormalPlayerDeath(HeadlessDungeonStat
                                                              const std::optional<std::string>& killer,
                                                              const DeathRules& rules) {
   if (!v.ready || w.virtualPlayerIds.contains(v.id)) return {};
-  if (rules.arenaMatchActive && rules.arenaMatchActive(w, v)) return {};
+  if (rules.arenaMatchActive(w, v)) return {};
   if (v.floorId == kLosslessFloorId) return {};
   if (w.asleepInAutoHunt(v.id)) return {};
   if (v.rebirths <= 0) return {};
@@ -166,12 +166,12 @@ SimEvents DeathConsequencesAuthority::applyNormalPlayerDeath(HeadlessDungeonStat
     e.experienceAfter = v.experience;
     e.xpLost = xpLoss;
     out.push_back(makeEvent(std::move(e)));
-    if (rules.afterExperienceLost) append(out, rules.afterExperienceLost(w, v));
+    append(out, rules.afterExperienceLost(w, v));
     // The killer's share of what the victim lost.
     if (killedByPlayer(w, v, killer)) {
       int64_t share = killerXpForLoss(xpLoss);
       const HeadlessActor* k = w.actorState(*killer);
-      if (rules.applyRebirthScaling) share = rules.applyRebirthScaling(share, k ? k->rebirths : 0);
+      share = rules.applyRebirthScaling(share, k ? k->rebirths : 0);
       if (share > 0) append(out, w.grantExperience(*killer, share, share));
     }
   }
@@ -203,7 +203,7 @@ SimEvents DeathConsequencesAuthority::applyNormalPlayerDeath(HeadlessDungeonStat
     equipmentChanged = true;
   }
   bool dropped = false;
-  if (!v.admin && rules.shouldDropHostileEquipment && rules.shouldDropHostileEquipment(w, killer, v)) {
+  if (!v.admin && rules.shouldDropHostileEquipment(w, killer, v)) {
     SimEvents d = _dropRandomHostileEquipment(w, v, tx, ty, worldCombatRandom(w));
     dropped = !d.empty();
     append(out, std::move(d));

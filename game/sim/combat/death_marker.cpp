@@ -5,7 +5,7 @@ namespace vorthune {
 
 SimEvents DeathMarkerAuthority::recordDeath(HeadlessDungeonState& w, HeadlessActor& a, const DeathRules& rules) {
   if (!a.ready || w.virtualPlayerIds.contains(a.id)) return {};
-  if (rules.arenaMatchActive && rules.arenaMatchActive(w, a)) return {};
+  if (rules.arenaMatchActive(w, a)) return {};
   if (a.floorId == DeathConsequencesAuthority::kLosslessFloorId) return {};
   a.deathMarker = DeathMarker{a.floorId, a.tileX(), a.tileY(), w.utcNowMs() + kMarkerMs};
   DeathMarkerEvent e;
@@ -28,14 +28,14 @@ SimEvents DeathMarkerAuthority::loginEvents(HeadlessActor& a, int64_t now) {
   return {makeEvent(std::move(e))};
 }
 
-void installDeathRules(HeadlessDungeonState& world, DeathRules rules) {
-  world.rules.death = std::move(rules);
+void installDeathRules(HeadlessDungeonState& world, const DeathRules& rules) {
+  world.rules.death = &rules;
   world.rules.recordDeathMarker = [](HeadlessDungeonState& w, HeadlessActor& a) {
-    return DeathMarkerAuthority::recordDeath(w, a, w.rules.death);
+    return DeathMarkerAuthority::recordDeath(w, a, *w.rules.death);
   };
   world.rules.applyNormalPlayerDeath = [](HeadlessDungeonState& w, HeadlessActor& a,
                                           const std::optional<std::string>& killer) {
-    return DeathConsequencesAuthority::applyNormalPlayerDeath(w, a, killer, w.rules.death);
+    return DeathConsequencesAuthority::applyNormalPlayerDeath(w, a, killer, *w.rules.death);
   };
 }
 

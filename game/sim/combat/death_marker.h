@@ -12,13 +12,14 @@ namespace vorthune {
 struct DeathMarkerAuthority {
   static constexpr int64_t kMarkerMs = 1'200'000;
 
-  static SimEvents recordDeath(HeadlessDungeonState& world, HeadlessActor& actor, const DeathRules& rules = {});
+  static SimEvents recordDeath(HeadlessDungeonState& world, HeadlessActor& actor, const DeathRules& rules);
   // Drops an expired marker; the active one goes to the greeted client.
   static SimEvents loginEvents(HeadlessActor& actor, int64_t nowEpochMs);
   static std::optional<DeathMarker> activeOrNull(const std::optional<DeathMarker>& marker, int64_t nowEpochMs);
 };
 
-// Installs the marker and the death costs into the world model's death hooks.
-void installDeathRules(HeadlessDungeonState& world, DeathRules rules = {});
+// Installs the marker and the death costs into the world model's death
+// hooks; `rules` must outlive the world.
+void installDeathRules(HeadlessDungeonState& world, const DeathRules& rules);
 
 }  // namespace vorthune

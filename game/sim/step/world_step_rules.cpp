@@ -254,6 +254,45 @@ bool BuiltWorldStepRules::BotArena::pvpPairAllowed(const HeadlessDungeonState& w
   return ArenaAuthority::pvpPairAllowed(w, a, b);
 }
 
+bool BuiltWorldStepRules::DeathCosts::arenaMatchActive(const HeadlessDungeonState& w, const HeadlessActor& a) const {
+  return _quests.arenaHolds(w, a.id);
+}
+
+bool BuiltWorldStepRules::DeathCosts::shouldDropHostileEquipment(const HeadlessDungeonState& w,
+                                                                 const std::optional<std::string>& killer,
+                                                                 const HeadlessActor& victim) const {
+  const StepQuestRules* quests = &_quests;
+  const ReputationAuthority::ArenaTest inArena = [quests](const HeadlessDungeonState& world, const std::string& id) {
+    return quests->arenaHolds(world, id);
+  };
+  return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w, inArena);
+}
+
+// The worn Soul Anchor cuts the share of experience a death costs, the
+// strongest Death Ward caps the levels, and a killer's share shrinks with
+// its rebirths as any experience does.
+double BuiltWorldStepRules::DeathCosts::soulAnchorReduction(const HeadlessActor& a) const {
+  return UniqueItemRules::worn(a).strongest(PassiveFamily::soulAnchor);
+}
+
+int64_t BuiltWorldStepRules::DeathCosts::riteDeathCap(const HeadlessActor& a) const {
+  const UniqueWeaponAbility* ward = UniqueItemRules::worn(a).strongestAbility(PassiveFamily::deathWard);
+  return ward ? ward->deathWardMaxLevelsLost : 0;
+}
+
+int64_t BuiltWorldStepRules::DeathCosts::applyRebirthScaling(int64_t share, int64_t rebirths) const {
+  return GrandRebirthRules::applyToExperience(share, rebirths);
+}
+
+// Levels lost on death shrink the sheet at once; the player's client is
+// told the new one.
+SimEvents BuiltWorldStepRules::DeathCosts::afterExperienceLost(HeadlessDungeonState& w, HeadlessActor& a) const {
+  CombatSheetAuthority::applyToDungeon(w, a.id);
+  SimEvents out;
+  out.push_back(makeEvent(CombatSheetAuthority::combatStateEventFor(a, &w)));
+  return out;
+}
+
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
   StepQuestRulesFromQuests::installSignRule(world);
@@ -291,39 +330,8 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
       return ReputationAuthority::creditOpenWorldHit(w, attacker, killed, victim, inArena);
     };
   }
-  // What a player's death costs and where the skull lies: nothing in an
-  // arena match; a hostile player killed by another one also loses a piece
-  // of equipment.
-  DeathRules death;
-  death.arenaMatchActive = [inArena](const HeadlessDungeonState& w, const HeadlessActor& a) {
-    return inArena(w, a.id);
-  };
-  death.shouldDropHostileEquipment = [inArena](const HeadlessDungeonState& w, const std::optional<std::string>& killer,
-                                               const HeadlessActor& victim) {
-    return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w, inArena);
-  };
-  // The worn Soul Anchor cuts the share of experience a death costs, the
-  // strongest Death Ward caps the levels, and a killer's share shrinks
-  // with its rebirths as any experience does.
-  death.soulAnchorReduction = [](const HeadlessActor& a) {
-    return UniqueItemRules::worn(a).strongest(PassiveFamily::soulAnchor);
-  };
-  death.riteDeathCap = [](const HeadlessActor& a) -> int64_t {
-    const UniqueWeaponAbility* ward = UniqueItemRules::worn(a).strongestAbility(PassiveFamily::deathWard);
-    return ward ? ward->deathWardMaxLevelsLost : 0;
-  };
-  death.applyRebirthScaling = [](int64_t share, int64_t rebirths) {
-    return GrandRebirthRules::applyToExperience(share, rebirths);
-  };
-  // Levels lost on death shrink the sheet at once; the player's client is
-  // told the new one.
-  death.afterExperienceLost = [](HeadlessDungeonState& w, HeadlessActor& a) {
-    CombatSheetAuthority::applyToDungeon(w, a.id);
-    SimEvents out;
-    out.push_back(makeEvent(CombatSheetAuthority::combatStateEventFor(a, &w)));
-    return out;
-  };
-  installDeathRules(world, std::move(death));
+  // What a player's death costs and where the skull lies.
+  installDeathRules(world, _death);
   // Seasonal spawn nodes hold their monster only while their event runs.
   world.rules.spawnEventInSeason = [](const std::optional<std::string>& eventId) {
     return SeasonalEvents::allows(eventId);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/ordered_map.h"
+#include "sim/combat/death_consequences.h"
 #include "sim/step/bot_step_rules.h"
 #include "sim/step/build_step_rules.h"
 #include "sim/character_build/forge_authority.h"
@@ -179,6 +180,22 @@ class BuiltWorldStepRules {
     bool held() const override { return holdBots; }
     bool holdBots = false;
   } _arena;
+  // What a player's death costs here: nothing in an arena match; a hostile
+  // player killed by another one also loses a piece of equipment.
+  class DeathCosts final : public DeathRules {
+   public:
+    explicit DeathCosts(const StepQuestRules& quests) : _quests(quests) {}
+    bool arenaMatchActive(const HeadlessDungeonState& world, const HeadlessActor& victim) const override;
+    double soulAnchorReduction(const HeadlessActor& victim) const override;
+    int64_t riteDeathCap(const HeadlessActor& victim) const override;
+    bool shouldDropHostileEquipment(const HeadlessDungeonState& world, const std::optional<std::string>& killerId,
+                                    const HeadlessActor& victim) const override;
+    int64_t applyRebirthScaling(int64_t share, int64_t rebirths) const override;
+    SimEvents afterExperienceLost(HeadlessDungeonState& world, HeadlessActor& victim) const override;
+
+   private:
+    const StepQuestRules& _quests;
+  } _death{_quests};
 };
 
 }  // namespace vorthune

@@ -61,8 +61,9 @@ struct HeadlessRulePorts {
       applyNormalPlayerDeath;
   std::function<Events(HeadlessDungeonState&, HeadlessActor&)> applyLethalHitActivities;
   // What the marker and the consequences ask of their neighbours (arena,
-  // rites, reputation, rebirths): kept here, where the two hooks read it.
-  DeathRules death;
+  // rites, reputation, rebirths): kept here, where the two hooks read it
+  // (installDeathRules sets it with them).
+  const DeathRules* death = nullptr;
   // A player's hit on another player (reputation, outfit, soulbind).
   std::function<Events(HeadlessDungeonState&, HeadlessActor& source, bool died, const std::string& victimId)>
       notePlayerStrike;

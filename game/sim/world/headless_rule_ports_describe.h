@@ -8,9 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(DeathRules, (),
-                      (arenaMatchActive, soulAnchorReduction, riteDeathCap, shouldDropHostileEquipment,
-                       applyRebirthScaling, afterExperienceLost))
 BOOST_DESCRIBE_STRUCT(HeadlessRulePorts, (),
                       (sharedFateRedirectPercent, sharedFateTakenPercent, damageToManaBonusPercent,
                        rebirthCooldownSeconds, rebirthHealPercent, rebirthImmunitySeconds, hpRegenSpeedPercent,

@@ -16,7 +16,9 @@ struct WorldHuntPart {
   // and the hunters announced asleep and not yet woken.
   InsertionOrderedMap<std::string, AutoHuntSession> autoHuntSessions;
   InsertionOrderedSet<std::string> autoHuntAsleepIds;
-  // When set, answers who sleeps in place of the sessions (tests).
+  // When set, answers who sleeps in place of the sessions: the world server
+  // sets it under "--test-only-hunts-asleep-at-once", where a hunt sleeps
+  // from its start.
   std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
 };
 

@@ -464,17 +464,48 @@ TEST(OnlineEntry, TheEntrysWorldPlayMarkerIsTheProgramsOne) {
   EXPECT_EQ(own.characterId(), std::optional<std::string>("chr-8"));
 }
 
+namespace {
+
+// What the session's restore asks the character to become.
+class RestorePlanRecorder final : public SavedCharacterPort {
+ public:
+  CharacterSnapshot snapshot() const override { throw std::runtime_error("no character bound"); }
+  std::vector<SavedItem> restore(const RestorePlan& p) override {
+    plan = p;
+    return {};
+  }
+  RestorePlan plan;
+};
+
+}  // namespace
+
 // Leaving a character clears what its world left: the day's origin and the
 // rain; a save of the first slot numbering finds its gear where it was worn.
 TEST(OnlineEntry, TheProgramsSaveSessionForgetsTheWorldLeft) {
   static WorldEntryServices* device = deviceWorldEntryServices();
   SaveSession& session = *device->saveSession;
+  RestorePlanRecorder character;
+  session.setCharacter(&character);
+  struct Case {
+    int64_t schema;
+    int64_t slot;
+  };
+  for (const Case c : {Case{0, 4} /* the old body slot */, Case{1, 6}}) {
+    auto save = std::make_shared<CharacterSave>(CharacterSave::createNew("Ann", {}, codec::WireTime{1}));
+    save->world.equipmentItemIds.clear();
+    save->world.equipmentCounts.clear();
+    save->world.equipmentItemIds.set("6", 8534);
+    save->world.equipmentSlotSchemaVersion = c.schema;
+    session.startRemote(save);
+    session.applyToCharacter();
+    ASSERT_EQ(character.plan.equipment.size(), 1u) << "schema " << c.schema;
+    EXPECT_EQ(character.plan.equipment[0].slot, c.slot) << "schema " << c.schema;
+  }
+  session.setCharacter(nullptr);
   DayNightCycle::setOriginMs(1767225600000);
   WeatherView::instance().useRaining({"mainland"});
   session.clear();
   EXPECT_EQ(DayNightCycle::originMs(), 0);
   EXPECT_FALSE(WeatherView::instance().isRaining("mainland"));
-  ASSERT_TRUE(session.resolveSavedSlot);
-  EXPECT_EQ(session.resolveSavedSlot("6", 0), std::optional<int64_t>(4)) << "the old body slot";
-  EXPECT_EQ(session.resolveSavedSlot("6", 1), std::optional<int64_t>(6));
+  EXPECT_FALSE(session.save());
 }

@@ -217,10 +217,15 @@ TEST_F(CaptureTest, SpentArrowsRefillAndClassUnlockIsSoloOnly) {
 TEST_F(CaptureTest, OldDefaultHotbarIsReplacedOnlyWhenNotLoadedLocally) {
   CharacterSave save = CharacterSave::createNew("Ann", {}, codec::WireTime{1});
   save.world.hotbarItemIds = {1, 2, 3};
-  auto legacy = [](const std::vector<std::optional<int64_t>>& h) { return h.size() == 3 && h[0] == 1; };
+  struct ThreeSlotLegacy final : RestoreRules {
+    bool isLegacyDefaultHotbar(const std::vector<std::optional<int64_t>>& h) const override {
+      return h.size() == 3 && h[0] == 1;
+    }
+    std::optional<int64_t> resolveSavedSlot(const std::string& key, int64_t) const override { return std::stoll(key); }
+  } legacy;
   CharacterSave kept = save;
-  EXPECT_EQ(planRestore(kept, {.hotbarLoaded = true, .isLegacyDefaultHotbar = legacy}).hotbar[0], 1);
-  RestorePlan p = planRestore(save, {.hotbarLoaded = false, .isLegacyDefaultHotbar = legacy});
+  EXPECT_EQ(planRestore(kept, {.hotbarLoaded = true, .rules = &legacy}).hotbar[0], 1);
+  RestorePlan p = planRestore(save, {.hotbarLoaded = false, .rules = &legacy});
   EXPECT_EQ(p.hotbar[0], 9001);
   EXPECT_EQ(p.hotbar[3], std::nullopt);
 }

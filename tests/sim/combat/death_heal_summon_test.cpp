@@ -16,6 +16,21 @@ namespace {
 using DeathTest = CombatWorld;
 using D = DeathConsequencesAuthority;
 
+// A world without neighbours: no arena, no rites, no soul anchor, no
+// hostile reputation, no rebirth scaling, no combat sheet rebuild.
+struct NoDeathNeighbours : DeathRules {
+  bool arenaMatchActive(const HeadlessDungeonState&, const HeadlessActor&) const override { return false; }
+  double soulAnchorReduction(const HeadlessActor&) const override { return 0; }
+  int64_t riteDeathCap(const HeadlessActor&) const override { return 0; }
+  bool shouldDropHostileEquipment(const HeadlessDungeonState&, const std::optional<std::string>&,
+                                  const HeadlessActor&) const override {
+    return false;
+  }
+  int64_t applyRebirthScaling(int64_t share, int64_t) const override { return share; }
+  SimEvents afterExperienceLost(HeadlessDungeonState&, HeadlessActor&) const override { return {}; }
+};
+const NoDeathNeighbours kNoNeighbours;
+
 TEST(DeathNumbersTest, ExperiencePurseAndKillerShare) {
   struct Case {
     int64_t exp, reduction, loss;
@@ -35,7 +50,7 @@ TEST_F(DeathTest, NeverRebornLosesNothing) {
   v()->experience = 1000;
   v()->gold = 500;
   v()->inventory.push_back(HeadlessInventoryEntry{.itemClassId = kSword});
-  EXPECT_TRUE(D::applyNormalPlayerDeath(w, *v(), std::nullopt).empty());
+  EXPECT_TRUE(D::applyNormalPlayerDeath(w, *v(), std::nullopt, kNoNeighbours).empty());
   EXPECT_EQ(v()->gold, 500);
   EXPECT_EQ(v()->inventory.size(), 1u);
 }
@@ -51,7 +66,7 @@ TEST_F(DeathTest, ARebornPlayerPaysExperienceGoldAndBag) {
   v()->inventory.push_back(HeadlessInventoryEntry{.itemClassId = kSword});
   v()->inventory.push_back(HeadlessInventoryEntry{.itemClassId = kKeepsake});
   const int64_t killerBefore = k()->experience;
-  const SimEvents events = D::applyNormalPlayerDeath(w, *v(), std::string("k"));
+  const SimEvents events = D::applyNormalPlayerDeath(w, *v(), std::string("k"), kNoNeighbours);
   auto lost = first<ExperienceLostEvent>(events);
   ASSERT_TRUE(lost);
   EXPECT_EQ(lost->xpLost, 40);
@@ -74,11 +89,11 @@ TEST_F(DeathTest, ANecklaceKeepsTheBagAgainstMonstersOnly) {
   v()->rebirths = 1;
   v()->inventory.push_back(HeadlessInventoryEntry{.itemClassId = kSword});
   equip(*v(), 0, kNecklace);
-  D::applyNormalPlayerDeath(w, *v(), std::nullopt);
+  D::applyNormalPlayerDeath(w, *v(), std::nullopt, kNoNeighbours);
   EXPECT_EQ(v()->inventory.size(), 1u);
   EXPECT_FALSE(v()->equipment.contains(0));  // spent
   equip(*v(), 0, kNecklace);
-  D::applyNormalPlayerDeath(w, *v(), std::string("k"));
+  D::applyNormalPlayerDeath(w, *v(), std::string("k"), kNoNeighbours);
   EXPECT_TRUE(v()->inventory.empty());
 }
 
@@ -137,11 +152,12 @@ TEST_F(DeathTest, OnlyAHostilePlayerKilledByAnotherInTheOpenWorldDropsGear) {
   v.lastPlayerKillAt = hoursAgo(1);
   v.rebirths = 1;  // a hunter never reborn loses nothing at death
   equip(v, 1, kSword);
-  DeathRules rules;
-  rules.shouldDropHostileEquipment = [](const HeadlessDungeonState& world, const std::optional<std::string>& killer,
-                                        const HeadlessActor& victim) {
-    return ReputationAuthority::shouldDropHostileEquipment(killer, victim, world);
-  };
+  struct HostileDrops final : NoDeathNeighbours {
+    bool shouldDropHostileEquipment(const HeadlessDungeonState& world, const std::optional<std::string>& killer,
+                                    const HeadlessActor& victim) const override {
+      return ReputationAuthority::shouldDropHostileEquipment(killer, victim, world);
+    }
+  } rules;
   const SimEvents events = D::applyNormalPlayerDeath(w, v, std::string("k"), rules);
   EXPECT_FALSE(actor("v").equipment.contains(1));
   EXPECT_TRUE(first<EquipmentChangedEvent>(events));
@@ -390,7 +406,7 @@ namespace {
 using DeathMarkerTest = vorthune::combat_test::CombatWorld;
 
 TEST_F(DeathMarkerTest, ALethalHitLeavesAMarkerUntilItExpires) {
-  installDeathRules(w);
+  installDeathRules(w, kNoNeighbours);
   player("v", 3, 2);
   auto v = [this] { return &actor("v"); };
   v()->rebirths = 1;

@@ -58,6 +58,7 @@
 #include "components/game/scheduler/world_states.h"
 #include "components/game/world/world_story_content.h"
 #include "platform/ui/notifier.h"
+#include "save/save_session.h"
 #include "core/cached_floor_map.h"
 #include "sim/monsters/saved_monster.h"
 #include "sim/protocol/intent.h"
@@ -642,6 +643,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // Dead remote players lie here, beneath the living (none in solo play yet).
   std::shared_ptr<PlayerCorpseLayer> _corpses;
   std::unique_ptr<CharacterSavePort> _savePort;
+  // The world as its save's captures see it (solo_world_saves.cpp).
+  class SaveSite;
+  std::unique_ptr<SaveCaptureWorld> _saveSite;
   std::set<int64_t> _restoredMonsterFloors;
   // The cached map's revision each floor's minimap was drawn from: an
   // instance floor's id comes back with a new map.

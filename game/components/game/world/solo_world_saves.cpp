@@ -79,6 +79,39 @@ namespace vorthune {
 
 using namespace solo_world_parts;
 
+// Without a bridge (before the world's rules run) each answer is none and
+// the save keeps what it holds.
+class SoloWorld::SaveSite final : public SaveCaptureWorld {
+ public:
+  explicit SaveSite(SoloWorld& w) : _w(w) {}
+  std::optional<boost::json::object> activeInstance() const override { return _w.activeInstanceRecord(); }
+  std::optional<std::vector<std::string>> takenChestItems() const override {
+    if (!_w._bridge) return std::nullopt;
+    return _w._bridge->world().takenMapChestItems();
+  }
+  std::optional<int64_t> nightReignGoldHeld() const override {
+    if (!_w._bridge) return std::nullopt;
+    return _w._bridge->world().nightReignGoldHeld();
+  }
+  std::optional<MarketplaceState> soloMarket() const override {
+    if (!_w._bridge) return std::nullopt;
+    return _w._bridge->world().marketplace().copy();
+  }
+  // The stash as the world's rules last left it (none before its first use).
+  std::optional<AccountStashSnapshot> soloStash() const override {
+    return _w._bridge ? _w._bridge->soloStashSnapshot() : std::nullopt;
+  }
+  // Every save's place and hit points, as it took them (a leave saves
+  // through the session directly): what a driver checks a restart against.
+  void captured(const CharacterWorldState& w) override {
+    _w.logLine("[play] captured floor " + std::to_string(w.floorId) + " at " + std::to_string(w.gridX) + "," +
+               std::to_string(w.gridY) + " hp " + std::to_string(w.hitPoints));
+  }
+
+ private:
+  SoloWorld& _w;
+};
+
 void SoloWorld::bindSaveSession() {
   SaveSession* session = _options.saveSession;
   if (!session || !_hero) return;
@@ -94,30 +127,8 @@ void SoloWorld::bindSaveSession() {
                 std::to_string(m.maxHp));
     return saved;
   };
-  session->captureActiveInstance = [this] { return activeInstanceRecord(); };
-  session->captureTakenChestItems = [this, session] {
-    if (_bridge) return _bridge->world().takenMapChestItems();
-    return session->save() ? session->save()->world.takenChestItems : std::vector<std::string>{};
-  };
-  session->captureNightReignGoldHeld = [this, session]() -> int64_t {
-    if (_bridge) return _bridge->world().nightReignGoldHeld();
-    return session->save() ? session->save()->world.nightReignGoldHeld : 0;
-  };
-  session->captureSoloMarket = [this, session] {
-    if (_bridge) return _bridge->world().marketplace().copy();
-    return session->save() ? session->save()->world.soloMarket : MarketplaceState{};
-  };
-  // The stash as the world's rules last left it (none before its first use:
-  // the save's stays as it is).
-  session->captureSoloStash = [this]() -> std::optional<AccountStashSnapshot> {
-    return _bridge ? _bridge->soloStashSnapshot() : std::nullopt;
-  };
-  // Every save's place and hit points, as it took them (a leave saves
-  // through the session directly): what a driver checks a restart against.
-  session->onCaptured = [this](const CharacterWorldState& w) {
-    logLine("[play] captured floor " + std::to_string(w.floorId) + " at " + std::to_string(w.gridX) + "," +
-            std::to_string(w.gridY) + " hp " + std::to_string(w.hitPoints));
-  };
+  _saveSite = std::make_unique<SaveSite>(*this);
+  session->setCaptureWorld(_saveSite.get());
   // The save's place, vitals, bag and gear become the hero's; the resolved
   // start tile (walkable, the arena and dead floors replaced) wins over the
   // saved one.
@@ -137,12 +148,8 @@ void SoloWorld::unbindSaveSession() {
   if (!session || !_savePort) return;
   session->setCharacter(nullptr);
   session->captureMonsterWorld = nullptr;
-  session->captureActiveInstance = nullptr;
-  session->captureTakenChestItems = nullptr;
-  session->captureNightReignGoldHeld = nullptr;
-  session->captureSoloMarket = nullptr;
-  session->captureSoloStash = nullptr;
-  session->onCaptured = nullptr;
+  session->setCaptureWorld(nullptr);
+  _saveSite.reset();
   _savePort.reset();
 }
 
