@@ -211,7 +211,7 @@ TEST_F(WiringSolo, AccountRequestsGoToTheSelectedClusterElseTheBuiltInOrigin) {
   EXPECT_EQ(account.base().toString(), builtIn->toString());
   WebOrigins::setSelectedClusterOrigin(WebAddress::origin("https://eu.example.test:8443"));
   EXPECT_EQ(account.base().toString(), "https://eu.example.test:8443");
-  EXPECT_EQ(account.host().defaultClusterOrigin(), std::optional<std::string>(builtIn->toString()));
+  EXPECT_EQ(account.clusterListBase().toString(), builtIn->toString());
   WebOrigins::setSelectedClusterOrigin(selected);
   WebOrigins::setDefaultClusterOriginSetting(setting);
 }

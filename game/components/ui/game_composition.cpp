@@ -4,6 +4,7 @@
 
 #include "assets/bundle_asset_source.h"
 #include "components/catalogs/catalog_bootstrap.h"
+#include "components/catalogs/catalog_future.h"
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/game/spells/spells.h"
 #include "components/game/world/my_game.h"
@@ -49,15 +50,7 @@
 
 namespace vorthune {
 
-engine::Future<void> EntryWorldGame::ensureCatalogs() {
-  engine::Completer<void> done;
-  auto loaded = CatalogBootstrap::ensureLoaded();
-  loaded.then([loaded, done] {
-    if (loaded.failed()) done.completeError(loaded.error());
-    else done.complete();
-  });
-  return done.future();
-}
+engine::Future<void> EntryWorldGame::ensureCatalogs() { return catalogLoaded(CatalogBootstrap::ensureLoaded()); }
 
 engine::Future<std::any> EntryWorldGame::openGameView(engine::ui::BuildContext& context,
                                                       std::shared_ptr<CharacterSave> save) {

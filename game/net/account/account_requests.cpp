@@ -179,10 +179,7 @@ engine::Future<void> AccountSession::deleteCharacter(std::string id) {
 
 engine::Future<std::vector<ClusterSummary>> AccountSession::listClusters() {
   co_await ready();
-  // The cluster list lives on the built-in origin, whichever cluster is selected.
-  const std::optional<std::string> origin = _host.defaultClusterOrigin();
-  const AccountBase target = accountApiBase(apiHost, origin);
-  AccountResponse r = co_await sendReaching(target, accountCall("GET", "/clusters"));
+  AccountResponse r = co_await sendReaching(clusterListBase(), accountCall("GET", "/clusters"));
   if (r.status == 404) co_return std::vector<ClusterSummary>{};
   const bj::object body = decodeAccountBody(r.body);
   if (r.status != 200) throw accountClientError(r.status, r.headers, body, "Could not load clusters.");

@@ -111,7 +111,6 @@ class AccountSession {
   // The account host named for this run (the game's --account-service):
   // the host setting starts as it and `setApiHost` puts it back to it.
   std::optional<std::string> runApiHost;
-  AccountSessionHost& host() { return _host; }
 
   engine::Future<void> ready();
   engine::Future<void> login(std::string username, std::string password);
@@ -154,6 +153,8 @@ class AccountSession {
   bool isSignedIn() const { return token && accountId; }
   AccountServiceInUse serviceInUse() const;
   AccountBase base() const { return accountApiBase(apiHost, _host.publicOrigin()); }
+  // The cluster list lives on the built-in origin, whichever cluster is selected.
+  AccountBase clusterListBase() const { return accountApiBase(apiHost, _host.defaultClusterOrigin()); }
   AccountHeaders _authHeaders() const;
 
   std::string apiHost = kDefaultAccountApiHost;

@@ -68,6 +68,7 @@
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
+#include "components/catalogs/catalog_future.h"
 #include "components/catalogs/creature_import.h"
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/catalogs/dungeon_floors.h"
@@ -98,18 +99,6 @@ namespace vorthune {
 using namespace solo_world_parts;
 
 namespace {
-
-// The catalogue loaders answer with their own one-shot result.
-engine::Future<void> soloWorldAwaitCatalog(Async<void> load) {
-  engine::Completer<void> done;
-  load.then([done, load] {
-    if (load.failed())
-      done.completeError(load.error());
-    else
-      done.complete();
-  });
-  return done.future();
-}
 
 // Builds with test seams: VORTHUNE_WORLD_RAIN=<land id> starts the rain over
 // that land as the world opens, so a shore's storm is pictured at once.
@@ -151,20 +140,20 @@ void bootStep(GameBootState* boot) {
 
 engine::Future<void> BundleSources::loadFloors() {
   // Items first: a new hero's starting kit is made from their rows.
-  co_await soloWorldAwaitCatalog(CatalogBootstrap::ensureLoaded());
-  co_await soloWorldAwaitCatalog(DungeonFloors::load());
+  co_await catalogLoaded(CatalogBootstrap::ensureLoaded());
+  co_await catalogLoaded(DungeonFloors::load());
   // The creatures the floors spawn, and their balance the simulation reads,
   // with their looks cut from the bundle's sheets whoever composed the
   // world: a catalogue read before without a loader has none, so it is
   // read again.
   if (CreatureSheetLoader::installIfNone()) CreatureImport::reset();
-  co_await soloWorldAwaitCatalog(CreatureImport::load());
+  co_await catalogLoaded(CreatureImport::load());
   // The quests, dialogues, lore and NPC placements the story runs on.
-  co_await soloWorldAwaitCatalog(QuestImport::load());
+  co_await catalogLoaded(QuestImport::load());
   // A row naming a floor, creature, item or NPC the bundle lacks stops the start.
   WorldContentCheck::require(FloorCatalogLoad::floors());
   // A row that names what no catalogue holds stops the start here, by name.
-  co_await soloWorldAwaitCatalog(ContentBundleCheck::verify(CatalogAssets::current()));
+  co_await catalogLoaded(ContentBundleCheck::verify(CatalogAssets::current()));
 }
 
 engine::Future<void> BundleSources::loadSprites() {
