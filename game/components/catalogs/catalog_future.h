@@ -9,10 +9,8 @@ namespace vorthune {
 inline engine::Future<void> catalogLoaded(Async<void> load) {
   engine::Completer<void> done;
   load.then([done, load] {
-    if (load.failed())
-      done.completeError(load.error());
-    else
-      done.complete();
+    if (load.failed()) done.completeError(load.error());
+    else done.complete();
   });
   return done.future();
 }
