@@ -138,4 +138,14 @@ TEST_F(WiringLanWorld, TheGameOfMakeRunEntersAWorldOfLanWorld) {
   EXPECT_EQ(listed[0].id, enteredCharacter);
 }
 
+// Stopped while a character plays, the world server saves it and hands the
+// sheet to the account service on its way out; the service must still be up.
+TEST_F(WiringLanWorld, StoppedWhileACharacterPlaysTheServiceTakesItsLastSheet) {
+  ASSERT_EQ(kill(lan->pid, SIGTERM), 0);  // as Ctrl-C
+  ASSERT_GE(test::waitForExit(lan->pid), 0) << "tools/lan-world did not stop";
+  const std::string err = test::slurp(lan->dir / "stderr");
+  EXPECT_NE(err.find("shutdown character sheets saved=1"), std::string::npos) << err;
+  EXPECT_EQ(err.find("account service kept no sheet"), std::string::npos) << err;
+}
+
 }  // namespace
