@@ -9,6 +9,7 @@
 #include "net/client/coop_room_link.h"
 #include "platform/runtime/executor.h"
 #include "../tests/support/fake_relay_transport.h"
+#include "../tests/support/relay_services_fakes.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::VirtualExecutor ex;
   auto transport = std::make_shared<FakeRelayTransport>();
   transport->keepSent = false;
-  vorthune::RelayServices services;
-  services.transportFor = [transport](const std::string&) { return transport; };
-  services.log = [](const std::string&) {};
+  vorthune::testsupport::OneTransportRelayServices services(transport);
   for (const bool host : {true, false}) {
     vorthune::CoopRoomLink link(vorthune::CoopRoomLink::Options{.services = &services});
     auto opened = link.open(host, "Fuzz", "127.0.0.1", "ROOM", "token");

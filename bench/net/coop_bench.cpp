@@ -8,6 +8,7 @@
 #include "net/client/coop_room_link.h"
 #include "platform/runtime/executor.h"
 #include "../../tests/support/fake_relay_transport.h"
+#include "../../tests/support/relay_services_fakes.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ void BM_CoopRoomLinkFlush(benchmark::State& state) {
   engine::VirtualExecutor ex;
   auto transport = std::make_shared<FakeRelayTransport>();
   transport->keepSent = false;
-  RelayServices services;
-  services.transportFor = [transport](const std::string&) { return transport; };
-  services.log = [](const std::string&) {};
+  vorthune::testsupport::OneTransportRelayServices services(transport);
   CoopRoomLink link(CoopRoomLink::Options{.services = &services});
   auto opened = link.open(true, "Host", "127.0.0.1", "ROOM", "token");
   ex.runUntilIdle();

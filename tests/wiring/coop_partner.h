@@ -1,8 +1,9 @@
 #pragma once
 // The other player of a co-op room, beside the composed program in the same
-// process: its own relay services (its own token), save repository, co-op
-// session wired as the program wires it, and a simulation session of its
-// own whose events it keeps. It hosts or joins the room by the code
+// process: its own relay services (the program's transports, its own
+// token), save repository, co-op session with the program's client over
+// that repository, and a simulation session of its own whose events it
+// keeps. It hosts or joins the room by the code
 // "HANA42" and plays through intents, as a program without a screen would.
 #include <filesystem>
 #include <memory>
@@ -22,16 +23,19 @@
 #include "save/local_stores.h"
 #include "save/save_repository.h"
 #include "sim/protocol/event.h"
+#include "support/relay_services_fakes.h"
 #include "wiring/coop_loopback.h"
 
 namespace wiring {
 
 struct CoopPartner {
-  vorthune::RelayServices relay;
+  vorthune::testsupport::FixedRelayServices relay;
+  vorthune::RelayFriendRequestHandlers friendRequests;
   std::unique_ptr<engine::Preferences> prefs;
   engine::MemorySecureStorage keyring;
   std::unique_ptr<vorthune::HotbarLocalStore> hotbars;
   std::unique_ptr<vorthune::SaveRepository> saves;
+  std::unique_ptr<vorthune::RepositoryCoopClient> coopClient;
   std::unique_ptr<vorthune::CoopSession> coop;
   std::unique_ptr<vorthune::SimSession> sim;
   vorthune::SimSessionWorldEntryNet net;
@@ -41,21 +45,13 @@ struct CoopPartner {
   CoopPartner(CoopLoopback& loop, const std::string& account, const std::filesystem::path& dir) {
     using namespace vorthune;
     const std::string token = loop.accounts->issueToken(loop.accountOf.at(account));
-    relay = relayServices();  // the program's own transports
-    const std::string origin = loop.accounts->origin();
-    relay.publicOrigin = [origin] { return std::optional<std::string>(origin); };
-    relay.accountToken = [token] { return engine::Future<std::optional<std::string>>::value(token); };
-    relay.log = [](const std::string&) {};
+    relay.origin = loop.accounts->origin();
+    relay.token = token;
     prefs = std::make_unique<engine::Preferences>(dir / (account + "-prefs.json"));
     hotbars = std::make_unique<HotbarLocalStore>(*prefs);
     saves = std::make_unique<SaveRepository>(*prefs, keyring, *hotbars);
-    CoopSession::Collaborators c;
-    RelayServices* r = &relay;
-    c.makeRoomLink = [r] { return std::make_shared<CoopRoomLink>(CoopRoomLink::Options{.services = r}); };
-    c.accountToken = [r] { return resolveRelayAccountToken(*r); };
-    c.log = [](const std::string&) {};
-    coop = std::make_unique<CoopSession>(std::move(c));
-    wireCoopSessionToClient(*coop, *saves);
+    coopClient = std::make_unique<RepositoryCoopClient>(*saves);
+    coop = std::make_unique<CoopSession>(relay, friendRequests, coopClient.get());
     SimSessionPorts ports;
     ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
     ports.storeHost = [](const std::string&) {};

@@ -38,7 +38,6 @@
 #include "components/ui/travel/altar_overlays_describe.h"
 #include "components/ui/travel/warp_points_describe.h"
 #include "net/account/account_session_describe.h"
-#include "net/client/coop_session_describe.h"
 #include "net/client/relay_client_describe.h"
 #include "net/client/sim_session_describe.h"
 #include "save/save_session_describe.h"

@@ -171,10 +171,9 @@ class WorldComposition {
     SoloWorld& world = *session->solo;
     w.add(*services, "ShellServices");
     w.add(*services->worldEntry, "WorldEntryServices");
-    w.add(relayServices(), "RelayServices");
     w.add(simSession(), "SimSession");
     w.add(simSession().ports(), "SimSessionPorts");
-    w.add(coopSession().collaborators(), "CoopSession::Collaborators");
+    w.addOne("CoopSession.client", coopSession().client() != nullptr);
     // A co-op room's relay client, while a room is open.
     if (const auto& link = coopSession().roomLink) w.add(link->client(), "RelayClient");
     w.add(world.hero()->ports, "CharacterPorts");

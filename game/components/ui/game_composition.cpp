@@ -61,13 +61,6 @@ AccountSession* EntryWorldGame::accountClient() { return _entry.accountClient();
 
 namespace {
 
-// The token once the session has loaded, or none when signed out.
-engine::Future<std::optional<std::string>> relayTokenOf(std::shared_ptr<AccountServiceShellSession> session) {
-  if (!session) co_return std::nullopt;
-  co_await session->service().ready();
-  co_return session->service().token;
-}
-
 // One step of the sign-out's clean-up: a link that is already gone, or
 // that fails to close, never keeps the rest from running.
 engine::Future<void> signOutStep(std::function<engine::Future<void>()> step) {
@@ -176,7 +169,7 @@ WorldEntryServices* deviceWorldEntryServices() {
   session->setAutoHunts(new AutoHuntLocalStore(prefs));
   composeSaveSession(*session);
   // A hosted co-op world starts from the bundle and saves into this repository.
-  wireCoopSessionToClient(coopSession(), *repository);
+  coopSession().useClient(*new RepositoryCoopClient(*repository));
   auto* s = new WorldEntryServices();
   s->saves = repository;
   s->hotbars = hotbars;
@@ -255,14 +248,9 @@ void composeAccountSession(const std::shared_ptr<ShellServices>& services) {
       std::make_unique<ClientAccountHost>(*services->worldEntry));
   chooseAccountService(account->service());
   // Presence and co-op rooms reach the relay with this session's token; a
-  // refusal as unauthorized is a revoked login.
-  std::weak_ptr<AccountServiceShellSession> weak = account;
-  RelayServices& relay = relayServices();
-  relay.publicOrigin = [] { return selectedClusterOrigin(); };
-  relay.accountToken = [weak]() -> engine::Future<std::optional<std::string>> { return relayTokenOf(weak.lock()); };
-  relay.revokeLogin = [weak] {
-    if (auto session = weak.lock()) (void)session->service().handleAuthRevoked();
-  };
+  // refusal as unauthorized is a revoked login. The relay holds the
+  // session weakly, through the shell session's ownership.
+  relayServices().useAccount(std::shared_ptr<AccountSession>(account, &account->service()));
   setAccountSession(account);
   bindInGameAccountWalletToAuth(accountSession(), services);
   // Touching it creates it and starts reading its host.

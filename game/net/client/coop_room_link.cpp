@@ -296,7 +296,7 @@ void CoopRoomLink::_deliverBatch(const std::string& from, const std::string& tex
     try {
       _listener->roomFrame(*this, from, element.as_object());
     } catch (...) {
-      _services->writeLog("co-op frame from " + from + " failed: " + errorText(std::current_exception()));
+      _services->log("co-op frame from " + from + " failed: " + errorText(std::current_exception()));
     }
     if (!alive.lock() || _closed) return;
   }

@@ -6,6 +6,7 @@
 
 #include "core/error_text.h"
 #include "core/json.h"
+#include "net/client/presence_service.h"
 #include "platform/store/preferences.h"
 #include "save/save_migrations.h"
 #include "save/server_character_mapper.h"
@@ -31,20 +32,17 @@ std::optional<int64_t> keyOf(const bj::object& frame) {
 
 }  // namespace
 
-CoopSession::CoopSession(Collaborators collaborators) : _c(std::move(collaborators)) {
-  if (!_c.makeRoomLink) _c.makeRoomLink = [] { return std::make_shared<CoopRoomLink>(); };
-  if (!_c.accountToken) _c.accountToken = [] { return resolveRelayAccountToken(relayServices()); };
-  if (!_c.now) _c.now = wallClockNow;
-}
+CoopSession::CoopSession(RelayServices& relay, RelayFriendRequestHandlers& friendRequests, CoopSessionClient* client,
+                         Options options)
+    : _relay(relay), _friendRequests(friendRequests), _client(client), _options(std::move(options)) {}
 
 CoopSession::~CoopSession() {
   *_alive = false;
   if (roomLink) roomLink->listen(nullptr);
 }
 
-void CoopSession::_log(const std::string& line) const {
-  if (_c.log) _c.log(line);
-  else std::fprintf(stderr, "%s\n", line.c_str());
+codec::WireTime CoopSession::_now() const {
+  return _options.nowMs ? codec::WireTime::fromEpochMs(_options.nowMs()) : wallClockNow();
 }
 
 engine::Future<std::optional<std::string>> CoopSession::openRoom(std::string name, std::string relayHost,
@@ -64,9 +62,10 @@ engine::Future<std::optional<std::string>> CoopSession::openRoom(std::string nam
 }
 
 engine::Future<std::optional<std::string>> CoopSession::_openRoomLink(CoopRole linkRole, const RoomInfo& info) {
-  const std::optional<std::string> token = co_await _c.accountToken();
+  const std::optional<std::string> token = co_await resolveRelayAccountToken(_relay);
   if (!token) co_return std::string("Log in to use co-op");
-  std::shared_ptr<CoopRoomLink> link = _c.makeRoomLink();
+  auto link =
+      std::make_shared<CoopRoomLink>(CoopRoomLink::Options{.services = &_relay, .friendRequests = &_friendRequests});
   const std::optional<std::string> error =
       co_await link->open(linkRole == CoopRole::host, info.name, info.relayHost, info.room, *token);
   if (error) co_return error;
@@ -115,17 +114,16 @@ WorldRates CoopSession::hostWorldRatesFor(const CharacterSave& save) {
 }
 
 engine::Future<void> CoopSession::_migrateCrystalSlots(CharacterSave& target) {
-  if (migrateCrystalSlotsInSave(target) && _c.writeSave) co_await _c.writeSave(target);
+  if (migrateCrystalSlotsInSave(target) && _client) co_await _client->writeSave(target);
 }
 
 engine::Future<CoopLogin> CoopSession::startHost(CharacterSave hostSave) {
   if (role != CoopRole::host || !roomLink) refuse("Host a co-op room first");
   co_await _migrateCrystalSlots(hostSave);
-  if (!_c.loadContent) refuse("No co-op world content");
-  CoopWorldContent content = co_await _c.loadContent();
+  if (!_client) refuse("No co-op world content");
+  CoopWorldContent content = co_await _client->loadContent();
   std::weak_ptr<bool> alive = _alive;
-  CoopWorldHost::Options options = _c.hostOptions;
-  if (_c.worldFile) options.sheetFile = _c.worldFile(hostSave);
+  CoopWorldHost::Options options{.sheetFile = _client->worldFile(hostSave), .now = _options.nowMs};
   std::shared_ptr<CoopWorldHost> world;
   try {
     world = std::make_shared<CoopWorldHost>(
@@ -413,14 +411,14 @@ engine::Future<void> CoopSession::_persistStep(engine::Future<void> previous, st
   if (!save || save->id != characterId) co_return;
   std::exception_ptr failure;
   try {
-    CharacterSave next = applyWorldSheetToSave(*save, sheet, _c.now());
+    CharacterSave next = applyWorldSheetToSave(*save, sheet, _now());
     if (!worldId.empty()) next.coopMirror = CharacterSave::CoopMirror{worldId, items::sheetRevisionFrom(sheet)};
     save = next;
-    if (_c.writeSave) co_await _c.writeSave(next);
+    if (_client) co_await _client->writeSave(next);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) _log("co-op save failed: " + errorText(failure));
+  if (failure) _relay.log("co-op save failed: " + errorText(failure));
 }
 
 void CoopSession::_onPeerLeft(const std::string& peerId) {
@@ -482,7 +480,7 @@ int64_t CoopSession::playerCount() const {
 }
 
 CoopSession& coopSession() {
-  static CoopSession session{CoopSession::Collaborators{}};
+  static CoopSession session{relayServices(), presenceService().friendRequests, nullptr};
   return session;
 }
 

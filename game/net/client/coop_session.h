@@ -26,31 +26,44 @@
 
 namespace vorthune {
 
+// What a co-op session asks of the client program around it: the content a
+// hosted world starts from, the repository the player's saves go to, and the
+// file a host's world is kept in. The client's composition implements it.
+class CoopSessionClient {
+ public:
+  virtual engine::Future<CoopWorldContent> loadContent() = 0;
+  virtual engine::Future<void> writeSave(const CharacterSave& save) = 0;
+  // The file the world a host's save hosts is kept in (its sheets, ground,
+  // stashes and market); empty keeps them in memory.
+  virtual std::string worldFile(const CharacterSave& host) = 0;
+
+ protected:
+  ~CoopSessionClient() = default;
+};
+
 class CoopSession : public engine::ui::ChangeNotifier, private CoopRoomListener {
  public:
   static constexpr engine::Duration kAccountWaitTimeout = engine::milliseconds(15000);
 
-  struct Collaborators {
-    std::function<engine::Future<CoopWorldContent>()> loadContent;
-    std::function<engine::Future<void>(const CharacterSave&)> writeSave;
-    std::function<std::shared_ptr<CoopRoomLink>()> makeRoomLink;
-    std::function<engine::Future<std::optional<std::string>>()> accountToken;
-    std::function<codec::WireTime()> now;       // none: the wall clock
-    CoopWorldHost::Options hostOptions;         // the hosted world's sheet file and clock
-    // The file the world a host's save hosts is kept in (its sheets, ground,
-    // stashes and market), over `hostOptions.sheetFile`; none: as that says.
-    std::function<std::string(const CharacterSave& host)> worldFile;
-    std::function<void(const std::string&)> log;  // none: stderr
+  // UTC milliseconds of the session and of the world it hosts (none: the
+  // system clock); tests pin it.
+  struct Options {
+    std::function<int64_t()> nowMs;
   };
   struct RoomInfo {
     std::string name, relayHost, room;
   };
 
-  explicit CoopSession(Collaborators collaborators);
+  // Its rooms reach the relay through `relay` and pass the friend requests
+  // they hear to `friendRequests`. Without a `client` nothing can be hosted
+  // and no save is written.
+  CoopSession(RelayServices& relay, RelayFriendRequestHandlers& friendRequests, CoopSessionClient* client,
+              Options options = {});
   ~CoopSession() override;
-  // The client fills the ones it owns (the world content, the save
-  // repository) once it has built them.
-  Collaborators& collaborators() { return _c; }
+  // The process's session is made before the client it serves: the
+  // composition names it once it has built the save repository.
+  void useClient(CoopSessionClient& client) { _client = &client; }
+  CoopSessionClient* client() const { return _client; }
 
   // Nothing on success, else the error text (also kept in `lastError`).
   engine::Future<std::optional<std::string>> openRoom(std::string name, std::string relayHost, CoopRole role,
@@ -110,9 +123,12 @@ class CoopSession : public engine::ui::ChangeNotifier, private CoopRoomListener 
   engine::Future<void> _persistStep(engine::Future<void> previous, std::string characterId, boost::json::object sheet,
                                     std::string worldId);
   void _queueTo(const std::string& peerId, boost::json::object frame);
-  void _log(const std::string& line) const;
+  codec::WireTime _now() const;
 
-  Collaborators _c;
+  RelayServices& _relay;
+  RelayFriendRequestHandlers& _friendRequests;
+  CoopSessionClient* _client;
+  Options _options;
   engine::Future<void> _persistence = engine::Future<void>::value();
   std::map<std::string, GuestConnection> _guests;
   std::vector<std::pair<std::string, boost::json::object>> _pendingAccountRequests;

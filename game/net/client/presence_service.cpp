@@ -94,7 +94,7 @@ engine::Future<void> PresenceService::start(std::string ownCode, std::string nam
   if (failure) {
     const std::string error = errorText(failure);
     lastError = "Presence failed: " + error;
-    _services.writeLog("PresenceService.start failed host=" + relayHost + ": " + error);
+    _services.log("PresenceService.start failed host=" + relayHost + ": " + error);
     _stopNow();
     notifyListeners();
     co_return;
@@ -126,7 +126,7 @@ void PresenceService::_onMessage(const bj::object& message) {
   } else if (t == "error") {
     const std::string text = json::asString(json::field(message, "message")).value_or("Presence failed");
     lastError = text;
-    if (isRelayUnauthorizedMessage(message) && _services.revokeLogin) _services.revokeLogin();
+    if (isRelayUnauthorizedMessage(message)) _services.revokeLogin();
     _completeAnswer(text);
     notifyListeners();
   } else if (t == "friend_request") {
@@ -201,7 +201,7 @@ engine::Future<FriendAddResult> FriendNet::addFriend(std::string friendCode, std
         r.message = json::asString(json::field(m, "message"));
         result.complete(std::move(r));
       } else if (t == "error") {
-        if (isRelayUnauthorizedMessage(m) && services.revokeLogin) services.revokeLogin();
+        if (isRelayUnauthorizedMessage(m)) services.revokeLogin();
         if (result.isCompleted()) return;
         result.complete(FriendAddResult{false, std::nullopt, std::nullopt,
                                         json::asString(json::field(m, "message")).value_or("Relay error")});

@@ -11,7 +11,9 @@
 #include "core/error_text.h"
 #include "core/json.h"
 #include "net/account/account_api_base.h"
+#include "net/account/account_session.h"
 #include "net/client/relay_transports.h"
+#include "net/public_origin.h"
 
 namespace vorthune {
 
@@ -51,22 +53,34 @@ std::string bracketed(const std::string& host) {
 
 }  // namespace
 
-RelayServices& relayServices() {
-  static RelayServices services = [] {
-    RelayServices s;
-    s.transportFor = [](const std::string& scheme) -> std::shared_ptr<RelayTransport> {
-      if (scheme == "tcp") return std::make_shared<TcpRelayTransport>();
-      if (scheme == "ws" || scheme == "wss") return std::make_shared<WsRelayTransport>();
-      return nullptr;
-    };
-    return s;
-  }();
-  return services;
+std::shared_ptr<RelayTransport> relayTransportFor(const std::string& scheme) {
+  if (scheme == "tcp") return std::make_shared<TcpRelayTransport>();
+  if (scheme == "ws" || scheme == "wss") return std::make_shared<WsRelayTransport>();
+  return nullptr;
 }
 
-void RelayServices::writeLog(const std::string& line) const {
-  if (log) log(line);
-  else std::fprintf(stderr, "%s\n", line.c_str());
+std::optional<std::string> ProgramRelayServices::publicOrigin() {
+  const std::optional<WebAddress> origin = WebOrigins::selectedClusterOrigin();
+  return origin ? std::optional<std::string>(origin->toString()) : std::nullopt;
+}
+
+engine::Future<std::optional<std::string>> ProgramRelayServices::accountToken() {
+  // Held across the wait, so the session outlives it.
+  const std::shared_ptr<AccountSession> account = _account.lock();
+  if (!account) co_return std::nullopt;
+  co_await account->ready();
+  co_return account->token;
+}
+
+void ProgramRelayServices::revokeLogin() {
+  if (const std::shared_ptr<AccountSession> account = _account.lock()) (void)account->handleAuthRevoked();
+}
+
+void ProgramRelayServices::log(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+ProgramRelayServices& relayServices() {
+  static ProgramRelayServices services;
+  return services;
 }
 
 void dispatchRelayFriendRequest(const boost::json::object& message, const RelayFriendRequestHandlers& handlers) {
@@ -111,12 +125,11 @@ std::vector<std::string> relayConnectCandidatesForHost(std::string_view hostText
 }
 
 engine::Future<RelayConnection> connectRelayTransport(std::string hostText, RelayServices& services) {
-  const std::vector<std::string> candidates =
-      relayConnectCandidatesForHost(hostText, services.publicOrigin ? services.publicOrigin() : std::nullopt);
+  const std::vector<std::string> candidates = relayConnectCandidatesForHost(hostText, services.publicOrigin());
   std::string lastError = "no candidate";
   for (const std::string& uri : candidates) {
     const std::string scheme = uri.substr(0, uri.find("://"));
-    std::shared_ptr<RelayTransport> transport = services.transportFor ? services.transportFor(scheme) : nullptr;
+    std::shared_ptr<RelayTransport> transport = services.transportFor(scheme);
     if (!transport) {
       lastError = "no transport for " + scheme;
       continue;
@@ -142,7 +155,6 @@ engine::Future<RelayConnection> connectRelayTransport(std::string hostText, Rela
 }
 
 engine::Future<std::optional<std::string>> resolveRelayAccountToken(RelayServices& services) {
-  if (!services.accountToken) co_return std::nullopt;
   const std::optional<std::string> token = co_await services.accountToken();
   if (!token) co_return std::nullopt;
   const std::string_view trimmed = ascii_text::trimBlanks(*token);

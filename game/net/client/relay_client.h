@@ -24,22 +24,45 @@ inline constexpr int kRelayTcpPort = 8765;
 inline constexpr int kRelayWebSocketPort = 8767;
 inline constexpr engine::Duration kRelayConnectTimeout = engine::milliseconds(8000);
 
-// A connected transport and the candidate that reached it; the caller owns
-// the transport and disconnects it.
-// What the relay code asks of the rest of the program; the composition root
-// fills the process-wide one, tests their own.
-struct RelayServices {
-  // The public game origin in use (selected cluster, else built in), if any.
-  std::function<std::optional<std::string>()> publicOrigin;
-  // A fresh, unconnected transport for "tcp", "ws" or "wss".
-  std::function<std::shared_ptr<RelayTransport>(const std::string& scheme)> transportFor;
-  // The signed-in account's token once the account session has loaded.
-  std::function<engine::Future<std::optional<std::string>>()> accountToken;
+class AccountSession;
+
+// What the relay code asks of the rest of the program. The program's are
+// `relayServices()`; tests hand their own.
+class RelayServices {
+ public:
+  // The public game origin of the selected cluster, if one is selected.
+  virtual std::optional<std::string> publicOrigin() = 0;
+  // A fresh, unconnected transport for "tcp", "ws" or "wss"; none for another scheme.
+  virtual std::shared_ptr<RelayTransport> transportFor(const std::string& scheme) = 0;
+  // The signed-in account's token once the account session has loaded; none when signed out.
+  virtual engine::Future<std::optional<std::string>> accountToken() = 0;
   // An "unauthorized" refusal: the account session's revoked-login handling.
-  std::function<void()> revokeLogin;
-  // Diagnostic lines (the debug console); none writes them to stderr.
-  std::function<void(const std::string&)> log;
-  void writeLog(const std::string& line) const;
+  virtual void revokeLogin() = 0;
+  // Diagnostic lines of the relay's connections and the co-op session over them.
+  virtual void log(const std::string& line) = 0;
+
+ protected:
+  ~RelayServices() = default;
+};
+
+// The program's own transport for a scheme, as the program's services hand it.
+std::shared_ptr<RelayTransport> relayTransportFor(const std::string& scheme);
+
+// The program's relay services, the same in every way the game runs: its
+// own transports, the selected cluster's origin, the token of the account
+// session the composition names, and standard error for the log.
+class ProgramRelayServices final : public RelayServices {
+ public:
+  // The account session the relay speaks for; none, or once it is gone: signed out.
+  void useAccount(std::weak_ptr<AccountSession> account) { _account = std::move(account); }
+  std::optional<std::string> publicOrigin() override;
+  std::shared_ptr<RelayTransport> transportFor(const std::string& scheme) override { return relayTransportFor(scheme); }
+  engine::Future<std::optional<std::string>> accountToken() override;
+  void revokeLogin() override;
+  void log(const std::string& line) override;
+
+ private:
+  std::weak_ptr<AccountSession> _account;
 };
 
 // Where the relay's "friend_request" messages go, from the presence
@@ -52,7 +75,7 @@ struct RelayFriendRequestHandlers {
 };
 // A "friend_request" without a text "requestId" reaches neither handler.
 void dispatchRelayFriendRequest(const boost::json::object& message, const RelayFriendRequestHandlers& handlers);
-RelayServices& relayServices();
+ProgramRelayServices& relayServices();
 
 // The bare host of a relay host setting (host, host:port or a URI).
 std::string parseRelayHost(std::string_view text);

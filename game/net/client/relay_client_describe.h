@@ -8,7 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(RelayServices, (), (publicOrigin, transportFor, accountToken, revokeLogin, log))
 BOOST_DESCRIBE_STRUCT(RelayFriendRequestHandlers, (), (onRelayRequest, onFriendRequest))
 // Its hooks only: the client is no aggregate, so a new hook is added here by hand.
 BOOST_DESCRIBE_STRUCT(RelayClient, (), (onMessage, onClosed))

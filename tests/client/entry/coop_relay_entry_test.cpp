@@ -22,27 +22,42 @@
 #include "platform/store/preferences.h"
 #include "save/local_stores.h"
 #include "save/save_repository.h"
+#include "support/relay_services_fakes.h"
 
 namespace coop_relay_entry_test {
 
 namespace fs = std::filesystem;
 using namespace vorthune;
 
-// One program's co-op side: its relay services (its own token), its save
-// repository, its co-op session wired as the program wires it, its
+// One program's co-op side: its relay services (the program's transports,
+// its own token), its save repository, its co-op session with the program's
+// client over it (but for the world it starts from, a small town), its
 // simulation session and the entry ports over both.
-struct Program {
-  RelayServices relay;
+struct Program final : CoopSessionClient {
+  testsupport::FixedRelayServices relay;
+  RelayFriendRequestHandlers friendRequests;
   std::unique_ptr<engine::Preferences> prefs;
   engine::MemorySecureStorage keyring;
   std::unique_ptr<HotbarLocalStore> hotbars;
   std::unique_ptr<SaveRepository> saves;
+  std::unique_ptr<RepositoryCoopClient> wired;
   std::unique_ptr<CoopSession> coop;
   std::unique_ptr<SimSession> sim;
   SimSessionWorldEntryNet net;
-  std::vector<std::string> coopLog;
   int writes = 0;
   engine::Future<void> lastWrite = engine::Future<void>::value();
+
+  // The bundle's floors are the program's; the test's world is a small town.
+  engine::Future<CoopWorldContent> loadContent() override {
+    return engine::Future<CoopWorldContent>::value(coop_world_fixture::smallWorld());
+  }
+  // Counted on their way to the wired repository.
+  engine::Future<void> writeSave(const CharacterSave& save) override {
+    ++writes;
+    lastWrite = wired->writeSave(save);
+    return lastWrite;
+  }
+  std::string worldFile(const CharacterSave& host) override { return wired->worldFile(host); }
 };
 
 class CoopRelayEntryTest : public ::testing::Test {
@@ -96,31 +111,13 @@ class CoopRelayEntryTest : public ::testing::Test {
     programs.push_back(std::make_unique<Program>());
     Program& p = *programs.back();
     const std::string token = accounts->issueToken(accounts->addAccount(name, "pw-" + name + "-12345"));
-    p.relay = relayServices();  // the program's own transports
-    const std::string origin = accounts->origin();
-    p.relay.publicOrigin = [origin] { return std::optional<std::string>(origin); };
-    p.relay.accountToken = [token] { return engine::Future<std::optional<std::string>>::value(token); };
-    p.relay.log = [](const std::string&) {};
+    p.relay.origin = accounts->origin();
+    p.relay.token = token;
     p.prefs = std::make_unique<engine::Preferences>(dir / (name + "-prefs.json"));
     p.hotbars = std::make_unique<HotbarLocalStore>(*p.prefs);
     p.saves = std::make_unique<SaveRepository>(*p.prefs, p.keyring, *p.hotbars);
-    CoopSession::Collaborators c;
-    RelayServices* relay = &p.relay;
-    c.makeRoomLink = [relay] { return std::make_shared<CoopRoomLink>(CoopRoomLink::Options{.services = relay}); };
-    c.accountToken = [relay] { return resolveRelayAccountToken(*relay); };
-    c.log = [&p](const std::string& line) { p.coopLog.push_back(line); };
-    p.coop = std::make_unique<CoopSession>(std::move(c));
-    wireCoopSessionToClient(*p.coop, *p.saves);
-    // Counted on their way to the wired repository.
-    p.coop->collaborators().writeSave = [&p, wired = p.coop->collaborators().writeSave](const CharacterSave& save) {
-      ++p.writes;
-      p.lastWrite = wired(save);
-      return p.lastWrite;
-    };
-    // The bundle's floors are the program's; the test's world is a small town.
-    p.coop->collaborators().loadContent = [] {
-      return engine::Future<CoopWorldContent>::value(coop_world_fixture::smallWorld());
-    };
+    p.wired = std::make_unique<RepositoryCoopClient>(*p.saves);
+    p.coop = std::make_unique<CoopSession>(p.relay, p.friendRequests, &p);
     SimSessionPorts ports;
     ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
     ports.storeHost = [](const std::string&) {};
@@ -191,7 +188,7 @@ TEST_F(CoopRelayEntryTest, AGuestJoinsTheHostsRoomByCodeAndIsWelcomedIntoTheHost
   ASSERT_TRUE(pumpUntil([&] { return saved.isReady(); }));
   EXPECT_FALSE(saved.hasError());
   ASSERT_TRUE(pumpUntil([&] { return host.writes > 0 && host.coop->persistence().isReady(); }))
-      << (host.coopLog.empty() ? "" : host.coopLog.back());
+      << (host.relay.lines.empty() ? "" : host.relay.lines.back());
   ASSERT_TRUE(host.lastWrite.isReady());
   if (host.lastWrite.hasError()) {
     try {

@@ -11,6 +11,7 @@
 #include "components/ui/game_composition.h"
 #include "legal/play_legal.h"
 #include "../tools/fakes/connect_answering_port.h"
+#include "net/client/relay_client.h"
 #include "net/client/world_ping.h"
 #include "online_entry_support.h"
 #include "platform/ui/editable_text.h"
@@ -326,8 +327,8 @@ TEST(ClusterSelection, NoneOrOneClusterIsSkippedToItsWorlds) {
     ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("world-card-world-1")); }));
     EXPECT_FALSE(o.h.t.exists(find::byKey("cluster-selection-page")));
     EXPECT_FALSE(o.h.t.exists(find::byKey("selection-back")));  // nowhere to go back to
-    // The skipped page's disposal keeps the lone cluster's origin.
-    EXPECT_EQ(selectedClusterOrigin(), c.origin);
+    // The skipped page's disposal keeps the lone cluster's origin, the one the relay reaches.
+    EXPECT_EQ(relayServices().publicOrigin(), c.origin);
     EXPECT_EQ(o.accountPrefs->getString(AccountSession::kSelectedClusterKey), std::optional<std::string>(c.selected));
     setSelectedClusterOrigin(std::nullopt);
   }
@@ -365,20 +366,20 @@ TEST(ClusterSelection, AChosenClustersOriginLastsUntilTheClustersAreLeft) {
   o.h.screenshot("entry_cluster_offline");
   o.h.t.tap(find::byKey("cluster-offline-close"));
   o.h.settle(3);
-  EXPECT_EQ(selectedClusterOrigin(), std::nullopt);
+  EXPECT_EQ(relayServices().publicOrigin(), std::nullopt);
   o.h.t.tap(find::byKey("cluster-card-eu"));
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("world-card-world-1")); }));
-  EXPECT_EQ(selectedClusterOrigin(), std::optional<std::string>("https://eu.example.test:8443"));
+  EXPECT_EQ(relayServices().publicOrigin(), std::optional<std::string>("https://eu.example.test:8443"));
   // The game's links follow the same choice.
   EXPECT_EQ(playPrivacyPolicyUri().toString(), "https://eu.example.test:8443/legal/privacy");
   // Back to the clusters keeps it; leaving the clusters clears it.
   o.h.t.tap(find::byKey("selection-back"));
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("cluster-selection-page")) &&
                                        !o.h.t.exists(find::byKey("world-selection-page")); }));
-  EXPECT_EQ(selectedClusterOrigin(), std::optional<std::string>("https://eu.example.test:8443"));
+  EXPECT_EQ(relayServices().publicOrigin(), std::optional<std::string>("https://eu.example.test:8443"));
   o.h.t.tap(find::byKey("selection-logout"));
   ASSERT_TRUE(o.pumpUntil([&] { return !o.h.t.exists(find::byKey("cluster-selection-page")); }));
-  EXPECT_EQ(selectedClusterOrigin(), std::nullopt);
+  EXPECT_EQ(relayServices().publicOrigin(), std::nullopt);
   EXPECT_EQ(playPrivacyPolicyUri().toString(), before);
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "net/account/account_session.h"
+#include "net/client/relay_client.h"
 #include "platform/runtime/executor.h"
 #include "support/account_host_recorder.h"
 
@@ -150,6 +151,27 @@ class AccountSessionTest : public ::testing::Test {
   std::unique_ptr<AccountSession> session;
   vorthune::testsupport::AccountHostRecorder host;
 };
+
+// The program's relay answers for the session it is given: its token once
+// signed in, none while signed out or once the session is gone; an
+// "unauthorized" refusal over the relay signs the session out.
+TEST_F(AccountSessionTest, TheProgramsRelaySpeaksForTheSessionItIsGiven) {
+  ProgramRelayServices relay;
+  EXPECT_EQ(await(relay.accountToken()), std::nullopt) << "no session named";
+  relay.revokeLogin();  // nobody to sign out: nothing happens
+  auto shared = std::shared_ptr<AccountSession>(session.get(), [](AccountSession*) {});
+  relay.useAccount(shared);
+  EXPECT_EQ(await(relay.accountToken()), std::nullopt) << "signed out";
+  signIn();
+  EXPECT_EQ(await(relay.accountToken()), std::optional<std::string>(kToken));
+  relay.revokeLogin();
+  ex.runUntilIdle();
+  EXPECT_FALSE(session->isSignedIn());
+  EXPECT_EQ(host.cleanups, 1);
+  signIn();
+  shared.reset();
+  EXPECT_EQ(await(relay.accountToken()), std::nullopt) << "the session is gone";
+}
 
 TEST_F(AccountSessionTest, FreshInstallIsSignedOutAndSendsNothing) {
   await(session->ready());

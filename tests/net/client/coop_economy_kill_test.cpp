@@ -84,13 +84,16 @@ CoopWorldContent stashTown() {
 struct Player {
   std::string name, id;
   int64_t x = 0, y = 0;
-  RelayServices services;
+  relay_loop::LoopRelayServices services;
+  RelayFriendRequestHandlers friendRequests;
   std::unique_ptr<CoopSession> session;
   std::shared_ptr<RelayTransport> transport;
   std::string actor() const { return "chr-" + id; }
 };
 
-class CoopEconomyKillTest : public items::test::ItemCatalogueTest {
+// Both players' programs keep their saves in the test's folder; the host's
+// world is one file there.
+class CoopEconomyKillTest : public items::test::ItemCatalogueTest, public CoopSessionClient {
  protected:
   engine::VirtualExecutor ex;
   fs::path dir;
@@ -108,6 +111,10 @@ class CoopEconomyKillTest : public items::test::ItemCatalogueTest {
     ItemCatalogueTest::TearDown();
   }
   std::string worldFile() const { return (dir / "world.sqlite").string(); }
+  std::string worldFile(const CharacterSave&) override { return worldFile(); }
+  engine::Future<CoopWorldContent> loadContent() override {
+    return engine::Future<CoopWorldContent>::value(stashTown());
+  }
   fs::path savePath(const std::string& id) const { return dir / (id + ".save.json"); }
 
   void settle(int ms) {
@@ -135,7 +142,7 @@ class CoopEconomyKillTest : public items::test::ItemCatalogueTest {
     CharacterSave s = CharacterSave::fromJson(json::parse(text.str())->as_object());
     return s;
   }
-  void writeSave(const CharacterSave& s) {
+  engine::Future<void> writeSave(const CharacterSave& s) override {
     pass(localSave);
     const fs::path path = savePath(s.id), part = path.string() + ".part";
     {
@@ -143,6 +150,7 @@ class CoopEconomyKillTest : public items::test::ItemCatalogueTest {
       out << bj::serialize(s.toJson());
     }
     fs::rename(part, path);
+    return engine::Future<void>::value();
   }
 
   // Both players in the host's world, welcomed and ready.
@@ -152,18 +160,8 @@ class CoopEconomyKillTest : public items::test::ItemCatalogueTest {
   };
   void makeSession(Room& room, Player& p) {
     p.services = room.loop.servicesWithToken(std::string("good-token"));
-    CoopSession::Collaborators c;
-    c.loadContent = [] { return engine::Future<CoopWorldContent>::value(stashTown()); };
-    c.writeSave = [this](const CharacterSave& s) {
-      writeSave(s);
-      return engine::Future<void>::value();
-    };
-    c.makeRoomLink = [&p] { return std::make_shared<CoopRoomLink>(CoopRoomLink::Options{.services = &p.services}); };
-    c.accountToken = [&p] { return resolveRelayAccountToken(p.services); };
-    c.now = [this] { return codec::WireTime::fromEpochMs(nowMs); };
-    c.hostOptions = CoopWorldHost::Options{.sheetFile = worldFile(), .now = [this] { return nowMs; }};
-    c.log = [](const std::string&) {};
-    p.session = std::make_unique<CoopSession>(std::move(c));
+    p.session = std::make_unique<CoopSession>(p.services, p.friendRequests, this,
+                                              CoopSession::Options{.nowMs = [this] { return nowMs; }});
   }
   void enter(Player& p, const CoopLogin& login) {
     auto connected = (*login.connector)("ignored", engine::milliseconds(8000));

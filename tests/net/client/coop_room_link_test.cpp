@@ -48,7 +48,7 @@ class CoopRoomLinkTest : public ::testing::Test, public CoopRoomListener {
   FakeRelayTransport& relay() { return fake.last(); }
 
   void start(bool host) {
-    link = std::make_unique<CoopRoomLink>(CoopRoomLink::Options{.services = &fake.services, .friendRequests = &friends});
+    link = std::make_unique<CoopRoomLink>(CoopRoomLink::Options{.services = &fake, .friendRequests = &friends});
     opened = link->open(host, "Ann", "127.0.0.1", "ROOM", "tok-secret");
     ex.runUntilIdle();
   }

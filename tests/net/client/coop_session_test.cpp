@@ -17,14 +17,26 @@ namespace coop_session_test {
 using namespace vorthune;
 namespace bj = boost::json;
 
-struct Player {
-  RelayServices services;
+// One player's program: its relay services and friend requests, and the
+// client of its co-op session (a small world, saves kept in memory).
+struct Player final : CoopSessionClient {
+  relay_loop::LoopRelayServices services;
+  RelayFriendRequestHandlers friendRequests;
   std::vector<CharacterSave> written;
   std::unique_ptr<CoopSession> session;
   // What the simulation session would see through its transport.
   std::shared_ptr<RelayTransport> transport;
   std::vector<bj::object> received;
   int transportCloses = 0;
+
+  engine::Future<CoopWorldContent> loadContent() override {
+    return engine::Future<CoopWorldContent>::value(coop_world_fixture::smallWorld());
+  }
+  engine::Future<void> writeSave(const CharacterSave& s) override {
+    written.push_back(s);
+    return engine::Future<void>::value();
+  }
+  std::string worldFile(const CharacterSave&) override { return ""; }
 };
 
 CharacterSave saveNamed(const std::string& name, const std::string& id) {
@@ -52,16 +64,7 @@ class CoopSessionTest : public ::testing::Test {
     players.push_back(std::make_unique<Player>());
     Player& p = *players.back();
     p.services = loop.servicesWithToken(std::move(token));
-    CoopSession::Collaborators c;
-    c.loadContent = [] { return engine::Future<CoopWorldContent>::value(coop_world_fixture::smallWorld()); };
-    c.writeSave = [&p](const CharacterSave& s) {
-      p.written.push_back(s);
-      return engine::Future<void>::value();
-    };
-    c.makeRoomLink = [&p] { return std::make_shared<CoopRoomLink>(CoopRoomLink::Options{.services = &p.services}); };
-    c.accountToken = [&p] { return resolveRelayAccountToken(p.services); };
-    c.log = [](const std::string&) {};
-    p.session = std::make_unique<CoopSession>(std::move(c));
+    p.session = std::make_unique<CoopSession>(p.services, p.friendRequests, &p);
     return p;
   }
   void TearDown() override {
@@ -153,6 +156,20 @@ TEST_F(CoopSessionTest, OpeningARoomFailsClearly) {
   settle();
   EXPECT_EQ(errorOf(f), "Join a co-op room first");
   EXPECT_EQ(errorOf(h), "Host a co-op room first");
+}
+
+// A friend request the relay sends into a room reaches the handlers the
+// session was given (the presence service's, in the program).
+TEST_F(CoopSessionTest, ARoomsFriendRequestsGoWhereTheSessionSendsThem) {
+  Player& host = player();
+  std::vector<std::string> heard;
+  host.friendRequests.onRelayRequest = [&](const std::string& id, const std::string& name, const std::string& code) {
+    heard.push_back(id + " " + name + " " + code);
+  };
+  ASSERT_EQ(open(host, CoopRole::host), std::nullopt);
+  ASSERT_FALSE(loop.made.empty());
+  loop.made.back()->deliver({{"t", "friend_request"}, {"requestId", "r-7"}, {"fromName", "Zed"}, {"fromCode", "ZZ99"}});
+  EXPECT_EQ(heard, std::vector<std::string>{"r-7 Zed ZZ99"});
 }
 
 TEST_F(CoopSessionTest, AGuestPlaysInTheHostsWorldThroughItsTunnel) {

@@ -19,35 +19,37 @@ namespace bj = boost::json;
 using vorthune::testsupport::FakeRelayTransport;
 
 // Services whose transports come from a queue the test fills (an empty queue
-// makes connected ones) and whose token the test sets.
-struct FakeRelayServices {
-  vorthune::RelayServices services;
+// makes connected ones) and whose token the test sets (or hands later).
+struct FakeRelayServices final : vorthune::RelayServices {
   std::deque<std::shared_ptr<FakeRelayTransport>> queued;
   std::vector<std::shared_ptr<FakeRelayTransport>> made;
   std::vector<std::string> schemes;
   std::optional<std::string> origin;
   std::optional<std::string> token = std::string("tok-secret");
+  // Set: the token is this future's answer instead.
+  std::optional<engine::Future<std::optional<std::string>>> tokenLater;
   std::vector<std::string> logs;
   int revoked = 0;
 
-  FakeRelayServices() {
-    services.publicOrigin = [this] { return origin; };
-    services.transportFor = [this](const std::string& scheme) -> std::shared_ptr<vorthune::RelayTransport> {
-      schemes.push_back(scheme);
-      std::shared_ptr<FakeRelayTransport> t;
-      if (!queued.empty()) {
-        t = queued.front();
-        queued.pop_front();
-      } else {
-        t = std::make_shared<FakeRelayTransport>();
-      }
-      made.push_back(t);
-      return t;
-    };
-    services.accountToken = [this] { return engine::Future<std::optional<std::string>>::value(token); };
-    services.revokeLogin = [this] { ++revoked; };
-    services.log = [this](const std::string& line) { logs.push_back(line); };
+  std::optional<std::string> publicOrigin() override { return origin; }
+  std::shared_ptr<vorthune::RelayTransport> transportFor(const std::string& scheme) override {
+    schemes.push_back(scheme);
+    std::shared_ptr<FakeRelayTransport> t;
+    if (!queued.empty()) {
+      t = queued.front();
+      queued.pop_front();
+    } else {
+      t = std::make_shared<FakeRelayTransport>();
+    }
+    made.push_back(t);
+    return t;
   }
+  engine::Future<std::optional<std::string>> accountToken() override {
+    if (tokenLater) return *tokenLater;
+    return engine::Future<std::optional<std::string>>::value(token);
+  }
+  void revokeLogin() override { ++revoked; }
+  void log(const std::string& line) override { logs.push_back(line); }
   FakeRelayTransport& last() { return *made.back(); }
 };
 

@@ -47,7 +47,7 @@ class PresenceTest : public ::testing::Test {
  protected:
   engine::VirtualExecutor ex;
   FakeRelayServices fake;
-  PresenceService presence{fake.services};
+  PresenceService presence{fake};
   int notified = 0;
 
   void SetUp() override { presence.addListener([this] { ++notified; }); }
@@ -166,7 +166,7 @@ class FriendAddTest : public ::testing::Test {
   // As the game asks: the FriendNet is made for the one request and gone
   // when it has been asked (on the heap, so a late read of it is caught).
   engine::Future<FriendAddResult> add(const std::string& code = "zz-99") {
-    auto net = std::make_unique<FriendNet>(fake.services, host);
+    auto net = std::make_unique<FriendNet>(fake, host);
     auto f = net->addFriend(code, "ab12", "Ann");
     net.reset();
     ex.runUntilIdle();
@@ -234,7 +234,7 @@ TEST_F(FriendAddTest, EachFailureHasItsText) {
 // the request still goes out with it and gets its answer.
 TEST_F(FriendAddTest, ARequestOutlivesItsFriendNet) {
   engine::Completer<std::optional<std::string>> later;
-  fake.services.accountToken = [&later] { return later.future(); };
+  fake.tokenLater = later.future();
   auto f = add();
   EXPECT_TRUE(fake.made.empty()) << "no relay before the token";
   later.complete(std::string("tok-late"));

@@ -70,7 +70,7 @@ TEST_F(RelayConnectTest, AFailedTcpCandidateIsClosedAndTheWebSocketOneWins) {
   auto tcp = std::make_shared<FakeRelayTransport>();
   tcp->failConnectWith = "refused";
   fake.queued.push_back(tcp);
-  auto f = connectRelayTransport("127.0.0.1", fake.services);
+  auto f = connectRelayTransport("127.0.0.1", fake);
   ex.runUntilIdle();
   ASSERT_TRUE(f.isReady());
   EXPECT_EQ(f.get().connectedUri, "ws://127.0.0.1:8767");
@@ -85,7 +85,7 @@ TEST_F(RelayConnectTest, AllCandidatesFailingNamesThemAndTheLastError) {
     t->failConnectWith = e;
     fake.queued.push_back(t);
   }
-  auto f = connectRelayTransport("127.0.0.1:1", fake.services);
+  auto f = connectRelayTransport("127.0.0.1:1", fake);
   ex.runUntilIdle();
   ASSERT_TRUE(f.hasError());
   try {
@@ -98,16 +98,16 @@ TEST_F(RelayConnectTest, AllCandidatesFailingNamesThemAndTheLastError) {
 
 TEST_F(RelayConnectTest, TheTokenIsTrimmedAndABlankOneIsNone) {
   fake.token = "  abc \n";
-  auto a = resolveRelayAccountToken(fake.services);
+  auto a = resolveRelayAccountToken(fake);
   fake.token = "   ";
-  auto b = resolveRelayAccountToken(fake.services);
+  auto b = resolveRelayAccountToken(fake);
   ex.runUntilIdle();
   EXPECT_EQ(a.get(), std::optional<std::string>("abc"));
   EXPECT_EQ(b.get(), std::nullopt);
 }
 
 TEST_F(RelayConnectTest, ClientReportsAPeerCloseOnceAfterForgettingTheTransport) {
-  RelayClient client(fake.services);
+  RelayClient client(fake);
   std::vector<std::string> got;
   int closes = 0;
   bool connectedWhenClosed = true;

@@ -4,6 +4,9 @@
 // the addressed clients the same way, so whole rooms run in one test.
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "../tools/fakes/relay_fake.h"
 #include "net/client/coop_login.h"
@@ -51,6 +54,24 @@ class LoopTransport : public vorthune::RelayTransport, public std::enable_shared
   ClosedHandler _closed;
 };
 
+// Every candidate reaches the loop; the log goes nowhere.
+class LoopRelayServices final : public vorthune::RelayServices {
+ public:
+  LoopRelayServices() = default;
+  LoopRelayServices(RelayLoop& loop, std::optional<std::string> token) : _loop(&loop), _token(std::move(token)) {}
+  std::optional<std::string> publicOrigin() override { return std::nullopt; }
+  std::shared_ptr<vorthune::RelayTransport> transportFor(const std::string&) override;
+  engine::Future<std::optional<std::string>> accountToken() override {
+    return engine::Future<std::optional<std::string>>::value(_token);
+  }
+  void revokeLogin() override {}
+  void log(const std::string&) override {}
+
+ private:
+  RelayLoop* _loop = nullptr;
+  std::optional<std::string> _token;
+};
+
 class RelayLoop {
  public:
   fakes::RelayFakeCore core{[this](const std::string& token) { return token.rfind("good-", 0) == 0; }};
@@ -59,16 +80,8 @@ class RelayLoop {
   std::vector<bj::object> seen;  // every message the relay received
 
   // Services whose every candidate reaches this loop, with the given token.
-  vorthune::RelayServices servicesWithToken(std::optional<std::string> token) {
-    vorthune::RelayServices s;
-    s.transportFor = [this](const std::string&) {
-      auto t = std::make_shared<LoopTransport>(*this);
-      made.push_back(t);
-      return t;
-    };
-    s.accountToken = [token] { return engine::Future<std::optional<std::string>>::value(token); };
-    s.log = [](const std::string&) {};
-    return s;
+  LoopRelayServices servicesWithToken(std::optional<std::string> token) {
+    return LoopRelayServices(*this, std::move(token));
   }
 
   void dispatch(std::vector<fakes::RelayFakeCore::Send> sends) {
@@ -95,6 +108,12 @@ class RelayLoop {
     t->closeByRelay();
   }
 };
+
+inline std::shared_ptr<vorthune::RelayTransport> LoopRelayServices::transportFor(const std::string&) {
+  auto t = std::make_shared<LoopTransport>(*_loop);
+  _loop->made.push_back(t);
+  return t;
+}
 
 inline engine::Future<void> LoopTransport::connect(const std::string& u, engine::Duration) {
   url = u;

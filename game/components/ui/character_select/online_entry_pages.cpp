@@ -34,11 +34,6 @@ using namespace engine::ui;
 
 // The web origins keep the one selected cluster origin: the account requests
 // and the game's links (wiki, privacy) follow the same choice.
-std::optional<std::string> selectedClusterOrigin() {
-  auto origin = WebOrigins::selectedClusterOrigin();
-  if (!origin) return std::nullopt;
-  return origin->toString();
-}
 void setSelectedClusterOrigin(std::optional<std::string> origin) {
   WebOrigins::setSelectedClusterOrigin(origin ? WebAddress::origin(*origin) : std::nullopt);
 }

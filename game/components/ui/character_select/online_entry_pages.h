@@ -28,8 +28,7 @@ engine::ui::TextStyle onlineEntryTitleStyle(engine::ui::BuildContext& c);
 // A text already in the player's language, centred.
 engine::ui::V centredEntryText(std::string shown, engine::ui::TextStyle style);
 
-// The public origin of the selected cluster; none: the built-in one.
-std::optional<std::string> selectedClusterOrigin();
+// Selects the public origin of a cluster; none: the built-in one.
 void setSelectedClusterOrigin(std::optional<std::string> origin);
 
 // Signs the account out, then closes the page of the context if still shown.

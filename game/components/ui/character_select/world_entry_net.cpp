@@ -80,23 +80,21 @@ WorldEntryNet& processWorldEntryNet() {
   return net;
 }
 
-void wireCoopSessionToClient(CoopSession& coop, SaveRepository& saves) {
-  CoopSession::Collaborators& c = coop.collaborators();
-  c.loadContent = []() -> engine::Future<CoopWorldContent> {
-    engine::Completer<CoopWorldContent> done;
-    auto loading = loadCoopWorldContent();
-    loading.then([loading, done] {
-      if (loading.failed()) done.completeError(loading.error());
-      else done.complete(loading.get());
-    });
-    return done.future();
-  };
-  c.writeSave = [&saves](const CharacterSave& save) { return saves.upsertSave(save); };
-  // Each hosting character's world in a file of its own beside the
-  // settings: a host that dies finds its world, ground and all, next time.
-  c.worldFile = [](const CharacterSave& host) {
-    return coopWorldFileIn((engine::Preferences::defaultFolder() / "coop-worlds").string(), host.id);
-  };
+engine::Future<CoopWorldContent> RepositoryCoopClient::loadContent() {
+  engine::Completer<CoopWorldContent> done;
+  auto loading = loadCoopWorldContent();
+  loading.then([loading, done] {
+    if (loading.failed()) done.completeError(loading.error());
+    else done.complete(loading.get());
+  });
+  return done.future();
+}
+
+engine::Future<void> RepositoryCoopClient::writeSave(const CharacterSave& save) { return _saves.upsertSave(save); }
+
+// A host that dies finds its world, ground and all, next time.
+std::string RepositoryCoopClient::worldFile(const CharacterSave& host) {
+  return coopWorldFileIn((engine::Preferences::defaultFolder() / "coop-worlds").string(), host.id);
 }
 
 namespace {

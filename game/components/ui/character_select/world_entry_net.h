@@ -12,6 +12,7 @@
 
 #include "net/account/account_records.h"
 #include "net/client/coop_login.h"
+#include "net/client/coop_session.h"
 #include "net/client/sim_session.h"
 #include "net/client/sim_session_errors.h"
 #include "platform/runtime/executor.h"
@@ -67,7 +68,6 @@ class WorldEntryNet {
                                                                 engine::Duration timeout) = 0;
 };
 
-class CoopSession;
 class SaveRepository;
 struct WorldEntryServices;
 
@@ -101,9 +101,19 @@ WorldEntryNet& processWorldEntryNet();
 // gives its failover the cluster's worlds (through the entry's account
 // client) and this client's release.
 void wireSimSessionToClient(SimSession& session, WorldEntryServices& entry);
-// Gives the co-op session the world content a hosted world starts from (the
-// bundle's floors) and the repository where the player's sheets are saved.
-void wireCoopSessionToClient(CoopSession& coop, SaveRepository& saves);
+// The client program around a co-op session: a hosted world starts from the
+// bundle's floors, the player's sheets are saved into `saves`, and each
+// hosting character's world is kept in a file of its own beside the settings.
+class RepositoryCoopClient final : public CoopSessionClient {
+ public:
+  explicit RepositoryCoopClient(SaveRepository& saves) : _saves(saves) {}
+  engine::Future<CoopWorldContent> loadContent() override;
+  engine::Future<void> writeSave(const CharacterSave& save) override;
+  std::string worldFile(const CharacterSave& host) override;
+
+ private:
+  SaveRepository& _saves;
+};
 // The login as the session's connect takes it: empty ids and tokens are none.
 SimLogin simLoginOf(const WorldLoginRequest& login);
 
