@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "../../tests/client/map/map_render_scene.h"
+#include "../../tests/client/world/quiet_world_watch.h"
 #include "assets/bundle_asset_source.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_play_page.h"
@@ -49,7 +50,7 @@ struct BenchSoloSession {
     save.tile = tile;
     SoloWorldOptions o;
     o.save = save;
-    o.logLine = [](const std::string&) {};
+    o.watch = &quietWorldWatch();
     if (hour) o.worldHour = [h = *hour] { return h; };
     session = std::make_unique<SoloGameSession>(*settings, std::move(o));
     session->game->attach({1280, 720});

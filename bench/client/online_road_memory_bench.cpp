@@ -173,7 +173,7 @@ struct Road : bench_support::BenchSoloSession {
     if (!connect()) return;
     serverPlaySession() = "chr-road";
     SoloWorldOptions o;
-    o.logLine = [](const std::string&) {};
+    o.watch = &quietWorldWatch();
     session = std::make_unique<SoloGameSession>(*settings, std::move(o), [] { return true; });
     session->game->attach({1280, 720});
     if (!until([&] { return session->solo->bootstrapped(); }, 120)) error = "the online world never loaded";

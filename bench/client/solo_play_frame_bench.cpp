@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "../../tests/client/map/map_render_scene.h"
+#include "../../tests/client/world/quiet_world_watch.h"
 #include "assets/bundle_asset_source.h"
 #include "audio/ambience_director.h"
 #include "audio/audio_boot.h"
@@ -131,7 +132,7 @@ struct SoloFightFrame {
         save.name = "Aragorn";
         SoloWorldOptions w;
         w.save = save;
-        w.logLine = [](const std::string&) {};
+        w.watch = &quietWorldWatch();
         auto s = std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
         session = s.get();
         return s;

@@ -47,6 +47,12 @@ class GameHeldKeys final : public HeldKeys {
   std::weak_ptr<MyGame> _game;
 };
 
+// The world's lines on the driver's standard error, its intents unheard.
+struct PrintedWorld final : SoloWorldWatch {
+  void logLine(const std::string& line) override { std::cerr << "world: " << line << "\n"; }
+  void intentTaken(const SimIntentPtr&) override {}
+};
+
 int Player::run() {
   auto root = map_scene::bundleRoot();
   if (!root) fail("no drawn bundle");
@@ -62,7 +68,8 @@ int Player::run() {
 
   connect();
   SoloWorldOptions o;
-  o.logLine = [](const std::string& line) { std::cerr << "world: " << line << "\n"; };
+  static PrintedWorld printed;
+  o.watch = &printed;
   if (_sheet) {
     startSaveSession();
     o.saveSession = _saveSession.get();

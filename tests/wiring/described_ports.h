@@ -13,7 +13,6 @@
 #include "components/game/sfx/sfx_describe.h"
 #include "components/game/sim/bridge_overrides.h"
 #include "components/game/sim/game_world_sim_bridge_describe.h"
-#include "components/game/world/solo_world_describe.h"
 #include "components/ui/character/combat_display_state_describe.h"
 #include "components/ui/character/skill_tree_state_describe.h"
 #include "components/ui/character_select/world_entry_services_describe.h"

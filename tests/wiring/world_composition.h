@@ -211,8 +211,6 @@ class WorldComposition {
     w.add(guildState(), "GuildState");
     w.add(exchangeOverlayState(), "ExchangeOverlayState");
     w.add(dollTutorialState(), "DollTutorialState");
-    w.add(world, "SoloWorld");
-    w.add(*world.bridge(), "GameWorldSimBridge");
     if (services->worldEntry->saveSession) w.add(*services->worldEntry->saveSession, "SaveSession");
     w.add(warpPointsPorts(), "WarpPointsPorts");
     w.add(chatSafetyPorts(), "ChatSafetyPorts");

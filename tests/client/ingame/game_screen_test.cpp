@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "client/shell/shell_test_support.h"
+#include "client/world/quiet_world_watch.h"
 #include "components/game/progress_display.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_boot_state.h"
@@ -352,7 +353,7 @@ TEST(GameScreen, AWorldThatFailsToLoadEndsTheBootOverlay) {
   o.makeSession = [] {
     SoloWorldOptions w;
     w.sources = std::make_shared<NoCatalogues>();
-    w.logLine = [](const std::string&) {};
+    w.watch = &quietWorldWatch();
     return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
   };
   openGameScreen(t.find(find::byKey("entry-page")), o);
@@ -375,7 +376,7 @@ TEST(GameScreen, WithoutAHeroTheSpellbookListsTheSpellsEveryClassHas) {
   ingametest::resetInGameStates();
   SoloWorldOptions w;
   w.sources = std::make_shared<NoCatalogues>();
-  w.logLine = [](const std::string&) {};
+  w.watch = &quietWorldWatch();
   SoloGameSession session(gameUiSettings(), std::move(w));
   GameControlsMount controls(*session.solo, noKeysHeld());
   t.pump(engine::milliseconds(100));

@@ -80,8 +80,13 @@ TEST_F(WornGearLook, UniqueArmourInTheBagShowsTheAura) {
   add(120, ItemKind::helmet, "heavy", true);
   add(320, ItemKind::ring, "", true);
   HeroRig r;
-  int auras = 0;
-  uniqueGearPlainLooks().armorAura = [&](engine::gfx::Canvas&, engine::gfx::Size, double) { ++auras; };
+  struct CountedLooks final : UniqueGearPlainLooks {
+    int auras = 0;
+    void armorAura(engine::gfx::Canvas&, engine::gfx::Size, double) override { ++auras; }
+    void weaponCrackle(engine::gfx::Canvas&, int64_t, const HeldWeaponPose&, double) override {}
+  } looks;
+  useUniqueGearPlainLooks(&looks);
+  int& auras = looks.auras;
   auto image = engine::gfx::Image::create(32, 48);
   const auto drawn = [&] {
     const int before = auras;
@@ -102,7 +107,7 @@ TEST_F(WornGearLook, UniqueArmourInTheBagShowsTheAura) {
   r.hero->equipment.slots[size_t(EQ::helmet)] = piece(120);
   r.hero->onEquipmentChange();
   EXPECT_TRUE(drawn());
-  uniqueGearPlainLooks().armorAura = nullptr;
+  useUniqueGearPlainLooks(nullptr);
   UniqueGearGlow::reset();
 }
 

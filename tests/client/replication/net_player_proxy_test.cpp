@@ -422,7 +422,17 @@ TEST(ProxyGear, ALoadoutBecomesTheHeldWeaponsWingsAndUniqueArmour) {
 struct ProxyGearDrawing : appearance_fixture::TempBundle {
   std::shared_ptr<NetPlayerProxy> proxy = std::make_shared<NetPlayerProxy>("Bryn", "b-1", nullptr);
   engine::gfx::Image out = engine::gfx::Image::create(64, 64);
-  int auras = 0;
+  // Counts the plain auras painted, each over a 16 x 32 body.
+  struct CountedLooks final : UniqueGearPlainLooks {
+    int auras = 0;
+    void armorAura(engine::gfx::Canvas&, engine::gfx::Size size, double) override {
+      EXPECT_EQ(size.width, 16);
+      EXPECT_EQ(size.height, 32);
+      ++auras;
+    }
+    void weaponCrackle(engine::gfx::Canvas&, int64_t, const HeldWeaponPose&, double) override {}
+  } looks;
+  int& auras = looks.auras;
   void SetUp() override {
     TempBundle::SetUp();
     put("wings/test_wings.png", appearance_fixture::imageOf(168, 46, [](int, int) {
@@ -433,14 +443,10 @@ struct ProxyGearDrawing : appearance_fixture::TempBundle {
       return std::nullopt;
     });
     UniqueGearGlow::reset();
-    uniqueGearPlainLooks().armorAura = [this](engine::gfx::Canvas&, engine::gfx::Size size, double) {
-      EXPECT_EQ(size.width, 16);
-      EXPECT_EQ(size.height, 32);
-      ++auras;
-    };
+    useUniqueGearPlainLooks(&looks);
   }
   void TearDown() override {
-    uniqueGearPlainLooks().armorAura = nullptr;
+    useUniqueGearPlainLooks(nullptr);
     WingSprites::reset();
     UniqueGearGlow::reset();
     TempBundle::TearDown();

@@ -88,10 +88,7 @@ TEST(SoloScreenFx, StandingOnABossChestAsksTheSimulationToOpenIt) {
   SoloRun r(save);
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_TRUE(r.solo().bootstrapped());
-  std::vector<std::string> asked;
-  r.solo().onIntent = [&](const SimIntentPtr& i) {
-    if (i->kind() == OpenBossChestIntent::kKind) asked.push_back(static_cast<const OpenBossChestIntent&>(*i).chestKey);
-  };
+  const size_t from = r.intents.size();
   const GridPosition at = r.hero().gridPosition;
   BossChestEvent chest;
   chest.actorId = "local";
@@ -105,5 +102,7 @@ TEST(SoloScreenFx, StandingOnABossChestAsksTheSimulationToOpenIt) {
   r.solo().bridge()->applyEvents({makeEvent(chest)});
   ASSERT_EQ(bossChestState().onFloor(r.solo().floorId()).size(), 1u);
   r.frames(2);
-  EXPECT_EQ(asked, std::vector<std::string>{"boss-1"});
+  const auto asked = r.sent<OpenBossChestIntent>(from);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].chestKey, "boss-1");
 }

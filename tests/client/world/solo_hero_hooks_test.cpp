@@ -142,12 +142,11 @@ TEST_F(SoloHeroControls, AHeartbornChartIsReadFromTheBag) {
   for (size_t i = 0; i < hero.inventory.items.size(); ++i)
     if (hero.inventory.items[i] && hero.inventory.items[i]->classID() == kChart) at = int64_t(i);
   ASSERT_GE(at, 0);
-  std::vector<int64_t> read;
-  r.solo().onIntent = [&read](const SimIntentPtr& i) {
-    if (i->kind() == ReadChartIntent::kKind) read.push_back(static_cast<const ReadChartIntent&>(*i).itemClassId);
-  };
+  const size_t from = r.intents.size();
   EXPECT_TRUE(equipmentStateManager().useInventoryItem(at));
-  EXPECT_EQ(read, std::vector<int64_t>{kChart});
+  const auto read = r.sent<ReadChartIntent>(from);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].itemClassId, kChart);
 }
 
 // A spawn node of a seasonal event holds its monster only in that season.

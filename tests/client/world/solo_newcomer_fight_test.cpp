@@ -30,7 +30,7 @@ constexpr int64_t kApprenticeWand = 8739;
 
 // The world with the game screen's controls, counting its frames and the
 // hero's attacks as they leave for the simulation.
-struct FightRun {
+struct FightRun final : IntentWatch {
   struct Sent {
     int frame;
     AttackEntityIntent attack;
@@ -53,17 +53,16 @@ struct FightRun {
     };
     hero().ports.world = &spy;
     potionCooldown() = ItemCooldown{};
-    auto previous = r.solo().onIntent;
-    r.solo().onIntent = [this, previous](const SimIntentPtr& i) {
-      if (previous) previous(i);
-      if (i->kind() == AttackEntityIntent::kKind)
-        attacks.push_back({frame, static_cast<const AttackEntityIntent&>(*i)});
-    };
+    r.alsoWatch = this;
   }
   ~FightRun() {
+    r.alsoWatch = nullptr;
     if (r.bundle) hero().ports.world = spy.under;
     controls.reset();
     potionCooldown() = ItemCooldown{};
+  }
+  void intentTaken(const SimIntentPtr& i) override {
+    if (auto a = intentAs<AttackEntityIntent>(i)) attacks.push_back({frame, *a});
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {

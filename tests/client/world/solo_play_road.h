@@ -89,6 +89,21 @@ struct RoadDisk {
   engine::MemorySecureStorage keyring;
 };
 
+// Keeps the intents one world takes while it lives, the world's lines going
+// on to the standard error as they would unwatched; the watch the world had
+// comes back with its end.
+struct RoadIntents final : SoloWorldWatch {
+  explicit RoadIntents(SoloWorld& w) : world(w), before(w.watch()) { world.watchWith(this); }
+  ~RoadIntents() { world.watchWith(before); }
+  RoadIntents(const RoadIntents&) = delete;
+  RoadIntents& operator=(const RoadIntents&) = delete;
+  void logLine(const std::string& line) override { std::cerr << line << '\n'; }
+  void intentTaken(const SimIntentPtr& i) override { taken.push_back(i); }
+  SoloWorld& world;
+  SoloWorldWatch* before;
+  std::vector<SimIntentPtr> taken;
+};
+
 // One run of the program: the application root in the test host over its
 // own stores, entering the world the way the character list does.
 struct RoadProcess {

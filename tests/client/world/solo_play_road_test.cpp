@@ -72,23 +72,21 @@ void enterNewCharacter(RoadProcess& a, RoadDisk& disk) {
 
 void walkAndOpenTheBag(RoadProcess& a, ingametest::RecordedSounds& sounds) {
   // ---- walking: a held D walks east tile by tile through the simulation
-  std::vector<MoveStartIntent> moves;
-  a.solo().onIntent = [&](const SimIntentPtr& i) {
-    if (i->kind() == MoveStartIntent::kKind) moves.push_back(static_cast<const MoveStartIntent&>(*i));
-  };
-  // The hook records into this leg's list: it ends with the leg.
-  struct StopRecording {
-    RoadProcess& a;
-    ~StopRecording() { a.solo().onIntent = nullptr; }
-  } stopRecording{a};
+  // The watch records this leg's intents: it ends with the leg.
+  RoadIntents intents(a.solo());
   const TileXY start = a.tile();
   a.hold(solo_play_road_test::kKeyD, 12);
   const TileXY east = a.tile();
   EXPECT_GT(east.x, start.x);
   EXPECT_EQ(east.y, start.y);
   EXPECT_TRUE(a.onTile()) << "a released key stops on a tile";
-  EXPECT_EQ(int64_t(moves.size()), east.x - start.x) << "one move start a step";
-  for (const auto& m : moves) EXPECT_EQ(m.floorId, 101);
+  int64_t moves = 0;
+  for (const SimIntentPtr& i : intents.taken)
+    if (auto m = intentAs<MoveStartIntent>(i)) {
+      ++moves;
+      EXPECT_EQ(m->floorId, 101);
+    }
+  EXPECT_EQ(moves, east.x - start.x) << "one move start a step";
   auto actor = a.solo().bridge()->world().localActor();
   ASSERT_TRUE(actor);
   EXPECT_NEAR(actor->worldX, double(east.x) * 16, 1.0) << "the simulation took every step";
@@ -490,9 +488,17 @@ TEST(SoloPlayRoad, EveryIntentTheWorldTakesPassedTheClientRuntime) {
   solo_play_road_test::enterAsNewHunter(a);
   ASSERT_FALSE(testing::Test::HasFatalFailure());
   ASSERT_TRUE(a.solo().runtime());
-  std::vector<SimIntentPtr> seen, taken;
-  a.solo().onIntent = [&](const SimIntentPtr& i) { seen.push_back(i); };
-  a.solo().bridge()->onIntentTaken = [&](const SimIntentPtr& i) { taken.push_back(i); };
+  // What the world's runtime handed on, and what the bridge took.
+  solo_play_road_test::RoadIntents world(a.solo());
+  struct BridgeIntents final : IntentWatch {
+    explicit BridgeIntents(GameWorldSimBridge& b) : bridge(b) { bridge.intentWatch = this; }
+    ~BridgeIntents() { bridge.intentWatch = nullptr; }
+    void intentTaken(const SimIntentPtr& i) override { taken.push_back(i); }
+    GameWorldSimBridge& bridge;
+    std::vector<SimIntentPtr> taken;
+  } bridge(*a.solo().bridge());
+  const std::vector<SimIntentPtr>& seen = world.taken;
+  const std::vector<SimIntentPtr>& taken = bridge.taken;
   auto tookA = [&](SimIntentKind kind) {
     return std::any_of(taken.begin(), taken.end(), [kind](const SimIntentPtr& i) { return i->kind() == kind; });
   };
@@ -540,6 +546,4 @@ TEST(SoloPlayRoad, EveryIntentTheWorldTakesPassedTheClientRuntime) {
   ASSERT_EQ(taken.size(), seen.size()) << "intents reached the world around the runtime";
   for (size_t i = 0; i < taken.size(); ++i)
     EXPECT_EQ(taken[i].get(), seen[i].get()) << "intent " << i << " (" << simIntentWireType(taken[i]->kind()) << ")";
-  a.solo().bridge()->onIntentTaken = nullptr;
-  a.solo().onIntent = nullptr;
 }

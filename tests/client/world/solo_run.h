@@ -77,8 +77,9 @@ struct HeldOpenSession : SimSession {
   bool isConnected() const override { return true; }
 };
 
-// One visit to the world on a virtual clock, with its own settings file.
-struct SoloRun {
+// One visit to the world on a virtual clock, with its own settings file; it
+// watches the world, keeping its lines and every intent it took.
+struct SoloRun : SoloWorldWatch {
   engine::VirtualExecutor ex;
   std::string folder;
   std::unique_ptr<engine::Preferences> prefs;
@@ -87,6 +88,9 @@ struct SoloRun {
   std::unique_ptr<SoloGameSession> session;
   std::vector<MoveStartIntent> moves;
   std::vector<TravelIntent> travels;
+  std::vector<SimIntentPtr> intents;
+  // A test's own watch of the intents too, as each is taken.
+  IntentWatch* alsoWatch = nullptr;
   std::vector<std::string> log;
   bool bundle = false;
   bool online = false;
@@ -110,15 +114,11 @@ struct SoloRun {
     ex.runUntilIdle();
     SoloWorldOptions o;
     o.save = save;
-    o.logLine = [this](const std::string& line) { log.push_back(line); };
+    o.watch = this;
     // Noon unless a test says otherwise: the pictures never depend on the hour.
     o.worldHour = [] { return 12.0; };
     if (tune) tune(o);
     session = std::make_unique<SoloGameSession>(*settings, std::move(o), [this] { return online; });
-    solo().onIntent = [this](const SimIntentPtr& i) {
-      if (i->kind() == MoveStartIntent::kKind) moves.push_back(static_cast<const MoveStartIntent&>(*i));
-      if (i->kind() == TravelIntent::kKind) travels.push_back(static_cast<const TravelIntent&>(*i));
-    };
     game().attach(size);
     // Maps are parsed on the background worker: give it real time.
     for (int i = 0; i < 6000 && !solo().bootstrapped() && !loadFailed(); ++i) {
@@ -129,6 +129,21 @@ struct SoloRun {
     for (const auto& line : log) std::cerr << "world: " << line << "\n";
   }
   bool loadFailed() const { return session->world->loadError() != nullptr; }
+  void logLine(const std::string& line) override { log.push_back(line); }
+  void intentTaken(const SimIntentPtr& i) override {
+    intents.push_back(i);
+    if (alsoWatch) alsoWatch->intentTaken(i);
+    if (i->kind() == MoveStartIntent::kKind) moves.push_back(static_cast<const MoveStartIntent&>(*i));
+    if (i->kind() == TravelIntent::kKind) travels.push_back(static_cast<const TravelIntent&>(*i));
+  }
+  // The intents of one kind taken since `from` (an index into `intents`).
+  template <class I>
+  std::vector<I> sent(size_t from = 0) const {
+    std::vector<I> out;
+    for (size_t k = from; k < intents.size(); ++k)
+      if (auto i = intentAs<I>(intents[k])) out.push_back(*i);
+    return out;
+  }
   ~SoloRun() {
     if (!bundle) return;
     session.reset();

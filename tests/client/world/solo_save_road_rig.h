@@ -81,7 +81,7 @@ struct Disk {
 };
 
 // One run of the program, from the stores to the world.
-struct Process {
+struct Process : SoloWorldWatch {
   explicit Process(Disk& d) : disk(d) {
     auto root = map_scene::bundleRoot();
     if (!root) return;
@@ -131,7 +131,7 @@ struct Process {
     SoloWorldOptions o;
     o.worldHour = [] { return 12.0; };
     o.saveSession = session.get();
-    o.logLine = [this](const std::string& line) { log.push_back(line); };
+    o.watch = this;
     game = std::make_unique<SoloGameSession>(*settings, std::move(o));
     game->game->attach({1280, 720});
     for (int i = 0; i < 6000 && !solo().bootstrapped() && !game->world->loadError(); ++i) {
@@ -189,6 +189,8 @@ struct Process {
   std::unique_ptr<GameUiSettings> settings;
   std::unique_ptr<SoloGameSession> game;
   std::vector<std::string> log;
+  void logLine(const std::string& line) override { log.push_back(line); }
+  void intentTaken(const SimIntentPtr&) override {}
 };
 
 constexpr int64_t kPotionClass = 288;

@@ -26,14 +26,14 @@ struct LightingOption {
   ~LightingOption() { gameUiSettings().setLightingEffect(effect, was); }
 };
 
-// Counts the intents of one kind the world's runtime hands on.
+// Counts the intents of one kind the world's runtime hands on from now.
 struct IntentCount {
-  int n = 0;
-  IntentCount(SoloWorld& world, SimIntentKind kind) {
-    world.onIntent = [this, kind, before = world.onIntent](const SimIntentPtr& i) {
-      if (before) before(i);
-      if (i && i->kind() == kind) ++n;
-    };
+  const SoloRun& r;
+  SimIntentKind kind;
+  size_t from = r.intents.size();
+  int n() const {
+    return int(std::count_if(r.intents.begin() + std::ptrdiff_t(from), r.intents.end(),
+                             [this](const SimIntentPtr& i) { return i && i->kind() == kind; }));
   }
 };
 
@@ -156,7 +156,7 @@ TEST(SoloWorld, ATapOnASignWalksOverAndReadsItsLore) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_EQ(r.solo().floorId(), 101);
-  IntentCount reads(r.solo(), ReadSignIntent::kKind);
+  IntentCount reads{r, ReadSignIntent::kKind};
   dialogueOverlayStateManager().close();
   r.solo().placeCharacterAt(115, 106);
   r.frames(60);
@@ -164,7 +164,7 @@ TEST(SoloWorld, ATapOnASignWalksOverAndReadsItsLore) {
   const auto page = [] { return dialogueOverlayStateManager().lorePage(); };
   ASSERT_TRUE(r.until([&] { return page() && page()->id == "east_meadow"; }, 900))
       << "the hero stands at " << r.tile().x << "," << r.tile().y;
-  EXPECT_EQ(reads.n, 1);
+  EXPECT_EQ(reads.n(), 1);
   EXPECT_EQ(r.tile().x, 112);
   EXPECT_EQ(r.tile().y, 104);
   EXPECT_EQ(page()->title, "The East Meadow");

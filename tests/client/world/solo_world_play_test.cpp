@@ -215,10 +215,8 @@ TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerBoardTakesAQuest) {
   SoloRun r(save);
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
-  std::vector<InteractNpcIntent> talks;
-  r.solo().onIntent = [&](const SimIntentPtr& i) {
-    if (auto t = intentAs<InteractNpcIntent>(i)) talks.push_back(*t);
-  };
+  const size_t from = r.intents.size();
+  const auto talks = [&] { return r.sent<InteractNpcIntent>(from); };
   CityNpcEntry zezavu, ulf;
   for (const CityNpcEntry& n : WorldStoryContent().cityNpcs()) {
     if (n.id == "zezavu") zezavu = n;
@@ -244,16 +242,18 @@ TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerBoardTakesAQuest) {
   r.tapWorld({double(at.x()) * 16 + 8, double(at.y()) * 16 + 8});
   dialoguesPassed = 0;
   QuestOverlayStateManager& board = questOverlayStateManager();
-  ASSERT_TRUE(r.until([&] {
-    answerTowardsService();
-    return board.isOpen();
-  }, 1200))
-      << "hero at " << r.tile().x << "," << r.tile().y << ", talks " << talks.size();
+  ASSERT_TRUE(r.until(
+      [&] {
+        answerTowardsService();
+        return board.isOpen();
+      },
+      1200))
+      << "hero at " << r.tile().x << "," << r.tile().y << ", talks " << talks().size();
   EXPECT_EQ(r.tile(), zezavu.approach) << "the hero walked to her approach tile";
   EXPECT_EQ(dialoguesPassed, 1) << "she greets the hero before her board opens";
-  ASSERT_EQ(talks.size(), 1u);
-  EXPECT_EQ(talks[0].npcId, "zezavu");
-  EXPECT_EQ(talks[0].actorId, "local");
+  ASSERT_EQ(talks().size(), 1u);
+  EXPECT_EQ(talks()[0].npcId, "zezavu");
+  EXPECT_EQ(talks()[0].actorId, "local");
   EXPECT_EQ(board.giverId(), "zezavu");
   EXPECT_FALSE(card.shown()) << "a giver's service is her board, not the card";
   QuestBoardSession session(board, [&board] { board.closeBoard(); });
@@ -302,7 +302,7 @@ TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerBoardTakesAQuest) {
   r.tapWorld({double(zezavu.spawn.x + 2) * 16 + 8, double(zezavu.spawn.y + 3) * 16 + 8});
   r.frames(120);
   EXPECT_FALSE(board.isOpen());
-  EXPECT_EQ(talks.size(), 1u);
+  EXPECT_EQ(talks().size(), 1u);
 }
 
 // A click on a townsperson's head, above the tile it stands on, talks to it
@@ -315,10 +315,8 @@ TEST(SoloWorld, AClickOnATownspersonsHeadTalksWhetherTheyStandOrWalk) {
   save.name = "Ada";
   SoloRun r(save);
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  std::vector<InteractNpcIntent> talks;
-  r.solo().onIntent = [&](const SimIntentPtr& i) {
-    if (auto t = intentAs<InteractNpcIntent>(i)) talks.push_back(*t);
-  };
+  const size_t from = r.intents.size();
+  const auto talks = [&] { return r.sent<InteractNpcIntent>(from); };
   DialogueOverlayStateManager& dialogue = dialogueOverlayStateManager();
   NpcServiceCardState& card = npcServiceCardState();
   QuestOverlayStateManager& board = questOverlayStateManager();
@@ -363,9 +361,9 @@ TEST(SoloWorld, AClickOnATownspersonsHeadTalksWhetherTheyStandOrWalk) {
             return answered(id);
           },
           1200))
-          << "hero at " << r.tile().x << "," << r.tile().y << ", talks " << talks.size();
-      ASSERT_FALSE(talks.empty());
-      EXPECT_EQ(talks.back().npcId, id);
+          << "hero at " << r.tile().x << "," << r.tile().y << ", talks " << talks().size();
+      ASSERT_FALSE(talks().empty());
+      EXPECT_EQ(talks().back().npcId, id);
     }
   }
   closeAll();

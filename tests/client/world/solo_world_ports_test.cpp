@@ -91,12 +91,8 @@ std::shared_ptr<Monster> monsterBeside(SoloRun& r, int64_t dx, int64_t dy) {
 TEST(SoloWorldPorts, ATalkingCreatureTappedFromAfarWalksTheHeroOverThenTalks) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  std::vector<InteractNpcIntent> talks;
-  auto recorded = r.solo().onIntent;
-  r.solo().onIntent = [&](const SimIntentPtr& i) {
-    if (i->kind() == InteractNpcIntent::kKind) talks.push_back(static_cast<const InteractNpcIntent&>(*i));
-    recorded(i);
-  };
+  const size_t from = r.intents.size();
+  const auto talks = [&] { return r.sent<InteractNpcIntent>(from); };
   // A free tile six to the side, reachable from the hero's.
   std::shared_ptr<Monster> voice;
   const auto obstacles = r.solo().worldManager()->getObstaclesLayer();
@@ -112,10 +108,10 @@ TEST(SoloWorldPorts, ATalkingCreatureTappedFromAfarWalksTheHeroOverThenTalks) {
   r.moves.clear();
 
   voice->onTapDown();
-  EXPECT_TRUE(r.until([&] { return !talks.empty(); }, 900)) << "the hero never came near enough to talk";
+  EXPECT_TRUE(r.until([&] { return !talks().empty(); }, 900)) << "the hero never came near enough to talk";
   EXPECT_FALSE(r.moves.empty()) << "the hero talked without walking over";
-  ASSERT_FALSE(talks.empty());
-  EXPECT_EQ(talks.front().npcId, "zezavu");
+  ASSERT_FALSE(talks().empty());
+  EXPECT_EQ(talks().front().npcId, "zezavu");
   EXPECT_NE(r.hero().target(), voice.get()) << "a voice is no target";
 }
 

@@ -69,14 +69,20 @@ class UniqueGearGlow {
   static void reset();
 };
 
-// The plain looks a figure paints when no glow layer takes its unique gear,
-// handed in by the animation effects; unset paints nothing.
-struct UniqueGearPlainLooks {
+// The plain looks a figure paints when no glow layer takes its unique gear.
+class UniqueGearPlainLooks {
+ public:
   // The body's visual size and the armour clock in seconds.
-  std::function<void(engine::gfx::Canvas&, engine::gfx::Size, double)> armorAura;
+  virtual void armorAura(engine::gfx::Canvas& canvas, engine::gfx::Size body, double t) = 0;
   // The body frame, the weapon's pose and the crackle clock in seconds.
-  std::function<void(engine::gfx::Canvas&, int64_t, const HeldWeaponPose&, double)> weaponCrackle;
+  virtual void weaponCrackle(engine::gfx::Canvas& canvas, int64_t frame, const HeldWeaponPose& pose, double t) = 0;
+
+ protected:
+  ~UniqueGearPlainLooks() = default;
 };
+// The looks in force: the unique gear effects (unique_gear_looks.h) unless a
+// test hands in its own to count them; none hands the effects back.
 UniqueGearPlainLooks& uniqueGearPlainLooks();
+void useUniqueGearPlainLooks(UniqueGearPlainLooks* looks);
 
 }  // namespace vorthune

@@ -69,15 +69,30 @@ std::optional<UniqueArmorAuraEffect::Ring> UniqueArmorAuraEffect::ringAt(Vector2
   return r;
 }
 
-void installUniqueGearPlainLooks() {
-  UniqueGearPlainLooks& looks = uniqueGearPlainLooks();
-  looks.armorAura = [](Canvas& canvas, engine::gfx::Size body, double t) {
+namespace {
+class EffectLooks final : public UniqueGearPlainLooks {
+ public:
+  void armorAura(Canvas& canvas, engine::gfx::Size body, double t) override {
     UniqueArmorAuraEffect::paint(canvas, {body.width, body.height}, t);
-  };
-  looks.weaponCrackle = [](Canvas& canvas, int64_t frame, const HeldWeaponPose& pose, double t) {
+  }
+  void weaponCrackle(Canvas& canvas, int64_t frame, const HeldWeaponPose& pose, double t) override {
     UniqueWeaponCracklingEffect::paint(canvas, frame, pose, t);
-  };
+  }
+};
+
+UniqueGearPlainLooks*& looksInForce() {
+  static UniqueGearPlainLooks* looks = nullptr;
+  return looks;
 }
+}  // namespace
+
+UniqueGearPlainLooks& uniqueGearPlainLooks() {
+  static EffectLooks effects;
+  UniqueGearPlainLooks* given = looksInForce();
+  return given ? *given : effects;
+}
+
+void useUniqueGearPlainLooks(UniqueGearPlainLooks* looks) { looksInForce() = looks; }
 
 void UniqueArmorAuraEffect::paint(Canvas& canvas, Vector2 body, double t) {
   const auto ring = ringAt(body, t);

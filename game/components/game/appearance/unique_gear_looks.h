@@ -29,8 +29,4 @@ struct UniqueArmorAuraEffect {
   static void paint(engine::gfx::Canvas& canvas, engine::e2d::Vector2 body, double t);
 };
 
-// Hands every figure the two plain looks above for the unique gear that no
-// glow layer takes (the enhanced lighting off, another floor).
-void installUniqueGearPlainLooks();
-
 }  // namespace vorthune

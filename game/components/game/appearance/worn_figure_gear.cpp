@@ -190,9 +190,4 @@ bool UniqueGearGlow::note(GlowSpawners* spawners, UniqueGearKind kind, const std
   return true;
 }
 
-UniqueGearPlainLooks& uniqueGearPlainLooks() {
-  static auto* looks = new UniqueGearPlainLooks();
-  return *looks;
-}
-
 }  // namespace vorthune

@@ -17,8 +17,7 @@ void paintWornHeldWeapon(engine::gfx::Canvas& canvas, const WornHeldWeapon& weap
   const double y = spot.bodyOrigin.y + c.y;
   const bool glowing = UniqueGearGlow::note(spot.spawners, UniqueGearKind::weapon, spot.wearer, spot.dying, x, y,
                                             weapon.leftHand ? 1 : 0);
-  if (!glowing && uniqueGearPlainLooks().weaponCrackle)
-    uniqueGearPlainLooks().weaponCrackle(canvas, frame, pose, double(UniqueGearGlow::nowMs()) / 1000);
+  if (!glowing) uniqueGearPlainLooks().weaponCrackle(canvas, frame, pose, double(UniqueGearGlow::nowMs()) / 1000);
 }
 
 void paintUniqueArmorAura(engine::gfx::Canvas& canvas, bool carried, const WornFigureGear& gear,
@@ -26,8 +25,7 @@ void paintUniqueArmorAura(engine::gfx::Canvas& canvas, bool carried, const WornF
   if (!carried) return;
   const bool glowing = UniqueGearGlow::note(spot.spawners, UniqueGearKind::armor, spot.wearer, spot.dying,
                                             worldCentre.x, worldCentre.y, 0, gear.uniqueEquippedCount);
-  if (!glowing && uniqueGearPlainLooks().armorAura)
-    uniqueGearPlainLooks().armorAura(canvas, bodySize, double(UniqueGearGlow::nowMs()) / 1000);
+  if (!glowing) uniqueGearPlainLooks().armorAura(canvas, bodySize, double(UniqueGearGlow::nowMs()) / 1000);
 }
 
 void HeldWeaponImages::want(const std::vector<WornHeldWeapon>& held) {

@@ -137,7 +137,7 @@ void GameWorldSimBridge::openDebugResetOffer() {
 
 void GameWorldSimBridge::submitAndApply(const SimIntentPtr& intent) {
   if (!intent) return;
-  if (onIntentTaken) onIntentTaken(intent);
+  if (intentWatch) intentWatch->intentTaken(intent);
   syncLocalActorFromCharacter();
   if (!connected() && isStashIntent(intent->kind())) {
     submitSoloStash(*intent);

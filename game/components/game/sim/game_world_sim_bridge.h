@@ -22,6 +22,7 @@
 #include "components/game/bridge_ports.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/sim/bridge_ui_ports.h"
+#include "components/game/sim/intent_watch.h"
 #include "components/game/sim/night_reign_sink.h"
 #include "core/ordered_map.h"
 #include "net/gamble_coordinator.h"
@@ -87,9 +88,9 @@ class GameWorldSimBridge : public SoloClientView {
   // --- frame and intents
   void tick(double dt);
   void submitAndApply(const SimIntentPtr& intent);
-  // Every intent the bridge takes, before it runs: whoever watches it sees
-  // all that reaches this world from the client.
-  std::function<void(const SimIntentPtr&)> onIntentTaken;
+  // Hears every intent the bridge takes, before it runs: all that reaches
+  // this world from the client (none: unheard).
+  IntentWatch* intentWatch = nullptr;
   void applyEvents(const std::vector<SimEventPtr>& events);
   // One event's row alone. Online the replication dispatches some kinds
   // itself (monsters, hits, heals, revivals, casts) and hands each here for

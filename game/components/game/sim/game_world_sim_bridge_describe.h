@@ -10,7 +10,5 @@ namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(GameWorldSimBridge::Ports, (),
                       (character, creatures, shownMap, session, account, save, hud, ground, ui, world))
-// Its hook only: the bridge is no aggregate, so a new hook is added here by hand.
-BOOST_DESCRIBE_STRUCT(GameWorldSimBridge, (), (onIntentTaken))
 
 }  // namespace vorthune

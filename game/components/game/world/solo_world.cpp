@@ -177,8 +177,7 @@ int64_t SoloWorld::floorId() const { return _world ? _world->floorId() : 0; }
 void SoloWorld::logLine(const std::string& line) {
   // Under the fixed frame step each line carries its frame (frame_pacing.h).
   const std::string tagged = engine::FramePacing::logPrefix() + line;
-  if (_options.logLine)
-    _options.logLine(tagged);
+  if (_options.watch) _options.watch->logLine(tagged);
   else
     std::cerr << tagged << '\n';
 }

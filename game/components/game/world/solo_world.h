@@ -52,6 +52,7 @@
 #include "components/game/world/floor_sim.h"
 #include "components/game/world/instance_boss_exit.h"
 #include "components/game/world/my_world.h"
+#include "components/game/world/solo_world_watch.h"
 #include "components/game/world/parked_monsters.h"
 #include "components/game/world/travel_fixtures.h"
 #include "components/game/world/world_boot.h"
@@ -158,8 +159,8 @@ struct SoloWorldOptions {
   std::shared_ptr<WorldStoryContent> story;
   // The boot screen the load step moves through its stages; none shows nothing.
   GameBootState* boot = nullptr;
-  // Diagnostics (default: stderr).
-  std::function<void(const std::string&)> logLine;
+  // Hears the world's lines and intents; none writes the lines to stderr.
+  SoloWorldWatch* watch = nullptr;
   // Answers the account client in use now (its coin wallet, gamble ledger
   // and the admin's grant reach the bridge through it); none plays signed out.
   AccountInUse* account = nullptr;
@@ -305,6 +306,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   int64_t saves() const { return _saves; }
   // The save session of the character in play, or none.
   SaveSession* saveSession() const { return _options.saveSession; }
+  // Who hears the world from now, in place of the one it was made with.
+  SoloWorldWatch* watch() const { return _options.watch; }
+  void watchWith(SoloWorldWatch* watch) { _options.watch = watch; }
   const std::vector<std::string>& banners() const { return _banners; }
   // A word for the player from the world or the hero ("Out of arrows"): on
   // the screen's banner, which also writes it into the chat log.
@@ -369,9 +373,6 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void remotePlayerTapUp() override;
   void remotePlayerTapCancel() override;
   bool remotePlayerLongPress(Vector2 world) override;
-  // Every intent the runtime hands to this world's simulation, before the
-  // bridge runs it.
-  std::function<void(const SimIntentPtr&)> onIntent;
   // The hunt the in-game controls run (none without them): the world's
   // answer to a hand-over of the hunt to it (none: it started the offline
   // hunt, else why not) ends the hunt's wait.

@@ -60,7 +60,6 @@
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/animation/character_auras.h"
-#include "components/game/appearance/unique_gear_looks.h"
 #include "components/game/items/stash_state_manager.h"
 #include "sim/items/pets.h"
 #include "components/game/spells/spell_cast_road.h"
@@ -671,8 +670,6 @@ void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   _spellFx = std::make_unique<EffectSpellFx>(
       _creatures.get(),
       [wm = _worldManager.get()]() -> std::shared_ptr<const MapLayer> { return wm->getObstaclesLayer(); });
-  // Unique gear that no glow takes shows its plain aura and crackle.
-  installUniqueGearPlainLooks();
   _spellScreen = std::make_unique<SpellScreen>(*this);
   _spells = std::make_unique<CharacterSpells>(*_hero, *_spellScreen, _spellFx.get());
   _hero->ports.spells = _spells.get();

@@ -103,7 +103,7 @@ class SoloWorld::ReplicaSite final : public NetSyncWorld {
   bool serverCharacterHeld() const override { return playingOnline(); }
   void submitLocal(const SimIntentPtr& i) override {
     if (!_w._bridge) return;
-    if (_w.onIntent) _w.onIntent(i);
+    if (_w._options.watch) _w._options.watch->intentTaken(i);
     // Each swing of the hero's, for a driver of the real window (one a hand
     // of a dual-wield swing).
     if (i && i->kind() == AttackEntityIntent::kKind) {
