@@ -449,9 +449,6 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   for (const auto& w : _options.worlds) {
     SimShardConfig c;
     c.auth = _auth.get();
-    c.connectionForAccount = [this](const std::string& accountId) {
-      return _sim ? _sim->connectionForAccount(accountId) : nullptr;
-    };
     c.leases = _leases.get();
     c.capacity = w.capacity;
     c.heldPlaces = _options.fullWorlds.count(w.id) ? w.capacity : 0;

@@ -44,18 +44,20 @@ int64_t sheetGold(const boost::json::object& sheet) {
 }  // namespace
 
 TradeCoordinator::TradeCoordinator(ActorLockTable& locks, HeadlessDungeonState& world, CharacterSheetStore& sheets,
-                                   AccountStashStore& stashes, TradeTransactionStore& store, Ports ports)
+                                   AccountStashStore& stashes, TradeTransactionStore& store, TradeParties& parties,
+                                   TradeAuthority::Clock nowUs)
     : _locks(locks),
       _world(world),
       _sheets(sheets),
       _stashes(stashes),
       _store(store),
-      _ports(std::move(ports)),
-      _trades(_ports.nowUs),
-      _chain(locks, _ports.nowUs ? std::function<int64_t()>([clock = _ports.nowUs] { return clock() / 1000; })
-                                 : std::function<int64_t()>()) {}
+      _parties(parties),
+      _nowUs(std::move(nowUs)),
+      _trades(_nowUs),
+      _chain(locks, _nowUs ? std::function<int64_t()>([clock = _nowUs] { return clock() / 1000; })
+                           : std::function<int64_t()>()) {}
 
-int64_t TradeCoordinator::now() const { return _ports.nowUs ? _ports.nowUs() : utcNowMilliseconds() * 1000; }
+int64_t TradeCoordinator::now() const { return _nowUs ? _nowUs() : utcNowMilliseconds() * 1000; }
 
 std::string TradeCoordinator::nameOf(const std::string& actorId) const {
   const HeadlessActor* a = _world.actorState(actorId);
@@ -63,8 +65,8 @@ std::string TradeCoordinator::nameOf(const std::string& actorId) const {
 }
 
 bool TradeCoordinator::isConnected(const std::string& actorId) const {
-  if (actorId.empty() || !_ports.participants) return false;
-  const auto p = _ports.participants(actorId);
+  if (actorId.empty()) return false;
+  const auto p = _parties.participant(actorId);
   return p && p->connected;
 }
 
@@ -130,7 +132,7 @@ TradeCoordinator::SimEvents TradeCoordinator::handleImmediate(const std::string&
     return opened ? openedEvents(*s) : updatedEvents(*s);
   };
   if (const auto* r = intentAs<RequestTradeIntent>(intent)) {
-    const TradeResultCode c = _trades.requestTrade(*r, _ports.participants, isConnected(r->targetActorId), _world);
+    const TradeResultCode c = _trades.requestTrade(*r, participants(), isConnected(r->targetActorId), _world);
     if (c != TradeResultCode::ok) return {tradeError(actorId, c)};
     return {makeEvent(TradeInviteReceivedEvent{.fromActorId = actorId,
                                                .fromName = nameOf(actorId),
@@ -141,7 +143,7 @@ TradeCoordinator::SimEvents TradeCoordinator::handleImmediate(const std::string&
     const std::optional<std::string> requester = _trades.pendingRequestFor(actorId);
     if (!requester) return {tradeError(actorId, TradeResultCode::noPendingRequest)};
     const TradeResultCode c =
-        _trades.acceptTrade(*a, _ports.participants, isConnected(*requester), isConnected(actorId), _world);
+        _trades.acceptTrade(*a, participants(), isConnected(*requester), isConnected(actorId), _world);
     if (c != TradeResultCode::ok) return {tradeError(actorId, c)};
     return sessionEvents(true);
   }
@@ -208,14 +210,13 @@ engine::Future<TradeCoordinator::SimEvents> TradeCoordinator::confirmUnlocked(st
   // the commit checks are the live ones.
   const TradeSideState sides[2] = {live->initiator, live->partner};
   for (const TradeSideState& side : sides) {
-    bool checkedIn = true;
-    if (_ports.checkpoint) checkedIn = co_await _ports.checkpoint(side.actorId);
+    const bool checkedIn = co_await _parties.checkpoint(side.actorId);
     if (!checkedIn)
       co_return SimEvents{tradeError(actorId, TradeResultCode::mergeFailed)};
   }
   std::map<std::string, boost::json::object> sheets;
   for (const TradeSideState& side : sides) {
-    const std::optional<std::string> token = _ports.sessionToken ? _ports.sessionToken(side.characterId) : std::nullopt;
+    const std::optional<std::string> token = _parties.sessionToken(side.characterId);
     if (!token) co_return SimEvents{tradeError(actorId, TradeResultCode::mergeFailed)};
     std::optional<boost::json::object> sheet;
     try {

@@ -31,19 +31,28 @@ class CharacterSheetStore;
 class HeadlessDungeonState;
 class TradeTransactionStore;
 
+// The players of the shard a trade runs in, as that shard sees them.
+class TradeParties {
+ public:
+  // The account and character behind an actor; none for an actor without a
+  // live connection.
+  virtual std::optional<TradeParticipant> participant(const std::string& actorId) const = 0;
+  // The session token of the connection playing a character; none: gone.
+  virtual std::optional<std::string> sessionToken(const std::string& characterId) const = 0;
+  // Saves the live actor's sheet before the loads; false when it failed.
+  virtual engine::Future<bool> checkpoint(const std::string& actorId) = 0;
+
+ protected:
+  ~TradeParties() = default;
+};
+
 class TradeCoordinator {
  public:
   using SimEvents = std::vector<SimEventPtr>;
-  struct Ports {
-    TradeParticipantLookup participants;
-    // The session token of the connection playing a character; none: gone.
-    std::function<std::optional<std::string>(const std::string& characterId)> sessionToken;
-    // Saves the live actor's sheet before the loads; false when it failed.
-    std::function<engine::Future<bool>(const std::string& actorId)> checkpoint;
-    TradeAuthority::Clock nowUs;  // none: the UTC wall clock
-  };
+  // `nowUs`: none takes the UTC wall clock.
   TradeCoordinator(ActorLockTable& locks, HeadlessDungeonState& world, CharacterSheetStore& sheets,
-                   AccountStashStore& stashes, TradeTransactionStore& store, Ports ports);
+                   AccountStashStore& stashes, TradeTransactionStore& store, TradeParties& parties,
+                   TradeAuthority::Clock nowUs = {});
 
   engine::Future<SimEvents> handle(const std::string& accountId, const std::string& actorId,
                                    const SimIntentPtr& intent);
@@ -61,6 +70,10 @@ class TradeCoordinator {
   SimEvents openedEvents(const TradeSession& s) const;
   std::string nameOf(const std::string& actorId) const;
   bool isConnected(const std::string& actorId) const;
+  // `_parties`, as the authority asks of them.
+  TradeParticipantLookup participants() const {
+    return [this](const std::string& actorId) { return _parties.participant(actorId); };
+  }
   int64_t now() const;
 
   ActorLockTable& _locks;
@@ -68,7 +81,8 @@ class TradeCoordinator {
   CharacterSheetStore& _sheets;
   AccountStashStore& _stashes;
   TradeTransactionStore& _store;
-  Ports _ports;
+  TradeParties& _parties;
+  TradeAuthority::Clock _nowUs;
   TradeAuthority _trades;
   AccountPurchaseChain _chain;  // pair chains, actor locks, remembered answers
 };

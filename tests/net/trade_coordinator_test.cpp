@@ -41,7 +41,8 @@ struct KeyedTrades : TradeTransactionStore {
   }
 };
 
-struct TradeCoordinatorTest : items::test::ItemCatalogueTest {
+// It stands for the shard's players too.
+struct TradeCoordinatorTest : items::test::ItemCatalogueTest, TradeParties {
   engine::VirtualExecutor ex;
   test::WorldFixture world;
   ActorLockTable locks;
@@ -63,28 +64,28 @@ struct TradeCoordinatorTest : items::test::ItemCatalogueTest {
       sheetStore.owners()["chr-" + std::string(id)] = "acc-" + std::string(id);
       actor(id).gold = 100;
     }
-    TradeCoordinator::Ports ports;
-    ports.participants = [this](const std::string& id) -> std::optional<TradeParticipant> {
-      if (!connected.contains(id)) return std::nullopt;
-      return TradeParticipant{"acc-" + id, "chr-" + id, connected[id]};
-    };
-    ports.sessionToken = [this](const std::string& characterId) -> std::optional<std::string> {
-      if (withoutToken.contains(characterId)) return std::nullopt;
-      return "tok";
-    };
-    // The live actor written into its stored sheet, one revision on.
-    ports.checkpoint = [this](const std::string& id) {
-      if (duringCheckpoint) std::exchange(duringCheckpoint, nullptr)();
-      boost::json::object& sheet = sheetStore.sheets()["chr-" + id];
-      if (const HeadlessActor* a = world.w->actorState(id)) {
-        sheet["inventory"] = items::inventoryToSheet(a->inventory);
-        sheet["gold"] = a->gold;
-      }
-      items::bumpSheetRevision(sheet);
-      return engine::Future<bool>::value(true);
-    };
-    ports.nowUs = [this] { return nowUs; };
-    trades = std::make_unique<TradeCoordinator>(locks, *world.w, sheetStore, stashes, store, std::move(ports));
+    trades = std::make_unique<TradeCoordinator>(locks, *world.w, sheetStore, stashes, store, *this,
+                                                [this] { return nowUs; });
+  }
+  std::optional<TradeParticipant> participant(const std::string& id) const override {
+    const auto it = connected.find(id);
+    if (it == connected.end()) return std::nullopt;
+    return TradeParticipant{"acc-" + id, "chr-" + id, it->second};
+  }
+  std::optional<std::string> sessionToken(const std::string& characterId) const override {
+    if (withoutToken.contains(characterId)) return std::nullopt;
+    return "tok";
+  }
+  // The live actor written into its stored sheet, one revision on.
+  engine::Future<bool> checkpoint(const std::string& id) override {
+    if (duringCheckpoint) std::exchange(duringCheckpoint, nullptr)();
+    boost::json::object& sheet = sheetStore.sheets()["chr-" + id];
+    if (const HeadlessActor* a = world.w->actorState(id)) {
+      sheet["inventory"] = items::inventoryToSheet(a->inventory);
+      sheet["gold"] = a->gold;
+    }
+    items::bumpSheetRevision(sheet);
+    return engine::Future<bool>::value(true);
   }
   HeadlessActor& actor(const std::string& id) { return world.actor(id); }
 

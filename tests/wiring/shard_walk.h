@@ -3,10 +3,9 @@
 // shard's, or the solo world's own): the world's rule ports and hooks (its
 // parts' too), its spell state's unique rules, the rule sets its step puts in
 // force and the attack rules' unique hooks; of a shard, its configuration;
-// of a server, its shard registry.
+// of a server, its one shard.
 #include "net/server/sim_shard.h"
 #include "net/server/sim_server.h"
-#include "net/server/sim_server_describe.h"
 #include "net/server/sim_shard_describe.h"
 #include "sim/combat/combat_state_describe.h"
 #include "sim/combat/world_combat_ports.h"
@@ -41,10 +40,7 @@ inline void addShard(Walk& w, vorthune::SimShard& shard) {
   addWorld(w, shard.world(), shard.harness().worldStep());
 }
 
-// A server's shard registry and its one shard.
-inline void addServer(Walk& w, vorthune::SimServer& server) {
-  w.add(server.registry(), "SimShardRegistry");
-  addShard(w, *server.shard());
-}
+// A server's one shard.
+inline void addServer(Walk& w, vorthune::SimServer& server) { addShard(w, *server.shard()); }
 
 }  // namespace wiring

@@ -189,9 +189,6 @@ void CoopWorldHost::start() {
   _savedSink = WorldSimLog::setSink([throttled](const std::string& line) { (*throttled)(line); });
   SimShardConfig c;
   c.auth = &_accounts.auth();
-  c.connectionForAccount = [this](const std::string& accountId) {
-    return _server ? _server->connectionForAccount(accountId) : nullptr;
-  };
   c.leases = &_accounts.leases();
   c.capacity = kMaxPlayers;
   c.validateSessions = true;

@@ -91,25 +91,31 @@ engine::Future<SimEvents> ShardEconomyServices::marketplace(const ShardCaller& c
                          caller.sessionToken);
 }
 
-void ShardEconomyServices::attachShard(ShardPresence presence) {
+void ShardEconomyServices::attachShard(ShardPresence& presence) {
+  _presence = &presence;
   if (!_sheets || !_tradeStore) return;
-  TradeCoordinator::Ports ports;
-  ports.participants = [live = presence.liveCaller](const std::string& actorId) -> std::optional<TradeParticipant> {
-    std::optional<ShardCaller> c = live ? live(actorId) : std::nullopt;
-    if (!c) return std::nullopt;
-    return TradeParticipant{c->accountId, c->characterId, true};
-  };
-  ports.sessionToken = [this, live = presence.liveCaller](const std::string& characterId) -> std::optional<std::string> {
-    if (!live) return std::nullopt;
-    for (const auto& [id, actor] : _world.actors) {
-      std::optional<ShardCaller> c = live(id);
-      if (c && c->characterId == characterId) return c->sessionToken;
-    }
-    return std::nullopt;
-  };
-  ports.checkpoint = presence.checkpoint;
-  if (_nowMs) ports.nowUs = [now = _nowMs] { return now() * 1000; };
-  _trade = std::make_unique<TradeCoordinator>(_locks, _world, *_sheets, _stashes, *_tradeStore, std::move(ports));
+  TradeAuthority::Clock nowUs;
+  if (_nowMs) nowUs = [now = _nowMs] { return now() * 1000; };
+  _trade = std::make_unique<TradeCoordinator>(_locks, _world, *_sheets, _stashes, *_tradeStore,
+                                              static_cast<TradeParties&>(*this), std::move(nowUs));
+}
+
+std::optional<TradeParticipant> ShardEconomyServices::participant(const std::string& actorId) const {
+  std::optional<ShardCaller> c = _presence->liveCaller(actorId);
+  if (!c) return std::nullopt;
+  return TradeParticipant{c->accountId, c->characterId, true};
+}
+
+std::optional<std::string> ShardEconomyServices::sessionToken(const std::string& characterId) const {
+  for (const auto& [id, actor] : _world.actors) {
+    std::optional<ShardCaller> c = _presence->liveCaller(id);
+    if (c && c->characterId == characterId) return c->sessionToken;
+  }
+  return std::nullopt;
+}
+
+engine::Future<bool> ShardEconomyServices::checkpoint(const std::string& actorId) {
+  return _presence->checkpointActor(actorId);
 }
 
 engine::Future<SimEvents> ShardEconomyServices::trade(const ShardCaller& caller, const SimIntentPtr& intent) {

@@ -30,7 +30,7 @@ class HeadlessDungeonState;
 class MarketplaceStore;
 class TradeTransactionStore;
 
-class ShardEconomyServices final : public UnavailableShardServices {
+class ShardEconomyServices final : public UnavailableShardServices, private TradeParties {
  public:
   struct Options {
     std::function<int64_t()> nowMs;             // none: the UTC wall clock
@@ -56,7 +56,7 @@ class ShardEconomyServices final : public UnavailableShardServices {
   engine::Future<SimEvents> nightReignPurchase(const ShardCaller& caller, const SimIntentPtr& intent) override;
   engine::Future<SimEvents> marketplace(const ShardCaller& caller, const SimIntentPtr& intent,
                                         std::function<engine::Future<bool>()> checkpoint) override;
-  void attachShard(ShardPresence presence) override;
+  void attachShard(ShardPresence& presence) override;
   engine::Future<SimEvents> trade(const ShardCaller& caller, const SimIntentPtr& intent) override;
   SimEvents cancelTradesOf(const std::string& actorId) override;
   bool tradeCommitting(const std::string& actorId) const override;
@@ -82,7 +82,13 @@ class ShardEconomyServices final : public UnavailableShardServices {
   CharacterSheetStore* _sheets;
   TradeTransactionStore* _tradeStore;
   std::function<int64_t()> _nowMs;
+  ShardPresence* _presence = nullptr;        // the shard, once attached
   std::unique_ptr<TradeCoordinator> _trade;  // once the shard is attached
+
+  // The trade's players are the shard's live ones.
+  std::optional<TradeParticipant> participant(const std::string& actorId) const override;
+  std::optional<std::string> sessionToken(const std::string& characterId) const override;
+  engine::Future<bool> checkpoint(const std::string& actorId) override;
 };
 
 }  // namespace vorthune

@@ -25,19 +25,25 @@ struct ShardCaller {
   std::string accountId, actorId, characterId, sessionToken;
 };
 
-// What a shard tells the services it built of its players: the caller
-// behind a live connection of an actor (none when it has none), and the
-// checkpoint of that connection's sheet (false when saving failed).
-struct ShardPresence {
-  std::function<std::optional<ShardCaller>(const std::string& actorId)> liveCaller;
-  std::function<engine::Future<bool>(const std::string& actorId)> checkpoint;
+// What a shard tells the services it built of its players (the shard
+// itself answers).
+class ShardPresence {
+ public:
+  // The caller behind a live connection of the actor; none when it has none.
+  virtual std::optional<ShardCaller> liveCaller(const std::string& actorId) const = 0;
+  // Saves the sheet of the actor's live connection; false when saving
+  // failed or the actor has none.
+  virtual engine::Future<bool> checkpointActor(const std::string& actorId) = 0;
+
+ protected:
+  ~ShardPresence() = default;
 };
 
 class ShardAccountServices {
  public:
   virtual ~ShardAccountServices() = default;
   // Called once by the shard that owns these services; they die with it.
-  virtual void attachShard(ShardPresence) {}
+  virtual void attachShard(ShardPresence&) {}
   // The account's Vyre coin balance (the stash snapshot's).
   virtual engine::Future<int64_t> loadVyreCoins(const std::string& accountId) = 0;
   virtual engine::Future<SimEvents> stash(const ShardCaller& caller, const SimIntentPtr& intent) = 0;

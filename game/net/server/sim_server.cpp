@@ -34,10 +34,12 @@ struct SimShardRegistry::Stores {
   std::shared_ptr<ShardAllowlist> allowlist = std::make_shared<ShardAllowlist>();
 };
 
-SimShardRegistry::SimShardRegistry(AccountAuth& auth) : _auth(auth), _stores(std::make_unique<Stores>()) {}
+SimShardRegistry::SimShardRegistry(AccountAuth& auth, const AccountConnections& server)
+    : _auth(auth), _server(server), _stores(std::make_unique<Stores>()) {}
 SimShardRegistry::~SimShardRegistry() = default;
 
 void SimShardRegistry::registerShard(std::shared_ptr<SimShard> shard) {
+  shard->joinServer(_server);
   for (auto& [id, s] : _shards) {
     if (id == shard->shardId()) {
       s = std::move(shard);
@@ -54,9 +56,6 @@ std::shared_ptr<SimShard> SimShardRegistry::shardFor(const std::string& shardId)
   }
   SimShardConfig c;
   c.auth = &_auth;
-  c.connectionForAccount = [this](const std::string& accountId) {
-    return connectionForAccount ? connectionForAccount(accountId) : nullptr;
-  };
   c.leases = &_stores->leases;
   c.capacity = 4;
   c.shardId = shardId;
@@ -64,6 +63,7 @@ std::shared_ptr<SimShard> SimShardRegistry::shardFor(const std::string& shardId)
   c.services = &_stores->services;
   c.allowlist = _stores->allowlist;
   auto shard = SimShard::create(std::move(c));
+  shard->joinServer(_server);
   _shards.emplace_back(shardId, shard);
   return shard;
 }
@@ -121,8 +121,7 @@ void SimServer::Link::close() { _client->closeSync(); }
 
 // --- the server --------------------------------------------------------------
 
-SimServer::SimServer(AccountAuth& auth, std::shared_ptr<SimShard> shard) : _auth(auth), _registry(auth) {
-  _registry.connectionForAccount = [this](const std::string& accountId) { return connectionForAccount(accountId); };
+SimServer::SimServer(AccountAuth& auth, std::shared_ptr<SimShard> shard) : _auth(auth), _registry(auth, *this) {
   if (shard) {
     _defaultShardId = shard->shardId();
     _shard = shard;

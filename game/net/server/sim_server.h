@@ -27,26 +27,26 @@ namespace vorthune {
 class SimServer;
 
 // Shards by id: registered ones, a new one on first use of an allowed id,
-// and the restart of one that failed.
+// and the restart of one that failed; each joins the server's connections.
 class SimShardRegistry {
  public:
-  explicit SimShardRegistry(AccountAuth& auth);
+  SimShardRegistry(AccountAuth& auth, const AccountConnections& server);
   ~SimShardRegistry();
   void registerShard(std::shared_ptr<SimShard> shard);
   // Throws std::logic_error "shard not allowed: <id>" for a refused id.
   std::shared_ptr<SimShard> shardFor(const std::string& shardId);
   std::shared_ptr<SimShard> replaceShard(const std::shared_ptr<SimShard>& failed);
   std::vector<std::shared_ptr<SimShard>> allShards() const;
-  std::function<SimConnectionPtr(const std::string&)> connectionForAccount;
 
  private:
   struct Stores;
   AccountAuth& _auth;
+  const AccountConnections& _server;
   std::unique_ptr<Stores> _stores;
   std::vector<std::pair<std::string, std::shared_ptr<SimShard>>> _shards;
 };
 
-class SimServer {
+class SimServer final : public AccountConnections {
  public:
   static constexpr size_t kMaxMessageBytes = 64 * 1024;
   // Oversize messages a link may send; the next one closes it (a client of
@@ -94,7 +94,7 @@ class SimServer {
   Link connectLink(std::function<void()> onClosed, SimSend send, std::string world = {},
                    SimSendPieces sendPieces = nullptr);
   void tickActiveShards(double dt);
-  SimConnectionPtr connectionForAccount(const std::string& accountId) const;
+  SimConnectionPtr connectionForAccount(const std::string& accountId) const override;
   engine::Future<void> stop();
   // Checkpoints every connected character, then puts a fresh restart (a new
   // epoch) in the place of every shard and closes the old shards' clients,

@@ -58,9 +58,25 @@ class SimShard;
 
 enum class CheckpointOutcome { success, skipped, persistenceFailed, casConflict };
 
+// The live connections of the server a shard runs in, over all its worlds:
+// a friend is found online in whichever world it plays. The server tells
+// each shard it holds (`SimShard::joinServer`).
+class AccountConnections {
+ public:
+  // The account's live connection; none when it has none.
+  virtual SimConnectionPtr connectionForAccount(const std::string& accountId) const = 0;
+
+ protected:
+  ~AccountConnections() = default;
+};
+
+// The hooks below are where the ways a shard runs differ: only the world
+// server asks an account service (`sessionOpen`, `vyreGrant`), and it and
+// the co-op host each build the world and its account services over stores
+// of their own (`dungeonFactory`, `servicesForWorld`). The clock and
+// `beforeWorldStep` are for tests and diagnostics.
 struct SimShardConfig {
   AccountAuth* auth = nullptr;
-  std::function<SimConnectionPtr(const std::string& accountId)> connectionForAccount;
   CharacterLeaseStore* leases = nullptr;
   int64_t capacity = 70;  // below 1: 70
   // Places held back from players, counted as taken (an operator filling a
@@ -70,7 +86,7 @@ struct SimShardConfig {
   // The account service's word on a token its signature admits, at the
   // hello and at each revalidation: false for a session it ended (a logout).
   // Throws when it cannot answer: a hello is then refused, a player already
-  // in stays. None: the signature alone.
+  // in stays. None: the signature alone (a co-op host's own sessions).
   std::function<engine::Future<bool>(const std::string& token)> sessionOpen;
   std::string shardId = "world-1";
   CharacterSheetStore* sheets = nullptr;
@@ -113,7 +129,7 @@ struct SimShardConfig {
   bool huntsAsleepAtOnce = false;
 };
 
-class SimShard : public std::enable_shared_from_this<SimShard> {
+class SimShard final : public std::enable_shared_from_this<SimShard>, public ShardPresence {
  public:
   using Reject = std::function<void()>;
   static constexpr int64_t kLeaseTtlMs = 90000;
@@ -135,8 +151,11 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   SimShard& operator=(const SimShard&) = delete;
 
   // A fresh shard over the same stores and queue: a new epoch, a new world,
-  // no connections, tick 0; the same crystal rule.
+  // no connections, tick 0; the same crystal rule and the same server.
   std::shared_ptr<SimShard> restarted() const;
+  // The server whose connections a friend's presence is asked of; before
+  // it (a shard on its own), friends are all offline.
+  void joinServer(const AccountConnections& server) { _server = &server; }
 
   // --- joining
   engine::Future<SimConnectionPtr> connectAuthenticated(boost::json::object hello, Reject reject, SimSend send);
@@ -201,6 +220,9 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   size_t recentEventCount() const { return _recent.size(); }
   int64_t nowMs() const;
   engine::Future<CheckpointOutcome> checkpoint(const SimConnectionPtr& conn) { return _checkpoint(conn); }
+  // What the services the shard built ask of its players.
+  std::optional<ShardCaller> liveCaller(const std::string& actorId) const override;
+  engine::Future<bool> checkpointActor(const std::string& actorId) override;
   engine::Future<void> waitForPendingCheckpoint(const std::string& characterId);
   // Commits the ground of every floor changed since the last commit and the
   // parties if they changed, with the sheets of the characters whose bags
@@ -394,7 +416,13 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   engine::Future<void> groundCommitLoop();
   engine::Future<CheckpointOutcome> groundCommitOnce();
 
+  // The account's live connection on the server; none without one.
+  SimConnectionPtr connectionOfAccount(const std::string& accountId) const {
+    return _server ? _server->connectionForAccount(accountId) : nullptr;
+  }
+
   SimShardConfig _config;
+  const AccountConnections* _server = nullptr;
   std::shared_ptr<SqliteSocialStore> _ownSocial;  // made at the first friend action without `social`
   std::string _simEpoch;
   std::unique_ptr<BuiltWorldStepRules> _rules;  // before the world, which points into it

@@ -9,9 +9,9 @@
 namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(SimShardConfig, (),
-                      (auth, connectionForAccount, leases, capacity, heldPlaces, validateSessions, sessionOpen, shardId,
-                       sheets, services, servicesForWorld, worldRates, crystalReturnsToStash, dungeonFactory,
-                       loginQueue, allowlist, now, vyreGrant, beforeWorldStep, social, ground, parties, adminAccountIds,
-                       holdArena, huntsAsleepAtOnce))
+                      (auth, leases, capacity, heldPlaces, validateSessions, sessionOpen, shardId, sheets, services,
+                       servicesForWorld, worldRates, crystalReturnsToStash, dungeonFactory, loginQueue, allowlist, now,
+                       vyreGrant, beforeWorldStep, social, ground, parties, adminAccountIds, holdArena,
+                       huntsAsleepAtOnce))
 
 }  // namespace vorthune

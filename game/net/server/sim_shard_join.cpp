@@ -198,22 +198,22 @@ SimShard::SimShard(SimShardConfig config) : _config(std::move(config)), _simEpoc
     _ownServices = _config.servicesForWorld(*_world);
     _config.services = _ownServices.get();
     // The services are the shard's own: they never outlive `this`.
-    _ownServices->attachShard(ShardPresence{
-        .liveCaller = [this](const std::string& actorId) -> std::optional<ShardCaller> {
-          for (const auto& [id, conn] : _connections)
-            if (conn->actorId == actorId && conn->live())
-              return ShardCaller{conn->accountId, conn->actorId, conn->characterId, conn->token};
-          return std::nullopt;
-        },
-        .checkpoint = [this](const std::string& actorId) -> engine::Future<bool> {
-          for (const auto& [id, conn] : _connections)
-            if (conn->actorId == actorId && conn->live())
-              return _checkpoint(conn).then(
-                  [](CheckpointOutcome o) { return o != CheckpointOutcome::persistenceFailed; });
-          return engine::Future<bool>::value(false);
-        },
-    });
+    _ownServices->attachShard(*this);
   }
+}
+
+std::optional<ShardCaller> SimShard::liveCaller(const std::string& actorId) const {
+  for (const auto& [id, conn] : _connections)
+    if (conn->actorId == actorId && conn->live())
+      return ShardCaller{conn->accountId, conn->actorId, conn->characterId, conn->token};
+  return std::nullopt;
+}
+
+engine::Future<bool> SimShard::checkpointActor(const std::string& actorId) {
+  for (const auto& [id, conn] : _connections)
+    if (conn->actorId == actorId && conn->live())
+      return _checkpoint(conn).then([](CheckpointOutcome o) { return o != CheckpointOutcome::persistenceFailed; });
+  return engine::Future<bool>::value(false);
 }
 
 SimShard::~SimShard() {
@@ -225,7 +225,9 @@ std::shared_ptr<SimShard> SimShard::restarted() const {
   c.worldRates = _world->worldRates();
   // The replacement keeps the failed shard's crystal rule: a co-op shard
   // must not start sending crystals to a stash it never saves.
-  return create(std::move(c));
+  auto fresh = create(std::move(c));
+  fresh->_server = _server;
+  return fresh;
 }
 
 int64_t SimShard::nowMs() const { return _config.now ? _config.now() : utcNowMilliseconds(); }

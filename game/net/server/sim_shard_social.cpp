@@ -95,7 +95,7 @@ bj::object SimShard::socialJsonFor(const SimConnectionPtr& conn, SocialSnapshot 
   for (const auto& fr : snapshot.friends) {
     if (fr.accountId.empty()) continue;
     friends.insert(fr.accountId);
-    if (_config.connectionForAccount && _config.connectionForAccount(fr.accountId)) {
+    if (connectionOfAccount(fr.accountId)) {
       snapshot.onlineAccountIds.insert(fr.accountId);
     }
   }
@@ -115,7 +115,7 @@ FriendPresence SimShard::friendPresenceFor(const std::string& actorId, const std
   // Only the friends the server itself sent this player count, never the
   // client's word for who its friends are.
   if (!mine || friendAccountId.empty() || !mine->friendAccountIds.count(friendAccountId)) return {Status::notFriends, {}};
-  const SimConnectionPtr other = _config.connectionForAccount ? _config.connectionForAccount(friendAccountId) : nullptr;
+  const SimConnectionPtr other = connectionOfAccount(friendAccountId);
   if (!other) return {Status::offline, {}};
   if (other->shardId != _config.shardId || connectionFor(other->clientId) != other) return {Status::otherWorld, {}};
   return {Status::online, other->actorId};
@@ -154,10 +154,10 @@ void SimShard::startSocialSnapshot(const SimConnectionPtr& conn) {
 }
 
 void SimShard::pushFriendPresence(const SimConnectionPtr& conn) {
-  if (conn->friendAccountIds.empty() || !_config.connectionForAccount) return;
+  if (conn->friendAccountIds.empty() || !_server) return;
   std::vector<std::string> online;
   for (const std::string& account : conn->friendAccountIds) {
-    if (_config.connectionForAccount(account)) online.push_back(account);
+    if (connectionOfAccount(account)) online.push_back(account);
   }
   if (online.empty()) return;
   using Loaded = std::vector<std::pair<std::string, SocialSnapshot>>;
@@ -177,9 +177,9 @@ void SimShard::pushFriendPresence(const SimConnectionPtr& conn) {
   std::weak_ptr<SimShard> weak = weak_from_this();
   loaded.onComplete([weak, loaded] {
     auto self = weak.lock();
-    if (!self || loaded.hasError() || !self->_config.connectionForAccount) return;
+    if (!self || loaded.hasError() || !self->_server) return;
     for (const auto& [account, snapshot] : loaded.get()) {
-      SimConnectionPtr other = self->_config.connectionForAccount(account);
+      SimConnectionPtr other = self->connectionOfAccount(account);
       if (!other || !other->open) continue;
       // A friend on another world of this server is told too.
       self->safeSend(other, bj::object{{"t", "sim_social"}, {"kind", "push"},
@@ -276,8 +276,8 @@ void SimShard::answerSocialRequest(const SimConnectionPtr& conn, const std::stri
   if (!requestId.empty()) result["requestId"] = requestId;
   result["social"] = socialJsonFor(conn, outcome.mine);
   safeSend(conn, result);
-  if (outcome.otherAccountId.empty() || !_config.connectionForAccount) return;
-  if (SimConnectionPtr other = _config.connectionForAccount(outcome.otherAccountId); other && other->open) {
+  if (outcome.otherAccountId.empty()) return;
+  if (SimConnectionPtr other = connectionOfAccount(outcome.otherAccountId); other && other->open) {
     safeSend(other, bj::object{{"t", "sim_social"}, {"kind", "push"}, {"social", socialJsonFor(other, outcome.other)}});
   }
 }

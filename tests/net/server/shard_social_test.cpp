@@ -21,7 +21,6 @@ class ShardSocialTest : public ShardFixture {
     social = std::make_unique<SqliteSocialStore>((dir / "social.db").string(), [this] { return nowMs; });
     SimShardConfig c = config();
     c.social = social.get();
-    c.connectionForAccount = [this](const std::string& account) { return server->connectionForAccount(account); };
     shard = SimShard::create(std::move(c));
     server = std::make_unique<SimServer>(auth, shard);
   }
@@ -40,6 +39,17 @@ class ShardSocialTest : public ShardFixture {
     fields["t"] = "sim_social_request";
     fields["action"] = action;
     return fields;
+  }
+  // "a" and "b" joined, friends, and gone again.
+  void befriendAB() {
+    Client a = join("a");
+    Client b = join("b");
+    a.send(request("send", {{"targetActorId", "chr-b"}, {"clientRequestId", "q1"}}));
+    ex.runUntilIdle();
+    const std::string requestId(lastSocial(a).at("requestId").as_string());
+    b.send(request("accept", {{"requestId", requestId}, {"clientRequestId", "q2"}}));
+    ex.runUntilIdle();
+    ASSERT_EQ(lastSocial(b).at("social").at("friends").as_array().size(), 1u);
   }
   fs::path dir;
   std::unique_ptr<SqliteSocialStore> social;
@@ -116,18 +126,30 @@ TEST_F(ShardSocialTest, RefusalsRemovalAndAReplayedRequest) {
 }
 
 TEST_F(ShardSocialTest, FriendsSurviveARestartOfTheStore) {
-  Client a = join("a");
-  Client b = join("b");
-  a.send(request("send", {{"targetActorId", "chr-b"}, {"clientRequestId", "q1"}}));
-  ex.runUntilIdle();
-  const std::string requestId(lastSocial(a).at("requestId").as_string());
-  b.send(request("accept", {{"requestId", requestId}, {"clientRequestId", "q2"}}));
-  ex.runUntilIdle();
+  befriendAB();
   social.reset();  // the server stops; its file stays
   SqliteSocialFile reopened((dir / "social.db").string());
   const SocialSnapshot kept = reopened.load("acc-a");
   ASSERT_EQ(kept.friends.size(), 1u);
   EXPECT_EQ(kept.friends[0].accountId, "acc-b");
+}
+
+// The restarted world asks the same server who is online: a friend who
+// comes back is pushed to the other as online.
+TEST_F(ShardSocialTest, FriendsSeeEachOtherOnlineInARestartedWorld) {
+  befriendAB();
+  auto restarted = server->restartShards();
+  ex.runUntilIdle();
+  restarted.get();
+  ASSERT_NE(server->shard(), shard);
+  shard = server->shard();
+  Client a = join("a");
+  Client b = join("b");
+  const bj::object pushed = lastSocial(a);
+  ASSERT_EQ(pushed.at("kind").as_string(), "push");
+  const auto& online = pushed.at("social").at("onlineAccountIds").as_array();
+  ASSERT_EQ(online.size(), 1u);
+  EXPECT_EQ(online[0].as_string(), "acc-b");
 }
 
 // A shard started with no store of the server's keeps friend lists of its
