@@ -460,10 +460,12 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     c.parties = _parties.get();
     c.services = &_services;
     c.servicesForWorld = [this, nowMs](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {
-      return std::make_unique<ShardEconomyServices>(
-          world, *_stashes,
-          ShardEconomyServices::Options{
-              .nowMs = nowMs, .market = _market.get(), .sheets = _sheets.get(), .trades = _trades.get()});
+      return std::make_unique<ShardEconomyServices>(world, *_stashes,
+                                                    ShardEconomyServices::Options{.nowMs = nowMs,
+                                                                                  .gambleLedger = _gambleLedger,
+                                                                                  .market = _market.get(),
+                                                                                  .sheets = _sheets.get(),
+                                                                                  .trades = _trades.get()});
     };
     c.allowlist = allowlist;
     c.adminAccountIds = _options.adminAccountIds;

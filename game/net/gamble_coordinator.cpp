@@ -116,4 +116,27 @@ engine::Future<GambleCoordinator::SimEvents> GambleCoordinator::_locked(std::str
   co_return events;
 }
 
+engine::Future<GambleRollClaim> MemoryGambleRollLedger::claim(std::string accountId, int64_t dailyCap, int64_t day,
+                                                              std::string requestId) {
+  auto& claims = _claims[accountId];
+  std::erase_if(claims, [day](const auto& c) { return c.second < day - 1; });
+  const int64_t today = rollsOn(accountId, day);
+  if (claims.count(requestId)) return engine::Future<GambleRollClaim>::value(GambleRollClaim{true, today});
+  if (today >= dailyCap) return engine::Future<GambleRollClaim>::value(GambleRollClaim{false, today});
+  claims.emplace(std::move(requestId), day);
+  return engine::Future<GambleRollClaim>::value(GambleRollClaim{true, today + 1});
+}
+
+engine::Future<void> MemoryGambleRollLedger::release(std::string accountId, int64_t day, std::string requestId) {
+  (void)day;  // a claim goes back whatever day it was made for
+  if (auto it = _claims.find(accountId); it != _claims.end()) it->second.erase(requestId);
+  return engine::Future<void>::value();
+}
+
+int64_t MemoryGambleRollLedger::rollsOn(const std::string& accountId, int64_t day) const {
+  const auto it = _claims.find(accountId);
+  if (it == _claims.end()) return 0;
+  return std::count_if(it->second.begin(), it->second.end(), [day](const auto& c) { return c.second == day; });
+}
+
 }  // namespace vorthune

@@ -1,9 +1,9 @@
 #pragma once
 // Gamble rolls against the account-wide daily cap. A roll is first claimed
-// on the account service's ledger (the service keeps the count for every
-// shard and character of the account), then rolled in the world with the
-// ledger's count, and the claim is given back when no roll took place. A
-// shard never decides the cap alone: no answer, or any ledger failure, is
+// on the account's ledger (a server's own, for every shard and character it
+// holds; the account service's when this program hosts a signed-in player),
+// then rolled in the world with the ledger's count, and the claim is given
+// back when no roll took place. A ledger that does not answer is
 // "account_unavailable". Without a ledger or an account (solo play signed
 // out) the actor's own day flags stand in for the count.
 //
@@ -11,6 +11,7 @@
 // before the claim until after any release.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,22 @@ class GambleCoordinator {
   // a client that could predict it could pick its rolls.
   Rng _random;
   int64_t _nextRollSequence = 0;
+};
+
+// A server's account-wide ledger, kept in memory for as long as the server's
+// stash store: one per process, so every shard and character of an account
+// counts against one cap. A day older than yesterday is forgotten at the
+// account's next claim; a repeated request id is granted again without
+// counting twice.
+class MemoryGambleRollLedger final : public GambleRollLedger {
+ public:
+  engine::Future<GambleRollClaim> claim(std::string accountId, int64_t dailyCap, int64_t day,
+                                        std::string requestId) override;
+  engine::Future<void> release(std::string accountId, int64_t day, std::string requestId) override;
+  int64_t rollsOn(const std::string& accountId, int64_t day) const;
+
+ private:
+  std::map<std::string, std::map<std::string, int64_t>> _claims;  // account -> request id -> day
 };
 
 }  // namespace vorthune

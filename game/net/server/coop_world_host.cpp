@@ -200,11 +200,11 @@ void CoopWorldHost::start() {
   c.servicesForWorld = [this](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {
     return std::make_unique<ShardEconomyServices>(
         world, _accounts.stashes(),
-        ShardEconomyServices::Options{
-            .nowMs = _options.now,
-            .market = &_accounts.marketplace(),
-            .sheets = &_accounts.sheets(),
-            .trades = &_accounts.trades()});
+        ShardEconomyServices::Options{.nowMs = _options.now,
+                                      .gambleLedger = _accounts.gambleLedger(),
+                                      .market = &_accounts.marketplace(),
+                                      .sheets = &_accounts.sheets(),
+                                      .trades = &_accounts.trades()});
   };
   c.worldRates = _rates;
   c.crystalReturnsToStash = false;  // co-op crystals overflow into the bag

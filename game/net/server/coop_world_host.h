@@ -21,6 +21,7 @@
 
 #include "core/world_sim_log.h"
 #include "sim/quests/quest_import.h"
+#include "net/gamble_coordinator.h"
 #include "net/server/sim_server.h"
 #include "platform/runtime/executor.h"
 #include "save/account_stash_store.h"
@@ -79,6 +80,7 @@ class CoopAccountService {
   // The world's account stashes and coin balances: beside the sheet file,
   // or in memory with the sheets.
   AccountStashStore& stashes() { return *_stashes; }
+  const std::shared_ptr<MemoryGambleRollLedger>& gambleLedger() const { return _gambleLedger; }
   // The world's auction house, settled in the sheets and stashes above.
   MarketplaceStore& marketplace() { return *_market; }
   // Finished trades, both sheets in one commit.
@@ -94,6 +96,8 @@ class CoopAccountService {
   MemoryCharacterLeaseStore _leases;
   UnavailableShardServices _services;
   std::unique_ptr<AccountStashStore> _stashes;
+  // The account-wide gamble count, kept as long as the stashes.
+  std::shared_ptr<MemoryGambleRollLedger> _gambleLedger = std::make_shared<MemoryGambleRollLedger>();
   std::unique_ptr<MarketplaceStore> _market;
   std::unique_ptr<TradeTransactionStore> _trades;
   std::unique_ptr<GroundLootLedger> _ground;

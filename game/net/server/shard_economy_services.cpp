@@ -15,11 +15,9 @@ ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountS
       _nightReign(_locks, world, stashes, options.schedule ? options.schedule : &_worldSchedule, options.nowMs),
       _stash(_locks, world, stashes, {}, options.nowMs, options.sheets),
       _gambleLedger(std::move(options.gambleLedger)),
-      _gamble(world,
-              [this]() -> std::shared_ptr<GambleRollLedger> {
-                return _gambleLedger && _rollingCaller ? _gambleLedger(*_rollingCaller) : nullptr;
-              },
-              GambleCoordinator::Options{.actorLocks = &_locks, .nowMs = options.nowMs}),
+      _gamble(
+          world, [ledger = _gambleLedger] { return ledger; },
+          GambleCoordinator::Options{.actorLocks = &_locks, .nowMs = options.nowMs}),
       _world(world),
       _sheets(options.sheets),
       _tradeStore(options.trades),
@@ -67,10 +65,7 @@ bool ShardEconomyServices::gambleHandles(const SimIntent& intent) const {
 engine::Future<SimEvents> ShardEconomyServices::gamble(const ShardCaller& caller, const SimIntentPtr& intent) {
   const auto* roll = intent ? intentAs<QuestMasterUtilityIntent>(*intent) : nullptr;
   if (!roll || roll->actorId != caller.actorId) return none();
-  _rollingCaller = &caller;
-  auto out = _gamble.handle(caller.accountId, *roll);
-  _rollingCaller = nullptr;
-  return out;
+  return _gamble.handle(caller.accountId, *roll);
 }
 
 engine::Future<SimEvents> ShardEconomyServices::nightReignPurchase(const ShardCaller& caller,

@@ -35,10 +35,9 @@ class ShardEconomyServices final : public UnavailableShardServices, private Trad
   struct Options {
     std::function<int64_t()> nowMs;             // none: the UTC wall clock
     NightReignShopSchedule* schedule = nullptr;  // none: the world's own event
-    // The account ledger a caller's rolls are claimed on (the account
-    // service, with the caller's session); none: gambling stays with the
-    // world step.
-    std::function<std::shared_ptr<GambleRollLedger>(const ShardCaller&)> gambleLedger;
+    // The server's account-wide ledger the rolls are claimed on, shared by
+    // every shard of the process; none: gambling stays with the world step.
+    std::shared_ptr<GambleRollLedger> gambleLedger;
     // The process's market and the sheets it settles gold and bags in;
     // either none: market requests are answered with nothing.
     MarketplaceStore* market = nullptr;
@@ -72,10 +71,7 @@ class ShardEconomyServices final : public UnavailableShardServices, private Trad
   ShopPurchaseCoordinator _shop;
   NightReignPurchaseCoordinator _nightReign;
   StashCoordinator _stash;
-  std::function<std::shared_ptr<GambleRollLedger>(const ShardCaller&)> _gambleLedger;
-  // The caller whose roll is being handed to the gambler: its ledger is
-  // taken synchronously at the start of `handle`.
-  const ShardCaller* _rollingCaller = nullptr;
+  std::shared_ptr<GambleRollLedger> _gambleLedger;
   GambleCoordinator _gamble;
   std::unique_ptr<MarketplaceCoordinator> _market;
   HeadlessDungeonState& _world;

@@ -40,6 +40,18 @@ struct QuestMasterOnline : TwoPlayersTest {
                                 " floor=" + std::to_string(fields.at("floorId").to_number<int64_t>());
     ASSERT_TRUE(a.until(welcome)) << a.transcript() << playerLog("a") << serverLog();
   }
+  // Beside Grizzle in the cellars, met and trusted (his contracts done), with `gold`.
+  static bj::object besideGrizzle(int64_t gold) {
+    const bj::object done{{"accepted", true}, {"completed", true}};
+    return {{"floorId", -1},
+            {"gridX", 136},
+            {"gridY", 161},
+            {"gold", gold},
+            {"storyFlags", bj::object{{"story.met_grizzle_ashtooth", true}}},
+            {"questLog", bj::object{{"qm_grizzle_ashes_of_the_flame", done},
+                                    {"qm_grizzle_who_taught_them_fire", done},
+                                    {"qm_grizzle_tell_the_captain", done}}}};
+  }
   void leave() {
     EXPECT_FALSE(a.wrote("^banner text=Move closer to talk.$"));
     a.send("leave");
@@ -49,19 +61,11 @@ struct QuestMasterOnline : TwoPlayersTest {
 };
 
 TEST_F(QuestMasterOnline, GrizzleUnbindsAndGamblesThroughHisDialogue) {
-  // Beside Grizzle in the cellars, met and trusted (his contracts done),
-  // past his table's level, with boots carrying a rite and the price of its
-  // burning and of one roll, and some.
-  const bj::object done{{"accepted", true}, {"completed", true}};
-  playHero(30, {{"floorId", -1},
-                {"gridX", 136},
-                {"gridY", 161},
-                {"gold", 800000},
-                {"storyFlags", bj::object{{"story.met_grizzle_ashtooth", true}}},
-                {"questLog", bj::object{{"qm_grizzle_ashes_of_the_flame", done},
-                                        {"qm_grizzle_who_taught_them_fire", done},
-                                        {"qm_grizzle_tell_the_captain", done}}},
-                {"inventory", bj::array{kBootsWithRite}}});
+  // Beside Grizzle, past his table's level, with boots carrying a rite and
+  // the price of its burning and of one roll, and some.
+  bj::object fields = besideGrizzle(800000);
+  fields["inventory"] = bj::array{kBootsWithRite};
+  playHero(30, fields);
   if (HasFatalFailure()) return;
 
   a.send("talk grizzle_ashtooth");
@@ -83,6 +87,42 @@ TEST_F(QuestMasterOnline, GrizzleUnbindsAndGamblesThroughHisDialogue) {
   ASSERT_TRUE(bag) << a.transcript() << playerLog("a") << serverLog();
   EXPECT_FALSE((*bag)[1].empty());
   leave();
+}
+
+// Ten rolls a day for the whole account: after a hero's tenth, another hero
+// of the same account is refused at the table, though his own day is fresh.
+TEST_F(QuestMasterOnline, TheDailyCapOfRollsHoldsAcrossAnAccountsHeroes) {
+  bj::object second = vorthune::LevelXpSave::fields(vorthune::CharacterProgress::experienceForLevel(30));
+  second["sheetRevision"] = 1;
+  second["name"] = "Cedric";
+  for (auto&& [key, value] : besideGrizzle(6000000)) second[key] = value;
+  vorthune::SqliteSheetFile((dir / "sheets.sqlite").string()).put("acc-a", "chr-c", second);
+  playHero(30, besideGrizzle(6000000));
+  if (HasFatalFailure()) return;
+
+  auto roll = [&](Child& hero) {
+    hero.send("talk grizzle_ashtooth");
+    ASSERT_TRUE(hero.until("^dialogue npc=grizzle_ashtooth node=greet")) << hero.transcript() << serverLog();
+    hero.send("answer gamble");
+  };
+  for (int64_t n = 1; n <= 10; ++n) {
+    roll(a);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(a.until("^bag gold=" + std::to_string(6000000 - n * 500000) + " "))
+        << "roll " << n << "\n"
+        << a.transcript() << playerLog("a") << serverLog();
+  }
+  leave();
+
+  startPlayer(b, "c", {bj::serialize(second)}, {}, "a");
+  ASSERT_TRUE(b.until("^welcome actor=\\S+ tile=136,161 floor=-1")) << b.transcript() << playerLog("c") << serverLog();
+  roll(b);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(b.until(R"(^banner text=No more rolls today \(10 a day for the whole account\)\.$)"))
+      << b.transcript() << playerLog("c") << serverLog();
+  EXPECT_FALSE(b.wrote("^bag gold=5500000 ")) << "no price taken";
+  b.send("leave");
+  ASSERT_TRUE(b.until("^left")) << b.transcript();
 }
 
 // The Truce of Thorns: the bearer of Nib's briar token walks up to the

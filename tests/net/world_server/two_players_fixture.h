@@ -228,11 +228,12 @@ class TwoPlayersTest : public ::testing::Test {
   // land chosen at its creation, for a player that enters as the program
   // does from the character list. `env`: variables of its own (its sound
   // device).
+  // `account`: the letter of the account it plays on, none: its own.
   void startPlayer(Child& c, const std::string& who, std::vector<std::string> entry = {},
-                   std::vector<std::string> env = {}) {
+                   std::vector<std::string> env = {}, const std::string& account = "") {
     vorthune::AccountAuth signer(kSecret);
     std::vector<std::string> args = {"http://127.0.0.1:" + std::to_string(wsPort), "chr-" + who,
-                                     signer.issueToken("acc-" + who, "s-" + who)};
+                                     signer.issueToken("acc-" + (account.empty() ? who : account), "s-" + who)};
     args.insert(args.end(), entry.begin(), entry.end());
     c.start(build("net_play_drive"), std::move(args), dir / ("home-" + who), dir / ("player-" + who + ".err"), true,
             std::move(env));
