@@ -474,12 +474,12 @@ TEST_F(RiteFight, BlockRiteStopsAPlayersSwingInTheRealAttack) {
 TEST_F(RiteFight, StealCapsLimitLifeStealInAWindow) {
   HeadlessActor& a = fighter("a", 2, 2, 1000);
   a.hp = 100;
-  const auto& caps = ports.combatState()->uniques;
-  ASSERT_TRUE(caps.capLifeGain);
-  EXPECT_EQ(caps.capLifeGain(actor("a"), 80), 50);
-  EXPECT_EQ(caps.capLifeGain(actor("a"), 80), 0);
+  const CombatNeighbours* caps = ports.combatState()->neighbours;
+  ASSERT_TRUE(caps);
+  EXPECT_EQ(caps->capLifeGain(actor("a"), 80), 50);
+  EXPECT_EQ(caps->capLifeGain(actor("a"), 80), 0);
   actor("a").lifeStolenInWindow = 49.5;
-  EXPECT_EQ(caps.capLifeGain(actor("a"), 10), 0) << "half a point of room is none";
+  EXPECT_EQ(caps->capLifeGain(actor("a"), 10), 0) << "half a point of room is none";
 }
 
 TEST_F(RiteFight, FacetRecipeForgesPartOfItsUnique) {
