@@ -223,23 +223,28 @@ BuiltWorldStepRules::BuiltWorldStepRules() {
   };
   // Craft quests count this forge's crafts and hand out its patterns.
   _ruleSets.craftQuests = ForgeCraftingAuthority::craftQuestPort();
-  // A god jewel raises what the high forge takes.
-  _ruleSets.forge.highForgeSupports = HighForge::supportsItem;
-  // A trainer's reset is checked as the respec service is: a respec master
-  // of the shipped table, the player alive, talking to it, and met.
-  _ruleSets.quest.respecRejection = [](const HeadlessDungeonState& w, const HeadlessActor& a,
-                                       const std::string& npcId) -> std::optional<std::string> {
-    const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(npcId);
-    if (!master) return "unknown_quest_master";
-    return QuestMasterUtilityAuthority::rejectionFor(w, a, *master, QuestMasterUtilityKind::respec);
-  };
-  // Outfit task credit counts by a land's main giver, and no swift kill is
-  // credited inside an arena match: both read the world's own tables.
-  _ruleSets.quest.mainGiverOf = [](const std::string& giver) { return QuestMasterTable::shipped().mainGiverOf(giver); };
-  _ruleSets.quest.inArenaMatch = [](const HeadlessDungeonState& w, const std::string& id) {
-    return ArenaAuthority::activeMatchFor(w, id) != nullptr;
-  };
+  _ruleSets.quest.quests = &_buildQuests;
   _bots.setArenaPort(&_arena);
+}
+
+// A trainer's reset is checked as the respec service is: a respec master
+// of the shipped table, the player alive, talking to it, and met.
+std::optional<std::string> BuiltWorldStepRules::QuestMasters::respecRejection(const HeadlessDungeonState& w,
+                                                                              const HeadlessActor& a,
+                                                                              const std::string& npcId) const {
+  const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(npcId);
+  if (!master) return "unknown_quest_master";
+  return QuestMasterUtilityAuthority::rejectionFor(w, a, *master, QuestMasterUtilityKind::respec);
+}
+
+// Outfit task credit counts by a land's main giver, and no swift kill is
+// credited inside an arena match: both read the world's own tables.
+std::string BuiltWorldStepRules::QuestMasters::mainGiverOf(const std::string& giver) const {
+  return QuestMasterTable::shipped().mainGiverOf(giver);
+}
+
+bool BuiltWorldStepRules::QuestMasters::inArenaMatch(const HeadlessDungeonState& w, const std::string& id) const {
+  return ArenaAuthority::activeMatchFor(w, id) != nullptr;
 }
 
 bool BuiltWorldStepRules::BotArena::inLiveMatch(const HeadlessDungeonState& w, const std::string& id) const {

@@ -220,6 +220,14 @@ class BuiltWorldStepRules {
     // The world whose hits ask the caps (set when the hooks are installed).
     HeadlessDungeonState* _world = nullptr;
   } _standing{_quests, _forge.rites()};
+  // What the build asks of the quest masters and the arena.
+  class QuestMasters final : public BuildQuests {
+   public:
+    std::optional<std::string> respecRejection(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                               const std::string& npcId) const override;
+    std::string mainGiverOf(const std::string& giverNpcId) const override;
+    bool inArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const override;
+  } _buildQuests;
 };
 
 }  // namespace vorthune
