@@ -14,6 +14,7 @@
 #include "sim/combat/entity_combat_authority.h"
 #include "sim/combat/world_combat_ports.h"
 #include "imports/tile_collision.h"
+#include "sim/combat/combat_uniques_recorder.h"
 #include "sim/forge/forge_rites_recorder.h"
 #include "sim/progression/build_forge_port.h"
 
@@ -99,8 +100,10 @@ void BM_PlayerHitLoop(benchmark::State& state) {
   ForgeRitesRecorder rites;
   BuildForgePort forge;
   std::optional<BuildForgePort::Scope> inForce;
+  CombatUniquesRecorder uniques;
   if (state.range(0)) {
-    CombatUniqueRules& u = a.ports.combat.uniques;
+    CombatUniquesRecorder::Answers& u = uniques.give;
+    a.ports.combat.uniques = &uniques;
     u.momentumDamagePercentPerStack = [](const HeadlessActor&) { return 5.0; };
     u.thornsPercent = [](const HeadlessActor&) { return 10.0; };
     rites.give.burnMana = [](HeadlessDungeonState&, const HeadlessActor&, int64_t, HeadlessActor&) {
@@ -128,7 +131,9 @@ BENCHMARK(BM_PlayerHitLoop)->Arg(0)->Arg(1);
 void BM_UniqueProcHits(benchmark::State& state) {
   Arena a;
   a.player("a", 30, 30);
-  a.ports.combat.uniques.cleaveDamagePercent = [](const HeadlessActor&) { return 50.0; };
+  CombatUniquesRecorder cleave;
+  cleave.give.cleaveDamagePercent = [](const HeadlessActor&) { return 50.0; };
+  a.ports.combat.uniques = &cleave;
   int64_t target = 0;
   for (int64_t n = 0; n < 500; ++n) {
     const int64_t x = 5 + n % 25 * 2, y = 5 + n / 25 * 2;

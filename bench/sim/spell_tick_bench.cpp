@@ -123,7 +123,7 @@ void areaSpellOverTwoHundred(benchmark::State& state, bool liveHooks) {
   SpellWorld s;
   if (liveHooks) {
     BuildRuleHooks::install(s.w.rules);
-    BuildRuleHooks::install(s.ports.combat.uniques);
+    s.ports.combat.uniques = &BuildRuleHooks::wornUniques();
   }
   s.w.addActor(HeadlessActor("mage", 100, 16 * 20, 16 * 20));
   s.w.actorState("mage")->hunterClassId = "iceMage";

@@ -2,12 +2,11 @@
 // The port records of a world model as its composition leaves them (a
 // shard's, or the solo world's own): the world's rule ports and hooks (its
 // parts' too), its spell state's unique rules, the rule sets its step puts in
-// force and the attack rules' unique hooks; of a shard, its configuration;
-// of a server, its one shard.
+// force and the attack rules' uniques and neighbours; of a shard, its
+// configuration; of a server, its one shard.
 #include "net/server/sim_shard.h"
 #include "net/server/sim_server.h"
 #include "net/server/sim_shard_describe.h"
-#include "sim/combat/combat_state_describe.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/spells/spell_world_state_describe.h"
 #include "sim/step/headless_world_sim_harness.h"
@@ -31,8 +30,10 @@ inline void addWorld(Walk& w, vorthune::HeadlessDungeonState& world, vorthune::M
   w.add(static_cast<const WorldMonsterPart&>(world), "WorldMonsterPart");
   w.add(static_cast<const WorldTeleportPart&>(world), "WorldTeleportPart");
   if (WorldRuleSets* sets = step.ruleSets()) w.add(*sets, "WorldRuleSets");
-  if (auto* combat = dynamic_cast<HeadlessWorldCombatPorts*>(&step.combatPorts()))
-    w.add(combat->combat.uniques, "CombatUniqueRules");
+  if (auto* combat = dynamic_cast<HeadlessWorldCombatPorts*>(&step.combatPorts())) {
+    w.addOne("CombatWorldState.uniques", combat->combat.uniques != nullptr);
+    w.addOne("CombatWorldState.neighbours", combat->combat.neighbours != nullptr);
+  }
 }
 
 inline void addShard(Walk& w, vorthune::SimShard& shard) {

@@ -111,8 +111,8 @@ TEST_F(WiringSolo, TheWorldsPiecesShareOneFloorView) {
   EXPECT_FALSE(view.floorChangeInFlight());
 }
 
-// Each member the world sets of the settings' hooks, the death rules and
-// the process-wide ports of the HUD and the social panels, emptied alone,
+// Each member the world sets of the settings' hooks, the death rules, the
+// attack rules' uniques and neighbours and the process-wide ports of the HUD and the social panels, emptied alone,
 // fails the check: the walk reaches them where the running game keeps them
 // (it would have caught a world that never let go of the stick).
 TEST_F(WiringSolo, EachSettingsHookDeathRuleAndPanelPortEmptiedFails) {
@@ -130,6 +130,13 @@ TEST_F(WiringSolo, EachSettingsHookDeathRuleAndPanelPortEmptiedFails) {
     if (wiring::check(without, "solo").unlisted != std::vector<std::string>{"HeadlessRulePorts.death"})
       missed.push_back("HeadlessRulePorts.death");
   }
+  // The attack rules' worn uniques and neighbours, each taken away alone.
+  for (const std::string path : {"CombatWorldState.uniques", "CombatWorldState.neighbours"}) {
+    ++tried;
+    wiring::Walk without = w;
+    without.replaceOne(path, false);
+    if (wiring::check(without, "solo").unlisted != std::vector<std::string>{path}) missed.push_back(path);
+  }
   add(wiring::emptiedAndUnreported(w, warpPointsPorts(), "WarpPointsPorts", "solo", tried));
   // The card's one world, taken away alone.
   if (npcServiceCardState().world) {
@@ -143,7 +150,7 @@ TEST_F(WiringSolo, EachSettingsHookDeathRuleAndPanelPortEmptiedFails) {
   add(wiring::emptiedAndUnreported(w, socialIntentPorts(), "SocialIntentPorts", "solo", tried));
   add(wiring::emptiedAndUnreported(w, onlinePlayersPorts(), "OnlinePlayersPorts", "solo", tried));
   EXPECT_EQ(missed, std::vector<std::string>{});
-  EXPECT_EQ(tried, 1 + 1 + 1 + 1 + 1 + 2 + 1) << "the world no longer sets every one of these";
+  EXPECT_EQ(tried, 1 + 1 + 2 + 1 + 1 + 1 + 2 + 1) << "the world no longer sets every one of these";
 }
 
 // The settings' switch that unlocks almost every spell reaches the running

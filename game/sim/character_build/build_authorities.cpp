@@ -103,9 +103,9 @@ SimEvents SkillTreeAuthority::allocatePath(const AllocateSkillPointIntent& inten
 
 std::optional<std::string> SkillTreeAuthority::resetRefusal(const HeadlessDungeonState& world,
                                                             const HeadlessActor& a, const std::string& npcId) {
-  const auto& port = BuildQuestPort::current().respecRejection;
+  const BuildQuests* quests = BuildQuestPort::current().quests;
   const std::optional<std::string> code =
-      port ? port(world, a, npcId) : std::optional<std::string>("unknown_quest_master");
+      quests ? quests->respecRejection(world, a, npcId) : std::optional<std::string>("unknown_quest_master");
   if (code) return BuildQuestPort::rejectMessage(*code);
   if (auto block = SkillTreeRules::resetBlockFor(a.gold, a.skillPoints)) {
     return std::string(skill_block::message(*block));

@@ -22,19 +22,27 @@ class HeadlessDungeonState;
 struct SkillTreeEvent;
 using SimEvents = std::vector<SimEventPtr>;
 
-// What the build asks of the quest rules: whether the quest master behind an
-// NPC lets the actor reset its skills. Answers none (allowed) or a code:
-// "unknown_quest_master", "not_offered", "not_at_quest_master",
-// "rank_required". Empty: no quest master is known, so every NPC answers
-// "unknown_quest_master".
+// What the build asks of the quest rules. One implementation per world,
+// beside its step rules.
+class BuildQuests {
+ public:
+  virtual ~BuildQuests() = default;
+  // Whether the quest master behind an NPC lets the actor reset its skills:
+  // none (allowed) or a code: "unknown_quest_master", "not_offered",
+  // "not_at_quest_master", "rank_required".
+  virtual std::optional<std::string> respecRejection(const HeadlessDungeonState&, const HeadlessActor&,
+                                                     const std::string& npcId) const = 0;
+  // The main giver of a quest giver's land arc.
+  virtual std::string mainGiverOf(const std::string& giverNpcId) const = 0;
+  // Whether an actor is in a live arena match.
+  virtual bool inArenaMatch(const HeadlessDungeonState&, const std::string& actorId) const = 0;
+};
+
+// The quest rules of the world whose call runs on this thread. None: no
+// quest master is known (every NPC answers "unknown_quest_master"), every
+// giver stands for itself and nobody is in an arena match.
 struct BuildQuestPort {
-  std::function<std::optional<std::string>(const HeadlessDungeonState&, const HeadlessActor&,
-                                           const std::string& npcId)>
-      respecRejection;
-  // The main giver of a quest giver's land arc (empty: the giver itself) and
-  // whether an actor is in a live arena match (empty: nobody is).
-  std::function<std::string(const std::string& giverNpcId)> mainGiverOf;
-  std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> inArenaMatch;
+  const BuildQuests* quests = nullptr;
   // The port of the world whose call runs on this thread (see `PortsInForce`).
   static BuildQuestPort& current() { return PortsInForce<BuildQuestPort>::current(); }
   using Scope = PortsInForce<BuildQuestPort>::Scope;

@@ -5,82 +5,154 @@
 #include "sim/character_build/elemental_shards.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/combat/combat_state.h"
+#include "sim/items/pets.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
-#include "sim/world/headless_rule_ports.h"
 
 #include <algorithm>
 
 namespace vorthune {
 
-using BchF = PassiveFamily;
+namespace {
 
-void BuildRuleHooks::installHitHooks(CombatUniqueRules& u) {
-  using U = UniqueItemRules;
-  u.scaleDamageDealt = [](const HeadlessActor& a, int64_t d) { return U::scaleDamageDealtForActor(d, a); };
-  u.spellDamagePercent = [](const HeadlessActor& a) { return U::worn(a).inForce(BchF::spellDamage); };
-  u.damageBleedPercent = [](const HeadlessActor& a) { return U::worn(a).inForce(BchF::bleed); };
-  u.momentumDamagePercentPerStack = [](const HeadlessActor& a) { return U::worn(a).strongest(BchF::momentum); };
-  u.deadeyeDamagePercent = [](const HeadlessActor& a) { return U::worn(a).strongest(BchF::deadeye); };
-  u.wandShotDamagePercent = [](const HeadlessActor& a) {
+using U = UniqueItemRules;
+using F = PassiveFamily;
+
+// The same answers in every world: nothing here depends on the world but
+// the passive bar a static charge's recharge shows on.
+class WornUniques final : public CombatUniqueRules {
+ public:
+  double attackSpeedPercent(const HeadlessActor& a) const override { return U::attackSpeedPercentForActor(a); }
+  double executeDamagePercent(const HeadlessActor& a) const override { return U::worn(a).strongest(F::execute); }
+  double voidMarkDetonationPercent(const HeadlessActor& a) const override {
+    const auto* s = U::worn(a).strongestAbility(F::voidMark);
+    return s ? s->voidMarkDetonationPercent : 0.0;
+  }
+  double voidMarkMarks(const HeadlessActor& a) const override { return double(U::voidMarkMarksForActor(a)); }
+  double cleaveDamagePercent(const HeadlessActor& a) const override { return U::cleaveDamagePercentForActor(a); }
+  double wandChainTargets(const HeadlessActor& a) const override {
+    const auto* s = U::worn(a).strongestAbility(F::overcharge);
+    return s ? double(s->wandChainTargets) : 0.0;
+  }
+  std::optional<std::pair<double, int64_t>> ricochet(const HeadlessActor& a) const override {
+    const auto* s = U::worn(a).strongestAbility(F::ricochet);
+    if (!s) return std::nullopt;
+    return std::make_pair(s->ricochetDamagePercent, s->ricochetTargets);
+  }
+  std::optional<Thunderclap> thunderclap(const HeadlessActor& a) const override {
     const WornAbilities w = U::worn(a);
-    const auto* s = w.strongestAbility(BchF::overcharge);
-    return s ? s->wandShotDamagePercent : 0.0;
-  };
-  u.kindleEveryHits = [](const HeadlessActor& a) {
-    const WornAbilities w = U::worn(a);
-    const auto* s = w.strongestAbility(BchF::kindle);
-    return s ? double(s->kindleEveryHits) : 0.0;
-  };
-  u.kindleBurnPercent = [](const HeadlessActor& a) {
-    const WornAbilities w = U::worn(a);
-    const auto* s = w.strongestAbility(BchF::kindle);
-    return s ? s->kindleBurnPercent : 0.0;
-  };
-  u.thunderclap = [](const HeadlessActor& a) -> std::optional<CombatUniqueRules::Thunderclap> {
-    const WornAbilities w = U::worn(a);
-    const auto* s = w.strongestAbility(BchF::thunderclap);
+    const auto* s = w.strongestAbility(F::thunderclap);
     if (!s || s->thunderclapEveryHits <= 0) return std::nullopt;
-    return CombatUniqueRules::Thunderclap{s->thunderclapDamagePercent, s->thunderclapEveryHits, s->thunderclapTargets};
-  };
-  u.frostbite = [](const HeadlessActor& a) -> std::optional<CombatUniqueRules::EveryNthControl> {
+    return Thunderclap{s->thunderclapDamagePercent, s->thunderclapEveryHits, s->thunderclapTargets};
+  }
+  std::optional<EveryNthControl> frostbite(const HeadlessActor& a) const override {
     const WornAbilities w = U::worn(a);
-    const auto* s = w.strongestAbility(BchF::frostbite);
+    const auto* s = w.strongestAbility(F::frostbite);
     if (!s || s->frostbiteEveryHits <= 0) return std::nullopt;
-    return CombatUniqueRules::EveryNthControl{s->frostbiteEveryHits, s->frostbiteFreezeSeconds};
-  };
-  u.shockwave = [](const HeadlessActor& a) -> std::optional<CombatUniqueRules::EveryNthControl> {
+    return EveryNthControl{s->frostbiteEveryHits, s->frostbiteFreezeSeconds};
+  }
+  std::optional<EveryNthControl> shockwave(const HeadlessActor& a) const override {
     const WornAbilities w = U::worn(a);
-    const auto* s = w.strongestAbility(BchF::shockwave);
+    const auto* s = w.strongestAbility(F::shockwave);
     if (!s || s->shockwaveEveryHits <= 0) return std::nullopt;
-    return CombatUniqueRules::EveryNthControl{s->shockwaveEveryHits, s->shockwaveStunSeconds};
-  };
-  u.staticChainTargets = [](const HeadlessActor& a) { return double(U::hitValuesForActor(a).staticChainTargets); };
-  u.staticDamagePercent = [](const HeadlessActor& a) { return U::hitValuesForActor(a).staticDamagePercent; };
-  u.staticRechargeSeconds = [](const HeadlessActor& a) { return U::staticRechargeSecondsForActor(a); };
+    return EveryNthControl{s->shockwaveEveryHits, s->shockwaveStunSeconds};
+  }
+  double kindleEveryHits(const HeadlessActor& a) const override {
+    const WornAbilities w = U::worn(a);
+    const auto* s = w.strongestAbility(F::kindle);
+    return s ? double(s->kindleEveryHits) : 0.0;
+  }
+  double kindleBurnPercent(const HeadlessActor& a) const override {
+    const WornAbilities w = U::worn(a);
+    const auto* s = w.strongestAbility(F::kindle);
+    return s ? s->kindleBurnPercent : 0.0;
+  }
+  double momentumDamagePercentPerStack(const HeadlessActor& a) const override {
+    return U::worn(a).strongest(F::momentum);
+  }
+  double deadeyeDamagePercent(const HeadlessActor& a) const override { return U::worn(a).strongest(F::deadeye); }
+  double wandShotDamagePercent(const HeadlessActor& a) const override {
+    const WornAbilities w = U::worn(a);
+    const auto* s = w.strongestAbility(F::overcharge);
+    return s ? s->wandShotDamagePercent : 0.0;
+  }
+  double staticChainTargets(const HeadlessActor& a) const override {
+    return double(U::hitValuesForActor(a).staticChainTargets);
+  }
+  double staticDamagePercent(const HeadlessActor& a) const override {
+    return U::hitValuesForActor(a).staticDamagePercent;
+  }
+  double staticRechargeSeconds(const HeadlessActor& a) const override { return U::staticRechargeSecondsForActor(a); }
+  double groundSlamBonusDamagePercent(const HeadlessActor& a) const override {
+    return U::worn(a).strongest(F::groundSlamDamage);
+  }
+  std::string groundSlamBonusElement(const HeadlessActor& a) const override {
+    const WornAbilities w = U::worn(a);
+    const auto* s = w.strongestAbility(F::groundSlamDamage);
+    return s ? s->groundSlamBonusElement : std::string("physical");
+  }
+  double echoChancePercent(const HeadlessActor& a) const override {
+    const auto* s = U::worn(a).strongestAbility(F::echo);
+    return s ? s->echoChancePercent : 0.0;
+  }
+  double echoDamagePercent(const HeadlessActor& a) const override {
+    const auto* s = U::worn(a).strongestAbility(F::echo);
+    return s ? s->echoDamagePercent : 0.0;
+  }
+  double killHealPercent(const HeadlessActor& a) const override { return U::worn(a).strongest(F::killHeal); }
+  double summonKillHealPercent(const HeadlessActor& a) const override {
+    return U::worn(a).strongest(F::summonKillHeal);
+  }
+  double thornsPercent(const HeadlessActor& a) const override { return U::worn(a).inForce(F::thorns); }
+  // No unique or rite adds a chance to negate a hit; the skill tree's own
+  // chance is read beside this one.
+  double negateChancePercent(const HeadlessActor&) const override { return 0; }
+  double lifeStealPercent(const HeadlessActor& a) const override {
+    return U::worn(a).inForce(F::lifeSteal) + ShardEffects::allWeaponShardBonuses(a).lifeStealPercent;
+  }
+  double manaLeechPercent(const HeadlessActor& a) const override {
+    return U::worn(a).inForce(F::manaDrain) + ShardEffects::allWeaponShardBonuses(a).manaLeechPercent;
+  }
   // The Static charge's recharge shows on the attacker's passive bar; it
   // lasts seconds, so a logout does not keep it.
-  u.notePassiveCooldown = [](HeadlessDungeonState& w, const HeadlessActor& a, std::string_view family, double seconds) {
+  void notePassiveCooldown(HeadlessDungeonState& w, const HeadlessActor& a, std::string_view family,
+                           double seconds) const override {
     if (HeadlessActor* record = w.actorState(a.id)) w.notePassiveCooldown(*record, std::string(family), false, seconds);
-  };
-  u.groundSlamBonusDamagePercent = [](const HeadlessActor& a) { return U::worn(a).strongest(BchF::groundSlamDamage); };
-  u.groundSlamBonusElement = [](const HeadlessActor& a) -> std::string {
-    const WornAbilities w = U::worn(a);
-    const auto* s = w.strongestAbility(BchF::groundSlamDamage);
-    return s ? s->groundSlamBonusElement : std::string("physical");
-  };
-  u.scaleOutgoingForShards = [](const HeadlessActor& a, std::string_view kind, bool spellOrRune, int64_t d) {
+  }
+  int64_t scaleDamageDealt(const HeadlessActor& a, int64_t d) const override {
+    return U::scaleDamageDealtForActor(d, a);
+  }
+  double spellDamagePercent(const HeadlessActor& a) const override { return U::worn(a).inForce(F::spellDamage); }
+  double damageBleedPercent(const HeadlessActor& a) const override { return U::worn(a).inForce(F::bleed); }
+  int64_t scaleOutgoingForShards(const HeadlessActor& a, std::string_view kind, bool spellOrRune,
+                                 int64_t d) const override {
     const WeaponShardBonuses b =
         spellOrRune ? ShardEffects::allWeaponShardBonuses(a) : ShardEffects::weaponBonusesForActor(a, kind);
     return ShardEffects::scaleOutgoingForFireShards(b, d);
-  };
-  u.shardProcOnAutoAttack = [](HeadlessDungeonState& world, std::string_view kind, const std::string& attackerId,
-                               Rng& rng, const std::optional<std::string>& victimActorId,
-                               std::optional<int64_t> victimEntityId) {
+  }
+  ShardProc shardProcOnAutoAttack(HeadlessDungeonState& world, std::string_view kind, const std::string& attackerId,
+                                  Rng& rng, const std::optional<std::string>& victimActorId,
+                                  std::optional<int64_t> victimEntityId) const override {
     const ShardAutoAttackProcResult r =
         ShardCombatProcs::tryApplyOnAutoAttack(kind, attackerId, rng, victimActorId, victimEntityId, world);
-    return CombatUniqueRules::ShardProc{r.procKind, r.durationSeconds, r.slowSeconds, r.slowFactor};
-  };
+    return ShardProc{r.procKind, r.durationSeconds, r.slowSeconds, r.slowFactor};
+  }
+  // Every family the answers above read comes from a worn ability; beside
+  // them only the pet's damage, the weapons' shards and the forge's rites
+  // (the wings' damage and the outgoing rites) scale a spell hit.
+  bool spellHitHooksInert(const HeadlessActor& a) const override {
+    if (BuildForgePort::current().rites || !U::worn(a).list().empty()) return false;
+    if (items::PetCatalog::bonusForActor(a.equipment, items::PetStat::damage) != 0) return false;
+    const WeaponShardBonuses shards = ShardEffects::allWeaponShardBonuses(a);
+    return shards.damagePercent == 0 && shards.lifeStealPercent == 0 && shards.manaLeechPercent == 0;
+  }
+};
+
+}  // namespace
+
+const CombatUniqueRules& BuildRuleHooks::wornUniques() {
+  static const WornUniques uniques;
+  return uniques;
 }
 
 }  // namespace vorthune

@@ -107,8 +107,7 @@ SimEvents EnhanceAuthority::applyEnhanceItem(const EnhanceItemIntent& intent, He
     if (kind == ItemKind::weapon && !weaponAcceptsEnhancement(target->itemClassId)) return enhanceUnchanged(*a);
     roll = weapon_upgrade::rollJewelOfBless(before, draw);
   } else if (gemKind == "god") {
-    const auto& supports = BuildForgePort::current().highForgeSupports;
-    if (before > 19 || !supports || !supports(*target)) return enhanceUnchanged(*a);
+    if (before > 19 || !HighForge::supportsItem(*target)) return enhanceUnchanged(*a);
     roll = {weapon_upgrade::clampEnhance(before + 1), true};
   } else {
     return enhanceUnchanged(*a);

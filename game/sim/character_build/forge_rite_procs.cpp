@@ -530,16 +530,13 @@ void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, 
   _inForce = std::make_unique<WorldForgeRites>(*this, world, ports);
   port.rites = _inForce.get();
   installHealingCuts(world.rules);
-  if (CombatWorldState* combat = ports.combatState()) {
-    combat->uniques.notifyRiteStacks = [](HeadlessDungeonState& world, const std::string& actorId,
-                                          std::string_view stack, int64_t stacks, int64_t maxStacks,
-                                          double remainingSeconds) {
-      // The attack rules name their counters as the rites are named.
-      if (const std::optional<RiteStack> r = RiteStacksText::byName(stack))
-        RiteStacks::notify(world, actorId, *r, stacks, maxStacks, 0, remainingSeconds);
-    };
-    installStealCaps(combat->uniques, world);
-  }
+}
+
+void ForgeRiteProcs::notifyRiteStacks(HeadlessDungeonState& world, const std::string& actorId, std::string_view stack,
+                                      int64_t stacks, int64_t maxStacks, double remainingSeconds) {
+  // The attack rules name their counters as the rites are named.
+  if (const std::optional<RiteStack> r = RiteStacksText::byName(stack))
+    RiteStacks::notify(world, actorId, *r, stacks, maxStacks, 0, remainingSeconds);
 }
 
 void ForgeRiteProcs::installHealingCuts(HeadlessRulePorts& rules) {
@@ -559,29 +556,27 @@ void ForgeRiteProcs::installHealingCuts(HeadlessRulePorts& rules) {
   };
 }
 
-void ForgeRiteProcs::installStealCaps(CombatUniqueRules& uniques, HeadlessDungeonState& world) {
-  HeadlessDungeonState* w = &world;
-  uniques.capLifeGain = [w](const HeadlessActor& actor, int64_t raw) -> int64_t {
-    if (raw < 1) return 0;
-    HeadlessActor* a = w->actorState(actor.id);
-    if (!a) return raw;
-    const int64_t b = w->scaleActorHealingReceived(*a, raw);
-    if (b <= 0) return raw;
-    const double room = std::floor(std::max(0.0, double(a->maxHp) * 5 / 100 - a->lifeStolenInWindow));
-    const int64_t c = std::min<int64_t>(b, int64_t(room));
-    a->lifeStolenInWindow += double(c);
-    return c < b ? int64_t(std::floor(double(raw) * double(c) / double(b))) : raw;
-  };
-  uniques.allowMana = [this, w](const HeadlessActor& actor, int64_t amount) -> int64_t {
-    if (amount < 1) return 0;
-    HeadlessActor* a = w->actorState(actor.id);
-    if (!a) return amount;
-    const int64_t scaled = cutAmount(a->id, amount);
-    const double room = std::floor(std::max(0.0, double(a->maxMana) * 5 / 100 - a->manaStolenInWindow));
-    const int64_t c = std::min<int64_t>(scaled, int64_t(room));
-    a->manaStolenInWindow += double(std::max<int64_t>(c, 0));
-    return std::max<int64_t>(c, 0);
-  };
+int64_t ForgeRiteProcs::capLifeGain(HeadlessDungeonState& world, const HeadlessActor& actor, int64_t raw) {
+  if (raw < 1) return 0;
+  HeadlessActor* a = world.actorState(actor.id);
+  if (!a) return raw;
+  const int64_t b = world.scaleActorHealingReceived(*a, raw);
+  if (b <= 0) return raw;
+  const double room = std::floor(std::max(0.0, double(a->maxHp) * 5 / 100 - a->lifeStolenInWindow));
+  const int64_t c = std::min<int64_t>(b, int64_t(room));
+  a->lifeStolenInWindow += double(c);
+  return c < b ? int64_t(std::floor(double(raw) * double(c) / double(b))) : raw;
+}
+
+int64_t ForgeRiteProcs::allowMana(HeadlessDungeonState& world, const HeadlessActor& actor, int64_t amount) const {
+  if (amount < 1) return 0;
+  HeadlessActor* a = world.actorState(actor.id);
+  if (!a) return amount;
+  const int64_t scaled = cutAmount(a->id, amount);
+  const double room = std::floor(std::max(0.0, double(a->maxMana) * 5 / 100 - a->manaStolenInWindow));
+  const int64_t c = std::min<int64_t>(scaled, int64_t(room));
+  a->manaStolenInWindow += double(std::max<int64_t>(c, 0));
+  return std::max<int64_t>(c, 0);
 }
 
 }  // namespace vorthune

@@ -29,7 +29,6 @@ class HeadlessDungeonState;
 class CombatAuthorityPortsBase;
 struct BuildForgePort;
 struct HeadlessRulePorts;
-struct CombatUniqueRules;
 
 struct RiteStacks {
   // Queues one status on the world's proc events.
@@ -75,10 +74,16 @@ class RegenCutState {
 
 class ForgeRiteProcs {
  public:
-  // Puts this object's rites for `world` in the port (and fills the attack
-  // rules' counters and steal caps); both must outlive the world's steps.
+  // Puts this object's rites for `world` in the port; both must outlive the
+  // world's steps.
   void install(BuildForgePort& port, HeadlessDungeonState& world, CombatAuthorityPortsBase& ports);
-  void installStealCaps(CombatUniqueRules& uniques, HeadlessDungeonState& world);
+  // The steal caps of a hit's restore: at most 5 % of max hp (after the
+  // healing received) and of max mana (after the drought) per window.
+  static int64_t capLifeGain(HeadlessDungeonState& world, const HeadlessActor& actor, int64_t raw);
+  int64_t allowMana(HeadlessDungeonState& world, const HeadlessActor& actor, int64_t amount) const;
+  // The attack rules' stack counters, shown as the rite of that name.
+  static void notifyRiteStacks(HeadlessDungeonState& world, const std::string& actorId, std::string_view stack,
+                               int64_t stacks, int64_t maxStacks, double remainingSeconds);
   // Healing received after the wither and the drought on top of `before`;
   // the Well and the drought on mana regeneration; the drought on potions'
   // mana and on monster heals.

@@ -151,8 +151,8 @@ void OutfitAchievementAuthority::raise(HeadlessDungeonState& world, const std::s
 std::optional<OutfitStat> OutfitAchievementAuthority::taskStatForQuest(const std::string& questId) {
   const QuestBalanceEntry* quest = QuestCatalog::questById(questId);
   if (!quest || quest->board != QuestBoard::task) return std::nullopt;
-  const auto& mainGiverOf = BuildQuestPort::current().mainGiverOf;
-  const std::string giver = mainGiverOf ? mainGiverOf(quest->giver) : quest->giver;
+  const BuildQuests* quests = BuildQuestPort::current().quests;
+  const std::string giver = quests ? quests->mainGiverOf(quest->giver) : quest->giver;
   if (giver == "zezavu") return OutfitStat::zezavuTasks;
   if (giver == "neferkhet") return OutfitStat::kemetTasks;
   if (giver == "sigrid") return OutfitStat::niflheimTasks;
@@ -222,8 +222,8 @@ void OutfitAchievementAuthority::notePlayerStrike(HeadlessDungeonState& world, c
   // victim awake.
   if (!world.isOpenWorldPlayerPair(attackerId, victimId)) return;
   if (world.asleepInAutoHunt(victimId)) return;
-  if (const auto& arena = BuildQuestPort::current().inArenaMatch;
-      arena && (arena(world, attackerId) || arena(world, victimId))) {
+  if (const BuildQuests* quests = BuildQuestPort::current().quests;
+      quests && (quests->inArenaMatch(world, attackerId) || quests->inArenaMatch(world, victimId))) {
     return;
   }
   if (world.outfitLedger.noteStrike(attackerId, victimId, world.worldSeconds, killed)) {

@@ -94,9 +94,9 @@ bool PvpCombatAuthority::attackReachAllowed(const ActorSnapshot& a, const Attack
 }
 
 bool PvpCombatAuthority::pvpAllowed(const std::string& attackerId, bool pvpEnabled, const std::string& targetId,
-                                    HeadlessDungeonState* w, const CombatUniqueRules* u) {
+                                    HeadlessDungeonState* w, const CombatNeighbours* n) {
   if (!w) return false;
-  if (u && u->pvpPairAllowed && !u->pvpPairAllowed(*w, attackerId, targetId)) return false;
+  if (n && !n->pvpPairAllowed(*w, attackerId, targetId)) return false;
   return w->actorVsActorHostileAllowed(attackerId, pvpEnabled, targetId);
 }
 
@@ -114,13 +114,13 @@ SimEvents PvpCombatAuthority::applyAttack(bool pvpEnabled, const AttackActorInte
     const HeadlessActor* rec = world->actorState(intent.actorId);
     pvpEnabled = rec && rec->pvpEnabled;
   }
-  const CombatUniqueRules* uniques = combat_hits::uniquesOf(ports.combatState());
-  if (pvpAllowed(intent.actorId, pvpEnabled, intent.targetActorId, world, uniques)) {
+  const CombatNeighbours* neighbours = combat_hits::neighboursOf(ports.combatState());
+  if (pvpAllowed(intent.actorId, pvpEnabled, intent.targetActorId, world, neighbours)) {
     return CombatAuthority::applyAttackActor(intent, ports, world);
   }
-  if (world && world->actorVsActorHostileAllowed(intent.actorId, pvpEnabled, intent.targetActorId, true) && uniques &&
-      uniques->creditOpenWorldAttackAttempt) {
-    return uniques->creditOpenWorldAttackAttempt(*world, intent.actorId, intent.targetActorId);
+  if (world && world->actorVsActorHostileAllowed(intent.actorId, pvpEnabled, intent.targetActorId, true) &&
+      neighbours) {
+    return neighbours->creditOpenWorldAttackAttempt(*world, intent.actorId, intent.targetActorId);
   }
   return {};
 }
@@ -160,6 +160,7 @@ struct ActorHit {
         world(context.world),
         state(context.state),
         uniques(combat_hits::uniquesOf(context.state)),
+        neighbours(combat_hits::neighboursOf(context.state)),
         intent(context.intent),
         attackerId(context.intent.actorId),
         targetId(target),
@@ -171,6 +172,7 @@ struct ActorHit {
   HeadlessDungeonState* world;
   CombatWorldState* state;
   const CombatUniqueRules* uniques;
+  const CombatNeighbours* neighbours;
   const AttackEntityIntent& intent;
   const std::string& attackerId;
   const std::string& targetId;
@@ -321,8 +323,8 @@ bool opened(ActorHit& h, SimEvents& refused) {
     return false;
   }
   if (world && world->peacefullyProtectedFrom(h.attackerId, h.targetId)) {
-    if (h.uniques && h.uniques->creditOpenWorldAttackAttempt) {
-      refused = h.uniques->creditOpenWorldAttackAttempt(*world, h.attackerId, h.targetId);
+    if (h.neighbours) {
+      refused = h.neighbours->creditOpenWorldAttackAttempt(*world, h.attackerId, h.targetId);
     }
     return false;
   }
@@ -444,9 +446,9 @@ bool applied(ActorHit& h) {
   // Ground slam: the uniques add a share of the hit in their own element.
   if (h.intent.spellId == 9050 && f.fromPaidSpell && h.attacker && h.target && h.target->hp > 0 && uniques) {
     const HeadlessActor& attacker = *h.attacker;
-    h.slamElement = damage_element::fromName(uniques->groundSlamBonusElement ? uniques->groundSlamBonusElement(attacker)
-                                                                             : std::string());
-    int64_t b = roundHalfAway(double(h.total) * hookOr(uniques->groundSlamBonusDamagePercent, attacker) / 100);
+    h.slamElement = damage_element::fromName(uniques->groundSlamBonusElement(attacker));
+    int64_t b = roundHalfAway(double(h.total) *
+                              hookOr(uniques, &CombatUniqueRules::groundSlamBonusDamagePercent, attacker) / 100);
     if (b >= 1) b = mitigate(h, b, h.slamElement, 0);
     if (b >= 1) {
       h.slamHit = hitAgain(h, b);
@@ -480,7 +482,7 @@ void applyOnHitEffects(ActorHit& h) {
     if (attacker && h.dealt >= 1) SkillSpellMods::pvpSpellAftermath(*attacker, h.dealt, *target, *world);
   }
   // A shard of the weapon may stun or slow a player the basic attack hurt.
-  if (h.basic && world && !h.intent.spellId && h.dealt >= 1 && uniques && uniques->shardProcOnAutoAttack) {
+  if (h.basic && world && !h.intent.spellId && h.dealt >= 1 && uniques) {
     unique.shard = uniques->shardProcOnAutoAttack(*world, h.kind, h.attackerId, *h.rng, h.targetId, std::nullopt);
   }
   if ((h.basicHit || h.paidSpellHit) && h.total >= 1) {
@@ -540,17 +542,16 @@ SimEvents hitEvents(ActorHit& h) {
 // the mirror's reflection and the victim's thorns.
 void appendLandedConsequences(ActorHit& h, SimEvents& out) {
   HeadlessDungeonState* world = h.world;
-  const CombatUniqueRules* uniques = h.uniques;
   if (h.landed >= 1) {
     // The attacker's final trap charges on this victim too.
     combat_hits::appendIf(out, FinalTrapAuthority::registerHit(world, h.kind, h.attackerId, h.f.fromPaidSpell,
                                                                h.intent.spellId, "actor:" + h.targetId));
   }
-  if (world && h.landed >= 1 && uniques && uniques->creditOpenWorldHit) {
-    append(out, uniques->creditOpenWorldHit(*world, h.attackerId, victimFell(h), h.targetId));
+  if (world && h.landed >= 1 && h.neighbours) {
+    append(out, h.neighbours->creditOpenWorldHit(*world, h.attackerId, victimFell(h), h.targetId));
   }
   if (world && h.landed >= 1) {
-    append(out, CombatAuthority::applyOnHitResourceRestore(h.attackerId, h.landed, world, uniques, h.intent.spellId));
+    append(out, CombatAuthority::applyOnHitResourceRestore(h.attackerId, h.landed, world, h.state, h.intent.spellId));
   }
   if (ForgeRites* rites = BuildForgePort::current().rites; world && h.reflected > 0 && rites) {
     append(out, rites->reflectSpell(*world, h.reflected, h.attackerId, damage_element::name(h.c.element), h.targetId));
@@ -595,7 +596,8 @@ void appendFollowUps(ActorHit& h, SimEvents& out) {
     echo.fromPaidSpell = true;
     echo.echo = true;
     echo.rng = &rng;
-    echo.areaDamageScale = f.areaDamageScale * hookOr(h.uniques->echoDamagePercent, *attacker) / 100;
+    echo.areaDamageScale =
+        f.areaDamageScale * hookOr(h.uniques, &CombatUniqueRules::echoDamagePercent, *attacker) / 100;
     append(out, CombatAuthority::applyAttackActor(actorIntent(h), h.ports, world, echo));
   }
   if (h.dealt >= 1 && CombatAuthority::consumeDoubleHitFollowUp(attacker, h.kind, f.followUp, f.fromPaidSpell,

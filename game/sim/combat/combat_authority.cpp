@@ -77,14 +77,14 @@ double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& a, const
   const SkillLoadout& loadout = *a.skills();
   const double treeRage = loadout.axeRageBonusPercent(a.hp, a.maxHp);
   const double treeSpeed = loadout.passiveAttackSpeedBonusPercent();
-  const double unique = uniques ? hookOr(uniques->attackSpeedPercent, a) : 0;
+  const double unique = hookOr(uniques, &CombatUniqueRules::attackSpeedPercent, a);
   const double rage = std::min(treeRage + unique, 300.0);
   const double b = std::min(treeSpeed + rage, 600.0);
   return combat_math::meleeSwingIntervalSeconds(b);
 }
 
 double CombatAuthority::_passiveNegateChance(const HeadlessActor& a, const CombatUniqueRules* u) {
-  const double extra = u ? hookOr(u->negateChancePercent, a) : 0;
+  const double extra = hookOr(u, &CombatUniqueRules::negateChancePercent, a);
   return std::clamp(a.skills()->passiveNegateDamageChancePercent() + extra, 0.0, 100.0);
 }
 
@@ -291,16 +291,18 @@ SimEventPtr CombatAuthority::_consumeWandMana(const std::string& id, std::string
 // Restore, fight status, kill heal, echo
 
 SimEvents CombatAuthority::applyOnHitResourceRestore(const std::string& actorId, int64_t dealt, HeadlessDungeonState* w,
-                                                     const CombatUniqueRules* u, std::optional<int64_t> spellId) {
+                                                     const CombatWorldState* combat, std::optional<int64_t> spellId) {
   if (dealt <= 0 || !w) return {};
   HeadlessActor* a = w->actorState(actorId);
   if (!a) return {};
-  return _restoreOnHitTo(*a, dealt, *w, u, spellId);
+  return _restoreOnHitTo(*a, dealt, *w, combat, spellId);
 }
 
 SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt, HeadlessDungeonState& world,
-                                           const CombatUniqueRules* u, std::optional<int64_t> spellId) {
+                                           const CombatWorldState* combat, std::optional<int64_t> spellId) {
   if (dealt <= 0) return {};
+  const CombatUniqueRules* u = combat ? combat->uniques : nullptr;
+  const CombatNeighbours* caps = combat ? combat->neighbours : nullptr;
   SimEventPtr summonHealed = _healSummonFromHit(record, dealt, world, spellId);
   HeadlessActor* a = &record;
   HeadlessDungeonState* w = &world;
@@ -310,14 +312,14 @@ SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt,
   const double treeDrain = loadout.passiveManaDrainFromDamageDealtPercent();
   const double treeLeechMultiplier = loadout.passiveManaLeechBonusMultiplier();
   const double treeSteal = loadout.passiveLifeStealFromDamageDealtPercent();
-  const double uniqueLeech = u ? hookOr(u->manaLeechPercent, *a) : 0;
-  const double uniqueSteal = u ? hookOr(u->lifeStealPercent, *a) : 0;
+  const double uniqueLeech = hookOr(u, &CombatUniqueRules::manaLeechPercent, *a);
+  const double uniqueSteal = hookOr(u, &CombatUniqueRules::lifeStealPercent, *a);
   const double leech = std::min(treeDrain + uniqueLeech * treeLeechMultiplier, 50.0);
   const double steal = std::min(treeSteal + uniqueSteal, 50.0);
   // Nothing to restore and no hook that could make something of nothing:
   // the common hit of an attacker without steal or leech ends here.
   // (A scale of the healing received makes nothing of nothing.)
-  if (!(leech > 0) && !(steal > 0) && !(u && (u->allowMana || u->capLifeGain))) {
+  if (!(leech > 0) && !(steal > 0) && !caps) {
     if (summonHealed) return {summonHealed};
     return {};
   }
@@ -325,9 +327,9 @@ SimEvents CombatAuthority::_restoreOnHitTo(HeadlessActor& record, int64_t dealt,
   int64_t lifeGain = a->hp > 0 ? combat_math::restoreFromDamageDealtPercent(dealt, steal) : 0;
   const int64_t hpBefore = a->hp, manaBefore = a->mana;
   manaGain = w->scaleActorHealingReceivedBonuses(*a, manaGain);
-  if (u && u->allowMana) manaGain = u->allowMana(*a, manaGain);
+  if (caps) manaGain = caps->allowMana(*a, manaGain);
   if (manaGain > 0) a->mana = std::clamp<int64_t>(a->mana + manaGain, 0, a->maxMana);
-  if (u && u->capLifeGain) lifeGain = u->capLifeGain(*a, lifeGain);
+  if (caps) lifeGain = caps->capLifeGain(*a, lifeGain);
   if (lifeGain > 0) w->healActor(a->id, lifeGain);
   SimEvents out;
   if (a->hp == hpBefore && a->mana == manaBefore) {
@@ -380,7 +382,7 @@ SimEvents CombatAuthority::_pvpFightStatusEvents(const std::string& attackerId, 
 SimEvents CombatAuthority::_uniqueKillHeal(HeadlessDungeonState* w, const HeadlessActor& attacker,
                                            const CombatUniqueRules* u) {
   if (!w || !u) return {};
-  const double k = hookOr(u->killHealPercent, attacker);
+  const double k = hookOr(u, &CombatUniqueRules::killHealPercent, attacker);
   if (!(k > 0) || attacker.hp <= 0) return {};
   const int64_t before = attacker.hp;
   w->healActor(attacker.id, std::max<int64_t>(1, roundHalfAway(double(attacker.maxHp) * k / 100)));
@@ -392,7 +394,7 @@ SimEvents CombatAuthority::_uniqueKillHeal(HeadlessDungeonState* w, const Headle
 bool CombatAuthority::_rollEcho(const HeadlessActor* attacker, const AttackFlags& f, Rng& rng,
                                 const CombatUniqueRules* u) {
   if (!attacker || !f.fromPaidSpell || f.echo || f.followUp || !u) return false;
-  const double c = hookOr(u->echoChancePercent, *attacker);
+  const double c = hookOr(u, &CombatUniqueRules::echoChancePercent, *attacker);
   if (!(c > 0)) return false;
   return rng.nextDouble() * 100 < c;
 }

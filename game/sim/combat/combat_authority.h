@@ -271,12 +271,14 @@ struct CombatAuthority {
 
   // Life steal and mana leech from damage dealt, and the tree's heal of the
   // dealer's summon (`spellId`: the spell that dealt it, none for a weapon).
+  // `combat`: the world's attack state, whose uniques and steal caps count
+  // (none: the tree's alone).
   static SimEvents applyOnHitResourceRestore(const std::string& actorId, int64_t dealt, HeadlessDungeonState* world,
-                                             const CombatUniqueRules* uniques,
+                                             const CombatWorldState* combat,
                                              std::optional<int64_t> spellId = std::nullopt);
   // The same for the attacker's record in hand.
   static SimEvents _restoreOnHitTo(HeadlessActor& attacker, int64_t dealt, HeadlessDungeonState& world,
-                                   const CombatUniqueRules* uniques, std::optional<int64_t> spellId = std::nullopt);
+                                   const CombatWorldState* combat, std::optional<int64_t> spellId = std::nullopt);
   // The tree's heal of the dealer's summon from a hit; none when nothing healed.
   static SimEventPtr _healSummonFromHit(const HeadlessActor& dealer, int64_t dealt, HeadlessDungeonState& world,
                                         std::optional<int64_t> spellId);
@@ -382,7 +384,7 @@ struct PvpCombatAuthority {
   static SimEvents applyAttack(bool pvpEnabled, const AttackActorIntent& intent, CombatAuthorityPortsBase& ports,
                                HeadlessDungeonState* world);
   static bool pvpAllowed(const std::string& attackerId, bool pvpEnabled, const std::string& targetId,
-                         HeadlessDungeonState* world, const CombatUniqueRules* uniques);
+                         HeadlessDungeonState* world, const CombatNeighbours* neighbours);
   static bool attackReachAllowed(const ActorSnapshot& attacker, const AttackActorIntent& intent,
                                  const ActorSnapshot& target, CombatAuthorityPortsBase& ports);
 };

@@ -18,11 +18,12 @@
 
 namespace vorthune::combat_detail {
 
-// A unique rule's number for an actor; none (or not a number) is 0.
-inline double hookOr(const CombatUniqueRules::Percent& f, const HeadlessActor& a, double fallback = 0) {
-  if (!f) return fallback;
-  const double v = f(a);
-  return std::isnan(v) ? fallback : v;
+// A worn unique's number for an actor; none (no uniques, or not a number) is 0.
+using UniqueNumber = double (CombatUniqueRules::*)(const HeadlessActor&) const;
+inline double hookOr(const CombatUniqueRules* u, UniqueNumber rule, const HeadlessActor& a) {
+  if (!u) return 0;
+  const double v = (u->*rule)(a);
+  return std::isnan(v) ? 0 : v;
 }
 
 // Whether nothing a hit on monster m runs can remove or rewrite a monster's

@@ -41,7 +41,7 @@ SwingGate SwingGate::open(CombatWorldState* state, const HeadlessDungeonState* w
   if (!state || !world || !a) return g;
   SwingClock* c = state->swings.find(a->id);
   const double now = world->worldSeconds;
-  const double interval = CombatAuthority::_meleeSwingIntervalSeconds(*a, &state->uniques);
+  const double interval = CombatAuthority::_meleeSwingIntervalSeconds(*a, state->uniques);
   if (c) {
     const double since = now - c->startedAt;
     if (kind == "melee_right" && c->halfOpen && since < interval) {
@@ -64,7 +64,7 @@ bool swingReady(const CombatWorldState* state, const HeadlessDungeonState& world
   if (!state) return true;
   const SwingClock* c = state->swings.find(a.id);
   if (!c) return true;
-  const double interval = CombatAuthority::_meleeSwingIntervalSeconds(a, &state->uniques);
+  const double interval = CombatAuthority::_meleeSwingIntervalSeconds(a, state->uniques);
   return world.worldSeconds - c->startedAt >= interval - kSwingToleranceSeconds;
 }
 
@@ -98,8 +98,8 @@ const AttackerHitContext::TreeReads& treeOf(AttackerHitContext& c, const Headles
 // Whether the hit's life steal and mana leech can restore nothing at all
 // (as _restoreOnHitTo finds it), read from the tree as it stands now; with
 // `inert` the unique steal and leech answer 0 (see spellHitHooksInert).
-bool restoresNothing(AttackerHitContext& c, const HeadlessActor& a, const CombatUniqueRules* u, bool inert) {
-  if (u && ((!inert && (u->manaLeechPercent || u->lifeStealPercent)) || u->allowMana || u->capLifeGain)) return false;
+bool restoresNothing(AttackerHitContext& c, const HeadlessActor& a, const CombatWorldState* combat, bool inert) {
+  if (combat && ((!inert && combat->uniques) || combat->neighbours)) return false;
   c.treeFresh = false;
   return treeOf(c, a).restoresNothing;
 }
@@ -116,7 +116,7 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
                           CombatWorldState* state, bool basicHit, bool paidSpellHit,
                           const UniqueProcTarget& procTarget, int64_t targetHp, int64_t targetMaxHp, Rng& rng,
                           SimEvents& stealthEvents, const ChainTarget& target, AttackerHitContext& c) {
-  const CombatUniqueRules* uniques = state ? &state->uniques : nullptr;
+  const CombatUniqueRules* uniques = combat_hits::uniquesOf(state);
   // A hook may change the tree: the next tree read asks the record again.
   auto hookRan = [&c] { c.treeFresh = false; };
   ChainResult r;
@@ -136,24 +136,15 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   } else if (!attacker && view) {
     (void)view;  // no record: no tree, so no rage
   }
-  if (attacker && uniques && uniques->scaleOutgoingForShards) {
-    d = uniques->scaleOutgoingForShards(*attacker, kind, spellOrRune, d);
-    hookRan();
-  }
   if (attacker && uniques) {
-    if (uniques->scaleDamageDealt) {
-      d = uniques->scaleDamageDealt(*attacker, d);
-      hookRan();
-    } else if (uniques->damageDealtPercent) {
-      const double p = hookOr(uniques->damageDealtPercent, *attacker);
-      hookRan();
-      if (p != 0 && d > 0) d = std::max<int64_t>(1, roundHalfAway(double(d) * (1 + p / 100)));
-    }
+    d = uniques->scaleOutgoingForShards(*attacker, kind, spellOrRune, d);
+    d = uniques->scaleDamageDealt(*attacker, d);
+    hookRan();
   }
   if (attacker && f.fromPaidSpell) {
     if (uniques) {
-      d = combat_math::scaledMaxVital(d, hookOr(uniques->spellDamagePercent, *attacker));
-      if (uniques->spellDamagePercent) hookRan();
+      d = combat_math::scaledMaxVital(d, hookOr(uniques, &CombatUniqueRules::spellDamagePercent, *attacker));
+      hookRan();
     }
     // The tree's bonus is the cast's spell's (the one spell of the context).
     const double tree = f.splash || !spellId ? 0.0
@@ -169,7 +160,7 @@ ChainResult attackerChain(int64_t outgoing, std::string_view kind, const AttackF
   }
   if (attacker && paidSpellHit) {
     // Only momentum and deadeye items add to a spell hit.
-    if (uniques && (uniques->momentumDamagePercentPerStack || uniques->deadeyeDamagePercent)) {
+    if (uniques) {
       d = CombatAuthority::_applyUniqueSpellHitBonuses(*attacker, d, procTarget, targetHp, targetMaxHp, state);
       hookRan();
     }

@@ -22,7 +22,8 @@ inline void appendIf(SimEvents& out, SimEventPtr e) {
   if (e) out.push_back(std::move(e));
 }
 
-inline const CombatUniqueRules* uniquesOf(CombatWorldState* s) { return s ? &s->uniques : nullptr; }
+inline const CombatUniqueRules* uniquesOf(const CombatWorldState* s) { return s ? s->uniques : nullptr; }
+inline const CombatNeighbours* neighboursOf(const CombatWorldState* s) { return s ? s->neighbours : nullptr; }
 
 // The per-actor clock of basic attacks: one swing per interval, the two
 // halves of a dual swing counting once. Checked before the hit, committed
@@ -93,7 +94,7 @@ const AttackerHitContext::TreeReads& treeOf(AttackerHitContext& c, const Headles
 // Whether the hit's life steal and mana leech can restore nothing at all
 // (as _restoreOnHitTo finds it), read from the tree as it stands now; with
 // `inert` the unique steal and leech answer 0 (see spellHitHooksInert).
-bool restoresNothing(AttackerHitContext& c, const HeadlessActor& a, const CombatUniqueRules* u, bool inert = false);
+bool restoresNothing(AttackerHitContext& c, const HeadlessActor& a, const CombatWorldState* combat, bool inert = false);
 
 // The sheet's armour penetration with the tree's added, at most 100.
 int64_t penetrationOf(const CombatSheetSnapshot& sheet, int64_t tree);

@@ -323,16 +323,11 @@ bool castIsPlain(AttackerHitContext& c) {
   HeadlessActor* a = c.attacker;
   if (!a || !c.view) return false;
   const HeadlessDungeonState& w = *c.world;
-  const CombatUniqueRules& u = c.state->uniques;
+  const CombatUniqueRules* u = c.state->uniques;
   if (!c.state->momentum.empty()) return false;
-  // Hooks installed but inert for this caster count as not set.
-  const bool inert = u.spellHitHooksInert && u.spellHitHooksInert(*a);
-  if (!inert && (u.scaleOutgoingForShards || u.scaleDamageDealt || u.damageDealtPercent || u.spellDamagePercent ||
-                 u.momentumDamagePercentPerStack || u.deadeyeDamagePercent || BuildForgePort::current().rites ||
-                 u.damageBleedPercent || u.staticChainTargets || u.echoChancePercent ||
-                 u.groundSlamBonusDamagePercent || u.groundSlamBonusElement)) {
-    return false;
-  }
+  // Uniques that are inert for this caster count as none.
+  const bool inert = u && u->spellHitHooksInert(*a);
+  if (!inert && (u || BuildForgePort::current().rites)) return false;
   if (!w.spells.finalTraps.empty()) return false;
   if (a->stalk || a->nightDashRemaining > 0 || a->shadowStepRemaining > 0) return false;
   const int64_t spellId = *c.intent.spellId;
@@ -340,7 +335,7 @@ bool castIsPlain(AttackerHitContext& c) {
     return false;
   }
   // Reads the tree; it stays fresh for the plain hits.
-  return combat_hits::restoresNothing(c, *a, &u, inert);
+  return combat_hits::restoresNothing(c, *a, c.state, inert);
 }
 
 // The hit takes the plain steps: a paid spell's own hit of a plain cast on
@@ -440,9 +435,9 @@ std::pair<int64_t, DamageElement> groundSlamBonus(const AttackEntityIntent& inte
   int64_t slamBonus = 0;
   DamageElement slamElement = DamageElement::physical;
   if (intent.spellId == 9050 && attacker && uniques) {
-    slamElement = damage_element::fromName(uniques->groundSlamBonusElement ? uniques->groundSlamBonusElement(*attacker)
-                                                                           : std::string());
-    int64_t b = roundHalfAway(double(q) * hookOr(uniques->groundSlamBonusDamagePercent, *attacker) / 100);
+    slamElement = damage_element::fromName(uniques->groundSlamBonusElement(*attacker));
+    int64_t b =
+        roundHalfAway(double(q) * hookOr(uniques, &CombatUniqueRules::groundSlamBonusDamagePercent, *attacker) / 100);
     const HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
     if (b >= 1 && m && m->alive) {
       b = combat_math::applyIncomingDamage(b, slamElement, [&before](DamageElement e) { return before.percentFor(e); });
@@ -474,8 +469,7 @@ struct LandedHit {
 // drought, the deadeye's mark), noted in `unique`; the momentum's event.
 SimEventPtr applyHitUniques(const LandedHit& h, CombatWorldState* state, combat_hits::UniqueHitStatus& unique) {
   SimEventPtr momentumEvent;
-  if ((h.basicHit || h.paidSpellHit) && state &&
-      (state->uniques.momentumDamagePercentPerStack || !state->momentum.empty())) {
+  if ((h.basicHit || h.paidSpellHit) && state && (state->uniques || !state->momentum.empty())) {
     auto [capped, event] =
         CombatAuthority::_registerUniqueMomentumHit(*h.attacker, h.paidSpellHit, h.procTarget, state);
     momentumEvent = std::move(event);
@@ -496,7 +490,7 @@ SimEventPtr applyHitUniques(const LandedHit& h, CombatWorldState* state, combat_
       }
     }
   }
-  if (h.paidSpellHit && state && state->uniques.deadeyeDamagePercent) {
+  if (h.paidSpellHit && state && state->uniques) {
     CombatAuthority::_rememberDeadeyeSpellTarget(*h.attacker, h.procTarget, state);
   }
   return momentumEvent;
@@ -516,7 +510,7 @@ void appendFollowUps(const LandedHit& h, SimEvents& out) {
   }
   if (h.paidSpellHit && !h.f.fromPaidRune && !h.f.echo) {
     // Only a static charge item chains (most casters wear none).
-    if (h.uniques && h.uniques->staticChainTargets) {
+    if (h.uniques) {
       append(out, CombatAuthority::_applyUniqueStaticChain(h.penetration, *h.attacker, h.element, h.floorId, h.ports,
                                                            h.procTarget, h.d, h.world));
     }
@@ -538,7 +532,8 @@ void appendFollowUps(const LandedHit& h, SimEvents& out) {
     echo.fromPaidSpell = true;
     echo.echo = true;
     echo.rng = &h.rng;
-    echo.areaDamageScale = h.f.areaDamageScale * hookOr(h.uniques->echoDamagePercent, *h.attacker) / 100;
+    echo.areaDamageScale =
+        h.f.areaDamageScale * hookOr(h.uniques, &CombatUniqueRules::echoDamagePercent, *h.attacker) / 100;
     append(out, CombatAuthority::applyAttackEntity(h.intent, h.ports, h.world, echo));
   }
   if (CombatAuthority::consumeDoubleHitFollowUp(h.attacker, h.kind, h.f.followUp, h.f.fromPaidSpell,
@@ -636,7 +631,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
       monster_hit_detail::groundSlamBonus(intent, attacker, uniques, ports, q, before);
   const int64_t r = std::max<int64_t>(q + slamBonus, 1);
   combat_hits::UniqueHitStatus unique;
-  if (attacker && world && uniques && uniques->damageBleedPercent) {
+  if (attacker && world && uniques) {
     unique.bleed = _startUniqueBleed(*world, attacker, r, intent.entityId, std::nullopt, uniques);
   }
   const HeadlessMonsterSnapshot* after = ports.monster(intent.entityId);
@@ -657,7 +652,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   if (!f.echo && !f.splash) cc = combat_hits::rolledCrowdControl(c, rng, before.burning);
   const std::optional<double> ccSeconds = controlMonster(cc, f, world, ports, intent, attacker, p, q, before);
   // A shard of the weapon may stun or slow on a basic attack.
-  if (basic && world && !intent.spellId && uniques && uniques->shardProcOnAutoAttack) {
+  if (basic && world && !intent.spellId && uniques) {
     unique.shard = uniques->shardProcOnAutoAttack(*world, kind, attackerId, rng, std::nullopt, intent.entityId);
   }
   // Unique effects of the hit: momentum, kindle, frostbite and shockwave.
@@ -687,8 +682,8 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   }
   writeShown(before, ports, intent.entityId, killed, out);
   combat_hits::appendIf(out, trapStatus);
-  if (world && attacker && !combat_hits::restoresNothing(c, *attacker, uniques)) {
-    append(out, _restoreOnHitTo(*attacker, r, *world, uniques, intent.spellId));
+  if (world && attacker && !combat_hits::restoresNothing(c, *attacker, state)) {
+    append(out, _restoreOnHitTo(*attacker, r, *world, state, intent.spellId));
   }
   if (killed) {
     out.push_back(killedEvent(before, attackerId));

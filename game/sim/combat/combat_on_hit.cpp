@@ -150,16 +150,16 @@ AmmoOnHitResult CombatAuthority::_applyAmmoOnHit(int64_t pen, HeadlessActor& att
   if (self && self->hp > 0 && (manaGain > 0 || lifeGain > 0)) {
     const int64_t hpBefore = attacker.hp, manaBefore = attacker.mana;
     const CombatWorldState* state = ports.combatState();
-    const CombatUniqueRules* u = state ? &state->uniques : nullptr;
-    if (u && u->allowMana) manaGain = u->allowMana(attacker, manaGain);
+    const CombatNeighbours* caps = state ? state->neighbours : nullptr;
+    if (caps) manaGain = caps->allowMana(attacker, manaGain);
     if (manaGain > 0) attacker.mana = std::clamp<int64_t>(attacker.mana + manaGain, 0, attacker.maxMana);
-    if (u && u->capLifeGain) lifeGain = u->capLifeGain(attacker, lifeGain);
+    if (caps) lifeGain = caps->capLifeGain(attacker, lifeGain);
     if (lifeGain > 0) world->healActor(attacker.id, lifeGain);
     if (attacker.hp != hpBefore || attacker.mana != manaBefore) r.events.push_back(_resourceEvent(attacker));
   }
   if (spillDealt > 0) {
     const CombatWorldState* state = ports.combatState();
-    append(r.events, applyOnHitResourceRestore(attacker.id, spillDealt, world, state ? &state->uniques : nullptr));
+    append(r.events, applyOnHitResourceRestore(attacker.id, spillDealt, world, state));
   }
   return r;
 }

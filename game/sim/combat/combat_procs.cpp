@@ -190,12 +190,12 @@ SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_v
                                                       int64_t dealt, int64_t outgoing, HeadlessDungeonState* world) {
   CombatWorldState* state = ports.combatState();
   if (!state) return {};
-  const CombatUniqueRules& u = state->uniques;
-  const double voidPercent = hookOr(u.voidMarkDetonationPercent, attacker);
-  const double cleavePercent = hookOr(u.cleaveDamagePercent, attacker);
-  const int64_t wandChain = int64_t(hookOr(u.wandChainTargets, attacker));
-  const auto ricochet = u.ricochet ? u.ricochet(attacker) : std::nullopt;
-  const auto thunderclap = u.thunderclap ? u.thunderclap(attacker) : std::nullopt;
+  const CombatUniqueRules* u = state->uniques;
+  const double voidPercent = hookOr(u, &CombatUniqueRules::voidMarkDetonationPercent, attacker);
+  const double cleavePercent = hookOr(u, &CombatUniqueRules::cleaveDamagePercent, attacker);
+  const int64_t wandChain = int64_t(hookOr(u, &CombatUniqueRules::wandChainTargets, attacker));
+  const auto ricochet = u ? u->ricochet(attacker) : std::nullopt;
+  const auto thunderclap = u ? u->thunderclap(attacker) : std::nullopt;
   const bool voidActive = voidPercent > 0 && dealt > 0;
   const bool cleaveActive = cleavePercent > 0 && kind.starts_with("melee");
   const bool chainActive = wandChain > 0 && kind == "wand";
@@ -220,7 +220,7 @@ SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_v
   };
 
   if (voidActive) {
-    const double needed = hookOr(u.voidMarkMarks, attacker);
+    const double needed = hookOr(u, &CombatUniqueRules::voidMarkMarks, attacker);
     const int64_t marksNeeded = needed >= 1 ? int64_t(needed) : 5;
     CombatWorldState::MarksByAttacker* marks = nullptr;
     if (primary.monsterEntityId) {
@@ -274,7 +274,7 @@ SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_v
     take(hitTargets(scaleToPercent(outgoing, thunderclap->percent), pen, attacker, DamageElement::lightning, ports,
                     struck, world));
   }
-  if (procDamage > 0) append(out, applyOnHitResourceRestore(attacker.id, procDamage, world, &u));
+  if (procDamage > 0) append(out, applyOnHitResourceRestore(attacker.id, procDamage, world, state));
   return out;
 }
 
@@ -300,18 +300,18 @@ SimEvents CombatAuthority::_applyUniqueStaticChain(int64_t pen, const HeadlessAc
                                                    HeadlessDungeonState* world) {
   CombatWorldState* state = ports.combatState();
   if (!state) return {};
-  const CombatUniqueRules& u = state->uniques;
-  const int64_t n = int64_t(hookOr(u.staticChainTargets, attacker));
+  const CombatUniqueRules* u = state->uniques;
+  const int64_t n = int64_t(hookOr(u, &CombatUniqueRules::staticChainTargets, attacker));
   if (n <= 0) return {};
-  double recharge = hookOr(u.staticRechargeSeconds, attacker);
+  double recharge = hookOr(u, &CombatUniqueRules::staticRechargeSeconds, attacker);
   if (!(recharge > 0)) recharge = 5;
   if (!state->consumeStaticCharge(attacker.id, recharge)) return {};
-  if (world && u.notePassiveCooldown) u.notePassiveCooldown(*world, attacker, "static", recharge);
+  if (world) u->notePassiveCooldown(*world, attacker, "static", recharge);
   UniqueProcPool pool(world, ports, attacker, floorId);
   pool.reachChain(primary.tileX, primary.tileY, n, 3);
-  ProcHits h = hitTargets(scaleToPercent(outgoing, hookOr(u.staticDamagePercent, attacker)), pen, attacker, element,
-                          ports, _chainFrom(pool.get(), n, 3, primary), world);
-  if (h.dealt > 0) append(h.events, applyOnHitResourceRestore(attacker.id, h.dealt, world, &u));
+  ProcHits h = hitTargets(scaleToPercent(outgoing, hookOr(u, &CombatUniqueRules::staticDamagePercent, attacker)), pen,
+                          attacker, element, ports, _chainFrom(pool.get(), n, 3, primary), world);
+  if (h.dealt > 0) append(h.events, applyOnHitResourceRestore(attacker.id, h.dealt, world, state));
   return std::move(h.events);
 }
 
@@ -335,8 +335,7 @@ SimEvents CombatAuthority::_applySkillRicochet(int64_t pen, const HeadlessActor&
   ProcHits h = hitTargets(scaleToPercent(outgoing, percent), pen, attacker, element, ports,
                           _chainFrom(pool.get(), count, 4, primary, line), world);
   const CombatWorldState* state = ports.combatState();
-  if (h.dealt > 0)
-    append(h.events, applyOnHitResourceRestore(attacker.id, h.dealt, world, state ? &state->uniques : nullptr));
+  if (h.dealt > 0) append(h.events, applyOnHitResourceRestore(attacker.id, h.dealt, world, state));
   return std::move(h.events);
 }
 
@@ -366,8 +365,8 @@ bool CombatAuthority::_countProcHit(HeadlessDungeonState* world, CombatWorldStat
 void CombatAuthority::notifyRiteStacks(HeadlessDungeonState* world, CombatWorldState* state,
                                        const HeadlessActor& attacker, std::string_view stack, int64_t stacks,
                                        int64_t maxStacks, double remainingSeconds) {
-  if (world && state && state->uniques.notifyRiteStacks) {
-    state->uniques.notifyRiteStacks(*world, attacker.id, stack, stacks, maxStacks, remainingSeconds);
+  if (world && state && state->neighbours) {
+    state->neighbours->notifyRiteStacks(*world, attacker.id, stack, stacks, maxStacks, remainingSeconds);
   }
 }
 
@@ -401,7 +400,7 @@ SimEvents ThornsReflect::fromActorVictim(int64_t damage, const HeadlessActor& vi
                                          const std::optional<std::string>& attackerActorId, int64_t attackerEntityId) {
   if (damage <= 0) return {};
   const CombatWorldState* state = ports.combatState();
-  const double unique = state ? hookOr(state->uniques.thornsPercent, victim) : 0;
+  const double unique = hookOr(state ? state->uniques : nullptr, &CombatUniqueRules::thornsPercent, victim);
   const double tree = victim.skills()->passiveThornsPercent();
   if (attackerActorId && *attackerActorId != victim.id) {
     int64_t reflected = _reflected(damage, ThornsMath::pvpPercent(tree, unique));

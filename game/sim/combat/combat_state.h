@@ -2,9 +2,8 @@
 // What the attack rules keep between hits of one world: void marks, the
 // every-Nth proc counters, the swing clock of basic attacks, and the unique
 // item and rite answers they ask for. Lives beside the world model, in its
-// combat ports; every hook is optional and answers neutrally when empty.
+// combat ports.
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -53,82 +52,64 @@ struct UniqueMomentumState {
   bool tick(double dt);
 };
 
-// Unique item, pet, wing and rite numbers per actor (none: 0).
-struct CombatUniqueRules {
-  using Percent = std::function<double(const HeadlessActor&)>;
-  Percent attackSpeedPercent;          // added to the swing speed bonus
-  Percent damageDealtPercent;          // scales every outgoing hit
-  Percent executeDamagePercent;        // basic hits on targets below 30 % hp
-  Percent voidMarkDetonationPercent;
-  Percent voidMarkMarks;               // none or below 1: 5
-  Percent cleaveDamagePercent;
-  Percent wandChainTargets;
-  std::function<std::optional<std::pair<double, int64_t>>(const HeadlessActor&)> ricochet;  // percent, targets
+// The unique item, pet, wing and shard numbers of an actor that the attack
+// rules ask per hit (none: 0), all read from what the actor wears. One
+// implementation answers them in every world (the build's worn abilities).
+class CombatUniqueRules {
+ public:
+  virtual ~CombatUniqueRules() = default;
+  virtual double attackSpeedPercent(const HeadlessActor&) const = 0;    // added to the swing speed bonus
+  virtual double executeDamagePercent(const HeadlessActor&) const = 0;  // basic hits on targets below 30 % hp
+  virtual double voidMarkDetonationPercent(const HeadlessActor&) const = 0;
+  virtual double voidMarkMarks(const HeadlessActor&) const = 0;  // none or below 1: 5
+  virtual double cleaveDamagePercent(const HeadlessActor&) const = 0;
+  virtual double wandChainTargets(const HeadlessActor&) const = 0;
+  // Percent, targets.
+  virtual std::optional<std::pair<double, int64_t>> ricochet(const HeadlessActor&) const = 0;
   // Thunderclap: every n-th basic hit strikes the target and a chain.
   struct Thunderclap {
     double percent = 0;
     int64_t everyHits = 0;
     int64_t targets = 0;
   };
-  std::function<std::optional<Thunderclap>(const HeadlessActor&)> thunderclap;
+  virtual std::optional<Thunderclap> thunderclap(const HeadlessActor&) const = 0;
   // Every n-th basic hit: freeze (frostbite) or stun (shockwave) seconds.
   struct EveryNthControl {
     int64_t everyHits = 0;
     double seconds = 0;
   };
-  std::function<std::optional<EveryNthControl>(const HeadlessActor&)> frostbite;
-  std::function<std::optional<EveryNthControl>(const HeadlessActor&)> shockwave;
-  Percent kindleEveryHits;
-  Percent kindleBurnPercent;
-  Percent momentumDamagePercentPerStack;
-  Percent deadeyeDamagePercent;
-  Percent wandShotDamagePercent;
+  virtual std::optional<EveryNthControl> frostbite(const HeadlessActor&) const = 0;
+  virtual std::optional<EveryNthControl> shockwave(const HeadlessActor&) const = 0;
+  virtual double kindleEveryHits(const HeadlessActor&) const = 0;
+  virtual double kindleBurnPercent(const HeadlessActor&) const = 0;
+  virtual double momentumDamagePercentPerStack(const HeadlessActor&) const = 0;
+  virtual double deadeyeDamagePercent(const HeadlessActor&) const = 0;
+  virtual double wandShotDamagePercent(const HeadlessActor&) const = 0;
   // Static charge: paid spell hits chain while the charge is ready.
-  Percent staticChainTargets;
-  Percent staticDamagePercent;
-  Percent staticRechargeSeconds;  // none or not above 0: 5
+  virtual double staticChainTargets(const HeadlessActor&) const = 0;
+  virtual double staticDamagePercent(const HeadlessActor&) const = 0;
+  virtual double staticRechargeSeconds(const HeadlessActor&) const = 0;  // none or not above 0: 5
   // Ground slam: a bonus share of its hit in the uniques' element.
-  Percent groundSlamBonusDamagePercent;
-  std::function<std::string(const HeadlessActor&)> groundSlamBonusElement;
-  Percent echoChancePercent;
-  Percent echoDamagePercent;
-  Percent killHealPercent;
-  Percent summonKillHealPercent;       // the owner's heal when his summon kills
-  Percent thornsPercent;
-  Percent negateChancePercent;         // added to the tree's chance to negate a hit
-  Percent lifeStealPercent;
-  Percent manaLeechPercent;
-  // The life and mana a hit may restore under the steal caps (none: all).
-  std::function<int64_t(const HeadlessActor&, int64_t)> capLifeGain;
-  std::function<int64_t(const HeadlessActor&, int64_t)> allowMana;
-  // Reputation: the attempt an attacker makes on a peaceful player the
-  // world's reputation answer protects (none: nothing noted).
-  std::function<std::vector<SimEventPtr>(HeadlessDungeonState&, const std::string& attackerId,
-                                         const std::string& victimId)>
-      creditOpenWorldAttackAttempt;
-  // A hit that landed on a player, and whether it killed (none: no stamp).
-  std::function<std::vector<SimEventPtr>(HeadlessDungeonState&, const std::string& attackerId, bool killed,
-                                         const std::string& victimId)>
-      creditOpenWorldHit;
-  // The rite stack counters an attacker sees (void marks, every-Nth procs,
-  // kindle): stacks, max stacks, seconds the display lasts.
-  std::function<void(HeadlessDungeonState&, const std::string& actorId, std::string_view stack, int64_t stacks,
-                     int64_t maxStacks, double remainingSeconds)>
-      notifyRiteStacks;
+  virtual double groundSlamBonusDamagePercent(const HeadlessActor&) const = 0;
+  virtual std::string groundSlamBonusElement(const HeadlessActor&) const = 0;
+  virtual double echoChancePercent(const HeadlessActor&) const = 0;
+  virtual double echoDamagePercent(const HeadlessActor&) const = 0;
+  virtual double killHealPercent(const HeadlessActor&) const = 0;
+  virtual double summonKillHealPercent(const HeadlessActor&) const = 0;  // the owner's heal when his summon kills
+  virtual double thornsPercent(const HeadlessActor&) const = 0;
+  virtual double negateChancePercent(const HeadlessActor&) const = 0;  // added to the tree's chance to negate a hit
+  virtual double lifeStealPercent(const HeadlessActor&) const = 0;
+  virtual double manaLeechPercent(const HeadlessActor&) const = 0;
   // A passive's recharge shown to the attacker (family, seconds).
-  std::function<void(HeadlessDungeonState&, const HeadlessActor&, std::string_view family, double seconds)>
-      notePassiveCooldown;
-  // Arena teams: may these two fight (none: nobody is in an arena).
-  std::function<bool(const HeadlessDungeonState&, const std::string&, const std::string&)> pvpPairAllowed;
-
-  // The uniques' and wings' damage dealt on an outgoing hit (none: the
-  // damage-dealt percent alone).
-  std::function<int64_t(const HeadlessActor&, int64_t)> scaleDamageDealt;
-  Percent spellDamagePercent;          // paid spell hits
-  Percent damageBleedPercent;          // share of a hit that bleeds over 5 s
+  virtual void notePassiveCooldown(HeadlessDungeonState&, const HeadlessActor&, std::string_view family,
+                                   double seconds) const = 0;
+  // The uniques', pet's and wings' damage dealt on an outgoing hit.
+  virtual int64_t scaleDamageDealt(const HeadlessActor&, int64_t damage) const = 0;
+  virtual double spellDamagePercent(const HeadlessActor&) const = 0;  // paid spell hits
+  virtual double damageBleedPercent(const HeadlessActor&) const = 0;  // share of a hit that bleeds over 5 s
   // Fire shards of the weapon that fits the attack (all weapons for spells).
-  std::function<int64_t(const HeadlessActor&, std::string_view kind, bool spellOrRune, int64_t)>
-      scaleOutgoingForShards;
+  virtual int64_t scaleOutgoingForShards(const HeadlessActor&, std::string_view kind, bool spellOrRune,
+                                         int64_t damage) const = 0;
   // A shard proc of a basic attack on the one victim given.
   struct ShardProc {
     std::optional<std::string> kind;
@@ -136,17 +117,38 @@ struct CombatUniqueRules {
     double slowSeconds = 0;
     double slowFactor = 0;
   };
-  std::function<ShardProc(HeadlessDungeonState&, std::string_view kind, const std::string& attackerId, Rng&,
-                          const std::optional<std::string>& victimActorId, std::optional<int64_t> victimEntityId)>
-      shardProcOnAutoAttack;
-
-  // Whether the hooks above that a paid spell hit on a monster asks (its
+  virtual ShardProc shardProcOnAutoAttack(HeadlessDungeonState&, std::string_view kind, const std::string& attackerId,
+                                          Rng&, const std::optional<std::string>& victimActorId,
+                                          std::optional<int64_t> victimEntityId) const = 0;
+  // Whether the answers above that a paid spell hit on a monster asks (its
   // scalings, bleed, momentum, deadeye, static chain, echo, ground slam,
-  // life steal and mana leech, not allowMana or capLifeGain) all answer for
-  // this actor as if they were not set (none: they may act). Asked once a
-  // cast; whoever installs those hooks installs this with them, and whoever
-  // replaces one of them alone drops it.
-  std::function<bool(const HeadlessActor&)> spellHitHooksInert;
+  // life steal and mana leech) all answer for this actor as if there were
+  // no uniques at all, so the hit may skip them. Asked once a cast.
+  virtual bool spellHitHooksInert(const HeadlessActor&) const = 0;
+};
+
+// What the attack rules ask of the world's other rule sets: the steal caps
+// and rite counters of the forge, the reputation of open-world fights and
+// the arena's teams. One implementation per world, beside its step rules.
+class CombatNeighbours {
+ public:
+  virtual ~CombatNeighbours() = default;
+  // The life and mana a hit may restore under the steal caps.
+  virtual int64_t capLifeGain(const HeadlessActor&, int64_t raw) const = 0;
+  virtual int64_t allowMana(const HeadlessActor&, int64_t amount) const = 0;
+  // Reputation: the attempt an attacker makes on a peaceful player the
+  // world's reputation answer protects (its refusal, or nothing).
+  virtual std::vector<SimEventPtr> creditOpenWorldAttackAttempt(HeadlessDungeonState&, const std::string& attackerId,
+                                                                const std::string& victimId) const = 0;
+  // A hit that landed on a player, and whether it killed.
+  virtual std::vector<SimEventPtr> creditOpenWorldHit(HeadlessDungeonState&, const std::string& attackerId, bool killed,
+                                                      const std::string& victimId) const = 0;
+  // The rite stack counters an attacker sees (void marks, every-Nth procs,
+  // kindle): stacks, max stacks, seconds the display lasts.
+  virtual void notifyRiteStacks(HeadlessDungeonState&, const std::string& actorId, std::string_view stack,
+                                int64_t stacks, int64_t maxStacks, double remainingSeconds) const = 0;
+  // Arena teams: may these two fight.
+  virtual bool pvpPairAllowed(const HeadlessDungeonState&, const std::string& a, const std::string& b) const = 0;
 };
 
 struct CombatWorldState {
@@ -161,7 +163,10 @@ struct CombatWorldState {
   InsertionOrderedMap<std::string, double> staticRecharge;
   // The target key an actor's deadeye remembers.
   InsertionOrderedMap<std::string, std::string> deadeyeTargets;
-  CombatUniqueRules uniques;
+  // The attacker's worn uniques (none: nothing worn adds to a hit) and the
+  // world's other rule sets (none: no caps, no reputation, no arena).
+  const CombatUniqueRules* uniques = nullptr;
+  const CombatNeighbours* neighbours = nullptr;
 
   // Counts one hit; true when the n-th fires (the counter restarts).
   bool registerEveryNth(const std::string& actorId, const std::string& stack, int64_t n);

@@ -16,7 +16,7 @@ bool CombatAuthority::_startUniqueBleed(HeadlessDungeonState& world, const Headl
                                         std::optional<int64_t> entityId, const std::optional<std::string>& actorId,
                                         const CombatUniqueRules* uniques) {
   if (!attacker || !uniques || total < 1) return false;
-  const double percent = combat_detail::hookOr(uniques->damageBleedPercent, *attacker);
+  const double percent = combat_detail::hookOr(uniques, &CombatUniqueRules::damageBleedPercent, *attacker);
   if (!(percent > 0)) return false;
   const int64_t bleed = roundHalfAway(double(total) * percent / 100);
   if (bleed < 1) return false;

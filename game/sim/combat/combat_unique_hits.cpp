@@ -19,11 +19,10 @@ namespace {
 constexpr double kKindleBurnSeconds = 4;
 constexpr int64_t kKindleBurnTicks = 4;
 
-const CombatUniqueRules* rulesOf(CombatWorldState* s) { return s ? &s->uniques : nullptr; }
+const CombatUniqueRules* rulesOf(CombatWorldState* s) { return s ? s->uniques : nullptr; }
 
-double ruleFor(const CombatUniqueRules::Percent CombatUniqueRules::*rule, CombatWorldState* s,
-               const HeadlessActor& a) {
-  return s ? hookOr(s->uniques.*rule, a) : 0;
+double ruleFor(combat_detail::UniqueNumber rule, CombatWorldState* s, const HeadlessActor& a) {
+  return hookOr(rulesOf(s), rule, a);
 }
 
 }  // namespace
@@ -84,7 +83,7 @@ std::pair<bool, SimEventPtr> CombatAuthority::_registerUniqueMomentumHit(const H
                                                                         const UniqueProcTarget& target,
                                                                         CombatWorldState* state) {
   if (!state) return {false, nullptr};
-  const double perStack = hookOr(state->uniques.momentumDamagePercentPerStack, a);
+  const double perStack = hookOr(state->uniques, &CombatUniqueRules::momentumDamagePercentPerStack, a);
   if (!(perStack > 0)) {
     // The ability is gone: report the lost stacks once.
     if (state->momentum.empty()) return {false, nullptr};
@@ -123,9 +122,10 @@ bool CombatAuthority::_applyUniqueAccessoryOnBasicHit(std::string_view kind, con
   if (combat_math::isDistanceAttack(kind) && ruleFor(&CombatUniqueRules::deadeyeDamagePercent, state, a) > 0) {
     state->deadeyeTargets.set(a.id, target.key());
   }
-  const int64_t n = int64_t(hookOr(state->uniques.kindleEveryHits, a));
+  const int64_t n = int64_t(hookOr(state->uniques, &CombatUniqueRules::kindleEveryHits, a));
   if (!_countProcHit(world, state, a, "kindle", n)) return false;
-  const int64_t total = roundHalfAway(double(dealt) * hookOr(state->uniques.kindleBurnPercent, a) / 100);
+  const int64_t total =
+      roundHalfAway(double(dealt) * hookOr(state->uniques, &CombatUniqueRules::kindleBurnPercent, a) / 100);
   if (total <= 0) return false;
   const int64_t perTick = std::max<int64_t>(1, roundHalfAway(double(total) / double(kKindleBurnTicks)));
   const double interval = kKindleBurnSeconds / double(kKindleBurnTicks);
@@ -148,8 +148,7 @@ std::pair<std::optional<std::string>, double> CombatAuthority::_applyUniqueContr
   CombatWorldState* state = ports.combatState();
   const CombatUniqueRules* u = rulesOf(state);
   if (!u) return status;
-  if (const auto frost = u->frostbite ? u->frostbite(a) : std::nullopt;
-      frost && _countProcHit(world, state, a, "frostbite", frost->everyHits)) {
+  if (const auto frost = u->frostbite(a); frost && _countProcHit(world, state, a, "frostbite", frost->everyHits)) {
     if (target.actorId) {
       HeadlessActor* v = world ? world->actorState(*target.actorId) : nullptr;
       const double applied = v && v->hp > 0 ? world->applyIncomingFreezeToActor(v->id, frost->seconds) : 0;
@@ -159,7 +158,7 @@ std::pair<std::optional<std::string>, double> CombatAuthority::_applyUniqueContr
       status = {"freeze", frost->seconds};
     }
   }
-  const auto shock = u->shockwave && kind.starts_with("melee") ? u->shockwave(a) : std::nullopt;
+  const auto shock = kind.starts_with("melee") ? u->shockwave(a) : std::nullopt;
   if (!shock || !_countProcHit(world, state, a, "shockwave", shock->everyHits)) return status;
   UniqueProcPool pool(world, ports, a, floorId);
   pool.reach(ProcTileBox::around(a.tileX(), a.tileY(), 1));

@@ -92,7 +92,7 @@ void finishAttack(const std::string& credited, std::string_view elementName, Com
   const bool summonStrikes = attacker.isOwnedSummon() && !credited.empty();
   CombatWorldState* state = ports.combatState();
   if (summonStrikes) {
-    append(out, CombatAuthority::applyOnHitResourceRestore(credited, dealt, world, state ? &state->uniques : nullptr));
+    append(out, CombatAuthority::applyOnHitResourceRestore(credited, dealt, world, state));
   }
   if (ranged) {
     MonsterRangedCastEvent c;
@@ -187,10 +187,10 @@ bool EntityCombatAuthority::appendRangedAttack(const MonsterRangedAttack& attack
 SimEvents EntityCombatAuthority::packLeaderKillHeal(HeadlessDungeonState* world, const std::string& ownerId,
                                                     CombatAuthorityPortsBase& ports) {
   const CombatWorldState* state = ports.combatState();
-  if (!world || !state || !state->uniques.summonKillHealPercent) return {};
+  if (!world || !state || !state->uniques) return {};
   const HeadlessActor* owner = world->actorState(ownerId);
   if (!owner || owner->hp <= 0) return {};
-  const double p = state->uniques.summonKillHealPercent(*owner);
+  const double p = state->uniques->summonKillHealPercent(*owner);
   if (!(p > 0)) return {};
   const int64_t before = owner->hp;
   world->healActor(ownerId, std::max<int64_t>(1, roundHalfAway(double(owner->maxHp) * p / 100)));

@@ -88,14 +88,13 @@ class ForgeRites {
 
 // What the build rules ask of the forge and of the unique class tables.
 // Every member may be empty: empty answers are neutral (the shipped tables,
-// no wings, no rite, the high forge supports nothing), so the build works
-// before those rule sets exist. The world's rule sets (or a test) fill it.
+// no wings, no rite), so the build works before those rule sets exist. The
+// world's rule sets (or a test) fill it.
 struct BuildForgePort {
   // Test seams: empty reads the shipped tables.
   std::function<AbilityRef(int64_t classId)> weaponAbility;     // unique weapon table
   std::function<AbilityRef(int64_t classId)> accessoryAbility;  // unique ring and necklace table
   std::function<AbilityRef(int64_t passiveId)> passiveAbility;  // forge rite by recipe id
-  std::function<bool(const HeadlessInventoryEntry&)> highForgeSupports;
   // The world's rites. None: no wings, no Colossus, no block, ward, oath,
   // vengeance, scaling or mana burn, so every hit stays as it is.
   ForgeRites* rites = nullptr;

@@ -66,10 +66,8 @@ struct Ticker {
   CombatAuthorityPortsBase& ports;
   SimEvents& out;
 
-  const CombatUniqueRules* uniques() { return ports.combatState() ? &ports.combatState()->uniques : nullptr; }
-
   void restore(const std::optional<std::string>& source, int64_t dealt) {
-    SimEvents r = CombatAuthority::applyOnHitResourceRestore(source.value_or(""), dealt, &state, uniques());
+    SimEvents r = CombatAuthority::applyOnHitResourceRestore(source.value_or(""), dealt, &state, ports.combatState());
     out.insert(out.end(), r.begin(), r.end());
   }
 

@@ -160,8 +160,8 @@ void deliver(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, Scorc
     }
   }
   if (t.total > 0) {
-    const CombatUniqueRules* uniques = ports.combatState() ? &ports.combatState()->uniques : nullptr;
-    SimEvents r = CombatAuthority::applyOnHitResourceRestore(z.ownerActorId, t.total, &state, uniques, z.spellId);
+    SimEvents r =
+        CombatAuthority::applyOnHitResourceRestore(z.ownerActorId, t.total, &state, ports.combatState(), z.spellId);
     out.insert(out.end(), r.begin(), r.end());
   }
 }

@@ -27,10 +27,6 @@ int64_t ubNextTick(UniqueBleedingState& s) {
   return d;
 }
 
-const CombatUniqueRules* ubUniques(CombatAuthorityPortsBase& ports) {
-  return ports.combatState() ? &ports.combatState()->uniques : nullptr;
-}
-
 }  // namespace
 
 bool DotAuthority::startUniqueWeaponBleedingActor(HeadlessDungeonState& state, const std::string& actorId,
@@ -78,8 +74,8 @@ void DotAuthority::_tickUniqueBleedingActor(HeadlessDungeonState& state, CombatA
       if (!s) return;
       continue;
     }
-    SimEvents restore = CombatAuthority::applyOnHitResourceRestore(source.value_or(""), hit->damageDealt, &state,
-                                                                   ubUniques(ports));
+    SimEvents restore =
+        CombatAuthority::applyOnHitResourceRestore(source.value_or(""), hit->damageDealt, &state, ports.combatState());
     out.insert(out.end(), restore.begin(), restore.end());
     out.push_back(actorTickEvent(actorId, *hit, source, "blood", "bleeding", s ? s->remainingSeconds : 0,
                                  std::nullopt));
@@ -115,7 +111,7 @@ void DotAuthority::_tickUniqueBleedingMonster(HeadlessDungeonState& state, Comba
       continue;
     }
     SimEvents restore =
-        CombatAuthority::applyOnHitResourceRestore(source.value_or(""), dealt, &state, ubUniques(ports));
+        CombatAuthority::applyOnHitResourceRestore(source.value_or(""), dealt, &state, ports.combatState());
     out.insert(out.end(), restore.begin(), restore.end());
     monsterTickReport(out, m, dealt, "blood", "bleeding", seconds, std::nullopt, source);
     if (!s || !m.alive) break;

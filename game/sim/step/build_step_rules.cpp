@@ -13,8 +13,6 @@
 #include "sim/shops/salvage_authority.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/progression/hunter_class.h"
-#include "sim/combat/combat_state.h"
-#include "sim/items/pets.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_rule_ports.h"
@@ -196,57 +194,6 @@ void BuildRuleHooks::install(HeadlessRulePorts& r) {
   };
   r.creditOutfitStat = [](HeadlessDungeonState& w, const std::string& actorId, OutfitStat stat, int64_t amount) {
     OutfitAchievementAuthority::credit(w, actorId, stat, amount);
-  };
-}
-
-void BuildRuleHooks::install(CombatUniqueRules& u) {
-  using U = UniqueItemRules;
-  installHitHooks(u);
-  u.attackSpeedPercent = [](const HeadlessActor& a) { return U::attackSpeedPercentForActor(a); };
-  u.damageDealtPercent = [](const HeadlessActor& a) { return U::damageDealtPercentForActor(a); };
-  u.executeDamagePercent = [](const HeadlessActor& a) { return U::worn(a).strongest(PassiveFamily::execute); };
-  u.voidMarkDetonationPercent = [](const HeadlessActor& a) {
-    const auto* s = U::worn(a).strongestAbility(PassiveFamily::voidMark);
-    return s ? s->voidMarkDetonationPercent : 0.0;
-  };
-  u.voidMarkMarks = [](const HeadlessActor& a) { return double(U::voidMarkMarksForActor(a)); };
-  u.cleaveDamagePercent = [](const HeadlessActor& a) { return U::cleaveDamagePercentForActor(a); };
-  u.wandChainTargets = [](const HeadlessActor& a) {
-    const auto* s = U::worn(a).strongestAbility(PassiveFamily::overcharge);
-    return s ? double(s->wandChainTargets) : 0.0;
-  };
-  u.ricochet = [](const HeadlessActor& a) -> std::optional<std::pair<double, int64_t>> {
-    const auto* s = U::worn(a).strongestAbility(PassiveFamily::ricochet);
-    if (!s) return std::nullopt;
-    return std::make_pair(s->ricochetDamagePercent, s->ricochetTargets);
-  };
-  u.echoChancePercent = [](const HeadlessActor& a) {
-    const auto* s = U::worn(a).strongestAbility(PassiveFamily::echo);
-    return s ? s->echoChancePercent : 0.0;
-  };
-  u.echoDamagePercent = [](const HeadlessActor& a) {
-    const auto* s = U::worn(a).strongestAbility(PassiveFamily::echo);
-    return s ? s->echoDamagePercent : 0.0;
-  };
-  u.killHealPercent = [](const HeadlessActor& a) { return U::worn(a).strongest(PassiveFamily::killHeal); };
-  u.summonKillHealPercent = [](const HeadlessActor& a) {
-    return U::worn(a).strongest(PassiveFamily::summonKillHeal);
-  };
-  u.thornsPercent = [](const HeadlessActor& a) { return U::worn(a).inForce(PassiveFamily::thorns); };
-  u.lifeStealPercent = [](const HeadlessActor& a) {
-    return U::worn(a).inForce(PassiveFamily::lifeSteal) + ShardEffects::allWeaponShardBonuses(a).lifeStealPercent;
-  };
-  u.manaLeechPercent = [](const HeadlessActor& a) {
-    return U::worn(a).inForce(PassiveFamily::manaDrain) + ShardEffects::allWeaponShardBonuses(a).manaLeechPercent;
-  };
-  // Every family those hooks read comes from a worn ability; beside them
-  // only the pet's damage, the weapons' shards and the forge's rites (the
-  // wings' damage and the outgoing rites) scale a spell hit.
-  u.spellHitHooksInert = [](const HeadlessActor& a) {
-    if (BuildForgePort::current().rites || !U::worn(a).list().empty()) return false;
-    if (items::PetCatalog::bonusForActor(a.equipment, items::PetStat::damage) != 0) return false;
-    const WeaponShardBonuses shards = ShardEffects::allWeaponShardBonuses(a);
-    return shards.damagePercent == 0 && shards.lifeStealPercent == 0 && shards.manaLeechPercent == 0;
   };
 }
 

@@ -11,9 +11,8 @@ namespace vorthune {
 namespace items {
 BOOST_DESCRIBE_STRUCT(ItemPorts, (), (isChartItem, rollElement, ringAbilities))
 }  // namespace items
-BOOST_DESCRIBE_STRUCT(BuildForgePort, (),
-                      (weaponAbility, accessoryAbility, passiveAbility, highForgeSupports, rites, ringAbilityRecords))
-BOOST_DESCRIBE_STRUCT(BuildQuestPort, (), (respecRejection, mainGiverOf, inArenaMatch))
+BOOST_DESCRIBE_STRUCT(BuildForgePort, (), (weaponAbility, accessoryAbility, passiveAbility, rites, ringAbilityRecords))
+BOOST_DESCRIBE_STRUCT(BuildQuestPort, (), (quests))
 BOOST_DESCRIBE_STRUCT(ForgeCraftQuestPort, (), (recipeFacts, patternRecipeFor))
 BOOST_DESCRIBE_STRUCT(WorldRuleSets, (), (items, forge, quest, craftQuests))
 

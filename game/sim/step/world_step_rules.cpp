@@ -223,23 +223,28 @@ BuiltWorldStepRules::BuiltWorldStepRules() {
   };
   // Craft quests count this forge's crafts and hand out its patterns.
   _ruleSets.craftQuests = ForgeCraftingAuthority::craftQuestPort();
-  // A god jewel raises what the high forge takes.
-  _ruleSets.forge.highForgeSupports = HighForge::supportsItem;
-  // A trainer's reset is checked as the respec service is: a respec master
-  // of the shipped table, the player alive, talking to it, and met.
-  _ruleSets.quest.respecRejection = [](const HeadlessDungeonState& w, const HeadlessActor& a,
-                                       const std::string& npcId) -> std::optional<std::string> {
-    const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(npcId);
-    if (!master) return "unknown_quest_master";
-    return QuestMasterUtilityAuthority::rejectionFor(w, a, *master, QuestMasterUtilityKind::respec);
-  };
-  // Outfit task credit counts by a land's main giver, and no swift kill is
-  // credited inside an arena match: both read the world's own tables.
-  _ruleSets.quest.mainGiverOf = [](const std::string& giver) { return QuestMasterTable::shipped().mainGiverOf(giver); };
-  _ruleSets.quest.inArenaMatch = [](const HeadlessDungeonState& w, const std::string& id) {
-    return ArenaAuthority::activeMatchFor(w, id) != nullptr;
-  };
+  _ruleSets.quest.quests = &_buildQuests;
   _bots.setArenaPort(&_arena);
+}
+
+// A trainer's reset is checked as the respec service is: a respec master
+// of the shipped table, the player alive, talking to it, and met.
+std::optional<std::string> BuiltWorldStepRules::QuestMasters::respecRejection(const HeadlessDungeonState& w,
+                                                                              const HeadlessActor& a,
+                                                                              const std::string& npcId) const {
+  const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(npcId);
+  if (!master) return "unknown_quest_master";
+  return QuestMasterUtilityAuthority::rejectionFor(w, a, *master, QuestMasterUtilityKind::respec);
+}
+
+// Outfit task credit counts by a land's main giver, and no swift kill is
+// credited inside an arena match: both read the world's own tables.
+std::string BuiltWorldStepRules::QuestMasters::mainGiverOf(const std::string& giver) const {
+  return QuestMasterTable::shipped().mainGiverOf(giver);
+}
+
+bool BuiltWorldStepRules::QuestMasters::inArenaMatch(const HeadlessDungeonState& w, const std::string& id) const {
+  return ArenaAuthority::activeMatchFor(w, id) != nullptr;
 }
 
 bool BuiltWorldStepRules::BotArena::inLiveMatch(const HeadlessDungeonState& w, const std::string& id) const {
@@ -293,6 +298,48 @@ SimEvents BuiltWorldStepRules::DeathCosts::afterExperienceLost(HeadlessDungeonSt
   return out;
 }
 
+namespace {
+
+// Open-world standing asks whether a fight is the arena's: its own fights
+// count for nothing.
+ReputationAuthority::ArenaTest arenaOf(const StepQuestRules& quests) {
+  return [&quests](const HeadlessDungeonState& w, const std::string& id) { return quests.arenaHolds(w, id); };
+}
+
+}  // namespace
+
+// The steal caps count against the bound world's records, whatever copy of
+// the attacker a hit holds.
+int64_t BuiltWorldStepRules::CombatStanding::capLifeGain(const HeadlessActor& actor, int64_t raw) const {
+  return _world ? ForgeRiteProcs::capLifeGain(*_world, actor, raw) : raw;
+}
+
+int64_t BuiltWorldStepRules::CombatStanding::allowMana(const HeadlessActor& actor, int64_t amount) const {
+  return _world ? _procs.allowMana(*_world, actor, amount) : amount;
+}
+
+SimEvents BuiltWorldStepRules::CombatStanding::creditOpenWorldAttackAttempt(HeadlessDungeonState& w,
+                                                                            const std::string& attacker,
+                                                                            const std::string& victim) const {
+  return ReputationAuthority::creditOpenWorldAttackAttempt(w, attacker, victim, arenaOf(_quests));
+}
+
+SimEvents BuiltWorldStepRules::CombatStanding::creditOpenWorldHit(HeadlessDungeonState& w, const std::string& attacker,
+                                                                  bool killed, const std::string& victim) const {
+  return ReputationAuthority::creditOpenWorldHit(w, attacker, killed, victim, arenaOf(_quests));
+}
+
+void BuiltWorldStepRules::CombatStanding::notifyRiteStacks(HeadlessDungeonState& w, const std::string& actorId,
+                                                           std::string_view stack, int64_t stacks, int64_t maxStacks,
+                                                           double remainingSeconds) const {
+  ForgeRiteProcs::notifyRiteStacks(w, actorId, stack, stacks, maxStacks, remainingSeconds);
+}
+
+bool BuiltWorldStepRules::CombatStanding::pvpPairAllowed(const HeadlessDungeonState& w, const std::string& a,
+                                                         const std::string& b) const {
+  return ArenaAuthority::pvpPairAllowed(w, a, b);
+}
+
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
   StepQuestRulesFromQuests::installSignRule(world);
@@ -302,10 +349,7 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   world.questMasters = _buildNeighbours.questMasters();
   // Open-world standing: peaceful players are shielded, attackers stamped;
   // the arena's own fights count for nothing.
-  StepQuestRules* quests = &_quests;
-  const ReputationAuthority::ArenaTest inArena = [quests](const HeadlessDungeonState& w, const std::string& id) {
-    return quests->arenaHolds(w, id);
-  };
+  const ReputationAuthority::ArenaTest inArena = arenaOf(_quests);
   world.protectsFromOpenWorldPvp = [&world, inArena](const std::string& id) {
     return ReputationAuthority::protectsFromOpenWorldPvp(world, id, inArena);
   };
@@ -319,16 +363,9 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
     return UniqueItemRules::worn(a, false).strongest(PassiveFamily::packLeader);
   };
   if (CombatWorldState* combat = ports.combatState()) {
-    BuildRuleHooks::install(combat->uniques);
-    combat->uniques.creditOpenWorldAttackAttempt = [inArena](HeadlessDungeonState& w, const std::string& attacker,
-                                                             const std::string& victim) {
-      return ReputationAuthority::creditOpenWorldAttackAttempt(w, attacker, victim, inArena);
-    };
-    combat->uniques.pvpPairAllowed = ArenaAuthority::pvpPairAllowed;
-    combat->uniques.creditOpenWorldHit = [inArena](HeadlessDungeonState& w, const std::string& attacker, bool killed,
-                                                   const std::string& victim) {
-      return ReputationAuthority::creditOpenWorldHit(w, attacker, killed, victim, inArena);
-    };
+    combat->uniques = &BuildRuleHooks::wornUniques();
+    _standing.bind(world);
+    combat->neighbours = &_standing;
   }
   // What a player's death costs and where the skull lies.
   installDeathRules(world, _death);

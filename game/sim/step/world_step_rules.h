@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/ordered_map.h"
+#include "sim/combat/combat_state.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/step/bot_step_rules.h"
 #include "sim/step/build_step_rules.h"
@@ -196,6 +197,37 @@ class BuiltWorldStepRules {
    private:
     const StepQuestRules& _quests;
   } _death{_quests};
+  // What the attack rules ask of this world's other rule sets: the forge's
+  // steal caps and rite counters, open-world reputation (an arena's fights
+  // count for nothing) and the arena's teams.
+  class CombatStanding final : public CombatNeighbours {
+   public:
+    CombatStanding(const StepQuestRules& quests, ForgeRiteProcs& procs) : _quests(quests), _procs(procs) {}
+    void bind(HeadlessDungeonState& world) { _world = &world; }
+    int64_t capLifeGain(const HeadlessActor& actor, int64_t raw) const override;
+    int64_t allowMana(const HeadlessActor& actor, int64_t amount) const override;
+    SimEvents creditOpenWorldAttackAttempt(HeadlessDungeonState& world, const std::string& attackerId,
+                                           const std::string& victimId) const override;
+    SimEvents creditOpenWorldHit(HeadlessDungeonState& world, const std::string& attackerId, bool killed,
+                                 const std::string& victimId) const override;
+    void notifyRiteStacks(HeadlessDungeonState& world, const std::string& actorId, std::string_view stack,
+                          int64_t stacks, int64_t maxStacks, double remainingSeconds) const override;
+    bool pvpPairAllowed(const HeadlessDungeonState& world, const std::string& a, const std::string& b) const override;
+
+   private:
+    const StepQuestRules& _quests;
+    ForgeRiteProcs& _procs;
+    // The world whose hits ask the caps (set when the hooks are installed).
+    HeadlessDungeonState* _world = nullptr;
+  } _standing{_quests, _forge.rites()};
+  // What the build asks of the quest masters and the arena.
+  class QuestMasters final : public BuildQuests {
+   public:
+    std::optional<std::string> respecRejection(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                               const std::string& npcId) const override;
+    std::string mainGiverOf(const std::string& giverNpcId) const override;
+    bool inArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const override;
+  } _buildQuests;
 };
 
 }  // namespace vorthune

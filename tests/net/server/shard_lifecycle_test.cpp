@@ -13,6 +13,7 @@
 #include "save/account_stash_store.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_state.h"
+#include "sim/combat/combat_uniques_recorder.h"
 #include "sim/step/headless_world_sim_harness.h"
 
 #include "sim/protocol/event_combat.h"
@@ -275,11 +276,12 @@ TEST_F(ShardLifecycleTest, AFailingQueuedImpactEndsOnlyItsCastersSession) {
   } reset;
   Client a = join("a"), b = join("b");
   HeadlessDungeonState& w = shard->world();
-  CombatUniqueRules& u = shard->harness().combatPorts().combatState()->uniques;
+  CombatUniquesOver u(shard->harness().combatPorts().combatState()->uniques);
+  ASSERT_TRUE(u.replaced());
   // The damage rule breaks for one player, as a rule with a bug would.
-  u.scaleDamageDealt = [real = u.scaleDamageDealt](const HeadlessActor& attacker, int64_t d) -> int64_t {
+  u.give().scaleDamageDealt = [real = u.replaced()](const HeadlessActor& attacker, int64_t d) -> int64_t {
     if (attacker.id == "chr-a") throw std::runtime_error("damage rule failed");
-    return real ? real(attacker, d) : d;
+    return real->scaleDamageDealt(attacker, d);
   };
   std::map<std::string, int64_t> victims;
   for (const auto& [id, dx] : {std::pair{"chr-a", 3}, std::pair{"chr-b", -3}}) {

@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "imports/item_balance.h"
 #include "imports/item_catalog_load.h"
+#include "build_quests_recorder.h"
 #include "sim/character_build/build_authorities.h"
 #include "sim/character_build/holy_forge_crucible.h"
 #include "sim/character_build/unique_item_rules.h"
@@ -72,6 +73,12 @@ class BuildTest : public ::testing::Test {
     ItemCatalogLoad::reset();
     BuildForgePort::current() = {};
     BuildQuestPort::current() = {};
+  }
+  // The quest rules' answers a test gives, in force from its first one on.
+  BuildQuestsRecorder quests;
+  BuildQuestsRecorder::Answers& giveQuests() {
+    BuildQuestPort::current().quests = &quests;
+    return quests.give;
   }
 
   HeadlessActor& player(const std::string& id = "p", int64_t level = 1) {

@@ -162,8 +162,7 @@ TEST_F(BuildStepTest, HooksAnswerFromTheWornAbilities) {
   HeadlessInventoryEntry sword = item(100);
   sword.appliedShardClassIds = {9600};  // blood tier 0: 1 % life steal
   a.equipment[1] = sword;
-  CombatUniqueRules combat;
-  BuildRuleHooks::install(combat);
+  const CombatUniqueRules& combat = BuildRuleHooks::wornUniques();
   EXPECT_DOUBLE_EQ(combat.attackSpeedPercent(a), 30);
   EXPECT_DOUBLE_EQ(combat.lifeStealPercent(a), 5);
   HeadlessRulePorts rules;

@@ -54,7 +54,6 @@ class EnhanceTest : public BuildTest {
     a.equipment[2] = item(200, 1, 5);
     a.equipment[1] = item(100, 1, 0);  // a weapon off the sheet, not enhance-only
     a.equipment[10] = item(205);       // timed boots
-    BuildForgePort::current().highForgeSupports = [](const HeadlessInventoryEntry&) { return true; };
     return a;
   }
   SimEvents enhance(int64_t gemIndex, std::string kind, int64_t slot, double draw = 0.1) {
@@ -128,13 +127,15 @@ TEST_F(EnhanceTest, TheHighForgeTakesSheetWeaponsAndEnhanceableWear) {
   for (const auto& c : cases) EXPECT_EQ(HighForge::supportsItem(item(c.classId)), c.taken) << c.classId;
 }
 
-// The high forge keeps its own list of what a god jewel may raise.
+// The high forge keeps its own list of what a god jewel may raise: a sword
+// off the sheet takes enhancement, but not at the high forge.
 TEST_F(EnhanceTest, AGodJewelNeedsTheHighForge) {
   HeadlessActor& a = geared();
-  BuildForgePort::current().highForgeSupports = [](const HeadlessInventoryEntry&) { return false; };
+  ASSERT_TRUE(EnhanceAuthority::acceptsEnhancement(a.equipment[1].itemClassId));
+  ASSERT_FALSE(HighForge::supportsItem(a.equipment[1]));
   const auto bag = a.inventory;
   const auto worn = a.equipment;
-  const SimEvents out = enhance(2, "god", 2);
+  const SimEvents out = enhance(2, "god", 1);
   EXPECT_TRUE(eventsOf<ItemEnhancedEvent>(out).empty());
   EXPECT_EQ(eventsOf<EquipmentChangedEvent>(out).size(), 1u);
   EXPECT_EQ(a.equipment, worn);
@@ -186,8 +187,9 @@ class ResetTest : public BuildTest {
   void SetUp() override {
     BuildTest::SetUp();
     // A respec master stands by every NPC.
-    BuildQuestPort::current().respecRejection = [](const HeadlessDungeonState&, const HeadlessActor&,
-                                                   const std::string&) { return std::optional<std::string>(); };
+    giveQuests().respecRejection = [](const HeadlessDungeonState&, const HeadlessActor&, const std::string&) {
+      return std::optional<std::string>();
+    };
   }
   std::shared_ptr<const SkillTreeEvent> treeOf(const SimEvents& events) {
     const auto t = eventsOf<SkillTreeEvent>(events);

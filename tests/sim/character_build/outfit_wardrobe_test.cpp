@@ -215,7 +215,7 @@ TEST_F(OutfitCounterTest, StepEventsCreditCastsTasksArenaAndStones) {
   EXPECT_EQ(stat("p", OutfitStat::teleportStones),
             static_cast<int64_t>(world.actorState("p")->discoveredTeleportStoneIds.size()));
   // The quest master catalogue names the arc's main giver.
-  BuildQuestPort::current().mainGiverOf = [](const std::string& g) { return g == "ferryman" ? "sigrid" : g; };
+  giveQuests().mainGiverOf = [](const std::string& g) { return g == "ferryman" ? "sigrid" : g; };
   EXPECT_EQ(OutfitAchievementAuthority::taskStatForQuest("t3"), OutfitStat::niflheimTasks);
   // No achievement watches a counter, so nothing is ever reported.
   EXPECT_TRUE(OutfitAchievementAuthority::takeEvents(world).empty());
@@ -280,9 +280,7 @@ TEST_F(OutfitCounterTest, PlayerHitsThroughTheWorldCountSwiftKills) {
   strike("a", "v", 40, 1000);
   world.isAsleepInAutoHunt = nullptr;
   world.actorState("v")->hp = 100;
-  BuildQuestPort::current().inArenaMatch = [](const HeadlessDungeonState&, const std::string& id) {
-    return id == "a";
-  };
+  giveQuests().inArenaMatch = [](const HeadlessDungeonState&, const std::string& id) { return id == "a"; };
   strike("a", "v", 50, 1000);
   EXPECT_EQ(stat("a", OutfitStat::swiftPlayerKills), 1);
 }

@@ -118,8 +118,7 @@ TEST_F(UniqueTablesInPlayTest, StackingAttackSpeedAndTheStrongestCleave) {
   a.equipment[1] = item(9678);
   EXPECT_DOUBLE_EQ(UniqueItemRules::cleaveDamagePercentForActor(a), 80);
 
-  CombatUniqueRules hooks;
-  BuildRuleHooks::install(hooks);
+  const CombatUniqueRules& hooks = BuildRuleHooks::wornUniques();
   EXPECT_DOUBLE_EQ(hooks.cleaveDamagePercent(a), 80);
   const auto shock = hooks.shockwave(a);
   ASSERT_TRUE(shock);

@@ -38,7 +38,7 @@ TEST_F(AmmoProcsTest, TheLastArrowAndWandMana) {
 
 TEST_F(AmmoProcsTest, VoidMarkBurstsOnTheFifthHit) {
   player("a", 1, 3);
-  ports.combat.uniques.voidMarkDetonationPercent = [](const HeadlessActor&) { return 100.0; };
+  giveUniques().voidMarkDetonationPercent = [](const HeadlessActor&) { return 100.0; };
   const int64_t target = monster(2, 3);
   const int64_t near = monster(3, 4);
   for (int hit = 1; hit <= 4; ++hit) {
@@ -53,7 +53,7 @@ TEST_F(AmmoProcsTest, VoidMarkBurstsOnTheFifthHit) {
 
 TEST_F(AmmoProcsTest, CleaveCountsAdjacencyToTheAttacker) {
   player("a", 5, 3);
-  ports.combat.uniques.cleaveDamagePercent = [](const HeadlessActor&) { return 50.0; };
+  giveUniques().cleaveDamagePercent = [](const HeadlessActor&) { return 50.0; };
   const int64_t target = monster(7, 3);
   const int64_t besideAttacker = monster(6, 4);
   const int64_t besideTarget = monster(8, 3);
@@ -98,7 +98,7 @@ TEST_F(AmmoProcsTest, PartyProtectedAndOwnSummonAreNeverCandidates) {
 
 TEST_F(AmmoProcsTest, ExecuteBelowThirtyPercentOnly) {
   player("a", 1, 3);
-  ports.combat.uniques.executeDamagePercent = [](const HeadlessActor&) { return 100.0; };
+  giveUniques().executeDamagePercent = [](const HeadlessActor&) { return 100.0; };
   auto damageAt = [&](int64_t hp) {
     const int64_t m = monster(2, 3);
     w.monster(m)->hp = hp;
@@ -116,8 +116,8 @@ TEST_F(AmmoProcsTest, ExecuteBelowThirtyPercentOnly) {
 
 TEST_F(AmmoProcsTest, AnEchoNeverEchoes) {
   player("a", 1, 3);
-  ports.combat.uniques.echoChancePercent = [](const HeadlessActor&) { return 100.0; };
-  ports.combat.uniques.echoDamagePercent = [](const HeadlessActor&) { return 50.0; };
+  giveUniques().echoChancePercent = [](const HeadlessActor&) { return 100.0; };
+  giveUniques().echoDamagePercent = [](const HeadlessActor&) { return 50.0; };
   const int64_t m = monster(2, 3);
   AttackFlags paid;
   paid.fromPaidSpell = true;

@@ -86,7 +86,7 @@ TEST_F(AttackMonsterTest, AKillReportsDamageDeadSnapshotRestoreThenKill) {
   player("a", 1, 3);
   auto a = [this] { return &actor("a"); };
   a()->hp = 50;
-  ports.combat.uniques.lifeStealPercent = [](const HeadlessActor&) { return 50.0; };
+  giveUniques().lifeStealPercent = [](const HeadlessActor&) { return 50.0; };
   const int64_t m = monster(2, 3, 1);
   const SimEvents events = hitMonster("a", m);
   ASSERT_EQ(events.size(), 4u);

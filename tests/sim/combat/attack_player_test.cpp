@@ -35,7 +35,7 @@ TEST_F(AttackPlayerTest, ArenaTeamsAndPeacefulTargets) {
   player("a", 1, 3);
   player("b", 2, 3);
   auto b = [this] { return &actor("b"); };
-  ports.combat.uniques.pvpPairAllowed = [](const HeadlessDungeonState&, const std::string&, const std::string&) {
+  giveNeighbours().pvpPairAllowed = [](const HeadlessDungeonState&, const std::string&, const std::string&) {
     return false;  // the same arena team
   };
   AttackActorIntent i;
@@ -43,12 +43,11 @@ TEST_F(AttackPlayerTest, ArenaTeamsAndPeacefulTargets) {
   i.targetActorId = "b";
   EXPECT_TRUE(PvpCombatAuthority::applyAttack(true, i, ports, &w).empty());
   EXPECT_EQ(b()->hp, 100);
-  ports.combat.uniques.pvpPairAllowed = nullptr;
+  giveNeighbours().pvpPairAllowed = nullptr;
   // A peaceful open-world target is never hit: the attempt is noted.
   w.protectsFromOpenWorldPvp = [](const std::string& v) { return v == "b"; };
   int attempts = 0;
-  ports.combat.uniques.creditOpenWorldAttackAttempt = [&](HeadlessDungeonState&, const std::string&,
-                                                          const std::string&) {
+  giveNeighbours().creditOpenWorldAttackAttempt = [&](HeadlessDungeonState&, const std::string&, const std::string&) {
     ++attempts;
     return SimEvents{};
   };
@@ -84,7 +83,7 @@ TEST_F(AttackPlayerTest, ANegatedHitStillPaysAndReportsZero) {
   auto b = [this] { return &actor("b"); };
   equip(*a(), 1, kBow);
   equip(*a(), 6, kArrow, 5);
-  ports.combat.uniques.negateChancePercent = [](const HeadlessActor& who) { return who.id == "b" ? 100.0 : 0.0; };
+  giveUniques().negateChancePercent = [](const HeadlessActor& who) { return who.id == "b" ? 100.0 : 0.0; };
   const SimEvents events = hitPlayer("a", "b", "ranged");
   EXPECT_TRUE(first<EquipmentChangedEvent>(events));
   auto d = first<ActorDamagedEvent>(events);
@@ -102,7 +101,7 @@ TEST_F(AttackPlayerTest, ThornsNeverKillAndReflectAtMost45PercentInPvp) {
   player("b", 2, 3);
   auto b = [this] { return &actor("b"); };
   b()->hp = b()->maxHp = 10000;
-  ports.combat.uniques.thornsPercent = [](const HeadlessActor& who) { return who.id == "b" ? 60.0 : 0.0; };
+  giveUniques().thornsPercent = [](const HeadlessActor& who) { return who.id == "b" ? 60.0 : 0.0; };
   // A strong weapon, so even the weakest roll leaves something to reflect.
   CombatSheetSnapshot sheet;
   sheet.actorId = "a";

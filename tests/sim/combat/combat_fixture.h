@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "../first_event.h"
 #include "core/rng.h"
 #include "imports/item_balance.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/combat_uniques_recorder.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_items.h"
@@ -45,6 +47,18 @@ class CombatWorld : public ::testing::Test {
   }
   HeadlessDungeonState w{seeded()};
   HeadlessWorldCombatPorts ports{w};
+  // The answers a test gives the attack rules, in force from its first one
+  // on (over whatever uniques were in force).
+  CombatUniquesRecorder uniques;
+  CombatNeighboursRecorder neighbours;
+  CombatUniquesRecorder::Answers& giveUniques() {
+    if (ports.combat.uniques != &uniques) uniques.over(std::exchange(ports.combat.uniques, &uniques));
+    return uniques.give;
+  }
+  CombatNeighboursRecorder::Answers& giveNeighbours() {
+    ports.combat.neighbours = &neighbours;
+    return neighbours.give;
+  }
 
   void SetUp() override {
     LayerMatrix ground = matrix(24, 6, 1), obstacles = matrix(24, 6, 0), items = matrix(24, 6, 0);

@@ -142,8 +142,8 @@ TEST_F(PlayerHitStepsTest, AFrozenVictimShattersOnTheHitThatLands) {
 }
 
 TEST_F(PlayerHitStepsTest, TheGroundSlamAddsAShareInTheUniquesElement) {
-  ports.combat.uniques.groundSlamBonusDamagePercent = [](const HeadlessActor&) { return 50.0; };
-  ports.combat.uniques.groundSlamBonusElement = [](const HeadlessActor&) { return std::string("fire"); };
+  giveUniques().groundSlamBonusDamagePercent = [](const HeadlessActor&) { return 50.0; };
+  giveUniques().groundSlamBonusElement = [](const HeadlessActor&) { return std::string("fire"); };
   const SimEvents events = hitPlayer("a", "b", "spell", paid(), 9050);
   const auto damaged = damagedOf(events, "b");
   ASSERT_EQ(damaged.size(), 2u);
@@ -160,12 +160,12 @@ TEST_F(PlayerHitStepsTest, TheGroundSlamAddsAShareInTheUniquesElement) {
 
 TEST_F(PlayerHitStepsTest, ALethalHitIsNotedAsAKillAndHealsTheKiller) {
   std::vector<bool> noted;
-  ports.combat.uniques.creditOpenWorldHit = [&](HeadlessDungeonState&, const std::string&, bool killed,
-                                                const std::string&) {
+  giveNeighbours().creditOpenWorldHit = [&](HeadlessDungeonState&, const std::string&, bool killed,
+                                            const std::string&) {
     noted.push_back(killed);
     return SimEvents{};
   };
-  ports.combat.uniques.killHealPercent = [](const HeadlessActor& who) { return who.id == "a" ? 50.0 : 0.0; };
+  giveUniques().killHealPercent = [](const HeadlessActor& who) { return who.id == "a" ? 50.0 : 0.0; };
   a().hp = 10;
   hitPlayer("a", "b");
   EXPECT_EQ(a().hp, 10);  // b stands: no heal
@@ -177,8 +177,8 @@ TEST_F(PlayerHitStepsTest, ALethalHitIsNotedAsAKillAndHealsTheKiller) {
 }
 
 TEST_F(PlayerHitStepsTest, TheHitsOwnEventsComeFirstAndTheFightStatusLast) {
-  ports.combat.uniques.thornsPercent = [](const HeadlessActor& who) { return who.id == "b" ? 20.0 : 0.0; };
-  ports.combat.uniques.momentumDamagePercentPerStack = [](const HeadlessActor&) { return 5.0; };
+  giveUniques().thornsPercent = [](const HeadlessActor& who) { return who.id == "b" ? 20.0 : 0.0; };
+  giveUniques().momentumDamagePercentPerStack = [](const HeadlessActor&) { return 5.0; };
   const SimEvents events = hitPlayer("a", "b");
   auto at = [&](auto pred) {
     for (size_t i = 0; i < events.size(); ++i)

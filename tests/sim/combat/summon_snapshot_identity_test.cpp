@@ -76,7 +76,7 @@ TEST_F(SummonSnapshotIdentity, EachKindOfSnapshotNamesTheOwnerAndTheSummon) {
       {"the thorns of the player it bit",
        [&] {
          HeadlessActor& victim = player("p", 2, 3);
-         ports.combat.uniques.thornsPercent = [](const HeadlessActor& who) { return who.id == "p" ? 50.0 : 0.0; };
+         giveUniques().thornsPercent = [](const HeadlessActor& who) { return who.id == "p" ? 50.0 : 0.0; };
          return ThornsReflect::fromActorVictim(40, victim, w, ports, std::nullopt, summon);
        }},
       {"a push off a door tile",

@@ -25,7 +25,7 @@ class UniqueBleedTest : public CombatWorld {
     e.weaponFamily = "sword";
     e.unique = true;
     ItemBalanceData::byId().set(kBleedSword, e);
-    BuildRuleHooks::install(ports.combat.uniques);
+    ports.combat.uniques = &BuildRuleHooks::wornUniques();
     BuildRuleHooks::install(w.rules);
   }
   void TearDown() override {

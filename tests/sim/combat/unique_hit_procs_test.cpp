@@ -19,7 +19,7 @@ template <class T>
 std::function<std::optional<T>(const HeadlessActor&)> procAlways(T value) {
   return [value](const HeadlessActor&) { return std::optional<T>(value); };
 }
-CombatUniqueRules::Percent procPercent(double p) {
+CombatUniquesRecorder::Percent procPercent(double p) {
   return [p](const HeadlessActor&) { return p; };
 }
 
@@ -44,7 +44,7 @@ TEST(UniqueMomentumStateTest, StacksFollowOneTargetAndReset) {
 TEST_F(UniqueHitProcsTest, MomentumReportsCapsSlowsAndEndsOnceWhenUnequipped) {
   player("a", 1, 3);
   double perStack = 5;
-  ports.combat.uniques.momentumDamagePercentPerStack = [&perStack](const HeadlessActor&) { return perStack; };
+  giveUniques().momentumDamagePercentPerStack = [&perStack](const HeadlessActor&) { return perStack; };
   const int64_t m = monster(2, 3, 100000);
   std::shared_ptr<const MomentumStatusEvent> last;
   for (int hit = 1; hit <= 11; ++hit) {
@@ -74,7 +74,7 @@ TEST_F(UniqueHitProcsTest, MomentumReportsCapsSlowsAndEndsOnceWhenUnequipped) {
 
 TEST_F(UniqueHitProcsTest, MomentumStacksRaiseTheNextHit) {
   player("a", 1, 3);
-  ports.combat.uniques.momentumDamagePercentPerStack = procPercent(100);
+  giveUniques().momentumDamagePercentPerStack = procPercent(100);
   const int64_t m = monster(2, 3, 100000);
   auto dealt = [&] {
     Rng rng(3);
@@ -92,7 +92,7 @@ TEST_F(UniqueHitProcsTest, DeadeyeFavoursHealthyOrNewTargets) {
   player("a", 1, 3);
   equip(actor("a"), 1, kBow);
   equip(actor("a"), 6, kArrow, 100);
-  ports.combat.uniques.deadeyeDamagePercent = procPercent(100);
+  giveUniques().deadeyeDamagePercent = procPercent(100);
   struct Case {
     const char* name;
     int64_t hp;
@@ -114,11 +114,11 @@ TEST_F(UniqueHitProcsTest, DeadeyeFavoursHealthyOrNewTargets) {
 
 TEST_F(UniqueHitProcsTest, KindleBurnsOnTheNthHitFromItsDamage) {
   player("a", 1, 3);
-  ports.combat.uniques.kindleEveryHits = procPercent(4);
-  ports.combat.uniques.kindleBurnPercent = procPercent(400);  // a weak hit still burns
+  giveUniques().kindleEveryHits = procPercent(4);
+  giveUniques().kindleBurnPercent = procPercent(400);  // a weak hit still burns
   std::vector<int64_t> reported;
-  ports.combat.uniques.notifyRiteStacks = [&](HeadlessDungeonState&, const std::string&, std::string_view stack,
-                                              int64_t stacks, int64_t maxStacks, double) {
+  giveNeighbours().notifyRiteStacks = [&](HeadlessDungeonState&, const std::string&, std::string_view stack,
+                                          int64_t stacks, int64_t maxStacks, double) {
     EXPECT_EQ(stack, "kindle");
     EXPECT_EQ(maxStacks, 4);
     reported.push_back(stacks);
@@ -142,7 +142,7 @@ TEST_F(UniqueHitProcsTest, KindleBurnsOnTheNthHitFromItsDamage) {
 
 TEST_F(UniqueHitProcsTest, FrostbiteFreezesEveryNthHit) {
   player("a", 1, 3);
-  ports.combat.uniques.frostbite = procAlways(CombatUniqueRules::EveryNthControl{2, 1.5});
+  giveUniques().frostbite = procAlways(CombatUniqueRules::EveryNthControl{2, 1.5});
   const int64_t m = monster(2, 3, 100000);
   nextSwing();
   EXPECT_FALSE(first<EntityDamagedEvent>(hitMonster("a", m))->statusKind);
@@ -155,7 +155,7 @@ TEST_F(UniqueHitProcsTest, FrostbiteFreezesEveryNthHit) {
 
 TEST_F(UniqueHitProcsTest, ShockwaveStunsAroundTheAttackerAndThePrimaryTarget) {
   player("a", 5, 3);
-  ports.combat.uniques.shockwave = procAlways(CombatUniqueRules::EveryNthControl{1, 2});
+  giveUniques().shockwave = procAlways(CombatUniqueRules::EveryNthControl{1, 2});
   const int64_t target = monster(7, 3, 100000);  // two tiles away: a reach hit
   const int64_t besideAttacker = monster(4, 4, 100000);
   const int64_t besideTarget = monster(8, 3, 100000);
@@ -176,7 +176,7 @@ TEST_F(UniqueHitProcsTest, ShockwaveStunsAroundTheAttackerAndThePrimaryTarget) {
 
 TEST_F(UniqueHitProcsTest, ThunderclapStrikesTheTargetAndAChainOnTheNthHit) {
   player("a", 1, 3);
-  ports.combat.uniques.thunderclap = procAlways(CombatUniqueRules::Thunderclap{50, 4, 3});
+  giveUniques().thunderclap = procAlways(CombatUniqueRules::Thunderclap{50, 4, 3});
   const int64_t target = monster(2, 3, 100000);
   const int64_t hop1 = monster(5, 3);   // 3 from the target
   const int64_t hop2 = monster(8, 3);   // 3 from the first link
@@ -198,12 +198,12 @@ TEST_F(UniqueHitProcsTest, ThunderclapStrikesTheTargetAndAChainOnTheNthHit) {
 
 TEST_F(UniqueHitProcsTest, StaticChainWaitsForItsRecharge) {
   player("a", 1, 3);
-  ports.combat.uniques.staticChainTargets = procPercent(2);
-  ports.combat.uniques.staticDamagePercent = procPercent(50);
-  ports.combat.uniques.staticRechargeSeconds = procPercent(0);  // none: 5 s
+  giveUniques().staticChainTargets = procPercent(2);
+  giveUniques().staticDamagePercent = procPercent(50);
+  giveUniques().staticRechargeSeconds = procPercent(0);  // none: 5 s
   std::vector<double> cooldowns;
-  ports.combat.uniques.notePassiveCooldown = [&](HeadlessDungeonState&, const HeadlessActor&, std::string_view family,
-                                                 double s) {
+  giveUniques().notePassiveCooldown = [&](HeadlessDungeonState&, const HeadlessActor&, std::string_view family,
+                                          double s) {
     EXPECT_EQ(family, "static") << "the key the HUD reads";
     cooldowns.push_back(s);
   };
@@ -226,8 +226,8 @@ TEST_F(UniqueHitProcsTest, GroundSlamAddsItsBonusInTheUniquesElement) {
   player("a", 1, 3);
   player("v", 2, 2).hp = 100000;
   actor("v").maxHp = 100000;
-  ports.combat.uniques.groundSlamBonusDamagePercent = procPercent(50);
-  ports.combat.uniques.groundSlamBonusElement = [](const HeadlessActor&) { return std::string("fire"); };
+  giveUniques().groundSlamBonusDamagePercent = procPercent(50);
+  giveUniques().groundSlamBonusElement = [](const HeadlessActor&) { return std::string("fire"); };
   const int64_t m = monster(2, 3, 100000);
   AttackFlags paid;
   paid.fromPaidSpell = true;
@@ -455,8 +455,8 @@ TEST_F(ForgeRitePortTest, FightsFeedTheOutfitCountersWithWhatWasRestoredOrReflec
   const auto statOf = [this](const char* id, OutfitStat s) {
     return OutfitProgressRules::stat(actor(id).outfitProgress, s);
   };
-  ports.combat.uniques.lifeStealPercent = [](const HeadlessActor& who) { return who.id == "a" ? 50.0 : 0.0; };
-  ports.combat.uniques.manaLeechPercent = [](const HeadlessActor& who) { return who.id == "a" ? 50.0 : 0.0; };
+  giveUniques().lifeStealPercent = [](const HeadlessActor& who) { return who.id == "a" ? 50.0 : 0.0; };
+  giveUniques().manaLeechPercent = [](const HeadlessActor& who) { return who.id == "a" ? 50.0 : 0.0; };
   CombatSheetSnapshot sheet;
   sheet.actorId = "a";
   sheet.totalDamage = 200;
@@ -479,9 +479,9 @@ TEST_F(ForgeRitePortTest, FightsFeedTheOutfitCountersWithWhatWasRestoredOrReflec
   EXPECT_EQ(statOf("a", OutfitStat::manaLeeched), actor("a").mana);
   EXPECT_GT(actor("a").mana, 0);
 
-  ports.combat.uniques.lifeStealPercent = nullptr;
-  ports.combat.uniques.manaLeechPercent = nullptr;
-  ports.combat.uniques.thornsPercent = [](const HeadlessActor& who) { return who.id == "b" ? 40.0 : 0.0; };
+  giveUniques().lifeStealPercent = procPercent(0);
+  giveUniques().manaLeechPercent = procPercent(0);
+  giveUniques().thornsPercent = [](const HeadlessActor& who) { return who.id == "b" ? 40.0 : 0.0; };
   actor("a").hp = actor("a").maxHp = 10000;
   actor("b").hp = actor("b").maxHp = 10000;
   nextSwing();

@@ -474,12 +474,32 @@ TEST_F(RiteFight, BlockRiteStopsAPlayersSwingInTheRealAttack) {
 TEST_F(RiteFight, StealCapsLimitLifeStealInAWindow) {
   HeadlessActor& a = fighter("a", 2, 2, 1000);
   a.hp = 100;
-  const auto& caps = ports.combatState()->uniques;
-  ASSERT_TRUE(caps.capLifeGain);
-  EXPECT_EQ(caps.capLifeGain(actor("a"), 80), 50);
-  EXPECT_EQ(caps.capLifeGain(actor("a"), 80), 0);
+  const CombatNeighbours* caps = ports.combatState()->neighbours;
+  ASSERT_TRUE(caps);
+  EXPECT_EQ(caps->capLifeGain(actor("a"), 80), 50);
+  EXPECT_EQ(caps->capLifeGain(actor("a"), 80), 0);
   actor("a").lifeStolenInWindow = 49.5;
-  EXPECT_EQ(caps.capLifeGain(actor("a"), 10), 0) << "half a point of room is none";
+  EXPECT_EQ(caps->capLifeGain(actor("a"), 10), 0) << "half a point of room is none";
+}
+
+// The mana a hit restores is capped as its life is, and the attack rules'
+// counters reach the attacker as the rite of their name (others as none).
+TEST_F(RiteFight, TheWorldCapsStolenManaAndShowsTheAttackCounters) {
+  HeadlessActor& a = fighter("a", 2, 2, 1000);
+  a.maxMana = 1000;
+  const CombatNeighbours* world = ports.combatState()->neighbours;
+  ASSERT_TRUE(world);
+  EXPECT_EQ(world->allowMana(actor("a"), 80), 50);
+  EXPECT_EQ(world->allowMana(actor("a"), 80), 0) << "the window is spent";
+  const HeadlessActor ghost("ghost", kFloor, 0, 0);
+  EXPECT_EQ(world->allowMana(ghost, 80), 80) << "no record: nothing to cap";
+  statuses("kindle");
+  world->notifyRiteStacks(w, "a", "kindle", 2, 4, 10);
+  const auto kindle = statuses("kindle");
+  ASSERT_EQ(kindle.size(), 1u);
+  EXPECT_EQ(kindle[0]->stacks, 2);
+  world->notifyRiteStacks(w, "a", "no such rite", 2, 4, 10);
+  EXPECT_TRUE(w.takePendingUniqueProcEvents().empty());
 }
 
 TEST_F(RiteFight, FacetRecipeForgesPartOfItsUnique) {

@@ -395,13 +395,12 @@ TEST(QuestTurnInTexts, EveryCodeReads) {
 // world without one.
 TEST(WorldQuestPorts, TheBuiltWorldInstallsMainGiverAndArenaMatch) {
   BuiltWorldStepRules rules;
-  const BuildQuestPort& q = rules.ruleSets().quest;
-  ASSERT_TRUE(q.mainGiverOf);
-  ASSERT_TRUE(q.inArenaMatch);
-  EXPECT_EQ(q.mainGiverOf("ratatosk"), "sigrid");
-  EXPECT_EQ(q.mainGiverOf("ulf"), "ulf") << "a giver with no master stands for itself";
+  const BuildQuests* q = rules.ruleSets().quest.quests;
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->mainGiverOf("ratatosk"), "sigrid");
+  EXPECT_EQ(q->mainGiverOf("ulf"), "ulf") << "a giver with no master stands for itself";
   HeadlessDungeonState w;
-  EXPECT_FALSE(q.inArenaMatch(w, "p"));
+  EXPECT_FALSE(q->inArenaMatch(w, "p"));
 }
 
 }  // namespace

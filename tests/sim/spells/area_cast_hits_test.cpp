@@ -9,6 +9,7 @@
 
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_uniques_recorder.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/sim_event_wire.h"
 #include "imports/tile_collision.h"
@@ -47,6 +48,7 @@ struct CastArena {
   TileCollision table;
   HeadlessDungeonState w;
   HeadlessWorldCombatPorts ports{w};
+  CombatUniquesRecorder uniques;
   std::vector<int64_t> targets;
   std::vector<std::string> players;
   MidCast mid;
@@ -108,7 +110,8 @@ struct CastArena {
     }
     // Echoes draw and hit again; the spell bonus hook changes the caster's
     // state at set hits, as a rule run by a hit might.
-    CombatUniqueRules& u = ports.combat.uniques;
+    CombatUniquesRecorder::Answers& u = uniques.give;
+    ports.combat.uniques = &uniques;
     if (mid.stalksWithStaticCharge) {
       w.actorState("mage")->stalk = true;
       u.staticChainTargets = [](const HeadlessActor&) { return 3.0; };
@@ -283,7 +286,7 @@ TEST_F(AreaCastHitsTest, ACastOnAUsedEventPoolReportsWhatFreshBlocksReport) {
     // The later casts report no status: a block that kept one must lose it.
     for (CastArena* a : {&reused, &fresh}) {
       a->w.actorState("mage")->skillPoints.erase("hoarfrost_1");
-      a->ports.combat.uniques.damageBleedPercent = {};
+      a->uniques.give.damageBleedPercent = {};
     }
     for (int64_t spellId : {int64_t(9013), int64_t(9012)}) {
       const SimEvents got = reused.oneCast(spellId, true);

@@ -9,6 +9,7 @@
 
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_uniques_recorder.h"
 #include "sim/combat/world_combat_ports.h"
 #include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -27,6 +28,7 @@ struct TreeArena {
   TileCollision table;
   HeadlessDungeonState w;
   HeadlessWorldCombatPorts ports{w};
+  CombatUniquesRecorder uniques;
   std::vector<int64_t> targets;
   int64_t hooks = 0;
 
@@ -60,10 +62,11 @@ struct TreeArena {
     }
     // The spell bonus hook teaches the node during a hit, before the tree
     // adds its own bonuses to that hit.
-    ports.combat.uniques.spellDamagePercent = [this, learnedNode, learnsAtHook](const HeadlessActor&) {
+    uniques.give.spellDamagePercent = [this, learnedNode, learnsAtHook](const HeadlessActor&) {
       if (++hooks == learnsAtHook) w.actorState("mage")->skillPoints.set(learnedNode, 1);
       return 0.0;
     };
+    ports.combat.uniques = &uniques;
   }
 
   SimEvents cast() {

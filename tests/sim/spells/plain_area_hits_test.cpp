@@ -13,6 +13,7 @@
 #include "imports/spell_balance.h"
 #include "sim/character_build/build_rule_hooks.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_uniques_recorder.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/sim_event_wire.h"
 #include "sim/spells/spell_authority.h"
@@ -63,6 +64,8 @@ struct Arena {
   TileCollision table;
   HeadlessDungeonState w;
   HeadlessWorldCombatPorts ports{w};
+  // Answers a test gives in place of the uniques in force.
+  CombatUniquesRecorder given;
   std::vector<int64_t> monsters;
 
   explicit Arena(const Case& c) {
@@ -102,7 +105,7 @@ struct Arena {
     }
     if (c.hooks == Hooks::none) return;
     BuildRuleHooks::install(w.rules);
-    BuildRuleHooks::install(ports.combat.uniques);
+    ports.combat.uniques = &BuildRuleHooks::wornUniques();
     if (c.hooks == Hooks::liveSpellUnique) wear(mage, 1, 8839);
     if (c.hooks == Hooks::liveSharedFate) {
       // Beside its wolf in plain sight of the centre, and both may fight.
@@ -214,9 +217,10 @@ TEST_F(PlainAreaHitsTest, OnlyACastNoHookCanActOnIsPlain) {
   AttackFlags echo = paid;
   echo.echo = true;
   EXPECT_EQ(verdict(echo), Plain::unknown);
-  a.ports.combat.uniques.echoChancePercent = [](const HeadlessActor&) { return 0.0; };
+  a.given.give.echoChancePercent = [](const HeadlessActor&) { return 0.0; };
+  a.ports.combat.uniques = &a.given;
   EXPECT_EQ(verdict(paid), Plain::no);
-  a.ports.combat.uniques.echoChancePercent = {};
+  a.ports.combat.uniques = nullptr;
   a.w.actorState("mage")->stalk = true;
   EXPECT_EQ(verdict(paid), Plain::no);
   a.w.actorState("mage")->stalk = false;
@@ -233,7 +237,8 @@ TEST_F(PlainAreaHitsTest, LiveHooksInertForTheCasterCountAsNotSet) {
   paid.fromPaidSpell = true;
   Arena live(Case{"live", 9012, {}, false, Hooks::live});
   EXPECT_EQ(verdictOf(live, paid), Plain::yes);
-  live.ports.combat.uniques.spellHitHooksInert = {};
+  live.given.over(live.ports.combat.uniques);
+  live.ports.combat.uniques = &live.given;
   EXPECT_EQ(verdictOf(live, paid), Plain::no);
 
   Arena unique(Case{"unique", 9012, {}, false, Hooks::liveSpellUnique});

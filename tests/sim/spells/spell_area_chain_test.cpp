@@ -165,7 +165,7 @@ TEST_F(SpellHits, ADepartedCasterCancelsItsPendingImpacts) {
 TEST_F(SpellHits, AFailingQueuedImpactIsReportedAloneAndTheOthersLand) {
   for (const char* id : {"a", "bad", "b"}) caster(id, "iceMage", 2, 2);
   const int64_t ma = monster(4, 2, 100000), mb = monster(5, 2, 100000), mc = monster(6, 2, 100000);
-  ports.combat.uniques.scaleDamageDealt = [](const HeadlessActor& attacker, int64_t d) -> int64_t {
+  giveUniques().scaleDamageDealt = [](const HeadlessActor& attacker, int64_t d) -> int64_t {
     if (attacker.id == "bad") throw std::runtime_error("broken rule");
     return d;
   };

@@ -11,6 +11,7 @@
 #include "composed_world.h"
 #include "imports/item_balance.h"
 #include "imports/spell_balance.h"
+#include "sim/combat/combat_uniques_recorder.h"
 #include "sim/character_build/wing_catalog.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_build.h"
@@ -170,10 +171,11 @@ TEST_F(ComposedWorldTest, AFailingQueuedImpactIsReportedAgainstItsCaster) {
   const int64_t mine = monster(4, 2, 0), theirs = monster(4, 5, 0);
   for (int64_t id : {mine, theirs}) w.monster(id)->ai = MonsterAiType::idle;
   // The damage rule breaks for "a" alone, as a rule with a bug would.
-  CombatUniqueRules& u = ports.combatState()->uniques;
-  u.scaleDamageDealt = [real = u.scaleDamageDealt](const HeadlessActor& attacker, int64_t d) -> int64_t {
+  CombatUniquesOver u(ports.combatState()->uniques);
+  ASSERT_TRUE(u.replaced());
+  u.give().scaleDamageDealt = [real = u.replaced()](const HeadlessActor& attacker, int64_t d) -> int64_t {
     if (attacker.id == "a") throw std::runtime_error("damage rule failed");
-    return real ? real(attacker, d) : d;
+    return real->scaleDamageDealt(attacker, d);
   };
   for (const auto& [caster, x, y] : {std::tuple{"a", 4, 2}, std::tuple{"b", 4, 5}}) {
     CastSpellIntent pillar;
