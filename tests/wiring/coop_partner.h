@@ -23,10 +23,11 @@
 #include "save/save_repository.h"
 #include "sim/protocol/event.h"
 #include "wiring/coop_loopback.h"
+#include "support/memory_sim_host_store.h"
 
 namespace wiring {
 
-struct CoopPartner {
+struct CoopPartner final : vorthune::SimSessionListener {
   vorthune::RelayServices relay;
   std::unique_ptr<engine::Preferences> prefs;
   engine::MemorySecureStorage keyring;
@@ -57,13 +58,10 @@ struct CoopPartner {
     coop = std::make_unique<CoopSession>(std::move(c));
     wireCoopSessionToClient(*coop, *saves);
     SimSessionPorts ports;
-    ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
-    ports.storeHost = [](const std::string&) {};
+    ports.hostStore = std::make_shared<testsupport::MemorySimHostStore>();
     ports.log = [](const std::string&) {};
     sim = std::make_unique<SimSession>(std::move(ports));
-    sim->onEvents = [this](const std::vector<SimEventPtr>& batch) {
-      events.insert(events.end(), batch.begin(), batch.end());
-    };
+    sim->listen(*this);
     net = SimSessionWorldEntryNet(sim.get(), coop.get());
   }
 
@@ -85,6 +83,10 @@ struct CoopPartner {
     await(net.connect(request));
     // No world to load here: ready for play at once, as a loaded world says.
     sim->markGameplayReady();
+  }
+
+  void worldEvents(const std::vector<vorthune::SimEventPtr>& batch) override {
+    events.insert(events.end(), batch.begin(), batch.end());
   }
 
   template <class E>

@@ -172,7 +172,6 @@ class WorldComposition {
     w.add(*services, "ShellServices");
     w.add(*services->worldEntry, "WorldEntryServices");
     w.add(relayServices(), "RelayServices");
-    w.add(simSession(), "SimSession");
     w.add(simSession().ports(), "SimSessionPorts");
     w.add(coopSession().collaborators(), "CoopSession::Collaborators");
     // A co-op room's relay client, while a room is open.

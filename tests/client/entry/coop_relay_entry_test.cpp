@@ -22,6 +22,7 @@
 #include "platform/store/preferences.h"
 #include "save/local_stores.h"
 #include "save/save_repository.h"
+#include "support/memory_sim_host_store.h"
 
 namespace coop_relay_entry_test {
 
@@ -122,8 +123,7 @@ class CoopRelayEntryTest : public ::testing::Test {
       return engine::Future<CoopWorldContent>::value(coop_world_fixture::smallWorld());
     };
     SimSessionPorts ports;
-    ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
-    ports.storeHost = [](const std::string&) {};
+    ports.hostStore = std::make_shared<testsupport::MemorySimHostStore>();
     ports.log = [](const std::string&) {};
     p.sim = std::make_unique<SimSession>(std::move(ports));
     p.net = SimSessionWorldEntryNet(p.sim.get(), p.coop.get());
