@@ -11,6 +11,7 @@
 #include "net/client/sim_session.h"
 #include "platform/runtime/executor.h"
 #include "../tests/support/fake_relay_transport.h"
+#include "../tests/support/memory_sim_host_store.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     transports.back()->keepSent = false;
     return engine::Future<SimConnected>::value(SimConnected{"tcp://127.0.0.1:8770", transports.back()});
   };
-  ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
-  ports.storeHost = [](const std::string&) {};
+  ports.hostStore = std::make_shared<testsupport::MemorySimHostStore>();
   ports.worlds = std::make_shared<NoOtherWorlds>();
   ports.log = [](const std::string&) {};
   {

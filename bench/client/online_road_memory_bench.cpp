@@ -40,6 +40,7 @@
 #include "net/public_origin.h"
 #include "save/sqlite_sheet_store.h"
 #include "sim/server/account_auth.h"
+#include "../../tests/support/memory_sim_host_store.h"
 
 namespace online_road_memory_bench_detail {
 
@@ -195,8 +196,7 @@ struct Road : bench_support::BenchSoloSession {
             [](const SimRouteRequest& r) {
               return connectSimTransport(r.host, r.direct, r.worldId, r.tcpPort, r.wsPort);
             },
-        .loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); },
-        .storeHost = [](const std::string&) {},
+        .hostStore = std::make_shared<testsupport::MemorySimHostStore>(),
         .log = [](const std::string&) {},
     });
     setSimSession(sim);

@@ -16,6 +16,7 @@
 #include "platform/runtime/executor.h"
 #include "../../tests/support/fake_relay_transport.h"
 #include "../../tests/support/hand_clock_executor.h"
+#include "../../tests/support/memory_sim_host_store.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void BM_SimSessionBatch(benchmark::State& state) {
   ports.openRoute = [transport](const SimRouteRequest&) {
     return engine::Future<SimConnected>::value(SimConnected{"tcp://127.0.0.1:8770", transport});
   };
-  ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
+  ports.hostStore = std::make_shared<testsupport::MemorySimHostStore>();
   ports.log = [](const std::string&) {};
   SimSession session(ports);
   ex.runReady();
@@ -65,8 +66,12 @@ void BM_SimSessionBatch(benchmark::State& state) {
   ex.runReady();
   transport->deliver(bj::object{{"t", "sim_welcome"}, {"actorId", "p0"}, {"shardId", "world-1"}, {"tick", 1}});
   ex.runReady();
-  size_t delivered = 0;
-  session.onEvents = [&](const std::vector<SimEventPtr>& events) { delivered += events.size(); };
+  struct Counted final : SimSessionListener {
+    size_t delivered = 0;
+    void worldEvents(const std::vector<SimEventPtr>& events) override { delivered += events.size(); }
+  } counted;
+  session.listen(counted);
+  size_t& delivered = counted.delivered;
   // Pre-built lines, so that the loop measures the receive path only.
   std::vector<std::string> lines;
   for (int64_t s = 1; s <= 256; ++s) lines.push_back(batchLine(s));

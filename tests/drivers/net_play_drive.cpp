@@ -1,6 +1,7 @@
 #include "drivers/net_play_drive.h"
 
 #include "client/world/game_steps.h"
+#include "support/memory_sim_host_store.h"
 
 namespace net_play_drive {
 
@@ -140,8 +141,7 @@ void Player::connect() {
           [](const SimRouteRequest& r) {
             return connectSimTransport(r.host, r.direct, r.worldId, r.tcpPort, r.wsPort);
           },
-      .loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); },
-      .storeHost = [](const std::string&) {},
+      .hostStore = std::make_shared<testsupport::MemorySimHostStore>(),
       .log = [](const std::string& line) { std::cerr << line; },
   });
   setSimSession(session);

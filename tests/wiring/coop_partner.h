@@ -23,12 +23,13 @@
 #include "save/local_stores.h"
 #include "save/save_repository.h"
 #include "sim/protocol/event.h"
+#include "support/memory_sim_host_store.h"
 #include "support/relay_services_fakes.h"
 #include "wiring/coop_loopback.h"
 
 namespace wiring {
 
-struct CoopPartner {
+struct CoopPartner final : vorthune::SimSessionListener {
   vorthune::testsupport::FixedRelayServices relay;
   vorthune::RelayFriendRequestHandlers friendRequests;
   std::unique_ptr<engine::Preferences> prefs;
@@ -53,13 +54,10 @@ struct CoopPartner {
     coopClient = std::make_unique<RepositoryCoopClient>(*saves);
     coop = std::make_unique<CoopSession>(relay, friendRequests, coopClient.get());
     SimSessionPorts ports;
-    ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
-    ports.storeHost = [](const std::string&) {};
+    ports.hostStore = std::make_shared<testsupport::MemorySimHostStore>();
     ports.log = [](const std::string&) {};
     sim = std::make_unique<SimSession>(std::move(ports));
-    sim->onEvents = [this](const std::vector<SimEventPtr>& batch) {
-      events.insert(events.end(), batch.begin(), batch.end());
-    };
+    sim->listen(*this);
     net = SimSessionWorldEntryNet(sim.get(), coop.get());
   }
 
@@ -81,6 +79,10 @@ struct CoopPartner {
     await(net.connect(request));
     // No world to load here: ready for play at once, as a loaded world says.
     sim->markGameplayReady();
+  }
+
+  void worldEvents(const std::vector<vorthune::SimEventPtr>& batch) override {
+    events.insert(events.end(), batch.begin(), batch.end());
   }
 
   template <class E>

@@ -171,7 +171,6 @@ class WorldComposition {
     SoloWorld& world = *session->solo;
     w.add(*services, "ShellServices");
     w.add(*services->worldEntry, "WorldEntryServices");
-    w.add(simSession(), "SimSession");
     w.add(simSession().ports(), "SimSessionPorts");
     w.addOne("CoopSession.client", coopSession().client() != nullptr);
     // A co-op room's relay client, while a room is open.

@@ -247,23 +247,30 @@ engine::Future<void> CoopSession::_ensureGuestRoom() {
   (void)co_await _register(true);
 }
 
+// A guest's tunnels reach the room through this while the session lives.
+class CoopSession::TunnelSite final : public CoopTunnelHost {
+ public:
+  explicit TunnelSite(CoopSession& session) : _session(session) {}
+  void tunnelSend(int64_t key, const bj::object& message) override {
+    const std::shared_ptr<CoopRoomLink>& link = _session.roomLink;
+    if (!link) return;
+    if (auto host = link->hostPeerId()) link->send(*host, {{"c", "s"}, {"k", key}, {"m", message}});
+  }
+  void tunnelClosed(CoopTunnelSimTransport& closing) override {
+    if (_session._tunnel.get() == &closing) _session._tunnel.reset();
+    const std::shared_ptr<CoopRoomLink>& link = _session.roomLink;
+    if (!link) return;
+    if (auto host = link->hostPeerId()) link->send(*host, {{"c", "x"}, {"k", closing.key()}});
+  }
+
+ private:
+  CoopSession& _session;
+};
+
 std::shared_ptr<CoopTunnelSimTransport> CoopSession::_openTunnel() {
   if (!roomLink || !roomLink->hostPeerId()) refuse("The host is not in the room");
-  const int64_t key = ++_tunnelCounter;
-  std::weak_ptr<bool> alive = _alive;
-  auto tunnel = std::make_shared<CoopTunnelSimTransport>(
-      key,
-      [this, alive, key](const bj::object& message) {
-        if (!alive.lock() || !roomLink) return;
-        if (auto host = roomLink->hostPeerId()) roomLink->send(*host, {{"c", "s"}, {"k", key}, {"m", message}});
-      },
-      [this, alive, key](CoopTunnelSimTransport& closing) {
-        if (!alive.lock()) return;
-        if (_tunnel.get() == &closing) _tunnel.reset();
-        if (roomLink) {
-          if (auto host = roomLink->hostPeerId()) roomLink->send(*host, {{"c", "x"}, {"k", key}});
-        }
-      });
+  if (!_tunnelSite) _tunnelSite = std::make_shared<TunnelSite>(*this);
+  auto tunnel = std::make_shared<CoopTunnelSimTransport>(++_tunnelCounter, _tunnelSite);
   _tunnel = tunnel;
   return tunnel;
 }

@@ -133,6 +133,9 @@ class CoopSession : public engine::ui::ChangeNotifier, private CoopRoomListener 
   std::map<std::string, GuestConnection> _guests;
   std::vector<std::pair<std::string, boost::json::object>> _pendingAccountRequests;
   std::shared_ptr<CoopTunnelSimTransport> _tunnel;
+  // What the guest's tunnels hold weakly; made with the first.
+  class TunnelSite;
+  std::shared_ptr<TunnelSite> _tunnelSite;
   int64_t _tunnelCounter = 0;
   int64_t _requestCounter = 0;
   std::map<std::string, AccountWait> _accountWaits;

@@ -68,13 +68,14 @@ engine::Future<void> CoopTunnelSimTransport::connect(const std::string&, engine:
 }
 
 void CoopTunnelSimTransport::send(const boost::json::object& message) {
-  if (_connected && _sendToHost) _sendToHost(message);
+  if (!_connected) return;
+  if (std::shared_ptr<CoopTunnelHost> host = _host.lock()) host->tunnelSend(_key, message);
 }
 
 engine::Future<void> CoopTunnelSimTransport::disconnect() {
   if (_connected) {
     _connected = false;
-    if (_localClose) _localClose(*this);
+    if (std::shared_ptr<CoopTunnelHost> host = _host.lock()) host->tunnelClosed(*this);
   }
   return engine::Future<void>::value();
 }

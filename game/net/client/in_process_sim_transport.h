@@ -40,11 +40,25 @@ class InProcessSimTransport final : public RelayTransport {
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
+class CoopTunnelSimTransport;
+
+// The co-op session's side of a guest's tunnels: where a tunnel's messages
+// go, and who hears that the guest's side closed one.
+class CoopTunnelHost {
+ public:
+  // A message for the host's world from the tunnel with this key.
+  virtual void tunnelSend(int64_t key, const boost::json::object& message) = 0;
+  virtual void tunnelClosed(CoopTunnelSimTransport& tunnel) = 0;
+
+ protected:
+  ~CoopTunnelHost() = default;
+};
+
 class CoopTunnelSimTransport final : public RelayTransport {
  public:
-  CoopTunnelSimTransport(int64_t key, std::function<void(const boost::json::object&)> sendToHost,
-                         std::function<void(CoopTunnelSimTransport&)> localClose)
-      : _key(key), _sendToHost(std::move(sendToHost)), _localClose(std::move(localClose)) {}
+  // The host is held weakly: a tunnel that outlives its co-op session goes
+  // quiet.
+  CoopTunnelSimTransport(int64_t key, std::weak_ptr<CoopTunnelHost> host) : _key(key), _host(std::move(host)) {}
 
   int64_t key() const { return _key; }
   engine::Future<void> connect(const std::string& url, engine::Duration timeout) override;
@@ -61,8 +75,7 @@ class CoopTunnelSimTransport final : public RelayTransport {
 
  private:
   int64_t _key;
-  std::function<void(const boost::json::object&)> _sendToHost;
-  std::function<void(CoopTunnelSimTransport&)> _localClose;
+  std::weak_ptr<CoopTunnelHost> _host;
   bool _connected = false;
   MessageHandler _onMessage;
   ClosedHandler _onClosed;

@@ -43,9 +43,9 @@ std::string wholeMs(const std::optional<engine::Duration>& d) {
 // The origin route: candidates in order, the first that connects.
 engine::Future<std::optional<RouteResult>> tryCandidates(std::vector<std::string> candidates,
                                                          std::shared_ptr<std::vector<std::string>> errors,
-                                                         SimRouteTransports transports) {
+                                                         std::shared_ptr<SimRouteTransports> transports) {
   for (const std::string& url : candidates) {
-    std::shared_ptr<RelayTransport> transport = transports.origin(url);
+    std::shared_ptr<RelayTransport> transport = transports->origin(url);
     std::exception_ptr failure;
     try {
       co_await transport->connect(url, kOriginConnectTimeout);
@@ -129,17 +129,23 @@ DirectRouteMemory& DirectRouteMemory::shared() {
   return memory;
 }
 
-SimRouteTransports SimRouteTransports::network() {
-  SimRouteTransports t;
-  t.origin = [](const std::string& url) -> std::shared_ptr<RelayTransport> {
+namespace {
+class NetworkRouteTransports final : public SimRouteTransports {
+ public:
+  std::shared_ptr<RelayTransport> origin(const std::string& url) override {
     if (url.rfind("ws://", 0) == 0 || url.rfind("wss://", 0) == 0) return std::make_shared<WsRelayTransport>();
     return std::make_shared<TcpRelayTransport>();
-  };
-  t.direct = [](const std::string&, const std::string& pin) -> std::shared_ptr<RelayTransport> {
+  }
+  std::shared_ptr<RelayTransport> direct(const std::string&, const std::string& pin) override {
     return std::make_shared<WsRelayTransport>(
         [pin](const std::string& url) { return connectPinnedWebSocketChannel(url, pin); });
-  };
-  return t;
+  }
+};
+}  // namespace
+
+std::shared_ptr<SimRouteTransports> SimRouteTransports::network() {
+  static const auto network = std::make_shared<NetworkRouteTransports>();
+  return network;
 }
 
 // ---- probe and choice
@@ -197,10 +203,10 @@ bool preferDirectRoute(const RouteProbeResult& origin, const RouteProbeResult& d
 
 engine::Future<std::optional<RouteResult>> tryDirectSimRoute(DirectSimEndpoint endpoint, DirectRouteMemory& memory,
                                                              std::string worldId, engine::Duration timeout,
-                                                             SimRouteTransports transports) {
+                                                             std::shared_ptr<SimRouteTransports> transports) {
   if (!memory.shouldTry(endpoint)) co_return std::nullopt;
   const std::string url = endpoint.uri(worldId);
-  std::shared_ptr<RelayTransport> transport = transports.direct(url, endpoint.certSha256);
+  std::shared_ptr<RelayTransport> transport = transports->direct(url, endpoint.certSha256);
   std::exception_ptr failure;
   try {
     co_await transport->connect(url, timeout);
@@ -261,7 +267,8 @@ engine::Future<std::pair<std::optional<RouteResult>, std::optional<RouteResult>>
 
 engine::Future<RouteResult> connectSimTransport(std::string host, std::optional<DirectSimEndpoint> direct,
                                                 std::string worldId, int64_t tcpPort, int64_t wsPort,
-                                                SimRouteTransports transports, DirectRouteMemory* memory) {
+                                                std::shared_ptr<SimRouteTransports> transports,
+                                                DirectRouteMemory* memory) {
   const std::vector<std::string> candidates = simConnectCandidatesForHost(host, worldId, tcpPort, wsPort);
   auto errors = std::make_shared<std::vector<std::string>>();
   if (!direct) {

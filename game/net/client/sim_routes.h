@@ -78,13 +78,17 @@ inline constexpr engine::Duration kRouteRaceGrace = engine::milliseconds(1200);
 inline constexpr engine::Duration kOriginConnectTimeout = engine::milliseconds(8000);
 inline constexpr engine::Duration kDirectConnectTimeout = engine::milliseconds(3000);
 
-// What the routes make their transports with; the network by default.
-struct SimRouteTransports {
+// The routes' transport seam: what they make their transports with, the
+// network's in the program and scripted ones in a test.
+class SimRouteTransports {
+ public:
+  virtual ~SimRouteTransports() = default;
   // A WebSocket transport for "ws" and "wss", a TCP line one otherwise.
-  std::function<std::shared_ptr<RelayTransport>(const std::string& url)> origin;
+  virtual std::shared_ptr<RelayTransport> origin(const std::string& url) = 0;
   // A WebSocket transport that takes only the pinned certificate.
-  std::function<std::shared_ptr<RelayTransport>(const std::string& url, const std::string& pin)> direct;
-  static SimRouteTransports network();
+  virtual std::shared_ptr<RelayTransport> direct(const std::string& url, const std::string& pin) = 0;
+  // The network's, one for the process.
+  static std::shared_ptr<SimRouteTransports> network();
 };
 
 struct RouteProbeResult {
@@ -109,9 +113,9 @@ engine::Future<RouteProbeResult> probeRoute(std::shared_ptr<RelayTransport> tran
 bool preferDirectRoute(const RouteProbeResult& origin, const RouteProbeResult& direct);
 
 // The direct route, or none (remembered as failed, logged, never an error).
-engine::Future<std::optional<RouteResult>> tryDirectSimRoute(DirectSimEndpoint endpoint, DirectRouteMemory& memory,
-                                                             std::string worldId, engine::Duration timeout,
-                                                             SimRouteTransports transports = SimRouteTransports::network());
+engine::Future<std::optional<RouteResult>> tryDirectSimRoute(
+    DirectSimEndpoint endpoint, DirectRouteMemory& memory, std::string worldId, engine::Duration timeout,
+    std::shared_ptr<SimRouteTransports> transports = SimRouteTransports::network());
 
 using RouteAttempt = engine::Future<std::optional<RouteResult>>;
 // Waits for both attempts, or 1200 ms after the first result; what comes
@@ -122,10 +126,10 @@ engine::Future<std::pair<std::optional<RouteResult>, std::optional<RouteResult>>
 // The world's transport, connected: the origin candidates, raced against
 // the direct route when the world has one; both up, the probe decides and
 // the other is disconnected. Fails with "Could not connect to sim at ...".
-engine::Future<RouteResult> connectSimTransport(std::string host, std::optional<DirectSimEndpoint> direct,
-                                                std::string worldId, int64_t tcpPort = kDefaultSimTcpPort,
-                                                int64_t wsPort = kDefaultSimWsPort,
-                                                SimRouteTransports transports = SimRouteTransports::network(),
-                                                DirectRouteMemory* memory = nullptr);
+engine::Future<RouteResult> connectSimTransport(
+    std::string host, std::optional<DirectSimEndpoint> direct, std::string worldId,
+    int64_t tcpPort = kDefaultSimTcpPort, int64_t wsPort = kDefaultSimWsPort,
+    std::shared_ptr<SimRouteTransports> transports = SimRouteTransports::network(),
+    DirectRouteMemory* memory = nullptr);
 
 }  // namespace vorthune

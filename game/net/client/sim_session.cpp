@@ -2,6 +2,7 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/value.hpp>
+#include <algorithm>
 #include <iostream>
 
 #include "core/codec/wire_error.h"
@@ -41,6 +42,22 @@ std::pair<std::string, int64_t> uriHostPort(const std::string& uri) {
   return {host, port};
 }
 
+// The program's own store: the player's preferences.
+class PreferencesSimHostStore final : public SimHostStore {
+ public:
+  engine::Future<std::optional<std::string>> load() override {
+    return engine::Preferences::getInstance().then([](engine::Preferences* prefs) -> std::optional<std::string> {
+      if (!prefs) return std::nullopt;
+      return prefs->getString(kSimHostPreference);
+    });
+  }
+  void store(const std::string& host) override {
+    engine::Preferences::getInstance().then([host](engine::Preferences* prefs) {
+      if (prefs) prefs->setString(kSimHostPreference, host);
+    });
+  }
+};
+
 SimSessionPorts withDefaults(SimSessionPorts p) {
   if (!p.openRoute) {
     p.openRoute = [](const SimRouteRequest&) {
@@ -48,21 +65,7 @@ SimSessionPorts withDefaults(SimSessionPorts p) {
           std::make_exception_ptr(std::runtime_error("No route to the world server")));
     };
   }
-  if (!p.loadHost) {
-    p.loadHost = [] {
-      return engine::Preferences::getInstance().then([](engine::Preferences* prefs) -> std::optional<std::string> {
-        if (!prefs) return std::nullopt;
-        return prefs->getString(kSimHostPreference);
-      });
-    };
-  }
-  if (!p.storeHost) {
-    p.storeHost = [](const std::string& host) {
-      engine::Preferences::getInstance().then([host](engine::Preferences* prefs) {
-        if (prefs) prefs->setString(kSimHostPreference, host);
-      });
-    };
-  }
+  if (!p.hostStore) p.hostStore = std::make_shared<PreferencesSimHostStore>();
   if (!p.log) p.log = [](const std::string& line) { std::cerr << line << "\n"; };
   return p;
 }
@@ -81,7 +84,7 @@ SimSession::SimSession(SimSessionPorts ports) : _ports(withDefaults(std::move(po
   engine::Completer<void> ready;
   _simHostReady = ready.future();
   std::weak_ptr<bool> alive = _alive;
-  auto load = _ports.loadHost();
+  auto load = _ports.hostStore->load();
   load.onComplete([this, alive, load, ready] {
     if (!alive.expired() && !load.hasError()) {
       // The bare host: a world list or an account host setting may carry a
@@ -106,6 +109,32 @@ engine::Duration SimSession::now() const { return engine::Executor::current().no
 
 void SimSession::log(const std::string& line) const { _ports.log(line); }
 
+void SimSession::listen(SimSessionListener& listener) {
+  if (std::find(_listeners.begin(), _listeners.end(), &listener) == _listeners.end()) _listeners.push_back(&listener);
+}
+
+void SimSession::unlisten(SimSessionListener& listener) {
+  auto it = std::find(_listeners.begin(), _listeners.end(), &listener);
+  if (it == _listeners.end()) return;
+  if (_telling > 0) *it = nullptr;
+  else _listeners.erase(it);
+}
+
+void SimSession::tell(const char* what, const std::function<void(SimSessionListener&)>& call) {
+  const size_t count = _listeners.size();
+  ++_telling;
+  for (size_t i = 0; i < count; ++i) {
+    SimSessionListener* listener = _listeners[i];
+    if (!listener) continue;
+    try {
+      call(*listener);
+    } catch (...) {
+      log(std::string("SimSession listener failed on ") + what + ": " + describeCurrentException());
+    }
+  }
+  if (--_telling == 0) std::erase(_listeners, nullptr);
+}
+
 void SimSession::send(const bj::object& message) {
   if (_transport) _transport->send(message);
 }
@@ -116,7 +145,7 @@ engine::Future<void> SimSession::setSimHost(std::string host) {
   co_await ready;
   if (!*alive) co_return;
   simHost = parseSimHost(host);
-  _ports.storeHost(simHost);
+  _ports.hostStore->store(simHost);
   notify();
 }
 
@@ -263,8 +292,9 @@ void SimSession::failHello(std::exception_ptr error) {
 void SimSession::sendReadyIfNeeded() {
   if (!_gameplayReady || !isConnected()) return;
   send(bj::object{{"t", "sim_ready"}});
-  if (actorId && savedPreferenceIntents) {
-    for (const auto& intent : savedPreferenceIntents(*actorId)) sendIntent(intent);
+  if (actorId) {
+    const std::string actor = *actorId;
+    tell("ready", [&](SimSessionListener& l) { l.worldReady(actor); });
   }
 }
 
@@ -317,7 +347,7 @@ void SimSession::onWelcome(const bj::object& m) {
   welcomeTile = world.tile;
   serverTick = tick;
   DayNightCycle::setOriginMs(world.dayNightOriginMs);
-  if (onWelcomeWorld) onWelcomeWorld(world);
+  tell("welcome", [&](SimSessionListener& l) { l.worldWelcomed(world); });
   if (_helloWait && !_helloWait->isCompleted()) _helloWait->complete();
   sendReadyIfNeeded();
   notify();

@@ -7,8 +7,9 @@
 // failover, and logs out. Everything runs on the one UI thread; late
 // completions are fenced by the connect generation and the recovery epoch.
 //
-// The session owns its transport and heartbeat. Its hooks are plain
-// callbacks it calls and does not own; an unset hook does nothing.
+// The session owns its transport and heartbeat. What it hears it tells its
+// listeners, in the order they registered; each registers and unregisters
+// itself and is not owned.
 #include <boost/json/object.hpp>
 #include <cstdint>
 #include <functional>
@@ -105,15 +106,56 @@ class SimWorldDirectory {
   virtual int releaseRank(const WorldSummary& world) = 0;
 };
 
+// The seam where the sim host the player chose is kept: the preferences in
+// the program, memory in a test (which never touches the player's settings).
+class SimHostStore {
+ public:
+  virtual ~SimHostStore() = default;
+  // None: nothing stored yet.
+  virtual engine::Future<std::optional<std::string>> load() = 0;
+  virtual void store(const std::string& host) = 0;
+};
+
+// What the session hears from its world, told to each listener in the order
+// they registered. A listener overrides what it hears; a failing one is
+// logged and the next is still told.
+class SimSessionListener {
+ public:
+  // A numbered batch applied in order (or a catch-up), never empty.
+  virtual void worldEvents(const std::vector<SimEventPtr>& /*events*/) {}
+  // A snapshot the floor interest lets through (a roster merges silently).
+  virtual void worldSnapshot(const SimWorldSnapshot& /*snapshot*/) {}
+  // Another player's pose as the world relayed it, and a relayed spell.
+  virtual void worldPose(const boost::json::object& /*pose*/) {}
+  virtual void worldSpellFx(const NetSpellFx& /*fx*/) {}
+  // A welcome was kept, before the connect completes.
+  virtual void worldWelcomed(const SimWelcomeWorld& /*world*/) {}
+  // "sim_ready" went out: what the world must learn again with each welcome
+  // goes now (through the session's sendIntent).
+  virtual void worldReady(const std::string& /*actorId*/) {}
+  // The transport went away; the session may be recovering.
+  virtual void worldDisconnected() {}
+  // A non-fatal "sim_error", after it was stored and before the session
+  // notifies.
+  virtual void worldError(const std::string& /*text*/) {}
+  // The friends and requests as the world has them now (a snapshot, an
+  // update, or the answer to a request), and a social failure not tied to one.
+  virtual void socialChanged(const boost::json::object& /*social*/) {}
+  virtual void socialError(const std::string& /*text*/) {}
+
+ protected:
+  ~SimSessionListener() = default;
+};
+
 // What the session reaches outside itself; tests replace each.
 struct SimSessionPorts {
-  // Opens a route to a world server; by default there is none.
+  // The transport seam: opens a route to a world server; by default there is
+  // none (co-op play reaches its world through the login's connector).
   SimRouteOpener openRoute;
   // The cluster's worlds, for a failover; none: there is no other world.
   std::shared_ptr<SimWorldDirectory> worlds;
-  // The stored sim host, and its writer; the preferences by default.
-  std::function<engine::Future<std::optional<std::string>>()> loadHost;
-  std::function<void(const std::string&)> storeHost;
+  // The stored sim host; none: the preferences.
+  std::shared_ptr<SimHostStore> hostStore;
   // Diagnostic lines ("SimSession ..."); standard error by default.
   std::function<void(const std::string&)> log;
 };
@@ -164,20 +206,11 @@ class SimSession : private SimHeartbeatSink {
   // message: a reconnect within it keeps the replication state.
   engine::Duration actorHoldWindow = engine::milliseconds(30000);
 
-  // ---- hooks
-  std::function<void(const std::vector<SimEventPtr>&)> onEvents;
-  std::function<void(const SimWorldSnapshot&)> onSnapshot;
-  std::function<std::vector<SimIntentPtr>(const std::string& actorId)> savedPreferenceIntents;
-  std::function<void(const boost::json::object& pose)> onPose;
-  std::function<void(const NetSpellFx&)> onSpellFx;
-  std::function<void(const boost::json::object& social)> onSocialSnapshot, onSocialUpdate;
-  std::function<void(const std::string&)> onSocialError;
-  std::function<void()> onDisconnected;
-  std::function<void(const SimWelcomeWorld&)> onWelcomeWorld;
-  // Called for every non-fatal "sim_error", after it was stored and before
-  // the session notifies. Who installed it: only its owner removes it.
-  std::function<void(const std::string&)> nonFatalHandler;
-  const void* nonFatalHandlerOwner = nullptr;
+  // ---- listeners
+  // From the next message on, until unlisten; registering twice is once.
+  // A listener may unregister while it is told.
+  void listen(SimSessionListener& listener);
+  void unlisten(SimSessionListener& listener);
 
   engine::ui::ChangeNotifier& changes() { return _changes; }
   // The client fills the ports it owns (routes, world list, release rank)
@@ -255,6 +288,9 @@ class SimSession : private SimHeartbeatSink {
   engine::Duration now() const;
   void log(const std::string& line) const;
   void notify() { _changes.notifyListeners(); }
+  // Tells every listener registered when the telling began; `what` names the
+  // call in the line a failing listener leaves.
+  void tell(const char* what, const std::function<void(SimSessionListener&)>& call);
   void send(const boost::json::object& message);
 
   // connect and hello
@@ -305,6 +341,10 @@ class SimSession : private SimHeartbeatSink {
   engine::Future<void> endConnection();
 
   SimSessionPorts _ports;
+  // A listener unregistered while the session tells leaves a hole, closed
+  // once the outermost telling ends.
+  std::vector<SimSessionListener*> _listeners;
+  int _telling = 0;
   std::shared_ptr<RelayTransport> _transport;
   std::optional<engine::Completer<void>> _helloWait, _checkpointWait;
   std::optional<engine::Completer<std::optional<std::string>>> _logoutWait;

@@ -8,10 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(SimSessionPorts, (), (openRoute, worlds, loadHost, storeHost, log))
-// Its hooks, by hand: the session is no aggregate.
-BOOST_DESCRIBE_STRUCT(SimSession, (), (
-    onEvents, onSnapshot, savedPreferenceIntents, onPose, onSpellFx, onSocialSnapshot, onSocialUpdate, onSocialError,
-    onDisconnected, onWelcomeWorld, nonFatalHandler))
+BOOST_DESCRIBE_STRUCT(SimSessionPorts, (), (openRoute, worlds, hostStore, log))
 
 }  // namespace vorthune

@@ -110,24 +110,13 @@ void SimSession::dispatch(const bj::object& m) {
   } else if (type == "sim_snapshot") {
     onSnapshotMessage(m);
   } else if (type == "sim_pose") {
-    auto pose = objectOf(m, "pose");
-    if (pose && onPose) {
-      try {
-        onPose(*pose);
-      } catch (const std::exception& e) {
-        log(std::string("SimSession pose apply failed: ") + e.what() + "\n");
-      }
-    }
+    if (auto pose = objectOf(m, "pose")) tell("pose", [&](SimSessionListener& l) { l.worldPose(*pose); });
   } else if (type == "sim_spell_fx") {
     const auto* fx = m.if_contains("fx");
-    if (fx && fx->is_object() && onSpellFx) {
-      try {
-        auto effect = NetSpellFx::fromJson(*fx);
-        if (!effect) throw codec::WireError("fx", "a spell effect");
-        onSpellFx(*effect);
-      } catch (const std::exception& e) {
-        log(std::string("SimSession spellFx apply failed: ") + e.what() + "\n");
-      }
+    if (fx && fx->is_object()) {
+      auto effect = NetSpellFx::fromJson(*fx);
+      if (!effect) throw codec::WireError("fx", "a spell effect");
+      tell("spell effect", [&](SimSessionListener& l) { l.worldSpellFx(*effect); });
     }
   } else if (type == "sim_error") {
     onError(m);
@@ -165,7 +154,7 @@ void SimSession::deliverEvents(const bj::object& m) {
       }
     }
   }
-  if (!events.empty() && onEvents) onEvents(events);
+  if (!events.empty()) tell("events", [&](SimSessionListener& l) { l.worldEvents(events); });
 }
 
 void SimSession::onEventsMessage(const bj::object& m) {
@@ -216,7 +205,7 @@ void SimSession::onSnapshotMessage(const bj::object& m) {
     lastSnapshot = mergeHudRosterSnapshot(lastSnapshot, snapshot);
   } else {
     lastSnapshot = snapshot;
-    if (apply && onSnapshot) onSnapshot(*lastSnapshot);
+    if (apply) tell("snapshot", [&](SimSessionListener& l) { l.worldSnapshot(*lastSnapshot); });
   }
   notify();
 }
@@ -254,7 +243,7 @@ void SimSession::onError(const bj::object& m) {
   if (_logoutWait && !_logoutWait->isCompleted() && logoutRefusal) _logoutWait->complete(text);
   message = text;
   failHello(std::make_exception_ptr(SimSessionStateError(text)));
-  if (nonFatalHandler) nonFatalHandler(text);
+  tell("error", [&](SimSessionListener& l) { l.worldError(text); });
   notify();
 }
 
@@ -287,14 +276,11 @@ void SimSession::onSocial(const bj::object& m) {
   if (kind == "error") {
     if (rid && !rid->empty()) return;
     message = text.value_or("Social action failed");
-    if (onSocialError) onSocialError(*message);
+    const std::string text = *message;
+    tell("social error", [&](SimSessionListener& l) { l.socialError(text); });
   } else {
     if (!social) return;
-    if (kind == "snapshot") {
-      if (onSocialSnapshot) onSocialSnapshot(*social);
-    } else if (onSocialUpdate) {
-      onSocialUpdate(*social);
-    }
+    tell("social", [&](SimSessionListener& l) { l.socialChanged(*social); });
   }
   notify();
 }
@@ -329,7 +315,7 @@ engine::Future<std::optional<std::string>> SimSession::sendSocialRequest(std::st
   }
   if (result->message) co_return *result->message;
   if (result->social) {
-    if (onSocialUpdate) onSocialUpdate(*result->social);
+    tell("social", [&](SimSessionListener& l) { l.socialChanged(*result->social); });
     notify();
   }
   co_return std::nullopt;

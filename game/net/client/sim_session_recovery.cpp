@@ -91,12 +91,7 @@ void SimSession::detachTransport() {
 }
 
 void SimSession::callDisconnected() {
-  if (!onDisconnected) return;
-  try {
-    onDisconnected();
-  } catch (const std::exception& e) {
-    log(std::string("SimSession onDisconnected failed: ") + e.what() + "\n");
-  }
+  tell("disconnect", [](SimSessionListener& l) { l.worldDisconnected(); });
 }
 
 void SimSession::transportClosed() {

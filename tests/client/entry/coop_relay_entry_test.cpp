@@ -22,6 +22,7 @@
 #include "platform/store/preferences.h"
 #include "save/local_stores.h"
 #include "save/save_repository.h"
+#include "support/memory_sim_host_store.h"
 #include "support/relay_services_fakes.h"
 
 namespace coop_relay_entry_test {
@@ -119,8 +120,7 @@ class CoopRelayEntryTest : public ::testing::Test {
     p.wired = std::make_unique<RepositoryCoopClient>(*p.saves);
     p.coop = std::make_unique<CoopSession>(p.relay, p.friendRequests, &p);
     SimSessionPorts ports;
-    ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
-    ports.storeHost = [](const std::string&) {};
+    ports.hostStore = std::make_shared<testsupport::MemorySimHostStore>();
     ports.log = [](const std::string&) {};
     p.sim = std::make_unique<SimSession>(std::move(ports));
     p.net = SimSessionWorldEntryNet(p.sim.get(), p.coop.get());

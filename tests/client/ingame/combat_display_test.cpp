@@ -10,6 +10,7 @@
 #include "platform/runtime/executor.h"
 #include "sim/protocol/event_combat.h"
 #include "support/fake_sim_world.h"
+#include "support/memory_sim_host_store.h"
 
 namespace vorthune {
 namespace {
@@ -28,7 +29,7 @@ TEST(AuthoritativeCombatDisplay, AsksTheLocalWorldInSoloAndTheServerOnline) {
   simtest::FakeSimRoutes routes;
   SimSessionPorts ports;
   ports.openRoute = routes.opener();
-  ports.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
+  ports.hostStore = std::make_shared<testsupport::MemorySimHostStore>();
   ports.log = [](const std::string&) {};
   auto session = std::make_shared<SimSession>(ports);
   setSimSession(session);

@@ -61,10 +61,16 @@ TEST_F(SyncTest, AHeldServerCharacterOfflineDropsIntents) {
   EXPECT_TRUE(localIntents.empty());
 }
 
-TEST_F(SyncTest, ADisconnectRemovesEveryKnownPlayerOnceAndRunsTheEarlierHook) {
-  int earlier = 0;
+// Another of the session's listeners, counting the disconnects it hears.
+struct DisconnectEar final : SimSessionListener {
+  int heard = 0;
+  void worldDisconnected() override { ++heard; }
+};
+
+TEST_F(SyncTest, ADisconnectRemovesEveryKnownPlayerOnceAndOthersStillHearIt) {
+  DisconnectEar earlier;
   sync.reset();
-  session->onDisconnected = [&] { ++earlier; };
+  session->listen(earlier);
   TestSyncPorts n;
   n.session = session.get();
   n.creatures = floor.creatures.get();
@@ -72,6 +78,8 @@ TEST_F(SyncTest, ADisconnectRemovesEveryKnownPlayerOnceAndRunsTheEarlierHook) {
   // Each leaver's tiles go once, as its figure and counterpart do.
   std::vector<std::string> removed;
   n.removeActorOccupancy = [&](const std::string& id) { removed.push_back(id); };
+  int cleanups = 0;
+  n.onDisconnectCleanup = [&] { ++cleanups; };
   sync = recordedSync(std::move(n));
   sync->load();
   wire();
@@ -84,30 +92,32 @@ TEST_F(SyncTest, ADisconnectRemovesEveryKnownPlayerOnceAndRunsTheEarlierHook) {
   EXPECT_EQ(sync->remoteSimCount(), 0u);
   EXPECT_TRUE(layer->proxies().empty());
   EXPECT_TRUE(sync->presence().views.empty());
-  EXPECT_EQ(earlier, 1);
+  EXPECT_EQ(earlier.heard, 1);
+  EXPECT_EQ(cleanups, 1);
   EXPECT_FALSE(sync->localTravelPublished);
 
-  // Removing the hub puts the earlier hook back.
+  // A removed hub hears no more; the other listener still does.
   sync->remove();
-  ASSERT_TRUE(session->onDisconnected);
-  session->onDisconnected();
-  EXPECT_EQ(earlier, 2);
-  session->onDisconnected = nullptr;
+  connect();
+  disconnect();
+  EXPECT_EQ(earlier.heard, 2);
+  EXPECT_EQ(cleanups, 1);
+  session->unlisten(earlier);
 }
 
-TEST_F(SyncTest, TheEarlierDisconnectHookRunsWhenThisOneThrows) {
-  int earlier = 0;
+TEST_F(SyncTest, AFailingDisconnectCleanUpKeepsNoLaterListenerFromHearing) {
   sync.reset();
-  session->onDisconnected = [&] { ++earlier; };
   TestSyncPorts n;
   n.session = session.get();
   n.onDisconnectCleanup = [] { throw std::runtime_error("cleanup failed"); };
   sync = recordedSync(std::move(n));
   sync->load();
-  EXPECT_THROW(session->onDisconnected(), std::runtime_error);
-  EXPECT_EQ(earlier, 1);
-  sync->remove();
-  session->onDisconnected = nullptr;
+  DisconnectEar later;
+  session->listen(later);
+  connect();
+  disconnect();
+  EXPECT_EQ(later.heard, 1);
+  session->unlisten(later);
 }
 
 TEST_F(SyncTest, ForcedArenaPvpIsLeftOfflineAndSwitchedOffOnConnecting) {
@@ -159,34 +169,35 @@ TEST_F(SyncTest, EnsureRemoteSimBuildsFromTheViewWithHundredWhenNothingIsKnown) 
   EXPECT_FALSE(sync->remoteSim("nobody"));
 }
 
-TEST_F(SyncTest, RemovingTheHubRemovesEveryCounterpartAndLeavesNoHooks) {
+// A snapshot naming another player, as the world server sends it.
+boost::json::object playerSnapshot() {
+  return boost::json::object{{"t", "sim_snapshot"},
+                             {"players", boost::json::array{boost::json::object{{"actorId", "b-1"}, {"floorId", 1}}}}};
+}
+
+TEST_F(SyncTest, RemovingTheHubRemovesEveryCounterpartAndStopsListening) {
   connect();
   sync->syncRemotePose(remotePose("b-1", 0, 0));
   sync->remove();
   EXPECT_TRUE(floor.creatures->members().empty());
-  EXPECT_FALSE(session->onEvents);
-  EXPECT_FALSE(session->onSnapshot);
-  EXPECT_FALSE(session->onPose);
+  session->handleMessage(playerSnapshot());
+  EXPECT_TRUE(sync->presence().pendingPoses.empty());
 }
 
-TEST_F(SyncTest, RemovingAnOlderHubKeepsTheNewerHubsHooks) {
+TEST_F(SyncTest, RemovingOneHubLeavesTheOtherListening) {
   TestSyncPorts n;
   n.session = session.get();
   auto newer = recordedSync(std::move(n));
   newer->load();
   sync->remove();
-  ASSERT_TRUE(session->onSnapshot);
-  SimWorldSnapshot s;
-  s.players.push_back(boost::json::object{{"actorId", "b-1"}, {"floorId", 1}});
-  session->onSnapshot(s);
+  session->handleMessage(playerSnapshot());
   EXPECT_EQ(newer->presence().pendingPoses.size(), 1u);
   EXPECT_TRUE(sync->presence().pendingPoses.empty());
-  // The removed hub's hook, put back by the newer one's removal, does nothing.
+  // A hub that is gone is told nothing.
   newer.reset();
-  if (session->onSnapshot) session->onSnapshot(s);
+  session->handleMessage(playerSnapshot());
   EXPECT_TRUE(sync->presence().pendingPoses.empty());
 }
-
 
 // The world's bots stand in a snapshot's players beside the real ones: on
 // another player's screen each is a figure under its own name and level,
@@ -197,12 +208,11 @@ TEST_F(SyncTest, AWorldsBotIsDrawnWalksAndIsTargetedOnAnotherPlayersScreen) {
   proxyWorld->target = [this](RemotePlayerSim& sim) { floor.creatures->setCharactersTarget(sim); };
   wire();
   ASSERT_TRUE(connect());
-  ASSERT_TRUE(session->onSnapshot);
   SimWorldSnapshot s;
   s.players.push_back(boost::json::object{{"actorId", "vp-3"}, {"name", "[Bot] Brawler"}, {"level", 70},
                                           {"floorId", 1},        {"worldX", 80},               {"worldY", 48},
                                           {"hp", 900},           {"maxHp", 1000}});
-  session->onSnapshot(s);
+  sync->onSimSnapshot(s);
   NetPlayerProxy* bot = sync->proxyForActor("vp-3");
   ASSERT_NE(bot, nullptr);
   EXPECT_EQ(bot->name, "[Bot] Brawler");
@@ -221,8 +231,7 @@ TEST_F(SyncTest, AWorldsBotIsDrawnWalksAndIsTargetedOnAnotherPlayersScreen) {
   step->toY = 3;
   step->dirX = 1;
   step->speed = 64;
-  ASSERT_TRUE(session->onEvents);
-  session->onEvents({step});
+  sync->onEventBatch({step});
   EXPECT_EQ(bot->authPosition.x, 96);
   for (int i = 0; i < 10; ++i) bot->update(0.05);
   EXPECT_EQ(bot->position.x, 96);
@@ -255,7 +264,7 @@ TEST_F(SyncTest, ASnapshotsFloorsHideThePlayersOutsideThem) {
                                {"worldY", 48},  {"hp", 90},   {"maxHp", 100}};
   };
   s.players = {row("p-near", 1), row("p-kept", 1)};
-  session->onSnapshot(s);
+  sync->onSimSnapshot(s);
   NetPlayerProxy* near = sync->proxyForActor("p-near");
   NetPlayerProxy* kept = sync->proxyForActor("p-kept");
   ASSERT_TRUE(near && kept);
@@ -263,7 +272,7 @@ TEST_F(SyncTest, ASnapshotsFloorsHideThePlayersOutsideThem) {
 
   s.players = {row("p-kept", 2)};
   s.scopeFloorIds = {2, 3};
-  session->onSnapshot(s);
+  sync->onSimSnapshot(s);
   EXPECT_FALSE(near->onLocalFloor) << "floor 1 is outside the snapshot's floors";
   ASSERT_NE(sync->presence().view("p-near"), nullptr);
   EXPECT_FALSE(sync->presence().view("p-near")->visible);
@@ -272,7 +281,7 @@ TEST_F(SyncTest, ASnapshotsFloorsHideThePlayersOutsideThem) {
 
   s.players = {row("p-near", 1)};
   s.scopeFloorIds = {};
-  session->onSnapshot(s);
+  sync->onSimSnapshot(s);
   EXPECT_TRUE(sync->proxyForActor("p-near")->onLocalFloor) << "named again, it shows again";
 }
 
@@ -300,21 +309,20 @@ TEST_F(LootFilterSyncTest, TheFilterGoesWithEachWelcomesReadyMessage) {
 
   filter = LootFilterConfig{};
   filter->minMaterialTier = 3;
-  session->onSnapshot(SimWorldSnapshot{});
+  sync->onSimSnapshot(SimWorldSnapshot{});
   EXPECT_TRUE(filtersSent(*t).empty()) << "a snapshot sends nothing";
   t->deliver(simtest::simWelcome());
   floor.ex.runReady();
   const auto sent = filtersSent(*t);
   ASSERT_FALSE(sent.empty());
   const size_t afterWelcome = sent.size();
-  session->onSnapshot(SimWorldSnapshot{});
+  sync->onSimSnapshot(SimWorldSnapshot{});
   EXPECT_EQ(filtersSent(*t).size(), afterWelcome);
 
   sync.reset();
   t->deliver(simtest::simWelcome());
   floor.ex.runReady();
   EXPECT_EQ(filtersSent(*t).size(), afterWelcome) << "a removed hub answers no welcome";
-  EXPECT_FALSE(session->savedPreferenceIntents);
 }
 
 

@@ -18,6 +18,7 @@
 #include "components/game/creatures/remote_player_sim.h"
 #include "net/client/sim_session.h"
 #include "support/fake_sim_world.h"
+#include "support/memory_sim_host_store.h"
 
 namespace vorthune::repltest {
 
@@ -53,8 +54,7 @@ struct ReplicationFixture : ::testing::Test {
   void SetUp() override {
     SimSessionPorts p;
     p.openRoute = routes.opener();
-    p.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
-    p.storeHost = [](const std::string&) {};
+    p.hostStore = std::make_shared<testsupport::MemorySimHostStore>();
     p.log = [](const std::string&) {};
     session = std::make_unique<SimSession>(std::move(p));
     floor.ex.runReady();

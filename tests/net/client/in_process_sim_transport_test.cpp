@@ -78,16 +78,20 @@ TEST_F(InProcessTransportTest, AWorldThatStopsClosesTheTransportOnce) {
   EXPECT_EQ(received.back().at("message"), "The host closed the co-op world");
 }
 
+// The co-op session's side of the tunnels, as a record.
+struct RecordedTunnelHost final : CoopTunnelHost {
+  std::vector<std::pair<int64_t, bj::object>> toHost;
+  std::vector<int64_t> localCloses;
+  void tunnelSend(int64_t key, const bj::object& m) override { toHost.emplace_back(key, m); }
+  void tunnelClosed(CoopTunnelSimTransport& t) override { localCloses.push_back(t.key()); }
+};
+
 TEST(CoopTunnelTransportTest, ClosesRunOneWayOnce) {
   engine::VirtualExecutor ex;
-  std::vector<bj::object> toHost;
-  int localCloses = 0, remoteCloses = 0;
+  auto host = std::make_shared<RecordedTunnelHost>();
+  int remoteCloses = 0;
   std::vector<bj::object> delivered;
-  CoopTunnelSimTransport tunnel(
-      3, [&](const bj::object& m) { toHost.push_back(m); }, [&](CoopTunnelSimTransport& t) {
-        EXPECT_EQ(t.key(), 3);
-        ++localCloses;
-      });
+  CoopTunnelSimTransport tunnel(3, host);
   tunnel.onMessage([&](const bj::object& m) { delivered.push_back(m); });
   tunnel.onClosed([&] { ++remoteCloses; });
   tunnel.send({{"t", "early"}});  // not connected: dropped
@@ -98,17 +102,29 @@ TEST(CoopTunnelTransportTest, ClosesRunOneWayOnce) {
   tunnel.closeRemote();
   tunnel.deliver({{"t", "late"}});
   auto d = tunnel.disconnect();  // the host closed it already: not told again
-  EXPECT_EQ(toHost.size(), 1u);
+  ASSERT_EQ(host->toHost.size(), 1u);
+  EXPECT_EQ(host->toHost[0], (std::pair<int64_t, bj::object>{3, {{"t", "sim_ready"}}}));
   EXPECT_EQ(delivered.size(), 1u);
   EXPECT_EQ(remoteCloses, 1);
-  EXPECT_EQ(localCloses, 0);
+  EXPECT_TRUE(host->localCloses.empty());
 
-  CoopTunnelSimTransport other(4, [](const bj::object&) {}, [&](CoopTunnelSimTransport&) { ++localCloses; });
+  CoopTunnelSimTransport other(4, host);
   auto c2 = other.connect("coop://ABCD", engine::milliseconds(8000));
   auto d1 = other.disconnect();
   auto d2 = other.disconnect();
-  EXPECT_EQ(localCloses, 1);
+  EXPECT_EQ(host->localCloses, std::vector<int64_t>{4});
   EXPECT_FALSE(other.isConnected());
+}
+
+TEST(CoopTunnelTransportTest, ATunnelOutlivingItsHostGoesQuiet) {
+  engine::VirtualExecutor ex;
+  auto host = std::make_shared<RecordedTunnelHost>();
+  CoopTunnelSimTransport tunnel(5, host);
+  auto c = tunnel.connect("coop://ABCD", engine::milliseconds(8000));
+  host.reset();
+  tunnel.send({{"t", "sim_ready"}});
+  auto d = tunnel.disconnect();
+  EXPECT_FALSE(tunnel.isConnected());
 }
 
 }  // namespace in_process_sim_transport_test

@@ -49,15 +49,18 @@ struct Routes {
   std::map<std::string, Script> scripts;
   std::vector<std::pair<std::string, std::shared_ptr<FakeRelayTransport>>> made;
   std::vector<std::string> pins;
-  SimRouteTransports transports() {
-    SimRouteTransports t;
-    t.origin = [this](const std::string& url) { return make(scripts[url], url); };
-    t.direct = [this](const std::string& url, const std::string& pin) {
-      pins.push_back(pin);
-      return make(scripts["direct"], url);
-    };
-    return t;
-  }
+  struct Scripted final : SimRouteTransports {
+    Routes& routes;
+    explicit Scripted(Routes& r) : routes(r) {}
+    std::shared_ptr<RelayTransport> origin(const std::string& url) override {
+      return routes.make(routes.scripts[url], url);
+    }
+    std::shared_ptr<RelayTransport> direct(const std::string& url, const std::string& pin) override {
+      routes.pins.push_back(pin);
+      return routes.make(routes.scripts["direct"], url);
+    }
+  };
+  std::shared_ptr<SimRouteTransports> transports() { return std::make_shared<Scripted>(*this); }
   std::shared_ptr<FakeRelayTransport> make(const Script& s, const std::string& url) {
     auto f = scripted(s);
     made.emplace_back(url, f);

@@ -161,10 +161,10 @@ TEST_F(SimConnect, ARestartedServerZeroesTheAcknowledgedStateAndKeepsItsEpoch) {
 }
 
 TEST_F(SimConnect, TheReadyMessageFollowsTheWelcomeWithTheSavedPreferenceIntents) {
-  session->savedPreferenceIntents = [](const std::string& actor) {
+  heard.ready = [this](const std::string& actor) {
     auto i = std::make_shared<SetPvpEnabledIntent>();
     i->actorId = actor;
-    return std::vector<SimIntentPtr>{i};
+    session->sendIntent(i);
   };
   auto t = connected();
   EXPECT_TRUE(t->sentOf("sim_ready").empty());  // the world has not loaded yet

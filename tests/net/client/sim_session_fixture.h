@@ -2,6 +2,7 @@
 // A session on a virtual clock, its routes and world list in memory.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "net/client/sim_session.h"
 #include "platform/runtime/executor.h"
 #include "support/fake_sim_world.h"
+#include "support/memory_sim_host_store.h"
 
 namespace vorthune::simtest {
 
@@ -26,27 +28,49 @@ struct ListedWorlds final : SimWorldDirectory {
   int releaseRank(const WorldSummary&) override { return 0; }
 };
 
+// Hears the session as the game's listeners do and keeps what it heard; a
+// test gives it its answer to the ready message.
+struct HeardSession final : SimSessionListener {
+  std::vector<size_t> batches;     // the size of each batch
+  std::vector<int64_t> snapshots;  // the baseline of each snapshot
+  std::vector<std::string> errors, socialErrors;
+  std::vector<boost::json::object> social;
+  int disconnects = 0;
+  std::function<void(const std::string& actorId)> ready;
+  void worldEvents(const std::vector<SimEventPtr>& events) override { batches.push_back(events.size()); }
+  void worldSnapshot(const SimWorldSnapshot& s) override { snapshots.push_back(s.baselineSeq); }
+  void worldReady(const std::string& actorId) override {
+    if (ready) ready(actorId);
+  }
+  void worldDisconnected() override { ++disconnects; }
+  void worldError(const std::string& text) override { errors.push_back(text); }
+  void socialChanged(const boost::json::object& s) override { social.push_back(s); }
+  void socialError(const std::string& text) override { socialErrors.push_back(text); }
+};
+
 struct SimSessionFixture : ::testing::Test {
   engine::VirtualExecutor ex;
   FakeSimRoutes routes;
   std::vector<std::string> logLines;
-  std::vector<std::string> storedHosts;
+  std::shared_ptr<testsupport::MemorySimHostStore> hosts = std::make_shared<testsupport::MemorySimHostStore>();
+  std::vector<std::string>& storedHosts = hosts->writes;
   std::shared_ptr<ListedWorlds> listed = std::make_shared<ListedWorlds>();
   std::optional<std::vector<WorldSummary>>& worlds = listed->worlds;
   int& worldLookups = listed->lookups;
+  // Declared first, gone last: the session may still tell it as it ends.
+  HeardSession heard;
+  int& disconnectedCalls = heard.disconnects;
   std::unique_ptr<SimSession> session;
-  int disconnectedCalls = 0;
   int notifications = 0;
 
   void SetUp() override {
     SimSessionPorts p;
     p.openRoute = routes.opener();
-    p.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
-    p.storeHost = [this](const std::string& h) { storedHosts.push_back(h); };
+    p.hostStore = hosts;
     p.log = [this](const std::string& line) { logLines.push_back(line); };
     p.worlds = listed;
     session = std::make_unique<SimSession>(std::move(p));
-    session->onDisconnected = [this] { ++disconnectedCalls; };
+    session->listen(heard);
     session->changes().addListener([this] { ++notifications; });
     ex.runReady();
   }

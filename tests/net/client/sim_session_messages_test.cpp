@@ -1,4 +1,7 @@
 #include <boost/json.hpp>
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
 
 #include "net/client/sim_session.h"
 #include "net/client/sim_session_fixture.h"
@@ -32,8 +35,7 @@ TEST_F(SimMessages, BatchesApplyStrictlyInOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.steps));
     auto t = connected();
-    size_t delivered = 0;
-    session->onEvents = [&](const std::vector<SimEventPtr>& events) { delivered += events.size(); };
+    heard.batches.clear();
     for (const auto& s : c.steps) {
       if (s == "u") {
         t->deliver(bj::object{{"t", "sim_events"}, {"events", oneEvent()}});
@@ -47,7 +49,7 @@ TEST_F(SimMessages, BatchesApplyStrictlyInOrder) {
     std::vector<int64_t> acked;
     for (const auto& a : t->sentOf("sim_ack")) acked.push_back(a.at("batchSeq").as_int64());
     EXPECT_EQ(acked, c.acked);
-    EXPECT_EQ(delivered, c.delivered);
+    EXPECT_EQ(std::accumulate(heard.batches.begin(), heard.batches.end(), size_t(0)), c.delivered);
     auto refreshes = t->sentOf("sim_refresh");
     EXPECT_EQ(refreshes.size(), c.refreshes);
     for (const auto& r : refreshes) EXPECT_EQ(r, (bj::object{{"t", "sim_refresh"}, {"snapshotReason", "recovery"}}));
@@ -58,16 +60,14 @@ TEST_F(SimMessages, BatchesApplyStrictlyInOrder) {
 
 TEST_F(SimMessages, AnEmptyAppliedBatchIsAckedWithItsTickWithoutDelivery) {
   auto t = connected();
-  int calls = 0;
-  session->onEvents = [&](const std::vector<SimEventPtr>&) { ++calls; };
   t->deliver(simBatch(1, {}, 77));
-  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(heard.batches.empty());
   ASSERT_EQ(t->sentOf("sim_ack").size(), 1u);
   EXPECT_EQ(t->sentOf("sim_ack")[0], (bj::object{{"t", "sim_ack"}, {"tick", 77}, {"batchSeq", 1}}));
   EXPECT_EQ(session->lastAckedTick, 77);
   // A catch-up marks its last batch applied and is acknowledged with it.
   t->deliver(bj::object{{"t", "sim_catchup"}, {"tick", 90}, {"toBatchSeq", 5}, {"events", oneEvent()}});
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(heard.batches, std::vector<size_t>{1});
   EXPECT_EQ(session->lastAckedBatchSeq, 5);
   t->deliver(simBatch(6));
   EXPECT_EQ(session->lastAckedBatchSeq, 6);
@@ -75,8 +75,7 @@ TEST_F(SimMessages, AnEmptyAppliedBatchIsAckedWithItsTickWithoutDelivery) {
 
 TEST_F(SimMessages, RosterAndFloorInterestSnapshotsKeepTheWorldState) {
   auto t = connected();
-  std::vector<int64_t> applied;
-  session->onSnapshot = [&](const SimWorldSnapshot& s) { applied.push_back(s.baselineSeq); };
+  const std::vector<int64_t>& applied = heard.snapshots;
   t->deliver(bj::object{{"t", "sim_snapshot"},
                           {"baselineSeq", 3},
                           {"entities", bj::array{bj::object{{"id", 1}}, 5}},
@@ -113,8 +112,7 @@ TEST_F(SimMessages, AMistypedMessageIsLoggedAndChangesNothing) {
 
 TEST_F(SimMessages, ServerErrorsAnswerTheLogoutShowNonFatalTextsAndEndOnFatalOnes) {
   auto t = connected();
-  std::vector<std::string> shown;
-  session->nonFatalHandler = [&](const std::string& s) { shown.push_back(s); };
+  const std::vector<std::string>& shown = heard.errors;
   auto logout = session->requestLogout();
   ex.runReady();
   t->deliver(bj::object{{"t", "sim_error"}, {"message", "Cannot log out while fight status is active."}});
@@ -141,14 +139,50 @@ TEST_F(SimMessages, ServerErrorsAnswerTheLogoutShowNonFatalTextsAndEndOnFatalOne
   EXPECT_EQ(disconnectedCalls, 1);
 }
 
+// Listeners hear in the order they registered: one that fails is logged and
+// the next still hears, one may leave while it is told, and registering
+// twice is hearing once.
+TEST_F(SimMessages, ListenersHearInOrderAndNoneStopsTheOthers) {
+  auto t = connected();
+  struct Ear final : SimSessionListener {
+    std::string name;
+    std::vector<std::string>& order;
+    SimSession* leaveFrom = nullptr;
+    bool fail = false;
+    Ear(std::string n, std::vector<std::string>& o) : name(std::move(n)), order(o) {}
+    void worldError(const std::string&) override {
+      order.push_back(name);
+      if (leaveFrom) leaveFrom->unlisten(*this);
+      if (fail) throw std::runtime_error("cannot show");
+    }
+  };
+  std::vector<std::string> order;
+  Ear failing("failing", order), leaving("leaving", order), last("last", order);
+  failing.fail = true;
+  leaving.leaveFrom = session.get();
+  for (Ear* ear : {&failing, &leaving, &leaving, &last}) session->listen(*ear);
+  t->deliver(bj::object{{"t", "sim_error"}, {"message", "Busy"}});
+  EXPECT_EQ(order, (std::vector<std::string>{"failing", "leaving", "last"}));
+  EXPECT_EQ(heard.errors, std::vector<std::string>{"Busy"});
+  EXPECT_NE(std::find(logLines.begin(), logLines.end(), "SimSession listener failed on error: cannot show"),
+            logLines.end());
+  order.clear();
+  t->deliver(bj::object{{"t", "sim_error"}, {"message", "Busy again"}});
+  EXPECT_EQ(order, (std::vector<std::string>{"failing", "last"}));
+  session->unlisten(failing);
+  session->unlisten(last);
+  t->deliver(bj::object{{"t", "sim_error"}, {"message", "Busy still"}});
+  EXPECT_EQ(order.size(), 2u);
+  EXPECT_EQ(heard.errors.size(), 3u);
+}
+
 TEST_F(SimMessages, SocialRequestsAreMatchedByTheirIdAndTimeOut) {
   // Refused before anything is sent.
   auto early = session->sendSocialRequest("send", "r0");
   EXPECT_EQ(early.get(), "Not connected to sim server");
   auto t = connected();
   EXPECT_EQ(session->sendSocialRequest("send", "").get(), "Missing clientRequestId");
-  std::vector<bj::object> updates;
-  session->onSocialUpdate = [&](const bj::object& s) { updates.push_back(s); };
+  const std::vector<bj::object>& updates = heard.social;
   auto first = session->sendSocialRequest("send", "r1", {std::nullopt, std::nullopt, std::string("a-9")});
   auto duplicate = session->sendSocialRequest("accept", "r1");
   EXPECT_EQ(duplicate.get(), "Duplicate clientRequestId");

@@ -25,6 +25,7 @@
 #include "platform/net/tls_identity.h"
 #include "save/sqlite_sheet_store.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "support/memory_sim_host_store.h"
 
 namespace world_server_rejoin_test {
 
@@ -106,8 +107,7 @@ class WorldServerRejoinTest : public ::testing::Test {
     p.openRoute = [](const SimRouteRequest& r) {
       return connectSimTransport(r.host, r.direct, r.worldId, r.tcpPort, r.wsPort);
     };
-    p.loadHost = [] { return engine::Future<std::optional<std::string>>::value(std::nullopt); };
-    p.storeHost = [](const std::string&) {};
+    p.hostStore = std::make_shared<testsupport::MemorySimHostStore>();
     p.log = [this](const std::string& line) { sessionLog.push_back(line); };
     return std::make_unique<SimSession>(std::move(p));
   }

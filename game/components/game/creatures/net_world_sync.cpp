@@ -25,22 +25,6 @@ bool netPoseFinite(const NetPose& p) {
          std::isfinite(p.lightRadius);
 }
 
-// A session hook this hub installed: it knows its owner, so removal puts the
-// earlier hook back only while the session still holds this one (a newer
-// world's hook stays).
-template <class R, class... Args>
-struct HubHook {
-  const NetWorldSync* owner;
-  std::function<R(Args...)> run;
-  R operator()(Args... args) const { return run(args...); }
-};
-
-template <class R, class... Args>
-void restoreHook(std::function<R(Args...)>& slot, std::function<R(Args...)>& prior, const NetWorldSync* owner) {
-  const auto* mine = slot.template target<HubHook<R, Args...>>();
-  if (mine && mine->owner == owner) slot = std::move(prior);
-  prior = nullptr;
-}
 }  // namespace
 
 // The presence sync's poses and leavers reach the presence layer (once
@@ -112,58 +96,9 @@ void NetWorldSync::load() {
                                       std::move(remote));
 
   if (!session) return;
-  std::weak_ptr<bool> alive = _alive;
-  _priorEvents = session->onEvents;
-  session->onEvents = HubHook<void, const std::vector<SimEventPtr>&>{this, [this, alive](const std::vector<SimEventPtr>& events) {
-    if (!alive.expired() && _loaded) onEventBatch(events);
-  }};
-  _priorSnapshot = session->onSnapshot;
-  session->onSnapshot = HubHook<void, const SimWorldSnapshot&>{this, [this, alive](const SimWorldSnapshot& s) {
-    if (!alive.expired() && _loaded) onSimSnapshot(s);
-  }};
-  _priorPose = session->onPose;
-  session->onPose = HubHook<void, const boost::json::object&>{this, [this, alive](const boost::json::object& json) {
-    if (alive.expired() || !_loaded) return;
-    try {
-      NetPose pose = NetPose::fromJson(json);
-      if (!netPoseFinite(pose)) return;
-      if (_layer) _layer->applySimActorPose(pose);
-      syncRemotePose(pose);
-    } catch (const codec::WireError& e) {
-      std::cerr << "sim_pose refused: " << e.what() << "\n";
-    }
-  }};
-  // A new world (or the same after a drop) starts without the player's
-  // filter: it goes with the ready message of each welcome.
-  _priorPreferences = session->savedPreferenceIntents;
-  session->savedPreferenceIntents =
-      HubHook<std::vector<SimIntentPtr>, const std::string&>{this, [this, alive](const std::string& actorId) {
-        std::vector<SimIntentPtr> out;
-        if (alive.expired() || !_loaded) return out;
-        const std::optional<LootFilterConfig> filter = _world->lootFilter();
-        if (!filter) return out;
-        SetLootFilterIntent intent;
-        intent.actorId = actorId;
-        intent.filter = *filter;
-        out.push_back(makeIntent(std::move(intent)));
-        return out;
-      }};
-  _priorSpellFx = session->onSpellFx;
-  session->onSpellFx = HubHook<void, const NetSpellFx&>{this, [this, alive](const NetSpellFx& fx) {
-    if (!alive.expired() && _loaded) onSpellFx(fx);
-  }};
-  _priorDisconnected = session->onDisconnected;
-  session->onDisconnected = HubHook<void>{this, [this, alive, prior = _priorDisconnected] {
-    // The hook found here runs whatever this one's part does, a throw too.
-    struct RunPrior {
-      const std::function<void()>& fn;
-      ~RunPrior() {
-        if (fn) fn();
-      }
-    } runPrior{prior};
-    if (!alive.expired() && _loaded) onDisconnected();
-  }};
+  session->listen(*this);
   wasConnected = session->isConnected();
+  std::weak_ptr<bool> alive = _alive;
   _listener = session->changes().addListener([this, alive] {
     if (!alive.expired()) onSessionChanged();
   });
@@ -173,12 +108,7 @@ void NetWorldSync::remove() {
   if (!_loaded) return;
   _loaded = false;
   if (SimSession* s = _ports.session) {
-    restoreHook(s->onEvents, _priorEvents, this);
-    restoreHook(s->onSnapshot, _priorSnapshot, this);
-    restoreHook(s->onPose, _priorPose, this);
-    restoreHook(s->onSpellFx, _priorSpellFx, this);
-    restoreHook(s->savedPreferenceIntents, _priorPreferences, this);
-    restoreHook(s->onDisconnected, _priorDisconnected, this);
+    s->unlisten(*this);
     if (_listener) s->changes().removeListener(*_listener);
     _listener.reset();
   }
@@ -188,6 +118,34 @@ void NetWorldSync::remove() {
   clearClientMonsterVisuals();
   _layer = nullptr;
 }
+
+void NetWorldSync::worldEvents(const std::vector<SimEventPtr>& events) { onEventBatch(events); }
+
+void NetWorldSync::worldSnapshot(const SimWorldSnapshot& snapshot) { onSimSnapshot(snapshot); }
+
+void NetWorldSync::worldPose(const boost::json::object& json) {
+  try {
+    NetPose pose = NetPose::fromJson(json);
+    if (!netPoseFinite(pose)) return;
+    if (_layer) _layer->applySimActorPose(pose);
+    syncRemotePose(pose);
+  } catch (const codec::WireError& e) {
+    std::cerr << "sim_pose refused: " << e.what() << "\n";
+  }
+}
+
+void NetWorldSync::worldSpellFx(const NetSpellFx& fx) { onSpellFx(fx); }
+
+void NetWorldSync::worldReady(const std::string& actorId) {
+  const std::optional<LootFilterConfig> filter = _world->lootFilter();
+  if (!filter || !_ports.session) return;
+  SetLootFilterIntent intent;
+  intent.actorId = actorId;
+  intent.filter = *filter;
+  _ports.session->sendIntent(makeIntent(std::move(intent)));
+}
+
+void NetWorldSync::worldDisconnected() { onDisconnected(); }
 
 void NetWorldSync::wireNetPresence(NetPresenceLayer* layer) {
   _layer = layer;

@@ -2,12 +2,9 @@
 // The client's replication hub, one per loaded world: it builds the client
 // runtime that routes every intent to this program's simulation or to the
 // world server, owns the presence sync and connects it to the presence
-// layer, installs the world session's hooks (event batches, snapshots,
-// poses, the disconnect), and keeps the combat counterparts of the other
-// players, indexed by actor id.
-//
-// Session hooks it replaces are kept: its own hook runs the one it found
-// (also when its own part throws), and removal puts the old one back.
+// layer, listens to the world session while loaded (event batches,
+// snapshots, poses, relayed spells, the ready message, the disconnect), and
+// keeps the combat counterparts of the other players, indexed by actor id.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +20,7 @@
 #include "components/game/creatures/remote_cast_vfx_policy.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "net/client/net_records.h"
+#include "net/client/sim_session.h"
 #include "net/client/sim_world_snapshot.h"
 #include "platform/ui/notifier.h"
 #include "sim/client_runtime.h"
@@ -34,7 +32,6 @@ class Component;
 
 namespace vorthune {
 
-class SimSession;
 class CreatureManager;
 class WorldManager;
 class NetPresenceLayer;
@@ -45,7 +42,6 @@ class NetPlayerProxy;
 class Creature;
 class SpellFxPort;
 struct EntitySnapshotEvent;
-struct NetSpellFx;
 
 // What the hub asks of the world it replicates into. The solo world
 // answers for itself in every way the game runs (`SoloWorld::ReplicaSite`,
@@ -132,7 +128,7 @@ struct NetWorldSyncPorts {
   SpellFxPort* spellFx = nullptr;
 };
 
-class NetWorldSync {
+class NetWorldSync : private SimSessionListener {
  public:
   NetWorldSync(NetWorldSyncPorts ports, std::unique_ptr<NetSyncWorld> world);
   const NetWorldSyncPorts& ports() const { return _ports; }
@@ -140,9 +136,9 @@ class NetWorldSync {
   NetWorldSync(const NetWorldSync&) = delete;
   NetWorldSync& operator=(const NetWorldSync&) = delete;
 
-  // Builds the runtime and the presence sync and installs the hooks; once.
+  // Builds the runtime and the presence sync and starts listening; once.
   void load();
-  // Clears what load installed, restoring the session's earlier hooks.
+  // Stops listening and clears what load built.
   void remove();
   void wireNetPresence(NetPresenceLayer* layer);
   // The world is loaded and drawn: the session may say "sim_ready" (now or
@@ -234,7 +230,7 @@ class NetWorldSync {
   NetPlayerProxy* deadProxyNear(engine::e2d::Vector2 point, const std::string& casterId) const;
   RemoteCastVfxPolicy& castVfxPolicy() { return _castVfxPolicy; }
 
-  // ---- session inputs (the installed hooks call these)
+  // ---- session inputs (what the hub hears of the session goes here)
   // Sounds, the online dispatch, the tiles of deaths and revivals, then the
   // bridge with the batch less the kinds the dispatch presents itself.
   void onEventBatch(const std::vector<SimEventPtr>& events);
@@ -291,6 +287,16 @@ class NetWorldSync {
   // What the presence sync tells this hub (net_world_sync.cpp).
   class PresenceSite;
 
+  // What the session tells while the hub is loaded.
+  void worldEvents(const std::vector<SimEventPtr>& events) override;
+  void worldSnapshot(const SimWorldSnapshot& snapshot) override;
+  void worldPose(const boost::json::object& pose) override;
+  void worldSpellFx(const NetSpellFx& fx) override;
+  // A new world (or the same after a drop) starts without the player's loot
+  // filter: it goes with the ready message of each welcome.
+  void worldReady(const std::string& actorId) override;
+  void worldDisconnected() override;
+
   NetWorldSyncPorts _ports;
   std::unique_ptr<NetSyncWorld> _world;
   std::shared_ptr<ClientRuntime> _runtime;
@@ -303,19 +309,12 @@ class NetWorldSync {
   // Scratch of one pose application, kept for its capacity.
   std::vector<int64_t> _pruneScratch;
   bool _loaded = false;
-  // What the session held before this hub's hooks went in.
   RemoteSpellFxGate _fxGate;
   RemoteCastVfxPolicy _castVfxPolicy;
-  std::function<void(const NetSpellFx&)> _priorSpellFx;
   // The spot a caster not drawn here wears each relayed effect at, one per
   // caster, kind and end: a stream of relays moves it instead of leaving
   // a new one behind each time.
   std::map<std::tuple<std::string, std::string, bool>, std::weak_ptr<engine::e2d::Component>> _followAnchors;
-  std::function<void(const std::vector<SimEventPtr>&)> _priorEvents;
-  std::function<void(const SimWorldSnapshot&)> _priorSnapshot;
-  std::function<void(const boost::json::object&)> _priorPose;
-  std::function<void()> _priorDisconnected;
-  std::function<std::vector<SimIntentPtr>(const std::string&)> _priorPreferences;
   std::optional<engine::ui::ListenerId> _listener;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

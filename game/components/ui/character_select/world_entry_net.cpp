@@ -99,6 +99,15 @@ std::string RepositoryCoopClient::worldFile(const CharacterSave& host) {
 
 namespace {
 
+// A welcome's difficulty and rain reach the HUD and the weather.
+class WelcomeWorldDisplay final : public SimSessionListener {
+ public:
+  void worldWelcomed(const SimWelcomeWorld& world) override {
+    WorldDifficultyDisplay::instance().setWorld(world.worldRates.difficulty(), world.worldRates.regenRate());
+    WeatherView::instance().useRaining(world.rainingLands);
+  }
+};
+
 // The signed-in account's worlds, ranked by how near their release is.
 class EntryWorldDirectory final : public SimWorldDirectory {
  public:
@@ -116,10 +125,8 @@ class EntryWorldDirectory final : public SimWorldDirectory {
 }  // namespace
 
 void wireSimSessionToClient(SimSession& session, WorldEntryServices& entry) {
-  session.onWelcomeWorld = [](const SimWelcomeWorld& world) {
-    WorldDifficultyDisplay::instance().setWorld(world.worldRates.difficulty(), world.worldRates.regenRate());
-    WeatherView::instance().useRaining(world.rainingLands);
-  };
+  static WelcomeWorldDisplay display;
+  session.listen(display);
   session.ports().worlds = std::make_shared<EntryWorldDirectory>(entry);
   // The world's origin route (the selected cluster's "/sim?world=", else
   // the development host's TCP and WebSocket ports), raced against its

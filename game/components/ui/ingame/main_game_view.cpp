@@ -253,7 +253,7 @@ std::unique_ptr<ViewStateBase> GameView::createState() const { return std::make_
 
 namespace {
 
-class MainGameViewState : public ViewState<MainGameView>, public LeavingGame {
+class MainGameViewState : public ViewState<MainGameView>, public LeavingGame, private SimSessionListener {
  public:
   void initState() override {
     _serverPlay = playingOnline();
@@ -263,12 +263,9 @@ class MainGameViewState : public ViewState<MainGameView>, public LeavingGame {
       if (auto* nav = Navigator::maybeOf(context()); nav && !nav->routes().empty()) _route = nav->routes().back();
     auto& session = simSession();
     _sessionSub = Subscription(&session.changes(), [this] { onSimSession(); });
+    // The world's non-fatal errors show on this screen while it is up.
+    session.listen(*this);
     auto flag = mountedFlag();
-    _handler = [this, flag](const std::string& m) {
-      if (flag && *flag) onNonFatal(m);
-    };
-    session.nonFatalHandler = _handler;
-    session.nonFatalHandlerOwner = this;
     // A window closed during play saves first (bounded by the close hooks).
     auto persist = view().options.persist;
     _closeHook = engine::WindowCloseHooks::add([persist]() -> engine::Future<void> {
@@ -282,12 +279,7 @@ class MainGameViewState : public ViewState<MainGameView>, public LeavingGame {
   void dispose() override {
     _sessionSub.cancel();
     engine::WindowCloseHooks::remove(_closeHook);
-    auto& session = simSession();
-    // Clear the handler only if it is still this screen's.
-    if (session.nonFatalHandlerOwner == this) {
-      session.nonFatalHandler = nullptr;
-      session.nonFatalHandlerOwner = nullptr;
-    }
+    simSession().unlisten(*this);
   }
 
   V build(BuildContext&) override {
@@ -301,6 +293,8 @@ class MainGameViewState : public ViewState<MainGameView>, public LeavingGame {
   LeaveGameScopeState* leaveScope() const { return _leaveKey.currentState(); }
 
  private:
+  void worldError(const std::string& text) override { onNonFatal(text); }
+
   void onNonFatal(const std::string& message) {
     if (auto d = bannerDurationForServerMessage(message)) gameBannerState().show(message, *d);
   }
@@ -324,7 +318,6 @@ class MainGameViewState : public ViewState<MainGameView>, public LeavingGame {
   bool _serverPlay = false;
   int _closeHook = 0;
   std::weak_ptr<Route> _route;
-  std::function<void(const std::string&)> _handler;
   Subscription _sessionSub;
   GlobalKey<LeaveGameScopeState> _leaveKey{"leave-game-scope"};
 };

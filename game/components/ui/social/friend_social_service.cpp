@@ -225,16 +225,25 @@ class SessionFriendDoors final : public FriendSocialDoors {
   std::string newClientRequestId() override { return engine::crypto::secureRandomHex(6); }
 };
 
+// The world session's friends and social failures reach the service.
+class SessionSocialListener final : public SimSessionListener {
+ public:
+  explicit SessionSocialListener(FriendSocialService& service) : _service(service) {}
+  void socialChanged(const boost::json::object& social) override { _service.applyMmoSnapshot(social); }
+  void socialError(const std::string& text) override { _service.handleMmoSocialError(text); }
+
+ private:
+  FriendSocialService& _service;
+};
+
 }  // namespace
 
 FriendSocialService& friendSocialService() {
   static FriendSocialService* service = [] {
     static SessionFriendDoors doors;
     auto* s = new FriendSocialService(friendsRepository(), doors);
-    SimSession& session = simSession();
-    session.onSocialSnapshot = [s](const boost::json::object& json) { s->applyMmoSnapshot(json); };
-    session.onSocialUpdate = session.onSocialSnapshot;
-    session.onSocialError = [s](const std::string& text) { s->handleMmoSocialError(text); };
+    static SessionSocialListener social(*s);
+    simSession().listen(social);
     presenceService().friendRequests.onRelayRequest = [s](const std::string& requestId, const std::string& fromName,
                                                           const std::string& fromCode) {
       s->ingestRelayRequest(fromCode, fromName, requestId);
