@@ -293,6 +293,20 @@ SimEvents BuiltWorldStepRules::DeathCosts::afterExperienceLost(HeadlessDungeonSt
   return out;
 }
 
+// The spell rules see the worn uniques: their abilities (the tree's are
+// read apart), the cooldown cut on every cast and the pack leader's power.
+std::vector<AbilityRef> BuiltWorldStepRules::SpellUniques::equippedAbilities(const HeadlessActor& a) const {
+  return UniqueItemRules::equippedAbilities(a, false);
+}
+
+double BuiltWorldStepRules::SpellUniques::cooldownReductionPercent(const HeadlessActor& a) const {
+  return UniqueItemRules::cooldownReductionPercentForActor(a);
+}
+
+double BuiltWorldStepRules::SpellUniques::summonPowerPercent(const HeadlessActor& a) const {
+  return UniqueItemRules::worn(a, false).strongest(PassiveFamily::packLeader);
+}
+
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
   StepQuestRulesFromQuests::installSignRule(world);
@@ -309,15 +323,7 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   world.protectsFromOpenWorldPvp = [&world, inArena](const std::string& id) {
     return ReputationAuthority::protectsFromOpenWorldPvp(world, id, inArena);
   };
-  // The spell rules see the worn uniques: their abilities (the tree's are
-  // read apart), the cooldown cut on every cast and the pack leader's power.
-  world.spells.uniques.equippedAbilities = [](const HeadlessActor& a) {
-    return UniqueItemRules::equippedAbilities(a, false);
-  };
-  world.spells.uniques.cooldownReductionPercent = UniqueItemRules::cooldownReductionPercentForActor;
-  world.spells.summonPowerPercent = [](const HeadlessActor& a) {
-    return UniqueItemRules::worn(a, false).strongest(PassiveFamily::packLeader);
-  };
+  world.spells.uniques = &_spellUniques;
   if (CombatWorldState* combat = ports.combatState()) {
     BuildRuleHooks::install(combat->uniques);
     combat->uniques.creditOpenWorldAttackAttempt = [inArena](HeadlessDungeonState& w, const std::string& attacker,
@@ -335,10 +341,6 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   // Seasonal spawn nodes hold their monster only while their event runs.
   world.rules.spawnEventInSeason = [](const std::optional<std::string>& eventId) {
     return SeasonalEvents::allows(eventId);
-  };
-  // A fall in a match: the player waits for the match's end, a bot leaves.
-  world.rules.applyLethalHitActivities = [](HeadlessDungeonState& w, HeadlessActor& a) {
-    return ArenaAuthority::applyLethalHit(w, a.id);
   };
   // The forged rites of this world's fights answer its forge port.
   _forge.rites().install(_ruleSets.forge, world, ports);
