@@ -14,7 +14,7 @@ BOOST_DESCRIBE_STRUCT(ItemPorts, (), (isChartItem, rollElement, ringAbilities))
 BOOST_DESCRIBE_STRUCT(BuildForgePort, (),
                       (weaponAbility, accessoryAbility, passiveAbility, highForgeSupports, rites, ringAbilityRecords))
 BOOST_DESCRIBE_STRUCT(BuildQuestPort, (), (respecRejection, mainGiverOf, inArenaMatch))
-BOOST_DESCRIBE_STRUCT(ForgeCraftQuestPort, (), (recipeFacts, patternRecipeFor))
+BOOST_DESCRIBE_STRUCT(ForgeCraftQuestPort, (), (forge))
 BOOST_DESCRIBE_STRUCT(WorldRuleSets, (), (items, forge, quest, craftQuests))
 
 }  // namespace vorthune
