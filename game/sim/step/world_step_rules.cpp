@@ -309,7 +309,6 @@ double BuiltWorldStepRules::SpellUniques::summonPowerPercent(const HeadlessActor
 
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
-  StepQuestRulesFromQuests::installSignRule(world);
   world.rollForgeRecipeDrops = ForgeCraftingAuthority::rollRecipeDrops;
   world.rollForgeSkinUnlocks = ForgeCraftingAuthority::rollSkinUnlocks;
   // No fighting beside a quest master, and no monster walks in.

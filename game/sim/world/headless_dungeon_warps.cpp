@@ -335,9 +335,7 @@ SimEvents HeadlessDungeonState::applySailShip(const SailShipIntent& intent) {
   }
   append(out, closeIfInstanceEmpty());
   append(out, interestSnapshotsFor(id));
-  if (signEventsAfterStep) {
-    if (const HeadlessActor* moved = actors.find(id)) append(out, signEventsAfterStep(*this, *moved));
-  }
+  if (const HeadlessActor* moved = actors.find(id)) append(out, signEventsAfterStep(*moved));
   return out;
 }
 
