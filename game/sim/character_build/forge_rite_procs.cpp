@@ -180,7 +180,7 @@ void ForgeRiteProcs::breakDrainedMagicShield(HeadlessDungeonState& world, Headle
 bool ForgeRiteProcs::otherPlayerNear(const HeadlessDungeonState& world, const HeadlessActor& a,
                                      const std::string& targetId) {
   std::vector<std::string> party;
-  if (world.partyMembersOf) party = world.partyMembersOf(a.id);
+  if (world.parties) party = world.parties->partyMembersOf(a.id);
   const int64_t x = tileOf(a.worldX), y = tileOf(a.worldY);
   for (const auto& [id, other] : world.actors) {
     if (id == a.id || id == targetId || !other.alive() || !other.pvpEnabled || other.floorId != a.floorId) continue;

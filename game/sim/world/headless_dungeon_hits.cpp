@@ -230,10 +230,10 @@ SimEvents HeadlessDungeonState::closeDoorsOnPlayerDeath(const HeadlessActor& a) 
 
 const HeadlessActor* HeadlessDungeonState::sharedFateGuardianFor(const std::string& actorId) const {
   const HeadlessActor* a = actors.find(actorId);
-  if (!a || !partyMembersOf) return nullptr;
+  if (!a || !parties) return nullptr;
   const HeadlessActor* best = nullptr;
   int64_t bestDistance = std::numeric_limits<int64_t>::max();
-  for (const std::string& memberId : partyMembersOf(actorId)) {
+  for (const std::string& memberId : parties->partyMembersOf(actorId)) {
     if (memberId == actorId) continue;
     const HeadlessActor* m = actors.find(memberId);
     if (!m || m->hp <= 0 || !m->ready || m->floorId != a->floorId) continue;

@@ -31,6 +31,6 @@ BOOST_DESCRIBE_STRUCT(WorldMonsterPart, (),
                        monsters, pendingMonsterRangedImpacts, monsterDeathSeenAt, deadMonsterSweepAccumulator,
                        monsterHealRuntimes, monsterSpecialSpellRuntimes, pendingMonsterSpecialImpacts,
                        monsterSpellSummons, monsterDots, spawnNodesByFloor, wildSpawns, liveMonstersRegistered))
-BOOST_DESCRIBE_STRUCT(WorldTeleportPart, (), (partyMembersOf, friendPresenceFor, friendTeleportRequests))
+BOOST_DESCRIBE_STRUCT(WorldTeleportPart, (), (parties, friendPresenceFor, friendTeleportRequests))
 
 }  // namespace vorthune

@@ -5,6 +5,7 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/progression/character_progress.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/listed_party.h"
 
 using namespace vorthune;
 
@@ -135,7 +136,8 @@ TEST(ActorHitTest, SharedFateGuardianWithinThreeTiles) {
     HeadlessDungeonState w;
     add(w, "v", 2, 2);
     add(w, "g", c.guardianTx, 2);
-    w.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"v", "g"}; };
+    test::ListedParty party(std::vector<std::string>{"v", "g"});
+    w.parties = &party;
     w.rules.sharedFateRedirectPercent = [](const HeadlessActor& a) { return a.id == "g" ? 40.0 : 0.0; };
     const HeadlessActor* g = w.sharedFateGuardianFor("v");
     EXPECT_EQ(g != nullptr, c.chosen) << c.guardianTx;
@@ -149,7 +151,8 @@ TEST(ActorHitTest, SharedFateGuardianWithinThreeTiles) {
   HeadlessDungeonState w;
   add(w, "v");
   add(w, "g", 3, 2);
-  w.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"g"}; };
+  test::ListedParty party(std::vector<std::string>{"g"});
+  w.parties = &party;
   w.rules.sharedFateRedirectPercent = [](const HeadlessActor&) { return 100.0; };
   EXPECT_EQ(w.applyActorHit("v", 10)->hpDamage, 10);
 }
