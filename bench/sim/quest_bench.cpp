@@ -141,7 +141,6 @@ void BM_ChronicleAndStoryGraphOver500Quests(benchmark::State& state) {
     for (int i = 0; i < 75; ++i)
       log.set(prefix + std::to_string(i), QuestProgressEntry(QuestProgress{false, 0, true, true}.toJson()));
   StoryContext c;
-  c.flag = [](const std::string&) { return false; };
   c.questLog = &log;
   c.level = 50;
   for (auto _ : state) {

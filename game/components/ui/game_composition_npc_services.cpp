@@ -135,7 +135,7 @@ NpcServiceCardContent SoloWorld::npcCardContent(const std::string& npcId) const 
   for (const QuestBalanceEntry* q : offers.offers) c.offers.push_back({q->id, q->title});
   for (const QuestBalanceEntry* q : offers.turnIns) c.turnIns.push_back({q->id, q->title});
   if (const DialogueGraph* g = DialogueCatalog::graphFor(npcId)) {
-    const StoryContext context{flag, &hero.questLog, hero.level};
+    const StoryContext context{&hero.storyFlags, &hero.questLog, hero.level};
     for (const DialogueObjectiveAnswer& a : g->objectiveAnswers(npcId, context))
       c.talks.push_back({a.nodeId, a.choiceId, a.label, a.questId});
     if (const DialogueNode* opening = g->openingNode(context))
@@ -338,8 +338,7 @@ class SoloWorld::CardSite final : public NpcCardWorld {
   std::optional<NpcServiceCardDirection> direction(const std::string& npcId, const std::string& nodeId) override {
     if (!*_alive || !_w._hero) return std::nullopt;
     const Character& hero = *_w._hero;
-    const StoryContext context{[&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }, &hero.questLog,
-                               hero.level};
+    const StoryContext context{&hero.storyFlags, &hero.questLog, hero.level};
     const std::optional<DialogueNode> node = QuestDirections::node(nodeId, npcId, context);
     if (!node) return std::nullopt;
     NpcServiceCardDirection way{node->id, node->text, std::nullopt};
@@ -578,8 +577,7 @@ class SoloWorld::DialogueSite final : public DialogueWorld {
   std::optional<StoryContext> storyContext() const override {
     if (!*_alive || !_w._hero) return std::nullopt;
     const Character* hero = _w._hero.get();
-    return StoryContext{[hero](const std::string& f) { return hero->storyFlags.isTrue(f); }, &hero->questLog,
-                        hero->level};
+    return StoryContext{&hero->storyFlags, &hero->questLog, hero->level};
   }
   std::optional<std::string> playerName() const override {
     if (!*_alive || !_w._hero) return std::nullopt;

@@ -96,8 +96,8 @@ std::vector<AutoHuntMonster> AutoHuntWorldView::monsters() const {
 
 std::vector<AutoHuntAlly> AutoHuntWorldView::partyMembers() const {
   std::vector<AutoHuntAlly> out;
-  if (!_world.partyMembersOf) return out;
-  const std::vector<std::string> ids = _world.partyMembersOf(_hunter.id);
+  if (!_world.parties) return out;
+  const std::vector<std::string> ids = _world.parties->partyMembersOf(_hunter.id);
   if (ids.size() < 2) return out;
   for (const std::string& id : ids) {
     if (id == _hunter.id) continue;

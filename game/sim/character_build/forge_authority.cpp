@@ -261,9 +261,12 @@ std::optional<std::string> ForgeCraftingAuthority::craftQuestClassFor(const Ques
   return std::nullopt;
 }
 
-ForgeCraftQuestPort ForgeCraftingAuthority::craftQuestPort() {
-  ForgeCraftQuestPort port;
-  port.recipeFacts = [](int64_t recipeItemId) -> std::optional<ForgeRecipeFacts> {
+namespace {
+
+// The shipped forge's answers to the craft quests.
+class CraftQuestsFromForge final : public ForgeCraftQuestRules {
+ public:
+  std::optional<ForgeRecipeFacts> recipeFacts(int64_t recipeItemId) const override {
     const ForgeRecipeDef* def = ForgeCrafting::recipeFor(recipeItemId);
     if (!def) return std::nullopt;
     ForgeRecipeFacts facts;
@@ -277,23 +280,29 @@ ForgeCraftQuestPort ForgeCraftingAuthority::craftQuestPort() {
     static constexpr const char* kCategories[] = {"weapon", "armor", "jewelry"};
     facts.craftCategory = kCategories[static_cast<int>(c->category)];
     return facts;
-  };
-  port.patternRecipeFor = [](const HeadlessDungeonState& world, const std::string& actorId,
-                             const QuestBalanceEntry& quest) -> ForgeQuestRecipe {
+  }
+  ForgeQuestRecipe patternRecipeFor(const HeadlessDungeonState& world, const std::string& actorId,
+                                    const QuestBalanceEntry& quest) const override {
     const HeadlessActor* actor = world.actors.find(actorId);
     if (!actor) return {};
     std::vector<int64_t> equipped;
     for (const auto& [slot, row] : actor->equipment) equipped.push_back(row.itemClassId);
     const std::optional<std::string> key =
-        craftQuestClassFor(quest, hunter_class::fromId(actor->hunterClassId), equipped);
+        ForgeCraftingAuthority::craftQuestClassFor(quest, hunter_class::fromId(actor->hunterClassId), equipped);
     const std::optional<int64_t> recipe =
         key ? ForgeCrafting::baseRecipeId(*key, ForgeCraftQuest::gearGroupOf(quest)) : std::nullopt;
-    if (!recipe || excludedRecipes(*actor).count(*recipe) ||
+    if (!recipe || ForgeCraftingAuthority::excludedRecipes(*actor).count(*recipe) ||
         actor->storyFlags.isTrue(ForgeCraftQuest::grantedPatternFlag(*recipe)))
       return {false, 0};
     return {false, *recipe};
-  };
-  return port;
+  }
+};
+
+}  // namespace
+
+ForgeCraftQuestPort ForgeCraftingAuthority::craftQuestPort() {
+  static const CraftQuestsFromForge kForge;
+  return ForgeCraftQuestPort{&kForge};
 }
 
 SimEventPtr ForgeCraftingAuthority::codexEvent(const HeadlessActor& actor, int64_t learned) {

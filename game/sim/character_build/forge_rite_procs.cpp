@@ -180,7 +180,7 @@ void ForgeRiteProcs::breakDrainedMagicShield(HeadlessDungeonState& world, Headle
 bool ForgeRiteProcs::otherPlayerNear(const HeadlessDungeonState& world, const HeadlessActor& a,
                                      const std::string& targetId) {
   std::vector<std::string> party;
-  if (world.partyMembersOf) party = world.partyMembersOf(a.id);
+  if (world.parties) party = world.parties->partyMembersOf(a.id);
   const int64_t x = tileOf(a.worldX), y = tileOf(a.worldY);
   for (const auto& [id, other] : world.actors) {
     if (id == a.id || id == targetId || !other.alive() || !other.pvpEnabled || other.floorId != a.floorId) continue;
@@ -529,7 +529,7 @@ class WorldForgeRites final : public ForgeRites {
 void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   _inForce = std::make_unique<WorldForgeRites>(*this, world, ports);
   port.rites = _inForce.get();
-  installHealingCuts(world.rules);
+  world.rules.vitals = &_vitals;
 }
 
 void ForgeRiteProcs::notifyRiteStacks(HeadlessDungeonState& world, const std::string& actorId, std::string_view stack,
@@ -539,21 +539,42 @@ void ForgeRiteProcs::notifyRiteStacks(HeadlessDungeonState& world, const std::st
     RiteStacks::notify(world, actorId, *r, stacks, maxStacks, 0, remainingSeconds);
 }
 
-void ForgeRiteProcs::installHealingCuts(HeadlessRulePorts& rules) {
-  rules.manaRegenTick = [this](const HeadlessActor& a, int64_t gain) {
-    // A Well of 20 restores 5 % of max mana on every tick.
-    const double well = _worn.of(a).strongest(PF::well);
-    if (well > 0 && a.maxMana > 0) gain += roundHalfAwayInt(double(a.maxMana) * well / 4 / 100);
-    return cutAmount(a.id, gain);
-  };
-  rules.cutMonsterHeal = [this](int64_t entityId, int64_t amount) { return cutMonsterAmount(entityId, amount); };
-  rules.cutManaGain = [this](const HeadlessActor& a, int64_t gain) { return cutAmount(a.id, gain); };
-  rules.scaleHealingReceived = [this, before = std::move(rules.scaleHealingReceived)](const HeadlessActor& a,
-                                                                                      int64_t amount) {
-    const double wither = _withers.percentFor(a.id);
-    int64_t x = wither > 0 ? U::scaleHealingReceivedForActor(amount, a, wither) : before ? before(a, amount) : amount;
-    return cutAmount(a.id, x);
-  };
+int64_t ForgeRiteProcs::manaRegenTick(const HeadlessActor& a, int64_t gain) {
+  // A Well of 20 restores 5 % of max mana on every tick.
+  const double well = _worn.of(a).strongest(PF::well);
+  if (well > 0 && a.maxMana > 0) gain += roundHalfAwayInt(double(a.maxMana) * well / 4 / 100);
+  return cutAmount(a.id, gain);
+}
+
+int64_t WornVitals::scaleHealingReceived(const HeadlessActor& a, int64_t amount) {
+  if (!_rites) return U::scaleHealingReceivedForActor(amount, a, 0);
+  const double wither = _rites->witherPercent(a.id);
+  return _rites->cutAmount(a.id, U::scaleHealingReceivedForActor(amount, a, wither > 0 ? wither : 0));
+}
+
+int64_t WornVitals::scaleDamageReceived(const HeadlessActor& a, int64_t amount) {
+  return U::scaleDamageReceivedForActor(amount, a);
+}
+
+int64_t WornVitals::manaRegenTick(const HeadlessActor& a, int64_t gain) {
+  return _rites ? _rites->manaRegenTick(a, gain) : gain;
+}
+
+int64_t WornVitals::cutMonsterHeal(int64_t entityId, int64_t amount) {
+  return _rites ? _rites->cutMonsterAmount(entityId, amount) : amount;
+}
+
+int64_t WornVitals::cutManaGain(const HeadlessActor& a, int64_t gain) {
+  return _rites ? _rites->cutAmount(a.id, gain) : gain;
+}
+
+LastStandValues WornVitals::lastStand(const HeadlessActor& a) { return U::lastStandForActor(a); }
+
+CrowdControlModifiers WornVitals::crowdControl(const HeadlessActor& a) {
+  CrowdControlModifiers m;
+  m.crowdControlReductionPercent = U::crowdControlReductionPercentForActor(a);
+  m.stunProtectionBonusSeconds = U::worn(a).strongest(PF::unbreakable);
+  return m;
 }
 
 int64_t ForgeRiteProcs::capLifeGain(HeadlessDungeonState& world, const HeadlessActor& actor, int64_t raw) {

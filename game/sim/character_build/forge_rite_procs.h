@@ -21,6 +21,7 @@
 #include "sim/forge/rite_stack_tracker.h"
 #include "sim/progression/unique_weapon_ability.h"
 #include "sim/protocol/event.h"
+#include "sim/world/headless_rule_ports.h"
 
 namespace vorthune {
 
@@ -72,10 +73,35 @@ class RegenCutState {
   std::map<Key, std::pair<double, double>> _cuts;  // percent, seconds left
 };
 
+class ForgeRiteProcs;
+
+// The vitals of a world that plays by the worn uniques and, where it keeps
+// them, by its forged rites (the Well, the wither and the drought). Without
+// rites the uniques alone answer.
+class WornVitals final : public VitalRules {
+ public:
+  explicit WornVitals(ForgeRiteProcs* rites = nullptr) : _rites(rites) {}
+  int64_t scaleHealingReceived(const HeadlessActor& a, int64_t amount) override;
+  int64_t scaleDamageReceived(const HeadlessActor& a, int64_t amount) override;
+  int64_t manaRegenTick(const HeadlessActor& a, int64_t gain) override;
+  int64_t cutMonsterHeal(int64_t entityId, int64_t amount) override;
+  int64_t cutManaGain(const HeadlessActor& a, int64_t gain) override;
+  LastStandValues lastStand(const HeadlessActor& a) override;
+  CrowdControlModifiers crowdControl(const HeadlessActor& a) override;
+
+ private:
+  ForgeRiteProcs* _rites;
+};
+
 class ForgeRiteProcs {
  public:
-  // Puts this object's rites for `world` in the port; both must outlive the
-  // world's steps.
+  ForgeRiteProcs() = default;
+  // The vitals point back at this object.
+  ForgeRiteProcs(const ForgeRiteProcs&) = delete;
+  ForgeRiteProcs& operator=(const ForgeRiteProcs&) = delete;
+
+  // Puts this object's rites for `world` in the port and its vitals in the
+  // world's rule ports; both must outlive the world's steps.
   void install(BuildForgePort& port, HeadlessDungeonState& world, CombatAuthorityPortsBase& ports);
   // The steal caps of a hit's restore: at most 5 % of max hp (after the
   // healing received) and of max mana (after the drought) per window.
@@ -84,10 +110,8 @@ class ForgeRiteProcs {
   // The attack rules' stack counters, shown as the rite of that name.
   static void notifyRiteStacks(HeadlessDungeonState& world, const std::string& actorId, std::string_view stack,
                                int64_t stacks, int64_t maxStacks, double remainingSeconds);
-  // Healing received after the wither and the drought on top of `before`;
-  // the Well and the drought on mana regeneration; the drought on potions'
-  // mana and on monster heals.
-  void installHealingCuts(HeadlessRulePorts& rules);
+  // A regeneration tick's mana after the worn Well and the drought.
+  int64_t manaRegenTick(const HeadlessActor& a, int64_t gain);
 
   bool blocksHit(HeadlessDungeonState& world, HeadlessActor& a);
   void raiseBulwark(HeadlessDungeonState& world, HeadlessActor& a);
@@ -180,6 +204,8 @@ class ForgeRiteProcs {
   std::unordered_map<std::string, Tempering> _tempering;
   std::unordered_map<std::string, Ward> _wards;
   WornAbilitiesCache _worn;
+  // The world's vitals as these rites cut them (install puts them in force).
+  WornVitals _vitals{this};
   std::unique_ptr<ForgeRites> _inForce;  // what `install` put in the port
 };
 

@@ -32,7 +32,7 @@ std::pair<double, double> cooldownOf(const HeadlessDungeonState& world, const He
     }
     case UniquePassiveCooldown::lastStand:
       return {world.uniqueAccessoryProcs.lastStandCooldownRemaining(key),
-              world.rules.lastStand ? world.rules.lastStand(a).cooldownSeconds : 0};
+              world.rules.vitals ? world.rules.vitals->lastStand(a).cooldownSeconds : 0};
     case UniquePassiveCooldown::staticCharge: {
       const double* left = combat ? combat->staticRecharge.find(a.id) : nullptr;
       return {left ? *left : 0, left ? UniqueItemRules::staticRechargeSecondsForActor(a) : 0};

@@ -28,7 +28,7 @@ int64_t mitigateIncomingOnHeadlessActor(int64_t damage, DamageElement element, c
        defence.physicalDefensePercent + SkillSpellMods::physicalResistanceBonusPercent(a)});
   d = combat_math::applyDefenderDamageReduction(
       d, {defence.classDamageReductionPercent, false, defence.distanceNegationPercent});
-  if (rules && rules->scaleDamageReceived) d = rules->scaleDamageReceived(a, d);
+  if (rules && rules->vitals) d = rules->vitals->scaleDamageReceived(a, d);
   return SkillSpellMods::breathOfForestWarded(d, a);
 }
 

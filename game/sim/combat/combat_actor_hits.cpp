@@ -601,7 +601,7 @@ void appendFollowUps(ActorHit& h, SimEvents& out) {
     append(out, CombatAuthority::applyAttackActor(actorIntent(h), h.ports, world, echo));
   }
   if (h.dealt >= 1 && CombatAuthority::consumeDoubleHitFollowUp(attacker, h.kind, f.followUp, f.fromPaidSpell,
-                                                                world ? &world->spells.uniques : nullptr)) {
+                                                                world ? world->spells.uniques : nullptr)) {
     out.push_back(CombatAuthority::_doubleHitCastEvent(*attacker));
     AttackFlags second = f;
     second.followUp = true;

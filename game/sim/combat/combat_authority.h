@@ -23,7 +23,7 @@ namespace vorthune {
 
 class Rng;
 class SkillLoadout;
-struct SpellUniqueRules;
+class SpellUniqueRules;
 
 // The named flags every resolver and its callers share.
 struct AttackFlags {

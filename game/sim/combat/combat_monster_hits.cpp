@@ -537,7 +537,7 @@ void appendFollowUps(const LandedHit& h, SimEvents& out) {
     append(out, CombatAuthority::applyAttackEntity(h.intent, h.ports, h.world, echo));
   }
   if (CombatAuthority::consumeDoubleHitFollowUp(h.attacker, h.kind, h.f.followUp, h.f.fromPaidSpell,
-                                                h.world ? &h.world->spells.uniques : nullptr)) {
+                                                h.world ? h.world->spells.uniques : nullptr)) {
     out.push_back(CombatAuthority::_doubleHitCastEvent(*h.attacker));
     AttackFlags second = h.f;
     second.followUp = true;

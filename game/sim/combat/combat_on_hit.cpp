@@ -243,7 +243,7 @@ int64_t CombatAuthority::_applyShadowStepOutgoing(int64_t d, HeadlessActor* a, S
 
 int64_t CombatAuthority::doubleHitAttackManaCost(const HeadlessActor& a, const SpellUniqueRules* uniques) {
   constexpr int64_t kBaseCost = 8;
-  return uniques ? SpellCastGate::scaleForActor(kDoubleHitSpell, kBaseCost, a, *uniques) : kBaseCost;
+  return uniques ? SpellCastGate::scaleForActor(kDoubleHitSpell, kBaseCost, a, uniques) : kBaseCost;
 }
 
 bool CombatAuthority::consumeDoubleHitFollowUp(HeadlessActor* a, std::string_view kind, bool followUp,
@@ -254,7 +254,7 @@ bool CombatAuthority::consumeDoubleHitFollowUp(HeadlessActor* a, std::string_vie
   a->mana = std::clamp<int64_t>(a->mana - cost, 0, a->maxMana);
   const double* cd = a->spellCooldowns.find(kDoubleHitSpell);
   if (!cd || !(*cd > 0)) {
-    SpellCastGate::startCooldowns(*a, kDoubleHitSpell, uniques ? *uniques : SpellUniqueRules{});
+    SpellCastGate::startCooldowns(*a, kDoubleHitSpell, uniques);
     a->doubleHitGraceRemaining = 0.25;
     a->doubleHitGraceLockRemaining = 0.2;
     return true;

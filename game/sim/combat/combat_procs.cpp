@@ -137,7 +137,7 @@ std::vector<UniqueProcTarget> CombatAuthority::_procCandidatesIn(HeadlessDungeon
   std::optional<std::vector<std::string>> party;
   for (const auto& [id, a] : world->actors) {
     if (a.floorId != floorId || !box.contains(a.tileX(), a.tileY()) || a.id == attacker.id) continue;
-    if (world->partyMembersOf && !party) party = world->partyMembersOf(attacker.id);
+    if (world->parties && !party) party = world->parties->partyMembersOf(attacker.id);
     if (procEligibleGiven(*world, attacker, a, party ? &*party : nullptr)) out.push_back(UniqueProcTarget::actor(a));
   }
   return out;

@@ -28,15 +28,6 @@ SimEvents DeathMarkerAuthority::loginEvents(HeadlessActor& a, int64_t now) {
   return {makeEvent(std::move(e))};
 }
 
-void installDeathRules(HeadlessDungeonState& world, const DeathRules& rules) {
-  world.rules.death = &rules;
-  world.rules.recordDeathMarker = [](HeadlessDungeonState& w, HeadlessActor& a) {
-    return DeathMarkerAuthority::recordDeath(w, a, *w.rules.death);
-  };
-  world.rules.applyNormalPlayerDeath = [](HeadlessDungeonState& w, HeadlessActor& a,
-                                          const std::optional<std::string>& killer) {
-    return DeathConsequencesAuthority::applyNormalPlayerDeath(w, a, killer, *w.rules.death);
-  };
-}
+void installDeathRules(HeadlessDungeonState& world, const DeathRules& rules) { world.rules.death = &rules; }
 
 }  // namespace vorthune

@@ -18,8 +18,8 @@ struct DeathMarkerAuthority {
   static std::optional<DeathMarker> activeOrNull(const std::optional<DeathMarker>& marker, int64_t nowEpochMs);
 };
 
-// Installs the marker and the death costs into the world model's death
-// hooks; `rules` must outlive the world.
+// Gives the world model the neighbours its deaths ask (a world without them
+// writes no marker and costs nothing); `rules` must outlive the world.
 void installDeathRules(HeadlessDungeonState& world, const DeathRules& rules);
 
 }  // namespace vorthune

@@ -55,7 +55,7 @@ SimEvents HealingAuthority::applyUseHealingItem(const UseHealingItemIntent& inte
     applied = true;
   }
   if (manaGain > 0 && a->mana < a->maxMana) {
-    const int64_t gain = world.rules.cutManaGain ? world.rules.cutManaGain(*a, manaGain) : manaGain;
+    const int64_t gain = world.rules.vitals ? world.rules.vitals->cutManaGain(*a, manaGain) : manaGain;
     a->mana = std::clamp<int64_t>(a->mana + gain, 0, a->maxMana);
     applied = true;
   }

@@ -39,7 +39,7 @@ UseRuneIntent CombatIntentAuthority::sanitizeClientUseRune(const UseRuneIntent& 
   return out;
 }
 
-SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent, const IntentPolicyContext& context) {
+SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent) {
   if (!intent) return intent;
   switch (intent->kind()) {
     case SimIntentKind::castSpell: {
@@ -57,8 +57,7 @@ SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent, const Intent
       return makeIntent(
           CombatIntentAuthority::sanitizeClientAttackActor(static_cast<const AttackActorIntent&>(*intent)));
     case SimIntentKind::spawnVirtualPlayer:
-      return makeIntent(
-          sanitizeSpawnVirtualPlayerIntent(static_cast<const SpawnVirtualPlayerIntent&>(*intent), context));
+      return makeIntent(sanitizeSpawnVirtualPlayerIntent(static_cast<const SpawnVirtualPlayerIntent&>(*intent)));
     default:
       return intent;
   }

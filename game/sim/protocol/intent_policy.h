@@ -3,7 +3,6 @@
 // client never chooses the damage element, the armour penetration, the spell
 // of a plain attack, the weapon family of its hits, nor unchecked bot stats.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,18 +38,12 @@ struct CombatIntentAuthority {
                                                               const HeadlessDungeonState* world);
 };
 
-// What the clean-up asks of the catalogues.
-struct IntentPolicyContext {
-  // Whether the creature balance catalogue has an id; unset: it has none.
-  std::function<bool(int64_t)> creatureExists;
-};
-
-// Defined beside the bot roster it checks the class against (sim/bots).
-SpawnVirtualPlayerIntent sanitizeSpawnVirtualPlayerIntent(const SpawnVirtualPlayerIntent& intent,
-                                                          const IntentPolicyContext& context = {});
+// Defined beside the bot roster it checks the class against (sim/bots); a
+// summon is kept only when the creature balance catalogue holds it.
+SpawnVirtualPlayerIntent sanitizeSpawnVirtualPlayerIntent(const SpawnVirtualPlayerIntent& intent);
 
 // The intent that a server submits in place of one received from a client.
-SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent, const IntentPolicyContext& context = {});
+SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent);
 
 // The intents that act on the account stash (served by the account service).
 bool isStashIntent(SimIntentKind k);

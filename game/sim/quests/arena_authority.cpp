@@ -85,8 +85,7 @@ bool arenaInWorldAlive(const HeadlessActor* a) { return a && a->hp >= 1; }
 // The starter and its party, repeats and empty ids dropped; none when the
 // list lacks the starter, is longer than a match holds or names an absent actor.
 std::optional<std::vector<std::string>> arenaResolvePlayers(const HeadlessDungeonState& w, const std::string& starter) {
-  std::vector<std::string> members =
-      w.partyMembersOf ? w.partyMembersOf(starter) : std::vector<std::string>{starter};
+  std::vector<std::string> members = w.parties ? w.parties->partyMembersOf(starter) : std::vector<std::string>{starter};
   std::vector<std::string> out;
   for (const std::string& id : members) {
     if (id.empty() || std::find(out.begin(), out.end(), id) != out.end()) continue;

@@ -27,7 +27,7 @@ constexpr ArcTitle kArcTitles[] = {{"mainland", "What the Captain Carried", "Zez
 std::vector<const LoreEntry*> readLore(const StoryContext& c, const std::function<bool(const LoreEntry&)>& pick) {
   std::vector<const LoreEntry*> out;
   for (const auto& [id, e] : LoreCatalog::all())
-    if (pick(e) && c.flag && c.flag(e.flag())) out.push_back(&e);
+    if (pick(e) && c.holdsFlag(e.flag())) out.push_back(&e);
   return out;
 }
 
@@ -116,9 +116,9 @@ Chronicle Chronicle::build(const StoryContext& c) {
   static const QuestLog kNoLog;
   const QuestLog& log = c.questLog ? *c.questLog : kNoLog;
   for (const HeartbornEntry& e : HeartbornCatalog::entries()) {
-    const bool trace = c.flag && c.flag("story.trace." + e.classId);
+    const bool trace = c.holdsFlag("story.trace." + e.classId);
     if (trace || (!e.slainQuestId.empty() && quest_rules::completedIn(log, e.slainQuestId))) ++out.slainCount;
-    if (c.flag && c.flag("story.trace_read." + e.classId)) out.readCharts.push_back(&e);
+    if (c.holdsFlag("story.trace_read." + e.classId)) out.readCharts.push_back(&e);
   }
   out.heartbornTotal = HeartbornCatalog::total();
   return out;

@@ -15,17 +15,16 @@ int64_t ForgeCraftQuest::gearGroupOf(const QuestBalanceEntry& quest) {
 
 bool ForgeCraftQuest::craftCounts(const QuestBalanceEntry& quest, int64_t recipeItemId) {
   if (quest.objective != QuestObjective::craft || !quest.craftCategory) return false;
-  const auto& facts = ForgeCraftQuestPort::current().recipeFacts;
-  if (!facts) return false;
-  const std::optional<ForgeRecipeFacts> r = facts(recipeItemId);
+  const ForgeCraftQuestRules* forge = ForgeCraftQuestPort::current().forge;
+  if (!forge) return false;
+  const std::optional<ForgeRecipeFacts> r = forge->recipeFacts(recipeItemId);
   return r && r->basePattern && r->gearGroup == gearGroupOf(quest) && r->craftCategory == *quest.craftCategory;
 }
 
 ForgeQuestRecipe ForgeCraftQuest::recipeOnAccept(const HeadlessDungeonState& world, const std::string& actorId,
                                                  const QuestBalanceEntry& quest) {
-  const auto& pick = ForgeCraftQuestPort::current().patternRecipeFor;
-  if (!pick) return {};
-  return pick(world, actorId, quest);
+  const ForgeCraftQuestRules* forge = ForgeCraftQuestPort::current().forge;
+  return forge ? forge->patternRecipeFor(world, actorId, quest) : ForgeQuestRecipe{};
 }
 
 }  // namespace vorthune

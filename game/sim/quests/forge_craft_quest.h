@@ -1,10 +1,9 @@
 #pragma once
 // What the quests ask of the forge: whether a forged item counts for a
-// craft quest, and which pattern recipe taking one hands over. The forge's
-// rules fill the port of a world; while they are missing, no recipe is
-// known, so a craft quest cannot be taken and no craft counts.
+// craft quest, and which pattern recipe taking one hands over. A world puts
+// the forge's answers in force; while none are, no recipe is known, so a
+// craft quest cannot be taken and no craft counts.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,11 +29,19 @@ struct ForgeQuestRecipe {
   int64_t itemClassId = 0;
 };
 
-struct ForgeCraftQuestPort {
-  std::function<std::optional<ForgeRecipeFacts>(int64_t recipeItemId)> recipeFacts;
+// The forge's answers; every world that has a forge gives the same ones.
+class ForgeCraftQuestRules {
+ public:
+  virtual ~ForgeCraftQuestRules() = default;
+  // None for a recipe the forge does not know.
+  virtual std::optional<ForgeRecipeFacts> recipeFacts(int64_t recipeItemId) const = 0;
   // The pattern that fits the actor's hunter class and equipped gear.
-  std::function<ForgeQuestRecipe(const HeadlessDungeonState&, const std::string& actorId, const QuestBalanceEntry&)>
-      patternRecipeFor;
+  virtual ForgeQuestRecipe patternRecipeFor(const HeadlessDungeonState& world, const std::string& actorId,
+                                            const QuestBalanceEntry& quest) const = 0;
+};
+
+struct ForgeCraftQuestPort {
+  const ForgeCraftQuestRules* forge = nullptr;  // none: no forge
 
   static ForgeCraftQuestPort& current() { return PortsInForce<ForgeCraftQuestPort>::current(); }
   using Scope = PortsInForce<ForgeCraftQuestPort>::Scope;

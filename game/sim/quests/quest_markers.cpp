@@ -138,7 +138,7 @@ std::vector<QuestMarker> questMarkersFor(const QuestMarkerAtlas& atlas, const He
   const auto holds = [&flag](const std::string& f) { return flag && flag(f); };
   if (quest_rules::questObjectiveMet(quest, entry, held)) {
     for (const std::string& npc : QuestMarkerAtlas::turnInNpcIds(quest))
-      if (auto t = atlas.npcTile(npc)) add(QuestMarkerKind::turnIn, *t);
+      if (auto t = QuestMarkerAtlas::catalogNpcTile(npc)) add(QuestMarkerKind::turnIn, *t);
     return out;
   }
   if (!quest.mapMarkers.empty()) {
@@ -179,7 +179,7 @@ std::vector<QuestMarker> questMarkersFor(const QuestMarkerAtlas& atlas, const He
       const bool multiTalk = quest.objective == QuestObjective::talk && quest.targetNpcIds.size() >= 2;
       for (const std::string& npc : quest.talkTargetNpcIds()) {
         if (multiTalk && holds("talk." + quest.id + "." + npc)) continue;
-        if (auto t = atlas.npcTile(npc)) add(QuestMarkerKind::talk, *t);
+        if (auto t = QuestMarkerAtlas::catalogNpcTile(npc)) add(QuestMarkerKind::talk, *t);
       }
       break;
     }
@@ -202,10 +202,10 @@ std::vector<QuestMarker> activeQuestMarkers(const QuestMarkerAtlas& atlas, const
   return out;
 }
 
-std::vector<QuestMarker> questOfferMarkers(const QuestMarkerAtlas& atlas, const std::vector<std::string>& npcIds) {
+std::vector<QuestMarker> questOfferMarkers(const std::vector<std::string>& npcIds) {
   std::vector<QuestMarker> out;
   for (const std::string& id : npcIds) {
-    const std::optional<FloorTile> t = atlas.npcTile(id);
+    const std::optional<FloorTile> t = QuestMarkerAtlas::catalogNpcTile(id);
     if (!t) continue;
     const NpcCatalogEntry* e = NpcCatalog::byId(id);
     out.push_back({"offer." + id, e ? e->name : id, QuestMarkerKind::offer, t->floorId, t->x, t->y});
@@ -220,7 +220,7 @@ std::vector<QuestMarker> questMarkersOnFloor(const std::vector<QuestMarker>& mar
   return out;
 }
 
-std::vector<QuestMarker> nextStoryGiverMarkers(const QuestMarkerAtlas& atlas, const QuestLog& log) {
+std::vector<QuestMarker> nextStoryGiverMarkers(const QuestLog& log) {
   std::vector<QuestMarker> out;
   std::vector<std::string> givers;
   for (const QuestMasterEntry& m : QuestMasterTable::shipped().all())
@@ -230,7 +230,7 @@ std::vector<QuestMarker> nextStoryGiverMarkers(const QuestMarkerAtlas& atlas, co
     if (!q || !QuestMasterTable::shipped().byNpcId(q->giver)) continue;
     const std::optional<QuestProgress> e = quest_rules::entryIn(log, q->id);
     if (e && e->accepted) continue;
-    const std::optional<FloorTile> t = atlas.npcTile(q->giver);
+    const std::optional<FloorTile> t = QuestMarkerAtlas::catalogNpcTile(q->giver);
     if (!t) continue;
     out.push_back({q->id, q->title, QuestMarkerKind::talk, t->floorId, t->x, t->y});
   }

@@ -5,7 +5,6 @@
 // atlas indexes the catalogues and the floors' data once; the rules over a
 // quest log are pure and change nothing.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,7 +51,6 @@ class QuestMarkerAtlas {
   static constexpr FloorTile kDungeonPortalTile{100, 99, 97};
   static constexpr FloorTile kForgeTile{100, 90, 96};
 
-  std::function<std::optional<FloorTile>(const std::string& npcId)> npcTile = catalogNpcTile;
   InsertionOrderedMap<int64_t, std::vector<std::string>> droppersByItem;
   InsertionOrderedMap<std::string, InsertionOrderedMap<int64_t, std::vector<TileXY>>> spawnTilesByCreature;
   InsertionOrderedMap<std::string, std::vector<FloorTile>> altarTilesByCreature;
@@ -72,11 +70,11 @@ std::vector<QuestMarker> questMarkersFor(const QuestMarkerAtlas& atlas, const He
 std::vector<QuestMarker> activeQuestMarkers(const QuestMarkerAtlas& atlas, const HeldCountLookup& held,
                                             const QuestLog& log, const StoryFlagTest& flag);
 // An "offer." marker at each NPC that has a tile, labelled with its name.
-std::vector<QuestMarker> questOfferMarkers(const QuestMarkerAtlas& atlas, const std::vector<std::string>& npcIds);
+std::vector<QuestMarker> questOfferMarkers(const std::vector<std::string>& npcIds);
 std::vector<QuestMarker> questMarkersOnFloor(const std::vector<QuestMarker>& markers, int64_t floorId);
 // A "talk" pin at the master who gives each land's next story quest, unless
 // the player already took it.
-std::vector<QuestMarker> nextStoryGiverMarkers(const QuestMarkerAtlas& atlas, const QuestLog& log);
+std::vector<QuestMarker> nextStoryGiverMarkers(const QuestLog& log);
 // A "sense." pin labelled "Something unread" at each sensed sign not yet read.
 std::vector<QuestMarker> senseLoreMarkers(const std::vector<std::string>& loreIds, const StoryFlagTest& flag);
 // A craft quest is under way and not yet done.

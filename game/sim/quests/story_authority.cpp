@@ -239,7 +239,7 @@ std::shared_ptr<StoryFlagsEvent> notice(const std::string& actorId, std::string 
 
 StoryContext StoryAuthority::contextFor(const HeadlessDungeonState& w, const HeadlessActor& actor) {
   StoryContext c;
-  c.flag = [&actor](const std::string& f) { return actor.storyFlags.isTrue(f); };
+  c.flags = &actor.storyFlags;
   c.questLog = &actor.questLog;
   c.level = w.levelOf(actor);
   return c;

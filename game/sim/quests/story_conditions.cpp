@@ -54,10 +54,8 @@ std::vector<StoryCondition> StoryCondition::listFromJson(const boost::json::valu
 
 bool StoryCondition::holds(const StoryContext& c) const {
   switch (kind) {
-    case StoryConditionKind::flag:
-      return c.flag && c.flag(argument);
-    case StoryConditionKind::notFlag:
-      return !(c.flag && c.flag(argument));
+    case StoryConditionKind::flag: return c.holdsFlag(argument);
+    case StoryConditionKind::notFlag: return !c.holdsFlag(argument);
     case StoryConditionKind::questCompleted: {
       auto e = logEntry(c, argument);
       return e && e->completed;

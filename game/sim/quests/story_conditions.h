@@ -5,12 +5,12 @@
 // each other.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sim/protocol/story_flags.h"
 #include "sim/quests/quest_catalog.h"
 
 namespace vorthune {
@@ -21,9 +21,11 @@ enum class StoryConditionKind { flag, notFlag, questCompleted, questNotCompleted
 
 // One player's story state as the conditions read it.
 struct StoryContext {
-  std::function<bool(const std::string& flag)> flag;  // true only for the value true
+  const StoryFlags* flags = nullptr;  // none: no flag is set
   const QuestLog* questLog = nullptr;
   int64_t level = 1;
+  // True only for the value true.
+  bool holdsFlag(const std::string& flag) const { return flags && flags->isTrue(flag); }
 };
 
 struct StoryCondition {

@@ -116,8 +116,9 @@ std::vector<StoryCrossingQuest> StoryGraph::crossingsOf(const std::vector<StoryL
 
 StoryGraph StoryGraph::build(const StoryContext& c, const HeldCountLookup& held) {
   static const QuestLog kNoLog;
+  static const StoryFlags kNoFlags;
   const QuestLog& log = c.questLog ? *c.questLog : kNoLog;
-  const std::string home(Residence::landOf(c.flag).id);
+  const std::string home(Residence::landOf(c.flags ? *c.flags : kNoFlags).id);
   StoryGraph g;
   const std::vector<StoryLine> landLines = lines();
   for (const StoryLine& line : landLines) {

@@ -70,7 +70,7 @@ std::vector<Victim> victimsOnTrap(const HeadlessDungeonState& state, const Final
     out.push_back({"monster:" + std::to_string(m->entityId), m->entityId, std::nullopt});
   }
   std::vector<std::string> party;
-  if (state.partyMembersOf) party = state.partyMembersOf(owner.id);
+  if (state.parties) party = state.parties->partyMembersOf(owner.id);
   for (const auto& [id, a] : state.actors) {
     if (id == owner.id || a.hp < 1 || a.floorId != t.floorId || !inSquare(t, a.tileX(), a.tileY())) continue;
     if (std::find(party.begin(), party.end(), id) != party.end()) continue;

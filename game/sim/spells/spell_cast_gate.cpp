@@ -42,21 +42,25 @@ bool switchesOff(const HeadlessActor& a, bool hasSummon, int64_t spellId, bool h
 
 bool isOffensive(int64_t spellId) { return SpellBalanceData::offensiveKindFor(spellId).has_value(); }
 
+std::vector<AbilityRef> abilitiesOf(const SpellUniqueRules* uniques, const HeadlessActor& a) {
+  return uniques ? uniques->equippedAbilities(a) : std::vector<AbilityRef>{};
+}
+
 }  // namespace spell_gate_detail
 
 int64_t SpellCastGate::scaleForActor(int64_t spellId, int64_t cost, const HeadlessActor& caster,
-                                     const SpellUniqueRules& uniques) {
-  return SpellPowerMana::scale(spellId, cost, uniques.abilitiesOf(caster));
+                                     const SpellUniqueRules* uniques) {
+  return SpellPowerMana::scale(spellId, cost, spell_gate_detail::abilitiesOf(uniques, caster));
 }
 
 int64_t SpellCastGate::castCostForActor(int64_t spellId, int64_t fallbackCost, const HeadlessActor& caster,
-                                        const SpellUniqueRules& uniques) {
+                                        const SpellUniqueRules* uniques) {
   const int64_t level = CharacterProgress::levelFromExperience(caster.experience);
-  return SpellPowerMana::castCost(spellId, fallbackCost, level, uniques.abilitiesOf(caster));
+  return SpellPowerMana::castCost(spellId, fallbackCost, level, spell_gate_detail::abilitiesOf(uniques, caster));
 }
 
 SpellCastGateResult SpellCastGate::validate(const HeadlessActor& a, bool hasSummon, int64_t spellId,
-                                            bool hasActiveFinalTrap, const SpellUniqueRules& uniques) {
+                                            bool hasActiveFinalTrap, const SpellUniqueRules* uniques) {
   using R = SpellCastGateResult;
   if (a.hp < 1) return R::rejected("dead");
   if (a.stunnedSeconds > 0) return R::rejected("stunned");
@@ -79,18 +83,18 @@ SpellCastGateResult SpellCastGate::validate(const HeadlessActor& a, bool hasSumm
   return R::pay(cost);
 }
 
-void SpellCastGate::applyPayment(HeadlessActor& a, int64_t spellId, int64_t cost, const SpellUniqueRules& uniques) {
+void SpellCastGate::applyPayment(HeadlessActor& a, int64_t spellId, int64_t cost, const SpellUniqueRules* uniques) {
   using namespace spell_ids;
   if (cost > 0) a.mana = std::clamp<int64_t>(a.mana - cost, 0, std::max<int64_t>(a.maxMana, 0));
   if (spellId == kNightDash || spellId == kStalk || spellId == kDoubleHit || spellId == kFinalTrap) return;
   startCooldowns(a, spellId, uniques);
 }
 
-void SpellCastGate::startCooldowns(HeadlessActor& a, int64_t spellId, const SpellUniqueRules& uniques) {
+void SpellCastGate::startCooldowns(HeadlessActor& a, int64_t spellId, const SpellUniqueRules* uniques) {
   const SpellBalanceEntry* entry = SpellBalanceData::entryFor(spellId);
   if (!entry) return;
   const bool offensive = spell_gate_detail::isOffensive(spellId);
-  const double u = uniques.cooldownReductionOf(a);
+  const double u = uniques ? uniques->cooldownReductionPercent(a) : 0.0;
   const double m = SpellAccess::spellCooldownMultiplier(a.hunterClassId, offensive, a.skillPoints, u);
   double s = 0;
   if (spellId == spell_ids::kGroundSlam) {

@@ -3,7 +3,6 @@
 // the cooldown bookkeeping on the caster's record. The gate changes nothing;
 // the bots ask it before they cast.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,27 +23,26 @@ struct SpellCastGateResult {
   friend bool operator==(const SpellCastGateResult&, const SpellCastGateResult&) = default;
 };
 
-// What the unique-item rules tell the spell rules about a caster (none: no
-// abilities, no cooldown reduction).
-struct SpellUniqueRules {
+// What the unique-item rules tell the spell rules about a caster; every
+// world that has them answers from the worn items (none: no abilities, no
+// cooldown reduction, no summon power).
+class SpellUniqueRules {
+ public:
+  virtual ~SpellUniqueRules() = default;
   // The equipped abilities without the skill tree's.
-  std::function<std::vector<AbilityRef>(const HeadlessActor&)> equippedAbilities;
+  virtual std::vector<AbilityRef> equippedAbilities(const HeadlessActor& a) const = 0;
   // Equipped uniques and wings, clamped to 0..50.
-  std::function<double(const HeadlessActor&)> cooldownReductionPercent;
-  std::vector<AbilityRef> abilitiesOf(const HeadlessActor& a) const {
-    return equippedAbilities ? equippedAbilities(a) : std::vector<AbilityRef>{};
-  }
-  double cooldownReductionOf(const HeadlessActor& a) const {
-    return cooldownReductionPercent ? cooldownReductionPercent(a) : 0.0;
-  }
+  virtual double cooldownReductionPercent(const HeadlessActor& a) const = 0;
+  // The strongest pack-leader passive of a summoner.
+  virtual double summonPowerPercent(const HeadlessActor& a) const = 0;
 };
 
 struct SpellCastGate {
   static SpellCastGateResult validate(const HeadlessActor& caster, bool hasSummon, int64_t spellId,
-                                      bool hasActiveFinalTrap = false, const SpellUniqueRules& uniques = {});
+                                      bool hasActiveFinalTrap = false, const SpellUniqueRules* uniques = nullptr);
   static void applyPayment(HeadlessActor& caster, int64_t spellId, int64_t manaCost,
-                           const SpellUniqueRules& uniques = {});
-  static void startCooldowns(HeadlessActor& caster, int64_t spellId, const SpellUniqueRules& uniques = {});
+                           const SpellUniqueRules* uniques = nullptr);
+  static void startCooldowns(HeadlessActor& caster, int64_t spellId, const SpellUniqueRules* uniques = nullptr);
   static void _raiseSpellCooldown(HeadlessActor& caster, int64_t spellId, double seconds);
   // Travel's global cooldown: every catalogue spell below it is raised to it.
   static void applyAllSpellCooldown(HeadlessActor& caster, double seconds);
@@ -52,9 +50,9 @@ struct SpellCastGate {
   static void tickSpellCooldowns(HeadlessActor& caster, double dt);
   // The cast cost after the level and the surcharges.
   static int64_t castCostForActor(int64_t spellId, int64_t fallbackCost, const HeadlessActor& caster,
-                                  const SpellUniqueRules& uniques = {});
+                                  const SpellUniqueRules* uniques = nullptr);
   static int64_t scaleForActor(int64_t spellId, int64_t cost, const HeadlessActor& caster,
-                               const SpellUniqueRules& uniques = {});
+                               const SpellUniqueRules* uniques = nullptr);
 };
 
 }  // namespace vorthune

@@ -172,7 +172,7 @@ SimEvents SummonAuthority::castCapturedSummon(HeadlessActor& caster, HeadlessDun
     }
   }
   const auto loadout = caster.skills();
-  const double power = state.spells.summonPowerPercent ? state.spells.summonPowerPercent(caster) : 0.0;
+  const double power = state.spells.uniques ? state.spells.uniques->summonPowerPercent(caster) : 0.0;
   const double treePower = loadout->value(SkillStat::summonPowerPercent);
   const double p = power + treePower;
   HeadlessDungeonState::MonsterSpawn spawn = HeadlessDungeonState::spawnFromBalance(row, creatureId);

@@ -112,9 +112,8 @@ struct SpellWorldState {
   // Thorns by tile; every tile pulses on one shared timer.
   TileOverlayMap<ThornsOverlayTile> thorns;
   double thornsTickTimer = 0;
-  SpellUniqueRules uniques;
-  // The strongest pack-leader unique passive of a summoner (none: 0).
-  std::function<double(const HeadlessActor&)> summonPowerPercent;
+  // The worn uniques as the casts read them (none: no abilities, no cuts).
+  const SpellUniqueRules* uniques = nullptr;
 };
 
 }  // namespace vorthune

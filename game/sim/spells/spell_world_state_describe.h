@@ -8,8 +8,6 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(SpellUniqueRules, (), (equippedAbilities, cooldownReductionPercent))
-BOOST_DESCRIBE_STRUCT(SpellWorldState, (),
-                      (impacts, taunts, finalTraps, groundZones, thorns, thornsTickTimer, uniques, summonPowerPercent))
+BOOST_DESCRIBE_STRUCT(SpellWorldState, (), (impacts, taunts, finalTraps, groundZones, thorns, thornsTickTimer, uniques))
 
 }  // namespace vorthune

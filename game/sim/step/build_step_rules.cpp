@@ -163,22 +163,12 @@ void BuildRuleHooks::install(HeadlessRulePorts& r) {
     const auto* s = U::worn(a).strongestAbility(PassiveFamily::rebirth);
     return s && s->rebirthImmunitySeconds > 0 ? s->rebirthImmunitySeconds : 2.0;
   };
-  r.lastStand = [](const HeadlessActor& a) { return U::lastStandForActor(a); };
-  r.crowdControl = [](const HeadlessActor& a) {
-    CrowdControlModifiers m;
-    m.crowdControlReductionPercent = U::crowdControlReductionPercentForActor(a);
-    m.stunProtectionBonusSeconds = U::worn(a).strongest(PassiveFamily::unbreakable);
-    return m;
-  };
+  // The uniques' vitals; a world's forged rites replace them with their own.
+  static WornVitals uniquesOnly;
+  r.vitals = &uniquesOnly;
   r.hpRegenSpeedPercent = [](const HeadlessActor& a) { return U::hpRegenSpeedPercentForActor(a); };
   r.manaRegenSpeedPercent = [](const HeadlessActor& a) { return U::manaRegenSpeedPercentForActor(a); };
-  r.scaleDamageReceived = [](const HeadlessActor& a, int64_t amount) {
-    return U::scaleDamageReceivedForActor(amount, a);
-  };
   r.necklaceRegenPercent = [](const HeadlessActor& a) { return NecklaceRegen::percentForActor(a); };
-  r.scaleHealingReceived = [](const HeadlessActor& a, int64_t amount) {
-    return U::scaleHealingReceivedForActor(amount, a, 0);
-  };
   // Player strikes feed the swift kill counter after whatever else (the
   // reputation rules) listens to them.
   r.notePlayerStrike = [before = std::move(r.notePlayerStrike)](HeadlessDungeonState& w, HeadlessActor& source,

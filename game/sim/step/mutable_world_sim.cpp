@@ -156,8 +156,7 @@ SimEvents StepBuildRules::applyGrantExperience(const GrantExperienceIntent& inte
 MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world, CombatAuthorityPortsBase& combat,
                                  WorldStepFamilies families)
     : _world(world), _combat(combat), _families(withNeutrals(families)) {
-  StepSocialRules* social = _families.social;
-  _world.partyMembersOf = [social](const std::string& actorId) { return social->partyMemberIds(actorId); };
+  _world.parties = _families.social;
 }
 
 std::optional<double> MutableWorldSim::publishedWalkSpeed(const std::string& actorId) const {

@@ -17,25 +17,9 @@ namespace vorthune {
 
 namespace {
 
-// A sign reached by a step reads itself; one with a lore id is the story's.
-SimEvents signEventsAfterStep(HeadlessDungeonState& w, const HeadlessActor& a) {
-  SimEvents out;
-  for (WorldOutcome& o : w.signOutcomesAfterPlayerStep(a.id, a.floorId, a.tileX(), a.tileY())) {
-    const SignReadNotice* read = std::get_if<SignReadNotice>(&o);
-    if (read && read->loreId && !read->loreId->empty()) {
-      append(out, StoryAuthority::onLoreApproached(w, a.id, *read->loreId));
-      continue;
-    }
-    append(out, HeadlessDungeonState::toEvents({std::move(o)}));
-  }
-  return out;
-}
-
-// A world registers the roster and takes the sign rules the first time its
-// quest rules run.
+// A world registers the roster the first time its quest rules run.
 void registerNpcs(HeadlessDungeonState& w) {
   if (w.npcs.empty()) NpcAuthority::ensureCatalogRegistered(w);
-  StepQuestRulesFromQuests::installSignRule(w);
 }
 
 double activityCooldownLeft(const HeadlessDungeonState& w, const HeadlessActor& a, const std::string& giver) {
@@ -44,10 +28,6 @@ double activityCooldownLeft(const HeadlessDungeonState& w, const HeadlessActor& 
 }
 
 }  // namespace
-
-void StepQuestRulesFromQuests::installSignRule(HeadlessDungeonState& w) {
-  if (!w.signEventsAfterStep) w.signEventsAfterStep = signEventsAfterStep;
-}
 
 SimEvents StepQuestRulesFromQuests::apply(const SimIntent& intent, HeadlessDungeonState& w) {
   registerNpcs(w);

@@ -22,8 +22,6 @@ class StepQuestRulesFromQuests final : public StepQuestRules {
   // A test behaviour of the world server: the match clocks stand, so a
   // match ends only when a side falls.
   void holdArenaClocks() { _arenaClocksHeld = true; }
-  // The signs a step onto a tile reads out, in force from the start.
-  static void installSignRule(HeadlessDungeonState& state);
   SimEvents tickNightReign(HeadlessDungeonState& state, double dt) override;
   SimEvents observeEvents(HeadlessDungeonState& state, const SimEvents& events) override;
   SimEvents syncStart(HeadlessDungeonState& state, const std::string& actorId) override;

@@ -31,7 +31,7 @@ SimEvents StepSocialRulesFromSocial::chat(const ChatIntent& intent, HeadlessDung
   return ChatAuthority::apply(intent, world);
 }
 
-std::vector<std::string> StepSocialRulesFromSocial::partyMemberIds(const std::string& actorId) {
+std::vector<std::string> StepSocialRulesFromSocial::partyMembersOf(const std::string& actorId) {
   return _parties.memberIdsFor(actorId);
 }
 

@@ -11,7 +11,7 @@ class StepSocialRulesFromSocial final : public StepSocialRules {
  public:
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
   SimEvents chat(const ChatIntent& intent, HeadlessDungeonState& world) override;
-  std::vector<std::string> partyMemberIds(const std::string& actorId) override;
+  std::vector<std::string> partyMembersOf(const std::string& actorId) override;
   std::map<std::string, int64_t> applyExperienceShares(HeadlessDungeonState& world,
                                                        std::map<std::string, int64_t> shares,
                                                        const std::string& killerId) override;

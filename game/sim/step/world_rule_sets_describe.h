@@ -13,7 +13,7 @@ BOOST_DESCRIBE_STRUCT(ItemPorts, (), (isChartItem, rollElement, ringAbilities))
 }  // namespace items
 BOOST_DESCRIBE_STRUCT(BuildForgePort, (), (weaponAbility, accessoryAbility, passiveAbility, rites, ringAbilityRecords))
 BOOST_DESCRIBE_STRUCT(BuildQuestPort, (), (quests))
-BOOST_DESCRIBE_STRUCT(ForgeCraftQuestPort, (), (recipeFacts, patternRecipeFor))
+BOOST_DESCRIBE_STRUCT(ForgeCraftQuestPort, (), (forge))
 BOOST_DESCRIBE_STRUCT(WorldRuleSets, (), (items, forge, quest, craftQuests))
 
 }  // namespace vorthune

@@ -19,6 +19,7 @@
 #include "sim/protocol/event.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
+#include "sim/world/world_teleport_part.h"
 #include "sim/social/party_authority.h"
 
 namespace vorthune {
@@ -145,14 +146,14 @@ class StepQuestRules {
 };
 
 // Parties, activity summons, chat and inspection.
-class StepSocialRules {
+class StepSocialRules : public WorldParties {
  public:
   virtual ~StepSocialRules() = default;
   virtual SimEvents apply(const SimIntent&, HeadlessDungeonState&) { return {}; }
   // Ordinary chat (the admin rules answered no command).
   virtual SimEvents chat(const ChatIntent&, HeadlessDungeonState&) { return {}; }
   // The actor and its party members (neutral: only the actor).
-  virtual std::vector<std::string> partyMemberIds(const std::string& actorId) { return {actorId}; }
+  std::vector<std::string> partyMembersOf(const std::string& actorId) override { return {actorId}; }
   // Kill experience spread over the killer's party (neutral: unchanged).
   virtual std::map<std::string, int64_t> applyExperienceShares(HeadlessDungeonState&,
                                                                std::map<std::string, int64_t> shares,

@@ -340,9 +340,22 @@ bool BuiltWorldStepRules::CombatStanding::pvpPairAllowed(const HeadlessDungeonSt
   return ArenaAuthority::pvpPairAllowed(w, a, b);
 }
 
+// The spell rules see the worn uniques: their abilities (the tree's are
+// read apart), the cooldown cut on every cast and the pack leader's power.
+std::vector<AbilityRef> BuiltWorldStepRules::SpellUniques::equippedAbilities(const HeadlessActor& a) const {
+  return UniqueItemRules::equippedAbilities(a, false);
+}
+
+double BuiltWorldStepRules::SpellUniques::cooldownReductionPercent(const HeadlessActor& a) const {
+  return UniqueItemRules::cooldownReductionPercentForActor(a);
+}
+
+double BuiltWorldStepRules::SpellUniques::summonPowerPercent(const HeadlessActor& a) const {
+  return UniqueItemRules::worn(a, false).strongest(PassiveFamily::packLeader);
+}
+
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
-  StepQuestRulesFromQuests::installSignRule(world);
   world.rollForgeRecipeDrops = ForgeCraftingAuthority::rollRecipeDrops;
   world.rollForgeSkinUnlocks = ForgeCraftingAuthority::rollSkinUnlocks;
   // No fighting beside a quest master, and no monster walks in.
@@ -353,15 +366,7 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   world.protectsFromOpenWorldPvp = [&world, inArena](const std::string& id) {
     return ReputationAuthority::protectsFromOpenWorldPvp(world, id, inArena);
   };
-  // The spell rules see the worn uniques: their abilities (the tree's are
-  // read apart), the cooldown cut on every cast and the pack leader's power.
-  world.spells.uniques.equippedAbilities = [](const HeadlessActor& a) {
-    return UniqueItemRules::equippedAbilities(a, false);
-  };
-  world.spells.uniques.cooldownReductionPercent = UniqueItemRules::cooldownReductionPercentForActor;
-  world.spells.summonPowerPercent = [](const HeadlessActor& a) {
-    return UniqueItemRules::worn(a, false).strongest(PassiveFamily::packLeader);
-  };
+  world.spells.uniques = &_spellUniques;
   if (CombatWorldState* combat = ports.combatState()) {
     combat->uniques = &BuildRuleHooks::wornUniques();
     _standing.bind(world);
@@ -372,10 +377,6 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   // Seasonal spawn nodes hold their monster only while their event runs.
   world.rules.spawnEventInSeason = [](const std::optional<std::string>& eventId) {
     return SeasonalEvents::allows(eventId);
-  };
-  // A fall in a match: the player waits for the match's end, a bot leaves.
-  world.rules.applyLethalHitActivities = [](HeadlessDungeonState& w, HeadlessActor& a) {
-    return ArenaAuthority::applyLethalHit(w, a.id);
   };
   // The forged rites of this world's fights answer its forge port.
   _forge.rites().install(_ruleSets.forge, world, ports);

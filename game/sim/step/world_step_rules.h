@@ -20,6 +20,7 @@
 #include "sim/quests/lore_catalog.h"
 #include "sim/step/quest_step_rules.h"
 #include "sim/shops/marketplace_authority.h"
+#include "sim/spells/spell_cast_gate.h"
 #include "sim/step/social_step_rules.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_families.h"
@@ -228,6 +229,13 @@ class BuiltWorldStepRules {
     std::string mainGiverOf(const std::string& giverNpcId) const override;
     bool inArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const override;
   } _buildQuests;
+  // The spell rules' view of the worn uniques.
+  class SpellUniques final : public SpellUniqueRules {
+   public:
+    std::vector<AbilityRef> equippedAbilities(const HeadlessActor& caster) const override;
+    double cooldownReductionPercent(const HeadlessActor& caster) const override;
+    double summonPowerPercent(const HeadlessActor& caster) const override;
+  } _spellUniques;
 };
 
 }  // namespace vorthune

@@ -132,7 +132,7 @@ std::optional<SimEvents> BossChestAuthority::onBossKilled(HeadlessDungeonState& 
 
   auto onBossFloor = [&w, &m](const std::string& id) { return boss_chest_detail::onFloor(w, id, m.floorId); };
   items::BossLootRules::PartyOf partyOf;
-  if (w.partyMembersOf) partyOf = [&w](const std::string& id) { return w.partyMembersOf(id); };
+  if (w.parties) partyOf = [&w](const std::string& id) { return w.parties->partyMembersOf(id); };
   std::optional<std::string> summoner;
   if (summon) summoner = summon->summonerActorId;
   const std::set<std::string> eligible =

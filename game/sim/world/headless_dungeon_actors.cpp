@@ -185,12 +185,7 @@ SimEvents HeadlessDungeonState::relocateActor(HeadlessActor& actorRef, int64_t f
   out.insert(out.end(), closed.begin(), closed.end());
   SimEvents interest = interestSnapshotsFor(actorId);
   out.insert(out.end(), interest.begin(), interest.end());
-  if (signEventsAfterStep) {
-    if (const HeadlessActor* moved = actors.find(actorId)) {
-      SimEvents signs = signEventsAfterStep(*this, *moved);
-      out.insert(out.end(), signs.begin(), signs.end());
-    }
-  }
+  if (const HeadlessActor* moved = actors.find(actorId)) append(out, signEventsAfterStep(*moved));
   return out;
 }
 

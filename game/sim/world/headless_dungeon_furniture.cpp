@@ -10,6 +10,7 @@
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_world.h"
+#include "sim/quests/story_authority.h"
 #include "sim/world/floor_altar_tables.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -71,6 +72,19 @@ WorldOutcomes HeadlessDungeonState::signOutcomesAfterPlayerStep(const std::strin
     lastSignByActor.set(actorId, *next);
   } else {
     lastSignByActor.erase(actorId);
+  }
+  return out;
+}
+
+SimEvents HeadlessDungeonState::signEventsAfterStep(const HeadlessActor& a) {
+  SimEvents out;
+  for (WorldOutcome& o : signOutcomesAfterPlayerStep(a.id, a.floorId, a.tileX(), a.tileY())) {
+    const SignReadNotice* read = std::get_if<SignReadNotice>(&o);
+    if (read && read->loreId && !read->loreId->empty()) {
+      append(out, StoryAuthority::onLoreApproached(*this, a.id, *read->loreId));
+      continue;
+    }
+    append(out, toEvents({std::move(o)}));
   }
   return out;
 }
@@ -249,9 +263,7 @@ SimEvents HeadlessDungeonState::applyOfferAltair(const OfferAltairIntent& intent
   out.push_back(offerResult(id, true, std::nullopt, decision.floorId, decision.toX, decision.toY));
   if (pocket) append(out, toEvents(HiddenPocketAuthority::startVisit(pockets, id, *pocket)));
   append(out, interestSnapshotsFor(id));
-  if (signEventsAfterStep) {
-    if (const HeadlessActor* moved = actors.find(id)) append(out, signEventsAfterStep(*this, *moved));
-  }
+  if (const HeadlessActor* moved = actors.find(id)) append(out, signEventsAfterStep(*moved));
   return out;
 }
 

@@ -73,14 +73,14 @@ int64_t HeadlessDungeonState::scaleActorHealingReceivedBonuses(const HeadlessAct
 }
 
 int64_t HeadlessDungeonState::scaleActorHealingReceived(const HeadlessActor& a, int64_t amount) const {
-  return rules.scaleHealingReceived ? rules.scaleHealingReceived(a, amount) : amount;
+  return rules.vitals ? rules.vitals->scaleHealingReceived(a, amount) : amount;
 }
 
 int64_t HeadlessDungeonState::healMonster(int64_t entityId, int64_t amount) {
   HeadlessMonsterSnapshot* m = monsters.find(entityId);
   if (!m) return 0;
   if (!m->alive || amount < 1) return m->hp;
-  if (rules.cutMonsterHeal) amount = rules.cutMonsterHeal(entityId, amount);
+  if (rules.vitals) amount = rules.vitals->cutMonsterHeal(entityId, amount);
   m->hp = std::clamp<int64_t>(m->hp + amount, 0, std::max<int64_t>(m->maxHp, 0));
   return m->hp;
 }
@@ -88,7 +88,7 @@ int64_t HeadlessDungeonState::healMonster(int64_t entityId, int64_t amount) {
 bool HeadlessDungeonState::applyIncomingStunToActor(const std::string& actorId, double seconds, bool, bool pvp) {
   HeadlessActor* a = actors.find(actorId);
   if (!a) return false;
-  CrowdControlModifiers mods = rules.crowdControl ? rules.crowdControl(*a) : CrowdControlModifiers{};
+  CrowdControlModifiers mods = rules.vitals ? rules.vitals->crowdControl(*a) : CrowdControlModifiers{};
   mods.skillStunReductionPercent = a->skills()->passiveStunDurationReductionPercent();
   const bool landed = a->applyIncomingStun(pvp, seconds, mods);
   if (landed && pvp) {
@@ -104,7 +104,7 @@ double HeadlessDungeonState::applyIncomingFreezeToActor(const std::string& actor
   HeadlessActor* a = actors.find(actorId);
   if (!a) return 0.0;
   const double frozen =
-      a->applyIncomingFreeze(seconds, rules.crowdControl ? rules.crowdControl(*a) : CrowdControlModifiers{});
+      a->applyIncomingFreeze(seconds, rules.vitals ? rules.vitals->crowdControl(*a) : CrowdControlModifiers{});
   if (frozen > 0) {
     StunProtectionEvent e;
     e.actorId = a->id;

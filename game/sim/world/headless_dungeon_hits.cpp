@@ -7,10 +7,12 @@
 
 #include "core/numbers.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/death_marker.h"
 #include "sim/combat/heal_math.h"
 #include "sim/door_authority.h"
 #include "sim/items/item_ports.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/quests/arena_authority.h"
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -176,28 +178,31 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
     reconcileActorOccupancy(v.id, ActorOccupancySync::reconcile);
     append(pendingDoorEvents, closeDoorsOnPlayerDeath(v));
     // The marker is written before the consequences read the death.
-    if (rules.recordDeathMarker) append(pendingDeathEvents, rules.recordDeathMarker(*this, v));
-    if (rules.applyNormalPlayerDeath)
-      append(pendingDeathEvents, rules.applyNormalPlayerDeath(*this, v, o.sourceActorId));
-    if (rules.applyLethalHitActivities) append(pendingDeathEvents, rules.applyLethalHitActivities(*this, v));
+    if (rules.death) {
+      append(pendingDeathEvents, DeathMarkerAuthority::recordDeath(*this, v, *rules.death));
+      append(pendingDeathEvents,
+             DeathConsequencesAuthority::applyNormalPlayerDeath(*this, v, o.sourceActorId, *rules.death));
+    }
+    // A fall in a match: the player waits for the match's end, a bot leaves.
+    append(pendingDeathEvents, ArenaAuthority::applyLethalHit(*this, v.id));
   }
   return ActorHitApply{v.hp, v.maxHp, v.mana, v.maxMana, hpDamage, split.manaPaid, total, v.magicShieldActive,
                        deny.deathDenied || reborn};
 }
 
 int64_t HeadlessDungeonState::applyLastStandReduction(const HeadlessActor& a, int64_t d) const {
-  if (!rules.lastStand || !(uniqueAccessoryProcs.lastStandBuffRemaining(a.id) > 0)) return d;
-  const double p = std::clamp(rules.lastStand(a).damageReductionPercent, 0.0, 100.0);
+  if (!rules.vitals || !(uniqueAccessoryProcs.lastStandBuffRemaining(a.id) > 0)) return d;
+  const double p = std::clamp(rules.vitals->lastStand(a).damageReductionPercent, 0.0, 100.0);
   if (!(p > 0)) return d;
   return std::max<int64_t>(roundHalfAway(double(d) * (100 - p) / 100), 1);
 }
 
 void HeadlessDungeonState::maybeTriggerLastStand(HeadlessActor& a) {
-  if (!rules.lastStand || a.hp <= 0 || a.maxHp <= 0) return;
+  if (!rules.vitals || a.hp <= 0 || a.maxHp <= 0) return;
   // The cooldown is a map lookup; the worn abilities are gathered only when it is over.
   const std::string key = items::accountKey(a.accountId, a.name);
   if (!uniqueAccessoryProcs.lastStandReady(key)) return;
-  const LastStandValues ls = rules.lastStand(a);
+  const LastStandValues ls = rules.vitals->lastStand(a);
   if (double(a.hp) >= double(a.maxHp) * ls.hpFraction || !(ls.healPercent > 0)) return;
   uniqueAccessoryProcs.armLastStand(key, a.id, ls.buffSeconds, ls.cooldownSeconds);
   notePassiveCooldown(a, "last_stand", true, ls.cooldownSeconds);
@@ -225,10 +230,10 @@ SimEvents HeadlessDungeonState::closeDoorsOnPlayerDeath(const HeadlessActor& a) 
 
 const HeadlessActor* HeadlessDungeonState::sharedFateGuardianFor(const std::string& actorId) const {
   const HeadlessActor* a = actors.find(actorId);
-  if (!a || !partyMembersOf) return nullptr;
+  if (!a || !parties) return nullptr;
   const HeadlessActor* best = nullptr;
   int64_t bestDistance = std::numeric_limits<int64_t>::max();
-  for (const std::string& memberId : partyMembersOf(actorId)) {
+  for (const std::string& memberId : parties->partyMembersOf(actorId)) {
     if (memberId == actorId) continue;
     const HeadlessActor* m = actors.find(memberId);
     if (!m || m->hp <= 0 || !m->ready || m->floorId != a->floorId) continue;

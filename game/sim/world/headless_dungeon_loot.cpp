@@ -206,7 +206,7 @@ bool HeadlessDungeonState::placeLoot(items::GroundLootSnapshot pile) {
 std::vector<std::string> HeadlessDungeonState::lootOwnersFor(const InsertionOrderedMap<std::string, int64_t>& damage,
                                                              const std::string& killerId) const {
   auto partyOf = [this](const std::string& id) {
-    std::vector<std::string> members = partyMembersOf ? partyMembersOf(id) : std::vector<std::string>{};
+    std::vector<std::string> members = parties ? parties->partyMembersOf(id) : std::vector<std::string>{};
     if (members.empty()) members.push_back(id);
     return members;
   };

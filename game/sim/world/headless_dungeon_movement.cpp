@@ -289,7 +289,7 @@ SimEvents HeadlessDungeonState::applyMoveStart(const MoveStartIntent& intent) {
   const TravelActor view = travelView(a);
   append(out, DoorAuthority::applyAutoCloseOnPlayerStep(&view, *_authority, a.floorId, move.fromX, move.fromY,
                                                         heldByOtherPlayer, monsters, move.toX, move.toY));
-  if (signEventsAfterStep) append(out, signEventsAfterStep(*this, a));
+  append(out, signEventsAfterStep(a));
   return out;
 }
 

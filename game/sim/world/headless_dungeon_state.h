@@ -282,6 +282,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
   std::optional<SignReadNotice> applyReadSign(const ReadSignIntent& intent) const;
   // Reads a sign the actor walked up to, once per approach.
   WorldOutcomes signOutcomesAfterPlayerStep(const std::string& actorId, int64_t floorId, int64_t x, int64_t y);
+  // The events of the signs a step reached: a sign with a lore id is the
+  // story's to read.
+  SimEvents signEventsAfterStep(const HeadlessActor& a);
   PerFloor<MapSign> signsByFloor;
 
   // --- Travel between floors ----------------------------------------------
@@ -426,8 +429,6 @@ class HeadlessDungeonState : public WorldMonsterPart,
   // --- Instance bookkeeping hooks ------------------------------------------
   // Recounts the focused shard's players; the capacity event when it changed.
   SimEventPtr recountFocusedCapacity();
-  // Sign events of arriving on a tile (the sign rules own them).
-  std::function<SimEvents(HeadlessDungeonState&, const HeadlessActor&)> signEventsAfterStep;
 
   // --- Actors whose published inputs changed -------------------------------
   // The step republishes walk speeds and dungeon timers only for actors whose

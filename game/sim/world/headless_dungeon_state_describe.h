@@ -11,7 +11,7 @@ namespace vorthune {
 
 // Its hooks only: the world is no aggregate, so a new hook is added here by
 // hand (the port-record check names one that is not). Its parts are.
-BOOST_DESCRIBE_STRUCT(HeadlessDungeonState, (), (signEventsAfterStep, protectsFromOpenWorldPvp))
+BOOST_DESCRIBE_STRUCT(HeadlessDungeonState, (), (protectsFromOpenWorldPvp))
 BOOST_DESCRIBE_STRUCT(WorldCombatPart, (),
                       (outfitLedger, monsterHitCredit, combatSheets, actorUniqueBleeds, monsterUniqueBleeds, summons,
                        spells, damagedThisTick, rebirthReadyAt, uniqueAccessoryProcs, combatSheetRevision,
@@ -31,6 +31,6 @@ BOOST_DESCRIBE_STRUCT(WorldMonsterPart, (),
                        monsters, pendingMonsterRangedImpacts, monsterDeathSeenAt, deadMonsterSweepAccumulator,
                        monsterHealRuntimes, monsterSpecialSpellRuntimes, pendingMonsterSpecialImpacts,
                        monsterSpellSummons, monsterDots, spawnNodesByFloor, wildSpawns, liveMonstersRegistered))
-BOOST_DESCRIBE_STRUCT(WorldTeleportPart, (), (partyMembersOf, friendPresenceFor, friendTeleportRequests))
+BOOST_DESCRIBE_STRUCT(WorldTeleportPart, (), (parties, friendPresenceFor, friendTeleportRequests))
 
 }  // namespace vorthune

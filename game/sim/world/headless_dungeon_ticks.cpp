@@ -156,7 +156,7 @@ SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
       value += a.manaRegenFraction;
       const int64_t gain = std::max<int64_t>(truncateToInt(std::floor(value + 0.5)), 0);
       a.manaRegenFraction = value - double(gain);
-      const int64_t given = rules.manaRegenTick ? rules.manaRegenTick(a, gain) : gain;
+      const int64_t given = rules.vitals ? rules.vitals->manaRegenTick(a, gain) : gain;
       a.mana = std::clamp<int64_t>(a.mana + given, 0, std::max<int64_t>(a.maxMana, 0));
       if (a.hp >= a.maxHp && a.mana >= a.maxMana) {
         resetActorRegen(a);

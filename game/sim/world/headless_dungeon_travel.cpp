@@ -205,9 +205,7 @@ SimEvents HeadlessDungeonState::applyTravel(const TravelIntent& intent) {
   append(out, capacity);
   append(out, closeIfInstanceEmpty());
   append(out, interestSnapshotsFor(actorId));
-  if (signEventsAfterStep) {
-    if (const HeadlessActor* moved = actors.find(actorId)) append(out, signEventsAfterStep(*this, *moved));
-  }
+  if (const HeadlessActor* moved = actors.find(actorId)) append(out, signEventsAfterStep(*moved));
   return out;
 }
 

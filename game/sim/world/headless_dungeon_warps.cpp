@@ -222,7 +222,7 @@ SimEvents HeadlessDungeonState::applyTeleportToPartyMember(const TeleportToParty
   };
   if (intent.memberActorId == a->id) return reject("self");
   // Membership comes from the server's party rules, not from the intent.
-  const std::vector<std::string> members = partyMembersOf ? partyMembersOf(a->id) : std::vector<std::string>{};
+  const std::vector<std::string> members = parties ? parties->partyMembersOf(a->id) : std::vector<std::string>{};
   if (std::find(members.begin(), members.end(), intent.memberActorId) == members.end()) return reject("not_in_party");
   if (!member) return reject("friend_offline");
   // An asleep hunter cannot let anyone in: a party would be a way to land
@@ -335,9 +335,7 @@ SimEvents HeadlessDungeonState::applySailShip(const SailShipIntent& intent) {
   }
   append(out, closeIfInstanceEmpty());
   append(out, interestSnapshotsFor(id));
-  if (signEventsAfterStep) {
-    if (const HeadlessActor* moved = actors.find(id)) append(out, signEventsAfterStep(*this, *moved));
-  }
+  if (const HeadlessActor* moved = actors.find(id)) append(out, signEventsAfterStep(*moved));
   return out;
 }
 

@@ -22,6 +22,27 @@ class HeadlessActor;
 class HeadlessDungeonState;
 struct CrowdControlModifiers;
 
+// What the worn uniques and the forged rites make of what a body receives.
+// Every world answers it the same way (the worn items and the world's rites
+// decide), so it is one object a filler cannot leave a method out of.
+class VitalRules {
+ public:
+  virtual ~VitalRules() = default;
+  // Healing received after the unique and rite cuts.
+  virtual int64_t scaleHealingReceived(const HeadlessActor& a, int64_t amount) = 0;
+  // A mitigated hit after the worn uniques and wings.
+  virtual int64_t scaleDamageReceived(const HeadlessActor& a, int64_t amount) = 0;
+  // The mana of one regeneration tick after the rites (a Well adds, a
+  // drought cuts), a monster's heal and a potion's mana after a drought.
+  virtual int64_t manaRegenTick(const HeadlessActor& a, int64_t gain) = 0;
+  virtual int64_t cutMonsterHeal(int64_t entityId, int64_t amount) = 0;
+  virtual int64_t cutManaGain(const HeadlessActor& a, int64_t gain) = 0;
+  virtual LastStandValues lastStand(const HeadlessActor& a) = 0;
+  // The worn uniques' cut of crowd control on a player and the longer
+  // protection after it.
+  virtual CrowdControlModifiers crowdControl(const HeadlessActor& a) = 0;
+};
+
 struct HeadlessRulePorts {
   using Events = std::vector<SimEventPtr>;
   using ActorPercent = std::function<double(const HeadlessActor&)>;
@@ -35,34 +56,16 @@ struct HeadlessRulePorts {
   ActorPercent rebirthImmunitySeconds;      // none: 0
   ActorPercent hpRegenSpeedPercent;         // none: 0
   ActorPercent manaRegenSpeedPercent;       // none: 0
-  // Healing received after the unique and rite cuts (none: unchanged).
-  std::function<int64_t(const HeadlessActor&, int64_t)> scaleHealingReceived;
-  // A mitigated hit after the worn uniques and wings (none: unchanged).
-  std::function<int64_t(const HeadlessActor&, int64_t)> scaleDamageReceived;
   // The worn necklace's flat regeneration share of max HP and mana a tick
   // (none: 0).
   ActorPercent necklaceRegenPercent;
-  // The mana of one regeneration tick after the rites (a Well adds, a
-  // drought cuts), and a monster's heal after a drought (none: unchanged).
-  std::function<int64_t(const HeadlessActor&, int64_t gain)> manaRegenTick;
-  std::function<int64_t(int64_t entityId, int64_t amount)> cutMonsterHeal;
-  // A potion's mana after a drought (none: unchanged).
-  std::function<int64_t(const HeadlessActor&, int64_t gain)> cutManaGain;
+  // What the worn uniques and rites make of heals, hits, mana and crowd
+  // control on a body (none: everything unchanged, no last stand).
+  VitalRules* vitals = nullptr;
 
-  std::function<LastStandValues(const HeadlessActor&)> lastStand;
-  // The worn uniques' and rites' cut of crowd control on a player and the
-  // longer protection after it (none: neither).
-  std::function<CrowdControlModifiers(const HeadlessActor&)> crowdControl;
-
-  // A player's death: the marker first, then the consequences, then the
-  // activity rules (arena, event runs).
-  std::function<Events(HeadlessDungeonState&, HeadlessActor&)> recordDeathMarker;
-  std::function<Events(HeadlessDungeonState&, HeadlessActor&, const std::optional<std::string>& killerId)>
-      applyNormalPlayerDeath;
-  std::function<Events(HeadlessDungeonState&, HeadlessActor&)> applyLethalHitActivities;
-  // What the marker and the consequences ask of their neighbours (arena,
-  // rites, reputation, rebirths): kept here, where the two hooks read it
-  // (installDeathRules sets it with them).
+  // What a player's death marker and its consequences ask of their
+  // neighbours (arena, rites, reputation, rebirths); none: a death writes no
+  // marker and costs nothing (installDeathRules sets it).
   const DeathRules* death = nullptr;
   // A player's hit on another player (reputation, outfit, soulbind).
   std::function<Events(HeadlessDungeonState&, HeadlessActor& source, bool died, const std::string& victimId)>

@@ -11,9 +11,7 @@ namespace vorthune {
 BOOST_DESCRIBE_STRUCT(HeadlessRulePorts, (),
                       (sharedFateRedirectPercent, sharedFateTakenPercent, damageToManaBonusPercent,
                        rebirthCooldownSeconds, rebirthHealPercent, rebirthImmunitySeconds, hpRegenSpeedPercent,
-                       manaRegenSpeedPercent, scaleHealingReceived, scaleDamageReceived, necklaceRegenPercent,
-                       manaRegenTick, cutMonsterHeal, cutManaGain, lastStand, crowdControl, recordDeathMarker,
-                       applyNormalPlayerDeath, applyLethalHitActivities, death, notePlayerStrike, creditOutfitStat,
+                       manaRegenSpeedPercent, necklaceRegenPercent, vitals, death, notePlayerStrike, creditOutfitStat,
                        spawnEventInSeason))
 
 }  // namespace vorthune

@@ -168,9 +168,7 @@ TEST(DialogueOverlay, ConditionsReadTheContextAndWithoutOneAnEmptyLevelOne) {
   const std::vector<std::string> young = ids();
   EXPECT_EQ(std::count(young.begin(), young.end(), "veteran"), 0);
   QuestLog log;
-  h.world->context = [&log] {
-    return std::optional<StoryContext>(StoryContext{[](const std::string&) { return false; }, &log, 3});
-  };
+  h.world->context = [&log] { return std::optional<StoryContext>(StoryContext{nullptr, &log, 3}); };
   const std::vector<std::string> seasoned = ids();
   EXPECT_EQ(std::count(seasoned.begin(), seasoned.end(), "veteran"), 1);
   h.world->context = [] { return std::optional<StoryContext>(); };

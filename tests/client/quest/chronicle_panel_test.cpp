@@ -119,7 +119,7 @@ TEST(ChroniclePanel, MapSwitchesTheArcAndALoreChipClosesFirst) {
   h.t.pump();
   EXPECT_EQ(chronicleOverlayStateManager().arc, "vyre");
   QuestLog none;
-  const Chronicle c = Chronicle::build(StoryContext{[](const std::string&) { return false; }, &none, 1});
+  const Chronicle c = Chronicle::build(StoryContext{nullptr, &none, 1});
   // The game font draws the middle dot as a dash: the count alone is compared.
   EXPECT_TRUE(h.t.textOf(find::byKey("chronicle-count"))
                   .ends_with(std::to_string(c.vyreArc.done) + " of " + std::to_string(c.vyreArc.total) + " chapters"));

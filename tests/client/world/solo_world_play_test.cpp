@@ -422,8 +422,7 @@ TEST(SoloWorld, TheWordForUlfIsSaidAndHandedInOnHisCard) {
   EXPECT_TRUE(card.shown()->turnIns.empty());
   r.shot("solo_errand_handed_in");
 
-  const StoryContext c{[&](const std::string& f) { return r.hero().storyFlags.isTrue(f); }, &r.hero().questLog,
-                       r.hero().level};
+  const StoryContext c{&r.hero().storyFlags, &r.hero().questLog, r.hero().level};
   const StoryGraph graph = StoryGraph::build(c);
   const StoryNode* met = graph.node("meet_ulf");
   ASSERT_TRUE(met);

@@ -7,6 +7,7 @@
 #include "net/server/shard_fixture.h"
 
 #include "sim/combat/combat_timers.h"
+#include "sim/combat/death_consequences.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
@@ -194,16 +195,14 @@ TEST_F(ShardSessionTest, ALoginAnswersTheStoredCodex) {
 TEST_F(ShardSessionTest, AShardWorldRunsTheSoloWorldsDeathAndItemRules) {
   Client c = join("c1");
   HeadlessDungeonState& w = shard->world();
-  ASSERT_TRUE(w.rules.applyNormalPlayerDeath);
-  ASSERT_TRUE(w.rules.recordDeathMarker);
-  EXPECT_TRUE(w.rules.lastStand);
-  EXPECT_TRUE(w.rules.scaleHealingReceived);
+  ASSERT_TRUE(w.rules.death);
+  EXPECT_TRUE(w.rules.vitals);
   HeadlessActor* a = actor("c1");
   ASSERT_TRUE(a);
   a->rebirths = 1;
   a->experience = 50000;
   a->gold = 1000;
-  const SimEvents events = w.rules.applyNormalPlayerDeath(w, *a, std::nullopt);
+  const SimEvents events = DeathConsequencesAuthority::applyNormalPlayerDeath(w, *a, std::nullopt, *w.rules.death);
   bool lost = false, dropped = false;
   for (const auto& e : events) {
     lost |= eventAs<ExperienceLostEvent>(e) != nullptr;

@@ -12,6 +12,7 @@
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intent_movement.h"
+#include "sim/listed_party.h"
 
 namespace vorthune {
 namespace {
@@ -274,7 +275,8 @@ TEST_F(OfflineHunt, PartyMembersAreTheOthersAliveOnTheFloor) {
   actor("down").hp = 0;
   const HeadlessActor& p = actor("p");  // the table is complete: the record stays put
   std::vector<std::string> party = {"p", "near", "elsewhere", "down", "gone"};
-  w.partyMembersOf = [&party](const std::string&) { return party; };
+  test::ListedParty roster([&party](const std::string&) { return party; });
+  w.parties = &roster;
   const AutoHuntWorldView view(w, p);
   const std::vector<AutoHuntAlly> allies = view.partyMembers();
   ASSERT_EQ(allies.size(), 1u);

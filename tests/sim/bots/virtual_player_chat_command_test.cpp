@@ -111,15 +111,14 @@ TEST(VirtualPlayerProfile, ServerCleanUpClampsAClientsSpawn) {
   in.weaponProficiency = -5;
   in.equipmentGroup = 12;
   in.summonCreatureId = 77;
-  IntentPolicyContext known{[](int64_t id) { return id == 1148; }};
-  const SpawnVirtualPlayerIntent out = sanitizeSpawnVirtualPlayerIntent(in, known);
+  const SpawnVirtualPlayerIntent out = sanitizeSpawnVirtualPlayerIntent(in);
   EXPECT_EQ(out.classId, "brawler");
   EXPECT_EQ(out.level, 10000);
   EXPECT_EQ(out.weaponProficiency, 0);
   EXPECT_EQ(out.equipmentGroup, 9);
   EXPECT_FALSE(out.summonCreatureId);
   in.classId = "wizard";
-  EXPECT_EQ(sanitizeSpawnVirtualPlayerIntent(in, known).classId, "");
+  EXPECT_EQ(sanitizeSpawnVirtualPlayerIntent(in).classId, "");
 }
 
 // Creature ids the catalogue holds, the goblins' own names, then names and

@@ -1,4 +1,5 @@
 #include "combat_fixture.h"
+#include "sim/listed_party.h"
 
 using namespace vorthune;
 using namespace vorthune::combat_test;
@@ -81,7 +82,8 @@ TEST_F(AmmoProcsTest, PartyProtectedAndOwnSummonAreNeverCandidates) {
   player("friend", 2, 1);
   player("safe", 3, 1).spawnProtectionSeconds = 5;
   player("foe", 4, 1);
-  w.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"a", "friend"}; };
+  test::ListedParty party(std::vector<std::string>{"a", "friend"});
+  w.parties = &party;
   HeadlessDungeonState::MonsterSpawn s;
   s.floorId = kFloor;
   s.tileX = 5;

@@ -177,16 +177,15 @@ TEST_F(ShippedQuests, EachMastersGreetingOffersItsService) {
 // and over the sea to Lanternfall's quartermaster.
 TEST_F(ShippedQuests, TheNextStoryGiverPinsStandAtTheFirstMasters) {
   QuestLog log;
-  const QuestMarkerAtlas atlas({}, {}, {});
-  EXPECT_TRUE(nextStoryGiverMarkers(atlas, log).empty()) << "Zezavu himself gives the first chapters";
+  EXPECT_TRUE(nextStoryGiverMarkers(log).empty()) << "Zezavu himself gives the first chapters";
   for (const char* done : {"meet_ulf", "rat_king", "vyre_opening"})
     log.set(done, QuestProgressEntry(QuestProgress{false, 0, false, true}.toJson()));
   const QuestMarker nib{"qm_nib_a_talking_rat", std::string("A Talking Rat"), QuestMarkerKind::talk, -1, 125, 64};
   const QuestMarker penhallow{
       "qm_penhallow_the_quartermaster", std::string("The Quartermaster"), QuestMarkerKind::talk, -302, 138, 99};
-  EXPECT_EQ(nextStoryGiverMarkers(atlas, log), (std::vector<QuestMarker>{nib, penhallow}));
+  EXPECT_EQ(nextStoryGiverMarkers(log), (std::vector<QuestMarker>{nib, penhallow}));
   log.set("qm_nib_a_talking_rat", QuestProgressEntry(QuestProgress{true, 0, false, false}.toJson()));
-  EXPECT_EQ(nextStoryGiverMarkers(atlas, log), (std::vector<QuestMarker>{penhallow}))
+  EXPECT_EQ(nextStoryGiverMarkers(log), (std::vector<QuestMarker>{penhallow}))
       << "taken: the quest's own pins take over";
 }
 
@@ -227,7 +226,7 @@ TEST_F(ShippedQuests, EveryNpcSpeaksAndItsGreetingOffersItsService) {
   const std::set<NpcCapability> desks = {NpcCapability::materialExchange, NpcCapability::runeExchange,
                                          NpcCapability::jewelExchange, NpcCapability::essenceExchange};
   QuestLog log;
-  const StoryContext newcomer{[](const std::string&) { return false; }, &log, 1};
+  const StoryContext newcomer{nullptr, &log, 1};
   for (const NpcCatalogEntry& npc : NpcCatalog::entries()) {
     SCOPED_TRACE(npc.id);
     const DialogueGraph* g = DialogueCatalog::graphFor(npc.id);
@@ -295,7 +294,7 @@ TEST_F(ShippedQuests, AnErrandsAnswerIsNotOfferedOnceTheErrandIsDone) {
       SCOPED_TRACE(npc.id + " " + quest);
       QuestLog log;
       log.set(quest, QuestProgressEntry(QuestProgress{false, 1, true, true}.toJson()));
-      const StoryContext done{[](const std::string&) { return false; }, &log, 200};
+      const StoryContext done{nullptr, &log, 200};
       for (const DialogueNode* node : g->reachableNodes(done))
         for (const DialogueChoice* c : node->visibleChoices(done))
           for (const DialogueEffect& e : c->effects)

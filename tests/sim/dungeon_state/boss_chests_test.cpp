@@ -9,6 +9,7 @@
 #include "sim/world/boss_chest_authority.h"
 #include "sim/world/dungeon_loot_world.h"
 #include "sim/world/headless_event_applier.h"
+#include "sim/listed_party.h"
 
 using namespace vorthune;
 using namespace vorthune::test;
@@ -46,11 +47,7 @@ struct BossChestTest : ::testing::Test {
     }
     world.floor(kFloor, 40);
     world.floor(kOtherFloor, 40);
-    world.w->partyMembersOf = [this](const std::string& id) {
-      for (const auto& party : parties)
-        if (std::find(party.begin(), party.end(), id) != party.end()) return party;
-      return std::vector<std::string>{id};
-    };
+    world.w->parties = &roster;
     boss = spawn(kBoss, 20, 20);
   }
   ~BossChestTest() override {
@@ -84,6 +81,11 @@ struct BossChestTest : ::testing::Test {
 
   WorldFixture world;
   std::vector<std::vector<std::string>> parties;
+  test::ListedParty roster{[this](const std::string& id) {
+    for (const auto& party : parties)
+      if (std::find(party.begin(), party.end(), id) != party.end()) return party;
+    return std::vector<std::string>{id};
+  }};
   int64_t boss = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/progression/character_progress.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/listed_party.h"
 
 using namespace vorthune;
 
@@ -135,7 +136,8 @@ TEST(ActorHitTest, SharedFateGuardianWithinThreeTiles) {
     HeadlessDungeonState w;
     add(w, "v", 2, 2);
     add(w, "g", c.guardianTx, 2);
-    w.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"v", "g"}; };
+    test::ListedParty party(std::vector<std::string>{"v", "g"});
+    w.parties = &party;
     w.rules.sharedFateRedirectPercent = [](const HeadlessActor& a) { return a.id == "g" ? 40.0 : 0.0; };
     const HeadlessActor* g = w.sharedFateGuardianFor("v");
     EXPECT_EQ(g != nullptr, c.chosen) << c.guardianTx;
@@ -149,27 +151,40 @@ TEST(ActorHitTest, SharedFateGuardianWithinThreeTiles) {
   HeadlessDungeonState w;
   add(w, "v");
   add(w, "g", 3, 2);
-  w.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"g"}; };
+  test::ListedParty party(std::vector<std::string>{"g"});
+  w.parties = &party;
   w.rules.sharedFateRedirectPercent = [](const HeadlessActor&) { return 100.0; };
   EXPECT_EQ(w.applyActorHit("v", 10)->hpDamage, 10);
 }
 
+// Notes what a death asks of its neighbours, in order: the marker asks
+// about the arena, then the consequences do, and they name the killer.
+struct AskedDeathRules final : DeathRules {
+  std::vector<std::string>& asked;
+  explicit AskedDeathRules(std::vector<std::string>& a) : asked(a) {}
+  bool arenaMatchActive(const HeadlessDungeonState&, const HeadlessActor&) const override {
+    asked.push_back("arena");
+    return false;
+  }
+  double soulAnchorReduction(const HeadlessActor&) const override { return 0; }
+  int64_t riteDeathCap(const HeadlessActor&) const override { return 0; }
+  bool shouldDropHostileEquipment(const HeadlessDungeonState&, const std::optional<std::string>& killerId,
+                                  const HeadlessActor&) const override {
+    asked.push_back("drop:" + killerId.value_or(""));
+    return false;
+  }
+  int64_t applyRebirthScaling(int64_t share, int64_t) const override { return share; }
+  SimEvents afterExperienceLost(HeadlessDungeonState&, HeadlessActor&) const override { return {}; }
+};
+
 TEST(ActorHitTest, DeathQueuesMarkerBeforeConsequencesAndPlayerHitsArmStatus) {
   HeadlessDungeonState w;
-  add(w, "v");
+  add(w, "v").rebirths = 1;  // a death that costs something
   HeadlessActor& killer = add(w, "k", 4, 4);
   killer.pvpEnabled = true;
   std::vector<std::string> order;
-  w.rules.recordDeathMarker = [&](HeadlessDungeonState&, HeadlessActor&) {
-    order.push_back("marker");
-    DeathMarkerEvent e;
-    e.actorId = "v";
-    return SimEvents{makeEvent(std::move(e))};
-  };
-  w.rules.applyNormalPlayerDeath = [&](HeadlessDungeonState&, HeadlessActor&, const std::optional<std::string>& by) {
-    order.push_back("consequences:" + by.value_or(""));
-    return SimEvents{};
-  };
+  const AskedDeathRules neighbours(order);
+  w.rules.death = &neighbours;
   HeadlessDungeonState::HitOptions o;
   o.sourceActorId = "k";
   // A surviving hit from a player: 10 s of combat status without monsters.
@@ -181,7 +196,7 @@ TEST(ActorHitTest, DeathQueuesMarkerBeforeConsequencesAndPlayerHitsArmStatus) {
 
   auto r = w.applyActorHit("v", 500, o);
   EXPECT_EQ(r->hp, 0);
-  EXPECT_EQ(order, (std::vector<std::string>{"marker", "consequences:k"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"arena", "arena", "drop:k"}));
   const SimEvents death = w.takePendingDeathEvents();
   // The killer's fight status comes first, then the marker.
   ASSERT_EQ(death.size(), 2u);
@@ -191,7 +206,7 @@ TEST(ActorHitTest, DeathQueuesMarkerBeforeConsequencesAndPlayerHitsArmStatus) {
   EXPECT_TRUE(w.takePendingDeathEvents().empty());
   // A dead player cannot die again.
   w.applyActorHit("v", 500, o);
-  EXPECT_EQ(order.size(), 2u);
+  EXPECT_EQ(order.size(), 3u);
 }
 
 TEST(MonsterDamageTest, DealsRemainingHpOnceAndCredits) {
@@ -297,10 +312,20 @@ TEST(ActorHitTest, LastStandHealsOnceAndHardensWhileItsBuffRuns) {
   HeadlessActor& a = add(w, "v");
   a.name = "Ann";
   a.hp = a.maxHp = 100;
-  w.rules.lastStand = [](const HeadlessActor&) {
-    return LastStandValues{.healPercent = 20, .damageReductionPercent = 50, .hpFraction = 0.35, .buffSeconds = 5,
-                           .cooldownSeconds = 45};
-  };
+  // Vitals that change nothing but wear one last stand.
+  struct OneLastStand final : VitalRules {
+    int64_t scaleHealingReceived(const HeadlessActor&, int64_t amount) override { return amount; }
+    int64_t scaleDamageReceived(const HeadlessActor&, int64_t amount) override { return amount; }
+    int64_t manaRegenTick(const HeadlessActor&, int64_t gain) override { return gain; }
+    int64_t cutMonsterHeal(int64_t, int64_t amount) override { return amount; }
+    int64_t cutManaGain(const HeadlessActor&, int64_t gain) override { return gain; }
+    LastStandValues lastStand(const HeadlessActor&) override {
+      return {
+          .healPercent = 20, .damageReductionPercent = 50, .hpFraction = 0.35, .buffSeconds = 5, .cooldownSeconds = 45};
+    }
+    CrowdControlModifiers crowdControl(const HeadlessActor&) override { return {}; }
+  } vitals;
+  w.rules.vitals = &vitals;
   w.applyActorHit("v", 60);  // 40 left: above 35 %, nothing fires
   EXPECT_EQ(a.hp, 40);
   EXPECT_TRUE(w.takePendingUniqueProcEvents().empty());

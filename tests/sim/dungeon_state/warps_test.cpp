@@ -4,6 +4,7 @@
 #include "sim/dungeon_state/world_fixture.h"
 #include "sim/protocol/intent_social.h"
 #include "sim/world/world_neighbours.h"
+#include "sim/listed_party.h"
 
 using namespace vorthune;
 using namespace vorthune::test;
@@ -171,7 +172,8 @@ TEST_F(FriendsTest, PartyTeleportsAskTheServersParty) {
     return world.w->applyTeleportToPartyMember(i);
   };
   EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("b"))->reason, "not_in_party");  // no party port
-  world.w->partyMembersOf = [](const std::string&) { return std::vector<std::string>{"a", "b", "ghost"}; };
+  test::ListedParty party(std::vector<std::string>{"a", "b", "ghost"});
+  world.w->parties = &party;
   EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("a"))->reason, "self");
   EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("c"))->reason, "not_in_party");
   EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("ghost"))->reason, "friend_offline");

@@ -14,6 +14,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_rules.h"
+#include "sim/listed_party.h"
 
 namespace vorthune {
 namespace {
@@ -222,7 +223,8 @@ TEST_F(RiteFight, DuelistsOathAloneAndInACrowd) {
     EXPECT_EQ(oath(), 115) << x.what;
     actor("c") = saved;
   }
-  w.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"a", "c"}; };
+  test::ListedParty party(std::vector<std::string>{"a", "c"});
+  w.parties = &party;
   EXPECT_EQ(oath(), 115) << "a party member is no crowd";
 }
 

@@ -3,6 +3,7 @@
 
 #include <boost/json.hpp>
 
+#include "imports/creature_balance.h"
 #include "intent_rows.h"
 #include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intent_policy.h"
@@ -117,7 +118,7 @@ TEST(IntentPolicy, CastsTakeTheElementOfTheirSpell) {
 }
 
 TEST(IntentPolicy, BotSpawnsAreResolvedAndClamped) {
-  IntentPolicyContext ctx{.creatureExists = [](int64_t id) { return id == 12; }};
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[{"id":12,"class_name":"bat","hp":9}]})"));
   struct Case {
     SpawnVirtualPlayerIntent in;
     SpawnVirtualPlayerIntent out;
@@ -138,10 +139,11 @@ TEST(IntentPolicy, BotSpawnsAreResolvedAndClamped) {
       {{.actorId = "A", .classId = ""}, {.actorId = "A", .classId = ""}},
   };
   for (const Case& c : cases) {
-    auto out = intentAs<SpawnVirtualPlayerIntent>(sanitizeClientCombatIntent(makeIntent(c.in), ctx));
+    auto out = intentAs<SpawnVirtualPlayerIntent>(sanitizeClientCombatIntent(makeIntent(c.in)));
     EXPECT_EQ(*out, c.out) << c.in.classId;
   }
   // Without a creature catalogue no summon survives.
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[]})"));
   auto noCatalogue = intentAs<SpawnVirtualPlayerIntent>(sanitizeClientCombatIntent(
       makeIntent(SpawnVirtualPlayerIntent{.actorId = "A", .classId = "archer", .summonCreatureId = 12})));
   EXPECT_FALSE(noCatalogue->summonCreatureId);

@@ -16,6 +16,7 @@
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
 #include "sim/world/world_neighbours.h"
+#include "sim/listed_party.h"
 
 namespace vorthune {
 namespace arena_test {
@@ -37,15 +38,15 @@ struct ArenaSetup {
   HeadlessWorldCombatPorts ports{w};
   std::optional<MutableWorldSim> sim;
   std::vector<std::string> party;  // empty: everyone plays alone
+  test::ListedParty roster{
+      [this](const std::string& id) { return party.empty() ? std::vector<std::string>{id} : party; }};
 
   ArenaSetup() {
     rules.installRuleHooks(w, ports);
     for (int64_t f : {C::kExitFloorId, C::kMasterFloorId, C::kArenaFloorId})
       w.ensureFloorMap(f, test::openFloor(200, 200), {}, &test::noTileOverrides());
     sim.emplace(w, ports, rules.families());
-    w.partyMembersOf = [this](const std::string& id) {
-      return party.empty() ? std::vector<std::string>{id} : party;
-    };
+    w.parties = &roster;
   }
 
   // A player at the Arena Master, `dx` tiles east of her approach tile.

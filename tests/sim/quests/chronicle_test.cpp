@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
-#include <set>
 
 #include "sim/quests/chronicle.h"
 #include "sim/quests/lore_catalog.h"
@@ -19,12 +18,12 @@ struct ChronicleTest : ::testing::Test {
   void done(const char* id) { log.set(id, QuestProgressEntry(QuestProgress{false, 0, true, true}.toJson())); }
   StoryContext context() {
     StoryContext c;
-    c.flag = [this](const std::string& f) { return flags.count(f) != 0; };
+    c.flags = &flags;
     c.questLog = &log;
     return c;
   }
   QuestLog log;
-  std::set<std::string> flags;
+  StoryFlags flags;
 };
 
 TEST_F(ChronicleTest, ALockedChapterCarriesTheHintBeforeIt) {
@@ -105,9 +104,9 @@ TEST_F(ChronicleTest, LoreAndHeartbornReading) {
   EXPECT_EQ(LoreCatalog::entry("b")->floor, 100);
   EXPECT_EQ(LoreCatalog::entry("b")->land, "mainland");
   EXPECT_FALSE(LoreCatalog::entry("c")->readableBy(context()));
-  flags.insert("story.sylvara_truce");
+  flags.setTrue("story.sylvara_truce");
   EXPECT_TRUE(LoreCatalog::entry("c")->readableBy(context()));
-  flags.insert("lore.c");
+  flags.setTrue("lore.c");
   EXPECT_EQ(Chronicle::buildArc("kemet", context()).lore.size(), 1u);
 }
 

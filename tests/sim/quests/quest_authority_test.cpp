@@ -116,23 +116,26 @@ TEST_F(QuestAuthorityTest, AQuestItemNeedsRoomAndCraftQuestsWaitForTheForge) {
 // A forge that knows two patterns: 9005 the weapon pattern of gear group 2,
 // 9004 an armour pattern of the same group.
 struct CraftQuestTest : QuestAuthorityTest {
-  CraftQuestTest() {
-    port.recipeFacts = [](int64_t id) -> std::optional<ForgeRecipeFacts> {
+  struct TwoPatterns final : ForgeCraftQuestRules {
+    explicit TwoPatterns(const bool& known) : known(known) {}
+    std::optional<ForgeRecipeFacts> recipeFacts(int64_t id) const override {
       if (id == kPattern) return ForgeRecipeFacts{true, 2, "weapon"};
       if (id == kRelic) return ForgeRecipeFacts{true, 2, "armor"};
       if (id == kSword) return ForgeRecipeFacts{false, 2, "weapon"};
       return std::nullopt;
-    };
-    port.patternRecipeFor = [this](const HeadlessDungeonState& world, const std::string& actor,
-                                   const QuestBalanceEntry&) {
+    }
+    ForgeQuestRecipe patternRecipeFor(const HeadlessDungeonState& world, const std::string& actor,
+                                      const QuestBalanceEntry&) const override {
       if (!world.actorState(actor)) return ForgeQuestRecipe{};
       return ForgeQuestRecipe{false, known ? 0 : kPattern};
-    };
-  }
+    }
+    const bool& known;
+  };
   SimEvents craft(int64_t recipe) { return keep(authority().noteCraft("p", recipe)); }
-  ForgeCraftQuestPort port;
-  ForgeCraftQuestPort::Scope inForce{port};
   bool known = false;
+  TwoPatterns forge{known};
+  ForgeCraftQuestPort port{&forge};
+  ForgeCraftQuestPort::Scope inForce{port};
 };
 
 TEST_F(CraftQuestTest, TheGearGroupTableReadsTheQuestsCraftGroup) {
@@ -215,11 +218,19 @@ TEST_F(QuestAuthorityTest, TheWorldStepCountsTheCraftsTheForgeReports) {
       return {makeEvent(std::move(e))};
     }
   } forge;
+  // The shipped forge's patterns, but kPattern a weapon base pattern.
+  struct OnePattern final : ForgeCraftQuestRules {
+    std::optional<ForgeRecipeFacts> recipeFacts(int64_t id) const override {
+      if (id == kPattern) return ForgeRecipeFacts{true, 2, "weapon"};
+      return std::nullopt;
+    }
+    ForgeQuestRecipe patternRecipeFor(const HeadlessDungeonState& world, const std::string& actorId,
+                                      const QuestBalanceEntry& quest) const override {
+      return ForgeCraftingAuthority::craftQuestPort().forge->patternRecipeFor(world, actorId, quest);
+    }
+  } onePattern;
   BuiltWorldStepRules rules;
-  rules.ruleSets().craftQuests.recipeFacts = [](int64_t id) -> std::optional<ForgeRecipeFacts> {
-    if (id == kPattern) return ForgeRecipeFacts{true, 2, "weapon"};
-    return std::nullopt;
-  };
+  rules.ruleSets().craftQuests.forge = &onePattern;
   WorldStepFamilies families = rules.families();
   families.forge = &forge;
   HeadlessWorldCombatPorts ports(w);

@@ -143,7 +143,7 @@ TEST_F(QuestMarkersTest, TheLogAndTheOfferPins) {
   EXPECT_EQ(where(questMarkersOnFloor(all, 100)).size(), 2u);
   EXPECT_TRUE(questMarkersOnFloor(all, 101).empty());
 
-  const std::vector<QuestMarker> offers = questOfferMarkers(atlas(), {"zezavu", "nobody", "ulf"});
+  const std::vector<QuestMarker> offers = questOfferMarkers({"zezavu", "nobody", "ulf"});
   ASSERT_EQ(offers.size(), 2u) << "an NPC the roster lacks has no pin";
   EXPECT_EQ(offers[0], (QuestMarker{"offer.zezavu", "Zezavu", K::offer, 100, 100, 95}));
   EXPECT_EQ(offers[1].id, "offer.ulf");

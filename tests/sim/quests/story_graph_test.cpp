@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ struct StoryGraphTest : ::testing::Test {
   void done(const char* id) { set(id, QuestProgress{false, 0, true, true}); }
   StoryGraph graph() {
     StoryContext c;
-    c.flag = [this](const std::string& f) { return flags.count(f) != 0; };
+    c.flags = &flags;
     c.questLog = &log;
     c.level = level;
     return StoryGraph::build(c);
@@ -29,7 +28,7 @@ struct StoryGraphTest : ::testing::Test {
     return out;
   }
   QuestLog log;
-  std::set<std::string> flags;
+  StoryFlags flags;
   int64_t level = 1;
 };
 
@@ -159,11 +158,11 @@ TEST_F(StoryGraphTest, TheCurrentNodePrefersRunningQuestsThenTheCentralPathThenH
   // Kemet's k1 and Niflheim's n1 are running; Kemet is home.
   set("k1", QuestProgress{true, 0, false, false});
   set("n1", QuestProgress{true, 0, false, false});
-  flags.insert("residence.kemet");
+  flags.setTrue("residence.kemet");
   StoryGraph g = graph();
   EXPECT_TRUE(g.landPaths[2].home);
   EXPECT_EQ(g.current()->id, "k1") << "the home line's running quest before another line's";
-  flags.clear();
+  flags = {};
   EXPECT_EQ(graph().current()->id, "n1") << "without a home line, the first line's in line order";
 
   // A ready land node beats an available central one.

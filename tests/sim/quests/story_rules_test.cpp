@@ -39,8 +39,10 @@ TEST(StoryConditionsTest, Holding) {
   QuestLog log;
   log.set("q", QuestProgressEntry(QuestProgress{true, 1, false, false}.toJson()));
   log.set("done", QuestProgressEntry(QuestProgress{false, 0, true, true}.toJson()));
+  StoryFlags flags;
+  flags.setTrue("a");
   StoryContext c;
-  c.flag = [](const std::string& f) { return f == "a"; };
+  c.flags = &flags;
   c.questLog = &log;
   c.level = 5;
   struct Case {
@@ -92,7 +94,7 @@ TEST(DialogueCatalogTest, TheBackpackOffersOnlyTheNextTier) {
   StoryFlags flags;
   for (const char* f : {"backpack.slots.35", "backpack.slots.45", "backpack.slots.55"}) flags.setTrue(f);
   StoryContext c;
-  c.flag = [&flags](const std::string& f) { return flags.isTrue(f); };
+  c.flags = &flags;
   const DialogueNode* open = g.openingNode(c);
   ASSERT_TRUE(open);
   std::vector<std::string> labels;

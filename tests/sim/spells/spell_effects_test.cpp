@@ -10,6 +10,7 @@
 #include "sim/spells/monster_spell_hooks.h"
 #include "sim/spells/spell_tuning.h"
 #include "spell_fixture.h"
+#include "sim/listed_party.h"
 
 namespace vorthune::spell_test {
 namespace {
@@ -57,7 +58,8 @@ TEST_F(SpellEffects, AFinalTrapSpendsManaVictimByVictimMostChargesFirst) {
 TEST_F(SpellEffects, APartyMemberNeverTripsTheTrapAndHitsCharge) {
   caster("hunter", "archer", 6, 2);
   player("friend", 6, 3);
-  w.partyMembersOf = [](const std::string&) { return std::vector<std::string>{"hunter", "friend"}; };
+  test::ListedParty party(std::vector<std::string>{"hunter", "friend"});
+  w.parties = &party;
   FinalTrapAuthority::place(w, actor("hunter"), cast("hunter", kFinalTrap));
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(all<EntityDamagedEvent>(DotAuthority::tickAll(w, ports, 0.05)).empty());
   EXPECT_TRUE(FinalTrapAuthority::isActive(w, "hunter"));

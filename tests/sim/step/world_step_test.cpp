@@ -166,7 +166,7 @@ TEST_F(WorldStepTest, AFallenPartyMemberGetsNoShareOfAPartnersKill) {
   MutableWorldSim step(w, ports, f);
   step.submitIntent(makeIntent(InvitePartyIntent{.actorId = "amy", .targetActorId = "zed"}));
   step.submitIntent(makeIntent(AcceptPartyInviteIntent{.actorId = "zed"}));
-  ASSERT_EQ(social.partyMemberIds("amy"), (std::vector<std::string>{"amy", "zed"}));
+  ASSERT_EQ(social.partyMembersOf("amy"), (std::vector<std::string>{"amy", "zed"}));
   step._takeEvents();
   for (const bool fallen : {true, false}) {
     SCOPED_TRACE(fallen ? "zed fallen" : "zed standing");

@@ -319,8 +319,8 @@ class ChronicleViewState : public ViewState<ChronicleView> {
     QuestOverlayStateManager& board = questOverlayStateManager();
     const std::optional<QuestBoardPlayer> player = board.localPlayer();
     static const QuestLog kNoLog;
-    const StoryContext context{player ? player->flagTest() : StoryFlagTest([](const std::string&) { return false; }),
-                               player ? &player->questLog : &kNoLog, player ? player->level : 1};
+    const StoryContext context{player ? &player->storyFlags : nullptr, player ? &player->questLog : &kNoLog,
+                               player ? player->level : 1};
     _chronicle = std::make_shared<const Chronicle>(Chronicle::build(context));
     const Chronicle& c = *_chronicle;
     const ChronicleArc* shown = chronicleShownArc(c, chronicleOverlayStateManager().arc);

@@ -15,7 +15,7 @@ DialogueOverlayStateManager& dialogueOverlayStateManager() {
 StoryContext DialogueOverlayStateManager::context() const {
   if (world)
     if (std::optional<StoryContext> c = world->storyContext()) return *c;
-  return StoryContext{[](const std::string&) { return false; }, nullptr, 1};
+  return StoryContext{nullptr, nullptr, 1};
 }
 
 bool DialogueOverlayStateManager::openNpc(const std::string& npcName, const std::string& npcId,

@@ -119,7 +119,7 @@ namespace {
 // The hero's story state as the story rules read it: flags, quest log, level.
 StoryContext heroStoryContext(const Character& hero) {
   StoryContext c;
-  c.flag = [&hero](const std::string& f) { return hero.storyFlags.isTrue(f); };
+  c.flags = &hero.storyFlags;
   c.questLog = &hero.questLog;
   c.level = hero.level;
   return c;
@@ -329,7 +329,7 @@ class GameControlsMount::HeroStory final : public StoryTabHero {
   explicit HeroStory(Wiring* p) : _p(p) {}
   StoryGraph graph() const override {
     const Character* hero = _p->hero();
-    if (!hero) return StoryGraph::build(StoryContext{[](const std::string&) { return false; }, nullptr, 1});
+    if (!hero) return StoryGraph::build(StoryContext{nullptr, nullptr, 1});
     return StoryGraph::build(heroStoryContext(*hero),
                              [hero](int64_t classId) { return heldUnits(hero->inventory, classId); });
   }

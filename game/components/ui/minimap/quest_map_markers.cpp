@@ -60,12 +60,12 @@ std::vector<QuestMarker> collectQuestMapMarkers() {
     if (!p) return {};
     const QuestMarkerAtlas& atlas = *door.atlas;
     const StoryFlagTest flag = p->flagTest();
-    const std::vector<QuestMarker> offers = questOfferMarkers(
-        atlas, quest_rules::npcIdsWithAvailableQuests(p->level, false, p->questLog, flag));
+    const std::vector<QuestMarker> offers =
+        questOfferMarkers(quest_rules::npcIdsWithAvailableQuests(p->level, false, p->questLog, flag));
     std::vector<QuestMarker> out = activeQuestMarkers(atlas, p->held, p->questLog, flag);
     out.insert(out.end(), offers.begin(), offers.end());
     // A story giver that already shows an offer keeps only the offer.
-    for (QuestMarker& m : nextStoryGiverMarkers(atlas, p->questLog)) {
+    for (QuestMarker& m : nextStoryGiverMarkers(p->questLog)) {
       const bool offered = std::any_of(offers.begin(), offers.end(), [&](const QuestMarker& o) {
         return o.floorId == m.floorId && o.x == m.x && o.y == m.y;
       });
