@@ -15,6 +15,7 @@
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/lighting/glow_spawners.h"
+#include "components/game/progress_display.h"
 #include "components/game/sfx/enhanced/glow/mana_sparkles_glow.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/ui/party/party_states.h"
@@ -49,9 +50,10 @@ class WiringCoopGuest : public ::testing::Test {
     guestWorld = new wiring::WorldComposition([](wiring::WorldComposition& c, WorldEntryServices& entry) {
       guestLoop = new wiring::CoopLoopback();
       guestsHost = new wiring::CoopPartner(*guestLoop, "hana", guestDir);
-      // The host plays in its world too; both are seasoned enough for the
+      // The host plays in its world too, on easy (its world's rates, which
+      // the welcome tells the guest); both are seasoned enough for the
       // board's first activity.
-      CharacterSave hana = CharacterSave::createNew("Hana", {});
+      CharacterSave hana = CharacterSave::createNew("Hana", {.difficulty = GameDifficulty::easy});
       hana.world.experience = CharacterProgress::experienceForLevel(10);
       guestsHost->enter([&c](auto f) { return c.await(std::move(f)); }, CoopRole::host, "Hana", std::move(hana));
       WebOrigins::setSelectedClusterOrigin(parsePublicGameOrigin(guestLoop->accounts->origin()));
@@ -99,6 +101,9 @@ TEST_F(WiringCoopGuest, EveryPortIsSetOrListed) {
   ASSERT_TRUE(simSession().actorId) << "the host's world never welcomed the guest";
   EXPECT_FALSE(coopSession().hostedWorld) << "the guest runs a world of its own";
   EXPECT_TRUE(wiring::everyPortWired(guestWorld->walk(), "coop-guest"));
+  // The session's listeners register themselves: the welcome's display put
+  // the host world's difficulty on the guest's HUD.
+  EXPECT_EQ(WorldDifficultyDisplay::instance().current(), GameDifficulty::easy);
 }
 
 // The host opens a story activity and walks in; the guest's prompt asks it to
