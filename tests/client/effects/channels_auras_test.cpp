@@ -77,16 +77,12 @@ TEST_F(Pair, ARelayedWardChannelProgressesToItsSeconds) {
   EXPECT_FALSE(capped->parent());
 }
 
-TEST_F(Pair, ALocalWardChannelWithoutACharacterEndsAtOnce) {
+TEST_F(Pair, AWardChannelWithoutSecondsEndsAtOnce) {
   auto ch = std::make_shared<DenyDeathChannelEffect>(a, std::nullopt);
   s.add(ch);
   s.pump(0.01);
   EXPECT_FALSE(ch->parent());
-  auto running = std::make_shared<DenyDeathChannelEffect>(a, std::nullopt, [] { return std::optional<double>(0.3); });
-  s.add(running);
-  s.pump(0.01);
-  EXPECT_TRUE(running->parent()) << "a starter that answers keeps it";
-  EXPECT_NEAR(running->_channelProgress(), 0.3, 1e-9);
+  EXPECT_EQ(ch->_channelProgress(), 0);
 }
 
 TEST_F(Pair, DrainsEndWithTheirVictimTheirTargetOrTheirSeconds) {

@@ -177,12 +177,8 @@ void DenyDeathProcEffect::render(Canvas& canvas) {
 // ---- ward channel -----------------------------------------------------------------------
 
 DenyDeathChannelEffect::DenyDeathChannelEffect(std::shared_ptr<PositionComponent> target,
-                                               std::optional<double> remoteSeconds,
-                                               std::function<std::optional<double>()> localProgress)
-    : ClassicEffect({0, 0}, {0, 0}, Anchor::topLeft(), fx_priority::channel),
-      _target(target),
-      _key(target.get()),
-      _localProgress(std::move(localProgress)) {
+                                               std::optional<double> remoteSeconds)
+    : ClassicEffect({0, 0}, {0, 0}, Anchor::topLeft(), fx_priority::channel), _target(target), _key(target.get()) {
   if (remoteSeconds) _remoteSeconds = fxSane(*remoteSeconds, 0, kMaxRelayedChannelSeconds, 0);
   Rng& u = Rng::unseeded();
   for (auto& m : _motes) {
@@ -209,16 +205,14 @@ std::shared_ptr<DenyDeathChannelEffect> DenyDeathChannelEffect::selfChannel(
 }
 
 double DenyDeathChannelEffect::_channelProgress() const {
-  if (_remoteSeconds) return *_remoteSeconds <= 0 ? 0 : std::clamp(_age / *_remoteSeconds, 0.0, 1.0);
-  if (!_localProgress) return 0;
-  return std::clamp(_localProgress().value_or(0), 0.0, 1.0);
+  if (!_remoteSeconds || *_remoteSeconds <= 0) return 0;
+  return std::clamp(_age / *_remoteSeconds, 0.0, 1.0);
 }
 
 bool DenyDeathChannelEffect::_alive() const {
   auto t = _target.lock();
   if (!t || !t->isMounted()) return false;
-  if (_remoteSeconds) return _age < *_remoteSeconds;
-  return _localProgress && _localProgress().has_value();
+  return _remoteSeconds && _age < *_remoteSeconds;
 }
 
 void DenyDeathChannelEffect::onMount() {

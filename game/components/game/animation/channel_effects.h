@@ -55,10 +55,8 @@ class DenyDeathChannelEffect : public ClassicEffect {
   struct Mote {
     double angle, progress, pace, scale;
   };
-  // Local: `localProgress` answers the channel's progress 0..1, none once
-  // the channel stopped. Relayed: `remoteSeconds`.
-  DenyDeathChannelEffect(std::shared_ptr<engine::e2d::PositionComponent> target, std::optional<double> remoteSeconds,
-                         std::function<std::optional<double>()> localProgress = nullptr);
+  // Runs `remoteSeconds` (relayed, or a confirmed cast's buff); none: ends at once.
+  DenyDeathChannelEffect(std::shared_ptr<engine::e2d::PositionComponent> target, std::optional<double> remoteSeconds);
   // One channel per component: removes the running one, and starts a new
   // one unless `seconds` is 0 or less. Returns the new one.
   static std::shared_ptr<DenyDeathChannelEffect> selfChannel(const FxAdd& add,
@@ -75,7 +73,6 @@ class DenyDeathChannelEffect : public ClassicEffect {
   std::weak_ptr<engine::e2d::PositionComponent> _target;
   const void* _key;
   std::optional<double> _remoteSeconds;
-  std::function<std::optional<double>()> _localProgress;
   std::array<Mote, 14> _motes;
 };
 
