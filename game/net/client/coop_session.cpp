@@ -142,8 +142,9 @@ engine::Future<CoopLogin> CoopSession::startHost(CharacterSave hostSave) {
       hostSave.coopMirror && hostSave.coopMirror->worldId == world->accounts().worldId()
           ? std::optional<int64_t>(hostSave.coopMirror->sheetRevision)
           : std::nullopt;
-  const CoopRegistration registration = world->registerCharacter(
-      hostSave.id, hostSave.name, "local", worldSheetFromCharacterSave(hostSave), false, mirrored);
+  const CoopRegistration registration =
+      world->registerCharacter(hostSave.id, hostSave.name, std::string(CoopWorldHost::kHostOwnerId),
+                               worldSheetFromCharacterSave(hostSave), false, mirrored);
   auto pending = std::move(_pendingAccountRequests);
   _pendingAccountRequests.clear();
   for (const auto& [from, message] : pending) _handleAccountRequest(from, message);
@@ -163,8 +164,9 @@ engine::Future<CoopLogin> CoopSession::startHost(CharacterSave hostSave) {
 engine::Future<RelayConnection> CoopSession::_hostConnect(engine::Duration timeout) {
   std::shared_ptr<CoopWorldHost> world = hostedWorld;
   if (!world || !world->running()) refuse("The host closed the co-op world");
-  auto transport = std::make_shared<InProcessSimTransport>(
-      [world](SimSend send, std::function<void()> onClosed) { return world->connect(std::move(onClosed), "local", std::move(send)); });
+  auto transport = std::make_shared<InProcessSimTransport>([world](SimSend send, std::function<void()> onClosed) {
+    return world->connect(std::move(onClosed), std::string(CoopWorldHost::kHostOwnerId), std::move(send));
+  });
   const std::string uri = "coop://local";
   co_await transport->connect(uri, timeout);
   co_return RelayConnection{uri, transport};
@@ -395,7 +397,7 @@ void CoopSession::_onWorldSheetSaved(const std::string& characterId, const bj::o
   const std::optional<std::string> owner = hostedWorld->ownerOf(characterId);
   if (!owner) return;
   const std::string& worldId = hostedWorld->accounts().worldId();
-  if (*owner == "local") {
+  if (*owner == CoopWorldHost::kHostOwnerId) {
     _queuePersist(characterId, sheet, worldId);
     return;
   }

@@ -261,6 +261,8 @@ CoopRegistration CoopWorldHost::registerCharacter(const std::string& characterId
   }
   auto registration = _accounts.registerCharacter(characterId, trimmed, resume, sheet, mirroredRevision);
   _owners[ownerId] = characterId;
+  // The host's own character may spawn bots; a guest's may not.
+  if (ownerId == kHostOwnerId) _server->shard()->setHostActor("chr-" + characterId);
   return registration;
 }
 

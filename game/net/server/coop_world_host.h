@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/world_sim_log.h"
@@ -128,6 +129,8 @@ class CoopWorldHost {
  public:
   static constexpr int64_t kMaxPlayers = 4;
   static constexpr int64_t kTickerMs = 50;
+  // The owner under which the host registers and connects its own character.
+  static constexpr std::string_view kHostOwnerId = "local";
   struct Options {
     // One SQLite file per co-op world; empty keeps sheets in memory.
     std::string sheetFile;

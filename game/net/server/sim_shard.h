@@ -153,6 +153,9 @@ class SimShard final : public std::enable_shared_from_this<SimShard>, public Sha
   // A fresh shard over the same stores and queue: a new epoch, a new world,
   // no connections, tick 0; the same crystal rule and the same server.
   std::shared_ptr<SimShard> restarted() const;
+  // The player whose program runs this world (the co-op host): it may
+  // spawn bots, as an admin may on a world server. A restart keeps it.
+  void setHostActor(const std::string& actorId);
   // The server whose connections a friend's presence is asked of; before
   // it (a shard on its own), friends are all offline.
   void joinServer(const AccountConnections& server) { _server = &server; }

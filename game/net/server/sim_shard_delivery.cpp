@@ -184,7 +184,8 @@ void SimShard::broadcastAdminVisibility(const std::string& actorId, int64_t orig
                                               .toY = tileOf(actor->worldY),
                                               .appearance = actor->appearance,
                                               .hp = actor->hp,
-                                              .maxHp = actor->maxHp})},
+                                              .maxHp = actor->maxHp,
+                                              .level = _world->level(actorId)})},
                   originClientId);
   }
 }
@@ -574,7 +575,8 @@ void SimShard::handleReady(const SimConnectionPtr& conn) {
                                             .toX = tileOf(actor->worldX),
                                             .toY = tileOf(actor->worldY),
                                             .hp = actor->hp,
-                                            .maxHp = actor->maxHp})},
+                                            .maxHp = actor->maxHp,
+                                            .level = _world->level(conn->actorId)})},
                 conn->clientId);
 }
 

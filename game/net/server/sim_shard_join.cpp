@@ -227,8 +227,11 @@ std::shared_ptr<SimShard> SimShard::restarted() const {
   // must not start sending crystals to a stash it never saves.
   auto fresh = create(std::move(c));
   fresh->_server = _server;
+  if (const auto& host = _rules->bots().spawnPolicy().coopHostActorId) fresh->setHostActor(*host);
   return fresh;
 }
+
+void SimShard::setHostActor(const std::string& actorId) { _rules->bots().spawnPolicy().coopHostActorId = actorId; }
 
 int64_t SimShard::nowMs() const { return _config.now ? _config.now() : utcNowMilliseconds(); }
 

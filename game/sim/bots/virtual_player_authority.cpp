@@ -119,6 +119,7 @@ SimEvents VirtualPlayerAuthority::applySpawn(const SpawnVirtualPlayerIntent& int
   joined.appearance = bot.appearance;
   joined.hp = bot.hp;
   joined.maxHp = bot.maxHp;
+  joined.level = world.levelOf(bot);
   return {makeEvent(std::move(joined))};
 }
 

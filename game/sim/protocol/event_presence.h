@@ -20,10 +20,12 @@ struct ActorJoinedEvent : SimEventOf<SimEventKind::actorJoined> {
   int64_t toX = 0;
   int64_t toY = 0;
   std::optional<CharacterPieceAppearance> appearance;
-  // The server's vitals of the actor, so that the others' figures and
-  // counterparts never start from a guess.
+  // The server's vitals and level of the actor, so that the others' figures
+  // and counterparts never start from a guess: a bot relays no pose of its
+  // own that could tell its level later.
   std::optional<int64_t> hp;
   std::optional<int64_t> maxHp;
+  std::optional<int64_t> level;
   VORTHUNE_EVENT_EQ(ActorJoinedEvent);
 };
 struct ActorLeftEvent : SimEventOf<SimEventKind::actorLeft> {

@@ -3,7 +3,7 @@
 
 namespace vorthune {
 BOOST_DESCRIBE_STRUCT(HeartbeatAckEvent, (), (actorId))
-BOOST_DESCRIBE_STRUCT(ActorJoinedEvent, (), (actorId, name, floorId, toX, toY, hp, maxHp))
+BOOST_DESCRIBE_STRUCT(ActorJoinedEvent, (), (actorId, name, floorId, toX, toY, hp, maxHp, level))
 BOOST_DESCRIBE_STRUCT(ActorLeftEvent, (), (actorId))
 BOOST_DESCRIBE_STRUCT(MoveStartedEvent, (), (actorId, floorId, fromX, fromY, toX, toY, dirX, dirY, speed))
 BOOST_DESCRIBE_STRUCT(MoveRejectedEvent, (), (actorId, floorId, tileX, tileY, reason, moveSeq))

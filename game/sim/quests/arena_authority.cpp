@@ -310,6 +310,7 @@ SimEvents ArenaAuthority::applyStart(const StartArenaMatchIntent& intent, Headle
     joined.appearance = bot.appearance;
     joined.hp = bot.hp;
     joined.maxHp = bot.maxHp;
+    joined.level = w.levelOf(bot);
     out.push_back(makeEvent(std::move(joined)));
   }
   return out;

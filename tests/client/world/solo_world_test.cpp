@@ -545,13 +545,14 @@ TEST(SoloWorld, BotsSpawnedAroundAStartOverJoinTheFirstOne) {
     NetPlayerProxy* p = r.solo().netPresence()->proxyForPeer(id);
     ASSERT_NE(p, nullptr) << id << " is not drawn";
     EXPECT_EQ(p->floorId, r.solo().floorId()) << id;
+    EXPECT_EQ(p->level, 70) << id;
   }
   r.shot("solo_bots_after_start_over");
 }
 
-// Offline nothing replicates the bots: a hit or a heal of one reaches its
-// figure's vitals from the world's own events, and a lethal hit lays it
-// down as a corpse.
+// Offline nothing replicates the bots: a bot's figure takes its level from
+// the join, a hit or a heal of one reaches its figure's vitals from the
+// world's own events, and a lethal hit lays it down as a corpse.
 TEST(SoloWorld, ABotsFigureTakesItsHitsAndHeals) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
@@ -565,6 +566,7 @@ TEST(SoloWorld, ABotsFigureTakesItsHitsAndHeals) {
   const std::string bot = world.virtualPlayerIds.values().front();
   NetPlayerProxy* figure = r.solo().netPresence()->proxyForPeer(bot);
   ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->level, 20) << "a spawn that names no level makes a bot of level 20";
   auto hit = [&](int64_t hp) {
     auto e = std::make_shared<ActorDamagedEvent>();
     e->actorId = bot;

@@ -518,4 +518,42 @@ TEST_F(CoopHostTest, TwoGuestsTradeGoldAndBothSheetsChangeTogether) {
   EXPECT_EQ(host->accounts().sheets().stored("bob")->at("gold").as_int64(), 8);
 }
 
+// The host's own character spawns bots, as an admin does on a world
+// server; a guest's spawn is refused. The guest's figure of the host's bot
+// learns the bot's level from its join, as no pose of the bot follows.
+TEST_F(CoopHostTest, TheHostSpawnsBotsAGuestMayNot) {
+  Player* owner = join("local", "ann");
+  Player* guest = join("guest-1", "bob");
+  auto spawn = [this](Player& p, const std::string& actorId) {
+    p.link->receive(bj::object{{"t", "sim_intent"},
+                               {"intent", bj::object{{"type", "spawn_virtual_player"},
+                                                     {"actorId", actorId},
+                                                     {"classId", "tank"},
+                                                     {"level", 70},
+                                                     {"weaponProficiency", 100},
+                                                     {"equipmentGroup", 4}}}});
+    ex.runUntilIdle();
+    host->server().tickActiveShards(0.05);
+    ex.runUntilIdle();
+  };
+  auto eventsOf = [](const Player& p, const std::string& type) {
+    std::vector<bj::object> out;
+    for (const auto& batch : p.inbox->ofType("sim_events"))
+      for (const auto& e : batch.at("events").as_array())
+        if (e.as_object().at("type").as_string() == type) out.push_back(e.as_object());
+    return out;
+  };
+  spawn(*guest, "chr-bob");
+  const auto refused = eventsOf(*guest, "chat_rejected");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].at("reason").as_string(), "virtual_player_not_allowed");
+
+  spawn(*owner, "chr-ann");
+  const auto joined = eventsOf(*guest, "actor_joined");
+  ASSERT_FALSE(joined.empty());
+  EXPECT_EQ(joined.back().at("name").as_string(), "[Bot] Brawler");
+  EXPECT_EQ(joined.back().at("level").as_int64(), 70);
+  EXPECT_TRUE(eventsOf(*owner, "chat_rejected").empty());
+}
+
 }  // namespace coop_host_test

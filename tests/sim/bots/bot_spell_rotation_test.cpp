@@ -3,10 +3,13 @@
 // in play, not only in a hand-made catalogue.
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+
 #include <map>
 #include <set>
 
 #include "../monsters/monster_fixture.h"
+#include "imports/creature_balance.h"
 #include "imports/spell_balance.h"
 #include "sim/bots/virtual_player_authority.h"
 #include "sim/bots/virtual_player_loadout.h"
@@ -67,6 +70,47 @@ TEST_F(ShippedBotSpells, EachBotCastsItsSpellsInASpar) {
     for (auto [id, n] : cast) casts += " " + std::to_string(id) + "x" + std::to_string(n);
     for (int64_t id : c.seen) EXPECT_GT(cast[id], 0) << "never cast " << id << "; cast:" << casts;
   }
+}
+
+// A necromancer bot calls its creature only once it has someone to fight:
+// beside an owner on protected ground it may harm nobody and stands, off
+// that ground it summons at once.
+TEST_F(ShippedBotSpells, ANecromancerSummonsOnlyWithAFoe) {
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(
+      R"({"creatures":[{"id":1148,"class_name":"goblin_fighter","display_name":"Goblin Fighter","hp":120}]})"));
+  for (const bool ownerProtected : {true, false}) {
+    SCOPED_TRACE(ownerProtected ? "owner on protected ground" : "owner in the open");
+    reset();
+    floor({
+        "............",
+        "............",
+        "....ooo.....",
+        "....ooo.....",
+        "....ooo.....",
+        "............",
+        "............",
+    });
+    VirtualPlayerLoadout::equip(player("local", ownerProtected ? 5 : 10, 3), w, "brawler", std::nullopt, 300,
+                                std::nullopt, std::nullopt);
+    BuiltWorldStepRules rules;
+    rules.bots().spawnPolicy().soloWorld = true;
+    rules.installRuleHooks(w, ports);
+    MutableWorldSim sim(w, ports, rules.families());
+    SpawnVirtualPlayerIntent spawn{.actorId = "local", .classId = "necromancer"};
+    spawn.level = 70;
+    spawn.summonCreatureId = 1148;
+    sim.submitIntent(makeIntent(spawn));
+    ASSERT_EQ(all<ActorJoinedEvent>(sim._takeEvents()).size(), 1u);
+    int summons = 0;
+    for (int i = 0; i < 10 * 20; ++i) {
+      sim._tick(0.05);
+      for (const auto& e : all<SpellCastEvent>(sim._takeEvents()))
+        summons += e->actorId == "vp-1" && e->accepted && e->spellId == 9059;
+      actor("local").hp = actor("local").maxHp;
+    }
+    EXPECT_EQ(summons > 0, !ownerProtected) << summons << " summons";
+  }
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[]})"));
 }
 
 // Adjacent to its foe the stalker swings when its swing is ready and

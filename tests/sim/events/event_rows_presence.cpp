@@ -11,14 +11,16 @@ std::vector<EventRow> presenceEventRows() {
   look.hairColor = 0xFF0000;
   look.hairStyle = 3;
   using A = SimEventAudience;
+  // A table laid out by row, one event to a row.
+  // clang-format off
   return {
       {"heartbeat_ack", R"({"type":"heartbeat_ack","actorId":"A"})", makeEvent(HeartbeatAckEvent{.actorId = "A"}),
        R"({"type":"heartbeat_ack","actorId":""})", {}, A::origin},
       {"actor_joined",
-       R"({"type":"actor_joined","actorId":"A","name":"Ann","floorId":101,"toX":5,"toY":6,"hp":90,"maxHp":330,"appearance":{"bodyId":"lady","faceId":"elf","hairId":"boy","colorFormat":"rgb24","hairColor":16711680,"hairStyle":3}})",
+       R"({"type":"actor_joined","actorId":"A","name":"Ann","floorId":101,"toX":5,"toY":6,"hp":90,"maxHp":330,"level":70,"appearance":{"bodyId":"lady","faceId":"elf","hairId":"boy","colorFormat":"rgb24","hairColor":16711680,"hairStyle":3}})",
        makeEvent(ActorJoinedEvent{.actorId = "A", .name = "Ann", .floorId = 101, .toX = 5, .toY = 6,
-                                  .appearance = look, .hp = 90, .maxHp = 330}),
-       R"({"type":"actor_joined","actorId":"","name":"Adventurer","floorId":100,"toX":0,"toY":0,"hp":null,"maxHp":null,"appearance":null})",
+                                  .appearance = look, .hp = 90, .maxHp = 330, .level = 70}),
+       R"({"type":"actor_joined","actorId":"","name":"Adventurer","floorId":100,"toX":0,"toY":0,"hp":null,"maxHp":null,"level":null,"appearance":null})",
        {"appearance"}, A::all},
       {"actor_left", R"({"type":"actor_left","actorId":"A"})", makeEvent(ActorLeftEvent{.actorId = "A"}),
        R"({"type":"actor_left","actorId":""})", {}, A::all},
@@ -110,6 +112,7 @@ std::vector<EventRow> presenceEventRows() {
        makeEvent(DungeonTimerEvent{.actorId = "A", .remainingSeconds = 120.5}),
        R"({"type":"dungeon_timer","actorId":"","remainingSeconds":0})", {}, A::actor},
   };
+  // clang-format on
 }
 
 }  // namespace vorthune::test

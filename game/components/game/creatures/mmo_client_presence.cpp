@@ -157,7 +157,8 @@ NetPose MmoClientPresenceSync::poseFromWorld(const WorldPose& w) const {
 NetPose MmoClientPresenceSync::poseFromTile(const std::string& id, int64_t floor, const std::string& name,
                                             int64_t tileX, int64_t tileY,
                                             const std::optional<CharacterPieceAppearance>& appearance,
-                                            std::optional<int64_t> hp, std::optional<int64_t> maxHp) const {
+                                            std::optional<int64_t> hp, std::optional<int64_t> maxHp,
+                                            std::optional<int64_t> level) const {
   WorldPose w;
   w.actorId = id;
   w.floorId = floor;
@@ -166,6 +167,7 @@ NetPose MmoClientPresenceSync::poseFromTile(const std::string& id, int64_t floor
   w.y = double(tileY) * 16;
   w.hp = hp;
   w.maxHp = maxHp;
+  w.level = level;
   NetPose p = poseFromWorld(w);
   if (!appearance) {
     auto it = appearancesByActor.find(id);
@@ -422,7 +424,8 @@ void MmoClientPresenceSync::applySimEvents(const std::vector<SimEventPtr>& event
       namesByActor[e->actorId] = e->name;
       knownActorIds.add(e->actorId);
       if (e->appearance) appearancesByActor[e->actorId] = *e->appearance;
-      applyPose(poseFromTile(e->actorId, e->floorId, e->name, e->toX, e->toY, e->appearance, e->hp, e->maxHp));
+      applyPose(
+          poseFromTile(e->actorId, e->floorId, e->name, e->toX, e->toY, e->appearance, e->hp, e->maxHp, e->level));
     } else if (const auto* e = eventAs<ReputationChangedEvent>(*ev)) {
       if (e->actorId.empty() || isLocal(e->actorId)) continue;
       const MmoRemotePlayerView* v = view(e->actorId);

@@ -154,7 +154,7 @@ class MmoClientPresenceSync {
   NetPose poseFromWorld(const WorldPose& w) const;
   NetPose poseFromTile(const std::string& id, int64_t floor, const std::string& name, int64_t tileX, int64_t tileY,
                        const std::optional<CharacterPieceAppearance>& appearance, std::optional<int64_t> hp,
-                       std::optional<int64_t> maxHp) const;
+                       std::optional<int64_t> maxHp, std::optional<int64_t> level = std::nullopt) const;
   void commitPose(const NetPose& pose, bool authoritySnap);
   void replaceView(const MmoRemotePlayerView& v, bool announce);
   void applyRemoteStealth(const std::string& id, std::optional<bool> nightDash, std::optional<bool> stalk);

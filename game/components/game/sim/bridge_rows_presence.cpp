@@ -52,8 +52,7 @@ void GameWorldSimBridge::applyRow<ActorJoinedEvent>(const SimEvent& ev) {
   claimActor(e.actorId, e.floorId, e.toX, e.toY);
   if (e.name.rfind("[Bot]", 0) == 0 && _ports.hud) _ports.hud->chat("Spawned " + e.name);
   if (!connected() && _ports.ui && VirtualPlayerAuthority::isVirtualPlayerId(e.actorId))
-    _ports.ui->virtualPlayerJoined(e.actorId, e.name, e.floorId, e.toX, e.toY,
-                                   e.appearance ? &*e.appearance : nullptr);
+    _ports.ui->virtualPlayerJoined(e);
 }
 
 template <>

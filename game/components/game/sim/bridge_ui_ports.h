@@ -19,7 +19,7 @@ struct SpellCastEvent;
 struct ActorHealedEvent;
 struct MonsterRangedCastEvent;
 struct MoveStartedEvent;
-struct CharacterPieceAppearance;
+struct ActorJoinedEvent;
 struct NpcSnapshotEvent;
 struct QuestRewardEvent;
 struct HolyForgeRiteEvent;
@@ -123,10 +123,9 @@ class BridgeUi {
   virtual void applyLocalCast(const SpellCastEvent&) {}
   virtual void applyLocalCastRejected(const SpellCastEvent&) {}
   virtual void applyVirtualPlayerCastFx(const SpellCastEvent&) {}
-  // A bot of this program's world joined (tile given), stepped or left: it
-  // is drawn as a remote player.
-  virtual void virtualPlayerJoined(const std::string& /*actorId*/, const std::string& /*name*/, int64_t /*floorId*/,
-                                   int64_t /*tileX*/, int64_t /*tileY*/, const CharacterPieceAppearance*) {}
+  // A bot of this program's world joined, stepped or left: it is drawn as a
+  // remote player.
+  virtual void virtualPlayerJoined(const ActorJoinedEvent&) {}
   virtual void virtualPlayerMoved(const MoveStartedEvent&) {}
   virtual void virtualPlayerLeft(const std::string& /*actorId*/) {}
   // A bot's hit points after a hit or a heal (its figure's bar, its corpse).

@@ -140,17 +140,17 @@ class SoloWorld::SoloUi : public BridgeUi {
     c->runFxOnFloor(e.floorId, [&] { Spells::applyMonsterRangedCastFx(e, *_w._spellFx, monster.get()); });
   }
   // The world's bots, drawn by the presence layer as the other players are.
-  void virtualPlayerJoined(const std::string& actorId, const std::string& name, int64_t floorId, int64_t tileX,
-                           int64_t tileY, const CharacterPieceAppearance* look) override {
+  void virtualPlayerJoined(const ActorJoinedEvent& e) override {
     if (!_w._presence) return;
     NetPose pose;
-    pose.peerId = actorId;
-    pose.name = name;
-    pose.floorId = floorId;
-    pose.x = double(tileX * 16);
-    pose.y = double(tileY * 16);
+    pose.peerId = e.actorId;
+    pose.name = e.name;
+    pose.floorId = e.floorId;
+    pose.x = double(e.toX * 16);
+    pose.y = double(e.toY * 16);
     pose.hp = pose.maxHp = 1;
-    if (look) pose.appearance = *look;
+    if (e.appearance) pose.appearance = *e.appearance;
+    if (e.level) pose.level = *e.level;
     _w._presence->applySimActorPose(pose, true);
     // Its combat figure, which its casts are drawn from and which spells
     // and taps find; the hit points wait for the world's first word.
