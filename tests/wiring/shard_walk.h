@@ -3,9 +3,11 @@
 // shard's, or the solo world's own): the world's rule ports and hooks (its
 // parts' too), its spell state's unique rules, the rule sets its step puts in
 // force and the attack rules' uniques and neighbours; of a shard, its
-// configuration; of a server, its one shard.
+// configuration; of a server, its one shard and its links.
 #include "net/server/sim_shard.h"
+#include "net/server/sim_client_connection_describe.h"
 #include "net/server/sim_server.h"
+#include "net/server/sim_server_describe.h"
 #include "net/server/sim_shard_describe.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/spells/spell_world_state_describe.h"
@@ -41,7 +43,14 @@ inline void addShard(Walk& w, vorthune::SimShard& shard) {
   addWorld(w, shard.world(), shard.harness().worldStep());
 }
 
-// A server's one shard.
-inline void addServer(Walk& w, vorthune::SimServer& server) { addShard(w, *server.shard()); }
+// A server's one shard, and its open links with the connection each one's
+// welcome made.
+inline void addServer(Walk& w, vorthune::SimServer& server) {
+  addShard(w, *server.shard());
+  for (const auto& link : server.links()) {
+    w.add(*link, "SimServer.link");
+    if (link->connection) w.add(*link->connection, "SimClientConnection");
+  }
+}
 
 }  // namespace wiring

@@ -218,6 +218,7 @@ class WorldComposition {
     w.add(socialIntentPorts(), "SocialIntentPorts");
     w.add(npcServiceCardState(), "NpcServiceCardState");
     w.add(nightReignPanelPorts(), "NightReignPanelPorts");
+    w.add(nightReignState(), "NightReignState");
     // The top bar made the friend service as it first showed its lights.
     w.add(friendSocialService(), "FriendSocialService");
     w.add(presenceService().friendRequests, "RelayFriendRequestHandlers");

@@ -38,6 +38,10 @@ struct SimBodyPart {
 };
 
 struct SimClientConnection {
+  // No aggregate: its many fields are set one by one as the connection
+  // lives, and the wiring check describes its ports alone.
+  SimClientConnection() = default;
+
   int64_t clientId = 0;
   std::string actorId, name, shardId, characterId, accountId, token;
   std::optional<std::string> sid;

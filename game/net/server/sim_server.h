@@ -107,6 +107,8 @@ class SimServer final : public AccountConnections {
   SimShardRegistry& registry() { return _registry; }
   bool isFailed(const std::string& shardId) const { return _failed.count(shardId) != 0; }
   size_t linkCount() const { return _links.size(); }
+  // The open links, oldest first (the wiring check walks them).
+  const std::vector<std::shared_ptr<LinkClient>>& links() const { return _links; }
 
  private:
   void dispatch(LinkClient& client, const boost::json::object& message, size_t bytes);

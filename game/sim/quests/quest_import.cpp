@@ -18,24 +18,11 @@ namespace vorthune {
 
 namespace bj = boost::json;
 
-namespace {
-void feed(const std::function<void(std::string_view)>& sink, std::string_view text, const char* what) {
-  if (sink) {
-    sink(text);
-  } else {
-    (void)catalog::decode(text, what);
-  }
-}
-}  // namespace
-
 CatalogLoadGuard& QuestImport::_guard() {
   static CatalogLoadGuard g;
   return g;
 }
-void QuestImport::reset() {
-  _guard().reset();
-  _sinks = {};
-}
+void QuestImport::reset() { _guard().reset(); }
 
 Async<void> QuestImport::load() {
   return _guard().load([] { return _loadFromBundle(); });
@@ -44,25 +31,19 @@ Async<void> QuestImport::load() {
 Async<void> QuestImport::_loadFromBundle() {
   AssetSource& src = CatalogAssets::current();
   try {
-    std::string quests = co_await src.loadString(path);
-    // The quest catalogue reads its own text unless the quest rules took it.
-    if (_sinks.quests) feed(_sinks.quests, quests, path);
-    else QuestCatalog::loadFromJsonString(quests);
+    QuestCatalog::loadFromJsonString(co_await src.loadString(path));
   } catch (...) {
     WorldSimLog::error(std::string("quest catalogue load failed (") + path + ")", describeCurrentException());
     co_return;
   }
   // Dialogues, lore and placements are extras: their failures do not decide.
-  const std::pair<const char*, std::function<void(std::string_view)>*> extras[] = {
-      {dialoguesPath, &_sinks.dialogues}, {lorePath, &_sinks.lore}, {npcPlacementsPath, &_sinks.npcPlacements}};
-  for (const auto& [p, sink] : extras) {
+  using Load = void (*)(std::string_view);
+  const std::pair<const char*, Load> extras[] = {{dialoguesPath, &DialogueCatalog::loadFromJsonString},
+                                                 {lorePath, &LoreCatalog::loadFromJsonString},
+                                                 {npcPlacementsPath, &NpcPlacements::loadFromJsonString}};
+  for (const auto& [p, load] : extras) {
     try {
-      std::string text = co_await src.loadString(p);
-      // The NPC roster, the dialogues and the lore read their own texts unless a sink took them.
-      if (!*sink && sink == &_sinks.npcPlacements) NpcPlacements::loadFromJsonString(text);
-      else if (!*sink && sink == &_sinks.dialogues) DialogueCatalog::loadFromJsonString(text);
-      else if (!*sink && sink == &_sinks.lore) LoreCatalog::loadFromJsonString(text);
-      else feed(*sink, text, p);
+      load(co_await src.loadString(p));
     } catch (...) {
       WorldSimLog::warn(std::string("quest content not loaded (") + p + "): " + describeCurrentException());
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Quest content (quests, dialogues, lore, NPC placements) for the quest
-// catalogue, and the gathering of everything a co-op host needs to run a world.
+// Quest content (quests, dialogues, lore, NPC placements) for their
+// catalogues, and the gathering of everything a co-op host needs to run a world.
 #include <boost/json/object.hpp>
 #include <functional>
 #include <map>
@@ -16,13 +16,6 @@
 
 namespace vorthune {
 
-// Where the quest subsystem takes the texts; each throws on a bad document.
-// Without a quests sink the quest catalogue reads the quests; the other
-// texts are only checked to be JSON until their sinks are installed.
-struct QuestContentSinks {
-  std::function<void(std::string_view)> quests, dialogues, lore, npcPlacements;
-};
-
 class QuestImport {
  public:
   static constexpr const char* path = "assets/import/quests.json";
@@ -31,13 +24,11 @@ class QuestImport {
   static constexpr const char* npcPlacementsPath = "assets/import/npc_placements.json";
   static Async<void> load();  // failures are not passed on
   static bool isLoaded() { return _guard().loaded(); }
-  static void setSinks(QuestContentSinks s) { _sinks = std::move(s); }
   static void reset();
 
  private:
   static Async<void> _loadFromBundle();
   static CatalogLoadGuard& _guard();
-  static inline QuestContentSinks _sinks;
 };
 
 // The content of a co-op world: the floor registry and where its map and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/ambient/ambient_fixtures.h"
+#include "client/ambient/ambient_scene_recorder.h"
 
 #include <cmath>
 
@@ -28,20 +29,14 @@ CritterCensus everywhere() {
   return c;
 }
 
-struct Heard {
-  std::string key;
-  double x, y, volume;
-};
-
 struct Fixture {
   LightSources lights;
   CritterSwarm swarm{Rng(11), &lights};
-  std::vector<Heard> heard;
+  AmbientSceneRecorder scene;
+  std::optional<int64_t> floor = 100;
   Fixture() {
     swarm.census = everywhere();
-    swarm.voice.emplace([this](std::string_view k, double x, double y, double v) {
-      heard.push_back({std::string(k), x, y, v});
-    });
+    swarm.voice.emplace(scene, floor);
   }
   void frames(int n, double darkness = 0, int quality = 3, Offset player = kFarPlayer, double dt = 1.0 / 60) {
     for (int i = 0; i < n; ++i) swarm.update(quality, player, kView, dt, darkness);
@@ -122,8 +117,9 @@ TEST(CritterSwarm, AFrogInTheAirFinishesItsHopBeforeFleeing) {
 }
 
 TEST(CritterVoice, GapsHoldForAllCrittersOfAKey) {
-  std::vector<std::string> played;
-  CritterVoice v([&](std::string_view k, double, double, double) { played.emplace_back(k); });
+  AmbientSceneRecorder scene;
+  const std::optional<int64_t> floor = 100;
+  CritterVoice v(scene, floor);
   const auto& fox = K(CritterKindId::fox);
   const auto& frog = K(CritterKindId::frog);
   struct Step {
@@ -143,6 +139,8 @@ TEST(CritterVoice, GapsHoldForAllCrittersOfAKey) {
     v.clock = s.at;
     EXPECT_EQ(v.call(*s.kind, s.call, 0, 0, s.roll), s.sounds) << s.at << " " << s.kind->toString();
   }
+  std::vector<std::string> played;
+  for (const SfxCue& c : scene.cues) played.push_back(c.key);
   EXPECT_EQ(played, (std::vector<std::string>{"critter/fox_yip", "critter/fox_yip", "critter/frog_croak",
                                               "critter/frog_croak"}));
 }

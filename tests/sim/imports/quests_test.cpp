@@ -8,6 +8,10 @@
 #include "imports/item_catalog_load.h"
 #include "imports/item_services.h"
 #include "imports/monster_services.h"
+#include "sim/npcs/npc_catalog.h"
+#include "sim/quests/dialogue_catalog.h"
+#include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_import.h"
 #include "sim/forge/forge_crafting.h"
 
@@ -19,21 +23,11 @@ namespace {
 
 struct QuestFixture : ::testing::Test {
   AssetScope scope;
-  std::vector<std::string> fed;
   void SetUp() override {
     reset();
-    QuestImport::setSinks({[this](std::string_view) { fed.push_back("quests"); },
-                           [this](std::string_view t) {
-                             if (t == "broken") throw std::runtime_error("bad dialogues");
-                             fed.push_back("dialogues");
-                           },
-                           [this](std::string_view) { fed.push_back("lore"); },
-                           [this](std::string_view) { fed.push_back("npcs"); }});
-    auto& f = scope.assets->files;
-    f[QuestImport::path] = "{}";
-    f[QuestImport::dialoguesPath] = "broken";
-    f[QuestImport::lorePath] = "{}";
-    f[QuestImport::npcPlacementsPath] = "{}";
+    for (const char* p :
+         {QuestImport::path, QuestImport::dialoguesPath, QuestImport::lorePath, QuestImport::npcPlacementsPath})
+      scope.assets->files[p] = "{}";
   }
   void TearDown() override { reset(); }
   // The start-up catalogues with these items and nothing else.
@@ -50,6 +44,10 @@ struct QuestFixture : ::testing::Test {
   static void reset() {
     catalog_test::resetStartupCatalogues();
     QuestImport::reset();
+    QuestCatalog::clear();
+    DialogueCatalog::clear();
+    LoreCatalog::clear();
+    NpcPlacements::clear();
     CreatureCatalogLoad::reset();
     FloorCatalogLoad::reset();
   }
@@ -57,14 +55,27 @@ struct QuestFixture : ::testing::Test {
 
 }  // namespace
 
+// Each text goes to its own catalogue; a broken extra is logged and the
+// others still load, while a missing quest catalogue leaves the load undone.
 TEST_F(QuestFixture, BrokenDialoguesStillLeaveQuestsLoaded) {
+  auto& f = scope.assets->files;
+  f[QuestImport::path] = R"({"portalGoldCost": 650, "quests": [{"id": "rats", "board": "quest"}]})";
+  f[QuestImport::dialoguesPath] = "broken";
+  f[QuestImport::lorePath] = R"({"lore": [{"id": "well", "title": "Old Well", "floor": 100, "x": 9, "y": 9}]})";
+  f[QuestImport::npcPlacementsPath] = R"({"npcs": {"zezavu": {"x": 4, "y": 5, "approachX": 4, "approachY": 6}}})";
   EXPECT_EQ(failureOf(QuestImport::load()), "");
   EXPECT_TRUE(QuestImport::isLoaded());
-  EXPECT_EQ(fed, (std::vector<std::string>{"quests", "lore", "npcs"}));
-  EXPECT_TRUE(scope.logHas("bad dialogues"));
+  EXPECT_TRUE(QuestCatalog::questById("rats"));
+  EXPECT_EQ(QuestCatalog::portalGoldCost(), 650);
+  EXPECT_TRUE(LoreCatalog::entry("well"));
+  const NpcPlacement* zezavu = NpcPlacements::of("zezavu");
+  ASSERT_TRUE(zezavu);
+  EXPECT_EQ(zezavu->approachY, 6);
+  EXPECT_TRUE(DialogueCatalog::byNpcId().empty());
+  EXPECT_TRUE(scope.logHas("quest content not loaded (assets/import/dialogues.json)"));
 
   QuestImport::reset();
-  scope.assets->files.erase(QuestImport::path);
+  f.erase(QuestImport::path);
   EXPECT_EQ(failureOf(QuestImport::load()), "") << "quest failures are not passed on";
   EXPECT_FALSE(QuestImport::isLoaded());
   EXPECT_TRUE(scope.logHas("quest catalogue load failed"));

@@ -19,7 +19,7 @@ AmbientCrittersLayer::AmbientCrittersLayer(std::shared_ptr<AmbientScene> scene, 
     : Component(kPriority), _scene(std::move(scene)), _swarm(Rng(seed), sfx) {
   _swarm.blocked = [this](int64_t x, int64_t y) { return at(_scene->obstacles(), x, y) != 0; };
   _swarm.wet = [this](int64_t x, int64_t y) { return at(_scene->water(), x, y) != 0; };
-  _swarm.voice.emplace([this](std::string_view key, double x, double y, double volume) { soundHook(key, x, y, volume); });
+  _swarm.voice.emplace(*_scene, _floorId);
 }
 
 engine::Future<void> AmbientCrittersLayer::onLoad() {
@@ -92,15 +92,5 @@ void AmbientCrittersLayer::render(Canvas& canvas) {
 }
 
 void AmbientCrittersLayer::onRemove() { _swarm.release(); }
-
-void AmbientCrittersLayer::soundHook(std::string_view key, double x, double y, double volume) {
-  if (!_floorId) return;
-  SfxCue cue;
-  cue.key = std::string(key);
-  cue.at = SfxPos{*_floorId, x / 16 - 0.5, y / 16 - 0.5};
-  cue.volume = volume;
-  cue.exact = true;
-  _scene->play(cue);
-}
 
 }  // namespace vorthune

@@ -61,7 +61,6 @@ class AmbientCrittersLayer : public engine::e2d::Component {
  private:
   friend class AmbientCrittersSkyLayer;
   void syncCensus(const engine::gfx::Rect& view);
-  void soundHook(std::string_view key, double x, double y, double volume);
   static int64_t at(const LayerMatrix* m, int64_t x, int64_t y) { return m ? m->at(x, y) : 0; }
 
   std::shared_ptr<AmbientScene> _scene;

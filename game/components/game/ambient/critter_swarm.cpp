@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "audio/sfx_director.h"
 #include "components/game/sfx/ground_shadow.h"
 #include "components/game/sfx/light_math.h"
 #include "platform/gfx/paint.h"
@@ -66,7 +68,13 @@ bool CritterVoice::call(const CritterKind& kind, CritterCall c, double x, double
   if (!s || roll >= s->chance) return false;
   if (auto it = lastPlayed.find(s->key); it != lastPlayed.end() && clock - it->second < s->gap) return false;
   lastPlayed[s->key] = clock;
-  if (play) play(s->key, x, y, s->volume);
+  if (!*_floor) return true;
+  SfxCue cue;
+  cue.key = std::string(s->key);
+  cue.at = SfxPos{**_floor, x / 16 - 0.5, y / 16 - 0.5};
+  cue.volume = s->volume;
+  cue.exact = true;
+  _scene->play(cue);
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "components/game/ambient/critter_census.h"
 #include "components/game/lighting/enhanced_particle_field.h"
+#include "components/game/sfx/ambient_scene.h"
 #include "components/game/sfx/light_effect.h"
 #include "components/game/sfx/rect_batch.h"
 #include "core/rng.h"
@@ -37,17 +38,23 @@ struct CritterSounds {
   static const CritterSound* of(const CritterKind& kind, CritterCall call);
 };
 
+// The critters' calls, cued on the scene at the floor on view (`floor`, an
+// owner's value read at each call: none before the first floor, which keeps
+// the calls silent).
 class CritterVoice {
  public:
-  using Play = std::function<void(std::string_view key, double x, double y, double volume)>;
-  explicit CritterVoice(Play play) : play(std::move(play)) {}
+  CritterVoice(AmbientScene& scene, const std::optional<int64_t>& floor) : _scene(&scene), _floor(&floor) {}
 
+  // Whether the call sounds (its chance and its key's gap allow it).
   bool call(const CritterKind& kind, CritterCall call, double x, double y, double roll);
   void tick(double dt) { clock += dt; }
 
-  Play play;
   std::map<std::string_view, double> lastPlayed;
   double clock = 0;
+
+ private:
+  AmbientScene* _scene;
+  const std::optional<int64_t>* _floor;
 };
 
 struct Critter {

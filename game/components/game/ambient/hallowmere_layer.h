@@ -16,6 +16,7 @@
 #include "components/game/ambient/haunt_analysis.h"
 #include "components/game/ambient/night_wisps.h"
 #include "components/game/lighting/enhanced_particle_field.h"
+#include "components/game/map/map_overlay_layer.h"
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/light_effect.h"
 #include "components/game/sfx/rect_batch.h"
@@ -79,7 +80,7 @@ class FogEyes {
   Rng _random;
 };
 
-class HallowmereLayer : public engine::e2d::Component {
+class HallowmereLayer : public engine::e2d::Component, public TorchGutter {
  public:
   static constexpr int kPriority = 102;
   static constexpr size_t kMaxFlameLights = 16;
@@ -94,7 +95,7 @@ class HallowmereLayer : public engine::e2d::Component {
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
   void onRemove() override;
-  double lanternGutter(int64_t x, int64_t y) const;
+  double lanternGutter(int64_t x, int64_t y) const override;
   void strike();
 
   struct FlameCell {

@@ -119,7 +119,8 @@ void MapOverlayLayer::pulseTorchLights() {
     const int64_t key = (t.gid == 6103 || t.gid == 6104) ? 6100 : t.gid;
     TileAnimation* a = WorldTileAnimations::animationFor(key);
     if (!a) continue;  // keeps its last radius
-    const double g = _gutter ? _gutter(int64_t(std::round(t.anchor->x() / 16)), int64_t(std::round(t.anchor->y() / 16)))
+    const double g = _gutter ? _gutter->lanternGutter(int64_t(std::round(t.anchor->x() / 16)),
+                                                      int64_t(std::round(t.anchor->y() / 16)))
                              : 1.0;
     t.light->radius = torchRadius(t.radius, size_t(std::max(0, a->current().currentIndex())), a->frameCount(), g);
   }

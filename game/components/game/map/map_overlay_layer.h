@@ -4,7 +4,6 @@
 // around the view. Overlay tiles that belong behind actors are drawn row by
 // row for the y-sorted stage.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,6 +17,14 @@ namespace vorthune {
 
 class GameMap;
 
+// What makes the torches gutter where a draught passes (the haunted floors'
+// layer, a room above the map's): 1 burns steady, less gutters.
+class TorchGutter {
+ public:
+  virtual ~TorchGutter() = default;
+  virtual double lanternGutter(int64_t x, int64_t y) const = 0;
+};
+
 class MapOverlayLayer : public engine::e2d::Component {
  public:
   static constexpr uint32_t kTorchColor = 0x48FFC448;
@@ -28,7 +35,8 @@ class MapOverlayLayer : public engine::e2d::Component {
   explicit MapOverlayLayer(GameMap& map) : Component(25), _map(map) {}
 
   void setSfx(LightSources* sfx) { _sfx = sfx; }
-  void setLightGutter(std::function<double(int64_t x, int64_t y)> g) { _gutter = std::move(g); }
+  // None burns the torches steady.
+  void setGutter(const TorchGutter* gutter) { _gutter = gutter; }
   void rebuildLights();
   void renderOverlay(engine::gfx::Canvas& canvas, const std::optional<engine::gfx::Rect>& view, double zoom);
   void renderBehindActorsRow(engine::gfx::Canvas& canvas, int64_t minX, int64_t maxX, int64_t row, double zoom);
@@ -65,7 +73,7 @@ class MapOverlayLayer : public engine::e2d::Component {
 
   GameMap& _map;
   LightSources* _sfx = nullptr;
-  std::function<double(int64_t, int64_t)> _gutter;
+  const TorchGutter* _gutter = nullptr;
   std::vector<TorchLight> _torches;
   std::vector<LavaLight> _lavaPool;
   std::vector<LavaLight> _lavaInUse;

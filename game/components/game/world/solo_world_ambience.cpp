@@ -159,7 +159,7 @@ engine::Future<void> SoloWorld::buildAmbientLife(MyWorld& world, std::shared_ptr
   _wardGlyphs = std::make_shared<WardGlyphLayer>(scene, _sfx.get(), 0x3A2D);
   co_await world.add(_wardGlyphs);
   co_await world.add(_wardGlyphs->glow());
-  _overlay->setLightGutter([h = _haunts.get()](int64_t x, int64_t y) { return h->lanternGutter(x, y); });
+  _overlay->setGutter(_haunts.get());
   _overlay->rebuildLights();
 }
 

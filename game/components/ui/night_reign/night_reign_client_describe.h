@@ -9,5 +9,7 @@
 namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(NightReignPanelPorts, (), (world))
+// Its clock only: the state is no aggregate, so a new hook is added here by hand.
+BOOST_DESCRIBE_STRUCT(NightReignState, (), (clock))
 
 }  // namespace vorthune
