@@ -5,6 +5,7 @@
 // compared with the hero's own sheets, pixel for pixel, and its weapon with
 // the one the hero held. Pictures: build/screenshots/road_cards_*.png.
 #include "components/ui/character/appearance_editor.h"
+#include "platform/gfx/gfx_test_util.h"
 #include "solo_play_road.h"
 
 namespace solo_play_road_test {
@@ -17,14 +18,6 @@ struct DrawnHero {
   std::vector<engine::gfx::Image> layers;
   std::optional<int64_t> weapon;
 };
-
-bool samePixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y)) return false;
-  return true;
-}
 
 engine::testing::Finder elementAt(const engine::ui::Element* e) {
   return engine::testing::Finder("that element", [e](const engine::ui::Element& x) { return &x == e; });
@@ -139,6 +132,6 @@ TEST(HeroCardLook, TheListAfterARestartShowsEachHeroAsTheWorldDrewIt) {
     const auto& painted = b.t.stateOf<LayeredCharacterPreviewState>(elementAt(figure)).layers();
     ASSERT_EQ(painted.size(), drawn.layers.size());
     for (size_t i = 0; i < painted.size(); ++i)
-      EXPECT_TRUE(samePixels(painted[i], drawn.layers[i])) << "layer " << i << " differs from the world's";
+      EXPECT_TRUE(gfxtest::samePixels(painted[i], drawn.layers[i])) << "layer " << i << " differs from the world's";
   }
 }
