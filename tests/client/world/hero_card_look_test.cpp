@@ -1,10 +1,13 @@
 // The character list after a restart shows each hero as the world drew it:
-// heroes made in the create dialog (its default look, and a woman with
-// another hair style) are played, left, and found again on the list of the
-// next start, whose cards are read from the sealed saves. A card's figure is
-// compared with the hero's own sheets, pixel for pixel, and its weapon with
-// the one the hero held. Pictures: build/screenshots/road_cards_*.png.
+// heroes made in the create dialog (its default look under a helmet, and a
+// bare woman with another hair style) are played, left, and found again on
+// the list of the next start, whose cards are read from the sealed saves.
+// A card's figure is compared with the hero's own sheets, pixel for pixel,
+// and its weapon with the one the hero held. Pictures: build/screenshots/road_cards_*.png.
 #include "components/ui/character/appearance_editor.h"
+#include "components/catalogs/item_import.h"
+#include "components/game/appearance/worn_figure_gear.h"
+#include "components/game/items/item_factory.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "solo_play_road.h"
 
@@ -35,8 +38,10 @@ engine::ui::Element* inside(RoadProcess& a, const std::string& key, const engine
 }
 
 // From the list: the create dialog, the look `dress` picks there, the land,
-// the world; then what the world drew of the hero.
-DrawnHero playNewHero(RoadProcess& a, const std::string& name, const std::function<void()>& dress) {
+// the world and what `gear` puts on there; then what the world drew of the
+// hero.
+DrawnHero playNewHero(RoadProcess& a, const std::string& name, const std::function<void()>& dress,
+                      const std::function<void(Character&)>& gear = nullptr) {
   DrawnHero drawn;
   drawn.name = name;
   a.tapKey("character-select-create");
@@ -53,8 +58,13 @@ DrawnHero playNewHero(RoadProcess& a, const std::string& name, const std::functi
     return drawn;
   }
   a.settle(4);
-  a.shot("cards_world_" + name);
   Character& hero = a.hero();
+  if (gear) {
+    gear(hero);
+    hero.onEquipmentChange();
+    a.settle(4);
+  }
+  a.shot("cards_world_" + name);
   drawn.look = hero.appearance;
   if (hero.layeredSheets()) drawn.layers = hero.layeredSheets()->layers;
   if (const ItemPtr weapon = hero.equipment.at(Character::kWeaponSlot)) drawn.weapon = weapon->classId;
@@ -80,6 +90,16 @@ void leaveToTheList(RoadProcess& a) {
   a.settle(4);
 }
 
+// The first helmet of the catalogue whose look the hero's figure wears.
+void wearAHelmet(Character& hero) {
+  for (const auto& [id, item] : ItemImport::importedItems()) {
+    if (item.row.kind != ItemKind::helmet) continue;
+    hero.equipment.slots[size_t(EQ::helmet)] = ItemFactory::create(id, false);
+    if (WornFigureGear::of(hero.equipment).armor[items::ArmorLayerSlot::helmet]) return;
+  }
+  ADD_FAILURE() << "no helmet of the catalogue has a worn look";
+}
+
 // The second of the keyed row's arrows ("style-next") in the create dialog.
 void stepStyle(RoadProcess& a, const std::string& row) {
   auto* next = inside(a, row, find::byKey("style-next"));
@@ -100,7 +120,8 @@ TEST(HeroCardLook, TheListAfterARestartShowsEachHeroAsTheWorldDrewIt) {
     if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
     a.tapKey("welcome-solo-button");
     ASSERT_TRUE(a.until([&] { return a.shown("character-select-page") && !a.shown("character-select-loading"); }));
-    heroes.push_back(playNewHero(a, "Aragorn", nullptr));
+    heroes.push_back(playNewHero(a, "Aragorn", nullptr, wearAHelmet));
+    ASSERT_TRUE(a.hero().layeredSheets() && !a.hero().layeredSheets()->pieces.empty()) << "the helmet is drawn";
     ASSERT_NO_FATAL_FAILURE(leaveToTheList(a));
     heroes.push_back(playNewHero(a, "Eowyn", [&] {
       a.tapKey("create-sex-female");
