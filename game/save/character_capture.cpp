@@ -8,6 +8,7 @@
 #include "imports/item_services.h"
 #include "save/save_migrations.h"
 #include "sim/combat/death_marker.h"
+#include "sim/items/armor_looks.h"
 #include "sim/items/bag_rules.h"
 #include "sim/protocol/crafted_item_data.h"
 #include "sim/items/equip_authority.h"
@@ -214,6 +215,33 @@ void _ensureAmmoIfBow(std::vector<SavedItem>& bag, std::vector<PlannedEquip>& eq
   }
 }
 
+std::vector<PlannedEquip> savedEquipment(const CharacterWorldState& w, const RestoreRules* rules) {
+  std::vector<PlannedEquip> out;
+  for (const auto& [key, classId] : w.equipmentItemIds) {
+    if (!classId || _isRetiredItem(*classId)) continue;
+    SavedItem item;
+    item.classId = *classId;
+    const int64_t* count = w.equipmentCounts.find(key);
+    item.count = count ? *count : 1;
+    const int64_t* tier = w.equipmentMaterialTiers.find(key);
+    if (!tier) tier = w.equipmentUpgradeLevels.find(key);
+    item.materialTier = tier ? *tier : 0;
+    const int64_t* enhance = w.equipmentEnhanceLevels.find(key);
+    item.enhanceLevel = enhance ? *enhance : 0;
+    if (const std::string* e = w.equipmentAttackElements.find(key)) {
+      item.attackElement = std::string(damage_element::name(damage_element::fromName(*e)));
+    }
+    if (const auto* shards = w.equipmentAppliedShardClassIds.find(key)) item.appliedShardClassIds = *shards;
+    if (const int64_t* wear = w.equipmentWearSeconds.find(key); wear && *wear >= 0)
+      item.wearRemainingSeconds = double(*wear);
+    item.crafted = craftedOf(w.equipmentCrafted.find(key));
+    const int64_t schema = w.equipmentSlotSchemaVersion;
+    const std::optional<int64_t> slot = rules ? rules->resolveSavedSlot(key, schema) : defaultSlotOf(key, schema);
+    out.push_back({slot, std::move(item)});
+  }
+  return out;
+}
+
 RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
   save.normalizeOutfits();
   CharacterWorldState& w = save.world;
@@ -278,27 +306,9 @@ RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
   }
 
   const RestoreRules* rules = ctx.rules;
-  for (const auto& [key, classId] : w.equipmentItemIds) {
-    if (!classId || _isRetiredItem(*classId)) continue;
-    SavedItem item;
-    item.classId = *classId;
-    const int64_t* count = w.equipmentCounts.find(key);
-    item.count = count ? *count : 1;
-    const int64_t* tier = w.equipmentMaterialTiers.find(key);
-    if (!tier) tier = w.equipmentUpgradeLevels.find(key);
-    item.materialTier = tier ? *tier : 0;
-    const int64_t* enhance = w.equipmentEnhanceLevels.find(key);
-    item.enhanceLevel = enhance ? *enhance : 0;
-    if (const std::string* e = w.equipmentAttackElements.find(key)) {
-      item.attackElement = std::string(damage_element::name(damage_element::fromName(*e)));
-    }
-    if (const auto* shards = w.equipmentAppliedShardClassIds.find(key)) item.appliedShardClassIds = *shards;
-    if (const int64_t* wear = w.equipmentWearSeconds.find(key); wear && *wear >= 0) item.wearRemainingSeconds = double(*wear);
-    item.crafted = craftedOf(w.equipmentCrafted.find(key));
-    const int64_t schema = w.equipmentSlotSchemaVersion;
-    const std::optional<int64_t> slot = rules ? rules->resolveSavedSlot(key, schema) : defaultSlotOf(key, schema);
-    if (slot) p.equipment.push_back({slot, std::move(item)});
-    else p.bag.push_back(std::move(item));  // an invalid key sends the item to the bag
+  for (PlannedEquip& e : savedEquipment(w, rules)) {
+    if (e.slot) p.equipment.push_back(std::move(e));
+    else p.bag.push_back(std::move(e.item));  // an invalid key sends the item to the bag
   }
   _trimLoadedPotionInventory(p.bag);
   _ensureAmmoIfBow(p.bag, p.equipment);
@@ -315,21 +325,35 @@ RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
   return p;
 }
 
+HeadlessInventoryEntry inventoryEntryOf(const SavedItem& item) {
+  HeadlessInventoryEntry::Init init;
+  init.count = item.count;
+  init.enhanceLevel = item.enhanceLevel;
+  init.materialTier = item.materialTier;
+  init.attackElement = item.attackElement;
+  init.wearRemainingSeconds = item.wearRemainingSeconds;
+  if (item.crafted) init.craft = items::CraftedItemData::fromJson(boost::json::value(*item.crafted));
+  HeadlessInventoryEntry row = HeadlessInventoryEntry::instantiate(item.classId, init);
+  row.appliedShardClassIds = item.appliedShardClassIds;
+  return row;
+}
+
+SavedFigure savedFigure(const CharacterSave& save, const RestoreRules* rules) {
+  CharacterSave restored = save;
+  restored.normalizeOutfits();
+  EquipmentMap worn;
+  for (const PlannedEquip& e : savedEquipment(save.world, rules))
+    if (e.slot) worn.insert_or_assign(*e.slot, inventoryEntryOf(e.item));
+  return {restored.appearance, items::ArmorLayerAuthority::forEquipment(worn)};
+}
+
 std::vector<SavedItem> stashLeftovers(CharacterWorldState& world, const std::vector<SavedItem>& leftovers) {
   std::vector<SavedItem> kept;
   if (leftovers.empty()) return kept;
   AccountStashSnapshot stash = world.soloStash ? *world.soloStash : AccountStashSnapshot();
   bool placed = false;
   for (const SavedItem& item : leftovers) {
-    HeadlessInventoryEntry::Init init;
-    init.count = item.count;
-    init.enhanceLevel = item.enhanceLevel;
-    init.materialTier = item.materialTier;
-    init.attackElement = item.attackElement;
-    init.wearRemainingSeconds = item.wearRemainingSeconds;
-    if (item.crafted) init.craft = items::CraftedItemData::fromJson(boost::json::value(*item.crafted));
-    HeadlessInventoryEntry row = HeadlessInventoryEntry::instantiate(item.classId, init);
-    row.appliedShardClassIds = item.appliedShardClassIds;
+    HeadlessInventoryEntry row = inventoryEntryOf(item);
     if (StashAuthority::placeInStash(stash, row)) placed = true;
     else kept.push_back(item);
   }

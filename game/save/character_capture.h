@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "save/character_save.h"
+#include "sim/items/armor_looks.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/world_rates.h"
 
@@ -154,6 +155,22 @@ struct RestoreContext {
 
 // Runs `normalizeOutfits` on the save (the look may change), then plans.
 RestorePlan planRestore(CharacterSave& save, const RestoreContext& context);
+
+// The saved equipment as a restore reads it, retired items left out, each
+// with the slot its key names under `rules` (none: today's slot numbers).
+std::vector<PlannedEquip> savedEquipment(const CharacterWorldState& world, const RestoreRules* rules);
+
+// The world's row of a saved item.
+HeadlessInventoryEntry inventoryEntryOf(const SavedItem& item);
+
+// What the world draws a save's hero in once restored: the look it puts on
+// and the armour layers of the gear in its slots (empty when none is worn:
+// the figure then stands on its look's ragdoll, not in the outfit's sheet).
+struct SavedFigure {
+  CharacterPieceAppearance look;
+  items::ArmorLayerSet armor;
+};
+SavedFigure savedFigure(const CharacterSave& save, const RestoreRules* rules);
 
 // Items of classes 702, 703, 710 and the retired classes are not restored.
 bool _isRetiredItem(int64_t classId);

@@ -87,6 +87,8 @@ class SaveSession {
   void setCharacter(SavedCharacterPort* character) { _character = character; }
   void setWorldSession(SaveWorldSessionPort* session) { _world = session; }
   void setActionBar(SaveActionBarPort* bar) { _actionBar = bar; }
+  // The slot rules a restore reads the save's equipment by (none: today's slots).
+  const RestoreRules* restoreRules() const { return _actionBar; }
   void setCaptureWorld(SaveCaptureWorld* world) { _captureWorld = world; }
   // The per-character auto-hunt records beside the hotbars (none: kept in memory).
   void setAutoHunts(AutoHuntLocalStore* store) { _autoHunts = store; }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "components/ui/character/appearance_editor.h"
 #include "components/ui/character_select/character_select_page.h"
 #include "components/ui/character_select/online_entry_pages.h"
 #include "components/ui/character_select/selection_list.h"
@@ -19,6 +20,7 @@
 #include "save/save_session.h"
 #include "sim/day_night_cycle.h"
 #include "online_entry_support.h"
+#include "platform/gfx/gfx_test_util.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/navigator.h"
@@ -53,6 +55,20 @@ struct ServerEntry {
                                                                : "(none)";
   }
 };
+
+// Signed in, on the character list of a world whose first entry fails.
+void openListWhoseFirstEntryFails(OnlineHost& o) {
+  o.signIn();
+  o.service.setWorlds(bj::array{onlineWorld("world-1")});
+  auto shown = std::make_shared<WorldSummary>(WorldSummary::fromJson(onlineWorld("world-1")));
+  o.open([&o, shown] {
+    return engine::ui::make<CharacterSelectPage>(CharacterSelectMode::multiplayer, &o.h.services, shown);
+  });
+  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-create")); }));
+  o.net.outcomes.push_back([] {
+    return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("World route not reachable.")));
+  });
+}
 
 }  // namespace
 
@@ -164,16 +180,7 @@ TEST(ServerEntry, AConfirmedTokenRejectionEndsOnSignInAboveTheWelcomePage) {
 
 TEST(ServerEntry, ACharacterMadeOnTheAccountIsListedWhenItsFirstEntryFails) {
   OnlineHost o;
-  o.signIn();
-  o.service.setWorlds(bj::array{onlineWorld("world-1")});
-  auto shown = std::make_shared<WorldSummary>(WorldSummary::fromJson(onlineWorld("world-1")));
-  o.open([&o, shown] {
-    return engine::ui::make<CharacterSelectPage>(CharacterSelectMode::multiplayer, &o.h.services, shown);
-  });
-  ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-select-create")); }));
-  o.net.outcomes.push_back([] {
-    return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("World route not reachable.")));
-  });
+  ASSERT_NO_FATAL_FAILURE(openListWhoseFirstEntryFails(o));
   o.h.t.tap(find::byKey("character-select-create"));
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("create-name-field")); }));
   o.h.t.enterText(find::byKey("create-name-field"), "Brenna");
@@ -189,6 +196,44 @@ TEST(ServerEntry, ACharacterMadeOnTheAccountIsListedWhenItsFirstEntryFails) {
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("character-card-" + id)); }));
   EXPECT_FALSE(o.h.t.exists(find::textContaining("No heroes yet.")));
   EXPECT_EQ(o.h.t.textOf(find::byKey("character-select-error")), "World route not reachable.");
+}
+
+// A character the account service lists is drawn on its card as it was
+// made: a woman with another hair style, the card's sheets the very ones the
+// create dialog showed (the hero's ragdoll, not the starter outfit's sheet).
+TEST(ServerEntry, AListedCharactersCardShowsTheLookItWasMadeWith) {
+  OnlineHost o;
+  ASSERT_NO_FATAL_FAILURE(openListWhoseFirstEntryFails(o));
+  auto& t = o.h.t;
+  t.tap(find::byKey("character-select-create"));
+  ASSERT_TRUE(o.pumpUntil([&] { return t.exists(find::byKey("create-name-field")); }));
+  t.enterText(find::byKey("create-name-field"), "Brenna");
+  t.tap(find::byKey("create-sex-female"));
+  o.h.settle(2);
+  // The hair row's own arrow: the face row has one of the same key.
+  const auto hairRow = t.rectOf(find::byKey("create-hair-style"));
+  for (auto* e : t.findAll(find::byKey("style-next"))) {
+    const engine::testing::Finder arrow("an arrow", [e](const engine::ui::Element& x) { return &x == e; });
+    if (const double y = t.centerOf(arrow).y; y > hairRow.top && y < hairRow.bottom) t.tap(arrow);
+  }
+  o.h.settle(2);
+  const auto& made = t.stateOf<LayeredCharacterPreviewState>(find::byType<LayeredCharacterPreview>()).layers();
+  ASSERT_FALSE(made.empty()) << "the dialog drew the look";
+  const std::vector<engine::gfx::Image> dialogLayers = made;
+  t.tap(find::byKey("create-submit"));
+  ASSERT_TRUE(o.pumpUntil([&] { return t.exists(find::byKey("residency-confirm")); }));
+  t.tap(find::byKey("residency-confirm"));
+  ASSERT_TRUE(o.pumpUntil([&] { return t.exists(find::byKey("character-select-error")); }));
+  const std::string id = o.net.connects.at(0).characterId;
+  ASSERT_TRUE(o.pumpUntil([&] { return t.exists(find::byKey("character-card-" + id)); }));
+  o.h.screenshot("entry_server_character_card_look");
+
+  const auto& card = t.stateOf<LayeredCharacterPreviewState>(find::byType<LayeredCharacterPreview>());
+  EXPECT_EQ(card.view().look.hairStyle, 1) << "the listed look keeps the chosen style";
+  EXPECT_EQ(card.view().look.spriteId(), 46) << "and the chosen sex";
+  ASSERT_EQ(card.layers().size(), dialogLayers.size());
+  for (size_t i = 0; i < dialogLayers.size(); ++i)
+    EXPECT_TRUE(gfxtest::samePixels(card.layers()[i], dialogLayers[i])) << "layer " << i;
 }
 
 TEST(ServerEntry, WhileEnteringOnlyDeleteStaysUsable) {

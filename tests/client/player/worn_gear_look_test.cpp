@@ -7,6 +7,7 @@
 #include "components/game/appearance/unique_gear_glow.h"
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/game/items/weapon.h"
+#include "components/game/player/character_save_port.h"
 #include "imports/item_balance.h"
 #include "platform/gfx/canvas.h"
 
@@ -139,6 +140,46 @@ TEST_F(WornGearLook, EquipmentGivesLayersWingsHandsAndLevels) {
   EXPECT_TRUE(bare.sheetArmor()->isEmpty());
   EXPECT_TRUE(bare.held.empty());
   EXPECT_EQ(bare.wingsClassId, std::nullopt);
+}
+
+// A save's card figure wears the armour its hero wears once restored, its
+// slots read by the same rules: today's numbers, an old save's numbers (its
+// body armour sat under another one), and no armour at all.
+TEST_F(WornGearLook, ASavesFigureWearsWhatItsRestoredHeroWears) {
+  // Light pieces: a classless hunter wears them.
+  add(110, ItemKind::helmet, "light");
+  add(210, ItemKind::armor, "light");
+  ItemImport::ingestJsonString(R"({"items":[]})", false);  // the views take the rows above
+  struct SlotRules final : RestoreRules {
+    bool isLegacyDefaultHotbar(const std::vector<std::optional<int64_t>>&) const override { return false; }
+    std::optional<int64_t> resolveSavedSlot(const std::string& key, int64_t schema) const override {
+      return Equipment::resolveSavedSlot(key, schema);
+    }
+  } rules;
+  struct Case {
+    int64_t schema;
+    std::vector<std::pair<std::string, int64_t>> worn;
+    bool armoured;
+  } cases[] = {
+      {1, {{"8", 110}, {"2", 210}}, true},
+      {0, {{"4", 210}}, true},
+      {1, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.schema);
+    CharacterSave save = CharacterSave::createNew("Boromir", {}, codec::WireTime{1734100000000000});
+    save.world.equipmentSlotSchemaVersion = c.schema;
+    for (const auto& [key, id] : c.worn) save.world.equipmentItemIds[key] = id;
+    HeroRig r;
+    CharacterSave restored = save;
+    RestoreContext context;
+    context.rules = &rules;
+    CharacterSavePort(*r.hero).restore(planRestore(restored, context));
+    const SavedFigure figure = savedFigure(save, &rules);
+    EXPECT_EQ(figure.look, r.hero->appearance);
+    EXPECT_EQ(figure.armor.wireId(), r.hero->wornGear().armor.wireId());
+    EXPECT_EQ(!figure.armor.isEmpty(), c.armoured);
+  }
 }
 
 TEST_F(WornGearLook, OnlyAChangedArmourSetReloadsTheSheets) {

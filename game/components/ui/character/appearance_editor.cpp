@@ -349,31 +349,15 @@ void LayeredCharacterPreviewState::_syncPlayback() {
 void LayeredCharacterPreviewState::_loadLayers() {
   ++_loads;
   const auto& v = view();
-  std::vector<engine::gfx::Image> layers;
-  const auto outfit = v.look.fullOutfitAsset();
-  if (!outfit) {
-    for (const std::string& p : {v.look.hair().hairBackAsset(), v.look.face().faceAsset(), v.look.body().bodyAsset(),
-                                 v.look.hair().hairFrontAsset()}) {
-      auto img = loadAppearanceSheet(p);
-      if (!img) {
-        layers.clear();
-        break;
-      }
-      layers.push_back(*img);
-    }
-  } else if (v.armor && v.look.ragdoll()) {
-    if (auto sheets = LayeredCharacterSheets::load(v.look, v.armor)) layers = {sheets->layers.at(0)};
-  } else if (auto sheet = loadAppearanceSheet(*outfit)) {
-    layers = {OutfitColorizer::recolorCached(v.look, *outfit, *sheet)};
-  }
+  // The world's own composition of the look: with an armour set (even an
+  // empty one) the figure stands on its ragdoll, as the hero is drawn.
+  const LayeredCharacterSheets::Ptr sheets = LayeredCharacterSheets::load(v.look, v.armor);
   // A failed load keeps what was shown before.
   // Called from set-up and from a view update, both followed by a build.
-  _failed = layers.empty();
-  if (layers.empty()) return;
-  int64_t frames = 32;
-  for (const auto& l : layers) frames = std::min<int64_t>(frames, l.width() / 16);
-  _frameCount = std::clamp<int64_t>(frames, 1, 32);
-  _layers = std::move(layers);
+  _failed = !sheets || sheets->layers.empty();
+  if (_failed) return;
+  _frameCount = sheets->frameCount;
+  _layers = sheets->layers;
   _weapon = {};
   if (v.weaponItemId) {
     const int64_t token = _loads;

@@ -102,6 +102,8 @@ class LayeredCharacterPreviewState : public engine::ui::ViewState<LayeredCharact
   engine::ui::V build(engine::ui::BuildContext& c) override;
   void _syncPlayback();
   void _loadLayers();
+  // The sheet images a frame is cut from, bottom first.
+  const std::vector<engine::gfx::Image>& layers() const { return _layers; }
   int64_t frameCount() const { return _frameCount; }
   int64_t loads() const { return _loads; }
   bool failed() const { return _failed; }

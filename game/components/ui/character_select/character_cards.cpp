@@ -6,6 +6,7 @@
 #include "core/codec/wire_text.h"
 #include "imports/item_services.h"
 #include "l10n/l10n.h"
+#include "save/character_capture.h"
 #include "platform/ui/focus.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/kit.h"
@@ -24,8 +25,12 @@ using namespace engine::ui;
 
 V CharacterSaveCard::build(BuildContext& c) const {
   auto& theme = ThemeData::of(c);
+  // Drawn as the world draws the hero this save restores: the look it puts
+  // on over the armour it wears.
+  SavedFigure figure = savedFigure(save, restoreRules);
   auto look = make<LayeredCharacterPreview>();
-  look->look = save.appearance;
+  look->look = std::move(figure.look);
+  look->armor = std::move(figure.armor);
   look->scale = 1.75;
   look->animate = false;
   if (const auto* weapon = save.world.equipmentItemIds.find("1"); weapon && *weapon) look->weaponItemId = **weapon;

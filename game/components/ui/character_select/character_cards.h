@@ -13,6 +13,8 @@
 
 namespace vorthune {
 
+class RestoreRules;
+
 class CharacterSaveCard : public engine::ui::StatelessView {
  public:
   CharacterSaveCard(CharacterSave s, std::function<void()> play, std::function<void()> del, bool rates)
@@ -21,6 +23,8 @@ class CharacterSaveCard : public engine::ui::StatelessView {
   std::function<void()> onPlay;
   std::function<void()> onDelete;
   bool showWorldRates;
+  // How the world reads the save's equipment slots (none: today's slots).
+  const RestoreRules* restoreRules = nullptr;
   engine::ui::V build(engine::ui::BuildContext& c) const override;
 };
 

@@ -613,9 +613,12 @@ V CharacterSelectPageState::_buildBody(BuildContext& c) {
                                                                      MainAxisSize::min, 4})))));
   }
   std::vector<V> cards;
+  const RestoreRules* rules = services().saveSession ? services().saveSession->restoreRules() : nullptr;
   for (const auto& save : saves) {
-    cards.push_back(make<CharacterSaveCard>(
-        save, [this, save] { _playSave(save); }, [this, save] { _confirmDelete(save); }, isSolo()));
+    auto card = make<CharacterSaveCard>(
+        save, [this, save] { _playSave(save); }, [this, save] { _confirmDelete(save); }, isSolo());
+    card->restoreRules = rules;
+    cards.push_back(card);
   }
   return column(cards, FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min, 10});
 }
