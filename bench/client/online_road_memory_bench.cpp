@@ -9,10 +9,8 @@
 // road does.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +39,7 @@
 #include "save/sqlite_sheet_store.h"
 #include "sim/server/account_auth.h"
 #include "../../tests/support/memory_sim_host_store.h"
+#include "../../tests/support/tied_child.h"
 
 namespace online_road_memory_bench_detail {
 
@@ -108,17 +107,10 @@ struct Server {
                                     "XDG_CONFIG_HOME=" + (dir / "home/config").string(),
                                     "XDG_STATE_HOME=" + (dir / "home/state").string()};
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&files);
+    // Tied to this process: a benchmark stopped by its runner's timeout
+    // (killed outright) takes the server with it.
+    pid = test::spawnTiedChild(program, std::move(args), std::move(env),
+                               {{{}, {(dir / "stdout").string()}, {(dir / "stderr").string()}}});
     if (pid <= 0) return false;
     // A run pinned to one core measures the client there; the server it
     // plays against is no part of the figure and takes any core.

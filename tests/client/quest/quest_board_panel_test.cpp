@@ -13,6 +13,7 @@
 #include "client/quest/quest_board_world_recorder.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
+#include "platform/runtime/frame_pacing.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/story_activities.h"
@@ -165,7 +166,7 @@ struct SessionHost {
     board.world = world;
   }
   ~SessionHost() {
-    board.clock = [] { return std::chrono::system_clock::now(); };
+    board.clock = QuestOverlayStateManager::programNow;
     ingametest::resetInGameStates();
     t.pump();
   }
@@ -264,6 +265,30 @@ TEST(QuestBoardSession, ActivitiesWaitOutTheCooldownAndSayWhenNoWorldOpensThem) 
   p.held = [](int64_t id) { return id == 9655 ? int64_t(1) : int64_t(0); };
   EXPECT_EQ(activityEntryLabel(cave, &p, names), "Consumes 1 Bat Lure on start.");
   EXPECT_EQ(activityEntryLabel(lair, &p, names), std::nullopt);
+}
+
+// The board counts on the program's clock, as the world that opens and
+// refuses the activities does: under a fixed frame step both follow the
+// frames, so the board never shows a hunt ready that the world refuses,
+// nor one waiting that the world would open.
+TEST(QuestBoardSession, TheCooldownCountsOnTheProgramsClock) {
+  SessionHost h;
+  struct FrameClock {
+    FrameClock() { engine::FramePacing::start(60); }
+    ~FrameClock() { engine::FramePacing::start(0); }
+  } frames;
+  QuestOverlayStateManager board;  // on the clock it comes with
+  board.world = h.world;
+  const QuestBoardSession session(board, [] {});
+  // Started 200 s before the frames' first: 1,000 s of the 1,200 are left.
+  h.player.activityStarts["zezavu"] =
+      codec::WireTime::fromEpochMs(engine::FramePacing::kFixedEpochMicros / 1000 - 200'000);
+  EXPECT_NEAR(session.activityCooldownRemaining(), 1000, 1e-3);
+  // A giver's report counts down with the frames too.
+  board.setCooldownRemaining("ulf", 10);
+  for (int i = 0; i < 4 * 60; ++i) engine::FramePacing::advance();
+  EXPECT_NEAR(board.cooldownRemainingSeconds("ulf"), 6, 1e-6);
+  EXPECT_NEAR(session.activityCooldownRemaining(), 996, 1e-3);
 }
 
 // The panel itself over the board's state, with its own close.

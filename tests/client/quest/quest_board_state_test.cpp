@@ -28,7 +28,7 @@ struct BoardHost {
   }
   ~BoardHost() {
     board.notifier.removeListener(listener);
-    board.clock = [] { return system_clock::now(); };
+    board.clock = QuestOverlayStateManager::programNow;
     ingametest::resetInGameStates();
     t.pump();
   }

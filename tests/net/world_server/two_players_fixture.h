@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,33 +51,26 @@ struct Child {
              bool pipes, std::vector<std::string> extraEnv = {}) {
     fs::create_directories(home);
     args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     extraEnv.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     extraEnv.push_back("VORTHUNE_CONFIG_DIR=" + (home / "vorthune").string());
     std::vector<std::string> env = vorthune::test::childEnvironment(
         home, {"VORTHUNE_BUNDLE=", "VORTHUNE_SECURE_STORAGE=", "SDL_AUDIODRIVER=", "GSETTINGS_BACKEND="},
         std::move(extraEnv));
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
+    // Both pipes close on exec: the child keeps only the ends set as its
+    // standard streams.
     int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
+    std::array<vorthune::test::ChildStream, 3> streams;
     if (pipes) {
-      ASSERT_EQ(pipe(toChild), 0);
-      ASSERT_EQ(pipe(fromChild), 0);
-      posix_spawn_file_actions_adddup2(&files, toChild[0], 0);
-      posix_spawn_file_actions_adddup2(&files, fromChild[1], 1);
-      posix_spawn_file_actions_addclose(&files, toChild[1]);
-      posix_spawn_file_actions_addclose(&files, fromChild[0]);
+      ASSERT_EQ(pipe2(toChild, O_CLOEXEC), 0);
+      ASSERT_EQ(pipe2(fromChild, O_CLOEXEC), 0);
+      streams[0].fd = toChild[0];
+      streams[1].fd = fromChild[1];
     } else {
-      posix_spawn_file_actions_addopen(&files, 1, (err.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      streams[1].path = err.string() + ".out";
     }
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&files);
+    streams[2].path = err.string();
+    pid = vorthune::test::spawnTiedChild(program, std::move(args), std::move(env), streams);
+    ASSERT_GT(pid, 0) << "could not start " << program;
     if (pipes) {
       ::close(toChild[0]);
       ::close(fromChild[1]);

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "sim/server/account_auth.h"
+#include "support/tied_child.h"
 
 extern char** environ;
 
@@ -86,7 +86,8 @@ inline std::vector<std::string> childEnvironment(const std::filesystem::path& ho
 // Starts the build's program `name` (or the program at that absolute path; with `wrapper`, a program and its
 // arguments it runs under, such as prlimit) with `args`, only `home` as its
 // home and XDG folders (it never sees the user's), its output in `out` and
-// `err`; the child's pid, or -1 when it could not be started.
+// `err`; the child's pid, or -1 when it could not be started. It goes when
+// this process goes, also when the test is killed.
 inline pid_t spawnBuildProgram(const std::string& name, std::vector<std::string> args,
                                const std::filesystem::path& home, const std::filesystem::path& out,
                                const std::filesystem::path& err, std::vector<std::string> wrapper = {}) {
@@ -96,21 +97,7 @@ inline pid_t spawnBuildProgram(const std::string& name, std::vector<std::string>
     program = wrapper.front();
     args.insert(args.begin(), wrapper.begin(), wrapper.end());
   }
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = childEnvironment(home, {});
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&files);
-  return pid;
+  return spawnTiedChild(program, std::move(args), childEnvironment(home, {}), {{{}, {out.string()}, {err.string()}}});
 }
 
 // The world server, its output in `dir`/stdout and `dir`/stderr.

@@ -7,6 +7,7 @@
 #include "components/catalogs/item_import.h"
 #include "components/game/scheduler/world_states.h"
 #include "imports/creature_balance.h"
+#include "platform/runtime/frame_pacing.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/lore_catalog.h"
 
@@ -15,6 +16,10 @@ namespace vorthune {
 QuestOverlayStateManager& questOverlayStateManager() {
   static const WorldStateSlot<QuestOverlayStateManager> slot;
   return slot.get();
+}
+
+std::chrono::system_clock::time_point QuestOverlayStateManager::programNow() {
+  return std::chrono::system_clock::time_point(std::chrono::microseconds(engine::FramePacing::epochMicros()));
 }
 
 void QuestOverlayStateManager::setDeadline(const std::string& giverId, double seconds) {

@@ -52,9 +52,13 @@ class QuestBoardWorld {
 class QuestOverlayStateManager {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
+  // The program's wall clock, the one the world reads when it opens an
+  // activity or refuses one: under a test run's fixed frame step it follows
+  // the frames, and the board counts down with them.
+  static std::chrono::system_clock::time_point programNow();
 
   InventoryNotifier notifier;
-  Clock clock = [] { return std::chrono::system_clock::now(); };
+  Clock clock = programNow;
   // Opens a giver's private hunt; completes with "" when it opened, else
   // the answer to show. Installed by the running world.
   std::function<engine::Future<std::string>(const std::string& classId, int64_t levelCount, bool teleportPlayer,
