@@ -388,9 +388,9 @@ void Player::walk(int64_t dx, int64_t dy, int64_t tiles) {
 
 void Player::walkTo(int64_t toX, int64_t toY, bool tell) {
   const Vector2 target{(double(toX) + 0.5) * 16, (double(toY) + 0.5) * 16};
-  // A tap where an NPC's figure is drawn (a head reaches the tile above it)
-  // talks to it: there the walk goes by the map's walk-to, as a player
-  // taps the minimap instead.
+  // A tap where an NPC's figure is drawn (a head reaches the tile above it,
+  // a stroll the tile it steps to) talks to it: there the walk goes by the
+  // map's walk-to, as a player taps the minimap instead.
   const auto go = [&] {
     if (npcFigureAt(target)) hero().walkToGridTile(toX, toY);
     else tapWorld(target);
@@ -420,7 +420,7 @@ bool Player::npcFigureAt(Vector2 world) {
   const SoloWorld& solo = *_session->solo;
   for (const std::string& id : solo.shownCityNpcs()) {
     const NpcPresentationProxy* npc = solo.cityNpcProxy(id);
-    if (npc && npc->isMounted() && npc->bodyBox().contains({world.x, world.y})) return true;
+    if (npc && npc->isMounted() && npc->strideBox().contains({world.x, world.y})) return true;
   }
   return false;
 }

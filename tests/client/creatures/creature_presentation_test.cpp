@@ -401,9 +401,13 @@ struct NpcFixture : ::testing::Test, NpcTalkWalker {
   std::shared_ptr<NpcPresentationProxy> npc;
   FunctionQueue queue;
   std::vector<GridPosition> walks;
+  // What a walk does to the hero (and the world) before it ends; by default
+  // nothing: the walk is only recorded.
+  std::function<void(GridPosition)> onWalk;
   FunctionQueue& talkQueue() override { return queue; }
   bool walkToward(GridPosition t) override {
     walks.push_back(t);
+    if (onWalk) onWalk(t);
     return true;
   }
   void SetUp() override {
@@ -438,6 +442,58 @@ TEST_F(NpcFixture, ThreeTilesDiagonalTalksAtOnceFourWalksFirst) {
   f.ex.runReady();
   // Still 4 tiles away once the (recorded) walk ended: nothing is sent.
   EXPECT_EQ(f.intentsOf<InteractNpcIntent>().size(), 1u);
+}
+
+// The NPC strolls while the hero walks in: one that left talk range is
+// followed to where it stands now and talked to there; a hero whose walk
+// brings it no closer stops instead of walking on forever.
+TEST_F(NpcFixture, AWalkEndingOutOfRangeWalksOnToTheStrollingNpc) {
+  struct Case {
+    const char* name;
+    GridPosition strollsTo;  // where the NPC goes during the first walk
+    bool heroMoves;          // whether the walks take the hero anywhere
+    std::vector<GridPosition> walks;
+    size_t talks;
+  };
+  const GridPosition approach = GridPosition::fromXY(12, 12), away = GridPosition::fromXY(17, 16);
+  for (const Case& c : {Case{"stays in range", GridPosition::fromXY(14, 13), true, {approach}, 1},
+                        Case{"strolls off, followed", away, true, {approach, away}, 1},
+                        Case{"strolls off, hero stuck", away, false, {approach}, 0}}) {
+    SCOPED_TRACE(c.name);
+    walks.clear();
+    const size_t before = f.intentsOf<InteractNpcIntent>().size();
+    hero->gridPosition = GridPosition::fromXY(2, 2);
+    npc->setGridPositionAndWorldPosition(GridPosition::fromXY(13, 13), GridPosition::fromXY(13, 13).absPos());
+    onWalk = [&](GridPosition t) {
+      if (walks.size() == 1) npc->setGridPositionAndWorldPosition(c.strollsTo, c.strollsTo.absPos());
+      // A walk onto the NPC's own tile ends beside it.
+      if (c.heroMoves) hero->gridPosition = t == npc->gridPosition ? GridPosition::fromXY(t.x() - 1, t.y()) : t;
+    };
+    npc->onTapDown();
+    f.ex.runReady();
+    EXPECT_EQ(walks, c.walks);
+    EXPECT_EQ(f.intentsOf<InteractNpcIntent>().size() - before, c.talks);
+  }
+}
+
+// A stepping NPC counts, for talk range, on the tile it steps to: the world
+// has it there from the step's start.
+TEST_F(NpcFixture, ASteppingNpcIsInRangeByTheTileItStepsTo) {
+  NpcSnapshotEvent e;
+  e.npcId = "ulf";
+  e.tileX = 13;
+  e.tileY = 14;
+  e.fromTileX = 13;
+  e.fromTileY = 13;
+  e.moving = true;
+  e.speed = 32;
+  e.motionSequence = 1;
+  npc->applySnapshot(e);
+  ASSERT_EQ(npc->gridPosition, GridPosition::fromXY(13, 13)) << "it leaves its tile";
+  hero->gridPosition = GridPosition::fromXY(10, 17);  // 4 rows from where it was, 3 from where it goes
+  npc->onTapDown();
+  EXPECT_EQ(f.intentsOf<InteractNpcIntent>().size(), 1u);
+  EXPECT_TRUE(walks.empty());
 }
 
 TEST_F(NpcFixture, SnapshotsWalkOrSnapAndStunBeatsTheTint) {

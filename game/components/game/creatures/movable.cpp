@@ -310,6 +310,20 @@ engine::gfx::Rect Movable::bodyBox() const {
                                      visualHeight());
 }
 
+engine::gfx::Rect Movable::strideBox() const {
+  const engine::gfx::Rect now = bodyBox();
+  const std::optional<GridPosition> to = reservedDestination();
+  if (!to) return now;
+  // The box drawn at each end of the step, and where it stands now.
+  const double dx = now.left - position.x, dy = now.top - position.y;
+  const Vector2 from = gridPosition.absPos(), ahead = to->absPos();
+  const double left = std::min({now.left, from.x + dx, ahead.x + dx});
+  const double top = std::min({now.top, from.y + dy, ahead.y + dy});
+  const double right = std::max({now.right, from.x + dx + now.width(), ahead.x + dx + now.width()});
+  const double bottom = std::max({now.bottom, from.y + dy + now.height(), ahead.y + dy + now.height()});
+  return engine::gfx::Rect::fromLTRB(left, top, right, bottom);
+}
+
 bool Movable::anchorBottomRight() const {
   return creatureData && creatureData->row.animationMetadata && creatureData->row.animationMetadata->anchorBottomRight();
 }

@@ -143,6 +143,11 @@ class Movable : public engine::e2d::PositionComponent {
   // Where `renderBody` draws the figure, in world pixels: its tile and what
   // the sprite reaches beyond it, up and to the left.
   engine::gfx::Rect bodyBox() const;
+  // The body box over the whole step under way, from the tile it leaves to
+  // the one it is headed to; the body box of one standing still. A figure
+  // that strolls two tiles a second slips out of its own box between the
+  // moment a player sees it and the moment the click lands.
+  engine::gfx::Rect strideBox() const;
   bool anchorBottomRight() const;
   double damageHudLift() const { return damageHudLiftFor(visualWidth(), visualHeight()); }
   static double damageHudLiftFor(double width, double height);

@@ -1,6 +1,8 @@
 #include "components/game/creatures/npc_presentation_proxy.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 
 #include "components/game/creatures/creature_manager.h"
@@ -38,15 +40,20 @@ void npcSendInteract(const Creature& via, const std::string& npcId) {
   via.worldManager->clientRuntime->submitIntent(intent);
 }
 
+// A strolling NPC may have left talk range by the time the walk ends: the
+// character walks on to where it stands now, as long as each walk brings it
+// closer, and talks once in range.
+constexpr int kTalkWalksOn = 4;
+
+int64_t tilesApart(GridPosition a, GridPosition b) {
+  return std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()));
+}
+
 // Walk, wait until the character stands, then talk if in range. The walker
 // is the character's own, so a step runs only while the character lives.
-void npcWalkThenTalk(Creature& speaker, Creature& character, GridPosition tile, const std::string& npcId,
-                     NpcTalkWalker* w, bool fromProxyTile) {
-  if (!w) return;
-  FunctionQueue& q = w->talkQueue();
-  q.clear();
-  std::weak_ptr<engine::e2d::Component> speakerRef = speaker.weak_from_this();
-  std::weak_ptr<engine::e2d::Component> characterRef = character.weak_from_this();
+void queueTalkWalk(FunctionQueue& q, NpcTalkWalker* w, std::weak_ptr<engine::e2d::Component> speakerRef,
+                   std::weak_ptr<engine::e2d::Component> characterRef, GridPosition tile, const std::string& npcId,
+                   int walksOn, int64_t apartBefore) {
   q.enqueue([w, characterRef, tile]() {
     if (!characterRef.expired()) w->walkToward(tile);
   });
@@ -55,13 +62,28 @@ void npcWalkThenTalk(Creature& speaker, Creature& character, GridPosition tile, 
     if (!c) return engine::Future<void>::value();
     return c->waitForCharacterToStopMoving();
   });
-  q.enqueue([speakerRef, characterRef, npcId, fromProxyTile]() {
+  q.enqueue([&q, w, speakerRef, characterRef, npcId, walksOn, apartBefore]() {
     auto s = std::static_pointer_cast<Creature>(speakerRef.lock());
     auto c = std::static_pointer_cast<Creature>(characterRef.lock());
     if (!s || !c) return;
-    (void)fromProxyTile;
-    if (npc_interact::npcWithinTalkRange(s->gridPosition, c->gridPosition)) npcSendInteract(*s, npcId);
+    const GridPosition there = s->claimedVisualOccupancyTile();
+    if (npc_interact::npcWithinTalkRange(there, c->gridPosition)) {
+      npcSendInteract(*s, npcId);
+      return;
+    }
+    const int64_t apart = tilesApart(there, c->gridPosition);
+    if (walksOn > 0 && apart < apartBefore)
+      queueTalkWalk(q, w, speakerRef, characterRef, there, npcId, walksOn - 1, apart);
   });
+}
+
+void npcWalkThenTalk(Creature& speaker, Creature& character, GridPosition tile, const std::string& npcId,
+                     NpcTalkWalker* w) {
+  if (!w) return;
+  FunctionQueue& q = w->talkQueue();
+  q.clear();
+  queueTalkWalk(q, w, speaker.weak_from_this(), character.weak_from_this(), tile, npcId, kTalkWalksOn,
+                tilesApart(speaker.claimedVisualOccupancyTile(), character.gridPosition));
   q.execute();
 }
 }  // namespace
@@ -105,7 +127,7 @@ void NpcPresentationProxy::interactOrWalk() {
     submitInteractIntent();
     return;
   }
-  npcWalkThenTalk(*this, *character, GridPosition::fromXY(approachX, approachY), npcId, walker, true);
+  npcWalkThenTalk(*this, *character, GridPosition::fromXY(approachX, approachY), npcId, walker);
 }
 
 void NpcPresentationProxy::submitInteractIntent() { npcSendInteract(*this, npcId); }
@@ -128,11 +150,11 @@ void talkToNpcVoice(Creature& creature, const std::string& npcId, NpcTalkWalker*
     character->setTarget(nullptr);
     m->submitCombatTarget(nullptr);
   }
-  if (npc_interact::npcWithinTalkRange(creature.gridPosition, character->gridPosition)) {
+  if (npc_interact::npcWithinTalkRange(creature.claimedVisualOccupancyTile(), character->gridPosition)) {
     npcSendInteract(creature, npcId);
     return;
   }
-  npcWalkThenTalk(creature, *character, creature.gridPosition, npcId, walker, false);
+  npcWalkThenTalk(creature, *character, creature.claimedVisualOccupancyTile(), npcId, walker);
 }
 
 }  // namespace vorthune

@@ -54,8 +54,10 @@ class NpcPresentationProxy : public Creature {
   void onTapDown() override { interactOrWalk(); }
   void interactOrWalk();
   void submitInteractIntent();
+  // From the tile a step under way leads to: the world counts the NPC
+  // there from the step's start.
   bool playerWithinTalkRange(const Creature& character) const {
-    return npc_interact::npcWithinTalkRange(gridPosition, character.gridPosition);
+    return npc_interact::npcWithinTalkRange(claimedVisualOccupancyTile(), character.gridPosition);
   }
   void refreshStunTint() override;
 

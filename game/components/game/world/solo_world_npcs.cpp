@@ -99,12 +99,13 @@ void SoloWorld::mountCityNpcs(const std::vector<CityNpcEntry>& npcs) {
 }
 
 bool SoloWorld::tapCityNpc(Vector2 world) {
-  // The whole figure where it is drawn answers, head and all, and follows a
-  // strolling NPC between its tiles: a player clicks the figure, not the
-  // tile it stands on. Where two figures overlap, the one in front wins.
+  // The whole figure answers, head and all, over the step it is taking: a
+  // player clicks the figure, not the tile it stands on, and a strolling
+  // one has moved on a little by the time the click lands. Where two
+  // figures overlap, the one in front wins.
   NpcPresentationProxy* hit = nullptr;
   for (const auto& [id, proxy] : _cityNpcProxies) {
-    if (!proxy->isMounted() || !proxy->bodyBox().contains({world.x, world.y})) continue;
+    if (!proxy->isMounted() || !proxy->strideBox().contains({world.x, world.y})) continue;
     if (!hit || proxy->position.y > hit->position.y) hit = proxy.get();
   }
   if (!hit) return false;
