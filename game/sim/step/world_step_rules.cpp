@@ -360,12 +360,6 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   world.rollForgeSkinUnlocks = ForgeCraftingAuthority::rollSkinUnlocks;
   // No fighting beside a quest master, and no monster walks in.
   world.questMasters = _buildNeighbours.questMasters();
-  // Open-world standing: peaceful players are shielded, attackers stamped;
-  // the arena's own fights count for nothing.
-  const ReputationAuthority::ArenaTest inArena = arenaOf(_quests);
-  world.protectsFromOpenWorldPvp = [&world, inArena](const std::string& id) {
-    return ReputationAuthority::protectsFromOpenWorldPvp(world, id, inArena);
-  };
   world.spells.uniques = &_spellUniques;
   if (CombatWorldState* combat = ports.combatState()) {
     combat->uniques = &BuildRuleHooks::wornUniques();

@@ -44,8 +44,9 @@ TEST_F(AttackPlayerTest, ArenaTeamsAndPeacefulTargets) {
   EXPECT_TRUE(PvpCombatAuthority::applyAttack(true, i, ports, &w).empty());
   EXPECT_EQ(b()->hp, 100);
   giveNeighbours().pvpPairAllowed = nullptr;
-  // A peaceful open-world target is never hit: the attempt is noted.
-  w.protectsFromOpenWorldPvp = [](const std::string& v) { return v == "b"; };
+  // A peaceful open-world target (one who never fought) is never hit: the
+  // attempt is noted.
+  b()->lastPlayerAttackAt.reset();
   int attempts = 0;
   giveNeighbours().creditOpenWorldAttackAttempt = [&](HeadlessDungeonState&, const std::string&, const std::string&) {
     ++attempts;

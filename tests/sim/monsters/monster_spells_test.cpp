@@ -230,7 +230,7 @@ TEST(WardGlyphsTest, TheLanternfallRing) {
   EXPECT_NEAR(ring.outlineLength(), 132 + 9 * M_PI, 1e-9);
   EXPECT_NEAR(ring.pointAt(-1).first, ring.pointAt(ring.outlineLength() - 1).first, 1e-9);
   HeadlessDungeonState world;
-  EXPECT_TRUE(world.wardBlocksMonster && world.wardBlocksMonster(400, 134, 100)) << "every world keeps the wards";
+  EXPECT_TRUE(world.wardBlocksMonster(400, 134, 100)) << "every world keeps the wards";
 }
 
 TEST(MonsterHitCreditTest, CreditIsTakenOnceAndDroppedWithTheMonster) {
