@@ -232,7 +232,9 @@ TEST_F(VirtualPlayers, SpentBudgetLeavesGreedyStepsAndBotsLeaveWithTheirOwner) {
 TEST_F(VirtualPlayers, OnASharedWorldBotsLeaveStrangersAlone) {
   openFloor(20, 20);
   player("owner", 1, 1).pvpEnabled = true;
-  player("stranger", 6, 5).pvpEnabled = true;
+  HeadlessActor& stranger = player("stranger", 6, 5);
+  stranger.pvpEnabled = true;
+  stranger.lastPlayerAttackAt = codec::WireTime::fromEpochMs(w.utcNowMs());  // no peaceful shield
   bot("vp-1", "swordsman", 5, 5, "owner");
   const HeadlessActor& b = actor("vp-1");
   w.virtualPlayerOpponents.set("vp-1", "stranger");
