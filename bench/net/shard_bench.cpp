@@ -64,7 +64,7 @@ struct BusyShard {
   std::vector<bj::object> intents[2];
   int64_t bytesOut = 0, messagesOut = 0, wireBytesOut = 0;
   int64_t tick = 0;
-  SimEvents fight;                 // delivered in each tick as the world step's own
+  SimEvents fight;                 // delivered in each tick's batch as the world step's own
   bool wire = false;               // the bytes on a compressing WebSocket measured
   int64_t playerFloors;
   std::string* sample = nullptr;  // the first receiver's next message, when asked
@@ -85,7 +85,8 @@ struct BusyShard {
       auto w = std::make_unique<HeadlessDungeonState>(
           HeadlessDungeonState::Options{.randomSeed = 7, .combatRandomSeed = 11, .neighbours = neighbours});
       LayerMap layers{{"ground", benchFilled(1)}, {"obstacles", benchFilled(0)}};
-      for (int64_t f = 0; f < kFloors; ++f) w->ensureFloorMap(200 + f, CachedFloorMap(kSide, kSide, layers), {}, &table);
+      for (int64_t f = 0; f < kFloors; ++f)
+        w->ensureFloorMap(200 + f, CachedFloorMap(kSide, kSide, layers), {}, &table);
       if (wildFloors) {
         for (int64_t f = 0; f < kPlayerFloors; ++f)
           w->wildSpawns.setFloor(bench::openWildField(200 + f, kSide, {5}, kMonsters / kPlayerFloors));
@@ -101,9 +102,6 @@ struct BusyShard {
         w->spawnMonster(s);
       }
       return w;
-    };
-    c.beforeWorldStep = [this](SimShard& s) {
-      if (!fight.empty()) s.deliverEvents(fight);
     };
     shard = SimShard::create(std::move(c));
     const std::string padding(sheetPadding, 'x');
@@ -151,6 +149,9 @@ struct BusyShard {
   void runTick() {
     nowMs += 50;
     for (size_t i = 0; i < conns.size(); ++i) shard->handleIntent(conns[i], intents[(tick + (mixed ? i : 0)) % 2][i]);
+    // Delivered after the intents, whose answers are held for the tick: the
+    // fight goes out in the tick's one batch, as the world step's own would.
+    if (!fight.empty()) shard->deliverEvents(fight);
     shard->tickStep(0.05);
     ex.runUntilIdle();
     ++tick;

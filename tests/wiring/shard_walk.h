@@ -25,7 +25,6 @@ namespace wiring {
 inline void addWorld(Walk& w, vorthune::HeadlessDungeonState& world, vorthune::MutableWorldSim& step) {
   using namespace vorthune;
   w.add(world.rules, "HeadlessRulePorts");
-  w.add(world, "HeadlessDungeonState");
   w.add(static_cast<const WorldCombatPart&>(world), "WorldCombatPart");
   w.add(static_cast<const WorldHuntPart&>(world), "WorldHuntPart");
   w.add(static_cast<const WorldLootPart&>(world), "WorldLootPart");

@@ -73,8 +73,8 @@ class AccountConnections {
 // The hooks below are where the ways a shard runs differ: only the world
 // server asks an account service (`sessionOpen`, `vyreGrant`), and it and
 // the co-op host each build the world and its account services over stores
-// of their own (`dungeonFactory`, `servicesForWorld`). The clock and
-// `beforeWorldStep` are for tests and diagnostics.
+// of their own (`dungeonFactory`, `servicesForWorld`). The clock is for
+// tests.
 struct SimShardConfig {
   AccountAuth* auth = nullptr;
   CharacterLeaseStore* leases = nullptr;
@@ -104,9 +104,6 @@ struct SimShardConfig {
   std::function<int64_t()> now;  // milliseconds; none: UTC wall clock
   // The account service call behind "/grantvyre" (none: unavailable).
   AdminVyreGrant::GrantOperation vyreGrant;
-  // Runs inside every tick just before the world step: a diagnostic seam,
-  // and what tests use to make a step fail as a broken rule would.
-  std::function<void(SimShard&)> beforeWorldStep;
   // The account friendships of the server (none: the shard keeps its own in memory).
   SqliteSocialStore* social = nullptr;
   // Where the ground of the world's floors is kept beside `sheets` (none:

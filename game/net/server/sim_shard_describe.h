@@ -11,7 +11,6 @@ namespace vorthune {
 BOOST_DESCRIBE_STRUCT(SimShardConfig, (),
                       (auth, leases, capacity, heldPlaces, validateSessions, sessionOpen, shardId, sheets, services,
                        servicesForWorld, worldRates, crystalReturnsToStash, dungeonFactory, loginQueue, allowlist, now,
-                       vyreGrant, beforeWorldStep, social, ground, parties, adminAccountIds, holdArena,
-                       huntsAsleepAtOnce))
+                       vyreGrant, social, ground, parties, adminAccountIds, holdArena, huntsAsleepAtOnce))
 
 }  // namespace vorthune

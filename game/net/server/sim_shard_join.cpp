@@ -11,7 +11,6 @@
 #include "sim/shops/trade_authority.h"
 #include "core/world_sim_log.h"
 #include "sim/character_build/combat_sheet_authority.h"
-#include "sim/bots/auto_hunt_authority.h"
 #include "sim/character_build/forge_authority.h"
 #include "sim/character_build/unique_passive_cooldowns.h"
 #include "sim/combat/death_marker.h"
@@ -177,10 +176,7 @@ SimShard::SimShard(SimShardConfig config) : _config(std::move(config)), _simEpoc
                ? _config.dungeonFactory(neighbours)
                : std::make_unique<HeadlessDungeonState>(HeadlessDungeonState::Options{.neighbours = neighbours});
   _world->setWorldRates(_config.worldRates);
-  if (_config.huntsAsleepAtOnce)
-    _world->isAsleepInAutoHunt = [w = _world.get()](const std::string& id) {
-      return AutoHuntAuthority::hasSession(*w, id);
-    };
+  _world->huntsAsleepAtOnce = _config.huntsAsleepAtOnce;
   // On a world server a friend teleport asks the server's friend lists and
   // connections. A co-op host keeps no account friendships (its players'
   // friends are the relay's, by code): its world finds a friend by name.

@@ -104,7 +104,6 @@ void SimShard::tickStep(double dt) {
     serveCoalescedSnapshotRequests();
     rebaselineMovedClients();
     reportHeavyClientTraffic();
-    if (_config.beforeWorldStep) _config.beforeWorldStep(*this);
     SimEvents events = _harness->tickStep(dt);
     if (!events.empty()) deliverEvents(events);
     for (const PlayerSimulationFault& fault : _harness->worldStep().takeFaults()) reportPlayerFault(fault);

@@ -104,9 +104,6 @@ class WornUniques final : public CombatUniqueRules {
     return U::worn(a).strongest(F::summonKillHeal);
   }
   double thornsPercent(const HeadlessActor& a) const override { return U::worn(a).inForce(F::thorns); }
-  // No unique or rite adds a chance to negate a hit; the skill tree's own
-  // chance is read beside this one.
-  double negateChancePercent(const HeadlessActor&) const override { return 0; }
   double lifeStealPercent(const HeadlessActor& a) const override {
     return U::worn(a).inForce(F::lifeSteal) + ShardEffects::allWeaponShardBonuses(a).lifeStealPercent;
   }

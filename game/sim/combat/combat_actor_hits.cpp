@@ -384,7 +384,7 @@ bool mitigated(ActorHit& h) {
 // event of nothing and the fight's status.
 bool negated(ActorHit& h, SimEvents& out) {
   if (!h.target) return false;
-  const double negate = CombatAuthority::_passiveNegateChance(*h.target, h.uniques);
+  const double negate = CombatAuthority::_passiveNegateChance(*h.target);
   if (!(negate > 0 && h.rng->nextDouble() * 100 < negate)) return false;
   out = paidOnly(h);
   out.push_back(makeEvent(damagedEvent(h, std::nullopt, 0)));

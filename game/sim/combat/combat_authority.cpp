@@ -83,9 +83,9 @@ double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& a, const
   return combat_math::meleeSwingIntervalSeconds(b);
 }
 
-double CombatAuthority::_passiveNegateChance(const HeadlessActor& a, const CombatUniqueRules* u) {
-  const double extra = hookOr(u, &CombatUniqueRules::negateChancePercent, a);
-  return std::clamp(a.skills()->passiveNegateDamageChancePercent() + extra, 0.0, 100.0);
+// Only the skill tree gives a chance to negate a hit: no unique or rite does.
+double CombatAuthority::_passiveNegateChance(const HeadlessActor& a) {
+  return std::clamp(a.skills()->passiveNegateDamageChancePercent(), 0.0, 100.0);
 }
 
 int64_t CombatAuthority::_followUpOutgoing(int64_t d, std::optional<int64_t> spellId, const HeadlessActor* actor) {

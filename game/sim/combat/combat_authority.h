@@ -216,7 +216,7 @@ struct CombatAuthority {
                                                         std::optional<CombatSheetSnapshot>& holder);
   static int64_t _followUpOutgoing(int64_t d, std::optional<int64_t> spellId, const HeadlessActor* actor);
   static double _meleeSwingIntervalSeconds(const HeadlessActor& actor, const CombatUniqueRules* uniques = nullptr);
-  static double _passiveNegateChance(const HeadlessActor& actor, const CombatUniqueRules* uniques = nullptr);
+  static double _passiveNegateChance(const HeadlessActor& actor);
 
   // Ammunition and wand mana.
   static bool _rangedAttackRequiresAmmo(std::string_view kind, const AttackFlags& f, const HeadlessDungeonState* w);

@@ -97,7 +97,6 @@ class CombatUniqueRules {
   virtual double killHealPercent(const HeadlessActor&) const = 0;
   virtual double summonKillHealPercent(const HeadlessActor&) const = 0;  // the owner's heal when his summon kills
   virtual double thornsPercent(const HeadlessActor&) const = 0;
-  virtual double negateChancePercent(const HeadlessActor&) const = 0;  // added to the tree's chance to negate a hit
   virtual double lifeStealPercent(const HeadlessActor&) const = 0;
   virtual double manaLeechPercent(const HeadlessActor&) const = 0;
   // A passive's recharge shown to the attacker (family, seconds).

@@ -5,6 +5,7 @@
 
 #include "imports/item_balance.h"
 #include "sim/items/gear_tiers.h"
+#include "sim/items/wand_infusion.h"
 #include "sim/items/item_ports.h"
 
 namespace vorthune::items {
@@ -19,7 +20,7 @@ std::string validOrNew(const std::optional<std::string>& preferred) {
 }
 std::optional<std::string> elementForNew(int64_t classId, const std::optional<std::string>& passed) {
   if (passed) return passed;
-  return resolveElement(classId, std::nullopt);
+  return SimWandInfusion::resolveElement(classId);
 }
 std::optional<std::string> keptBinding(int64_t classId, const std::optional<std::string>& name) {
   if (name && !name->empty() && isBoundClass(classId)) return name;

@@ -11,8 +11,8 @@ bool isRecipeItem(int64_t classId) {
 }
 
 bool isChartItem(int64_t classId) {
-  const auto& f = ItemPorts::current().isChartItem;
-  return f && f(classId);
+  const ChartItems* charts = ItemPorts::current().charts;
+  return charts && charts->isChartItem(classId);
 }
 
 bool isBoundClass(int64_t classId) { return isRecipeItem(classId) || isChartItem(classId); }

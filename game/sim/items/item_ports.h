@@ -2,7 +2,6 @@
 // The few outside item rules the bag and loot rules lean on, kept narrow so
 // the owning subsystems can install theirs without these rules knowing them.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +11,17 @@
 
 namespace vorthune::items {
 
+// What the item rules ask of the quest catalogue, which sits above them:
+// whether a class is a chart item (one that binds to its account).
+class ChartItems {
+ public:
+  virtual ~ChartItems() = default;
+  virtual bool isChartItem(int64_t classId) const = 0;
+};
+
 struct ItemPorts {
-  // Chart items of the heartborn catalogue; none until the quest rules install theirs.
-  std::function<bool(int64_t classId)> isChartItem;
-  // Element rolled for classes that roll one on creation (wands); none by default.
-  std::function<std::optional<std::string>(int64_t classId)> rollElement;
+  // The chart items of the quest catalogue (none: no class is a chart).
+  const ChartItems* charts = nullptr;
   // The world's ring records (what `CraftedRingAttributes` hands out).
   RingAbilityMemo ringAbilities;
 

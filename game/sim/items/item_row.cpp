@@ -128,21 +128,12 @@ HeadlessInventoryEntry HeadlessInventoryEntry::instantiate(int64_t classId, Init
   e.boundPlayerName = init.boundPlayerName;
   e.craft = init.craft;
   e.wearRemainingSeconds = init.wearRemainingSeconds;
-  e.attackElement = items::resolveElement(classId, init.attackElement);
+  e.attackElement = items::SimWandInfusion::resolveElement(classId, init.attackElement);
   return e;
 }
 }  // namespace vorthune
 
 namespace vorthune::items {
-std::optional<std::string> resolveElement(int64_t classId, const std::optional<std::string>& specified) {
-  if (const auto& roll = ItemPorts::current().rollElement) {
-    if (specified && *specified != "physical") return specified;
-    if (const auto* b = ItemBalanceData::entryFor(classId); b && b->attackElement) return b->attackElement;
-    return roll(classId);
-  }
-  return SimWandInfusion::resolveElement(classId, specified);
-}
-
 bool SimWandInfusion::rollsOnCreate(int64_t classId) {
   const ItemBalanceEntry* e = ItemBalanceData::entryFor(classId);
   return e && e->weaponFamily == "wand" && e->manaPerShot > 0 && (!e->attackElement || e->attackElement->empty());

@@ -24,10 +24,6 @@ struct ItemRowTypeError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The element a new row of the class gets: the given one unless "physical",
-// else the class's own, else a rolled one for classes that roll.
-std::optional<std::string> resolveElement(int64_t classId, const std::optional<std::string>& specified);
-
 struct ItemInstanceIds {
   static std::string generate();
   static bool isValid(const std::optional<std::string>& id);

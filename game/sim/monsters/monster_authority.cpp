@@ -92,14 +92,13 @@ namespace {
 
 // The record's slot for the line from a to b, moved to the front (a new one
 // takes the slot of the line asked longest ago); null when the line cannot
-// be kept (its ends, or a ward hook the epochs do not follow).
+// be kept (its ends lie too far apart).
 ChaseLineMemo::Line* rememberedLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b) {
   const int64_t dx = b.x - a.x, dy = b.y - a.y;
   if (a.x != int32_t(a.x) || a.y != int32_t(a.y) || dx < -127 || dx > 127 || dy < -127 || dy > 127) return nullptr;
-  const std::optional<LineTerrainStamp> terrain = s.lineTerrainStamp();
-  if (!terrain) return nullptr;
+  const LineTerrainStamp terrain = s.lineTerrainStamp();
   ChaseLineMemo& memo = m.chaseLine;
-  if (memo.floorId != m.floorId || memo.terrain != *terrain) memo = ChaseLineMemo{m.floorId, *terrain, {}};
+  if (memo.floorId != m.floorId || memo.terrain != terrain) memo = ChaseLineMemo{m.floorId, terrain, {}};
   const ChaseLineMemo::Line asked{int32_t(a.x), int32_t(a.y), int8_t(dx), int8_t(dy), 0, 0};
   auto sameEnds = [&](const ChaseLineMemo::Line& l) {
     return l.fromX == asked.fromX && l.fromY == asked.fromY && l.dx == asked.dx && l.dy == asked.dy;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/numbers.h"
+#include "sim/npcs/seasonal_events.h"
 
 namespace vorthune {
 
@@ -30,6 +31,8 @@ bool spawnNodeInSeason(const MapSpawnNode& node, const SeasonTest& inSeason) {
   if (!node.event) return true;
   return !inSeason || inSeason(node.event);
 }
+
+bool spawnNodeInSeason(const MapSpawnNode& node) { return SeasonalEvents::allows(node.event); }
 
 bool spawnNodesAllowedOnFloor(int64_t floorId) { return floorId >= -999; }
 

@@ -20,10 +20,11 @@ namespace vorthune {
 enum class FloorPopulation { full, topUp, sealed };
 
 namespace spawn_node_rules {
-// Seasonal events: whether a node's event is active. Each world and each
-// client spawner is given its own (none: every event is active).
+// Seasonal events: whether a node's event is active. A client spawner is
+// given its test (none: every event is active); a world asks the calendar.
 using SeasonTest = std::function<bool(const std::optional<std::string>& eventId)>;
 bool spawnNodeInSeason(const MapSpawnNode& node, const SeasonTest& inSeason);
+bool spawnNodeInSeason(const MapSpawnNode& node);
 bool spawnNodesAllowedOnFloor(int64_t floorId);
 bool spawnNodeMayPlaceOnFloor(int64_t floorId, bool inBounds, bool walkable);
 bool spawnSpriteAllowedOnFloor(std::optional<int64_t> instanceBossCreatureId, const std::vector<int64_t>& floorRoster,

@@ -87,21 +87,22 @@ std::vector<const WardRing*> WardGlyphs::onFloor(int64_t floorId) {
   return out;
 }
 
-bool WardGlyphs::anyOnFloor(int64_t floorId) {
-  for (const WardRing& r : all())
+bool WardGlyphs::anyOnFloor(const std::vector<WardRing>& rings, int64_t floorId) {
+  for (const WardRing& r : rings)
     if (r.floorId() == floorId) return true;
   return false;
 }
 
-bool WardGlyphs::blocksMonster(int64_t floorId, int64_t x, int64_t y) {
-  for (const WardRing& r : all()) {
+bool WardGlyphs::blocksMonster(const std::vector<WardRing>& rings, int64_t floorId, int64_t x, int64_t y) {
+  for (const WardRing& r : rings) {
     if (r.floorId() == floorId && r._at(x, y) == 2) return true;
   }
   return false;
 }
 
-bool WardGlyphs::blocksMonsterJump(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) {
-  for (const WardRing& r : all()) {
+bool WardGlyphs::blocksMonsterJump(const std::vector<WardRing>& rings, int64_t floorId, int64_t fromX, int64_t fromY,
+                                   int64_t toX, int64_t toY) {
+  for (const WardRing& r : rings) {
     if (r.floorId() != floorId) continue;
     const int a = r._at(fromX, fromY), b = r._at(toX, toY);
     if (b == 2) return true;

@@ -35,13 +35,16 @@ class WardRing {
 };
 
 struct WardGlyphs {
+  // The shipped rings, which every world holds.
   static const std::vector<WardRing>& all();
-  // The rings of one floor, in the order of `all`; empty for most floors.
+  // The shipped rings of one floor, in the order of `all`; empty for most floors.
   static std::vector<const WardRing*> onFloor(int64_t floorId);
-  static bool blocksMonster(int64_t floorId, int64_t x, int64_t y);
+  // The tests below ask the rings a world holds.
+  static bool blocksMonster(const std::vector<WardRing>& rings, int64_t floorId, int64_t x, int64_t y);
   // Whether a ring lies on the floor: blocksMonster is false everywhere else.
-  static bool anyOnFloor(int64_t floorId);
-  static bool blocksMonsterJump(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY);
+  static bool anyOnFloor(const std::vector<WardRing>& rings, int64_t floorId);
+  static bool blocksMonsterJump(const std::vector<WardRing>& rings, int64_t floorId, int64_t fromX, int64_t fromY,
+                                int64_t toX, int64_t toY);
 };
 
 }  // namespace vorthune

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ordered_map.h"
+#include "sim/items/item_ports.h"
 #include "sim/quests/story_conditions.h"
 
 namespace vorthune {
@@ -45,6 +46,11 @@ class HeartbornCatalog {
   static int64_t total() { return _total; }
   static const HeartbornEntry* byChartItem(int64_t itemClassId);
   static bool isChartItem(int64_t itemClassId) { return byChartItem(itemClassId) != nullptr; }
+  // The catalogue's answer to the item rules.
+  static const items::ChartItems& charts() {
+    static const Charts answers;
+    return answers;
+  }
   static void clear() {
     _entries.clear();
     _total = kDefaultTotal;
@@ -52,6 +58,9 @@ class HeartbornCatalog {
 
  private:
   friend class LoreCatalog;
+  struct Charts final : items::ChartItems {
+    bool isChartItem(int64_t classId) const override { return HeartbornCatalog::isChartItem(classId); }
+  };
   static inline std::vector<HeartbornEntry> _entries;
   static inline int64_t _total = kDefaultTotal;
 };

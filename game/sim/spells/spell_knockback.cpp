@@ -161,12 +161,10 @@ std::vector<Target> targetsInReach(HeadlessDungeonState& w, CombatAuthorityPorts
 }
 
 // A monster moved by a knockback may neither land on a ward glyph nor be
-// carried from one side of a ring to the other in one jump. A hook other than
-// the rings' own answers only for the landing tile.
+// carried from one side of a ring to the other in one jump.
 bool wardRefusesMove(const HeadlessDungeonState& w, int64_t floorId, const Target& t, int64_t x, int64_t y) {
   if (!w.wardsMayBlockOn(floorId)) return false;
-  if (w.wardsAreTheRings()) return WardGlyphs::blocksMonsterJump(floorId, t.tileX, t.tileY, x, y);
-  return w.wardBlocksMonster(floorId, x, y);
+  return WardGlyphs::blocksMonsterJump(*w.wardRings, floorId, t.tileX, t.tileY, x, y);
 }
 
 // What a moved target suffers besides the move: the push's stun or slow

@@ -9,7 +9,7 @@
 namespace vorthune {
 
 namespace items {
-BOOST_DESCRIBE_STRUCT(ItemPorts, (), (isChartItem, rollElement, ringAbilities))
+BOOST_DESCRIBE_STRUCT(ItemPorts, (), (charts, ringAbilities))
 }  // namespace items
 BOOST_DESCRIBE_STRUCT(BuildForgePort, (), (weaponAbility, accessoryAbility, passiveAbility, rites, ringAbilityRecords))
 BOOST_DESCRIBE_STRUCT(BuildQuestPort, (), (quests))

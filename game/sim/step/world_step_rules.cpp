@@ -12,7 +12,6 @@
 #include "sim/quests/quest_master_utilities.h"
 #include "sim/quests/sylvara_truce.h"
 #include "sim/quests/npc_authority.h"
-#include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/shops/shop_authority.h"
 #include "sim/step/forge_loot_world.h"
@@ -23,7 +22,6 @@
 #include "sim/character_build/forge_authority.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/experience_rules.h"
-#include "core/rng.h"
 #include "sim/combat/combat_state.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/death_marker.h"
@@ -32,7 +30,6 @@
 #include "sim/items/equipped_wear.h"
 #include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
-#include "sim/items/wand_infusion.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/spells/monster_spell_hooks.h"
 #include "sim/spells/spell_authority.h"
@@ -215,12 +212,7 @@ bool BuiltWorldNeighbours::actorMayUseShipCaptain(const HeadlessDungeonState& wo
 }
 
 BuiltWorldStepRules::BuiltWorldStepRules() {
-  _ruleSets.items.isChartItem = HeartbornCatalog::isChartItem;
-  // A wand that drops or is made without an element of its own rolls one.
-  _ruleSets.items.rollElement = [](int64_t classId) -> std::optional<std::string> {
-    if (!items::SimWandInfusion::rollsOnCreate(classId)) return std::nullopt;
-    return items::SimWandInfusion::rollElement(Rng::unseeded());
-  };
+  _ruleSets.items.charts = &HeartbornCatalog::charts();
   // Craft quests count this forge's crafts and hand out its patterns.
   _ruleSets.craftQuests = ForgeCraftingAuthority::craftQuestPort();
   _ruleSets.quest.quests = &_buildQuests;
@@ -360,12 +352,6 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   world.rollForgeSkinUnlocks = ForgeCraftingAuthority::rollSkinUnlocks;
   // No fighting beside a quest master, and no monster walks in.
   world.questMasters = _buildNeighbours.questMasters();
-  // Open-world standing: peaceful players are shielded, attackers stamped;
-  // the arena's own fights count for nothing.
-  const ReputationAuthority::ArenaTest inArena = arenaOf(_quests);
-  world.protectsFromOpenWorldPvp = [&world, inArena](const std::string& id) {
-    return ReputationAuthority::protectsFromOpenWorldPvp(world, id, inArena);
-  };
   world.spells.uniques = &_spellUniques;
   if (CombatWorldState* combat = ports.combatState()) {
     combat->uniques = &BuildRuleHooks::wornUniques();
@@ -374,10 +360,6 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   }
   // What a player's death costs and where the skull lies.
   installDeathRules(world, _death);
-  // Seasonal spawn nodes hold their monster only while their event runs.
-  world.rules.spawnEventInSeason = [](const std::optional<std::string>& eventId) {
-    return SeasonalEvents::allows(eventId);
-  };
   // The forged rites of this world's fights answer its forge port.
   _forge.rites().install(_ruleSets.forge, world, ports);
 }

@@ -10,6 +10,7 @@
 #include "sim/items/gear_classes.h"
 #include "sim/items/ground_loot_snapshot.h"
 #include "sim/items/item_ports.h"
+#include "sim/items/wand_infusion.h"
 #include "sim/world/boss_chest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -62,12 +63,8 @@ items::GroundLootSnapshot HeadlessDungeonState::itemDropSnapshot(const items::Lo
   p.itemClassId = drop.itemClassId;
   p.count = drop.count;
   p.materialTier = drop.materialTier;
-  const ItemBalanceEntry* row = ItemBalanceData::entryFor(drop.itemClassId);
-  if (row && row->attackElement) {
-    p.attackElement = row->attackElement;
-  } else if (const auto& roll = items::ItemPorts::current().rollElement) {
-    p.attackElement = roll(drop.itemClassId);
-  }
+  // A wand without an element of its own rolls one as it drops.
+  p.attackElement = items::SimWandInfusion::resolveElement(drop.itemClassId, std::nullopt);
   p.owners = owners;
   p.ownedUntilSimSeconds = owners.empty() ? std::nullopt : ownedUntil;
   return p;

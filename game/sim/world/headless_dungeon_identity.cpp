@@ -213,9 +213,8 @@ bool HeadlessDungeonState::autoAcceptsPartyInvites(const std::string& actorId) c
 }
 
 bool HeadlessDungeonState::asleepInAutoHunt(const std::string& actorId) const {
-  if (isAsleepInAutoHunt) return isAsleepInAutoHunt(actorId);
   const AutoHuntSession* s = autoHuntSessions.find(actorId);
-  return s && s->asleepAt(worldSeconds);
+  return s && (huntsAsleepAtOnce || s->asleepAt(worldSeconds));
 }
 
 double HeadlessDungeonState::totalHealingReceivedPercentForActor(const HeadlessActor& a) const {

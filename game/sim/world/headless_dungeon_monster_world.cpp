@@ -52,7 +52,7 @@ void HeadlessDungeonState::restoreMonsterWorld(const SavedMonsterWorld& world, s
     if (saved.spawnNodeKey && nodes) {
       const MapSpawnNode* node = spawn_node_rules::spawnNodeForKey(saved.spawnNodeKey, nodes);
       if (!node || node->creatureId != saved.spriteId) continue;
-      if (!spawn_node_rules::spawnNodeInSeason(*node, rules.spawnEventInSeason)) continue;
+      if (!spawn_node_rules::spawnNodeInSeason(*node)) continue;
     }
     if (saved.maxHp < 1) continue;  // never written by a capture
     const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(saved.spriteId);

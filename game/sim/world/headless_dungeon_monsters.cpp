@@ -125,7 +125,7 @@ bool HeadlessDungeonState::tryMoveMonsterToTile(int64_t entityId, int64_t tileX,
 bool HeadlessDungeonState::canMonsterCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool crossesWards) const {
   if (isDoorTile(floorId, x, y)) return false;
   if (inSanctuary(floorId, x, y)) return false;
-  if (!crossesWards && wardBlocksMonster && wardBlocksMonster(floorId, x, y)) return false;
+  if (!crossesWards && wardBlocksMonster(floorId, x, y)) return false;
   return canCornerCutTile(floorId, x, y, false);
 }
 
@@ -133,7 +133,7 @@ bool HeadlessDungeonState::canMonsterWalkTile(int64_t floorId, int64_t x, int64_
                                               std::optional<int64_t> exceptMonsterId, bool crossesWards) const {
   if (isDoorTile(floorId, x, y)) return false;
   if (inSanctuary(floorId, x, y)) return false;
-  if (!crossesWards && wardBlocksMonster && wardBlocksMonster(floorId, x, y)) return false;
+  if (!crossesWards && wardBlocksMonster(floorId, x, y)) return false;
   WalkExceptions except;
   except.allowStairs = false;
   except.monsterId = exceptMonsterId;

@@ -125,7 +125,7 @@ SimEvents HeadlessDungeonState::bootstrapFloorSpawnNodes(int64_t floorId) {
     const MapSpawnNode node = (*nodes)[i];
     const std::string key = spawn_node_rules::spawnNodeKey(floorId, int64_t(i));
     if (spawnNodeHasLiveMonster(key) || hasPendingSpawnNodeRespawn(key)) continue;
-    if (spawn_node_rules::spawnNodeInSeason(node, rules.spawnEventInSeason)) {
+    if (spawn_node_rules::spawnNodeInSeason(node)) {
       if (SimEventPtr e = trySpawnSpawnNode(floorId, int64_t(i), node)) out.push_back(std::move(e));
     } else {
       pendingSpawnNodeRespawns.push_back({key, floorId, int64_t(i), kOutOfSeasonRetrySeconds});
@@ -152,7 +152,7 @@ SimEvents HeadlessDungeonState::tickSpawnNodes(double dt) {
       const std::vector<MapSpawnNode>* nodes = spawnNodesByFloor.find(p.floorId);
       if (!nodes || p.nodeIndex < 0 || p.nodeIndex >= int64_t(nodes->size())) {
         drop = true;
-      } else if (!spawn_node_rules::spawnNodeInSeason((*nodes)[size_t(p.nodeIndex)], rules.spawnEventInSeason)) {
+      } else if (!spawn_node_rules::spawnNodeInSeason((*nodes)[size_t(p.nodeIndex)])) {
         p.remainingSeconds = kOutOfSeasonRetrySeconds;
       } else if (SimEventPtr e = trySpawnSpawnNode(p.floorId, p.nodeIndex, (*nodes)[size_t(p.nodeIndex)])) {
         out.push_back(std::move(e));
@@ -177,7 +177,7 @@ SimEvents HeadlessDungeonState::despawnOutOfSeasonSpawnNodes(double dt) {
   for (const auto& [id, m] : monsters) {
     if (!m.alive || !m.spawnNodeKey) continue;
     const MapSpawnNode* node = spawnNodeForKey(*m.spawnNodeKey);
-    if (node && !spawn_node_rules::spawnNodeInSeason(*node, rules.spawnEventInSeason)) gone.push_back(m);
+    if (node && !spawn_node_rules::spawnNodeInSeason(*node)) gone.push_back(m);
   }
   SimEvents out;
   for (const HeadlessMonsterSnapshot& m : gone) {

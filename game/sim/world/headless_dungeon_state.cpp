@@ -51,8 +51,6 @@ HeadlessDungeonState::HeadlessDungeonState(Options options)
   copyTables(offerAltairsByFloor, shared.offerAltairsByFloor);
   copyTables(summonAltairsByFloor, shared.summonAltairsByFloor);
   copyTables(hiddenPocketsByFloor, shared.hiddenPocketsByFloor);
-  // The ward rings hold in every world.
-  wardBlocksMonster = &WardGlyphs::blocksMonster;
 }
 
 int64_t HeadlessDungeonState::utcNowMs() const {

@@ -233,11 +233,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
   FloorProjectileTest projectileBlockTest(int64_t floorId) const;
   // The epochs of the terrain a line crosses (the floors' cells, walk
   // blocks and magic walls; see terrain_epoch.h): an answer of a line test
-  // remembered with them, and its floor, holds while they are the same.
-  // None while a ward hook other than the rings is set: it answers by rules
-  // the epochs do not follow.
-  std::optional<LineTerrainStamp> lineTerrainStamp() const {
-    if (!wardsAreTheRings()) return std::nullopt;
+  // remembered with them, and its floor, holds while they are the same (the
+  // ward rings never change).
+  LineTerrainStamp lineTerrainStamp() const {
     return LineTerrainStamp{_authority->terrainEpoch(), walkBlockOverlays.epoch(), magicWallOverlays.epoch()};
   }
   bool canWalkTile(int64_t floorId, int64_t x, int64_t y) const { return canWalkTile(floorId, x, y, WalkExceptions{}); }
@@ -697,11 +695,11 @@ class HeadlessDungeonState : public WorldMonsterPart,
   std::optional<std::string> currentActorTarget(const std::string& actorId);
   std::optional<int64_t> currentMonsterTarget(const std::string& actorId);
   // Whether the actor's offline hunt has gone on long enough for it to
-  // count as asleep (`isAsleepInAutoHunt`, when set, answers instead).
+  // count as asleep (at once under `huntsAsleepAtOnce`).
   bool asleepInAutoHunt(const std::string& actorId) const;
-  // Reputation's answer: none set, nobody is peaceful.
-  std::function<bool(const std::string& actorId)> protectsFromOpenWorldPvp;
-  // Its answer against this attacker: a sparring bot never spares its owner.
+  // Whether open-world standing shields the victim from this attacker: a
+  // peaceful player is (outside an arena match), but a sparring bot never
+  // spares its owner.
   bool peacefullyProtectedFrom(const std::string& attackerId, const std::string& victimId) const;
   HeadlessRulePorts rules;
   // Safe ground of quest masters and sanctuary doors (the spawn rules keep bots off it).

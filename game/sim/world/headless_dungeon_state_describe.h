@@ -9,9 +9,8 @@
 
 namespace vorthune {
 
-// Its hooks only: the world is no aggregate, so a new hook is added here by
-// hand (the port-record check names one that is not). Its parts are.
-BOOST_DESCRIBE_STRUCT(HeadlessDungeonState, (), (protectsFromOpenWorldPvp))
+// The world holds no hook of its own (the port-record check names one that
+// a change adds); its parts are described in full.
 BOOST_DESCRIBE_STRUCT(WorldCombatPart, (),
                       (outfitLedger, monsterHitCredit, combatSheets, actorUniqueBleeds, monsterUniqueBleeds, summons,
                        spells, damagedThisTick, rebirthReadyAt, uniqueAccessoryProcs, combatSheetRevision,
@@ -19,16 +18,16 @@ BOOST_DESCRIBE_STRUCT(WorldCombatPart, (),
                        pendingStunProtectionEvents, pendingEotEndEvents, pendingUniqueProcEvents,
                        pendingOverhealShieldEvents))
 BOOST_DESCRIBE_STRUCT(WorldHuntPart, (),
-                      (autoAcceptPartyInviteIds, autoHuntSessions, autoHuntAsleepIds, isAsleepInAutoHunt))
+                      (autoAcceptPartyInviteIds, autoHuntSessions, autoHuntAsleepIds, huntsAsleepAtOnce))
 BOOST_DESCRIBE_STRUCT(WorldLootPart, (),
                       (lootSweepAccumulator, playerDroppedLootKeys, lootOwnershipEnds, nextLootNumber,
                        bossContributions, bossChests, bossSummonRecords, rollForgeRecipeDrops, rollForgeSkinUnlocks,
                        deathLootDropped, nextBossChestNumber, groundLoot,
                        parkedLootFilters))
 BOOST_DESCRIBE_STRUCT(WorldMonsterPart, (),
-                      (wardBlocksMonster, questMasters, bootstrappedSpawnFloors, pendingSpawnNodeRespawns,
-                       spawnNodeOccupants, outOfSeasonSweepAccumulator, instanceBossEntityIds, monsterWorldRestored,
-                       monsters, pendingMonsterRangedImpacts, monsterDeathSeenAt, deadMonsterSweepAccumulator,
+                      (wardRings, questMasters, bootstrappedSpawnFloors, pendingSpawnNodeRespawns, spawnNodeOccupants,
+                       outOfSeasonSweepAccumulator, instanceBossEntityIds, monsterWorldRestored, monsters,
+                       pendingMonsterRangedImpacts, monsterDeathSeenAt, deadMonsterSweepAccumulator,
                        monsterHealRuntimes, monsterSpecialSpellRuntimes, pendingMonsterSpecialImpacts,
                        monsterSpellSummons, monsterDots, spawnNodesByFloor, wildSpawns, liveMonstersRegistered))
 BOOST_DESCRIBE_STRUCT(WorldTeleportPart, (), (parties, friendPresenceFor, friendTeleportRequests))

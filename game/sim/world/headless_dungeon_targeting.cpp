@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/combat/hostility.h"
+#include "sim/combat/reputation_authority.h"
 #include "sim/spells/spell_placed_effects.h"
 #include "sim/waygate_authority.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -72,11 +73,13 @@ bool HeadlessDungeonState::actorVsActorHostileAllowed(const std::string& attacke
 }
 
 bool HeadlessDungeonState::peacefullyProtectedFrom(const std::string& attackerId, const std::string& victimId) const {
-  if (!protectsFromOpenWorldPvp) return false;
   // The owner asked for the spar: his standing does not hold his own bot off.
   const std::string* owner = virtualPlayerOwners.find(attackerId);
   if (owner && *owner == victimId) return false;
-  return protectsFromOpenWorldPvp(victimId);
+  const auto inArena = [](const HeadlessDungeonState& w, const std::string& id) {
+    return w.neighbours().hasActiveArenaMatch(w, id);
+  };
+  return ReputationAuthority::protectsFromOpenWorldPvp(*this, victimId, inArena);
 }
 
 bool HeadlessDungeonState::actorVsOwnedSummonAllowed(const std::string& attackerId,

@@ -7,7 +7,6 @@
 // model runs without them and tests install only what they look at.
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,9 +73,6 @@ struct HeadlessRulePorts {
   // and mana leeched): the amounts actually dealt or restored.
   std::function<void(HeadlessDungeonState&, const std::string& actorId, OutfitStat stat, int64_t amount)>
       creditOutfitStat;
-
-  // Seasonal spawn nodes: whether a node's event is active (none: every event is).
-  std::function<bool(const std::optional<std::string>& eventId)> spawnEventInSeason;
 };
 
 }  // namespace vorthune

@@ -11,7 +11,6 @@ namespace vorthune {
 BOOST_DESCRIBE_STRUCT(HeadlessRulePorts, (),
                       (sharedFateRedirectPercent, sharedFateTakenPercent, damageToManaBonusPercent,
                        rebirthCooldownSeconds, rebirthHealPercent, rebirthImmunitySeconds, hpRegenSpeedPercent,
-                       manaRegenSpeedPercent, necklaceRegenPercent, vitals, death, notePlayerStrike, creditOutfitStat,
-                       spawnEventInSeason))
+                       manaRegenSpeedPercent, necklaceRegenPercent, vitals, death, notePlayerStrike, creditOutfitStat))
 
 }  // namespace vorthune

@@ -2,7 +2,6 @@
 // The world model's offline hunts: who auto-accepts party invites, the hunt
 // each absent player has left running and who of them sleeps.
 // HeadlessDungeonState holds it; the auto-hunt rules reach it through the state.
-#include <functional>
 #include <string>
 
 #include "core/ordered_map.h"
@@ -16,10 +15,9 @@ struct WorldHuntPart {
   // and the hunters announced asleep and not yet woken.
   InsertionOrderedMap<std::string, AutoHuntSession> autoHuntSessions;
   InsertionOrderedSet<std::string> autoHuntAsleepIds;
-  // When set, answers who sleeps in place of the sessions: the world server
-  // sets it under "--test-only-hunts-asleep-at-once", where a hunt sleeps
-  // from its start.
-  std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
+  // A hunt sleeps from its start: what the world server's
+  // "--test-only-hunts-asleep-at-once" sets.
+  bool huntsAsleepAtOnce = false;
 };
 
 }  // namespace vorthune

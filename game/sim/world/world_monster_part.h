@@ -51,23 +51,16 @@ struct WorldMonsterPart {
     std::optional<std::vector<int64_t>> specialSpellIds;
   };
 
-  // Ward rings monsters may not enter (none: no wards).
-  std::function<bool(int64_t floorId, int64_t x, int64_t y)> wardBlocksMonster;
-  // Whether wardBlocksMonster may answer yes anywhere on the floor: the
-  // rings' own test lies on one floor, and a crowd's walk and line tests
-  // ask it of every tile they look at. Another hook may block anywhere.
-  bool wardsMayBlockOn(int64_t floorId) const {
-    if (!wardBlocksMonster) return false;
-    return !wardsAreTheRings() || WardGlyphs::anyOnFloor(floorId);
+  // The ward rings monsters may not enter: the shipped ones in every world
+  // (a test lays its own before the world runs). A fixed table: its answers
+  // never change, so remembered line tests stay true.
+  const std::vector<WardRing>* wardRings = &WardGlyphs::all();
+  bool wardBlocksMonster(int64_t floorId, int64_t x, int64_t y) const {
+    return WardGlyphs::blocksMonster(*wardRings, floorId, x, y);
   }
-  // Whether the ward hook is the rings' own test (or none), whose answers
-  // never change: another hook may answer anything at any time.
-  bool wardsAreTheRings() const {
-    if (!wardBlocksMonster) return true;
-    using Test = bool (*)(int64_t, int64_t, int64_t);
-    const Test* t = wardBlocksMonster.target<Test>();
-    return t && *t == &WardGlyphs::blocksMonster;
-  }
+  // Whether a ring lies on the floor: a crowd's walk and line tests ask the
+  // wards of every tile they look at, and most floors have none.
+  bool wardsMayBlockOn(int64_t floorId) const { return WardGlyphs::anyOnFloor(*wardRings, floorId); }
   // The quest masters whose ground is a sanctuary (none: none). A fixed
   // table: its answers never change, so remembered line tests stay true.
   const QuestMasterTable* questMasters = nullptr;

@@ -155,10 +155,10 @@ struct ShardStackIsAChart {
     LoreCatalog::loadFromJsonString(R"({"heartborn":[{"classId":"ember_heart","ordinal":1,"name":"Ember Heart",)"
                                     R"("chartItemId":)" +
                                     std::to_string(kShardStack) + "}],\"lore\":[]}");
-    items::ItemPorts::current().isChartItem = HeartbornCatalog::isChartItem;
+    items::ItemPorts::current().charts = &HeartbornCatalog::charts();
   }
   ~ShardStackIsAChart() {
-    items::ItemPorts::current().isChartItem = nullptr;
+    items::ItemPorts::current().charts = nullptr;
     LoreCatalog::clear();
     if (hadLore) LoreCatalog::loadFromJsonString(map_scene::readText(*map_scene::bundleRoot(), QuestImport::lorePath));
   }

@@ -228,12 +228,15 @@ TEST(ItemDetailsViewDataTest, WingsAndWingJewelsExplainThemselves) {
 
 // A chart entry bound to an account; charts bind while this lives.
 struct BoundChart {
+  struct ShardStackChart final : items::ChartItems {
+    bool isChartItem(int64_t id) const override { return id == kShardStack; }
+  } chart;
   BoundChart() {
-    items::ItemPorts::current().isChartItem = [](int64_t id) { return id == kShardStack; };
+    items::ItemPorts::current().charts = &chart;
     entry.itemClassId = kShardStack;
     entry.boundPlayerName = "acct-7";
   }
-  ~BoundChart() { items::ItemPorts::current().isChartItem = nullptr; }
+  ~BoundChart() { items::ItemPorts::current().charts = nullptr; }
   HeadlessInventoryEntry entry;
 };
 

@@ -37,8 +37,10 @@ TEST_F(ShardHandoffTest, AFailedShardIsReplacedAndItsPlayersMoveOver) {
   bool failNext = false;
   SimShardConfig c = config();
   c.crystalReturnsToStash = false;
-  c.beforeWorldStep = [&](SimShard&) {
-    if (std::exchange(failNext, false)) throw std::runtime_error("rule broke");
+  // The shard's clock fails once inside a tick, as a broken rule would throw.
+  c.now = [&] {
+    if (std::exchange(failNext, false)) throw std::runtime_error("clock broke");
+    return nowMs;
   };
   shard = SimShard::create(c);
   server = std::make_unique<SimServer>(auth, shard);

@@ -6,6 +6,7 @@
 #include "../monsters/monster_fixture.h"
 #include "sim/bots/virtual_player_authority.h"
 #include "sim/bots/virtual_player_loadout.h"
+#include "sim/combat/reputation_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_combat.h"
@@ -231,7 +232,9 @@ TEST_F(VirtualPlayers, SpentBudgetLeavesGreedyStepsAndBotsLeaveWithTheirOwner) {
 TEST_F(VirtualPlayers, OnASharedWorldBotsLeaveStrangersAlone) {
   openFloor(20, 20);
   player("owner", 1, 1).pvpEnabled = true;
-  player("stranger", 6, 5).pvpEnabled = true;
+  HeadlessActor& stranger = player("stranger", 6, 5);
+  stranger.pvpEnabled = true;
+  stranger.lastPlayerAttackAt = codec::WireTime::fromEpochMs(w.utcNowMs());  // no peaceful shield
   bot("vp-1", "swordsman", 5, 5, "owner");
   const HeadlessActor& b = actor("vp-1");
   w.virtualPlayerOpponents.set("vp-1", "stranger");
@@ -404,7 +407,7 @@ TEST_F(VirtualPlayers, ALoneBotSparsWithItsPeacefulOwnerButNotWithAPeacefulStran
   BuiltWorldStepRules rules;
   rules.bots().spawnPolicy().soloWorld = true;
   rules.installRuleHooks(w, ports);
-  ASSERT_TRUE(w.protectsFromOpenWorldPvp && w.protectsFromOpenWorldPvp("local")) << "a new hero is peaceful";
+  ASSERT_TRUE(ReputationAuthority::protectsFromOpenWorldPvp(w, "local")) << "a new hero is peaceful";
   MutableWorldSim sim(w, ports, rules.families());
   sim.submitIntent(makeIntent(SpawnVirtualPlayerIntent{.actorId = "local", .classId = "tank"}));
   ASSERT_EQ(all<ActorJoinedEvent>(sim._takeEvents()).size(), 1u);
@@ -412,7 +415,7 @@ TEST_F(VirtualPlayers, ALoneBotSparsWithItsPeacefulOwnerButNotWithAPeacefulStran
   EXPECT_GT(hitsOn(spar, "local"), 0u) << "the bot never struck its owner";
   EXPECT_FALSE(actor("local").lastPlayerAttackAt);
   EXPECT_FALSE(actor("vp-1").lastPlayerAttackAt);
-  EXPECT_TRUE(w.protectsFromOpenWorldPvp("local")) << "the spar leaves the owner peaceful";
+  EXPECT_TRUE(ReputationAuthority::protectsFromOpenWorldPvp(w, "local")) << "the spar leaves the owner peaceful";
 
   reset();
   openFloor(12, 12);

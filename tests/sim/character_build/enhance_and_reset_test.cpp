@@ -239,14 +239,15 @@ TEST_F(ResetTest, TomeOfUnlearning) {
   foreign.boundPlayerName = "acct-2";
   a.inventory = {foreign};
   // Tomes bind here like chart items, so a key of another account counts.
+  struct TomeBinds final : items::ChartItems {
+    bool isChartItem(int64_t id) const override { return id == SkillTreeAuthority::kTomeOfUnlearningId; }
+  } tomes;
   items::ItemPorts& ports = items::ItemPorts::current();
-  const auto saved = ports.isChartItem;
-  ports.isChartItem = [](int64_t id) { return id == SkillTreeAuthority::kTomeOfUnlearningId; };
   struct Restore {
     items::ItemPorts& p;
-    std::function<bool(int64_t)> f;
-    ~Restore() { p.isChartItem = f; }
-  } restore{ports, saved};
+    const items::ChartItems* kept;
+    ~Restore() { p.charts = kept; }
+  } restore{ports, std::exchange(ports.charts, &tomes)};
   EXPECT_EQ(treeOf(SkillTreeAuthority::useTome(UseUnlearningTomeIntent{.actorId = "p"}, world))->notice,
             "You have no Tome of Unlearning.");
   a.inventory.push_back(item(11460, 3));

@@ -4,6 +4,7 @@
 #include <boost/json.hpp>
 
 #include "imports/creature_balance.h"
+#include "sim/bots/sleeping_hunt.h"
 #include "sim/character_build/build_rule_hooks.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/character_build/unique_item_rules.h"
@@ -276,9 +277,9 @@ TEST_F(OutfitCounterTest, PlayerHitsThroughTheWorldCountSwiftKills) {
 
   // The victim asleep in the auto-hunt, or either side in an arena match.
   world.actorState("v")->hp = 100;
-  world.isAsleepInAutoHunt = [](const std::string& id) { return id == "v"; };
+  world.autoHuntSessions.set("v", test::sleepingHunt(world.worldSeconds));
   strike("a", "v", 40, 1000);
-  world.isAsleepInAutoHunt = nullptr;
+  world.autoHuntSessions.erase("v");
   world.actorState("v")->hp = 100;
   giveQuests().inArenaMatch = [](const HeadlessDungeonState&, const std::string& id) { return id == "a"; };
   strike("a", "v", 50, 1000);

@@ -44,8 +44,9 @@ TEST_F(AttackPlayerTest, ArenaTeamsAndPeacefulTargets) {
   EXPECT_TRUE(PvpCombatAuthority::applyAttack(true, i, ports, &w).empty());
   EXPECT_EQ(b()->hp, 100);
   giveNeighbours().pvpPairAllowed = nullptr;
-  // A peaceful open-world target is never hit: the attempt is noted.
-  w.protectsFromOpenWorldPvp = [](const std::string& v) { return v == "b"; };
+  // A peaceful open-world target (one who never fought) is never hit: the
+  // attempt is noted.
+  b()->lastPlayerAttackAt.reset();
   int attempts = 0;
   giveNeighbours().creditOpenWorldAttackAttempt = [&](HeadlessDungeonState&, const std::string&, const std::string&) {
     ++attempts;
@@ -76,23 +77,39 @@ TEST_F(AttackPlayerTest, SwingIntervalHoldsBasicAttacksNotSpells) {
   EXPECT_TRUE(hitPlayer("a", "b", "spell", paid, 9099).empty());
 }
 
+// The archer's Sidestep negates over a quarter of the hits it takes: among a
+// volley, a negated arrow still costs its arrow and arms the fight, and
+// reports a hit of nothing.
 TEST_F(AttackPlayerTest, ANegatedHitStillPaysAndReportsZero) {
   player("a", 1, 3);
   auto a = [this] { return &actor("a"); };
   player("b", 5, 3);
   auto b = [this] { return &actor("b"); };
+  b()->hp = b()->maxHp = 100000;
+  b()->hunterClassId = "archer";
+  b()->skillPoints.set("sidestep", 1);
   equip(*a(), 1, kBow);
-  equip(*a(), 6, kArrow, 5);
-  giveUniques().negateChancePercent = [](const HeadlessActor& who) { return who.id == "b" ? 100.0 : 0.0; };
-  const SimEvents events = hitPlayer("a", "b", "ranged");
-  EXPECT_TRUE(first<EquipmentChangedEvent>(events));
-  auto d = first<ActorDamagedEvent>(events);
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->damageDealt, 0);
-  EXPECT_EQ(b()->hp, 100);
-  EXPECT_EQ(a()->equipment.at(6).count, 4);
-  EXPECT_TRUE(first<FightStatusEvent>(events));
-  EXPECT_GE(a()->fightStatusRemaining, 120);
+  equip(*a(), 6, kArrow, 40);
+  int64_t landed = 0;
+  for (int shot = 0; shot < 40; ++shot) {
+    nextSwing();
+    const int64_t hp = b()->hp, arrows = a()->equipment.at(6).count;
+    const SimEvents events = hitPlayer("a", "b", "ranged");
+    auto d = first<ActorDamagedEvent>(events);
+    ASSERT_TRUE(d) << "shot " << shot;
+    if (d->damageDealt > 0) {
+      ++landed;
+      continue;
+    }
+    EXPECT_EQ(d->damageDealt, 0);
+    EXPECT_EQ(b()->hp, hp);
+    EXPECT_TRUE(first<EquipmentChangedEvent>(events));
+    EXPECT_EQ(a()->equipment.at(6).count, arrows - 1);
+    EXPECT_TRUE(first<FightStatusEvent>(events));
+    EXPECT_GE(a()->fightStatusRemaining, 120);
+    return;
+  }
+  FAIL() << "none of 40 arrows was negated (" << landed << " landed)";
 }
 
 TEST_F(AttackPlayerTest, ThornsNeverKillAndReflectAtMost45PercentInPvp) {

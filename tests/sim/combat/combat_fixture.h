@@ -109,12 +109,16 @@ class CombatWorld : public ::testing::Test {
 
   // Adding an actor may move the others: look them up again afterwards.
   HeadlessActor& actor(const std::string& id) { return *w.actorState(id); }
+  // A player with PvP on who has fought another lately, so no peaceful
+  // standing shields it (unless the fixture keeps `peacefulPlayers`).
   HeadlessActor& player(const std::string& id, int64_t x, int64_t y) {
     w.addActor(HeadlessActor(id, kFloor, double(x * 16), double(y * 16)));
     HeadlessActor& a = *w.actorState(id);
     a.pvpEnabled = true;
+    if (!peacefulPlayers) a.lastPlayerAttackAt = codec::WireTime::fromEpochMs(w.utcNowMs());
     return a;
   }
+  bool peacefulPlayers = false;
   void equip(HeadlessActor& a, int64_t slot, int64_t classId, int64_t count = 1) {
     HeadlessInventoryEntry e;
     e.itemClassId = classId;

@@ -22,7 +22,7 @@ class CombatUniquesRecorder final : public CombatUniqueRules {
         wandChainTargets, kindleEveryHits, kindleBurnPercent, momentumDamagePercentPerStack, deadeyeDamagePercent,
         wandShotDamagePercent, staticChainTargets, staticDamagePercent, staticRechargeSeconds,
         groundSlamBonusDamagePercent, echoChancePercent, echoDamagePercent, killHealPercent, summonKillHealPercent,
-        thornsPercent, negateChancePercent, lifeStealPercent, manaLeechPercent, spellDamagePercent, damageBleedPercent;
+        thornsPercent, lifeStealPercent, manaLeechPercent, spellDamagePercent, damageBleedPercent;
     std::function<std::optional<std::pair<double, int64_t>>(const HeadlessActor&)> ricochet;
     std::function<std::optional<Thunderclap>(const HeadlessActor&)> thunderclap;
     std::function<std::optional<EveryNthControl>(const HeadlessActor&)> frostbite, shockwave;
@@ -120,9 +120,6 @@ class CombatUniquesRecorder final : public CombatUniqueRules {
   }
   double thornsPercent(const HeadlessActor& a) const override {
     return number(give.thornsPercent, &CombatUniqueRules::thornsPercent, a);
-  }
-  double negateChancePercent(const HeadlessActor& a) const override {
-    return number(give.negateChancePercent, &CombatUniqueRules::negateChancePercent, a);
   }
   double lifeStealPercent(const HeadlessActor& a) const override {
     return number(give.lifeStealPercent, &CombatUniqueRules::lifeStealPercent, a);

@@ -1,5 +1,6 @@
 #include "combat_fixture.h"
 
+#include "sim/bots/sleeping_hunt.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/death_marker.h"
 #include "sim/combat/entity_combat_authority.h"
@@ -138,7 +139,8 @@ TEST_F(DeathTest, OnlyAHostilePlayerKilledByAnotherInTheOpenWorldDropsGear) {
     v.lastPlayerAttackAt = v.lastPlayerKillAt;
     w.virtualPlayerIds.clear();
     if (c.virtualKiller) w.virtualPlayerIds.add("k");
-    w.isAsleepInAutoHunt = [&c](const std::string& id) { return c.asleep && id == "v"; };
+    if (c.asleep) w.autoHuntSessions.set("v", test::sleepingHunt(w.worldSeconds));
+    else w.autoHuntSessions.erase("v");
     const ReputationAuthority::ArenaTest arena = [&c](const HeadlessDungeonState&, const std::string&) {
       return c.arena;
     };
@@ -146,7 +148,7 @@ TEST_F(DeathTest, OnlyAHostilePlayerKilledByAnotherInTheOpenWorldDropsGear) {
   }
 
   // Through the death rules: the hostile victim loses its one piece of gear.
-  w.isAsleepInAutoHunt = nullptr;
+  w.autoHuntSessions.erase("v");
   w.virtualPlayerIds.clear();
   HeadlessActor& v = actor("v");
   v.lastPlayerKillAt = hoursAgo(1);

@@ -37,6 +37,8 @@ TEST(TargetMemoryTest, RememberedForFiveSecondsUnlessASummonHoldsIt) {
   w.addActor(HeadlessActor("a", 100, 0, 0));
   w.addActor(HeadlessActor("b", 100, 32, 0));
   w.actorState("a")->pvpEnabled = true;
+  // b fought lately: no peaceful standing shields it.
+  w.actorState("b")->lastPlayerAttackAt = codec::WireTime::fromEpochMs(w.utcNowMs());
   HeadlessDungeonState::MonsterSpawn s;
   s.floorId = 100;
   s.tileX = 4;

@@ -3,6 +3,8 @@
 // the combat rules with the world's own hooks installed.
 #include "combat_fixture.h"
 
+#include "sim/bots/sleeping_hunt.h"
+
 #include "sim/combat/reputation_authority.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/social/leaderboard.h"
@@ -17,6 +19,7 @@ struct OpenWorldReputationTest : CombatWorld {
   BuiltWorldStepRules rules;
   void SetUp() override {
     CombatWorld::SetUp();
+    peacefulPlayers = true;
     rules.installRuleHooks(w, ports);
   }
   static std::vector<std::string> standings(const SimEvents& events) {
@@ -82,7 +85,7 @@ TEST_F(OpenWorldReputationTest, AKillMakesHostileAndBotsArenasAndSelfStampNothin
   EXPECT_TRUE(ReputationAuthority::creditOpenWorldHit(w, "b", false, "b").empty()) << "itself";
   auto arena = [](const HeadlessDungeonState&, const std::string& id) { return id == "a"; };
   EXPECT_TRUE(ReputationAuthority::creditOpenWorldHit(w, "b", false, "a", arena).empty()) << "an arena match";
-  w.isAsleepInAutoHunt = [](const std::string& id) { return id == "b"; };
+  w.autoHuntSessions.set("b", test::sleepingHunt(w.worldSeconds));
   EXPECT_TRUE(ReputationAuthority::creditOpenWorldHit(w, "a", false, "b").empty()) << "a sleeping hunter";
   EXPECT_FALSE(ReputationAuthority::protectsFromOpenWorldPvp(w, "b"));
   EXPECT_FALSE(actor("b").lastPlayerAttackAt);

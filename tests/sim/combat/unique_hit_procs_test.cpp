@@ -299,9 +299,6 @@ class ForgeRitePortTest : public CombatWorld {
     CombatWorld::SetUp();
     BuildForgePort::current() = {};
     built.installRuleHooks(w, ports);
-    // These fights are about the rites, not the open-world standing: no
-    // peaceful shield between the two players.
-    w.protectsFromOpenWorldPvp = nullptr;
   }
   void TearDown() override {
     BuildForgePort::current() = {};

@@ -358,7 +358,9 @@ TEST(MonsterWalkTest, OpenDoorIsNoWalkTileButAPathGoal) {
   EXPECT_FALSE(f.w.canMonsterPathTile(kFloor, 2, 1, 4, 1));
   EXPECT_TRUE(f.w.canMonsterPathTile(kFloor, 2, 1, 2, 1));
   EXPECT_TRUE(f.w.canMonsterWalkTile(kFloor, 1, 1, std::nullopt));
-  f.w.wardBlocksMonster = [](int64_t, int64_t x, int64_t) { return x == 1; };
+  // A ring whose glyphs run through (1, 1).
+  const std::vector<WardRing> ring{WardRing(kFloor, 1, 1, 3, 3, 0)};
+  f.w.wardRings = &ring;
   EXPECT_FALSE(f.w.canMonsterWalkTile(kFloor, 1, 1, std::nullopt));
   EXPECT_TRUE(f.w.canMonsterWalkTile(kFloor, 1, 1, std::nullopt, true));  // an owned summon crosses wards
 }

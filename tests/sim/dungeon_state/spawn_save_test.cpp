@@ -8,6 +8,7 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/monsters/saved_monster.h"
 #include "sim/monsters/spawn_nodes.h"
+#include "sim/npcs/pinned_calendar.h"
 
 using namespace vorthune;
 
@@ -127,11 +128,10 @@ TEST_F(CreatureCatalogue, SpawnStatusNamesTheLivingOrTheSoonestRespawn) {
 
 TEST_F(CreatureCatalogue, OutOfSeasonNodesWaitAndSweep) {
   HeadlessDungeonState w;
-  bool season = true;
-  w.rules.spawnEventInSeason = [&](const std::optional<std::string>&) { return season; };
+  test::PinnedCalendar calendar("2026-10-30T20:00:00Z");
   w.setSpawnNodes(kFloor, nodes(R"([{"x":1,"y":1,"creatureId":5,"event":"lantern_night"}])"));
   EXPECT_EQ(w.tickSpawnNodes(0.05).size(), 1u);
-  season = false;
+  calendar.at("2026-11-10T20:00:00Z");
   auto swept = w.tickSpawnNodes(60);
   ASSERT_EQ(swept.size(), 1u);
   EXPECT_TRUE(eventAs<EntityDespawnedEvent>(swept[0]));

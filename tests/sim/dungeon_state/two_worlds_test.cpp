@@ -11,6 +11,7 @@
 #include "sim/protocol/event_presence.h"
 #include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/npcs/pinned_calendar.h"
 
 #include "dungeon_state_support.h"
 
@@ -89,31 +90,26 @@ TEST(TwoWorldsTest, EachWorldUsesItsOwnPortsAndKeepsItsOwnState) {
   EXPECT_EQ(solo.actorState("p")->gold, 0);
 }
 
-// The season is a port of each world: the host's winter does not reach the
-// solo world beside it, and a world given none keeps every event active.
-TEST(TwoWorldsTest, EachWorldAsksItsOwnSeason) {
+// Seasonal nodes follow the one calendar in every world: in the event's
+// window each world spawns its own node's monster, and once it is over each
+// sweeps only its own.
+TEST(TwoWorldsTest, EachWorldSweepsItsOwnSeasonalMonsters) {
   CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[{"id":5,"class_name":"rat","hp":20}]})"));
-  const auto winterNode =
-      parseMapSpawnNodes(boost::json::parse(R"({"spawns":[{"x":1,"y":1,"creatureId":5,"event":"winter"}]})"));
-  bool hostWinter = true;
-  HeadlessDungeonState solo, host, plain;
-  solo.rules.spawnEventInSeason = [](const std::optional<std::string>&) { return false; };
-  host.rules.spawnEventInSeason = [&](const std::optional<std::string>& e) { return hostWinter && e == "winter"; };
-  for (HeadlessDungeonState* w : {&solo, &host, &plain}) w->setSpawnNodes(kFloor, winterNode);
-
+  const auto lanternNode =
+      parseMapSpawnNodes(boost::json::parse(R"({"spawns":[{"x":1,"y":1,"creatureId":5,"event":"lantern_night"}]})"));
+  test::PinnedCalendar calendar("2026-10-30T20:00:00Z");
+  HeadlessDungeonState solo, host;
+  for (HeadlessDungeonState* w : {&solo, &host}) w->setSpawnNodes(kFloor, lanternNode);
   EXPECT_EQ(host.tickSpawnNodes(0.05).size(), 1u);
-  EXPECT_TRUE(solo.tickSpawnNodes(0.05).empty());
-  EXPECT_EQ(plain.tickSpawnNodes(0.05).size(), 1u);
-  EXPECT_EQ(host.monsters.size(), 1u);
-  EXPECT_TRUE(solo.monsters.empty());
+  EXPECT_EQ(solo.tickSpawnNodes(0.05).size(), 1u);
 
-  // The host's season ends: only its own node's monster is swept.
-  hostWinter = false;
+  // The night is over: only the world that steps sweeps its monster.
+  calendar.at("2026-11-10T20:00:00Z");
   host.tickSpawnNodes(60);
-  plain.tickSpawnNodes(60);
   EXPECT_TRUE(host.monsters.empty());
-  EXPECT_EQ(plain.monsters.size(), 1u);
-  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[]})"));
+  EXPECT_EQ(solo.monsters.size(), 1u);
+  solo.tickSpawnNodes(60);
+  EXPECT_TRUE(solo.monsters.empty());
 }
 
 }  // namespace two_worlds_test

@@ -26,6 +26,8 @@ constexpr int64_t kFloor = -10011;
 constexpr int64_t kSide = 24;
 // One master at (7, 5): its sanctuary is the square 4..10 by 2..8.
 const QuestMasterTable kMasters({QuestMasterEntry{.npcId = "warden", .floorId = kFloor, .x = 7, .y = 5}});
+// A ring of ward glyphs across the middle of the first floor.
+const std::vector<WardRing> kRings{WardRing(kFloor, 5, 8, 20, 16, 2)};
 
 // canWalkTile written out from the authority cells, the overlay map and the
 // occupant ids as text.
@@ -140,7 +142,7 @@ TEST(WalkTestReference, AMonsterStepTestAnswersAsTheWorldModelDoes) {
   HeadlessDungeonState w;
   addFloors(w, table, rng);
   w.questMasters = &kMasters;
-  w.wardBlocksMonster = [](int64_t floorId, int64_t x, int64_t y) { return floorId == kFloor && y == 12 && x > 4; };
+  w.wardRings = &kRings;
   auto tile = [&] { return int64_t(rng.nextInt(kSide)); };
   for (int i = 0; i < 120; ++i) {
     const int64_t floorId = kFloor + int64_t(rng.nextInt(2));
@@ -246,7 +248,7 @@ TEST(WalkTestReference, AChaseLineWalkedOnceAnswersAsItsTwoWalks) {
   for (int k = 0; k < 12; ++k)
     w.magicWallOverlays.set(FloorTile{kFloor, int64_t(rng.nextInt(kSide)), int64_t(rng.nextInt(kSide))}, 5);
   w.questMasters = &kMasters;
-  w.wardBlocksMonster = [](int64_t floorId, int64_t x, int64_t y) { return floorId == kFloor && y == 12 && x > 4; };
+  w.wardRings = &kRings;
   int64_t open = 0, gaps = 0, shut = 0;
   for (int i = 0; i < 4000; ++i) {
     const TileXY a{int64_t(rng.nextInt(kSide + 2)) - 1, int64_t(rng.nextInt(kSide + 2)) - 1};
@@ -269,8 +271,7 @@ TEST(WalkTestReference, AChaseLineWalkedOnceAnswersAsItsTwoWalks) {
 // terrain's epochs) answers as a fresh walk after each change a line
 // crosses, and each change below turns the answer: walls and walk blocks
 // set and gone (or moved away), a door toggled, a stair marked, the floor
-// registered again, the chaser on another floor, and the hooks the epochs
-// cannot follow.
+// registered again, and the chaser on another floor.
 TEST(WalkTestReference, AChasersRememberedLineFollowsEveryTerrainChange) {
   // A bare room with a closed door on row 9; another floor walled across.
   LayerMatrix ground(kSide, kSide), doors(kSide, kSide), walled(kSide, kSide);
@@ -286,7 +287,6 @@ TEST(WalkTestReference, AChasersRememberedLineFollowsEveryTerrainChange) {
   struct World {
     TileCollision table;
     HeadlessDungeonState w;
-    bool hookSays = false;
   };
   struct Case {
     const char* what;
@@ -309,13 +309,6 @@ TEST(WalkTestReference, AChasersRememberedLineFollowsEveryTerrainChange) {
       {"a stair marked", west, east, none, [](World& k) { k.w.authority().markStair(kFloor, 6, 5); }},
       {"the floor registered again", west, east, none,
        [&](World& k) { k.w.authority().registerFloor(kFloor, wall, {}, &k.table); }},
-      {"a ward hook", west, east,
-       [](World& k) {
-         k.w.wardBlocksMonster = [&k](int64_t f, int64_t x, int64_t y) {
-           return k.hookSays && f == kFloor && x == 6 && y == 5;
-         };
-       },
-       [](World& k) { k.hookSays = true; }},
   };
   for (const Case& c : cases) {
     World k;
@@ -373,7 +366,6 @@ TEST(WalkTestReference, ARecordsLinesAnswerAsWalksThroughChanges) {
     for (int64_t x = 0; x < kSide; ++x) ground.set(x, y, 1);
   const CachedFloorMap bare(kSide, kSide, {{"ground", ground}, {"obstacles", LayerMatrix(kSide, kSide)}});
   ASSERT_TRUE(w.ensureFloorMap(kFloor + 1, bare, {}, &table));
-  ASSERT_TRUE(w.lineTerrainStamp().has_value());
   auto tile = [&] { return int64_t(rng.nextInt(kSide)); };
   // Six lines from two starts, more than a record keeps, and two that it
   // cannot keep: one spanning more than 127 tiles, one past 32-bit tiles.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sim/bots/sleeping_hunt.h"
 #include "sim/protocol/events.h"
 #include "sim/dungeon_state/world_fixture.h"
 #include "sim/protocol/intent_social.h"
@@ -178,9 +179,9 @@ TEST_F(FriendsTest, PartyTeleportsAskTheServersParty) {
   EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("c"))->reason, "not_in_party");
   EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("ghost"))->reason, "friend_offline");
   // An asleep hunter lets nobody land next to it, party or not.
-  world.w->isAsleepInAutoHunt = [](const std::string& id) { return id == "b"; };
+  world.w->autoHuntSessions.set("b", test::sleepingHunt(world.w->worldSeconds));
   EXPECT_EQ(first<FriendTeleportRejectedEvent>(teleport("b"))->reason, "unavailable");
-  world.w->isAsleepInAutoHunt = nullptr;
+  world.w->autoHuntSessions.erase("b");
   ASSERT_TRUE(first<FriendTeleportEvent>(teleport("b")));
 }
 

@@ -32,7 +32,6 @@ class RiteFight : public CombatWorld {
     BuildForgePort::current() = {};
     gear.emplace();
     built.installRuleHooks(w, ports);
-    w.protectsFromOpenWorldPvp = nullptr;
     inForce.emplace(&built.ruleSets());
   }
   void TearDown() override {

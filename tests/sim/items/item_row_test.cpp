@@ -99,9 +99,12 @@ TEST_F(ItemCatalogueTest, ItemCategories) {
   EXPECT_EQ(itemCategoryForClass(1004), ItemCategory::consumables);
   EXPECT_EQ(itemCategoryForClass(8505), ItemCategory::materials);
   EXPECT_EQ(itemCategoryForClass(424242), ItemCategory::materials);
-  ItemPorts::current().isChartItem = [](int64_t id) { return id == 424242; };
+  struct OneChart final : ChartItems {
+    bool isChartItem(int64_t id) const override { return id == 424242; }
+  } chart;
+  ItemPorts::current().charts = &chart;
   EXPECT_EQ(itemCategoryForClass(424242), ItemCategory::consumables);
-  ItemPorts::current().isChartItem = nullptr;
+  ItemPorts::current().charts = nullptr;
 }
 
 TEST_F(ItemCatalogueTest, SheetBagRowsFollowTheSkipAndRepairRules) {

@@ -212,17 +212,18 @@ TEST_F(MonsterSpellWorldTest, SummonTilesSkipWallsAndWhatIsBehindThem) {
 }
 
 TEST(WardGlyphsTest, TheLanternfallRing) {
-  EXPECT_TRUE(WardGlyphs::blocksMonster(400, 134, 100));
-  EXPECT_FALSE(WardGlyphs::blocksMonster(400, 135, 100));
-  EXPECT_FALSE(WardGlyphs::blocksMonster(400, 133, 100));
-  EXPECT_FALSE(WardGlyphs::blocksMonster(400, 134, 84)) << "the box corner lies outside the rounded shape";
-  EXPECT_FALSE(WardGlyphs::blocksMonster(401, 134, 100));
+  EXPECT_TRUE(WardGlyphs::blocksMonster(WardGlyphs::all(), 400, 134, 100));
+  EXPECT_FALSE(WardGlyphs::blocksMonster(WardGlyphs::all(), 400, 135, 100));
+  EXPECT_FALSE(WardGlyphs::blocksMonster(WardGlyphs::all(), 400, 133, 100));
+  EXPECT_FALSE(WardGlyphs::blocksMonster(WardGlyphs::all(), 400, 134, 84))
+      << "the box corner lies outside the rounded shape";
+  EXPECT_FALSE(WardGlyphs::blocksMonster(WardGlyphs::all(), 401, 134, 100));
   const WardRing& ring = WardGlyphs::all().front();
   EXPECT_EQ(ring._at(135, 100), 1);
   EXPECT_EQ(ring.height(), 43);
-  EXPECT_TRUE(WardGlyphs::blocksMonsterJump(400, 130, 100, 140, 100));
-  EXPECT_FALSE(WardGlyphs::blocksMonsterJump(400, 134, 100, 130, 100));
-  EXPECT_TRUE(WardGlyphs::blocksMonsterJump(400, 140, 100, 134, 100));
+  EXPECT_TRUE(WardGlyphs::blocksMonsterJump(WardGlyphs::all(), 400, 130, 100, 140, 100));
+  EXPECT_FALSE(WardGlyphs::blocksMonsterJump(WardGlyphs::all(), 400, 134, 100, 130, 100));
+  EXPECT_TRUE(WardGlyphs::blocksMonsterJump(WardGlyphs::all(), 400, 140, 100, 134, 100));
   const auto [x0, y0] = ring.pointAt(0);
   EXPECT_DOUBLE_EQ(x0, 139);
   EXPECT_DOUBLE_EQ(y0, 84.5);
@@ -230,7 +231,7 @@ TEST(WardGlyphsTest, TheLanternfallRing) {
   EXPECT_NEAR(ring.outlineLength(), 132 + 9 * M_PI, 1e-9);
   EXPECT_NEAR(ring.pointAt(-1).first, ring.pointAt(ring.outlineLength() - 1).first, 1e-9);
   HeadlessDungeonState world;
-  EXPECT_TRUE(world.wardBlocksMonster && world.wardBlocksMonster(400, 134, 100)) << "every world keeps the wards";
+  EXPECT_TRUE(world.wardBlocksMonster(400, 134, 100)) << "every world keeps the wards";
 }
 
 TEST(MonsterHitCreditTest, CreditIsTakenOnceAndDroppedWithTheMonster) {

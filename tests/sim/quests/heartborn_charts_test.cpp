@@ -25,7 +25,7 @@ struct HeartbornChartsTest : ::testing::Test {
   HeartbornChartsTest() {
     LoreCatalog::loadFromJsonString(R"({"heartborn":[{"classId":"ash_wyrm","ordinal":1,"name":"Ash Wyrm",
       "chartItemId":9100,"revealsLand":"isle","banner":"A scorched chart is yours."}]})");
-    ports.isChartItem = HeartbornCatalog::isChartItem;
+    ports.charts = &HeartbornCatalog::charts();
     world.floor(kFloor, 30);
     for (const char* id : {"b", "a", "bot", "reader"}) {
       HeadlessActor& p = world.add(id, kFloor, 5 + static_cast<int64_t>(world.w->actors.size()), 5);

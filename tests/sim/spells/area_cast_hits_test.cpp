@@ -80,6 +80,8 @@ struct CastArena {
       w.addActor(HeadlessActor(id, n == 5 ? kFloor + 1 : kFloor, double(16 * (12 + n % 12)), double(16 * (23 + n / 12))));
       HeadlessActor& p = *w.actorState(id);
       p.pvpEnabled = n % 2 == 0;
+      // Most have fought lately; the rest are peaceful, and so shielded.
+      if (n % 5 != 3) p.lastPlayerAttackAt = codec::WireTime::fromEpochMs(w.utcNowMs());
       p.hp = p.maxHp = n % 4 == 0 ? 12 : 300 + n;
       p.armor = n % 3 == 0 ? 25 : 0;
       if (n % 6 == 1) p.freezeRemainingSeconds = 4;
