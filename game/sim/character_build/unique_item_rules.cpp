@@ -94,22 +94,12 @@ bool WornAbilities::any(bool UniqueWeaponAbility::*flag) const {
 
 // --- Sources -----------------------------------------------------------------
 
-// The class tables, unless the composition root (or a test) gave others.
-AbilityRef UniqueItemRules::weaponAbilityFor(int64_t classId) {
-  const auto& f = BuildForgePort::current().weaponAbility;
-  return f ? f(classId) : unique_ability_tables::weapon(classId);
-}
+AbilityRef UniqueItemRules::weaponAbilityFor(int64_t classId) { return unique_ability_tables::weapon(classId); }
 
-AbilityRef UniqueItemRules::accessoryAbilityFor(int64_t classId) {
-  const auto& f = BuildForgePort::current().accessoryAbility;
-  return f ? f(classId) : unique_ability_tables::accessory(classId);
-}
+AbilityRef UniqueItemRules::accessoryAbilityFor(int64_t classId) { return unique_ability_tables::accessory(classId); }
 
-// The forge's rite and facet recipes, unless the composition root (or a
-// test) gave others. The answers are built once per recipe.
+// The forge's rite and facet recipes, built once per recipe.
 AbilityRef UniqueItemRules::passiveAbilityFor(int64_t recipeId) {
-  const auto& f = BuildForgePort::current().passiveAbility;
-  if (f) return f(recipeId);
   thread_local ForgeRecipeAbilities recipes;
   return recipes.forRecipe(recipeId);
 }

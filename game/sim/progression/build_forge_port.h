@@ -1,10 +1,9 @@
 #pragma once
 // What the build, attack and world rules ask of the forge: its world's rites
-// (`ForgeRites`) and the test seams of the unique tables. The port of the
+// (`ForgeRites`) and its memo of ring records. The port of the
 // world whose call runs on this thread is in force (`PortsInForce`), so the
 // rules below the forge ask it without a world in hand.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -86,15 +85,10 @@ class ForgeRites {
   virtual void breakDrainedShield(HeadlessDungeonState&, HeadlessActor& victim) = 0;
 };
 
-// What the build rules ask of the forge and of the unique class tables.
-// Every member may be empty: empty answers are neutral (the shipped tables,
-// no wings, no rite), so the build works before those rule sets exist. The
-// world's rule sets (or a test) fill it.
+// What the build rules ask of the forge. Every member may be empty: empty
+// answers are neutral (no wings, no rite), so the build works before those
+// rule sets exist. The world's rule sets (or a test) fill it.
 struct BuildForgePort {
-  // Test seams: empty reads the shipped tables.
-  std::function<AbilityRef(int64_t classId)> weaponAbility;     // unique weapon table
-  std::function<AbilityRef(int64_t classId)> accessoryAbility;  // unique ring and necklace table
-  std::function<AbilityRef(int64_t passiveId)> passiveAbility;  // forge rite by recipe id
   // The world's rites. None: no wings, no Colossus, no block, ward, oath,
   // vengeance, scaling or mana burn, so every hit stays as it is.
   ForgeRites* rites = nullptr;

@@ -11,7 +11,7 @@ namespace vorthune {
 namespace items {
 BOOST_DESCRIBE_STRUCT(ItemPorts, (), (charts, ringAbilities))
 }  // namespace items
-BOOST_DESCRIBE_STRUCT(BuildForgePort, (), (weaponAbility, accessoryAbility, passiveAbility, rites, ringAbilityRecords))
+BOOST_DESCRIBE_STRUCT(BuildForgePort, (), (rites, ringAbilityRecords))
 BOOST_DESCRIBE_STRUCT(BuildQuestPort, (), (quests))
 BOOST_DESCRIBE_STRUCT(ForgeCraftQuestPort, (), (forge))
 BOOST_DESCRIBE_STRUCT(WorldRuleSets, (), (items, forge, quest, craftQuests))

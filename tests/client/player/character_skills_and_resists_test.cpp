@@ -12,6 +12,7 @@
 #include "components/game/player/character_spells.h"
 #include "imports/item_balance.h"
 #include "sim/forge/forge_rites_recorder.h"
+#include "sim/forge/rite_gear.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/combat_skills.h"
 
@@ -127,12 +128,18 @@ TEST(CharacterResistances, PerseveranceAddsTheTreesShareOnlyWhileItRuns) {
   EXPECT_NEAR(bare.hero->resistancePercentFor(DamageElement::ice), 0, 1e-9);
 }
 
+// A ring forged with the warden's seal (+10 % to every element); the
+// Colossus share is the forge's, through its port.
 TEST(CharacterResistances, TheForgesShareComesThroughItsPortAndIsNeutralWithout) {
   constexpr int64_t kWardRing = 990111;
-  auto ward = std::make_shared<UniqueWeaponAbility>();
-  ward->elementalResistancePercent = 8;
+  const rite_gear::RiteGear recipes;
+  const auto wardRing = [] {
+    ItemPtr ring = ItemFactory::create(kWardRing, false);
+    ring->setCraft(
+        items::CraftedItemData{"Warded", {rite_gear::RiteGear::recipeOf("wardensSeal")}, 0, 100, 0, std::nullopt});
+    return ring;
+  };
   BuildForgePort forge;
-  forge.accessoryAbility = [ward](int64_t id) -> AbilityRef { return id == kWardRing ? ward : nullptr; };
   ForgeRitesRecorder rites;
   forge.rites = &rites;
   struct Case {
@@ -140,9 +147,9 @@ TEST(CharacterResistances, TheForgesShareComesThroughItsPortAndIsNeutralWithout)
     bool colossus;
     double each;
   } cases[] = {
-      {"the ring's elemental resistance rite", false, 38},
+      {"the ring's elemental resistance rite", false, 40},
       // Two percent a thousand hit points: 150 give 0.3.
-      {"and the Colossus for the new maximum", true, 38.3},
+      {"and the Colossus for the new maximum", true, 40.3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,17 +161,23 @@ TEST(CharacterResistances, TheForgesShareComesThroughItsPortAndIsNeutralWithout)
     BuildForgePort::Scope scope(forge);
     DetachedHero r;
     r.hero->elementProgress = elementsAt(100);
-    r.hero->equipment.slots[4] = ItemFactory::create(kWardRing, false);
+    r.hero->equipment.slots[4] = wardRing();
     r.hero->onEquipmentChange();
     ASSERT_EQ(r.hero->maxHitPoints, 150);
     for (DamageElement e : kElements) EXPECT_NEAR(r.hero->resistancePercentFor(e), c.each, 1e-9);
   }
-  // No forge in force: a colossus needs the forge, the ring adds nothing.
+  // No forge in force: no Colossus, the ring's own rite still counts.
   DetachedHero plain;
   plain.hero->elementProgress = elementsAt(100);
-  plain.hero->equipment.slots[4] = ItemFactory::create(kWardRing, false);
+  plain.hero->equipment.slots[4] = wardRing();
   plain.hero->onEquipmentChange();
-  EXPECT_NEAR(plain.hero->resistancePercentFor(DamageElement::fire), 30, 1e-9);
+  EXPECT_NEAR(plain.hero->resistancePercentFor(DamageElement::fire), 40, 1e-9);
+  // An unforged ring of the same class brings nothing.
+  DetachedHero bare;
+  bare.hero->elementProgress = elementsAt(100);
+  bare.hero->equipment.slots[4] = ItemFactory::create(kWardRing, false);
+  bare.hero->onEquipmentChange();
+  EXPECT_NEAR(bare.hero->resistancePercentFor(DamageElement::fire), 30, 1e-9);
 }
 
 TEST(CharacterResistances, AResistanceAndWornArmourTakeTheirShareOfAHit) {

@@ -155,19 +155,21 @@ TEST_F(BuildStepTest, WorldNeighboursFollowTheBuild) {
 }
 
 TEST_F(BuildStepTest, HooksAnswerFromTheWornAbilities) {
-  auto swift = std::make_shared<const UniqueWeaponAbility>(
-      UniqueWeaponAbility{.attackSpeedPercent = 30, .lifeStealPercent = 4, .rebirthCooldownSeconds = 90});
-  BuildForgePort::current().weaponAbility = [swift](int64_t id) { return id == 100 ? swift : nullptr; };
+  // Shipped uniques: a ring of +60 % attack speed and 3 % life steal, and
+  // a necklace of rebirth on a 600 s cooldown that names no immunity.
+  constexpr int64_t kSwiftRing = 9713, kRebirthNecklace = 9670;
   HeadlessActor& a = player();
   HeadlessInventoryEntry sword = item(100);
   sword.appliedShardClassIds = {9600};  // blood tier 0: 1 % life steal
   a.equipment[1] = sword;
+  a.equipment[4] = item(kSwiftRing);
+  a.equipment[5] = item(kRebirthNecklace);
   const CombatUniqueRules& combat = BuildRuleHooks::wornUniques();
-  EXPECT_DOUBLE_EQ(combat.attackSpeedPercent(a), 30);
-  EXPECT_DOUBLE_EQ(combat.lifeStealPercent(a), 5);
+  EXPECT_DOUBLE_EQ(combat.attackSpeedPercent(a), 60);
+  EXPECT_DOUBLE_EQ(combat.lifeStealPercent(a), 4);
   HeadlessRulePorts rules;
   BuildRuleHooks::install(rules);
-  EXPECT_DOUBLE_EQ(rules.rebirthCooldownSeconds(a), 90);
+  EXPECT_DOUBLE_EQ(rules.rebirthCooldownSeconds(a), 600);
   EXPECT_DOUBLE_EQ(rules.rebirthImmunitySeconds(a), 2);
   EXPECT_DOUBLE_EQ(rules.sharedFateTakenPercent(a), 50);
 }

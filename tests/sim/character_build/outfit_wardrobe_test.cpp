@@ -17,6 +17,7 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_rule_ports.h"
 #include "sim/character_build/build_fixture.h"
+#include "sim/forge/rite_gear.h"
 
 namespace vorthune {
 namespace {
@@ -356,9 +357,8 @@ TEST_F(OutfitCounterTest, ALookWithoutSexIsHydratedBeforeTheWardrobeDecides) {
 }
 
 TEST_F(OutfitCounterTest, ASoulboundKillerHasItsSpellCooldownsCleared) {
-  auto bound = std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.soulbind = true});
-  BuildForgePort::current().weaponAbility = [bound](int64_t id) { return id == 100 ? bound : nullptr; };
-  player("a").equipment[1] = item(100);
+  const rite_gear::RiteGear forged;
+  rite_gear::RiteGear::wear(player("a"), {"soulbind"});
   player("v");
   world.actorState("a")->spellCooldowns.set(9002, 4);
   BuildRuleHooks::install(world.rules);

@@ -1,55 +1,55 @@
 // Which unique abilities are in force, how they scale damage, and bindings.
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/character_build/build_fixture.h"
+#include "sim/forge/rite_gear.h"
 #include "sim/protocol/crafted_item_data.h"
 #include "sim/step/world_rule_sets.h"
 
 namespace vorthune::build_test {
 namespace {
 
+// Shipped uniques: two cleaving weapons, a third of the second one's tier
+// (one shared record) that the catalogue here makes a bow, and two static
+// rings.
+constexpr int64_t kCleaver = 8752;       // +50 % attack speed, 3.3 % life steal, 60 % cleave
+constexpr int64_t kGreatCleaver = 9678;  // +60 % attack speed, 4 % life steal, 80 % cleave
+constexpr int64_t kCleaverBow = 9680;    // the same record as the great cleaver
+constexpr int64_t kStaticRing = 9673;    // chains to 2 for 50 %, recharge unnamed
+constexpr int64_t kStormRing = 9708;     // chains to 3 for 70 %, recharges in 3 s
+
 class UniqueRulesTest : public BuildTest {
  protected:
   void SetUp() override {
     BuildTest::SetUp();
-    table[100] = std::make_shared<const UniqueWeaponAbility>(
-        UniqueWeaponAbility{.attackSpeedPercent = 25, .lifeStealPercent = 3.3, .cleaveDamagePercent = 60});
-    table[101] = std::make_shared<const UniqueWeaponAbility>(
-        UniqueWeaponAbility{.attackSpeedPercent = 50, .lifeStealPercent = 3.3, .cleaveDamagePercent = 80});
-    table[103] = table[101];
-    table[300] = std::make_shared<const UniqueWeaponAbility>(
-        UniqueWeaponAbility{.staticChainTargets = 2, .staticDamagePercent = 50, .staticRechargeSeconds = 5});
-    table[301] = std::make_shared<const UniqueWeaponAbility>(
-        UniqueWeaponAbility{.staticChainTargets = 3, .staticDamagePercent = 70, .staticRechargeSeconds = 3});
-    BuildForgePort::current().weaponAbility = [this](int64_t id) { return id < 300 ? find(id) : nullptr; };
-    BuildForgePort::current().accessoryAbility = [this](int64_t id) { return id >= 300 ? find(id) : nullptr; };
+    ItemBalanceData::ingestDecoded(*json::parse(R"({"items": [
+      {"id": 8752, "name": "Cleaver", "kind": "weapon", "damage": 40, "weaponFamily": "axe", "unique": true},
+      {"id": 9678, "name": "Great Cleaver", "kind": "weapon", "damage": 60, "weaponFamily": "axe", "unique": true},
+      {"id": 9680, "name": "Cleaver Bow", "kind": "weapon", "damage": 30, "usesAmmo": true, "twoHanded": true,
+       "unique": true}
+    ]})"));
   }
-  AbilityRef find(int64_t id) const {
-    auto it = table.find(id);
-    return it == table.end() ? nullptr : it->second;
-  }
-  std::map<int64_t, AbilityRef> table;
 };
 
 TEST_F(UniqueRulesTest, StackingFamiliesAddAndOthersTakeTheStrongest) {
   HeadlessActor& a = player();
-  a.equipment[1] = item(100);
-  a.equipment[3] = item(101);
-  EXPECT_DOUBLE_EQ(UniqueItemRules::attackSpeedPercentForActor(a), 75);
+  a.equipment[1] = item(kCleaver);
+  a.equipment[3] = item(kGreatCleaver);
+  EXPECT_DOUBLE_EQ(UniqueItemRules::attackSpeedPercentForActor(a), 110);
   const HitUniqueValues hit = UniqueItemRules::hitValuesForActor(a);
-  EXPECT_NEAR(hit.lifeStealPercent, 6.6, 1e-9);
+  EXPECT_NEAR(hit.lifeStealPercent, 7.3, 1e-9);
   EXPECT_DOUBLE_EQ(hit.cleavePercent, 80);
   EXPECT_DOUBLE_EQ(UniqueItemRules::cleaveDamagePercentForActor(a), 80);
 
   // A bow in the main hand and nothing else: no melee weapon, no Cleave.
   a.equipment.erase(3);
-  a.equipment[1] = item(103);
+  a.equipment[1] = item(kCleaverBow);
   EXPECT_DOUBLE_EQ(UniqueItemRules::cleaveDamagePercentForActor(a), 0);
 }
 
 TEST_F(UniqueRulesTest, MultiNumberEffectsComeFromOneAbility) {
   HeadlessActor& a = player();
-  a.equipment[4] = item(300);
-  a.equipment[5] = item(301);
+  a.equipment[4] = item(kStaticRing);
+  a.equipment[5] = item(kStormRing);
   const HitUniqueValues hit = UniqueItemRules::hitValuesForActor(a);
   EXPECT_EQ(hit.staticChainTargets, 3);
   EXPECT_DOUBLE_EQ(hit.staticDamagePercent, 70);
@@ -61,16 +61,14 @@ TEST_F(UniqueRulesTest, MultiNumberEffectsComeFromOneAbility) {
 }
 
 TEST_F(UniqueRulesTest, CraftedItemsBringTheirRitesNotTheTableAbility) {
+  const int64_t frenzy = rite_gear::RiteGear::recipeOf("hallowedFrenzy");  // +38 % attack speed
   HeadlessActor& a = player();
-  HeadlessInventoryEntry sword = item(100);
-  sword.craft = items::CraftedItemData{"Forged", {77}, 0, 100, 0, std::nullopt};
+  HeadlessInventoryEntry sword = item(kCleaver);
+  sword.craft = items::CraftedItemData{"Forged", {frenzy}, 0, 100, 0, std::nullopt};
   a.equipment[1] = sword;
-  EXPECT_DOUBLE_EQ(UniqueItemRules::attackSpeedPercentForActor(a), 0);
-  BuildForgePort::current().passiveAbility = [](int64_t id) -> AbilityRef {
-    if (id != 77) return nullptr;
-    return std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.attackSpeedPercent = 12});
-  };
-  EXPECT_DOUBLE_EQ(UniqueItemRules::attackSpeedPercentForActor(a), 12);
+  EXPECT_DOUBLE_EQ(UniqueItemRules::attackSpeedPercentForActor(a), 0) << "no such recipe yet, and not the unique's";
+  const rite_gear::RiteGear recipes;
+  EXPECT_DOUBLE_EQ(UniqueItemRules::attackSpeedPercentForActor(a), 38);
 }
 
 // Ring records are memoised per world: the same world gets the same record

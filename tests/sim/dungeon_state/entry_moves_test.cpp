@@ -11,6 +11,7 @@
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/character_build/wing_catalog.h"
 #include "sim/forge/forge_rites_recorder.h"
+#include "sim/forge/rite_gear.h"
 #include "sim/step/build_step_rules.h"
 #include "sim/world/world_neighbours.h"
 
@@ -202,13 +203,10 @@ TEST_F(MovesTest, TheWorldClockHoldsTheClientToItsPace) {
 // stone skin holds it back, as the player's own client walks; gear taken
 // off takes its pace along.
 TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
-  // A ring of swiftness in the unique table and the real wings.
-  constexpr int64_t kSwiftRing = 990101;
+  // A ring forged with the windstep pact (+20 %) and the real wings.
+  const rite_gear::RiteGear forged;
+  const auto swiftRing = [](HeadlessActor& a) { rite_gear::RiteGear::wear(a, {"windstepPact"}, 4); };
   BuildForgePort forge;
-  forge.accessoryAbility = [](int64_t classId) -> AbilityRef {
-    if (classId != kSwiftRing) return nullptr;
-    return std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.movementSpeedPercent = 20});
-  };
   ForgeRitesRecorder rites;
   rites.give.wingBonuses = [](const HeadlessActor& a) { return WingCatalog::bonusesForActor(a); };
   forge.rites = &rites;
@@ -241,7 +239,7 @@ TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
          a.skillPoints.set("light_feet", 1);
        },
        1.3},
-      {"a swift ring", [&](HeadlessActor& a) { wear(a, 4, kSwiftRing); }, 1.2},
+      {"a swift ring", swiftRing, 1.2},
       // The first utility wings: +6 % at +0, +6.6 % at +4 (2.5 % a level).
       {"utility wings", [&](HeadlessActor& a) { wear(a, WingCatalog::kSlot, 12362); }, 1.06},
       {"enhanced utility wings", [&](HeadlessActor& a) { wear(a, WingCatalog::kSlot, 12362, 4); }, 1.066},
@@ -249,14 +247,14 @@ TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
       // The percents add up before they scale the pace; a dash multiplies.
       {"ring, wings and a dash",
        [&](HeadlessActor& a) {
-         wear(a, 4, kSwiftRing);
+         swiftRing(a);
          wear(a, WingCatalog::kSlot, 12362);
          a.nightDashRemaining = 3;
        },
        1.26 * 1.3},
       {"ring and wings slowed by half",
        [&](HeadlessActor& a) {
-         wear(a, 4, kSwiftRing);
+         swiftRing(a);
          wear(a, WingCatalog::kSlot, 12362);
          a.slowRemaining = 2, a.slowFactor = 0.5;
        },

@@ -288,23 +288,24 @@ TEST_F(RiteFight, VengeanceStoresFiveSecondsOfDamageForTheNextHit) {
   EXPECT_EQ(procs().releaseVengeance(w, actor("a")), 50) << "a quarter of 200";
 }
 
-TEST_F(RiteFight, WitherKeepsTheStrongerCutAndCutsHealing) {
+// The one shipped hex cuts 30 % for 4 s, so a second wearer's hit renews the
+// cut rather than outbidding it.
+TEST_F(RiteFight, WitherRenewsItsCutAndCutsHealing) {
   fighter("a", 2, 2);
   fighter("b", 3, 2, 1000);
-  wear(actor("a"), {"hexOfWithering"});  // 30 % for 4 s
-  auto hex40 = std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.witherPercent = 40, .witherSeconds = 1});
-  built.ruleSets().forge.weaponAbility = [hex40](int64_t id) { return id == 777 ? hex40 : nullptr; };
+  wear(actor("a"), {"hexOfWithering"});
   fighter("s", 5, 2);
-  equip(actor("s"), 1, 777);
+  wear(actor("s"), {"hexOfWithering"});
 
   procs().applyWither(w, actor("s"), "b");
+  step(3);
   procs().applyWither(w, actor("a"), "b");
-  EXPECT_EQ(procs().witherPercent("b"), 40) << "the stronger cut stays";
-  EXPECT_EQ(procs().witherRemaining("b"), 4) << "for the longer time";
+  EXPECT_EQ(procs().witherPercent("b"), 30);
+  EXPECT_NEAR(procs().witherRemaining("b"), 4, 1e-9) << "another wearer renews the time";
   auto shown = statuses("wither");
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1]->actorId, "b");
-  EXPECT_EQ(shown[1]->value, 40);
+  EXPECT_EQ(shown[1]->value, 30);
   step(4.05);
   EXPECT_EQ(procs().witherPercent("b"), 0);
 
@@ -312,6 +313,8 @@ TEST_F(RiteFight, WitherKeepsTheStrongerCutAndCutsHealing) {
   step(3);
   procs().applyWither(w, actor("a"), "b");
   EXPECT_EQ(procs().witherRemaining("b"), 4) << "an equal percent renews the time";
+  procs().applyWither(w, actor("b"), "a");
+  EXPECT_EQ(procs().witherPercent("a"), 0) << "no hex worn, no cut";
   actor("b").hp = 500;
   EXPECT_EQ(w.healActor("b", 100), 570) << "30 % less healing";
 }
@@ -504,23 +507,27 @@ TEST_F(RiteFight, TheWorldCapsStolenManaAndShowsTheAttackCounters) {
 }
 
 TEST_F(RiteFight, FacetRecipeForgesPartOfItsUnique) {
-  BuildForgePort& port = built.ruleSets().forge;
-  auto unique = std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.attackSpeedPercent = 27, .thornsPercent = 5});
-  port.weaponAbility = [unique](int64_t id) { return id == 777 ? unique : nullptr; };
+  // The source is a shipped unique ring: +40 % attack speed, 1.7 % life
+  // steal, +18 % damage dealt.
+  constexpr int64_t kSource = 9700;
   ItemBalanceEntry e;
   e.id = 9900400;
   e.kind = ItemKind::scroll;
-  e.forgeRecipe = ForgeRecipeDef{ForgeRecipeType::passive, 1, std::nullopt, 777, std::nullopt, "attackSpeed", std::nullopt};
+  e.forgeRecipe =
+      ForgeRecipeDef{ForgeRecipeType::passive, 1, std::nullopt, kSource, std::nullopt, "attackSpeed", std::nullopt};
   ItemBalanceData::byId().set(e.id, e);
   const AbilityRef a = UniqueItemRules::passiveAbilityFor(9900400);
   ASSERT_TRUE(a);
-  EXPECT_EQ(a->attackSpeedPercent, 11);
-  EXPECT_EQ(a->thornsPercent, 0);
+  EXPECT_EQ(a->attackSpeedPercent, 16) << "forged at 0.4 of the unique's";
+  EXPECT_EQ(a->damageDealtPercent, 0);
   EXPECT_EQ(UniqueItemRules::passiveAbilityFor(9900400), a) << "built once";
   // A catalogue that changes the recipe is seen.
+  e.forgeRecipe->facet = "damageDealt";
+  ItemBalanceData::byId().set(e.id, e);
+  EXPECT_EQ(UniqueItemRules::passiveAbilityFor(9900400)->damageDealtPercent, 18);
   e.forgeRecipe->facet = "thorns";
   ItemBalanceData::byId().set(e.id, e);
-  EXPECT_EQ(UniqueItemRules::passiveAbilityFor(9900400)->thornsPercent, 5);
+  EXPECT_EQ(UniqueItemRules::passiveAbilityFor(9900400), nullptr) << "a facet the unique lacks";
   EXPECT_EQ(UniqueItemRules::passiveAbilityFor(kArmor), nullptr) << "not a recipe";
   ItemBalanceData::byId().erase(e.id);
 }

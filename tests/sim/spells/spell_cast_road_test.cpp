@@ -202,7 +202,7 @@ TEST_F(CastRoad, HealsCleanseMonsterEffectsOverTimeAndWornHealingDoneScales) {
     w.monsterDots.forgetActor(c.target);
   }
 
-  // Light Healing's heal, then the same with a worn +50 %.
+  // Light Healing's heal, then the same with a worn +45 % (a shipped ring).
   healer.hp = 10;
   const int64_t plain = [&] {
     healer.spellCooldowns.clear();
@@ -210,21 +210,15 @@ TEST_F(CastRoad, HealsCleanseMonsterEffectsOverTimeAndWornHealingDoneScales) {
     return healer.hp - 10;
   }();
   ASSERT_GT(plain, 0);
-  BuildForgePort::current().weaponAbility = [](int64_t id) -> AbilityRef {
-    if (id != 777) return nullptr;
-    static const auto healing =
-        std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.healingDonePercent = 50});
-    return healing;
-  };
-  HeadlessInventoryEntry staff;
-  staff.itemClassId = 777;
-  staff.count = 1;
-  healer.equipment[1] = staff;
+  constexpr int64_t kMendingRing = 11237;
+  HeadlessInventoryEntry ring;
+  ring.itemClassId = kMendingRing;
+  ring.count = 1;
+  healer.equipment[4] = ring;
   healer.hp = 10;
   healer.spellCooldowns.clear();
   apply(cast("nature", kLightHealing));
-  EXPECT_EQ(healer.hp - 10, std::llround(double(plain) * 1.5));
-  BuildForgePort::current() = {};
+  EXPECT_EQ(healer.hp - 10, std::llround(double(plain) * 1.45));
 }
 
 TEST_F(CastRoad, ReviveRefillsManaAndCancelsTheRespawn) {
