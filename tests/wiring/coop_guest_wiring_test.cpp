@@ -15,8 +15,10 @@
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/lighting/glow_spawners.h"
+#include "components/game/player/character_spells.h"
 #include "components/game/progress_display.h"
 #include "components/game/sfx/enhanced/glow/mana_sparkles_glow.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/ui/party/party_states.h"
 #include "net/account/account_session.h"
@@ -172,6 +174,24 @@ TEST_F(WiringCoopGuest, TheHostsDrainHitSparklesBackToTheHostsFigure) {
   hit.damageDealt = 3;
   sync->onEventBatch({makeEvent(hit)});
   EXPECT_EQ(sparkles(), before + 1);
+}
+
+// What the guest's hero casts goes from its spells through its world's relay
+// and the room to the host, named by the guest's actor id.
+TEST_F(WiringCoopGuest, TheGuestsCastReachesTheHostUnderItsActorId) {
+  wiring::WorldComposition& g = *guestWorld;
+  wiring::CoopPartner& hana = *guestsHost;
+  CharacterSpells* spells = g.session->solo->spells();
+  ASSERT_TRUE(spells);
+  const Character& hero = *g.session->solo->hero();
+  const size_t before = hana.spellFx.size();
+  const auto from = hero.position + hero.size * 0.5;
+  Spells::_broadcastSpellFx(*spells,
+                            Spells::_spellFxRecord(*spells, "rock_throw", from, from + engine::e2d::Vector2{48, 0}));
+  ASSERT_TRUE(g.until([&] { return hana.spellFx.size() > before; })) << "the host never heard of the cast";
+  EXPECT_EQ(hana.spellFx.back().kind, "rock_throw");
+  EXPECT_EQ(hana.spellFx.back().peerId, simSession().actorId);
+  EXPECT_EQ(hana.spellFx.back().floorId, g.session->solo->floorId());
 }
 
 }  // namespace

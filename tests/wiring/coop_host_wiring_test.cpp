@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "components/catalogs/dungeon_floors.h"
+#include "components/game/player/character_spells.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/ui/party/party_states.h"
 #include "components/ui/quest/quest_board_panel.h"
@@ -207,6 +209,37 @@ TEST_F(WiringCoopHost, AGuestSailsFromBrannToTheGauntletIsle) {
   ASSERT_TRUE(hostWorld->until([&] { return world()->floorId == home.floorId; }))
       << "still on " << world()->floorId << " at " << world()->tileX() << "," << world()->tileY();
   EXPECT_LE(std::max(std::abs(world()->tileX() - home.x), std::abs(world()->tileY() - home.y)), 1);
+
+  (void)hostWorld->await(gil.sim->disconnect());
+  (void)hostWorld->await(gil.coop->leave());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// What the host's hero casts goes from its spells through its world's relay
+// to the guest, named by the host's actor id: the host runs the world and
+// still tells its players through the session.
+TEST_F(WiringCoopHost, TheHostsCastReachesTheGuestUnderItsActorId) {
+  const std::filesystem::path dir =
+      std::filesystem::path(VORTHUNE_BUILD_DIR) / "test-scratch" / ("coop-cast-host-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  wiring::CoopPartner gil(*coopFakes, "gil", dir);
+  gil.enter([](auto f) { return hostWorld->await(std::move(f)); }, CoopRole::guest, "Gil",
+            CharacterSave::createNew("Gil", {}));
+  ASSERT_FALSE(gil.actorId().empty());
+  SoloWorld& host = *hostWorld->session->solo;
+  CharacterSpells* spells = host.spells();
+  ASSERT_TRUE(spells);
+  const Character& hero = *host.hero();
+  const auto from = hero.position + hero.size * 0.5;
+  Spells::_broadcastSpellFx(*spells,
+                            Spells::_spellFxRecord(*spells, "rock_throw", from, from + engine::e2d::Vector2{48, 0}));
+  EXPECT_TRUE(hostWorld->until([&] { return !gil.spellFx.empty(); })) << "the guest never heard of the cast";
+  if (!gil.spellFx.empty()) {
+    EXPECT_EQ(gil.spellFx.back().kind, "rock_throw");
+    EXPECT_EQ(gil.spellFx.back().peerId, simSession().actorId);
+    EXPECT_EQ(gil.spellFx.back().floorId, host.floorId());
+  }
 
   (void)hostWorld->await(gil.sim->disconnect());
   (void)hostWorld->await(gil.coop->leave());

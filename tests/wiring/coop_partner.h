@@ -41,6 +41,7 @@ struct CoopPartner final : vorthune::SimSessionListener {
   std::unique_ptr<vorthune::SimSession> sim;
   vorthune::SimSessionWorldEntryNet net;
   std::vector<vorthune::SimEventPtr> events;  // every event its session heard
+  std::vector<vorthune::NetSpellFx> spellFx;  // every other player's effect it was told
 
   // `account` is one of the loopback's names ("hana" or "gil").
   CoopPartner(CoopLoopback& loop, const std::string& account, const std::filesystem::path& dir) {
@@ -84,6 +85,8 @@ struct CoopPartner final : vorthune::SimSessionListener {
   void worldEvents(const std::vector<vorthune::SimEventPtr>& batch) override {
     events.insert(events.end(), batch.begin(), batch.end());
   }
+
+  void worldSpellFx(const vorthune::NetSpellFx& fx) override { spellFx.push_back(fx); }
 
   template <class E>
   std::shared_ptr<const E> last() const {

@@ -9,7 +9,6 @@
 #include "components/game/map/world_manager_describe.h"
 #include "components/game/player/character_ports_describe.h"
 #include "components/game/player/character_quests_describe.h"
-#include "components/game/player/character_spells_describe.h"
 #include "components/game/sfx/sfx_describe.h"
 #include "components/game/sim/bridge_overrides.h"
 #include "components/game/sim/game_world_sim_bridge_describe.h"

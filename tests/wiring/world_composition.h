@@ -19,7 +19,6 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
 #include "components/game/player/character_quests.h"
-#include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
 #include "components/game/sfx/sfx.h"
 #include "components/game/sim/game_world_sim_bridge.h"
@@ -182,7 +181,6 @@ class WorldComposition {
     w.add(*world.worldManager(), "WorldManager");
     w.add(*world.worldManager()->groundLootLayer, "GroundLootLayer");
     w.add(*world.creatureManager(), "CreatureManager");
-    if (world.spells()) w.add(*world.spells(), "CharacterSpells");
     if (world.sfx()) w.add(*world.sfx(), "Sfx");
     w.addOverrides("BridgeUi", kBridgeUiMethodNames, SoloWorld::kUiOverridden);
     w.addOverrides("BridgeHud", kBridgeHudMethodNames, SoloWorld::kHudOverridden);

@@ -187,7 +187,8 @@ TEST(CharacterBridge, TheWorldWearsATimedRingOnceAndTheHeroShowsItsClock) {
 
 namespace {
 
-// The hero behind a bridge, its spells relayed the way the world wires them.
+// The hero behind a bridge, its world relaying to the bridge as the solo
+// world does.
 struct RelayedHero {
   hero_test::HeroRig r;
   CharacterBridgePort port{*r.hero};
@@ -199,7 +200,7 @@ struct RelayedHero {
     RemoteFollowFx::_resetForTests();
     ui.enableAll = true;
     r.hero->maxMana = r.hero->mana = 1000;
-    spells.relaySpellFx = [this](const NetSpellFx& fx) { rig.b().broadcastSpellFx(fx); };
+    r.world.on.relaySpellFx = [this](const NetSpellFx& fx) { rig.b().broadcastSpellFx(fx); };
     // A connected world names the hero by the session's actor id.
     r.f.creatureWorld->on.sessionActorId = [this] { return rig.session.id; };
   }

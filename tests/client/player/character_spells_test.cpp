@@ -73,7 +73,7 @@ TEST(CharacterSpellsPort, TheLoadoutFollowsTheHerosClassAndPoints) {
   EXPECT_DOUBLE_EQ(spells.skillLoadout().value(SkillStat::maxHpPercent), 0);
 }
 
-TEST(CharacterSpellsPort, TheHerosCastsReachTheRelayOnlyWhenOneIsSet) {
+TEST(CharacterSpellsPort, TheHerosCastsReachItsWorldsRelay) {
   Spells::_cooldowns() = Spells::CooldownState{};
   HeroRig rig;
   SpellUiRecorder ui;
@@ -83,7 +83,7 @@ TEST(CharacterSpellsPort, TheHerosCastsReachTheRelayOnlyWhenOneIsSet) {
   ASSERT_TRUE(spells.cast(spell_ids::kEnemyPush)) << "nobody to tell: the cast still goes";
   Spells::_cooldowns() = Spells::CooldownState{};
   std::vector<NetSpellFx> sent;
-  spells.relaySpellFx = [&](const NetSpellFx& fx) { sent.push_back(fx); };
+  rig.world.on.relaySpellFx = [&](const NetSpellFx& fx) { sent.push_back(fx); };
   ASSERT_TRUE(spells.cast(spell_ids::kEnemyPush));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].kind, "enemy_push");
@@ -99,7 +99,7 @@ TEST(CharacterSpellsPort, TheHerosMomentsReachTheRelayAsKindsPeersPlay) {
   SpellUiRecorder ui;
   CharacterSpells spells(*rig.hero, ui);
   std::vector<NetSpellFx> sent;
-  spells.relaySpellFx = [&](const NetSpellFx& fx) { sent.push_back(fx); };
+  rig.world.on.relaySpellFx = [&](const NetSpellFx& fx) { sent.push_back(fx); };
   RemoteFollowFx::_resetForTests();
   for (const char* kind : {"potion_hp", "potion_mana", "enhance_god", "enhance_fail", "perseverance", "teleport"}) {
     SCOPED_TRACE(kind);
@@ -130,7 +130,7 @@ TEST(CharacterSpellsPort, TwoPotionsWithin150MsPlayTwiceAndAreSentOnce) {
   SpellUiRecorder ui;
   CharacterSpells spells(*rig.hero, ui, &fx);
   std::vector<NetSpellFx> sent;
-  spells.relaySpellFx = [&](const NetSpellFx& r) { sent.push_back(r); };
+  rig.world.on.relaySpellFx = [&](const NetSpellFx& r) { sent.push_back(r); };
   Spells::_relayFollowFx(spells, "potion_hp");
   now += 149'000;
   Spells::_relayFollowFx(spells, "potion_hp");

@@ -101,8 +101,9 @@ class CharacterWorld {
   virtual ~CharacterWorld() = default;
   // Whether the skill loadout has bark skin (the magic shield's look).
   virtual bool barkSkin() const { return false; }
-  // Tells the other players a record of the hero's (the relay of its
-  // spells); nobody hears it where nobody else plays.
+  // Tells the other players a record of the hero's, a cast or a moment (the
+  // relay of its spells): the bridge's session sends it while connected;
+  // nobody hears it where nobody else plays.
   virtual void relaySpellFx(const NetSpellFx& /*fx*/) {}
   // The game banner (three seconds).
   virtual void banner(const std::string& /*text*/) {}

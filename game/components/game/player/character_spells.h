@@ -18,11 +18,6 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   // `ui` and `fx` (none: the null effects) outlive this object.
   CharacterSpells(Character& hero, const SpellUi& ui, SpellFxPort* fx = nullptr) : _hero(hero), _ui(ui), _fx(fx) {}
 
-  // Tells the other players what the hero cast: the ways the game runs
-  // differ here (the world session's sender online, the room's relay in
-  // co-op); unset where nobody else plays, as in solo play.
-  std::function<void(const NetSpellFx&)> relaySpellFx;
-
   // A cast by spell id, as the action bar asks for it.
   bool cast(int64_t spellId);
 
@@ -52,9 +47,9 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   const SpellUi& spellUi() const override { return _ui; }
   bool enableAllSpells() const override { return _ui.enableAllSpells(); }
   SpellFxPort& spellFx() override { return _fx ? *_fx : NullSpellFx::instance(); }
-  void broadcastSpellFx(const NetSpellFx& fx) override {
-    if (relaySpellFx) relaySpellFx(fx);
-  }
+  // The other players hear of a cast through the hero's world, as of its
+  // other moments: one relay, whose session differs by the way the game runs.
+  void broadcastSpellFx(const NetSpellFx& fx) override { _hero._world().relaySpellFx(fx); }
   int64_t level() const override { return _hero.level; }
   std::optional<std::string> hunterClassId() const override { return _hero.hunterClassId; }
   const SkillPointMap& skills() const override { return _hero.skillPoints; }

@@ -158,8 +158,10 @@ class SoloWorld::HeroSite final : public CharacterWorld, public QuestRewardCard 
   void showQuestReward(const QuestRewardEvent& e) override { _w.showQuestRewardCard(e); }
 
   bool barkSkin() const override { return _w._spells && _w._spells->skillLoadout().barkSkin(); }
+  // The hero's casts, pulses and bursts go to the other players through the
+  // bridge's session; solo's is never connected, so nothing leaves.
   void relaySpellFx(const NetSpellFx& fx) override {
-    if (_w._spells) _w._spells->broadcastSpellFx(fx);
+    if (_w._bridge) _w._bridge->broadcastSpellFx(fx);
   }
   void banner(const std::string& text) override { _w.showBanner(text); }
   // A focused text field anywhere on the screen keeps the walk keys for typing.

@@ -578,12 +578,6 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   bootEnter(boot, GameBootStage::creatures, 2);
   buildBridge();
   bootStep(boot);
-  // The hero's casts, pulses and bursts go to the other players through the
-  // bridge's session; solo's is never connected, so nothing leaves.
-  if (_spells)
-    _spells->relaySpellFx = [this](const NetSpellFx& fx) {
-      if (_bridge) _bridge->broadcastSpellFx(fx);
-    };
   wireBossExit();
   wireDungeonScrolls();
   restoreSimInstance();
