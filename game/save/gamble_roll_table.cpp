@@ -1,0 +1,108 @@
+#include "save/gamble_roll_table.h"
+
+#include "save/sqlite_ledger_statement.h"
+
+namespace vorthune {
+
+GambleRollClaim claimGambleRoll(int64_t dailyCap, const GambleRollSteps& steps) {
+  steps.forgetBeforeYesterday();
+  const int64_t today = steps.countToday();
+  if (steps.known()) return {true, today};
+  if (today >= dailyCap) return {false, today};
+  steps.add();
+  return {true, today + 1};
+}
+
+namespace {
+
+class RollStatement : public SqliteLedgerStatement {
+ public:
+  RollStatement(sqlite3* db, const char* sql) : SqliteLedgerStatement(db, sql, "gamble rolls") {}
+};
+
+// Each claim and release is one write transaction of its own: the write lock
+// is taken before the reads, so another process on the file waits its turn.
+template <class F>
+auto inTransaction(sqlite3* db, F&& work) -> decltype(work()) {
+  RollStatement(db, "BEGIN IMMEDIATE").row();
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      RollStatement(db, "COMMIT").row();
+    } else {
+      auto out = work();
+      RollStatement(db, "COMMIT").row();
+      return out;
+    }
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+class SqliteGambleRollTable final : public GambleRollTable, SqliteSheetsLedger {
+ public:
+  explicit SqliteGambleRollTable(SqliteCharacterSheetStore& file)
+      : SqliteSheetsLedger(file,
+                           "CREATE TABLE IF NOT EXISTS gamble_rolls (account_id TEXT NOT NULL,"
+                           " request_id TEXT NOT NULL, day INTEGER NOT NULL, PRIMARY KEY (account_id, request_id))",
+                           "gamble rolls") {}
+  engine::Future<GambleRollClaim> claim(std::string accountId, int64_t dailyCap, int64_t day,
+                                        std::string requestId) override {
+    return _sheets.runOnFileThread<GambleRollClaim>([db = _db, accountId, dailyCap, day, requestId](SqliteSheetFile&) {
+      return inTransaction(db, [&] { return claimGambleRoll(dailyCap, steps(db, accountId, day, requestId)); });
+    });
+  }
+  engine::Future<void> release(std::string accountId, std::string requestId) override {
+    return _sheets.runOnFileThread<void>([db = _db, accountId, requestId](SqliteSheetFile&) {
+      inTransaction(db, [&] {
+        RollStatement gone(db, "DELETE FROM gamble_rolls WHERE account_id = ?1 AND request_id = ?2");
+        gone.bind(1, accountId);
+        gone.bind(2, requestId);
+        gone.row();
+      });
+    });
+  }
+  using SqliteSheetsLedger::besideFileOf;
+
+ private:
+  static GambleRollSteps steps(sqlite3* db, const std::string& accountId, int64_t day, const std::string& requestId) {
+    return {.forgetBeforeYesterday =
+                [=] {
+                  RollStatement q(db, "DELETE FROM gamble_rolls WHERE account_id = ?1 AND day < ?2");
+                  q.bind(1, accountId);
+                  q.bind(2, day - 1);
+                  q.row();
+                },
+            .known =
+                [=] {
+                  RollStatement q(db, "SELECT 1 FROM gamble_rolls WHERE account_id = ?1 AND request_id = ?2");
+                  q.bind(1, accountId);
+                  q.bind(2, requestId);
+                  return q.row();
+                },
+            .countToday =
+                [=] {
+                  RollStatement q(db, "SELECT COUNT(*) FROM gamble_rolls WHERE account_id = ?1 AND day = ?2");
+                  q.bind(1, accountId);
+                  q.bind(2, day);
+                  return q.row() ? q.integer(0) : int64_t(0);
+                },
+            .add =
+                [=] {
+                  RollStatement q(db, "INSERT INTO gamble_rolls (account_id, request_id, day) VALUES (?1, ?2, ?3)");
+                  q.bind(1, accountId);
+                  q.bind(2, requestId);
+                  q.bind(3, day);
+                  q.row();
+                }};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<GambleRollTable> GambleRollTable::besideSheets(CharacterSheetStore& sheets) {
+  return SqliteGambleRollTable::besideFileOf<SqliteGambleRollTable, GambleRollTable>(sheets);
+}
+
+}  // namespace vorthune
