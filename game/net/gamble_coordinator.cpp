@@ -120,11 +120,9 @@ engine::Future<GambleRollClaim> MemoryGambleRollLedger::claim(std::string accoun
                                                               std::string requestId) {
   auto& claims = _claims[accountId];
   const GambleRollClaim claim = claimGambleRoll(
-      dailyCap,
-      {.forgetBeforeYesterday = [&] { std::erase_if(claims, [day](const auto& c) { return c.second < day - 1; }); },
-       .known = [&] { return claims.count(requestId) > 0; },
-       .countToday = [&] { return rollsOn(accountId, day); },
-       .add = [&] { claims.emplace(requestId, day); }});
+      dailyCap, [&] { std::erase_if(claims, [day](const auto& c) { return c.second < day - 1; }); },
+      [&] { return rollsOn(accountId, day); }, [&] { return claims.count(requestId) > 0; },
+      [&] { claims.emplace(requestId, day); });
   return engine::Future<GambleRollClaim>::value(claim);
 }
 

@@ -1,17 +1,10 @@
 #include "save/gamble_roll_table.h"
 
+#include <memory>
+
 #include "save/sqlite_ledger_statement.h"
 
 namespace vorthune {
-
-GambleRollClaim claimGambleRoll(int64_t dailyCap, const GambleRollSteps& steps) {
-  steps.forgetBeforeYesterday();
-  const int64_t today = steps.countToday();
-  if (steps.known()) return {true, today};
-  if (today >= dailyCap) return {false, today};
-  steps.add();
-  return {true, today + 1};
-}
 
 namespace {
 
@@ -50,7 +43,7 @@ class SqliteGambleRollTable final : public GambleRollTable, SqliteSheetsLedger {
   engine::Future<GambleRollClaim> claim(std::string accountId, int64_t dailyCap, int64_t day,
                                         std::string requestId) override {
     return _sheets.runOnFileThread<GambleRollClaim>([db = _db, accountId, dailyCap, day, requestId](SqliteSheetFile&) {
-      return inTransaction(db, [&] { return claimGambleRoll(dailyCap, steps(db, accountId, day, requestId)); });
+      return inTransaction(db, [&] { return claimOn(db, accountId, dailyCap, day, requestId); });
     });
   }
   engine::Future<void> release(std::string accountId, std::string requestId) override {
@@ -66,36 +59,27 @@ class SqliteGambleRollTable final : public GambleRollTable, SqliteSheetsLedger {
   using SqliteSheetsLedger::besideFileOf;
 
  private:
-  static GambleRollSteps steps(sqlite3* db, const std::string& accountId, int64_t day, const std::string& requestId) {
-    return {.forgetBeforeYesterday =
-                [=] {
-                  RollStatement q(db, "DELETE FROM gamble_rolls WHERE account_id = ?1 AND day < ?2");
-                  q.bind(1, accountId);
-                  q.bind(2, day - 1);
-                  q.row();
-                },
-            .known =
-                [=] {
-                  RollStatement q(db, "SELECT 1 FROM gamble_rolls WHERE account_id = ?1 AND request_id = ?2");
-                  q.bind(1, accountId);
-                  q.bind(2, requestId);
-                  return q.row();
-                },
-            .countToday =
-                [=] {
-                  RollStatement q(db, "SELECT COUNT(*) FROM gamble_rolls WHERE account_id = ?1 AND day = ?2");
-                  q.bind(1, accountId);
-                  q.bind(2, day);
-                  return q.row() ? q.integer(0) : int64_t(0);
-                },
-            .add =
-                [=] {
-                  RollStatement q(db, "INSERT INTO gamble_rolls (account_id, request_id, day) VALUES (?1, ?2, ?3)");
-                  q.bind(1, accountId);
-                  q.bind(2, requestId);
-                  q.bind(3, day);
-                  q.row();
-                }};
+  static GambleRollClaim claimOn(sqlite3* db, const std::string& accountId, int64_t dailyCap, int64_t day,
+                                 const std::string& requestId) {
+    // The account's rows with one more bound value.
+    auto query = [&](const char* sql, auto value) {
+      auto q = std::make_unique<RollStatement>(db, sql);
+      q->bind(1, accountId);
+      q->bind(2, value);
+      return q;
+    };
+    return claimGambleRoll(
+        dailyCap, [&] { query("DELETE FROM gamble_rolls WHERE account_id = ?1 AND day < ?2", day - 1)->row(); },
+        [&] {
+          auto q = query("SELECT COUNT(*) FROM gamble_rolls WHERE account_id = ?1 AND day = ?2", day);
+          return q->row() ? q->integer(0) : int64_t(0);
+        },
+        [&] { return query("SELECT 1 FROM gamble_rolls WHERE account_id = ?1 AND request_id = ?2", requestId)->row(); },
+        [&] {
+          auto q = query("INSERT INTO gamble_rolls (account_id, request_id, day) VALUES (?1, ?2, ?3)", requestId);
+          q->bind(3, day);
+          q->row();
+        });
   }
 };
 

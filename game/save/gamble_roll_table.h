@@ -6,7 +6,6 @@
 // yesterday go, a known request id is granted again without counting, else
 // the roll is counted when the day's count is under the cap.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,14 +21,19 @@ struct GambleRollClaim {
 };
 
 // The claim's rule over one store's reads and writes, all inside the one
-// transaction the store runs it in.
-struct GambleRollSteps {
-  std::function<void()> forgetBeforeYesterday;
-  std::function<bool()> known;  // the request id is counted already (on any kept day)
-  std::function<int64_t()> countToday;
-  std::function<void()> add;
-};
-GambleRollClaim claimGambleRoll(int64_t dailyCap, const GambleRollSteps& steps);
+// transaction the store runs it in: `forgetBeforeYesterday()`,
+// `countToday()`, `known()` (the request id is counted already, on any kept
+// day) and `add()`.
+template <class Forget, class Count, class Known, class Add>
+GambleRollClaim claimGambleRoll(int64_t dailyCap, Forget forgetBeforeYesterday, Count countToday, Known known,
+                                Add add) {
+  forgetBeforeYesterday();
+  const int64_t today = countToday();
+  if (known()) return {true, today};
+  if (today >= dailyCap) return {false, today};
+  add();
+  return {true, today + 1};
+}
 
 class GambleRollTable {
  public:

@@ -400,28 +400,23 @@ engine::Future<GambleRollClaim> PostgresGambleRollTable::claim(std::string accou
               {accountId});
       return claimGambleRoll(
           dailyCap,
-          {.forgetBeforeYesterday =
-               [&] {
-                 pg::run(db, "DELETE FROM gamble_rolls WHERE account_id = $1 AND day < $2::bigint - 1",
-                         {accountId, today});
-               },
-           .known =
-               [&] {
-                 return pg::run(db, "SELECT 1 FROM gamble_rolls WHERE account_id = $1 AND request_id = $2",
-                                {accountId, requestId})
-                            .rows() > 0;
-               },
-           .countToday =
-               [&] {
-                 return pg::run(db, "SELECT COUNT(*) FROM gamble_rolls WHERE account_id = $1 AND day = $2::bigint",
-                                {accountId, today})
-                     .integer(0, 0);
-               },
-           .add =
-               [&] {
-                 pg::run(db, "INSERT INTO gamble_rolls (account_id, request_id, day) VALUES ($1, $2, $3::bigint)",
-                         {accountId, requestId, today});
-               }});
+          [&] {
+            pg::run(db, "DELETE FROM gamble_rolls WHERE account_id = $1 AND day < $2::bigint - 1", {accountId, today});
+          },
+          [&] {
+            return pg::run(db, "SELECT COUNT(*) FROM gamble_rolls WHERE account_id = $1 AND day = $2::bigint",
+                           {accountId, today})
+                .integer(0, 0);
+          },
+          [&] {
+            return pg::run(db, "SELECT 1 FROM gamble_rolls WHERE account_id = $1 AND request_id = $2",
+                           {accountId, requestId})
+                       .rows() > 0;
+          },
+          [&] {
+            pg::run(db, "INSERT INTO gamble_rolls (account_id, request_id, day) VALUES ($1, $2, $3::bigint)",
+                    {accountId, requestId, today});
+          });
     });
   });
 }

@@ -14,7 +14,7 @@
 #include "net/gamble_coordinator.h"
 #include "platform/runtime/executor.h"
 #include "save/gamble_roll_table.h"
-#include "save/sqlite_sheet_store.h"
+#include "save/character_sheet_store.h"
 #ifdef VORTHUNE_HAS_POSTGRES
 #include "net/save/postgres_cluster.h"
 #include "save/postgres_stores.h"
@@ -67,7 +67,7 @@ std::vector<Step> rules() {
   return steps;
 }
 
-class GambleRollLedgers : public ::testing::TestWithParam<Kind> {
+class LedgerFixture : public ::testing::Test {
  protected:
 #ifdef VORTHUNE_HAS_POSTGRES
   static inline std::unique_ptr<pg_test::ThrowAwayCluster> cluster;
@@ -84,13 +84,13 @@ class GambleRollLedgers : public ::testing::TestWithParam<Kind> {
 
   engine::VirtualExecutor ex;
   fs::path dir;
-  std::unique_ptr<SqliteCharacterSheetStore> file;
+  std::unique_ptr<CoopCharacterSheetStore> file;  // a store that keeps a file
   std::shared_ptr<GambleRollLedger> ledger;
 
-  void SetUp() override {
+  void open(Kind kind) {
     dir = fs::path(::testing::TempDir()) / ("gamble-rolls-" + std::to_string(std::random_device()()));
     fs::create_directories(dir);
-    switch (GetParam()) {
+    switch (kind) {
       case Kind::memory: ledger = std::make_shared<MemoryGambleRollLedger>(); break;
       case Kind::sqlite: ledger = inFile(); break;
       case Kind::postgres:
@@ -114,7 +114,7 @@ class GambleRollLedgers : public ::testing::TestWithParam<Kind> {
   std::shared_ptr<GambleRollLedger> inFile() {
     ledger.reset();
     file.reset();
-    file = std::make_unique<SqliteCharacterSheetStore>((dir / "sheets.sqlite").string());
+    file = std::make_unique<CoopCharacterSheetStore>((dir / "sheets.sqlite").string(), nullptr);
     return std::make_shared<StoredGambleRollLedger>(GambleRollTable::besideSheets(*file));
   }
   template <class T>
@@ -128,6 +128,13 @@ class GambleRollLedgers : public ::testing::TestWithParam<Kind> {
   }
 };
 
+struct GambleRollLedgers : LedgerFixture, ::testing::WithParamInterface<Kind> {
+  void SetUp() override { open(GetParam()); }
+};
+struct SqliteGambleRolls : LedgerFixture {
+  void SetUp() override { open(Kind::sqlite); }
+};
+
 TEST_P(GambleRollLedgers, KeepTheDailyRules) {
   int at = 0;
   for (const Step& step : rules()) {
@@ -138,16 +145,14 @@ TEST_P(GambleRollLedgers, KeepTheDailyRules) {
       EXPECT_EQ(got.rolls, c->rolls) << "step " << at << ": " << c->account << " " << c->requestId;
     } else {
       const auto& r = std::get<Release>(step);
-      ledger->release(r.account, r.day, r.requestId);
-      ex.runUntilIdle();
+      await(ledger->release(r.account, r.day, r.requestId));
     }
   }
 }
 
 // The count is in the file: a server that opens it again (a restart) finds
 // the day's ten, and a request it had granted is still known.
-TEST_P(GambleRollLedgers, TheSheetsFileKeepsTheDaysCountWhenOpenedAgain) {
-  if (GetParam() != Kind::sqlite) GTEST_SKIP() << "only the file is opened again";
+TEST_F(SqliteGambleRolls, TheSheetsFileKeepsTheDaysCountWhenOpenedAgain) {
   for (int n = 1; n <= 10; ++n) ASSERT_TRUE(claim(*ledger, "A", 100, "r" + std::to_string(n)).granted);
   ledger = inFile();
   EXPECT_FALSE(claim(*ledger, "A", 100, "after").granted);
@@ -160,8 +165,11 @@ TEST_P(GambleRollLedgers, TheSheetsFileKeepsTheDaysCountWhenOpenedAgain) {
 // Two servers' ledgers on one database, each on a connection of its own,
 // claiming for one account at once: ten are granted between them, each with
 // its own count, and a release on one frees a roll for the other.
-TEST_P(GambleRollLedgers, TwoServersOnOneDatabaseShareOneCap) {
-  if (GetParam() != Kind::postgres) GTEST_SKIP() << "only a database is shared";
+struct PostgresGambleRolls : LedgerFixture {
+  void SetUp() override { open(Kind::postgres); }
+};
+
+TEST_F(PostgresGambleRolls, TwoServersOnOneDatabaseShareOneCap) {
   std::shared_ptr<GambleRollLedger> other = onDatabase();
   std::vector<std::pair<std::string, engine::Future<GambleRollClaim>>> claims;
   for (int n = 0; n < 8; ++n) {
