@@ -13,7 +13,9 @@
 #include "sim/server/coop_world_dungeon.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "net/account/account_api_base.h"
+#include "net/gamble_coordinator.h"
 #include "net/server/shard_economy_services.h"
+#include "save/gamble_roll_table.h"
 #include "save/sqlite_account_stash_store.h"
 #include "save/sqlite_marketplace_store.h"
 #include "save/sqlite_sheet_store.h"
@@ -395,6 +397,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     auto stashes = std::make_unique<SqliteAccountStashStore>(*_sheets, file + ".stash");
     _market = std::make_unique<SqliteMarketplaceStore>(*_sheets, *stashes, file + ".market");
     _stashes = std::move(stashes);
+    _gambleLedger = std::make_shared<StoredGambleRollLedger>(GambleRollTable::besideSheets(*_sheets));
   } else {
 #ifdef VORTHUNE_HAS_POSTGRES
     const std::string conninfo = postgresConnectionString(_options.postgresFile);
@@ -420,6 +423,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     tradeLedger = std::make_unique<PostgresTradeLedger>(*sheets);
     _ground = std::make_unique<PostgresGroundLootLedger>(*sheets);
     _parties = std::make_unique<PostgresKeptPartyLedger>(*sheets);
+    _gambleLedger = std::make_shared<StoredGambleRollLedger>(std::make_unique<PostgresGambleRollTable>(*sheets));
     _file = std::move(sheets);
     _stashes = std::move(stashes);
     _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin, *_auth);

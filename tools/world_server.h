@@ -234,8 +234,8 @@ class WorldServer {
   UnavailableShardServices _services;
   // Account stashes and Vyre coin balances beside the sheets.
   std::unique_ptr<AccountStashStore> _stashes;
-  // The account-wide gamble count, kept as long as the stashes.
-  std::shared_ptr<MemoryGambleRollLedger> _gambleLedger = std::make_shared<MemoryGambleRollLedger>();
+  // The account-wide gamble count, in a table beside the stashes.
+  std::shared_ptr<GambleRollLedger> _gambleLedger;
   // The auction house of every world, settled in the sheets and stashes.
   std::unique_ptr<MarketplaceStore> _market;
   std::unique_ptr<TradeTransactionStore> _trades;

@@ -119,12 +119,11 @@ engine::Future<GambleCoordinator::SimEvents> GambleCoordinator::_locked(std::str
 engine::Future<GambleRollClaim> MemoryGambleRollLedger::claim(std::string accountId, int64_t dailyCap, int64_t day,
                                                               std::string requestId) {
   auto& claims = _claims[accountId];
-  std::erase_if(claims, [day](const auto& c) { return c.second < day - 1; });
-  const int64_t today = rollsOn(accountId, day);
-  if (claims.count(requestId)) return engine::Future<GambleRollClaim>::value(GambleRollClaim{true, today});
-  if (today >= dailyCap) return engine::Future<GambleRollClaim>::value(GambleRollClaim{false, today});
-  claims.emplace(std::move(requestId), day);
-  return engine::Future<GambleRollClaim>::value(GambleRollClaim{true, today + 1});
+  const GambleRollClaim claim = claimGambleRoll(
+      dailyCap, [&] { std::erase_if(claims, [day](const auto& c) { return c.second < day - 1; }); },
+      [&] { return rollsOn(accountId, day); }, [&] { return claims.count(requestId) > 0; },
+      [&] { claims.emplace(requestId, day); });
+  return engine::Future<GambleRollClaim>::value(claim);
 }
 
 engine::Future<void> MemoryGambleRollLedger::release(std::string accountId, int64_t day, std::string requestId) {

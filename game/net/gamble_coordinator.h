@@ -73,11 +73,9 @@ class GambleCoordinator {
   int64_t _nextRollSequence = 0;
 };
 
-// A server's account-wide ledger, kept in memory for as long as the server's
-// stash store: one per process, so every shard and character of an account
-// counts against one cap. A day older than yesterday is forgotten at the
-// account's next claim; a repeated request id is granted again without
-// counting twice.
+// The account-wide ledger of the co-op host, in memory for as long as its
+// world: one per process, so every shard and character of an account counts
+// against one cap. The rule is the stored tables' (claimGambleRoll).
 class MemoryGambleRollLedger final : public GambleRollLedger {
  public:
   engine::Future<GambleRollClaim> claim(std::string accountId, int64_t dailyCap, int64_t day,
@@ -87,6 +85,24 @@ class MemoryGambleRollLedger final : public GambleRollLedger {
 
  private:
   std::map<std::string, std::map<std::string, int64_t>> _claims;  // account -> request id -> day
+};
+
+// A world server's ledger, in the table beside its sheets: the day's count
+// outlives a restart, and servers on one database share it.
+class StoredGambleRollLedger final : public GambleRollLedger {
+ public:
+  explicit StoredGambleRollLedger(std::unique_ptr<GambleRollTable> table) : _table(std::move(table)) {}
+  engine::Future<GambleRollClaim> claim(std::string accountId, int64_t dailyCap, int64_t day,
+                                        std::string requestId) override {
+    return _table->claim(std::move(accountId), dailyCap, day, std::move(requestId));
+  }
+  engine::Future<void> release(std::string accountId, int64_t day, std::string requestId) override {
+    (void)day;  // a claim goes back whatever day it was made for
+    return _table->release(std::move(accountId), std::move(requestId));
+  }
+
+ private:
+  std::unique_ptr<GambleRollTable> _table;
 };
 
 }  // namespace vorthune

@@ -74,15 +74,15 @@ bool reconnect(pg_conn* db, std::string& why);
 // Rolls back what is open, ignoring a failure (the link may be gone).
 void rollback(pg_conn* db);
 
-// Runs `work` in one SERIALIZABLE transaction, or inside the one already
+// Runs `work` in one transaction begun by `begin`, or inside the one already
 // open on the connection (which then commits or rolls back). A throw rolls
-// everything back; a serialisation failure at any step, COMMIT included, is
-// a Conflict.
+// everything back; a serialisation failure or deadlock at any step, COMMIT
+// included, is a Conflict.
 template <class F>
-auto serializable(pg_conn* db, F&& work) -> decltype(work()) {
+auto transaction(pg_conn* db, const char* begin, F&& work) -> decltype(work()) {
   if (inTransaction(db)) return work();
   reconnectIfLost(db);
-  run(db, "BEGIN ISOLATION LEVEL SERIALIZABLE");
+  run(db, begin);
   try {
     if constexpr (std::is_void_v<decltype(work())>) {
       work();
@@ -96,6 +96,19 @@ auto serializable(pg_conn* db, F&& work) -> decltype(work()) {
     rollback(db);
     throw;
   }
+}
+
+// The stores' usual transaction.
+template <class F>
+auto serializable(pg_conn* db, F&& work) -> decltype(work()) {
+  return transaction(db, "BEGIN ISOLATION LEVEL SERIALIZABLE", work);
+}
+
+// For work that takes its own row locks first: each statement then reads
+// what the writers before it committed, so a locked count is a fresh one.
+template <class F>
+auto readCommitted(pg_conn* db, F&& work) -> decltype(work()) {
+  return transaction(db, "BEGIN ISOLATION LEVEL READ COMMITTED", work);
 }
 
 }  // namespace vorthune::pg

@@ -31,6 +31,19 @@ auto sheetTransaction(pg_conn* db, F&& work) -> decltype(work()) {
   return transaction<SheetStoreException>(db, "sheet store serialisation conflict", "sheet store failed: ", work);
 }
 
+// A claim or release of gamble rolls: under the account's row lock, in
+// READ COMMITTED, so a claim that waited on another server's sees its roll.
+template <class F>
+auto rollTransaction(pg_conn* db, F&& work) -> decltype(work()) {
+  try {
+    return pg::readCommitted(db, work);
+  } catch (const pg::Conflict&) {
+    throw SheetStoreException("gamble roll conflict", 409);
+  } catch (const pg::Failure& e) {
+    throw SheetStoreException(std::string("gamble rolls failed: ") + e.what(), 500);
+  }
+}
+
 template <class F>
 auto stashTransaction(pg_conn* db, F&& work) -> decltype(work()) {
   return transaction<StashStoreException>(db, "stash version conflict", "stash store failed: ", work);
@@ -181,6 +194,10 @@ PostgresCharacterSheetStore::PostgresCharacterSheetStore(const std::string& conn
               "CREATE TABLE IF NOT EXISTS world_ground (world_id TEXT NOT NULL, floor_id BIGINT NOT NULL,"
               " piles TEXT NOT NULL, PRIMARY KEY (world_id, floor_id))");
       pg::run(_db, "CREATE TABLE IF NOT EXISTS world_parties (world_id TEXT PRIMARY KEY, parties TEXT NOT NULL)");
+      pg::run(_db,
+              "CREATE TABLE IF NOT EXISTS gamble_rolls (account_id TEXT NOT NULL, request_id TEXT NOT NULL,"
+              " day BIGINT NOT NULL, PRIMARY KEY (account_id, request_id))");
+      pg::run(_db, "CREATE TABLE IF NOT EXISTS gamble_roll_accounts (account_id TEXT PRIMARY KEY)");
     });
   } catch (...) {
     pg::disconnect(_db);
@@ -369,6 +386,47 @@ std::function<bool()> PostgresGroundLootLedger::keep(std::string worldId, std::v
     });
     return true;
   };
+}
+
+engine::Future<GambleRollClaim> PostgresGambleRollTable::claim(std::string accountId, int64_t dailyCap, int64_t day,
+                                                               std::string requestId) {
+  return _sheets.onConnection<GambleRollClaim>([accountId, dailyCap, day, requestId](pg_conn* db) {
+    const std::string today = std::to_string(day);
+    return rollTransaction(db, [&] {
+      // Claims of one account, from any server on the database, take turns.
+      pg::run(db,
+              "INSERT INTO gamble_roll_accounts (account_id) VALUES ($1)"
+              " ON CONFLICT (account_id) DO UPDATE SET account_id = excluded.account_id",
+              {accountId});
+      return claimGambleRoll(
+          dailyCap,
+          [&] {
+            pg::run(db, "DELETE FROM gamble_rolls WHERE account_id = $1 AND day < $2::bigint - 1", {accountId, today});
+          },
+          [&] {
+            return pg::run(db, "SELECT COUNT(*) FROM gamble_rolls WHERE account_id = $1 AND day = $2::bigint",
+                           {accountId, today})
+                .integer(0, 0);
+          },
+          [&] {
+            return pg::run(db, "SELECT 1 FROM gamble_rolls WHERE account_id = $1 AND request_id = $2",
+                           {accountId, requestId})
+                       .rows() > 0;
+          },
+          [&] {
+            pg::run(db, "INSERT INTO gamble_rolls (account_id, request_id, day) VALUES ($1, $2, $3::bigint)",
+                    {accountId, requestId, today});
+          });
+    });
+  });
+}
+
+engine::Future<void> PostgresGambleRollTable::release(std::string accountId, std::string requestId) {
+  return _sheets.onConnection<void>([accountId, requestId](pg_conn* db) {
+    rollTransaction(db, [&] {
+      pg::run(db, "DELETE FROM gamble_rolls WHERE account_id = $1 AND request_id = $2", {accountId, requestId});
+    });
+  });
 }
 
 std::optional<std::vector<Party>> PostgresKeptPartyLedger::kept(const std::string& worldId) {

@@ -18,6 +18,7 @@
 #include "platform/runtime/worker.h"
 #include "save/account_stash_store.h"
 #include "save/character_sheet_store.h"
+#include "save/gamble_roll_table.h"
 #include "save/ground_loot_ledger.h"
 #include "save/kept_party_ledger.h"
 #include "save/trade_transaction_store.h"
@@ -122,6 +123,19 @@ class PostgresKeptPartyLedger final : public KeptPartyLedger {
   explicit PostgresKeptPartyLedger(PostgresCharacterSheetStore& sheets) : _sheets(sheets) {}
   std::optional<std::vector<Party>> kept(const std::string& worldId) override;
   std::function<bool()> keep(std::string worldId, const std::vector<Party>& parties) override;
+
+ private:
+  PostgresCharacterSheetStore& _sheets;
+};
+
+// The account-wide gamble rolls beside the sheets, in their database, so
+// that every server on it counts against one cap.
+class PostgresGambleRollTable final : public GambleRollTable {
+ public:
+  explicit PostgresGambleRollTable(PostgresCharacterSheetStore& sheets) : _sheets(sheets) {}
+  engine::Future<GambleRollClaim> claim(std::string accountId, int64_t dailyCap, int64_t day,
+                                        std::string requestId) override;
+  engine::Future<void> release(std::string accountId, std::string requestId) override;
 
  private:
   PostgresCharacterSheetStore& _sheets;

@@ -179,38 +179,5 @@ TEST_F(GambleCoordinatorTest, AnActorsRollsRunOneAfterTheOtherWithTheirOwnIds) {
   EXPECT_EQ(calls[1].rolls, 2);
 }
 
-// The server's memory ledger: ten new claims a day for an account, a known
-// request id granted again without counting twice, a day older than
-// yesterday forgotten at the next claim, and a release giving a roll back.
-TEST(MemoryGambleRollLedger, CountsTenADayPerAccountAndForgetsOldDays) {
-  MemoryGambleRollLedger ledger;
-  auto claim = [&](const std::string& account, int64_t day, const std::string& id) {
-    return ledger.claim(account, 10, day, id).get();
-  };
-  EXPECT_EQ(claim("A", 98, "old").rolls, 1);
-  EXPECT_EQ(claim("A", 99, "yesterday").rolls, 1);
-  for (int n = 1; n <= 10; ++n) {
-    const GambleRollClaim c = claim("A", 100, "r" + std::to_string(n));
-    EXPECT_TRUE(c.granted);
-    EXPECT_EQ(c.rolls, n) << "yesterday's claim is kept but not counted";
-  }
-  const GambleRollClaim eleventh = claim("A", 100, "r11");
-  EXPECT_FALSE(eleventh.granted);
-  EXPECT_EQ(eleventh.rolls, 10);
-  const GambleRollClaim again = claim("A", 100, "r3");
-  EXPECT_TRUE(again.granted);
-  EXPECT_EQ(again.rolls, 10);
-  EXPECT_EQ(ledger.rollsOn("A", 98), 0) << "two days back is gone";
-  EXPECT_EQ(ledger.rollsOn("A", 99), 1);
-  EXPECT_TRUE(claim("B", 100, "r1").granted) << "another account counts alone";
-
-  ledger.release("A", 100, "r4").get();
-  ledger.release("A", 100, "unknown").get();
-  ledger.release("nobody", 100, "r1").get();
-  EXPECT_EQ(ledger.rollsOn("A", 100), 9);
-  EXPECT_TRUE(claim("A", 100, "r12").granted);
-  EXPECT_EQ(ledger.rollsOn("nobody", 100), 0);
-}
-
 }  // namespace gamble_coordinator_test
 }  // namespace vorthune

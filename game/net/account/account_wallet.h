@@ -12,6 +12,7 @@
 
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
+#include "save/gamble_roll_table.h"
 
 namespace vorthune {
 
@@ -36,11 +37,6 @@ class AccountVyreWalletException : public std::runtime_error {
       : std::runtime_error(code), code(std::move(code)), vyreCoins(coins) {}
   std::string code;
   std::optional<int64_t> vyreCoins;
-};
-
-struct GambleRollClaim {
-  bool granted = false;
-  int64_t rolls = 0;
 };
 
 struct GambleRollException : std::runtime_error {

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace vorthune::pg_test {
@@ -84,6 +85,12 @@ class ThrowAwayCluster {
       std::error_code ec;
       std::filesystem::remove_all(dir, ec);
     }
+  }
+  // A started cluster for a suite, or none with the reason in `why`.
+  static std::unique_ptr<ThrowAwayCluster> startedOrNone(std::string& why) {
+    auto c = std::make_unique<ThrowAwayCluster>();
+    if (!c->start(why)) c.reset();
+    return c;
   }
   // Stops the server and starts it again on the same port: every session
   // ends. False when it did not come back.

@@ -51,10 +51,7 @@ class PostgresWorldStoresTest : public ::testing::Test {
  protected:
   static inline std::unique_ptr<pg_test::ThrowAwayCluster> cluster;
   static inline std::string why;
-  static void SetUpTestSuite() {
-    cluster = std::make_unique<pg_test::ThrowAwayCluster>();
-    if (!cluster->start(why)) cluster.reset();
-  }
+  static void SetUpTestSuite() { cluster = pg_test::ThrowAwayCluster::startedOrNone(why); }
   static void TearDownTestSuite() { cluster.reset(); }
 
   engine::VirtualExecutor ex;

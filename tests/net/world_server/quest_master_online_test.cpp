@@ -52,6 +52,7 @@ struct QuestMasterOnline : TwoPlayersTest {
                                     {"qm_grizzle_who_taught_them_fire", done},
                                     {"qm_grizzle_tell_the_captain", done}}}};
   }
+  void tenRollsThenAnotherHeroIsRefused(bool restart);
   void leave() {
     EXPECT_FALSE(a.wrote("^banner text=Move closer to talk.$"));
     a.send("leave");
@@ -90,8 +91,10 @@ TEST_F(QuestMasterOnline, GrizzleUnbindsAndGamblesThroughHisDialogue) {
 }
 
 // Ten rolls a day for the whole account: after a hero's tenth, another hero
-// of the same account is refused at the table, though his own day is fresh.
-TEST_F(QuestMasterOnline, TheDailyCapOfRollsHoldsAcrossAnAccountsHeroes) {
+// of the same account is refused at the table, though his own day is fresh;
+// with `restart`, the server is killed between the two and started again on
+// its file, which kept the day's count.
+void QuestMasterOnline::tenRollsThenAnotherHeroIsRefused(bool restart) {
   bj::object second = vorthune::LevelXpSave::fields(vorthune::CharacterProgress::experienceForLevel(30));
   second["sheetRevision"] = 1;
   second["name"] = "Cedric";
@@ -113,6 +116,11 @@ TEST_F(QuestMasterOnline, TheDailyCapOfRollsHoldsAcrossAnAccountsHeroes) {
         << a.transcript() << playerLog("a") << serverLog();
   }
   leave();
+  if (restart) {
+    server.stop();
+    startServer();
+    ASSERT_GT(wsPort, 0);
+  }
 
   startPlayer(b, "c", {bj::serialize(second)}, {}, "a");
   ASSERT_TRUE(b.until("^welcome actor=\\S+ tile=136,161 floor=-1")) << b.transcript() << playerLog("c") << serverLog();
@@ -124,6 +132,10 @@ TEST_F(QuestMasterOnline, TheDailyCapOfRollsHoldsAcrossAnAccountsHeroes) {
   b.send("leave");
   ASSERT_TRUE(b.until("^left")) << b.transcript();
 }
+
+TEST_F(QuestMasterOnline, TheDailyCapOfRollsHoldsAcrossAnAccountsHeroes) { tenRollsThenAnotherHeroIsRefused(false); }
+
+TEST_F(QuestMasterOnline, TheDailyCapOfRollsHoldsAcrossAServerRestart) { tenRollsThenAnotherHeroIsRefused(true); }
 
 // The Truce of Thorns: the bearer of Nib's briar token walks up to the
 // Thornqueen in the cellars; she lowers her thorns and speaks first, and her
