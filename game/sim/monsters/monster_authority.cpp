@@ -206,7 +206,15 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m, const Territ
   if (!f) return;
   const TileXY mt = tileOf(m);
   const bool hold = f->spotsHold();
-  if (hold && !f->mayHoldSpotWithin(mt, kAcquireRadius)) return;
+  if (hold && f->spots.size() == f->actors.size()) {
+    f->forSpotsMaybeWithin(mt, kAcquireRadius, [&](size_t i) {
+      const TileXY at = f->spots[i].tile;
+      const int64_t d = monster_ai::cheb(mt, at);
+      if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius) && ground.admits(at))
+        c.candidates.push_back({d, f->actors[i]});
+    });
+    return;
+  }
   for (size_t i = 0; i < f->actors.size(); ++i) {
     const TileXY at = f->actorTile(i, hold);
     const int64_t d = monster_ai::cheb(mt, at);

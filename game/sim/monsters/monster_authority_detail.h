@@ -3,6 +3,7 @@
 // indexes (reused buffers), and the helpers of the movement, combat, ranged
 // and heal passes. Internal to the monster rules.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -126,6 +127,23 @@ struct FloorIndex {
     for (size_t i = 0; i < spotXs.size(); ++i)
       any |= uint32_t(spotXs[i] - x + r <= span) & uint32_t(spotYs[i] - y + r <= span);
     return any != 0;
+  }
+  // Calls `visit(i)` for each spot i that may lie within `radius` of `t`, in
+  // spot order, with mayHoldSpotWithin's modulo test (a visit may be far, a
+  // near spot is never left out): a monster scanning for foes reads the few
+  // spots near it, not every actor of its floor.
+  template <class Visit>
+  void forSpotsMaybeWithin(TileXY t, int64_t radius, Visit&& visit) const {
+    const uint32_t r = static_cast<uint32_t>(radius), span = 2 * r;
+    const uint32_t x = static_cast<uint32_t>(t.x), y = static_cast<uint32_t>(t.y);
+    const size_t n = spotXs.size();
+    for (size_t base = 0; base < n; base += 64) {
+      const size_t end = std::min(n, base + 64);
+      uint64_t near = 0;
+      for (size_t i = base; i < end; ++i)
+        near |= uint64_t(uint32_t(spotXs[i] - x + r <= span) & uint32_t(spotYs[i] - y + r <= span)) << (i - base);
+      for (; near != 0; near &= near - 1) visit(base + size_t(std::countr_zero(near)));
+    }
   }
   // Marks the tiles within one of the spots, once they are all taken. The
   // monsters that target an actor ask each step whether one stands beside
