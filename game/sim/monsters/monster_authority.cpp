@@ -245,7 +245,7 @@ void forceActorTarget(Context& c, HeadlessMonsterSnapshot& m, const std::string&
 // Nearest owned summon within 12 tiles on the floor, first in roster order.
 HeadlessMonsterSnapshot* preferredSummonTarget(Context& c, const HeadlessMonsterSnapshot& m) {
   const FloorIndex* f = c.floor(m.floorId);
-  if (!f) return nullptr;
+  if (!f || f->summons.empty()) return nullptr;
   HeadlessMonsterSnapshot* best = nullptr;
   int64_t bestD = 0;
   const TileXY mt = tileOf(m);
