@@ -141,22 +141,23 @@ bool lineCrossesFootGap(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& 
                           [&] { return s.lineCrossesFootGap(m.floorId, a.x, a.y, b.x, b.y); });
 }
 
-bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
-  const int64_t d = monster_ai::cheb(tileOf(m), tileOf(a));
+bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt, TileXY at) {
+  const int64_t d = monster_ai::cheb(mt, at);
   if (MonsterAuthority::hiddenFromMonsters(a, d)) return false;
   if (m.ai != MonsterAiType::melee) return d <= m.attackRangeTiles;
   return monster_ai::inMeleeReach(m.worldX, a.worldX, m.worldY, a.worldY);
 }
 
-bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
-  if (!canAttackNow(m, a)) return false;
+bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt,
+                       TileXY at) {
+  if (!canAttackNow(m, a, mt, at)) return false;
   if (m.ai == MonsterAiType::melee) return true;
-  return projectileLineClear(s, m, tileOf(m), tileOf(a));
+  return projectileLineClear(s, m, mt, at);
 }
 
 bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share) {
   const TileXY mt = tileOf(m), at = tileOf(a);
-  if (canStrikeActorNow(c.state, m, a) || monster_ai::cheb(mt, at) <= 1 || openChaseLine(c.state, m, mt, at))
+  if (canStrikeActorNow(c.state, m, a, mt, at) || monster_ai::cheb(mt, at) <= 1 || openChaseLine(c.state, m, mt, at))
     return true;
   if (c.budget.remaining < 1 || share < 1) return false;
   return chasePathTo(c.state, m.floorId, mt, at, m.isOwnedSummon(), share, c.budget).status == PathStatus::found;
@@ -282,9 +283,10 @@ Probe entityAcquireProbe(Context& c, HeadlessMonsterSnapshot& m, const HeadlessM
   return p;
 }
 
-bool retainsActorThreat(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share) {
-  const TileXY mt = tileOf(m), at = tileOf(a);
-  if (monster_ai::cheb(mt, at) <= 1 || canStrikeActorNow(c.state, m, a) || openChaseLine(c.state, m, mt, at))
+// `mt` and `at` are the monster's and the actor's tiles (the caller has them).
+bool retainsActorThreat(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share, TileXY mt,
+                        TileXY at) {
+  if (monster_ai::cheb(mt, at) <= 1 || canStrikeActorNow(c.state, m, a, mt, at) || openChaseLine(c.state, m, mt, at))
     return true;
   const PathStatus s = chasePathTo(c.state, m.floorId, mt, at, m.isOwnedSummon(), share, c.budget).status;
   if (s == PathStatus::found) return true;
@@ -368,9 +370,10 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     bool keep = a && a->floorId == m.floorId && a->hp > 0 &&
                 !(f ? f->actorProtected(c.state, a) : c.state.isActorProtected(a));
     if (keep) {
-      const int64_t d = monster_ai::cheb(mt, tileOf(*a));
-      keep = d <= kKeepRadius && !MonsterAuthority::hiddenFromMonsters(*a, d) && ground.admits(tileOf(*a)) &&
-             retainsActorThreat(c, m, *a, share);
+      const TileXY at = tileOf(*a);
+      const int64_t d = monster_ai::cheb(mt, at);
+      keep = d <= kKeepRadius && !MonsterAuthority::hiddenFromMonsters(*a, d) && ground.admits(at) &&
+             retainsActorThreat(c, m, *a, share, mt, at);
     }
     if (!keep) {
       setTargetActor(c, m, std::nullopt);
@@ -511,7 +514,9 @@ void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
     m->targetSwitchRemainingSeconds -= dt;
     if (m->targetSwitchRemainingSeconds <= 1e-9) m->targetSwitchRemainingSeconds = 0;
   }
-  const bool rooted = m->rootRemainingSeconds > 0 || c.seam.onWildGrowth(c.state, m->floorId, m->tileX(), m->tileY());
+  // Its tile until it steps (choosing a target moves nobody).
+  const TileXY mt = tileOf(*m);
+  const bool rooted = m->rootRemainingSeconds > 0 || c.seam.onWildGrowth(c.state, m->floorId, mt.x, mt.y);
   if (m->ai == MonsterAiType::idle) return;
   updateTarget(c, *m, share);
   if (!m->targetActorId && !m->targetEntityId) {
@@ -519,7 +524,6 @@ void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
   } else {
     m->noTargetSeconds = 0;
   }
-  const TileXY mt = tileOf(*m);
   const TileXY home{tileOfPixel(m->spawnWorldX), tileOfPixel(m->spawnWorldY)};
   // A hero that wakes on protected ground, or flees onto it, finds no
   // monster waiting at its edge, nor one that lost its foe off its own

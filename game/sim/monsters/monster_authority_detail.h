@@ -238,8 +238,10 @@ bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, Til
 bool openChaseLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
 bool projectileLineClear(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
 bool lineCrossesFootGap(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
-bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
-bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a);
+// `mt` and `at`: the monster's and the actor's tiles, which callers have.
+bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt, TileXY at);
+bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt,
+                       TileXY at);
 bool inMeleeContactReach(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
 bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share);
 
