@@ -213,6 +213,7 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m, const Territ
       const int64_t d = monster_ai::cheb(mt, at);
       if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius) && ground.admits(at))
         c.candidates.push_back({d, f->actors[i]});
+      return false;
     });
     return;
   }
@@ -352,17 +353,28 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     }
   } else if (f && (!f->spotsHold() || f->spotWithinOne(mt))) {
     const bool hold = f->spotsHold();
-    for (size_t i = 0; i < f->actors.size(); ++i) {
-      const int64_t d = monster_ai::cheb(mt, f->actorTile(i, hold));
-      if (d > 1 || !actorEligibleAt(c.state, *f, i, d, 1) || !ground.admits(f->actorTile(i, hold))) continue;
+    // The first eligible actor beside the monster, in actor order (true:
+    // the step's target is settled).
+    bool settled = false;
+    auto beside = [&](size_t i) {
+      const TileXY at = f->actorTile(i, hold);
+      const int64_t d = monster_ai::cheb(mt, at);
+      if (d > 1 || !actorEligibleAt(c.state, *f, i, d, 1) || !ground.admits(at)) return false;
       HeadlessActor* a = f->actors[i];
       const bool switching = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
       if (!switching || !m.targetActorId) {
         if (m.targetActorId != a->id) setTargetActor(c, m, a->id);
-        return;
+        settled = true;
       }
-      break;
+      return true;
+    };
+    if (hold && f->spots.size() == f->actors.size()) {
+      f->forSpotsMaybeWithin(mt, 1, beside);
+    } else {
+      for (size_t i = 0; i < f->actors.size() && !beside(i); ++i) {
+      }
     }
+    if (settled) return;
   }
   // 6. Keeping an actor target.
   if (m.targetActorId) {
@@ -606,6 +618,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   // 1. Watched floors, with their actors in table order.
   for (auto [id, a] : state.actors) {
     FloorIndex& f = sc.floors[a.floorId];
+    a.monsterStepPlace = uint32_t(f.actors.size());
     f.actors.push_back(&a);
     f.protection.push_back({a.floorId, a.tileX(), a.tileY(), state.isActorProtected(&a)});
     f.addSpot({a.worldX, a.worldY, {a.tileX(), a.tileY()}});

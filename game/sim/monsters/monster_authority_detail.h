@@ -130,8 +130,9 @@ struct FloorIndex {
   }
   // Calls `visit(i)` for each spot i that may lie within `radius` of `t`, in
   // spot order, with mayHoldSpotWithin's modulo test (a visit may be far, a
-  // near spot is never left out): a monster scanning for foes reads the few
-  // spots near it, not every actor of its floor.
+  // near spot is never left out), until a visit returns true: a monster
+  // scanning for foes reads the few spots near it, not every actor of its
+  // floor.
   template <class Visit>
   void forSpotsMaybeWithin(TileXY t, int64_t radius, Visit&& visit) const {
     const uint32_t r = static_cast<uint32_t>(radius), span = 2 * r;
@@ -142,7 +143,8 @@ struct FloorIndex {
       uint64_t near = 0;
       for (size_t i = base; i < end; ++i)
         near |= uint64_t(uint32_t(spotXs[i] - x + r <= span) & uint32_t(spotYs[i] - y + r <= span)) << (i - base);
-      for (; near != 0; near &= near - 1) visit(base + size_t(std::countr_zero(near)));
+      for (; near != 0; near &= near - 1)
+        if (visit(base + size_t(std::countr_zero(near)))) return;
     }
   }
   // Marks the tiles within one of the spots, once they are all taken. The
@@ -185,6 +187,7 @@ struct FloorIndex {
   }
   // The same for an actor found by id (asked live when not on this floor).
   bool actorProtected(const HeadlessDungeonState& s, const HeadlessActor* a) const {
+    if (const size_t i = a->monsterStepPlace; i < actors.size() && actors[i] == a) return actorProtected(s, i);
     for (size_t i = 0; i < actors.size(); ++i)
       if (actors[i] == a) return actorProtected(s, i);
     return s.isActorProtected(a);
