@@ -261,7 +261,9 @@ void syncChaseQueueTarget(HeadlessMonsterSnapshot& m, TileXY goal);
 // table's layout stamp it was found under still holds (else null).
 void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted,
                               HeadlessMonsterSnapshot* known = nullptr);
-bool tryOffensiveAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a);
+// `inContact`, when given: whether the monster stood in melee contact with
+// `a` (asked after any shot, before any strike).
+bool tryOffensiveAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a, bool* inContact = nullptr);
 bool meleeAttack(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a);
 // Gives the actor up after two failed chase steps; remembered at acquisition.
 void dropStuckActor(Context& c, HeadlessMonsterSnapshot& m, const std::string& actorId);
