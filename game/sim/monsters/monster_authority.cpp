@@ -145,7 +145,9 @@ bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a, Tile
   const int64_t d = monster_ai::cheb(mt, at);
   if (MonsterAuthority::hiddenFromMonsters(a, d)) return false;
   if (m.ai != MonsterAiType::melee) return d <= m.attackRangeTiles;
-  return monster_ai::inMeleeReach(m.worldX, a.worldX, m.worldY, a.worldY);
+  // Two tiles apart, the positions are more than a tile's width apart (a
+  // tile holds the pixels its index truncates to): most chasers stand so.
+  return d < 2 && monster_ai::inMeleeReach(m.worldX, a.worldX, m.worldY, a.worldY);
 }
 
 bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt,
