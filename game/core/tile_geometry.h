@@ -66,15 +66,16 @@ inline int64_t tileOfPixel(double px) {
 constexpr int64_t pixelOfTile(int64_t tile) { return tile * kTileSize; }
 
 // Saturates at INT64_MAX instead of overflowing for far-apart (hostile) tiles.
+// Saturating the larger span is saturating both: the world step asks this
+// hundreds of thousands of times a tick.
 inline int64_t chebyshevDistance(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
   auto span = [](int64_t a, int64_t b) {
-    const uint64_t d = a > b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
-                             : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
-    return d > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                          : static_cast<int64_t>(d);
+    return a > b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
+                 : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
   };
-  const int64_t dx = span(ax, bx), dy = span(ay, by);
-  return dx > dy ? dx : dy;
+  const uint64_t dx = span(ax, bx), dy = span(ay, by), d = dx > dy ? dx : dy;
+  return d > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                        : static_cast<int64_t>(d);
 }
 inline int64_t chebyshevDistance(TileXY a, TileXY b) { return chebyshevDistance(a.x, a.y, b.x, b.y); }
 

@@ -95,8 +95,6 @@ std::optional<TileXY> fleeSearch(TileQuery walkable, TileXY m, TileXY h, const T
 
 using namespace monster_ai_detail;
 
-int64_t manhattan(TileXY a, TileXY b) { return std::llabs(a.x - b.x) + std::llabs(a.y - b.y); }
-
 bool inMeleeReach(double x1, double x2, double y1, double y2) {
   if (std::isnan(x1) || std::isnan(x2) || std::isnan(y1) || std::isnan(y2)) return false;
   return std::max(std::fabs(x1 - x2), std::fabs(y1 - y2)) / 16 <= 1;
@@ -202,22 +200,26 @@ std::optional<TileXY> pickMeleeSlotStep(TileQuery walkable, int64_t maxExpansion
   }
   if (memo) *memo = SlotStepMemo{true, m, t, maxExpansions, budget, false, std::nullopt, {}, 0};
   if (inGridMelee(m, t)) return std::nullopt;
-  TileXY slots[8];
+  // The open tiles around the target, nearest the monster first (by its
+  // distances, each taken once).
+  struct Slot {
+    TileXY at;
+    int64_t byCheb, byManhattan;
+  };
+  Slot open[8];
   int n = 0;
-  for (const TileXY& d : kOrthogonal) {
+  auto take = [&](const TileXY& d) {
     const TileXY s = add(t, d);
-    if (walkable(s.x, s.y)) slots[n++] = s;
-  }
-  for (const TileXY& d : kDiagonal) {
-    const TileXY s = add(t, d);
-    if (walkable(s.x, s.y)) slots[n++] = s;
-  }
+    if (walkable(s.x, s.y)) open[n++] = {s, cheb(m, s), manhattan(m, s)};
+  };
+  for (const TileXY& d : kOrthogonal) take(d);
+  for (const TileXY& d : kDiagonal) take(d);
   if (n == 0) return std::nullopt;
-  stableSortSmall(slots, slots + n, [&](const TileXY& a, const TileXY& b) {
-    const int64_t ca = cheb(m, a), cb = cheb(m, b);
-    if (ca != cb) return ca < cb;
-    return manhattan(m, a) < manhattan(m, b);
+  stableSortSmall(open, open + n, [](const Slot& a, const Slot& b) {
+    return a.byCheb != b.byCheb ? a.byCheb < b.byCheb : a.byManhattan < b.byManhattan;
   });
+  TileXY slots[8];
+  for (int i = 0; i < n; ++i) slots[i] = open[i].at;
   for (int i = 0; i < n; ++i) {
     if (auto s = pickChaseStep(walkable, m, slots[i])) {
       if (memo) memo->step = s;

@@ -5,6 +5,7 @@
 // path budget; only the budget changes. Neighbour orders are fixed, so the
 // same inputs always give the same step.
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -45,7 +46,7 @@ struct ChaseStepPrefix {
 namespace monster_ai {
 
 inline int64_t cheb(TileXY a, TileXY b) { return chebyshevDistance(a, b); }
-int64_t manhattan(TileXY a, TileXY b);
+inline int64_t manhattan(TileXY a, TileXY b) { return std::llabs(a.x - b.x) + std::llabs(a.y - b.y); }
 inline bool inGridMelee(TileXY a, TileXY b) { return cheb(a, b) < 2; }
 // Chebyshev distance of two world positions at most one tile (NaN: false).
 bool inMeleeReach(double x1, double x2, double y1, double y2);

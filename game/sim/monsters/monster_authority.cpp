@@ -141,22 +141,25 @@ bool lineCrossesFootGap(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& 
                           [&] { return s.lineCrossesFootGap(m.floorId, a.x, a.y, b.x, b.y); });
 }
 
-bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
-  const int64_t d = monster_ai::cheb(tileOf(m), tileOf(a));
+bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt, TileXY at) {
+  const int64_t d = monster_ai::cheb(mt, at);
   if (MonsterAuthority::hiddenFromMonsters(a, d)) return false;
   if (m.ai != MonsterAiType::melee) return d <= m.attackRangeTiles;
-  return monster_ai::inMeleeReach(m.worldX, a.worldX, m.worldY, a.worldY);
+  // Two tiles apart, the positions are more than a tile's width apart (a
+  // tile holds the pixels its index truncates to): most chasers stand so.
+  return d < 2 && monster_ai::inMeleeReach(m.worldX, a.worldX, m.worldY, a.worldY);
 }
 
-bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
-  if (!canAttackNow(m, a)) return false;
+bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt,
+                       TileXY at) {
+  if (!canAttackNow(m, a, mt, at)) return false;
   if (m.ai == MonsterAiType::melee) return true;
-  return projectileLineClear(s, m, tileOf(m), tileOf(a));
+  return projectileLineClear(s, m, mt, at);
 }
 
 bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share) {
   const TileXY mt = tileOf(m), at = tileOf(a);
-  if (canStrikeActorNow(c.state, m, a) || monster_ai::cheb(mt, at) <= 1 || openChaseLine(c.state, m, mt, at))
+  if (canStrikeActorNow(c.state, m, a, mt, at) || monster_ai::cheb(mt, at) <= 1 || openChaseLine(c.state, m, mt, at))
     return true;
   if (c.budget.remaining < 1 || share < 1) return false;
   return chasePathTo(c.state, m.floorId, mt, at, m.isOwnedSummon(), share, c.budget).status == PathStatus::found;
@@ -206,7 +209,16 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m, const Territ
   if (!f) return;
   const TileXY mt = tileOf(m);
   const bool hold = f->spotsHold();
-  if (hold && !f->mayHoldSpotWithin(mt, kAcquireRadius)) return;
+  if (hold && f->spots.size() == f->actors.size()) {
+    f->forSpotsMaybeWithin(mt, kAcquireRadius, [&](size_t i) {
+      const TileXY at = f->spots[i].tile;
+      const int64_t d = monster_ai::cheb(mt, at);
+      if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius) && ground.admits(at))
+        c.candidates.push_back({d, f->actors[i]});
+      return false;
+    });
+    return;
+  }
   for (size_t i = 0; i < f->actors.size(); ++i) {
     const TileXY at = f->actorTile(i, hold);
     const int64_t d = monster_ai::cheb(mt, at);
@@ -237,7 +249,7 @@ void forceActorTarget(Context& c, HeadlessMonsterSnapshot& m, const std::string&
 // Nearest owned summon within 12 tiles on the floor, first in roster order.
 HeadlessMonsterSnapshot* preferredSummonTarget(Context& c, const HeadlessMonsterSnapshot& m) {
   const FloorIndex* f = c.floor(m.floorId);
-  if (!f) return nullptr;
+  if (!f || f->summons.empty()) return nullptr;
   HeadlessMonsterSnapshot* best = nullptr;
   int64_t bestD = 0;
   const TileXY mt = tileOf(m);
@@ -274,9 +286,10 @@ Probe entityAcquireProbe(Context& c, HeadlessMonsterSnapshot& m, const HeadlessM
   return p;
 }
 
-bool retainsActorThreat(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share) {
-  const TileXY mt = tileOf(m), at = tileOf(a);
-  if (monster_ai::cheb(mt, at) <= 1 || canStrikeActorNow(c.state, m, a) || openChaseLine(c.state, m, mt, at))
+// `mt` and `at` are the monster's and the actor's tiles (the caller has them).
+bool retainsActorThreat(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share, TileXY mt,
+                        TileXY at) {
+  if (monster_ai::cheb(mt, at) <= 1 || canStrikeActorNow(c.state, m, a, mt, at) || openChaseLine(c.state, m, mt, at))
     return true;
   const PathStatus s = chasePathTo(c.state, m.floorId, mt, at, m.isOwnedSummon(), share, c.budget).status;
   if (s == PathStatus::found) return true;
@@ -342,17 +355,28 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     }
   } else if (f && (!f->spotsHold() || f->spotWithinOne(mt))) {
     const bool hold = f->spotsHold();
-    for (size_t i = 0; i < f->actors.size(); ++i) {
-      const int64_t d = monster_ai::cheb(mt, f->actorTile(i, hold));
-      if (d > 1 || !actorEligibleAt(c.state, *f, i, d, 1) || !ground.admits(f->actorTile(i, hold))) continue;
+    // The first eligible actor beside the monster, in actor order (true:
+    // the step's target is settled).
+    bool settled = false;
+    auto beside = [&](size_t i) {
+      const TileXY at = f->actorTile(i, hold);
+      const int64_t d = monster_ai::cheb(mt, at);
+      if (d > 1 || !actorEligibleAt(c.state, *f, i, d, 1) || !ground.admits(at)) return false;
       HeadlessActor* a = f->actors[i];
       const bool switching = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
       if (!switching || !m.targetActorId) {
         if (m.targetActorId != a->id) setTargetActor(c, m, a->id);
-        return;
+        settled = true;
       }
-      break;
+      return true;
+    };
+    if (hold && f->spots.size() == f->actors.size()) {
+      f->forSpotsMaybeWithin(mt, 1, beside);
+    } else {
+      for (size_t i = 0; i < f->actors.size() && !beside(i); ++i) {
+      }
     }
+    if (settled) return;
   }
   // 6. Keeping an actor target.
   if (m.targetActorId) {
@@ -360,9 +384,10 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     bool keep = a && a->floorId == m.floorId && a->hp > 0 &&
                 !(f ? f->actorProtected(c.state, a) : c.state.isActorProtected(a));
     if (keep) {
-      const int64_t d = monster_ai::cheb(mt, tileOf(*a));
-      keep = d <= kKeepRadius && !MonsterAuthority::hiddenFromMonsters(*a, d) && ground.admits(tileOf(*a)) &&
-             retainsActorThreat(c, m, *a, share);
+      const TileXY at = tileOf(*a);
+      const int64_t d = monster_ai::cheb(mt, at);
+      keep = d <= kKeepRadius && !MonsterAuthority::hiddenFromMonsters(*a, d) && ground.admits(at) &&
+             retainsActorThreat(c, m, *a, share, mt, at);
     }
     if (!keep) {
       setTargetActor(c, m, std::nullopt);
@@ -503,7 +528,9 @@ void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
     m->targetSwitchRemainingSeconds -= dt;
     if (m->targetSwitchRemainingSeconds <= 1e-9) m->targetSwitchRemainingSeconds = 0;
   }
-  const bool rooted = m->rootRemainingSeconds > 0 || c.seam.onWildGrowth(c.state, m->floorId, m->tileX(), m->tileY());
+  // Its tile until it steps (choosing a target moves nobody).
+  const TileXY mt = tileOf(*m);
+  const bool rooted = m->rootRemainingSeconds > 0 || c.seam.onWildGrowth(c.state, m->floorId, mt.x, mt.y);
   if (m->ai == MonsterAiType::idle) return;
   updateTarget(c, *m, share);
   if (!m->targetActorId && !m->targetEntityId) {
@@ -511,7 +538,6 @@ void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
   } else {
     m->noTargetSeconds = 0;
   }
-  const TileXY mt = tileOf(*m);
   const TileXY home{tileOfPixel(m->spawnWorldX), tileOfPixel(m->spawnWorldY)};
   // A hero that wakes on protected ground, or flees onto it, finds no
   // monster waiting at its edge, nor one that lost its foe off its own
@@ -594,6 +620,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   // 1. Watched floors, with their actors in table order.
   for (auto [id, a] : state.actors) {
     FloorIndex& f = sc.floors[a.floorId];
+    a.monsterStepPlace = uint32_t(f.actors.size());
     f.actors.push_back(&a);
     f.protection.push_back({a.floorId, a.tileX(), a.tileY(), state.isActorProtected(&a)});
     f.addSpot({a.worldX, a.worldY, {a.tileX(), a.tileY()}});

@@ -63,13 +63,15 @@ bool meleeAttack(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a) {
   return true;
 }
 
-bool tryOffensiveAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a) {
+bool tryOffensiveAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a, bool* inContact) {
   bool attacked = false;
   if (!m.rangedAttacks.empty() && tryRangedAttack(c, m, a)) {
     m.stuckMoveFails = 0;
     attacked = true;
   }
-  if (!inMeleeContactReach(m, a) || m.attackCooldown > 0) return attacked;
+  const bool contact = inMeleeContactReach(m, a);
+  if (inContact) *inContact = contact;
+  if (!contact || m.attackCooldown > 0) return attacked;
   if (meleeAttack(c, m, a)) {
     m.stuckMoveFails = 0;
     return true;
@@ -179,8 +181,10 @@ void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool
       fromX = r.fromX;
       fromY = r.fromY;
     } else {
-      attacked = tryOffensiveAttacks(c, m, *a);
-      if (!rooted && !inMeleeContactReach(m, *a) && !(m.stepCooldown > 0)) {
+      bool contact = false;
+      attacked = tryOffensiveAttacks(c, m, *a, &contact);
+      if (attacked) contact = inMeleeContactReach(m, *a);  // a strike may have moved either
+      if (!rooted && !contact && !(m.stepCooldown > 0)) {
         const double ox = m.worldX, oy = m.worldY;
         const StepOutcome o = tryStepToward(c, m, at, share);
         if (o.moved) {

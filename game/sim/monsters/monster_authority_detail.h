@@ -3,6 +3,7 @@
 // indexes (reused buffers), and the helpers of the movement, combat, ranged
 // and heal passes. Internal to the monster rules.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -127,6 +128,25 @@ struct FloorIndex {
       any |= uint32_t(spotXs[i] - x + r <= span) & uint32_t(spotYs[i] - y + r <= span);
     return any != 0;
   }
+  // Calls `visit(i)` for each spot i that may lie within `radius` of `t`, in
+  // spot order, with mayHoldSpotWithin's modulo test (a visit may be far, a
+  // near spot is never left out), until a visit returns true: a monster
+  // scanning for foes reads the few spots near it, not every actor of its
+  // floor.
+  template <class Visit>
+  void forSpotsMaybeWithin(TileXY t, int64_t radius, Visit&& visit) const {
+    const uint32_t r = static_cast<uint32_t>(radius), span = 2 * r;
+    const uint32_t x = static_cast<uint32_t>(t.x), y = static_cast<uint32_t>(t.y);
+    const size_t n = spotXs.size();
+    for (size_t base = 0; base < n; base += 64) {
+      const size_t end = std::min(n, base + 64);
+      uint64_t near = 0;
+      for (size_t i = base; i < end; ++i)
+        near |= uint64_t(uint32_t(spotXs[i] - x + r <= span) & uint32_t(spotYs[i] - y + r <= span)) << (i - base);
+      for (; near != 0; near &= near - 1)
+        if (visit(base + size_t(std::countr_zero(near)))) return;
+    }
+  }
   // Marks the tiles within one of the spots, once they are all taken. The
   // monsters that target an actor ask each step whether one stands beside
   // them (most stand behind others): one bit read, not a pass over the spots.
@@ -167,6 +187,7 @@ struct FloorIndex {
   }
   // The same for an actor found by id (asked live when not on this floor).
   bool actorProtected(const HeadlessDungeonState& s, const HeadlessActor* a) const {
+    if (const size_t i = a->monsterStepPlace; i < actors.size() && actors[i] == a) return actorProtected(s, i);
     for (size_t i = 0; i < actors.size(); ++i)
       if (actors[i] == a) return actorProtected(s, i);
     return s.isActorProtected(a);
@@ -220,8 +241,10 @@ bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, Til
 bool openChaseLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
 bool projectileLineClear(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
 bool lineCrossesFootGap(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
-bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
-bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a);
+// `mt` and `at`: the monster's and the actor's tiles, which callers have.
+bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt, TileXY at);
+bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt,
+                       TileXY at);
 bool inMeleeContactReach(const HeadlessMonsterSnapshot& m, const HeadlessActor& a);
 bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor& a, int64_t share);
 
@@ -238,7 +261,9 @@ void syncChaseQueueTarget(HeadlessMonsterSnapshot& m, TileXY goal);
 // table's layout stamp it was found under still holds (else null).
 void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted,
                               HeadlessMonsterSnapshot* known = nullptr);
-bool tryOffensiveAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a);
+// `inContact`, when given: whether the monster stood in melee contact with
+// `a` (asked after any shot, before any strike).
+bool tryOffensiveAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a, bool* inContact = nullptr);
 bool meleeAttack(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a);
 // Gives the actor up after two failed chase steps; remembered at acquisition.
 void dropStuckActor(Context& c, HeadlessMonsterSnapshot& m, const std::string& actorId);

@@ -8,6 +8,38 @@
 
 namespace vorthune::monster_step {
 
+namespace {
+
+// The step test's answers for the tiles around a chaser, kept for one
+// planning: the slot pick asks the chaser's neighbours again for each slot
+// it tries, its searches and the queued steps ask the same tiles, and
+// nothing moves until the step is taken.
+class RememberedWalk {
+ public:
+  RememberedWalk(const MonsterWalkTest& walk, TileXY centre)
+      : _walk(walk), _x0(centre.x - kSide / 2), _y0(centre.y - kSide / 2) {}
+  bool operator()(int64_t x, int64_t y) {
+    const uint64_t dx = uint64_t(x) - uint64_t(_x0), dy = uint64_t(y) - uint64_t(_y0);
+    if (dx >= kSide || dy >= kSide) return _walk(x, y);
+    const uint64_t i = dy * kSide + dx, bit = uint64_t(1) << (i & 63);
+    uint64_t& known = _known[i >> 6];
+    if (known & bit) return (_open[i >> 6] & bit) != 0;
+    known |= bit;
+    const bool open = _walk(x, y);
+    if (open) _open[i >> 6] |= bit;
+    return open;
+  }
+
+ private:
+  static constexpr uint64_t kSide = 16;
+  const MonsterWalkTest& _walk;
+  int64_t _x0, _y0;
+  uint64_t _known[kSide * kSide / 64] = {};
+  uint64_t _open[kSide * kSide / 64] = {};
+};
+
+}  // namespace
+
 void syncChaseQueueTarget(HeadlessMonsterSnapshot& m, TileXY goal) {
   if (m.chaseGoalTileX == goal.x && m.chaseGoalTileY == goal.y) return;
   m.chaseStepQueue.clear();
@@ -46,7 +78,8 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
   const bool wards = m.isOwnedSummon();
   const TileXY mt = tileOf(m);
   const MonsterWalkTest walk(s, floorId, selfId, wards);
-  auto stepTest = [&walk](int64_t x, int64_t y) { return walk(x, y); };
+  RememberedWalk remembered(walk, mt);
+  auto stepTest = [&remembered](int64_t x, int64_t y) { return remembered(x, y); };
   auto staticTest = [&walk](int64_t x, int64_t y) { return walk.cornerCut(x, y); };
 
   std::optional<TileXY> step;

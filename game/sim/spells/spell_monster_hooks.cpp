@@ -117,6 +117,7 @@ std::vector<int64_t> ChallengeTaunt::apply(HeadlessDungeonState& state, const He
 
 std::optional<std::string> ChallengeTaunt::forcedTarget(HeadlessDungeonState& state,
                                                         const HeadlessMonsterSnapshot& monster) {
+  if (state.spells.taunts.empty()) return std::nullopt;  // every monster asks each step
   const ChallengeTauntState* t = state.spells.taunts.find(monster.entityId);
   if (!t) return std::nullopt;
   if (summon_detail::tauntValid(state, *t, monster.floorId)) return t->taunterActorId;

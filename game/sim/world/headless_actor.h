@@ -157,6 +157,9 @@ class HeadlessActor {
   double iceShardSlowRemaining = 0;
   double iceShardSlowFactor = 1.0;
 
+  // Where the monster step's index of this actor's floor last listed it: a
+  // hint, checked before use (any value is safe).
+  uint32_t monsterStepPlace = 0;
   // The current step: its contact time and origin (world units).
   double stepContactRemaining = 0;
   std::optional<double> stepFromX;

@@ -128,6 +128,25 @@ TEST(MonsterAiTest, ARememberedSlotPickAnswersAndSpendsAsAFreshOne) {
   }
 }
 
+// The strike test skips the pixel reach of a melee monster two tiles or more
+// from its target: no two positions whose tiles lie that far apart are
+// within a tile's width, on either side of zero, at a tile's edges and past
+// the converted range.
+TEST(MonsterAiTest, TilesTwoApartAreNeverInMeleeReach) {
+  const double edges[] = {-48.5, -32.0, -31.9, -16.0, -15.9, -0.5, 0.0, 0.5, 15.9, 16.0, 31.9, 32.0, 47.9, 48.0};
+  for (double a : edges) {
+    for (double b : edges) {
+      for (double nudge : {0.0, 0.01, -0.01}) {
+        const double x = a + nudge, y = b;
+        if (cheb({tileOfPixel(x), 0}, {tileOfPixel(y), 0}) < 2) continue;
+        EXPECT_FALSE(inMeleeReach(x, y, 0, 0)) << x << " and " << y;
+      }
+    }
+  }
+  EXPECT_FALSE(inMeleeReach(1.5e20, 1e20, 0, 0));
+  EXPECT_GE(cheb({tileOfPixel(1.5e20), 0}, {tileOfPixel(1e20), 0}), 2);
+}
+
 TEST(MonsterAiTest, FleeSteps) {
   Grid open;
   PathFrameBudget zero(0);
