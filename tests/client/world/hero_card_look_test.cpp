@@ -10,6 +10,7 @@
 #include "components/game/items/item_factory.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "solo_play_road.h"
+#include "support/preview_layers.h"
 
 namespace solo_play_road_test {
 namespace {
@@ -150,7 +151,7 @@ TEST(HeroCardLook, TheListAfterARestartShowsEachHeroAsTheWorldDrewIt) {
     const auto& card = static_cast<const LayeredCharacterPreview&>(figure->view());
     EXPECT_EQ(card.look, drawn.look);
     EXPECT_EQ(card.weaponItemId, drawn.weapon) << "the card holds the hero's weapon";
-    const auto& painted = b.t.stateOf<LayeredCharacterPreviewState>(elementAt(figure)).layers();
+    const auto& painted = PreviewLayers::of(b.t.stateOf<LayeredCharacterPreviewState>(elementAt(figure)));
     ASSERT_EQ(painted.size(), drawn.layers.size());
     for (size_t i = 0; i < painted.size(); ++i)
       EXPECT_TRUE(gfxtest::samePixels(painted[i], drawn.layers[i])) << "layer " << i << " differs from the world's";
