@@ -256,9 +256,8 @@ RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
   p.hitPoints = std::clamp<int64_t>(w.hitPoints, 1, std::max<int64_t>(1, p.maxHitPoints));
   p.mana = std::clamp<int64_t>(w.mana, 0, std::max<int64_t>(0, p.maxMana));
   p.combatSkills = w.combatSkills;
-  auto cls = hunter_class::fromId(w.hunterClassId);
-  if (cls && *cls != HunterClass::none) p.hunterClassId = std::string(hunter_class::id(*cls));
-  else p.tryUnlockHunterClass = p.level > 2 && ctx.soloPlay;
+  p.hunterClassId = restoredHunterClassId(w);
+  if (!p.hunterClassId) p.tryUnlockHunterClass = p.level > 2 && ctx.soloPlay;
   p.rebirths = w.rebirths;
   p.skillPoints = w.skillPoints;
   p.hunterRankId = w.hunterRankId;
@@ -338,11 +337,20 @@ HeadlessInventoryEntry inventoryEntryOf(const SavedItem& item) {
   return row;
 }
 
+std::optional<std::string> restoredHunterClassId(const CharacterWorldState& world) {
+  const auto cls = hunter_class::fromId(world.hunterClassId);
+  if (cls && *cls != HunterClass::none) return std::string(hunter_class::id(*cls));
+  return std::nullopt;
+}
+
 SavedFigure savedFigure(const CharacterSave& save, const RestoreRules* rules) {
   CharacterSave restored = save;
   restored.normalizeOutfits();
+  std::vector<PlannedEquip> planned = savedEquipment(save.world, rules);
+  // Gear its hero may not wear the restore puts in the bag: not drawn on.
+  if (rules) planned = rules->wornOnRestore(planned, restoredHunterClassId(save.world));
   EquipmentMap worn;
-  for (const PlannedEquip& e : savedEquipment(save.world, rules))
+  for (const PlannedEquip& e : planned)
     if (e.slot) worn.insert_or_assign(*e.slot, inventoryEntryOf(e.item));
   return {restored.appearance, items::ArmorLayerAuthority::forEquipment(worn)};
 }

@@ -142,6 +142,11 @@ class RestoreRules {
   virtual bool isLegacyDefaultHotbar(const std::vector<std::optional<int64_t>>& slots) const = 0;
   // A saved slot key under its schema to a slot; none for an invalid key.
   virtual std::optional<int64_t> resolveSavedSlot(const std::string& key, int64_t schema) const = 0;
+  // Of the gear a restore puts on, in its order, what a hero of that class
+  // still wears afterwards (the rest goes to the bag), by the restore's own
+  // equip rule.
+  virtual std::vector<PlannedEquip> wornOnRestore(const std::vector<PlannedEquip>& planned,
+                                                  const std::optional<std::string>& hunterClassId) const = 0;
 };
 
 struct RestoreContext {
@@ -170,7 +175,11 @@ struct SavedFigure {
   CharacterPieceAppearance look;
   items::ArmorLayerSet armor;
 };
+// Without `rules` every piece in a slot counts as worn.
 SavedFigure savedFigure(const CharacterSave& save, const RestoreRules* rules);
+// The class a restore gives the hero before its gear goes on; none for a
+// classless save (which may be given one at random as it loads).
+std::optional<std::string> restoredHunterClassId(const CharacterWorldState& world);
 
 // Items of classes 702, 703, 710 and the retired classes are not restored.
 bool _isRetiredItem(int64_t classId);

@@ -2,6 +2,9 @@
 
 #include "components/ui/minimap/world_map_overlay.h"
 #include "components/ui/travel/warp_points.h"
+#include "platform/runtime/frame_pacing.h"
+#include "sim/client_runtime.h"
+#include "sim/protocol/intent_quest.h"
 
 namespace net_play_drive {
 
@@ -272,6 +275,19 @@ bool Player::storyCommand(const std::string& verb, std::istringstream& in, const
     waitFor([&] { return dialogueOverlayStateManager().npcId() == std::optional<std::string>(npcId); },
             "no dialogue of " + npcId + " opened", 30);
     reportDialogue();
+  } else if (verb == "ask") {
+    std::string npcId;
+    in >> npcId;
+    if (NpcPresentationProxy* proxy = _session->solo->cityNpcProxy(npcId)) {
+      proxy->submitInteractIntent();
+    } else {
+      auto intent = std::make_shared<InteractNpcIntent>();
+      intent->actorId = "local";
+      intent->npcId = npcId;
+      intent->requestId = npc_interact::requestIdFor(npcId, engine::FramePacing::epochMillis());
+      _session->solo->worldManager()->clientRuntime->submitIntent(intent);
+    }
+    say("asked npc=" + npcId);
   } else if (verb == "sail") {
     std::string captainId, landId;
     in >> captainId >> landId;

@@ -103,6 +103,11 @@
 //                           the arena floor for a mirror bot's figure
 //   talk <npc id>           tap that NPC's figure, as a player does beside
 //                           it, and wait for its dialogue
+//   ask <npc id>            send that NPC's talk request as a tap in its talk
+//                           range does, wherever the hero stands (a client
+//                           that counts the hero in range where the world
+//                           does not); an NPC without a figure here is asked
+//                           all the same. What follows is left to the reports
 //   answer <answer id>      give that answer of the dialogue shown
 //   sail <captain id> <land id>  tap that captain, answer his greeting with
 //                           the chart, and tap the land on it, as a player

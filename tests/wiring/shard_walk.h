@@ -19,6 +19,17 @@
 #include "sim/world/headless_rule_ports_describe.h"
 #include "wiring/wiring_check.h"
 
+namespace vorthune {
+
+// The server's open links, oldest first.
+struct SimServerLinks {
+  static const std::vector<std::shared_ptr<SimServer::LinkClient>>& of(const SimServer& server) {
+    return server._links;
+  }
+};
+
+}  // namespace vorthune
+
 namespace wiring {
 
 // A world model and the step over it.
@@ -46,7 +57,7 @@ inline void addShard(Walk& w, vorthune::SimShard& shard) {
 // welcome made.
 inline void addServer(Walk& w, vorthune::SimServer& server) {
   addShard(w, *server.shard());
-  for (const auto& link : server.links()) {
+  for (const auto& link : vorthune::SimServerLinks::of(server)) {
     w.add(*link, "SimServer.link");
     if (link->connection) w.add(*link->connection, "SimClientConnection");
   }

@@ -23,6 +23,7 @@
 #include "components/ui/ingame/main_game_view.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/player/character_save_port.h"
 #include "components/game/weather_view.h"
 #include "components/ui/ingame/world_game_view.h"
 #include "components/ui/language_button.h"
@@ -149,6 +150,11 @@ class ActionBarSaves final : public SaveActionBarPort {
   // Slots of a save written before the equipment slots were renumbered.
   std::optional<int64_t> resolveSavedSlot(const std::string& key, int64_t schema) const override {
     return Equipment::resolveSavedSlot(key, schema);
+  }
+  // A saved hero's card is drawn in what the restore leaves on it.
+  std::vector<PlannedEquip> wornOnRestore(const std::vector<PlannedEquip>& planned,
+                                          const std::optional<std::string>& hunterClassId) const override {
+    return CharacterSavePort::wornOnRestore(planned, EquipWearer{hunterClassId});
   }
 };
 

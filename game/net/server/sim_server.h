@@ -107,10 +107,10 @@ class SimServer final : public AccountConnections {
   SimShardRegistry& registry() { return _registry; }
   bool isFailed(const std::string& shardId) const { return _failed.count(shardId) != 0; }
   size_t linkCount() const { return _links.size(); }
-  // The open links, oldest first (the wiring check walks them).
-  const std::vector<std::shared_ptr<LinkClient>>& links() const { return _links; }
 
  private:
+  // The wiring check walks the open links; its reader lives with the tests.
+  friend struct SimServerLinks;
   void dispatch(LinkClient& client, const boost::json::object& message, size_t bytes);
   void dispatchMessage(LinkClient& client, const boost::json::object& message, size_t bytes);
   std::shared_ptr<SimShard> shardForClient(const LinkClient& client);

@@ -235,8 +235,10 @@ class SoloWorldHost::Overrides final : public WorldPortOverrides {
 namespace {
 // The floors' stairs as the co-op host and the world server know them, so the
 // solo step finds the same stairs, neighbours and lower floors.
-HeadlessDungeonState::Options soloWorldOptions(uint64_t seed, WorldNeighbours& neighbours) {
-  HeadlessDungeonState::Options options{.randomSeed = seed, .combatRandomSeed = seed + 1, .neighbours = &neighbours};
+HeadlessDungeonState::Options soloWorldOptions(uint64_t seed, WorldNeighbours& neighbours,
+                                               FriendTeleportRequests::Clock utcClock) {
+  HeadlessDungeonState::Options options{
+      .randomSeed = seed, .combatRandomSeed = seed + 1, .neighbours = &neighbours, .utcClock = std::move(utcClock)};
   if (!FloorCatalogLoad::floors().empty()) options.staticFloorRegistry = FloorCatalogLoad::floors();
   return options;
 }
@@ -247,9 +249,10 @@ struct SoloWorldHost::Rules {
   HeadlessEventApplier applier;
 };
 
-SoloWorldHost::SoloWorldHost(SoloClientView& client, uint64_t seed)
+SoloWorldHost::SoloWorldHost(SoloClientView& client, uint64_t seed, FriendTeleportRequests::Clock utcClock)
     : _built(std::make_unique<BuiltWorldStepRules>()),
-      _state(std::make_unique<HeadlessDungeonState>(soloWorldOptions(seed, _built->worldNeighbours()))),
+      _state(std::make_unique<HeadlessDungeonState>(
+          soloWorldOptions(seed, _built->worldNeighbours(), std::move(utcClock)))),
       _overrides(std::make_unique<Overrides>(*_state, client)),
       _ports(std::make_unique<Ports>(*_state, client)),
       _rules(std::make_unique<Rules>(*_state)),

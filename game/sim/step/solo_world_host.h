@@ -30,6 +30,7 @@
 #include "sim/items/equipped_wear.h"
 #include "sim/items/ground_loot.h"
 #include "sim/items/offer_altars.h"
+#include "sim/friend_teleport.h"
 #include "sim/map_signs.h"
 #include "sim/shops/stash_authority.h"
 #include "sim/protocol/event.h"
@@ -178,7 +179,10 @@ class SoloWorldHost {
  public:
   static constexpr const char* kLocalActorId = "local";
 
-  explicit SoloWorldHost(SoloClientView& client, uint64_t seed = 1);
+  // `utcClock`: UTC milliseconds as the program around this world reads
+  // them, so its activity starts and cooldowns agree with what the client
+  // counts (none: the system clock).
+  explicit SoloWorldHost(SoloClientView& client, uint64_t seed = 1, FriendTeleportRequests::Clock utcClock = {});
   ~SoloWorldHost();
   SoloWorldHost(const SoloWorldHost&) = delete;
   SoloWorldHost& operator=(const SoloWorldHost&) = delete;

@@ -19,6 +19,7 @@
 #include "net/client/world_ping.h"
 #include "save/save_session.h"
 #include "sim/day_night_cycle.h"
+#include "support/preview_layers.h"
 #include "online_entry_support.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "platform/ui/editable_text.h"
@@ -217,7 +218,8 @@ TEST(ServerEntry, AListedCharactersCardShowsTheLookItWasMadeWith) {
     if (const double y = t.centerOf(arrow).y; y > hairRow.top && y < hairRow.bottom) t.tap(arrow);
   }
   o.h.settle(2);
-  const auto& made = t.stateOf<LayeredCharacterPreviewState>(find::byType<LayeredCharacterPreview>()).layers();
+  const auto& made =
+      PreviewLayers::of(t.stateOf<LayeredCharacterPreviewState>(find::byType<LayeredCharacterPreview>()));
   ASSERT_FALSE(made.empty()) << "the dialog drew the look";
   const std::vector<engine::gfx::Image> dialogLayers = made;
   t.tap(find::byKey("create-submit"));
@@ -231,9 +233,9 @@ TEST(ServerEntry, AListedCharactersCardShowsTheLookItWasMadeWith) {
   const auto& card = t.stateOf<LayeredCharacterPreviewState>(find::byType<LayeredCharacterPreview>());
   EXPECT_EQ(card.view().look.hairStyle, 1) << "the listed look keeps the chosen style";
   EXPECT_EQ(card.view().look.spriteId(), 46) << "and the chosen sex";
-  ASSERT_EQ(card.layers().size(), dialogLayers.size());
+  ASSERT_EQ(PreviewLayers::of(card).size(), dialogLayers.size());
   for (size_t i = 0; i < dialogLayers.size(); ++i)
-    EXPECT_TRUE(gfxtest::samePixels(card.layers()[i], dialogLayers[i])) << "layer " << i;
+    EXPECT_TRUE(gfxtest::samePixels(PreviewLayers::of(card)[i], dialogLayers[i])) << "layer " << i;
 }
 
 TEST(ServerEntry, WhileEnteringOnlyDeleteStaysUsable) {

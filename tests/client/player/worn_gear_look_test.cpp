@@ -144,7 +144,8 @@ TEST_F(WornGearLook, EquipmentGivesLayersWingsHandsAndLevels) {
 
 // A save's card figure wears the armour its hero wears once restored, its
 // slots read by the same rules: today's numbers, an old save's numbers (its
-// body armour sat under another one), and no armour at all.
+// body armour sat under another one), no armour at all, and pieces the hero
+// may not wear.
 TEST_F(WornGearLook, ASavesFigureWearsWhatItsRestoredHeroWears) {
   // Light pieces: a classless hunter wears them.
   add(110, ItemKind::helmet, "light");
@@ -155,6 +156,10 @@ TEST_F(WornGearLook, ASavesFigureWearsWhatItsRestoredHeroWears) {
     std::optional<int64_t> resolveSavedSlot(const std::string& key, int64_t schema) const override {
       return Equipment::resolveSavedSlot(key, schema);
     }
+    std::vector<PlannedEquip> wornOnRestore(const std::vector<PlannedEquip>& planned,
+                                            const std::optional<std::string>& hunterClassId) const override {
+      return CharacterSavePort::wornOnRestore(planned, EquipWearer{hunterClassId});
+    }
   } rules;
   struct Case {
     int64_t schema;
@@ -164,6 +169,9 @@ TEST_F(WornGearLook, ASavesFigureWearsWhatItsRestoredHeroWears) {
       {1, {{"8", 110}, {"2", 210}}, true},
       {0, {{"4", 210}}, true},
       {1, {}, false},
+      // Heavy pieces a classless hunter may not wear go to the bag.
+      {1, {{"8", 100}, {"2", 210}}, true},
+      {1, {{"8", 100}, {"2", 200}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.schema);

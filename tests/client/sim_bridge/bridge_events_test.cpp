@@ -387,6 +387,7 @@ struct RecordingNpc final : BridgeNpcProxy {
   explicit RecordingNpc(std::string id) : id(std::move(id)) {}
   std::string npcId() const override { return id; }
   void applySnapshot(const NpcSnapshotEvent& e) override { tiles.emplace_back(e.tileX, e.tileY); }
+  bool walkOnToTalk() override { return false; }
   std::string id;
   std::vector<std::pair<int64_t, int64_t>> tiles;
 };

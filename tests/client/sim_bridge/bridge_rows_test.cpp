@@ -627,7 +627,8 @@ TEST(BridgeRows, AGivenClassIsGreetedOnceByItsName) {
 TEST(BridgeRows, IgnoredClassesChangeNothing) {
   RowsRig r;
   r.apply(ev(HeartbeatAckEvent{}));
-  r.apply(ev(NpcInteractRejectedEvent{.actorId = "local"}));
+  // A refused talk that repeats the client's own request says nothing.
+  r.apply(ev(NpcInteractRejectedEvent{.actorId = "local", .reason = "duplicate_request"}));
   EXPECT_TRUE(r.ui.states.empty());
   EXPECT_TRUE(r.hud.banners.empty());
   EXPECT_TRUE(r.hud.chats.empty());

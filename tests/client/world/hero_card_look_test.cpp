@@ -10,6 +10,7 @@
 #include "components/game/items/item_factory.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "solo_play_road.h"
+#include "support/preview_layers.h"
 
 namespace solo_play_road_test {
 namespace {
@@ -100,6 +101,22 @@ void wearAHelmet(Character& hero) {
   ADD_FAILURE() << "no helmet of the catalogue has a worn look";
 }
 
+// The first helmet of the catalogue with a worn look that the hero may not
+// wear, put on past the equip rule (as an old save or another build might
+// have left it).
+void wearAHelmetItMayNotWear(Character& hero) {
+  const EquipWearer wearer{hero.hunterClassId};
+  for (const auto& [id, item] : ItemImport::importedItems()) {
+    if (item.row.kind != ItemKind::helmet) continue;
+    ItemPtr helmet = ItemFactory::create(id, false);
+    if (!helmet || hero.equipment.canEquip(int64_t(EQ::helmet), *helmet, &wearer)) continue;
+    hero.equipment.slots[size_t(EQ::helmet)] = helmet;
+    if (WornFigureGear::of(hero.equipment).armor[items::ArmorLayerSlot::helmet]) return;
+  }
+  hero.equipment.slots[size_t(EQ::helmet)] = nullptr;
+  ADD_FAILURE() << "no helmet the hero may not wear has a worn look";
+}
+
 // The second of the keyed row's arrows ("style-next") in the create dialog.
 void stepStyle(RoadProcess& a, const std::string& row) {
   auto* next = inside(a, row, find::byKey("style-next"));
@@ -150,9 +167,62 @@ TEST(HeroCardLook, TheListAfterARestartShowsEachHeroAsTheWorldDrewIt) {
     const auto& card = static_cast<const LayeredCharacterPreview&>(figure->view());
     EXPECT_EQ(card.look, drawn.look);
     EXPECT_EQ(card.weaponItemId, drawn.weapon) << "the card holds the hero's weapon";
-    const auto& painted = b.t.stateOf<LayeredCharacterPreviewState>(elementAt(figure)).layers();
+    const auto& painted = PreviewLayers::of(b.t.stateOf<LayeredCharacterPreviewState>(elementAt(figure)));
     ASSERT_EQ(painted.size(), drawn.layers.size());
     for (size_t i = 0; i < painted.size(); ++i)
       EXPECT_TRUE(gfxtest::samePixels(painted[i], drawn.layers[i])) << "layer " << i << " differs from the world's";
   }
+}
+
+// A save that lists a helmet its hero may not wear: the restore puts the
+// helmet in the bag, and the list's card draws the hero as the restored
+// world does, bare-headed, sheet for sheet.
+TEST(HeroCardLook, ACardDrawsTheHeroWithoutGearTheRestoreTakesOff) {
+  using namespace solo_play_road_test;
+  RoadDisk disk;
+  int64_t helmetId = 0;
+  {
+    RoadProcess a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.tapKey("welcome-solo-button");
+    ASSERT_TRUE(a.until([&] { return a.shown("character-select-page") && !a.shown("character-select-loading"); }));
+    const DrawnHero worn = playNewHero(a, "Faramir", nullptr, wearAHelmetItMayNotWear);
+    const ItemPtr helmet = a.hero().equipment.at(int64_t(EQ::helmet));
+    ASSERT_TRUE(helmet) << "the world kept the helmet on while it played";
+    helmetId = helmet->classId;
+    ASSERT_FALSE(worn.layers.empty());
+    ASSERT_NO_FATAL_FAILURE(leaveToTheList(a));
+  }
+
+  RoadProcess b(disk);
+  b.tapKey("welcome-solo-button");
+  ASSERT_TRUE(b.until([&] { return b.shown("character-select-page") && !b.shown("character-select-loading"); }));
+  b.settle(4);
+  const auto saves = b.await(b.repo->listSaves());
+  ASSERT_EQ(saves.size(), 1u);
+  const auto* listed = saves[0].world.equipmentItemIds.find(std::to_string(int64_t(EQ::helmet)));
+  ASSERT_TRUE(listed && *listed == helmetId) << "the save lists the helmet as worn";
+  auto* figure = inside(b, "character-card-" + saves[0].id, find::byType<LayeredCharacterPreview>());
+  ASSERT_NE(figure, nullptr) << "the card shows a figure";
+  const auto& card = static_cast<const LayeredCharacterPreview&>(figure->view());
+  const std::optional<ArmorLayerSet> cardArmor = card.armor;
+  const std::vector<engine::gfx::Image> cardLayers =
+      PreviewLayers::of(b.t.stateOf<LayeredCharacterPreviewState>(elementAt(figure)));
+  b.shot("cards_gear_taken_off");
+
+  b.tapKey("character-card-enter-" + saves[0].id);
+  ASSERT_TRUE(b.until([&] { return b.inWorld() && !gameBootState().active(); }, 2400));
+  b.settle(4);
+  Character& hero = b.hero();
+  EXPECT_FALSE(hero.equipment.at(int64_t(EQ::helmet))) << "the restore took the helmet off";
+  EXPECT_TRUE(std::any_of(hero.inventory.items.begin(), hero.inventory.items.end(), [&](const ItemPtr& i) {
+    return i && i->classId == helmetId;
+  })) << "into the bag";
+  ASSERT_TRUE(cardArmor);
+  EXPECT_EQ(cardArmor->wireId(), hero.wornGear().armor.wireId());
+  ASSERT_TRUE(hero.layeredSheets());
+  const auto& drawn = hero.layeredSheets()->layers;
+  ASSERT_EQ(cardLayers.size(), drawn.size());
+  for (size_t i = 0; i < drawn.size(); ++i)
+    EXPECT_TRUE(gfxtest::samePixels(cardLayers[i], drawn[i])) << "layer " << i << " differs from the world's";
 }

@@ -45,6 +45,21 @@ std::unique_ptr<GameControlsMount> besideTheCellarChest(Process& p) {
   return controls;
 }
 
+// The board of Zezavu opened, and the hunt's card taken on it.
+void pickActivity(Process& p, const ZezavuStoryActivity& hunt) {
+  questOverlayStateManager().open("zezavu");
+  p.frames(2);
+  QuestBoardSession(questOverlayStateManager(), [] { questOverlayStateManager().closeBoard(); }).openActivity(hunt);
+  p.frames(10);
+}
+
+// The program's clock on the fixed frame step for one test: it stands
+// still until the frames are stepped.
+struct FixedFrameClock {
+  FixedFrameClock() { engine::FramePacing::start(60); }
+  ~FixedFrameClock() { engine::FramePacing::start(0); }
+};
+
 }  // namespace vorthune::solo_save_road_test
 
 TEST(SoloSaveRoad, LeavingInsideTheFirstDungeonComesBackOnTheSameFloorOfTheSameDungeon) {
@@ -270,12 +285,7 @@ TEST(SoloSaveRoad, TheBoardsActivityCardOpensItsHuntInTheWorld) {
   a.played(a.game->world->travel().changeFloor(city, kRitualSite.x + 1, kRitualSite.y + 1));
   a.frames(5);
   ASSERT_TRUE(questOverlayStateManager().openActivity) << "the world installs the board's hunts";
-  const auto pick = [&](const ZezavuStoryActivity& hunt) {
-    questOverlayStateManager().open("zezavu");
-    a.frames(2);
-    QuestBoardSession(questOverlayStateManager(), [] { questOverlayStateManager().closeBoard(); }).openActivity(hunt);
-    a.frames(10);
-  };
+  const auto pick = [&](const ZezavuStoryActivity& hunt) { solo_save_road_test::pickActivity(a, hunt); };
   const ZezavuStoryActivity& lair = *ZezavuStoryActivities::byDungeonClassId("revenge_of_the_mouse_king");
   ZezavuStoryActivity pines = lair;
   pines.dungeonClassId = "howling_pines";
@@ -335,6 +345,46 @@ TEST(SoloSaveRoad, TheBoardsActivityCardOpensItsHuntInTheWorld) {
   EXPECT_GT(ZezavuActivityCooldown::remainingSecondsForClass(lair.dungeonClassId, now,
                                                              a.hero().records.activityStartedAtByGiver),
             1000);
+}
+
+// Under the fixed frame step the world stamps an activity's start on the
+// program's own clock, the one the board and the hero's records count on:
+// while the clock stands still the start is that very moment, and each
+// second of frames stepped takes a second off the giver's wait, as both the
+// hero's records and the world tell it.
+TEST(SoloSaveRoad, AnActivityStartsOnTheProgramsClock) {
+  Disk disk;
+  Process a(disk);
+  if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+  a.play(solo_save_road_test::createAragorn(a));
+  HeadlessActor* actor = a.solo().bridge()->world().state().actorState(a.solo().bridge()->actorIdForLocal());
+  ASSERT_TRUE(actor);
+  actor->experience = a.hero().experience = CharacterProgress::experienceForLevel(10);
+  a.hero().level = 10;
+  a.played(a.game->world->travel().changeFloor(DungeonFloors::cityFloorId(), kRitualSite.x + 1, kRitualSite.y + 1));
+  a.frames(5);
+
+  solo_save_road_test::FixedFrameClock clock;
+  const codec::WireTime startedAt = codec::WireTime::fromEpochMs(engine::FramePacing::epochMillis());
+  const ZezavuStoryActivity& lair = *ZezavuStoryActivities::byDungeonClassId("revenge_of_the_mouse_king");
+  solo_save_road_test::pickActivity(a, lair);
+  ASSERT_TRUE(DungeonInstanceService::current()) << gameBannerState().message().value_or("");
+  const codec::WireTime* stamped = actor->activityStartedAtByGiver.find(lair.giverNpcId);
+  ASSERT_TRUE(stamped) << "the world marks the giver's start";
+  EXPECT_EQ(*stamped, startedAt) << "on the program's clock, not the machine's";
+  const codec::WireTime* kept = a.hero().records.activityStartedAtByGiver.find(lair.giverNpcId);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, startedAt) << "the hero keeps the start the world stamped";
+
+  const auto waits = [&](const auto& starts) {
+    const codec::WireTime now = codec::WireTime::fromEpochMs(engine::FramePacing::epochMillis());
+    return ZezavuActivityCooldown::remainingSecondsForGiver(lair.giverNpcId, now, starts);
+  };
+  const double full = waits(a.hero().records.activityStartedAtByGiver);
+  ASSERT_GT(full, 10);
+  for (int i = 0; i < 10 * 60; ++i) engine::FramePacing::advance();
+  EXPECT_DOUBLE_EQ(waits(a.hero().records.activityStartedAtByGiver), full - 10);
+  EXPECT_DOUBLE_EQ(waits(actor->activityStartedAtByGiver), full - 10);
 }
 
 TEST(SoloSaveRoad, ASavedInstanceThatCannotBeReopenedStartsTheHeroSafelyAtHome) {

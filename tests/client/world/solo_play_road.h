@@ -130,6 +130,7 @@ struct RoadProcess {
     hotbars = std::make_unique<HotbarLocalStore>(*prefs);
     repo = std::make_unique<SaveRepository>(*prefs, disk.keyring, *hotbars);
     session = std::make_unique<SaveSession>(*repo, *hotbars, marker);
+    composeSaveSession(*session);  // as the device's entry wires it
     services.saves = repo.get();
     services.hotbars = hotbars.get();
     services.saveSession = session.get();

@@ -636,3 +636,44 @@ TEST(SoloWorldHooks, AMonstersSnapshotStepsJumpsOrLeavesItWhereItIs) {
   r.frames(30);
   EXPECT_EQ(rat->gridPosition.x(), int64_t(x1 - 16) / 16) << "the step ends on its tile";
 }
+
+// A talk the world refuses: a repeat of this client's own request and
+// another player's refusal say nothing; one out of range walks the hero on
+// into the NPC's talk range, once for each tap, and then says to move
+// closer; the refusals no walk mends say why, all in the chat's system
+// lines.
+TEST(SoloWorldHooks, ARefusedTalkWalksTheHeroOnOnceOrSaysWhy) {
+  SoloRun r;  // on the market's floor, seven tiles south of its auctioneer
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  NpcPresentationProxy* auctioneer = r.solo().cityNpcProxy("auctioneer");
+  ASSERT_TRUE(auctioneer);
+  ASSERT_FALSE(auctioneer->playerWithinTalkRange(r.hero()));
+  const auto refused = [&](const char* actor, const char* npc, const char* reason) {
+    const size_t before = r.solo().chatLines().size();
+    r.solo().bridge()->applyEvents({ev(NpcInteractRejectedEvent{
+        .actorId = actor, .npcId = npc, .requestId = std::string(npc) + "-1", .reason = reason})});
+    const auto& lines = r.solo().chatLines();
+    return lines.size() > before ? std::optional<std::string>(lines.back()) : std::nullopt;
+  };
+  EXPECT_EQ(refused("someone_else", "auctioneer", "wrong_floor"), std::nullopt) << "another player's";
+  EXPECT_EQ(refused("local", "auctioneer", "duplicate_request"), std::nullopt) << "the client's own repeat";
+
+  EXPECT_EQ(refused("local", "auctioneer", "out_of_range"), std::nullopt) << "the hero walks on instead";
+  ASSERT_TRUE(r.until([&] { return auctioneer->playerWithinTalkRange(r.hero()) && !r.hero().moving(); }, 600))
+      << "the hero stands in the auctioneer's talk range";
+  EXPECT_EQ(refused("local", "auctioneer", "out_of_range"), "Move closer to talk.") << "one walk a tap";
+
+  struct Case {
+    const char* npc;
+    const char* reason;
+    const char* line;
+  } cases[] = {
+      {"ulf", "wrong_floor", "Ulf is not here."},
+      {"lamplighter_echo", "not_present", "Lamplighter's Echo is not here."},
+      {"no_such_npc", "unknown_npc", "No one answers."},
+      {"ulf", "unknown_actor", "You are not in the world yet. Try again in a moment."},
+      {"ulf", "invalid", "No one answers."},
+      {"no_such_npc", "out_of_range", "Move closer to talk."},  // no figure to walk to
+  };
+  for (const Case& c : cases) EXPECT_EQ(refused("local", c.npc, c.reason), c.line) << c.npc << " " << c.reason;
+}

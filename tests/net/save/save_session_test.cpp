@@ -222,6 +222,10 @@ TEST_F(CaptureTest, OldDefaultHotbarIsReplacedOnlyWhenNotLoadedLocally) {
       return h.size() == 3 && h[0] == 1;
     }
     std::optional<int64_t> resolveSavedSlot(const std::string& key, int64_t) const override { return std::stoll(key); }
+    std::vector<PlannedEquip> wornOnRestore(const std::vector<PlannedEquip>& planned,
+                                            const std::optional<std::string>&) const override {
+      return planned;
+    }
   } legacy;
   CharacterSave kept = save;
   EXPECT_EQ(planRestore(kept, {.hotbarLoaded = true, .rules = &legacy}).hotbar[0], 1);

@@ -123,6 +123,7 @@ void NpcPresentationProxy::applySnapshot(const NpcSnapshotEvent& e) {
 void NpcPresentationProxy::interactOrWalk() {
   Creature* character = manager ? manager->character() : nullptr;
   if (!character) return;
+  _walkedOn = false;
   if (playerWithinTalkRange(*character)) {
     submitInteractIntent();
     return;
@@ -130,7 +131,18 @@ void NpcPresentationProxy::interactOrWalk() {
   npcWalkThenTalk(*this, *character, GridPosition::fromXY(approachX, approachY), npcId, walker);
 }
 
-void NpcPresentationProxy::submitInteractIntent() { npcSendInteract(*this, npcId); }
+void NpcPresentationProxy::submitInteractIntent() {
+  _walkedOn = false;  // a request of the player's own, not of a walk on
+  npcSendInteract(*this, npcId);
+}
+
+bool NpcPresentationProxy::walkOnToTalk() {
+  Creature* character = manager ? manager->character() : nullptr;
+  if (_walkedOn || !character || !walker) return false;
+  _walkedOn = true;
+  npcWalkThenTalk(*this, *character, claimedVisualOccupancyTile(), npcId, walker);
+  return true;
+}
 
 void NpcPresentationProxy::refreshStunTint() {
   Creature::refreshStunTint();

@@ -54,6 +54,11 @@ class NpcPresentationProxy : public Creature {
   void onTapDown() override { interactOrWalk(); }
   void interactOrWalk();
   void submitInteractIntent();
+  // The world refused the talk as out of range, where the client counted
+  // the player in it (a step ahead of the world, or the NPC strolled): the
+  // hero walks on to where the NPC stands and asks again, once for each
+  // tap; false when that walk is spent or there is no one to walk.
+  bool walkOnToTalk();
   // From the tile a step under way leads to: the world counts the NPC
   // there from the step's start.
   bool playerWithinTalkRange(const Creature& character) const {
@@ -66,6 +71,9 @@ class NpcPresentationProxy : public Creature {
   std::optional<uint32_t> tint;
   // The character's walk into range; none walks, only a talk in range goes.
   NpcTalkWalker* walker = nullptr;
+
+ private:
+  bool _walkedOn = false;  // since the last tap
 };
 
 // A creature that speaks for an NPC: drop it as a target, then talk now or

@@ -52,6 +52,39 @@ ItemPtr CharacterSavePort::itemFromSaved(const SavedItem& saved) {
   return item;
 }
 
+std::vector<std::pair<ItemPtr, SavedItem>> CharacterSavePort::putOn(Equipment& equipment,
+                                                                    const std::vector<PlannedEquip>& planned,
+                                                                    const EquipWearer& wearer,
+                                                                    std::vector<SavedItem>& unmade) {
+  std::vector<std::pair<ItemPtr, SavedItem>> off;
+  for (const PlannedEquip& e : planned) {
+    ItemPtr item = itemFromSaved(e.item);
+    if (!item) {
+      unmade.push_back(e.item);
+      continue;
+    }
+    std::vector<ItemPtr> displaced;
+    if (!e.slot || !equipment.addItem(*e.slot, item, &displaced, &wearer)) {
+      off.emplace_back(item, e.item);
+      continue;
+    }
+    for (const ItemPtr& d : displaced)
+      if (d) off.emplace_back(d, savedItemOf(*d));
+  }
+  return off;
+}
+
+std::vector<PlannedEquip> CharacterSavePort::wornOnRestore(const std::vector<PlannedEquip>& planned,
+                                                           const EquipWearer& wearer) {
+  Equipment worn;
+  std::vector<SavedItem> unmade;
+  putOn(worn, planned, wearer, unmade);
+  std::vector<PlannedEquip> kept;
+  for (int64_t slot = 0; slot < Equipment::kSlotCount; ++slot)
+    if (const ItemPtr item = worn.at(slot)) kept.push_back({slot, savedItemOf(*item)});
+  return kept;
+}
+
 CharacterSnapshot CharacterSavePort::snapshot() const {
   const Character& h = _hero;
   CharacterSnapshot s;
@@ -146,22 +179,7 @@ std::vector<SavedItem> CharacterSavePort::restore(const RestorePlan& plan) {
     ItemPtr item = itemFromSaved(row);
     if (!item || !h.inventory.addItem(item)) leftovers.push_back(row);
   }
-  std::vector<std::pair<ItemPtr, SavedItem>> toBag;
-  for (const PlannedEquip& e : plan.equipment) {
-    ItemPtr item = itemFromSaved(e.item);
-    if (!item) {
-      leftovers.push_back(e.item);
-      continue;
-    }
-    std::vector<ItemPtr> displaced;
-    EquipWearer wearer{h.hunterClassId};
-    if (!e.slot || !h.equipment.addItem(*e.slot, item, &displaced, &wearer)) {
-      toBag.emplace_back(item, e.item);
-      continue;
-    }
-    for (const ItemPtr& d : displaced)
-      if (d) toBag.emplace_back(d, savedItemOf(*d));
-  }
+  const auto toBag = putOn(h.equipment, plan.equipment, EquipWearer{h.hunterClassId}, leftovers);
   for (const auto& [item, row] : toBag)
     if (!h.inventory.addItem(item)) leftovers.push_back(row);
   h.onEquipmentChange();

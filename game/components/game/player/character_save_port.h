@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "components/game/items/client_bag.h"
 #include "components/game/items/item.h"
 #include "save/character_capture.h"
 
@@ -29,6 +31,15 @@ class CharacterSavePort final : public SavedCharacterPort {
   // (none when the catalogue has no such class).
   static SavedItem savedItemOf(const Item& item);
   static ItemPtr itemFromSaved(const SavedItem& saved);
+  // Puts the planned gear on in order, as a restore does: each piece in
+  // its slot when the slot and the wearer allow it, a two-hander pushing
+  // the other hand off. Returns what did not stay on, for the bag; rows
+  // no item is made from go to `unmade`.
+  static std::vector<std::pair<ItemPtr, SavedItem>> putOn(Equipment& equipment,
+                                                          const std::vector<PlannedEquip>& planned,
+                                                          const EquipWearer& wearer, std::vector<SavedItem>& unmade);
+  // What a restore leaves worn of the planned gear, slot by slot.
+  static std::vector<PlannedEquip> wornOnRestore(const std::vector<PlannedEquip>& planned, const EquipWearer& wearer);
 
  private:
   Character& _hero;

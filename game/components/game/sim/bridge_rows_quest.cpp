@@ -8,6 +8,16 @@ namespace vorthune {
 
 namespace {
 
+// The chat's line for a talk the world refused that walking on does not
+// mend: the player learns the click was heard, and why nothing opened.
+std::string npcTalkRefusalLine(const NpcInteractRejectedEvent& e) {
+  if (e.reason == "out_of_range") return "Move closer to talk.";
+  if (e.reason == "unknown_actor") return "You are not in the world yet. Try again in a moment.";
+  const NpcCatalogEntry* npc = NpcCatalog::byId(e.npcId);
+  if (npc && (e.reason == "wrong_floor" || e.reason == "not_present")) return npc->name + " is not here.";
+  return "No one answers.";  // "unknown_npc", or a reason this build does not know
+}
+
 std::string questJoinLines(const std::vector<std::string>& lines) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -42,6 +52,17 @@ template <>
 void GameWorldSimBridge::applyRow<NpcInteractAcceptedEvent>(const SimEvent& ev) {
   if (isLocalActor(static_cast<const NpcInteractAcceptedEvent&>(ev).actorId) && _ports.world)
     _ports.world->npcInteractAccepted(ev);
+}
+
+template <>
+void GameWorldSimBridge::applyRow<NpcInteractRejectedEvent>(const SimEvent& ev) {
+  const auto& e = static_cast<const NpcInteractRejectedEvent&>(ev);
+  if (!isLocalActor(e.actorId)) return;
+  // The client's own repeat of a request: the first one's answer stands.
+  if (e.reason == "duplicate_request") return;
+  if (e.reason == "out_of_range")
+    if (const auto* npc = _npcProxies.find(e.npcId); npc && (*npc)->walkOnToTalk()) return;
+  chatLine(npcTalkRefusalLine(e));
 }
 
 template <>
@@ -226,6 +247,7 @@ std::span<const GameWorldSimBridge::Row> GameWorldSimBridge::questRows() {
       {NightReignEnlistmentEvent::kKind, &GameWorldSimBridge::applyRow<NightReignResultEvent>},
       {NightReignStatusEvent::kKind, &GameWorldSimBridge::applyRow<NightReignResultEvent>},
       {NpcInteractAcceptedEvent::kKind, &GameWorldSimBridge::applyRow<NpcInteractAcceptedEvent>},
+      {NpcInteractRejectedEvent::kKind, &GameWorldSimBridge::applyRow<NpcInteractRejectedEvent>},
       {ArenaDefeatEvent::kKind, &GameWorldSimBridge::applyRow<ArenaDefeatEvent>},
       {ArenaVictoryEvent::kKind, &GameWorldSimBridge::applyRow<ArenaVictoryEvent>},
       {ZezavuActivityCooldownClearedEvent::kKind, &GameWorldSimBridge::applyRow<ZezavuActivityCooldownClearedEvent>},
@@ -244,7 +266,6 @@ std::span<const GameWorldSimBridge::Row> GameWorldSimBridge::questRows() {
       {QuestMasterUtilityEvent::kKind, &GameWorldSimBridge::applyRow<QuestMasterUtilityEvent>},
       {ReputationChangedEvent::kKind, &GameWorldSimBridge::applyRow<ReputationChangedEvent>},
   };
-  // A refused NPC talk has no row: the panel stays as it was.
   return rows;
 }
 

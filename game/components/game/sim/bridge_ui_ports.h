@@ -32,6 +32,10 @@ class BridgeNpcProxy {
   virtual ~BridgeNpcProxy() = default;
   virtual std::string npcId() const = 0;
   virtual void applySnapshot(const NpcSnapshotEvent& e) = 0;
+  // The world found the player out of talk range of this NPC: the hero
+  // walks on to it and asks again. False when this talk walked on already
+  // (or no one can walk): the refusal is then the player's to read.
+  virtual bool walkOnToTalk() = 0;
 };
 
 // The HUD's and panels' state objects, and the client's spell presentation.

@@ -10,6 +10,7 @@
 #include "components/game/items/stash_state_manager.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
+#include "platform/runtime/frame_pacing.h"
 #include "sim/items/item_ports.h"
 #include "sim/shops/stash_authority.h"
 #include "sim/quests/doll_tutorial.h"
@@ -27,7 +28,10 @@ constexpr const char* kBridgeLocal = "local";
 
 }  // namespace
 
-GameWorldSimBridge::GameWorldSimBridge(Ports ports, uint64_t seed) : _ports(std::move(ports)), _world(*this, seed) {
+// The world stamps activity starts and reads cooldowns on the program's
+// wall clock, the one the board and the hero's records count on.
+GameWorldSimBridge::GameWorldSimBridge(Ports ports, uint64_t seed)
+    : _ports(std::move(ports)), _world(*this, seed, [] { return engine::FramePacing::epochMillis(); }) {
   if (_ports.ground) {
     _groundLoot = std::make_unique<GroundLootProjection>(
         [this] {

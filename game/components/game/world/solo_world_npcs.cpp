@@ -59,6 +59,10 @@ class SoloNpcLink final : public BridgeNpcProxy {
     _tileX = e.tileX;
     _tileY = e.tileY;
   }
+  bool walkOnToTalk() override {
+    auto p = _proxy.lock();
+    return p && p->isMounted() && p->walkOnToTalk();
+  }
 
  private:
   std::string _id;

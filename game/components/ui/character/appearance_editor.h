@@ -102,8 +102,6 @@ class LayeredCharacterPreviewState : public engine::ui::ViewState<LayeredCharact
   engine::ui::V build(engine::ui::BuildContext& c) override;
   void _syncPlayback();
   void _loadLayers();
-  // The sheet images a frame is cut from, bottom first.
-  const std::vector<engine::gfx::Image>& layers() const { return _layers; }
   int64_t frameCount() const { return _frameCount; }
   int64_t loads() const { return _loads; }
   bool failed() const { return _failed; }
@@ -111,8 +109,10 @@ class LayeredCharacterPreviewState : public engine::ui::ViewState<LayeredCharact
   bool playing() const { return _tick && _tick->isAnimating(); }
 
  private:
+  // Tests compare the sheets a frame is cut from; their reader lives with them.
+  friend struct PreviewLayers;
   std::unique_ptr<engine::ui::AnimationController> _tick;
-  std::vector<engine::gfx::Image> _layers;
+  std::vector<engine::gfx::Image> _layers;  // the sheet images a frame is cut from, bottom first
   engine::gfx::Image _weapon;
   int64_t _frameCount = 4;
   int64_t _loads = 0;
