@@ -215,6 +215,10 @@ void _ensureAmmoIfBow(std::vector<SavedItem>& bag, std::vector<PlannedEquip>& eq
   }
 }
 
+namespace {
+
+// The saved equipment as a restore reads it, retired items left out, each
+// with the slot its key names under `rules` (none: today's slot numbers).
 std::vector<PlannedEquip> savedEquipment(const CharacterWorldState& w, const RestoreRules* rules) {
   std::vector<PlannedEquip> out;
   for (const auto& [key, classId] : w.equipmentItemIds) {
@@ -241,6 +245,30 @@ std::vector<PlannedEquip> savedEquipment(const CharacterWorldState& w, const Res
   }
   return out;
 }
+
+// The world's row of a saved item.
+HeadlessInventoryEntry inventoryEntryOf(const SavedItem& item) {
+  HeadlessInventoryEntry::Init init;
+  init.count = item.count;
+  init.enhanceLevel = item.enhanceLevel;
+  init.materialTier = item.materialTier;
+  init.attackElement = item.attackElement;
+  init.wearRemainingSeconds = item.wearRemainingSeconds;
+  if (item.crafted) init.craft = items::CraftedItemData::fromJson(boost::json::value(*item.crafted));
+  HeadlessInventoryEntry row = HeadlessInventoryEntry::instantiate(item.classId, init);
+  row.appliedShardClassIds = item.appliedShardClassIds;
+  return row;
+}
+
+// The class a restore gives the hero before its gear goes on; none for a
+// classless save (which may be given one at random as it loads).
+std::optional<std::string> restoredHunterClassId(const CharacterWorldState& world) {
+  const auto cls = hunter_class::fromId(world.hunterClassId);
+  if (cls && *cls != HunterClass::none) return std::string(hunter_class::id(*cls));
+  return std::nullopt;
+}
+
+}  // namespace
 
 RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
   save.normalizeOutfits();
@@ -324,35 +352,14 @@ RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
   return p;
 }
 
-HeadlessInventoryEntry inventoryEntryOf(const SavedItem& item) {
-  HeadlessInventoryEntry::Init init;
-  init.count = item.count;
-  init.enhanceLevel = item.enhanceLevel;
-  init.materialTier = item.materialTier;
-  init.attackElement = item.attackElement;
-  init.wearRemainingSeconds = item.wearRemainingSeconds;
-  if (item.crafted) init.craft = items::CraftedItemData::fromJson(boost::json::value(*item.crafted));
-  HeadlessInventoryEntry row = HeadlessInventoryEntry::instantiate(item.classId, init);
-  row.appliedShardClassIds = item.appliedShardClassIds;
-  return row;
-}
-
-std::optional<std::string> restoredHunterClassId(const CharacterWorldState& world) {
-  const auto cls = hunter_class::fromId(world.hunterClassId);
-  if (cls && *cls != HunterClass::none) return std::string(hunter_class::id(*cls));
-  return std::nullopt;
-}
-
 SavedFigure savedFigure(const CharacterSave& save, const RestoreRules* rules) {
-  CharacterSave restored = save;
-  restored.normalizeOutfits();
   std::vector<PlannedEquip> planned = savedEquipment(save.world, rules);
   // Gear its hero may not wear the restore puts in the bag: not drawn on.
   if (rules) planned = rules->wornOnRestore(planned, restoredHunterClassId(save.world));
   EquipmentMap worn;
   for (const PlannedEquip& e : planned)
     if (e.slot) worn.insert_or_assign(*e.slot, inventoryEntryOf(e.item));
-  return {restored.appearance, items::ArmorLayerAuthority::forEquipment(worn)};
+  return {save.normalizedAppearance(), items::ArmorLayerAuthority::forEquipment(worn)};
 }
 
 std::vector<SavedItem> stashLeftovers(CharacterWorldState& world, const std::vector<SavedItem>& leftovers) {

@@ -161,13 +161,6 @@ struct RestoreContext {
 // Runs `normalizeOutfits` on the save (the look may change), then plans.
 RestorePlan planRestore(CharacterSave& save, const RestoreContext& context);
 
-// The saved equipment as a restore reads it, retired items left out, each
-// with the slot its key names under `rules` (none: today's slot numbers).
-std::vector<PlannedEquip> savedEquipment(const CharacterWorldState& world, const RestoreRules* rules);
-
-// The world's row of a saved item.
-HeadlessInventoryEntry inventoryEntryOf(const SavedItem& item);
-
 // What the world draws a save's hero in once restored: the look it puts on
 // and the armour layers of the gear in its slots (empty when none is worn:
 // the figure then stands on its look's ragdoll, not in the outfit's sheet).
@@ -177,9 +170,6 @@ struct SavedFigure {
 };
 // Without `rules` every piece in a slot counts as worn.
 SavedFigure savedFigure(const CharacterSave& save, const RestoreRules* rules);
-// The class a restore gives the hero before its gear goes on; none for a
-// classless save (which may be given one at random as it loads).
-std::optional<std::string> restoredHunterClassId(const CharacterWorldState& world);
 
 // Items of classes 702, 703, 710 and the retired classes are not restored.
 bool _isRetiredItem(int64_t classId);

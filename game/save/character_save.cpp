@@ -309,4 +309,9 @@ bool CharacterSave::normalizeOutfits() {
   return true;
 }
 
+CharacterPieceAppearance CharacterSave::normalizedAppearance() const {
+  auto outfits = world.outfits;  // the migration notes the look's sex in the progress
+  return OutfitWardrobe::migrateLegacy(outfits, appearance).value_or(appearance);
+}
+
 }  // namespace vorthune

@@ -59,6 +59,8 @@ struct CharacterSave {
 
   // Replaces a look the outfit progress does not own; true when it did.
   bool normalizeOutfits();
+  // The look normalizeOutfits leaves, the save untouched.
+  CharacterPieceAppearance normalizedAppearance() const;
 
   // "<ms since epoch>_<microsecond part 0..999>".
   static std::string localIdFor(codec::WireTime t);

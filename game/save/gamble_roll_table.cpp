@@ -13,24 +13,11 @@ class RollStatement : public SqliteLedgerStatement {
   RollStatement(sqlite3* db, const char* sql) : SqliteLedgerStatement(db, sql, "gamble rolls") {}
 };
 
-// Each claim and release is one write transaction of its own: the write lock
-// is taken before the reads, so another process on the file waits its turn.
+// Each claim and release is one write transaction of its own.
 template <class F>
 auto inTransaction(sqlite3* db, F&& work) -> decltype(work()) {
-  RollStatement(db, "BEGIN IMMEDIATE").row();
-  try {
-    if constexpr (std::is_void_v<decltype(work())>) {
-      work();
-      RollStatement(db, "COMMIT").row();
-    } else {
-      auto out = work();
-      RollStatement(db, "COMMIT").row();
-      return out;
-    }
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
+  return sqliteWriteTransaction(
+      db, [db](const char* sql) { RollStatement(db, sql).row(); }, work);
 }
 
 class SqliteGambleRollTable final : public GambleRollTable, SqliteSheetsLedger {

@@ -99,16 +99,14 @@ auto transaction(pg_conn* db, const char* begin, F&& work) -> decltype(work()) {
 }
 
 // The stores' usual transaction.
-template <class F>
-auto serializable(pg_conn* db, F&& work) -> decltype(work()) {
-  return transaction(db, "BEGIN ISOLATION LEVEL SERIALIZABLE", work);
-}
-
+inline constexpr const char* kSerializable = "BEGIN ISOLATION LEVEL SERIALIZABLE";
 // For work that takes its own row locks first: each statement then reads
 // what the writers before it committed, so a locked count is a fresh one.
+inline constexpr const char* kReadCommitted = "BEGIN ISOLATION LEVEL READ COMMITTED";
+
 template <class F>
-auto readCommitted(pg_conn* db, F&& work) -> decltype(work()) {
-  return transaction(db, "BEGIN ISOLATION LEVEL READ COMMITTED", work);
+auto serializable(pg_conn* db, F&& work) -> decltype(work()) {
+  return transaction(db, kSerializable, work);
 }
 
 }  // namespace vorthune::pg

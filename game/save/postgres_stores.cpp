@@ -13,12 +13,14 @@ namespace vorthune {
 
 namespace postgres_store_detail {
 
-// One transaction (or the work of one already open), its failures as the
-// store's `Error`: a serialisation failure `conflict` (409), the rest 500.
+// One transaction begun by `begin` (or the work of one already open), its
+// failures as the store's `Error`: a serialisation failure `conflict` (409),
+// the rest 500.
 template <class Error, class F>
-auto transaction(pg_conn* db, const char* conflict, const char* failed, F&& work) -> decltype(work()) {
+auto transaction(pg_conn* db, const char* conflict, const char* failed, F&& work, const char* begin = pg::kSerializable)
+    -> decltype(work()) {
   try {
-    return pg::serializable(db, work);
+    return pg::transaction(db, begin, work);
   } catch (const pg::Conflict&) {
     throw Error(conflict, 409);
   } catch (const pg::Failure& e) {
@@ -35,13 +37,8 @@ auto sheetTransaction(pg_conn* db, F&& work) -> decltype(work()) {
 // READ COMMITTED, so a claim that waited on another server's sees its roll.
 template <class F>
 auto rollTransaction(pg_conn* db, F&& work) -> decltype(work()) {
-  try {
-    return pg::readCommitted(db, work);
-  } catch (const pg::Conflict&) {
-    throw SheetStoreException("gamble roll conflict", 409);
-  } catch (const pg::Failure& e) {
-    throw SheetStoreException(std::string("gamble rolls failed: ") + e.what(), 500);
-  }
+  return transaction<SheetStoreException>(db, "gamble roll conflict", "gamble rolls failed: ", work,
+                                          pg::kReadCommitted);
 }
 
 template <class F>

@@ -129,25 +129,9 @@ void SqliteStashFile::exec(const char* sql) {
 
 template <class F>
 auto SqliteStashFile::inTransaction(F&& work) -> decltype(work()) {
-  // IMMEDIATE takes the write lock before the reads: another process's
-  // commit cannot slip in between this one's version test and its write.
-  // Inside a transaction already begun (the sheets'), the work joins it and
-  // that transaction commits or rolls back.
-  const bool outer = sqlite3_get_autocommit(_db) != 0;
-  if (outer) exec("BEGIN IMMEDIATE");
-  try {
-    if constexpr (std::is_void_v<decltype(work())>) {
-      work();
-      if (outer) exec("COMMIT");
-    } else {
-      auto out = work();
-      if (outer) exec("COMMIT");
-      return out;
-    }
-  } catch (...) {
-    if (outer) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
+  // Inside the sheets' transaction, when one is begun, the work joins it.
+  return sqliteWriteTransaction(
+      _db, [this](const char* sql) { exec(sql); }, work);
 }
 
 std::optional<AccountStashSnapshot> SqliteStashFile::stored(const std::string& accountId) {

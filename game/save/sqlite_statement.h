@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace vorthune {
@@ -69,5 +70,28 @@ class SqliteStatement {
   Refusal _refuse;
   sqlite3_stmt* _s = nullptr;
 };
+
+// `work` in one write transaction. IMMEDIATE takes the write lock before the
+// reads: another process's commit cannot slip in between a test and its
+// write. Inside a transaction already begun, the work joins it and that one
+// commits or rolls back. `exec(sql)` runs a statement the store's own way.
+template <class Exec, class Work>
+auto sqliteWriteTransaction(sqlite3* db, Exec&& exec, Work&& work) -> decltype(work()) {
+  const bool outer = sqlite3_get_autocommit(db) != 0;
+  if (outer) exec("BEGIN IMMEDIATE");
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      if (outer) exec("COMMIT");
+    } else {
+      auto out = work();
+      if (outer) exec("COMMIT");
+      return out;
+    }
+  } catch (...) {
+    if (outer) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
 
 }  // namespace vorthune

@@ -209,22 +209,12 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m, const Territ
   if (!f) return;
   const TileXY mt = tileOf(m);
   const bool hold = f->spotsHold();
-  if (hold && f->spots.size() == f->actors.size()) {
-    f->forSpotsMaybeWithin(mt, kAcquireRadius, [&](size_t i) {
-      const TileXY at = f->spots[i].tile;
-      const int64_t d = monster_ai::cheb(mt, at);
-      if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius) && ground.admits(at))
-        c.candidates.push_back({d, f->actors[i]});
-      return false;
-    });
-    return;
-  }
-  for (size_t i = 0; i < f->actors.size(); ++i) {
-    const TileXY at = f->actorTile(i, hold);
+  f->forActorsMaybeWithin(mt, kAcquireRadius, hold, [&](size_t i, TileXY at) {
     const int64_t d = monster_ai::cheb(mt, at);
     if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius) && ground.admits(at))
       c.candidates.push_back({d, f->actors[i]});
-  }
+    return false;
+  });
 }
 
 HeadlessActor* pickRandomReachableActor(Context& c, HeadlessMonsterSnapshot& m, const Territory& ground,
@@ -358,8 +348,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     // The first eligible actor beside the monster, in actor order (true:
     // the step's target is settled).
     bool settled = false;
-    auto beside = [&](size_t i) {
-      const TileXY at = f->actorTile(i, hold);
+    auto beside = [&](size_t i, TileXY at) {
       const int64_t d = monster_ai::cheb(mt, at);
       if (d > 1 || !actorEligibleAt(c.state, *f, i, d, 1) || !ground.admits(at)) return false;
       HeadlessActor* a = f->actors[i];
@@ -370,12 +359,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
       }
       return true;
     };
-    if (hold && f->spots.size() == f->actors.size()) {
-      f->forSpotsMaybeWithin(mt, 1, beside);
-    } else {
-      for (size_t i = 0; i < f->actors.size() && !beside(i); ++i) {
-      }
-    }
+    f->forActorsMaybeWithin(mt, 1, hold, beside);
     if (settled) return;
   }
   // 6. Keeping an actor target.

@@ -65,7 +65,7 @@ struct FloorIndex {
   std::vector<HeadlessActor*> actors;           // actor-table order
   std::vector<ActorProtectionMark> protection;  // one per actor, same order
   std::vector<ActorSpot> spots;                 // one per actor, same order
-  // The spots' tiles again, packed and cut to 32 bits (see mayHoldSpotWithin).
+  // The spots' tiles again, packed and cut to 32 bits (see forSpotsMaybeWithin).
   std::vector<uint32_t> spotXs, spotYs;
   std::vector<int64_t> roster;                  // live monsters, monster-table order
   std::vector<int64_t> summons;                 // the owned summons of the roster
@@ -114,25 +114,13 @@ struct FloorIndex {
     spotXs.push_back(static_cast<uint32_t>(p.tile.x));
     spotYs.push_back(static_cast<uint32_t>(p.tile.y));
   }
-  // False when no spot lies within `radius` tiles of `t` (radius >= 0).
-  // Every monster of a floor asks this of the floor's actors each step and
-  // most have none near: one pass without branches over the packed tiles
-  // answers them, where the walk over the spots took an eighth of the tick.
-  // Differences are taken modulo 2^32, so a true may be wrong (tiles 2^32
-  // apart), never a false: a true sends the caller to the exact walk.
-  bool mayHoldSpotWithin(TileXY t, int64_t radius) const {
-    const uint32_t r = static_cast<uint32_t>(radius), span = 2 * r;
-    const uint32_t x = static_cast<uint32_t>(t.x), y = static_cast<uint32_t>(t.y);
-    uint32_t any = 0;
-    for (size_t i = 0; i < spotXs.size(); ++i)
-      any |= uint32_t(spotXs[i] - x + r <= span) & uint32_t(spotYs[i] - y + r <= span);
-    return any != 0;
-  }
-  // Calls `visit(i)` for each spot i that may lie within `radius` of `t`, in
-  // spot order, with mayHoldSpotWithin's modulo test (a visit may be far, a
-  // near spot is never left out), until a visit returns true: a monster
-  // scanning for foes reads the few spots near it, not every actor of its
-  // floor.
+  // Calls `visit(i)` for each spot i that may lie within `radius` of `t`
+  // (radius >= 0), in spot order, until a visit returns true. Every monster
+  // of a floor asks this of the floor's actors each step and most have none
+  // near: one pass without branches over the packed tiles finds the few,
+  // where a walk over the spots took an eighth of the tick. Differences are
+  // taken modulo 2^32, so a visit may be far (tiles 2^32 apart), a near spot
+  // is never left out: the caller tests each visited spot exactly.
   template <class Visit>
   void forSpotsMaybeWithin(TileXY t, int64_t radius, Visit&& visit) const {
     const uint32_t r = static_cast<uint32_t>(radius), span = 2 * r;
@@ -146,6 +134,26 @@ struct FloorIndex {
       for (; near != 0; near &= near - 1)
         if (visit(base + size_t(std::countr_zero(near)))) return;
     }
+  }
+  // False when no spot lies within `radius` of `t` (a true may be wrong), by
+  // the same test in one pass.
+  bool mayHoldSpotWithin(TileXY t, int64_t radius) const {
+    const uint32_t r = static_cast<uint32_t>(radius), span = 2 * r;
+    const uint32_t x = static_cast<uint32_t>(t.x), y = static_cast<uint32_t>(t.y);
+    uint32_t any = 0;
+    for (size_t i = 0; i < spotXs.size(); ++i)
+      any |= uint32_t(spotXs[i] - x + r <= span) & uint32_t(spotYs[i] - y + r <= span);
+    return any != 0;
+  }
+  // The same over the actors, in actor order, `visit(i, tile)` with the
+  // actor's tile: while the spots hold (`hold` is spotsHold()) and cover
+  // every actor, the actors the spots put near; else every actor.
+  template <class Visit>
+  void forActorsMaybeWithin(TileXY t, int64_t radius, bool hold, Visit&& visit) const {
+    if (hold && spots.size() == actors.size())
+      return forSpotsMaybeWithin(t, radius, [&](size_t i) { return visit(i, spots[i].tile); });
+    for (size_t i = 0; i < actors.size(); ++i)
+      if (visit(i, actorTile(i, hold))) return;
   }
   // Marks the tiles within one of the spots, once they are all taken. The
   // monsters that target an actor ask each step whether one stands beside

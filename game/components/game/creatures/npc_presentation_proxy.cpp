@@ -1,11 +1,10 @@
 #include "components/game/creatures/npc_presentation_proxy.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
 
 #include "components/game/creatures/creature_manager.h"
+#include "core/tile_geometry.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/scheduler/function_queue.h"
 #include "sim/protocol/event_quest.h"
@@ -45,9 +44,7 @@ void npcSendInteract(const Creature& via, const std::string& npcId) {
 // closer, and talks once in range.
 constexpr int kTalkWalksOn = 4;
 
-int64_t tilesApart(GridPosition a, GridPosition b) {
-  return std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()));
-}
+int64_t tilesApart(GridPosition a, GridPosition b) { return chebyshevDistance(a.x(), a.y(), b.x(), b.y()); }
 
 // Walk, wait until the character stands, then talk if in range. The walker
 // is the character's own, so a step runs only while the character lives.
