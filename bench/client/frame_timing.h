@@ -7,6 +7,8 @@
 #include <ctime>
 #include <vector>
 
+#include "../common/percentile.h"
+
 namespace bench_frame_timing {
 
 inline double threadMs() {
@@ -18,8 +20,7 @@ inline double wallMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 inline double percentile(std::vector<double> v, size_t per100) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, v.size() * per100 / 100)];
+  return bench_percentile::nearestRank(std::move(v), per100);
 }
 
 // Runs one timed frame per benchmark iteration; the thread's milliseconds

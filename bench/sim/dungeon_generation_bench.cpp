@@ -10,6 +10,8 @@
 
 #include "dungeon/dungeon_generator.h"
 
+#include "../common/percentile.h"
+
 using namespace vorthune;
 
 namespace {
@@ -84,8 +86,8 @@ void BM_Floor84Tail(benchmark::State& state) {
     }
   }
   std::sort(ms.begin(), ms.end());
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+  state.counters["p50_ms"] = bench_percentile::nearestRankOfSorted(ms, 50);
+  state.counters["p99_ms"] = bench_percentile::nearestRankOfSorted(ms, 99);
   state.counters["max_ms"] = ms.back();
   state.SetLabel(style + " side " + std::to_string(side));
 }

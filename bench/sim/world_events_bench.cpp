@@ -19,6 +19,8 @@
 #include "imports/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
+#include "../common/percentile.h"
+
 using namespace vorthune;
 
 namespace {
@@ -82,8 +84,7 @@ void BM_NightReignTickFourFullRuns(benchmark::State& state) {
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   // The hunt fields are rebuilt every 2 s (one step in 40): the p99 holds them.
-  std::sort(micros.begin(), micros.end());
-  if (!micros.empty()) state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  if (!micros.empty()) state.counters["p99_us"] = bench_percentile::nearestRank(micros, 99);
   state.counters["runs"] = double(world.w.nightReign.runs.size());
   state.counters["monsters"] = double(monsters);
 }

@@ -34,6 +34,7 @@
 #include "sim/world/headless_dungeon_state.h"
 
 #include "../../tests/support/crowd_tiles.h"
+#include "../common/percentile.h"
 
 int64_t benchHeapAllocations();
 
@@ -228,9 +229,9 @@ void measureTicks(benchmark::State& state, StepScene& scene) {
   const size_t n = std::max<size_t>(micros.size(), 1);
   double sum = 0;
   for (double m : micros) sum += m;
-  std::sort(micros.begin(), micros.end());
   state.counters["mean_us"] = sum / double(n);
-  state.counters["p99_us"] = micros.empty() ? 0 : micros[std::min(n - 1, n * 99 / 100)];
+  state.counters["p99_us"] = bench_percentile::nearestRank(micros, 99);
+  state.counters["max_us"] = micros.empty() ? 0 : *std::max_element(micros.begin(), micros.end());
   state.counters["allocs_per_tick"] = benchmark::Counter(double(allocations) / double(n));
   state.counters["monsters"] = double(scene.monstersPlaced);
   if (scene.botsSpawned > 0) {
