@@ -437,6 +437,38 @@ TEST_F(MonsterStepTest, TwoFailedChasesDropTheActorButBlocksDoNot) {
   EXPECT_EQ(m(crowded).stuckMoveFails, 0);
 }
 
+// With the step's path budget spent, a chaser held behind another in a
+// corridor plans again after each pause and is held the same; the moment
+// the one in front moves off, its next planning takes the freed tile.
+TEST_F(MonsterStepTest, AChaserHeldWithTheBudgetSpentStepsOnceTheWayFrees) {
+  floor({
+      "#########",
+      "#.......#",
+      "#########",
+  });
+  player("p", 2, 1);
+  const int64_t front = monster(3, 1);
+  const int64_t behind = monster(4, 1);
+  w.setMonsterTarget(behind, "p");
+  auto plan = [&] {
+    budget.remaining = 0;
+    m(behind).chaseReplanCooldown = 0;
+    Direct d;
+    Context c = context(d);
+    monster_step::applyCurrentTargetCombat(c, behind, 0, false);
+  };
+  for (int i = 0; i < 3; ++i) {
+    plan();
+    EXPECT_EQ(m(behind).tileX(), 4) << "held, planning " << i;
+    EXPECT_TRUE(m(behind).chasePauseExcused) << "a block, not a failed chase";
+    EXPECT_GT(m(behind).chaseReplanCooldown, 0);
+  }
+  ASSERT_TRUE(w.tryMoveMonsterToTile(front, 1, 1));
+  plan();
+  EXPECT_EQ(m(behind).tileX(), 3) << "the freed tile is taken";
+  EXPECT_EQ(budget.remaining, 0);
+}
+
 TEST_F(MonsterStepTest, AnActorSteppingUpToTheMonsterIsNotDropped) {
   openFloor(20, 10);
   const int64_t id = monster(5, 5);
