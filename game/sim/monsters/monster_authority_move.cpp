@@ -2,8 +2,11 @@
 // steps, roaming around home, and the step timing.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <climits>
 #include <cmath>
-#include <unordered_map>
+#include <optional>
+#include <utility>
 
 #include "sim/monsters/monster_authority_detail.h"
 #include "sim/monsters/monster_walk_test.h"
@@ -43,20 +46,6 @@ class RememberedWalk {
   const Bits& known() const { return _known; }
   const Bits& open() const { return _open; }
 
-  // Whether the test still answers as `open` says for every tile of `known`
-  // (a box around the same centre).
-  bool stillAnswers(const Bits& known, const Bits& open) const {
-    for (size_t w = 0; w < known.size(); ++w) {
-      for (uint64_t left = known[w]; left; left &= left - 1) {
-        const int b = __builtin_ctzll(left);
-        const uint64_t i = w * 64 + uint64_t(b);
-        const bool was = (open[w] >> b) & 1;
-        if (ask(_x0 + int64_t(i % kSide), _y0 + int64_t(i / kSide)) != was) return false;
-      }
-    }
-    return true;
-  }
-
  private:
   bool ask(int64_t x, int64_t y) const { return kCornerCut ? _walk.cornerCut(x, y) : _walk(x, y); }
 
@@ -67,54 +56,88 @@ class RememberedWalk {
   bool _askedOutside = false;
 };
 
-// A chaser's last planning that found no step while the step's path budget
-// was spent. No search ran then (each was refused before it expanded), so
-// the planning read nothing but its tile and goal, its shot line and the
-// answers of its two walk tests for the tiles it asked, all in its box: the
-// same of these give the same outcome. A crowd's chasers behind the front
-// plan again after every pause and mostly find the same tiles taken: half
-// of a crowd's plannings at 10,000 monsters are such repeats, and asking
-// the kept tiles again costs a fraction of planning anew.
-struct PlanInputs {
-  int64_t floorId = 0;
-  TileXY from, goal;
-  bool wards = false, line = false;
-  friend bool operator==(const PlanInputs&, const PlanInputs&) = default;
-};
-struct FailedPlan {
-  PlanInputs inputs;
-  bool blocked = false, budgetAborted = false;
-  int64_t abortedPlans = 0;
-  RememberedWalk<false>::Bits stepKnown, stepOpen;
-  RememberedWalk<true>::Bits cornerKnown, cornerOpen;
-};
+// A kept planning's tiles: 8 x 8 of a planning's 16 x 16 box, placed where
+// the tiles it asked lie (from its chaser's neighbours to its goal's).
+constexpr int64_t kKeptSide = 8;
+using Box = RememberedWalk<false>::Bits;
+constexpr int64_t kBoxSide = int64_t(RememberedWalk<false>::kSide);
 
-// Kept by entity id on each stepping thread. An entry only ever answers
-// for a planning whose every input it holds, so one left by a monster
-// since gone, or by another world's monster of the same id, is never wrong;
-// the ones of monsters long gone are let go all at once when they outgrow
-// the world's monsters (a monster without its entry plans anew).
-std::unordered_map<int64_t, FailedPlan>& failedPlans() {
-  static thread_local std::unordered_map<int64_t, FailedPlan> kept;
-  return kept;
+uint64_t boxRow(const Box& bits, int64_t row) {
+  return bits[size_t(row * kBoxSide / 64)] >> (row * kBoxSide % 64) & 0xffff;
 }
 
-// The kept failed planning of `id` when it had the same inputs and both
-// walk tests still answer every tile it asked as they did.
-const FailedPlan* failedAgain(int64_t id, const PlanInputs& asked, const RememberedWalk<false>& step,
-                              const RememberedWalk<true>& corners) {
-  const auto kept = failedPlans().find(id);
-  if (kept == failedPlans().end()) return nullptr;
-  const FailedPlan& f = kept->second;
-  if (!(f.inputs == asked)) return nullptr;
-  if (!step.stillAnswers(f.stepKnown, f.stepOpen) || !corners.stillAnswers(f.cornerKnown, f.cornerOpen)) return nullptr;
-  return &f;
+// The corner of the kept tiles in the box: the corner of the tiles asked,
+// none when they do not fit in kKeptSide a side (or none was asked).
+std::optional<TileXY> keptCorner(const Box& asked) {
+  int64_t x0 = kBoxSide, x1 = -1, y0 = kBoxSide, y1 = -1;
+  for (int64_t row = 0; row < kBoxSide; ++row) {
+    const uint64_t word = boxRow(asked, row);
+    if (!word) continue;
+    y0 = std::min(y0, row), y1 = row;
+    x0 = std::min<int64_t>(x0, std::countr_zero(word));
+    x1 = std::max<int64_t>(x1, 63 - std::countl_zero(word));
+  }
+  if (y1 < 0 || x1 - x0 >= kKeptSide || y1 - y0 >= kKeptSide) return std::nullopt;
+  return TileXY{std::min(x0, kBoxSide - kKeptSide), std::min(y0, kBoxSide - kKeptSide)};
 }
 
-void keepFailedPlan(const HeadlessDungeonState& s, int64_t id, const FailedPlan& plan) {
-  std::unordered_map<int64_t, FailedPlan>& kept = failedPlans();
-  if (kept.size() > 2 * s.monsters.size() + 1024) kept.clear();
-  kept[id] = plan;
+// The box's bits of the kept tiles, 8 to a row from `corner`.
+uint64_t keptTiles(const Box& bits, TileXY corner) {
+  uint64_t out = 0;
+  for (int64_t row = 0; row < kKeptSide; ++row)
+    out |= (boxRow(bits, corner.y + row) >> corner.x & 0xff) << (row * kKeptSide);
+  return out;
+}
+
+// Whether `ask` still answers as `open` says for every tile of `known`,
+// tiles counted from `x0`, `y0`.
+template <class Ask>
+bool stillAnswers(uint64_t known, uint64_t open, int64_t x0, int64_t y0, Ask&& ask) {
+  for (uint64_t left = known; left; left &= left - 1) {
+    const int b = std::countr_zero(left);
+    if (ask(x0 + b % kKeptSide, y0 + b / kKeptSide) != bool(open >> b & 1)) return false;
+  }
+  return true;
+}
+
+// Whether the chaser's kept planning had these inputs and both walk tests
+// still answer every tile it asked as they did then: with the path budget
+// spent no search runs, so such a planning read nothing else and comes to
+// the same again. A crowd's chasers behind the front plan again after every
+// pause and mostly find the same tiles taken: about half of the plannings
+// at 10,000 monsters.
+bool keptPlanHolds(const KeptChasePlan& k, const HeadlessMonsterSnapshot& m, TileXY from, TileXY goal, bool wards,
+                   bool line, const MonsterWalkTest& walk) {
+  if (k.floorId != m.floorId || k.fromX != from.x || k.fromY != from.y || k.goalX != goal.x || k.goalY != goal.y ||
+      k.wards != wards || k.line != line)
+    return false;
+  const int64_t x0 = from.x + k.cornerDx, y0 = from.y + k.cornerDy;
+  return stillAnswers(k.stepKnown, k.stepOpen, x0, y0, [&](int64_t x, int64_t y) { return walk(x, y); }) &&
+         stillAnswers(k.cornerKnown, k.cornerOpen, x0, y0, [&](int64_t x, int64_t y) { return walk.cornerCut(x, y); });
+}
+
+// Keeps a failed planning's inputs and answers in the record, when every
+// tile it asked lies in kKeptSide a side and its tile and goal fit.
+void keepPlan(HeadlessMonsterSnapshot& m, TileXY from, TileXY goal, bool wards, bool line, const StepOutcome& out,
+              int64_t abortedPlans, const RememberedWalk<false>& step, const RememberedWalk<true>& corners) {
+  if (step.askedOutside() || corners.askedOutside() || abortedPlans < 0 || abortedPlans > 255) return;
+  const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  if (!fits(from.x) || !fits(from.y) || !fits(goal.x) || !fits(goal.y)) return;
+  Box asked;
+  for (size_t w = 0; w < asked.size(); ++w) asked[w] = step.known()[w] | corners.known()[w];
+  const std::optional<TileXY> c = keptCorner(asked);
+  if (!c) return;
+  KeptChasePlan& k = m.chasePlan;
+  k = KeptChasePlan{};
+  k.floorId = m.floorId;
+  k.fromX = int32_t(from.x), k.fromY = int32_t(from.y), k.goalX = int32_t(goal.x), k.goalY = int32_t(goal.y);
+  // The box's corner lies kBoxSide / 2 up and left of the chaser.
+  k.cornerDx = int8_t(c->x - kBoxSide / 2), k.cornerDy = int8_t(c->y - kBoxSide / 2);
+  k.stepKnown = keptTiles(step.known(), *c), k.stepOpen = keptTiles(step.open(), *c);
+  k.cornerKnown = keptTiles(corners.known(), *c), k.cornerOpen = keptTiles(corners.open(), *c);
+  k.wards = wards, k.line = line, k.blocked = out.blocked, k.budgetAborted = out.budgetAborted;
+  k.abortedPlans = uint8_t(abortedPlans);
+  m.chasePlanKept = true;
 }
 
 }  // namespace
@@ -181,12 +204,11 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
     }
     const bool line = projectileLineClear(s, m, mt, goal);
     const bool spent = c.budget.remaining == 0;
-    if (const FailedPlan* f =
-            spent ? failedAgain(selfId, PlanInputs{floorId, mt, goal, wards, line}, remembered, rememberedCorners)
-                  : nullptr) {
-      abortedPlanCount += f->abortedPlans;
-      out.budgetAborted = f->budgetAborted;
-      out.blocked = f->blocked;
+    if (std::exchange(m.chasePlanKept, false) && spent && keptPlanHolds(m.chasePlan, m, mt, goal, wards, line, walk)) {
+      m.chasePlanKept = true;
+      abortedPlanCount += m.chasePlan.abortedPlans;
+      out.budgetAborted = m.chasePlan.budgetAborted;
+      out.blocked = m.chasePlan.blocked;
       m.chaseReplanCooldown = kRepathPauseSeconds;
       m.chasePauseExcused = out.blocked || out.budgetAborted;
       return out;
@@ -207,12 +229,8 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
         out.blocked = true;
       }
       m.chasePauseExcused = out.blocked || out.budgetAborted;
-      if (spent && !remembered.askedOutside() && !rememberedCorners.askedOutside()) {
-        keepFailedPlan(s, selfId,
-                       FailedPlan{PlanInputs{floorId, mt, goal, wards, line}, out.blocked, out.budgetAborted,
-                                  abortedPlanCount - abortedBefore, remembered.known(), remembered.open(),
-                                  rememberedCorners.known(), rememberedCorners.open()});
-      }
+      if (spent)
+        keepPlan(m, mt, goal, wards, line, out, abortedPlanCount - abortedBefore, remembered, rememberedCorners);
       return out;
     }
     step = prefix.steps[0];

@@ -38,6 +38,23 @@ struct ChaseLineMemo {
   Line lines[4];  // the latest asked first
 };
 
+// A chaser's last planning that found no step with the path budget spent:
+// its inputs and the answers its step and corner-cut tests gave for the
+// tiles it asked, 8 x 8 tiles (bit 8 * row + column) whose corner lies
+// `cornerDx`, `cornerDy` from the chaser, and what it came to. The monster
+// movement asks the same tiles again before it plans anew.
+struct alignas(64) KeptChasePlan {
+  int64_t floorId = 0;
+  int32_t fromX = 0, fromY = 0, goalX = 0, goalY = 0;
+  int8_t cornerDx = 0, cornerDy = 0;
+  bool wards = false, line = false;
+  bool blocked = false, budgetAborted = false;
+  uint8_t abortedPlans = 0;  // plannings the budget refused in it
+  uint64_t stepKnown = 0, stepOpen = 0;
+  uint64_t cornerKnown = 0, cornerOpen = 0;
+};
+static_assert(sizeof(KeptChasePlan) == 64, "one line of the record");
+
 // Aligned to a cache line, so that the lines below hold what the comments
 // say: 10,000 records are megabytes, every pass over all monsters costs the
 // lines of each record it reads, and past a few thousand monsters those
@@ -68,6 +85,10 @@ struct alignas(64) HeadlessMonsterSnapshot {
   // refused: waiting it out is no failed chase either.
   bool chasePauseExcused = false;
   bool confusionLocked = false;
+  // Its last chase planning found no step with the path budget spent and
+  // chasePlan holds what it read: only then is that line read. A hint: a
+  // kept planning answers only for the same inputs, whatever this says.
+  bool chasePlanKept = false;
   MonsterAiType ai = MonsterAiType::melee;
 
   // Line 1: crowd control, then the bleeding's running seconds (the rest of
@@ -157,6 +178,9 @@ struct alignas(64) HeadlessMonsterSnapshot {
   std::optional<std::string> talkNpcId;
 
   int64_t rangedAttackIndex = 0;
+
+  // The last line, read only by a chaser that plans while chasePlanKept.
+  KeptChasePlan chasePlan;
 
   bool isOwnedSummon() const { return disposition.ownerActorId && disposition.summonId; }
   bool isTalkNpc() const { return disposition.talkNpcId.has_value(); }
