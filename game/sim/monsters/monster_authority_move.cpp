@@ -106,9 +106,9 @@ bool stillAnswers(uint64_t known, uint64_t open, int64_t x0, int64_t y0, Ask&& a
 // the same again. A crowd's chasers behind the front plan again after every
 // pause and mostly find the same tiles taken: about half of the plannings
 // at 10,000 monsters.
-bool keptPlanHolds(const KeptChasePlan& k, const HeadlessMonsterSnapshot& m, TileXY from, TileXY goal, bool wards,
-                   bool line, const MonsterWalkTest& walk) {
-  if (k.floorId != m.floorId || k.fromX != from.x || k.fromY != from.y || k.goalX != goal.x || k.goalY != goal.y ||
+bool keptPlanHolds(const KeptChasePlan& k, int64_t floorId, TileXY from, TileXY goal, bool wards, bool line,
+                   const MonsterWalkTest& walk) {
+  if (k.floorId != floorId || k.fromX != from.x || k.fromY != from.y || k.goalX != goal.x || k.goalY != goal.y ||
       k.wards != wards || k.line != line)
     return false;
   const int64_t x0 = from.x + k.cornerDx, y0 = from.y + k.cornerDy;
@@ -120,7 +120,7 @@ bool keptPlanHolds(const KeptChasePlan& k, const HeadlessMonsterSnapshot& m, Til
 // tile it asked lies in kKeptSide a side and its tile and goal fit.
 void keepPlan(HeadlessMonsterSnapshot& m, TileXY from, TileXY goal, bool wards, bool line, const StepOutcome& out,
               int64_t abortedPlans, const RememberedWalk<false>& step, const RememberedWalk<true>& corners) {
-  if (step.askedOutside() || corners.askedOutside() || abortedPlans < 0 || abortedPlans > 255) return;
+  if (step.askedOutside() || corners.askedOutside() || abortedPlans > 255) return;
   const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
   if (!fits(from.x) || !fits(from.y) || !fits(goal.x) || !fits(goal.y)) return;
   Box asked;
@@ -181,9 +181,7 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
   const TileXY mt = tileOf(m);
   const MonsterWalkTest walk(s, floorId, selfId, wards);
   RememberedWalk<false> remembered(walk, mt);
-  RememberedWalk<true> rememberedCorners(walk, mt);
   auto stepTest = [&remembered](int64_t x, int64_t y) { return remembered(x, y); };
-  auto staticTest = [&rememberedCorners](int64_t x, int64_t y) { return rememberedCorners(x, y); };
 
   std::optional<TileXY> step;
   bool aborted = false;
@@ -204,7 +202,8 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
     }
     const bool line = projectileLineClear(s, m, mt, goal);
     const bool spent = c.budget.remaining == 0;
-    if (std::exchange(m.chasePlanKept, false) && spent && keptPlanHolds(m.chasePlan, m, mt, goal, wards, line, walk)) {
+    if (std::exchange(m.chasePlanKept, false) && spent &&
+        keptPlanHolds(m.chasePlan, floorId, mt, goal, wards, line, walk)) {
       m.chasePlanKept = true;
       abortedPlanCount += m.chasePlan.abortedPlans;
       out.budgetAborted = m.chasePlan.budgetAborted;
@@ -224,6 +223,9 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
     if (prefix.empty()) {
       out.budgetAborted = aborted;
       m.chaseReplanCooldown = kRepathPauseSeconds;
+      // The excuse asks the corner-cut test, only a planning that failed.
+      RememberedWalk<true> rememberedCorners(walk, mt);
+      auto staticTest = [&rememberedCorners](int64_t x, int64_t y) { return rememberedCorners(x, y); };
       if ((plan.status == PathStatus::found || aborted) &&
           monster_ai::resolveChaseStep(staticTest, share, mt, &c.budget, plan, goal)) {
         out.blocked = true;
