@@ -49,6 +49,45 @@ TEST(MonsterStepFloorIndexTest, TheTilesBesideTheSpotsAnswerAsAScan) {
   }
 }
 
+// The spots a tile's scan visits near it (within the acquire radius or one
+// tile) are those within that distance, in spot order: spots beside one
+// another, at negative tiles, more than 64 of them (several words of the
+// packed pass), and far apart.
+TEST(MonsterStepFloorIndexTest, TheSpotsNearATileAreVisitedInSpotOrder) {
+  std::vector<TileXY> many;
+  for (int64_t i = 0; i < 150; ++i) many.push_back({(i * 37) % 90 - 20, (i * 53) % 70 - 11});
+  const std::vector<std::vector<TileXY>> cases = {
+      {{5, 5}},
+      {{15, 15}, {16, 16}, {31, 0}, {32, 47}, {3, 3}},
+      {{-13, -29}, {-1, -7}, {0, 0}, {-40, 8}},
+      many,
+      {{0, 0}, {700, 3}, {699, 650}},
+      {{0, 0}, {5000, 3}},
+  };
+  monster_step::FloorIndex f;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    f.clear();
+    for (const TileXY& t : cases[k]) f.addSpot({double(t.x * 16), double(t.y * 16), t});
+    f.markNearSpots();
+    std::vector<TileXY> asked = {{-100, -100}, {100, 100}, {2500, 1}};
+    for (const TileXY& p : cases[k])
+      for (int64_t dy = -14; dy <= 14; dy += 2)
+        for (int64_t dx = -14; dx <= 14; dx += 3) asked.push_back({p.x + dx, p.y + dy});
+    for (const int64_t radius : {int64_t{1}, monster_step::kAcquireRadius}) {
+      for (const TileXY& t : asked) {
+        std::vector<size_t> want, got;
+        for (size_t i = 0; i < cases[k].size(); ++i)
+          if (monster_ai::cheb(cases[k][i], t) <= radius) want.push_back(i);
+        f.forSpotsMaybeWithin(t, radius, [&](size_t i) {
+          if (monster_ai::cheb(cases[k][i], t) <= radius) got.push_back(i);
+          return false;
+        });
+        ASSERT_EQ(got, want) << "case " << k << " radius " << radius << " at " << t.x << "," << t.y;
+      }
+    }
+  }
+}
+
 class MonsterStepTest : public MonsterWorld {};
 
 TEST_F(MonsterStepTest, EmptyBudgetAbortsEverySearch) {
