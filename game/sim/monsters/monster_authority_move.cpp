@@ -89,17 +89,6 @@ uint64_t keptTiles(const Box& bits, TileXY corner) {
   return out;
 }
 
-// Whether `ask` still answers as `open` says for every tile of `known`,
-// tiles counted from `x0`, `y0`.
-template <class Ask>
-bool stillAnswers(uint64_t known, uint64_t open, int64_t x0, int64_t y0, Ask&& ask) {
-  for (uint64_t left = known; left; left &= left - 1) {
-    const int b = std::countr_zero(left);
-    if (ask(x0 + b % kKeptSide, y0 + b / kKeptSide) != bool(open >> b & 1)) return false;
-  }
-  return true;
-}
-
 // Whether the chaser's kept planning had these inputs and both walk tests
 // still answer every tile it asked as they did then: with the path budget
 // spent no search runs, so such a planning read nothing else and comes to
@@ -112,8 +101,17 @@ bool keptPlanHolds(const KeptChasePlan& k, int64_t floorId, TileXY from, TileXY 
       k.wards != wards || k.line != line)
     return false;
   const int64_t x0 = from.x + k.cornerDx, y0 = from.y + k.cornerDy;
-  return stillAnswers(k.stepKnown, k.stepOpen, x0, y0, [&](int64_t x, int64_t y) { return walk(x, y); }) &&
-         stillAnswers(k.cornerKnown, k.cornerOpen, x0, y0, [&](int64_t x, int64_t y) { return walk.cornerCut(x, y); });
+  // A tile both tests asked is read once: the step test is the corner-cut
+  // test and the occupants.
+  for (uint64_t left = k.stepKnown | k.cornerKnown; left; left &= left - 1) {
+    const int b = std::countr_zero(left);
+    const uint64_t bit = uint64_t(1) << b;
+    const int64_t x = x0 + b % kKeptSide, y = y0 + b / kKeptSide;
+    const bool corner = walk.cornerCut(x, y);
+    if ((k.cornerKnown & bit) && corner != bool(k.cornerOpen & bit)) return false;
+    if ((k.stepKnown & bit) && walk.stepAfterCornerCut(corner, x, y) != bool(k.stepOpen & bit)) return false;
+  }
+  return true;
 }
 
 // Keeps a failed planning's inputs and answers in the record, when every

@@ -31,6 +31,11 @@ class MonsterWalkTest {
   bool cornerCut(int64_t x, int64_t y) const {
     return admitsMonster(x, y) && _indexes.canCornerCut(x, y, _except.allowStairs);
   }
+  // The step test of a tile whose corner-cut test answered `cornerCut`: the
+  // occupants are all it adds.
+  bool stepAfterCornerCut(bool cornerCut, int64_t x, int64_t y) const {
+    return cornerCut && _indexes.occupantsAdmit(x, y, _except);
+  }
 
  private:
   // No door, sanctuary or ward on the tile.

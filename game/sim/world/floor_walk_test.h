@@ -52,7 +52,10 @@ struct FloorWalkIndexes {
   }
 
   [[gnu::always_inline]] bool canWalk(int64_t x, int64_t y, const WalkExceptions& except) const {
-    if (!canCornerCut(x, y, except.allowStairs)) return false;
+    return canCornerCut(x, y, except.allowStairs) && occupantsAdmit(x, y, except);
+  }
+  // canWalk's part past canCornerCut: the tile's occupants let the walker in.
+  [[gnu::always_inline]] bool occupantsAdmit(int64_t x, int64_t y, const WalkExceptions& except) const {
     if (!occupied) return true;
     const uint32_t cell = occupied->at(x, y);
     return cell == OccupantCell::kNobody || admitsCell(cell, x, y, except);
