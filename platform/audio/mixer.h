@@ -14,10 +14,16 @@
 
 namespace engine::audio {
 
-// Decoded samples, interleaved stereo floats at the mixer's rate.
+// Decoded samples, interleaved floats of `channels` (1 or 2) a frame at
+// `rate` frames a second (0: the mixer's). A sound stays in the form it was
+// made in, up to the mixer's rate: the mixer plays mono on both sides and
+// steps through a slower sound by linear interpolation, which is what a
+// resample up to its rate gave, at a half or a quarter of the memory.
 struct SoundData {
   std::vector<float> samples;
-  size_t frames() const { return samples.size() / 2; }
+  int channels = 2;
+  int rate = 0;
+  size_t frames() const { return samples.size() / static_cast<size_t>(channels == 1 ? 1 : 2); }
 };
 using SoundPtr = std::shared_ptr<const SoundData>;
 
@@ -99,6 +105,7 @@ class Mixer {
     const SoundData* sound = nullptr;
     double pos = 0;
     float speed = 1;
+    double rateStep = 1;  // the sound's frames a frame of the mixer's at speed 1
     float gain = 1, target = 1, step = 0;
     int64_t rampLeft = 0;
     float pan = 0;

@@ -15,31 +15,31 @@ namespace {
 uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-// Interleaved frames of `channels` (1 or 2) at `rate` into stereo at `target`.
-SoundData toStereo(const std::vector<float>& in, int channels, int rate, int target) {
-  size_t frames = in.size() / static_cast<size_t>(channels);
+// Interleaved frames of `channels` (1 or 2) at `rate`, kept as they are at
+// or under the mixer's rate `target` (the mixer steps through a slower sound
+// by the same linear interpolation a resample up would take); a faster one is
+// resampled linearly down to `target`.
+SoundData toMixerForm(std::vector<float>&& in, int channels, int rate, int target) {
   SoundData out;
-  auto at = [&](size_t f, int ch) {
-    return in[f * static_cast<size_t>(channels) + static_cast<size_t>(channels == 2 ? ch : 0)];
-  };
-  if (rate == target) {
-    out.samples.resize(frames * 2);
-    for (size_t f = 0; f < frames; ++f) {
-      out.samples[2 * f] = at(f, 0);
-      out.samples[2 * f + 1] = at(f, 1);
-    }
+  out.channels = channels;
+  if (rate <= target) {
+    out.rate = rate;
+    out.samples = std::move(in);
     return out;
   }
+  const auto width = static_cast<size_t>(channels);
+  size_t frames = in.size() / width;
   size_t outFrames = static_cast<size_t>(std::llround(static_cast<double>(frames) * target / rate));
-  out.samples.resize(outFrames * 2);
+  out.rate = target;
+  out.samples.resize(outFrames * width);
   double step = static_cast<double>(rate) / target;
   for (size_t f = 0; f < outFrames; ++f) {
     double pos = static_cast<double>(f) * step;
     size_t p = std::min(static_cast<size_t>(pos), frames - 1);
     size_t q = std::min(p + 1, frames - 1);
     float t = static_cast<float>(pos - static_cast<double>(p));
-    for (int ch = 0; ch < 2; ++ch)
-      out.samples[2 * f + static_cast<size_t>(ch)] = at(p, ch) + (at(q, ch) - at(p, ch)) * t;
+    for (size_t ch = 0; ch < width; ++ch)
+      out.samples[width * f + ch] = in[width * p + ch] + (in[width * q + ch] - in[width * p + ch]) * t;
   }
   return out;
 }
@@ -141,7 +141,7 @@ SoundData decodeWav(std::span<const uint8_t> bytes, int targetRate) {
     }
     in[i] = std::clamp(v, -1.0f, 1.0f);
   }
-  return toStereo(in, channels, rate, targetRate);
+  return toMixerForm(std::move(in), channels, rate, targetRate);
 }
 
 SoundData decodeOgg(std::span<const uint8_t> bytes, int targetRate) {
@@ -174,7 +174,7 @@ SoundData decodeOgg(std::span<const uint8_t> bytes, int targetRate) {
   }
   ov_clear(&vf);
   if (in.empty()) throw DecodeError("Ogg file without samples");
-  return toStereo(in, channels, rate, targetRate);
+  return toMixerForm(std::move(in), channels, rate, targetRate);
 }
 
 std::vector<uint8_t> encodeWav16(std::span<const float> samples, int channels, int rate) {

@@ -156,6 +156,34 @@ TEST(Mixer, SpeedChangesHowLongATakeLastsAndInterpolates) {
   EXPECT_FLOAT_EQ(r.l(3), 0.015f);
 }
 
+// A sound kept at half the mixer's rate, in mono: both sides hear it, it
+// lasts twice its frames, the frames between are the midpoints (what a
+// resample up gave), and a voice's speed scales on top of its rate.
+TEST(Mixer, ASlowerMonoSoundPlaysOnBothSidesAtItsOwnRate) {
+  auto slow = std::make_shared<SoundData>();
+  slow->channels = 1;
+  slow->rate = 24000;
+  for (int i = 0; i < 100; ++i) slow->samples.push_back(static_cast<float>(i) / 100);
+  Mixer m(48000);
+  VoiceHandle h = m.play(slow, at(1));
+  Render r = render(m, 199);
+  EXPECT_TRUE(m.isValid(h));
+  EXPECT_FLOAT_EQ(r.l(1), 0.005f);
+  EXPECT_FLOAT_EQ(r.r(1), 0.005f);
+  EXPECT_FLOAT_EQ(r.l(2), 0.01f);
+  EXPECT_FLOAT_EQ(r.r(198), 0.99f);
+  r = render(m, 2);
+  EXPECT_FLOAT_EQ(r.l(0), 0.99f) << "the last frame holds to its end";
+  EXPECT_EQ(r.l(1), 0.0f);
+  EXPECT_FALSE(m.isValid(h));
+
+  Mixer twice(48000);
+  twice.play(slow, at(1, 0, 2));
+  r = render(twice, 3);
+  EXPECT_FLOAT_EQ(r.l(2), 0.02f);
+  EXPECT_FLOAT_EQ(r.r(2), 0.02f);
+}
+
 TEST(Mixer, LoopsRepeatAndOneShotsEnd) {
   Mixer m;
   VoiceHandle loop = m.play(rampSound(100), at(1, 0, 1, true));
