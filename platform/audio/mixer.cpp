@@ -252,7 +252,8 @@ void Mixer::render(float* out, size_t frames) {
     Voice& v = _voices[static_cast<size_t>(slot)];
     if (!v.sound || v.paused) continue;
     ++active;
-    const float* src = v.sound->samples.data();
+    const int16_t* src = v.sound->samples.data();
+    constexpr float k = SoundData::kLevelStep;
     const size_t len = v.sound->frames();
     // A frame's left and right: mono reads its one sample twice.
     const size_t width = v.sound->channels == 1 ? 1 : 2, right = width - 1;
@@ -278,18 +279,18 @@ void Mixer::render(float* out, size_t frames) {
       }
       float l, r;
       if (whole) {
-        const float* f = src + width * static_cast<size_t>(v.pos);
-        l = f[0];
-        r = f[right];
+        const int16_t* f = src + width * static_cast<size_t>(v.pos);
+        l = f[0] * k;
+        r = f[right] * k;
       } else {
         size_t p = static_cast<size_t>(v.pos);
         float t = static_cast<float>(v.pos - static_cast<double>(p));
         size_t q = p + 1;
         if (q >= len) q = v.loop ? 0 : p;
-        const float* a = src + width * p;
-        const float* b = src + width * q;
-        l = a[0] + (b[0] - a[0]) * t;
-        r = a[right] + (b[right] - a[right]) * t;
+        const int16_t* a = src + width * p;
+        const int16_t* b = src + width * q;
+        l = (a[0] + (b[0] - a[0]) * t) * k;
+        r = (a[right] + (b[right] - a[right]) * t) * k;
       }
       float g = v.gain;
       if (v.rampLeft > 0) {
