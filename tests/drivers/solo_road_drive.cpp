@@ -430,9 +430,10 @@ int memoryRoad(Driver& d) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
   };
+  // The sound as a player's first start has it: the music at its default
+  // volume, since its track's samples are part of the figure.
   SoundTap sound(soundFolder());
   sound.setInThisProcess();
-  muteMusic();
   firstStart(d);
   const std::vector<long> children = childProcesses();
   if (children.empty()) fail("no game process to measure");
