@@ -16,9 +16,9 @@ namespace {
 SoundPtr noise(size_t frames, uint32_t seed) {
   auto s = std::make_shared<SoundData>();
   s->samples.resize(frames * 2);
-  for (float& v : s->samples) {
+  for (int16_t& v : s->samples) {
     seed = seed * 1664525u + 1013904223u;
-    v = static_cast<float>(seed >> 8) / 16777216.0f * 0.2f - 0.1f;
+    v = SoundData::sampleOf(static_cast<float>(seed >> 8) / 16777216.0f * 0.2f - 0.1f);
   }
   return s;
 }

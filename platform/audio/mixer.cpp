@@ -210,6 +210,7 @@ void Mixer::apply(const Command& c) {
     v.gain = v.target = c.a;
     v.pan = c.b;
     v.speed = c.c;
+    v.rateStep = c.sound->rate > 0 ? static_cast<double>(c.sound->rate) / _rate : 1.0;
     v.loop = c.flag;
     v.paused = c.frames != 0;
     return;
@@ -251,8 +252,11 @@ void Mixer::render(float* out, size_t frames) {
     Voice& v = _voices[static_cast<size_t>(slot)];
     if (!v.sound || v.paused) continue;
     ++active;
-    const float* src = v.sound->samples.data();
+    const int16_t* src = v.sound->samples.data();
+    constexpr float k = SoundData::kLevelStep;
     const size_t len = v.sound->frames();
+    // A frame's left and right: mono reads its one sample twice.
+    const size_t width = v.sound->channels == 1 ? 1 : 2, right = width - 1;
     const double lenD = static_cast<double>(len);
     // Linear balance: the far side falls to silence at full pan.
     const float panL = std::min(1.0f, 1.0f - v.pan);
@@ -263,7 +267,7 @@ void Mixer::render(float* out, size_t frames) {
       n = static_cast<size_t>(v.stopLeft);
       ends = true;
     }
-    const double speed = v.speed;
+    const double speed = v.speed * v.rateStep;
     const bool whole = speed == 1.0 && v.pos == std::floor(v.pos);
     for (size_t i = 0; i < n; ++i) {
       if (v.pos >= lenD) {
@@ -275,16 +279,18 @@ void Mixer::render(float* out, size_t frames) {
       }
       float l, r;
       if (whole) {
-        size_t p = static_cast<size_t>(v.pos);
-        l = src[2 * p];
-        r = src[2 * p + 1];
+        const int16_t* f = src + width * static_cast<size_t>(v.pos);
+        l = f[0] * k;
+        r = f[right] * k;
       } else {
         size_t p = static_cast<size_t>(v.pos);
         float t = static_cast<float>(v.pos - static_cast<double>(p));
         size_t q = p + 1;
         if (q >= len) q = v.loop ? 0 : p;
-        l = src[2 * p] + (src[2 * q] - src[2 * p]) * t;
-        r = src[2 * p + 1] + (src[2 * q + 1] - src[2 * p + 1]) * t;
+        const int16_t* a = src + width * p;
+        const int16_t* b = src + width * q;
+        l = (a[0] + (b[0] - a[0]) * t) * k;
+        r = (a[right] + (b[right] - a[right]) * t) * k;
       }
       float g = v.gain;
       if (v.rampLeft > 0) {

@@ -5,8 +5,10 @@
 // queue. The audio thread never locks and never allocates: sources are
 // immutable sample blocks that the control thread keeps alive until the
 // audio thread has seen the command that drops their last voice.
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,10 +16,25 @@
 
 namespace engine::audio {
 
-// Decoded samples, interleaved stereo floats at the mixer's rate.
+// Decoded samples, interleaved 16-bit levels of `channels` (1 or 2) a frame
+// at `rate` frames a second (0: the mixer's). A sound stays in the form it
+// was made in, up to the mixer's rate: the mixer plays mono on both sides
+// and steps through a slower sound by linear interpolation, which is what a
+// resample up to its rate gave. Sixteen bits are what the files hold (the
+// effects are 16-bit PCM, a 16-bit device takes no more), at half of a
+// float's memory; the mix itself runs in floats.
 struct SoundData {
-  std::vector<float> samples;
-  size_t frames() const { return samples.size() / 2; }
+  std::vector<int16_t> samples;
+  int channels = 2;
+  int rate = 0;
+  size_t frames() const { return samples.size() / static_cast<size_t>(channels == 1 ? 1 : 2); }
+  // A level of -1 to 1 as a sample (clamped, to the nearest step of 1/32768)
+  // and back.
+  static int16_t sampleOf(float level) {
+    const float scaled = std::nearbyint((level == level ? level : 0.0f) * 32768.0f);
+    return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+  }
+  static constexpr float kLevelStep = 1.0f / 32768.0f;
 };
 using SoundPtr = std::shared_ptr<const SoundData>;
 
@@ -99,6 +116,7 @@ class Mixer {
     const SoundData* sound = nullptr;
     double pos = 0;
     float speed = 1;
+    double rateStep = 1;  // the sound's frames a frame of the mixer's at speed 1
     float gain = 1, target = 1, step = 0;
     int64_t rampLeft = 0;
     float pan = 0;

@@ -15,31 +15,33 @@ namespace {
 uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-// Interleaved frames of `channels` (1 or 2) at `rate` into stereo at `target`.
-SoundData toStereo(const std::vector<float>& in, int channels, int rate, int target) {
-  size_t frames = in.size() / static_cast<size_t>(channels);
+// Interleaved frames of `channels` (1 or 2) at `rate`, kept as they are at
+// or under the mixer's rate `target` (the mixer steps through a slower sound
+// by the same linear interpolation a resample up would take); a faster one is
+// resampled linearly down to `target`.
+SoundData toMixerForm(std::vector<int16_t>&& in, int channels, int rate, int target) {
   SoundData out;
-  auto at = [&](size_t f, int ch) {
-    return in[f * static_cast<size_t>(channels) + static_cast<size_t>(channels == 2 ? ch : 0)];
-  };
-  if (rate == target) {
-    out.samples.resize(frames * 2);
-    for (size_t f = 0; f < frames; ++f) {
-      out.samples[2 * f] = at(f, 0);
-      out.samples[2 * f + 1] = at(f, 1);
-    }
+  out.channels = channels;
+  if (rate <= target) {
+    out.rate = rate;
+    out.samples = std::move(in);
     return out;
   }
+  const auto width = static_cast<size_t>(channels);
+  size_t frames = in.size() / width;
   size_t outFrames = static_cast<size_t>(std::llround(static_cast<double>(frames) * target / rate));
-  out.samples.resize(outFrames * 2);
+  out.rate = target;
+  out.samples.resize(outFrames * width);
   double step = static_cast<double>(rate) / target;
   for (size_t f = 0; f < outFrames; ++f) {
     double pos = static_cast<double>(f) * step;
     size_t p = std::min(static_cast<size_t>(pos), frames - 1);
     size_t q = std::min(p + 1, frames - 1);
     float t = static_cast<float>(pos - static_cast<double>(p));
-    for (int ch = 0; ch < 2; ++ch)
-      out.samples[2 * f + static_cast<size_t>(ch)] = at(p, ch) + (at(q, ch) - at(p, ch)) * t;
+    for (size_t ch = 0; ch < width; ++ch) {
+      const float a = in[width * p + ch], b = in[width * q + ch];
+      out.samples[width * f + ch] = static_cast<int16_t>(std::lrint(a + (b - a) * t));
+    }
   }
   return out;
 }
@@ -121,7 +123,7 @@ SoundData decodeWav(std::span<const uint8_t> bytes, int targetRate) {
   size_t count = dataLen / bytesPer;
   count -= count % static_cast<size_t>(channels);
   if (count == 0) throw DecodeError("WAV file without samples");
-  std::vector<float> in(count);
+  std::vector<int16_t> in(count);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* s = data + i * bytesPer;
     float v = 0;
@@ -139,9 +141,9 @@ SoundData decodeWav(std::span<const uint8_t> bytes, int targetRate) {
     } else {
       v = static_cast<float>(static_cast<int32_t>(le32(s))) / 2147483648.0f;
     }
-    in[i] = std::clamp(v, -1.0f, 1.0f);
+    in[i] = SoundData::sampleOf(v);
   }
-  return toStereo(in, channels, rate, targetRate);
+  return toMixerForm(std::move(in), channels, rate, targetRate);
 }
 
 SoundData decodeOgg(std::span<const uint8_t> bytes, int targetRate) {
@@ -156,7 +158,7 @@ SoundData decodeOgg(std::span<const uint8_t> bytes, int targetRate) {
     ov_clear(&vf);
     throw DecodeError("Ogg channels must be 1 or 2");
   }
-  std::vector<float> in;
+  std::vector<int16_t> in;
   ogg_int64_t total = ov_pcm_total(&vf, -1);
   if (total > 0) in.reserve(static_cast<size_t>(total) * static_cast<size_t>(channels));
   int section = 0;
@@ -170,11 +172,11 @@ SoundData decodeOgg(std::span<const uint8_t> bytes, int targetRate) {
     }
     if (got == 0) break;
     for (long i = 0; i < got; ++i)
-      for (int ch = 0; ch < channels; ++ch) in.push_back(std::clamp(pcm[ch][i], -1.0f, 1.0f));
+      for (int ch = 0; ch < channels; ++ch) in.push_back(SoundData::sampleOf(pcm[ch][i]));
   }
   ov_clear(&vf);
   if (in.empty()) throw DecodeError("Ogg file without samples");
-  return toStereo(in, channels, rate, targetRate);
+  return toMixerForm(std::move(in), channels, rate, targetRate);
 }
 
 std::vector<uint8_t> encodeWav16(std::span<const float> samples, int channels, int rate) {

@@ -1,7 +1,8 @@
 #pragma once
-// Decoding of whole sound files into the mixer's samples: RIFF WAV (8, 16,
-// 24 or 32-bit PCM and 32-bit float) and Ogg Vorbis, mono or stereo,
-// resampled linearly to the mixer's rate.
+// Decoding of whole sound files into the mixer's 16-bit samples: RIFF WAV
+// (8, 16, 24 or 32-bit PCM and 32-bit float) and Ogg Vorbis, mono or
+// stereo, kept at their own rate up to the mixer's and resampled linearly
+// down to it above.
 #include <cstdint>
 #include <span>
 #include <stdexcept>

@@ -29,6 +29,8 @@ namespace solo_road_drive {
 
 using Shots = int (*)(Driver&);
 
+int memoryRoad(Driver& d);
+
 // The picture mode the last argument names (none: the whole solo road); a
 // wrong count of arguments or an unknown mode fails with the usage.
 Shots shotsOf(int argc, char** argv) {
@@ -61,6 +63,7 @@ Shots shotsOf(int argc, char** argv) {
       {"cellars", cellarShots},
       {"far_masters", farMasterShots},
       {"maps", mapShots},
+      {"memory", memoryRoad},
   };
   const std::string mode = argc == 6 ? argv[5] : "";
   Shots shots = nullptr;
@@ -76,6 +79,13 @@ Shots shotsOf(int argc, char** argv) {
 
 // Music off in the road's own settings folder.
 void muteMusic() { setRoadPreference("audio_music_volume_v1", 0); }
+
+// The sound FIFO's folder, out of the home the road searches.
+std::string soundFolder() {
+  std::string scratch = (fs::temp_directory_path() / "vorthune-sound.XXXXXX").string();
+  if (!::mkdtemp(scratch.data())) fail("could not make a folder for the sound FIFO");
+  return scratch;
+}
 
 // Sound reaches the device a buffer or so after its frame: a stretch is
 // heard once some of it has been read, given a few seconds.
@@ -389,6 +399,68 @@ void killedInPlay(Driver& d, const Rest& back, const std::vector<int64_t>& floor
   if (d._program->wait(60) != 0) fail("the third start did not end cleanly");
 }
 
+// The dungeon's two floors walked between by their stairs, up and down,
+// `trips` times from the second: each floor change builds and drops a
+// floor's views. Stops early where the hero fell (it wakes at home).
+void stairTrips(Driver& d, const std::vector<int64_t>& floors, int trips) {
+  for (int trip = 1; trip <= trips && d.rest().floor == floors.at(1); ++trip) {
+    d.healOnce(0.85);
+    const auto up = d.stairTo(floors.at(1), [&](const DungeonStair& s) { return s.toFloor == floors.at(0); });
+    if (!up) fail("no stair up on the second floor");
+    if (!d.walkTo(up->x, up->y, 0, framesOf(300))) fail("could not walk to the stair up");
+    d.waitFor("the dungeon's first floor", framesOf(300), [&] {
+      const int64_t f = d.rest().floor;
+      return f == floors.at(0) || f == 101;
+    });
+    d.frames(framesOf(2));
+    if (d.rest().floor != floors.at(0) || downTheStair(d, floors) != Way::on) return;
+    std::cout << "memory: stair trip " << trip << " at frame " << d.frame() << std::endl;
+  }
+}
+
+// The game's memory along the main road's first start, in the window (not a
+// test: no figure fails it): read with the new hero in the yard, on the Rat
+// Warrens' second floor, after stair trips between its two floors
+// (VORTHUNE_MEMORY_TRIPS, 4 when unset) and after a while of free play
+// (VORTHUNE_MEMORY_FREE_S seconds, 60 when unset), which paints every
+// frame. Each reading is printed and the game's smaps kept beside the
+// road's pictures, for the owners of its pages.
+int memoryRoad(Driver& d) {
+  const auto number = [](const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+  };
+  // The sound as a player's first start has it: the music at its default
+  // volume, since its track's samples are part of the figure.
+  SoundTap sound(soundFolder());
+  sound.setInThisProcess();
+  firstStart(d);
+  const std::vector<long> children = childProcesses();
+  if (children.empty()) fail("no game process to measure");
+  const long pid = children.front();
+  const auto reading = [&](const std::string& at) {
+    std::cout << "memory " << at << " at frame " << d.frame() << ": " << memoryLine(memory(pid)) << std::endl;
+    keepSmaps(pid, at);
+  };
+  d.frames(framesOf(5));
+  reading("start");
+  fightAtTheMeadow(d, sound);
+  std::vector<int64_t> floors;
+  if (downToTheSecondFloor(d, sound, floors) == Way::stopped) return 0;
+  d.frames(framesOf(5));
+  reading("warrens");
+  stairTrips(d, floors, number("VORTHUNE_MEMORY_TRIPS", 4));
+  d.frames(framesOf(5));
+  reading("trips");
+  d.release();
+  pause(1000 * number("VORTHUNE_MEMORY_FREE_S", 60));
+  reading("free");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the memory road");
+  std::cout << "memory road ok" << std::endl;
+  return 0;
+}
+
 int drive(int argc, char** argv) {
   const Shots shots = shotsOf(argc, argv);
   Driver d(argv[1], argv[2], argv[3], argv[4]);
@@ -400,10 +472,7 @@ int drive(int argc, char** argv) {
 
   // The sound as a player hears it: music off, so what is heard in the
   // fight and on the stair is the world's own sound.
-  // Its FIFO in a folder of its own, out of the home the road searches.
-  std::string scratch = (fs::temp_directory_path() / "vorthune-sound.XXXXXX").string();
-  if (!::mkdtemp(scratch.data())) fail("could not make a folder for the sound FIFO");
-  SoundTap sound(scratch);
+  SoundTap sound(soundFolder());
   sound.setInThisProcess();
   muteMusic();
   firstStart(d);

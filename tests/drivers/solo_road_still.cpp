@@ -22,16 +22,6 @@ namespace solo_road_drive {
 
 namespace {
 
-// The driver's children: the game it started.
-std::vector<long> childProcesses() {
-  std::vector<long> out;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream in(task.path() / "children");
-    for (long pid; in >> pid;) out.push_back(pid);
-  }
-  return out;
-}
-
 // User and system time in clock ticks, and voluntary switches of every thread.
 struct CpuSample {
   long long ticks = 0, switches = 0;
@@ -59,21 +49,45 @@ CpuSample sample(long pid) {
   return s;
 }
 
-// Resident memory now and at its peak, in MB, and the GL libraries mapped.
-struct MemorySample {
-  double residentMb = 0, peakMb = 0, swappedMb = 0;
-  std::vector<std::string> glLibraries;
-};
+// The kB figure of a "Name:   123 kB" line that starts with `key`, in MB.
+bool readMb(const std::string& line, const char* key, double& mb) {
+  if (line.rfind(key, 0) != 0) return false;
+  mb = std::stod(line.substr(std::char_traits<char>::length(key))) / 1024;
+  return true;
+}
+
+}  // namespace
+
+std::vector<long> childProcesses() {
+  std::vector<long> out;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "children");
+    for (long pid; in >> pid;) out.push_back(pid);
+  }
+  return out;
+}
 
 MemorySample memory(long pid) {
   MemorySample m;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream status(proc + "/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) m.residentMb = std::stod(line.substr(6)) / 1024;
-    if (line.rfind("VmHWM:", 0) == 0) m.peakMb = std::stod(line.substr(6)) / 1024;
-    if (line.rfind("VmSwap:", 0) == 0) m.swappedMb = std::stod(line.substr(7)) / 1024;
+    readMb(line, "VmRSS:", m.residentMb) || readMb(line, "VmHWM:", m.peakMb) || readMb(line, "VmSwap:", m.swappedMb) ||
+        readMb(line, "RssAnon:", m.anonymousMb) || readMb(line, "RssFile:", m.fileMb) ||
+        readMb(line, "RssShmem:", m.sharedMemoryMb);
   }
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::ifstream rollup(proc + "/smaps_rollup");
+  for (std::string line; std::getline(rollup, line);) readMb(line, "Pss:", m.proportionalMb);
+  // The main arena's pages: the other arenas and the large blocks are
+  // anonymous mappings of their own.
+  std::ifstream smaps(proc + "/smaps");
+  bool inHeap = false;
+  for (std::string line; std::getline(smaps, line);) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' '))
+      inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
+    else if (inHeap) readMb(line, "Rss:", m.heapMb);
+  }
+  std::ifstream maps(proc + "/maps");
   for (std::string line; std::getline(maps, line);) {
     const size_t slash = line.rfind('/');
     if (slash == std::string::npos) continue;
@@ -87,7 +101,18 @@ MemorySample memory(long pid) {
   return m;
 }
 
-}  // namespace
+void keepSmaps(long pid, const std::string& name) {
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::ofstream(currentLog.parent_path() / ("smaps_" + name + ".txt")) << smaps.rdbuf();
+}
+
+std::string memoryLine(const MemorySample& m) {
+  std::ostringstream out;
+  out << "resident " << m.residentMb << " MB (peak " << m.peakMb << " MB, " << m.swappedMb
+      << " MB swapped out; anonymous " << m.anonymousMb << ", [heap] " << m.heapMb << ", files " << m.fileMb
+      << ", shared memory " << m.sharedMemoryMb << ", proportional " << m.proportionalMb << ")";
+  return out.str();
+}
 
 int stillShots(Driver& d) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -139,11 +164,11 @@ int stillShots(Driver& d) {
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   const double share = double(b.ticks - a.ticks) / double(::sysconf(_SC_CLK_TCK)) / seconds;
   const MemorySample mem = memory(pid);
+  keepSmaps(pid, "still_" + spot);
   const char* rain = std::getenv("VORTHUNE_WORLD_RAIN");
   std::cout << "still: spot " << spot << " lit " << lit << " hour " << hour << " rain " << (rain ? rain : "-")
             << " fps " << fps << " cpu " << 100 * share << " % of a core, " << double(b.switches - a.switches) / seconds
-            << " voluntary switches a second; resident " << mem.residentMb << " MB (peak " << mem.peakMb << " MB, "
-            << mem.swappedMb << " MB swapped out); GL libraries mapped:";
+            << " voluntary switches a second; " << memoryLine(mem) << "; GL libraries mapped:";
   for (const std::string& lib : mem.glLibraries) std::cout << " " << lib;
   if (mem.glLibraries.empty()) std::cout << " none";
   std::cout << std::endl;

@@ -198,6 +198,24 @@ int marketStashRoad(Driver& d);
 int arenaBotRoad(Driver& d);
 int worldRoad(Driver& d);
 int stillShots(Driver& d);
+
+// The driver's children: the game it started.
+std::vector<long> childProcesses();
+// A process's memory, in MB: resident now and at its peak, what the system
+// swapped out (a loaded host's pressure lowers the resident figure), its
+// anonymous pages, the main arena's ([heap]), the mapped files' (code,
+// fonts), shared memory (the window's image) and the proportional share;
+// and the GL libraries it mapped (a game drawing in software maps none).
+struct MemorySample {
+  double residentMb = 0, peakMb = 0, swappedMb = 0, anonymousMb = 0, heapMb = 0, fileMb = 0, sharedMemoryMb = 0,
+         proportionalMb = 0;
+  std::vector<std::string> glLibraries;
+};
+MemorySample memory(long pid);
+std::string memoryLine(const MemorySample& m);
+// A copy of the game's /proc/<pid>/smaps beside the road's log, as
+// smaps_<name>.txt: the owners of its pages, mapping by mapping.
+void keepSmaps(long pid, const std::string& name);
 int newcomerShots(Driver& d);
 int mapShots(Driver& d);
 

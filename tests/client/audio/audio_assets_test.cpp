@@ -45,7 +45,7 @@ TEST_F(BundleAudioTest, EveryFileOfTheCatalogueExistsAndDecodes) {
           << e->file;
       ASSERT_GT(d.frames(), 0u) << e->file;
       if (e->durationMs) {
-        EXPECT_NEAR(static_cast<double>(*e->durationMs), d.frames() / 48.0, 2.0) << e->file;
+        EXPECT_NEAR(static_cast<double>(*e->durationMs), d.frames() * 1000.0 / d.rate, 2.0) << e->file;
       }
       ++count;
     }

@@ -22,17 +22,19 @@ SoundPtr flat(size_t frames, float left, float right) {
   auto s = std::make_shared<SoundData>();
   s->samples.resize(frames * 2);
   for (size_t i = 0; i < frames; ++i) {
-    s->samples[2 * i] = left;
-    s->samples[2 * i + 1] = right;
+    s->samples[2 * i] = SoundData::sampleOf(left);
+    s->samples[2 * i + 1] = SoundData::sampleOf(right);
   }
   return s;
 }
 
-// Frame i holds the value i / frames on both sides: positions show in levels.
+// Frame i holds the value i / frames on both sides: positions show in levels
+// (exact in 16 bits for a power of two).
 SoundPtr rampSound(size_t frames) {
   auto s = std::make_shared<SoundData>();
   s->samples.resize(frames * 2);
-  for (size_t i = 0; i < frames; ++i) s->samples[2 * i] = s->samples[2 * i + 1] = static_cast<float>(i) / frames;
+  for (size_t i = 0; i < frames; ++i)
+    s->samples[2 * i] = s->samples[2 * i + 1] = SoundData::sampleOf(static_cast<float>(i) / frames);
   return s;
 }
 
@@ -148,36 +150,65 @@ TEST(Mixer, SpeedChangesHowLongATakeLastsAndInterpolates) {
   }
   // Half speed lands between samples: the levels are the midpoints.
   Mixer m;
-  m.play(rampSound(100), at(1, 0, 0.5f));
+  m.play(rampSound(128), at(1, 0, 0.5f));
   Render r = render(m, 4);
   EXPECT_FLOAT_EQ(r.l(0), 0.0f);
-  EXPECT_FLOAT_EQ(r.l(1), 0.005f);
-  EXPECT_FLOAT_EQ(r.l(2), 0.01f);
-  EXPECT_FLOAT_EQ(r.l(3), 0.015f);
+  EXPECT_FLOAT_EQ(r.l(1), 0.5f / 128);
+  EXPECT_FLOAT_EQ(r.l(2), 1.0f / 128);
+  EXPECT_FLOAT_EQ(r.l(3), 1.5f / 128);
+}
+
+// A sound kept at half the mixer's rate, in mono: both sides hear it, it
+// lasts twice its frames, the frames between are the midpoints (what a
+// resample up gave), and a voice's speed scales on top of its rate.
+TEST(Mixer, ASlowerMonoSoundPlaysOnBothSidesAtItsOwnRate) {
+  auto slow = std::make_shared<SoundData>();
+  slow->channels = 1;
+  slow->rate = 24000;
+  for (int i = 0; i < 100; ++i) slow->samples.push_back(SoundData::sampleOf(static_cast<float>(i) / 128));
+  Mixer m(48000);
+  VoiceHandle h = m.play(slow, at(1));
+  Render r = render(m, 199);
+  EXPECT_TRUE(m.isValid(h));
+  // Frame i of the sound holds i / 128 (exact in 16 bits).
+  EXPECT_FLOAT_EQ(r.l(1), 0.5f / 128);
+  EXPECT_FLOAT_EQ(r.r(1), 0.5f / 128);
+  EXPECT_FLOAT_EQ(r.l(2), 1.0f / 128);
+  EXPECT_FLOAT_EQ(r.r(198), 99.0f / 128);
+  r = render(m, 2);
+  EXPECT_FLOAT_EQ(r.l(0), 99.0f / 128) << "the last frame holds to its end";
+  EXPECT_EQ(r.l(1), 0.0f);
+  EXPECT_FALSE(m.isValid(h));
+
+  Mixer twice(48000);
+  twice.play(slow, at(1, 0, 2));
+  r = render(twice, 3);
+  EXPECT_FLOAT_EQ(r.l(2), 2.0f / 128);
+  EXPECT_FLOAT_EQ(r.r(2), 2.0f / 128);
 }
 
 TEST(Mixer, LoopsRepeatAndOneShotsEnd) {
   Mixer m;
-  VoiceHandle loop = m.play(rampSound(100), at(1, 0, 1, true));
-  VoiceHandle once = m.play(flat(100, 0.1f, 0.1f), at(1));
+  VoiceHandle loop = m.play(rampSound(128), at(1, 0, 1, true));
+  VoiceHandle once = m.play(flat(100, 0.125f, 0.125f), at(1));
   Render r = render(m, 250);
   EXPECT_TRUE(m.isValid(loop));
   EXPECT_FALSE(m.isValid(once));
-  EXPECT_FLOAT_EQ(r.l(150), 0.5f);  // the loop at its frame 50; the one-shot is over
-  EXPECT_FLOAT_EQ(r.l(50), 0.5f + 0.1f);  // both while the one-shot lasts
+  EXPECT_FLOAT_EQ(r.l(192), 0.5f);          // the loop at its frame 64; the one-shot is over
+  EXPECT_FLOAT_EQ(r.l(64), 0.5f + 0.125f);  // both while the one-shot lasts
 }
 
 TEST(Mixer, PauseHoldsThePositionAndResumeGoesOn) {
   Mixer m;
-  VoiceHandle h = m.play(rampSound(1000), at(1));
-  render(m, 100);
+  VoiceHandle h = m.play(rampSound(1024), at(1));
+  render(m, 128);
   ASSERT_TRUE(m.setPaused(h, true));
   Render r = render(m, 300);
   for (float v : r.out) ASSERT_EQ(v, 0.0f);
   EXPECT_TRUE(m.isValid(h));
   m.setPaused(h, false);
   r = render(m, 1);
-  EXPECT_FLOAT_EQ(r.l(0), 0.1f);
+  EXPECT_FLOAT_EQ(r.l(0), 0.125f);
   // A voice may also start paused.
   PlayParams p = at(1);
   p.paused = true;

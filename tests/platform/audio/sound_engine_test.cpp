@@ -29,7 +29,7 @@ std::vector<float> tone(size_t frames, int channels, float level) {
 
 float peak(const SoundData& d) {
   float p = 0;
-  for (float v : d.samples) p = std::max(p, std::fabs(v));
+  for (int16_t v : d.samples) p = std::max(p, std::fabs(v * SoundData::kLevelStep));
   return p;
 }
 
@@ -44,18 +44,34 @@ std::string errorText(const engine::Future<SourceId>& f) {
 
 }  // namespace
 
-TEST(SoundDecode, WavRoundTripsAndIsResampledToStereo) {
+// A sound is kept in its own form up to the mixer's rate (the mixer plays
+// mono on both sides and steps through a slower sound), and resampled down
+// above it.
+TEST(SoundDecode, WavRoundTripsInItsOwnFormUpToTheMixersRate) {
   auto mono = tone(2400, 1, 0.5f);
-  auto bytes = encodeWav16(mono, 1, 24000);
-  SoundData d = decodeSound(bytes, 48000);
-  EXPECT_EQ(d.frames(), 4800u) << "24 kHz doubles to 48 kHz";
-  EXPECT_NEAR(peak(d), 0.5f, 0.01f);
-  EXPECT_EQ(d.samples[200], d.samples[201]) << "mono goes to both sides";
+  SoundData d = decodeSound(encodeWav16(mono, 1, 24000), 48000);
+  EXPECT_EQ(d.channels, 1);
+  EXPECT_EQ(d.rate, 24000);
+  ASSERT_EQ(d.frames(), 2400u);
+  for (size_t i = 0; i < mono.size(); ++i) ASSERT_NEAR(d.samples[i] * SoundData::kLevelStep, mono[i], 1.0f / 16000);
+  // 16-bit PCM, the effects' form, is kept sample for sample.
+  for (size_t i = 0; i < mono.size(); ++i)
+    ASSERT_EQ(d.samples[i], static_cast<int16_t>(std::lrint(mono[i] * 32767.0f))) << i;
 
   auto stereo = tone(1000, 2, 0.8f);
   SoundData same = decodeWav(encodeWav16(stereo, 2, 48000), 48000);
+  EXPECT_EQ(same.channels, 2);
+  EXPECT_EQ(same.rate, 48000);
   ASSERT_EQ(same.frames(), 1000u);
-  for (size_t i = 0; i < stereo.size(); ++i) ASSERT_NEAR(same.samples[i], stereo[i], 1.0f / 16000);
+  for (size_t i = 0; i < stereo.size(); ++i)
+    ASSERT_NEAR(same.samples[i] * SoundData::kLevelStep, stereo[i], 1.0f / 16000);
+
+  // Twice the mixer's rate: every other frame, and the points between.
+  SoundData down = decodeWav(encodeWav16(stereo, 2, 96000), 48000);
+  EXPECT_EQ(down.rate, 48000);
+  ASSERT_EQ(down.frames(), 500u);
+  for (size_t f = 0; f < 500; ++f)
+    ASSERT_NEAR(down.samples[2 * f + 1] * SoundData::kLevelStep, stereo[4 * f + 1], 1.0f / 16000) << f;
 }
 
 TEST(SoundDecode, OggRoundTripsNearTheSameLengthAndLevel) {
@@ -66,6 +82,9 @@ TEST(SoundDecode, OggRoundTripsNearTheSameLengthAndLevel) {
   SoundData d = decodeSound(bytes, 48000);
   EXPECT_EQ(d.frames(), 48000u);
   EXPECT_NEAR(peak(d), 0.6f, 0.05f);
+  SoundData half = decodeSound(encodeOgg(tone(24000, 2, 0.6f), 2, 24000, 0.3f), 48000);
+  EXPECT_EQ(half.rate, 24000) << "a slower track is kept at its rate";
+  EXPECT_EQ(half.frames(), 24000u);
 }
 
 TEST(SoundDecode, BrokenFilesAreRefusedWithAnError) {
