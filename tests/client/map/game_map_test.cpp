@@ -9,8 +9,10 @@
 #include "components/game/map/grid_position.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/map_layer.h"
+#include "components/game/map/path_finder.h"
 #include "components/game/map/water_effects.h"
 #include "platform/runtime/executor.h"
+#include "core/game_ids.h"
 #include "imports/tile_collision.h"
 #include "dungeon/tile_ids.h"
 #include "map_render_scene.h"
@@ -244,6 +246,79 @@ TEST_F(MapCacheTest, EveryCatalogueMapComesBackAsParsed) {
     EXPECT_EQ(again->layers(), original.layers()) << f.map;
   }
   EXPECT_GT(seen.size(), 10u);
+}
+
+// A floor warmed ahead keeps its walls packed until first asked for; then
+// they are the bake's, one layer shared with its path finder.
+TEST_F(MapCacheTest, AWarmedFloorsWallsAreTheBakesOnceAskedFor) {
+  constexpr int64_t w = 40, h = 6;
+  LayerMap l;
+  LayerMatrix ground(w, h), obstacles(w, h), items(w, h);
+  for (auto& c : ground.cells()) c = 3900;
+  for (int64_t x = 0; x < w; ++x) obstacles.cell(x, 0) = obstacles.cell(x, h - 1) = 999;  // walls in long runs
+  for (int64_t x = 5; x < 9; ++x) ground.cell(x, 2) = 0;  // no ground: the bake blocks it
+  obstacles.cell(12, 3) = -1;
+  obstacles.cell(13, 3) = -2;
+  items.cell(20, 2) = door_ids::kClosed;  // the bake moves doors onto the walls
+  l.emplace("ground", ground);
+  l.emplace("obstacles", obstacles);
+  l.emplace("items", items);
+  parsed = std::make_shared<const CachedFloorMap>(w, h, std::move(l));
+  const CachedFloorMap original = *parsed;
+  const std::shared_ptr<const TileCollision> table = TileCollision::instance();
+  ASSERT_TRUE(table);
+  LayerMap baked = bakedFloorLayers(original, *table);
+  ASSERT_TRUE(findLayer(baked, layer_names::obstacles));
+  const LayerMatrix expected = *findLayer(baked, layer_names::obstacles);
+
+  constexpr int64_t id = 987651;
+  struct Restore {
+    ~Restore() {
+      DungeonFloors::unregisterFloor(id);
+      FloorNav::reset();
+    }
+  } restore;
+  DungeonFloors::registerFloor(DungeonFloor{.id = id, .map = "maps/warmed.json"});
+  auto warm = [&] {
+    auto f = FloorNav::ensureLoaded(id);
+    ex.runUntilIdle();
+    ASSERT_TRUE(f.isReady() && !f.hasError());
+  };
+
+  FloorNav::reset();
+  warm();
+  EXPECT_EQ(FloorNav::size(), 1u) << "a warmed floor counts before it is asked for";
+  FloorNav::evict(id);
+  EXPECT_EQ(FloorNav::size(), 0u);
+  EXPECT_EQ(FloorNav::obstacles(id), nullptr) << "an evicted floor leaves nothing to lay out";
+
+  warm();
+  const std::shared_ptr<PathFinder> finder = FloorNav::pathfinder(id);
+  const std::shared_ptr<MapLayer> walls = FloorNav::obstacles(id);
+  ASSERT_TRUE(finder && walls);
+  EXPECT_EQ(finder->layer(), walls);
+  EXPECT_EQ(*walls->rows(), expected);
+  EXPECT_EQ(walls->collision(), table);
+  EXPECT_EQ(FloorNav::obstacles(id), walls) << "laid out once";
+  EXPECT_EQ(FloorNav::size(), 1u);
+  EXPECT_TRUE(finder->canMoveTo(20, 2, nullptr, true)) << "the door opens to one who opens doors";
+  EXPECT_FALSE(finder->canMoveTo(20, 2)) << "a closed door stops one who does not";
+  // Around the tiles the bake took the ground from.
+  const std::vector<GridPosition> route = finder->findPath(1, 2, 11, 2, nullptr, 1, 1);
+  ASSERT_FALSE(route.empty());
+  EXPECT_EQ(route.back(), GridPosition::fromXY(11, 2));
+  for (const GridPosition& p : route) EXPECT_TRUE(walls->isWalkable(p.x(), p.y())) << p.toString();
+
+  // Before it is asked for, the floor's live walls take its place.
+  FloorNav::reset();
+  warm();
+  ClientFloorRuntime live({id, "maps/warmed.json"});
+  live.materializeFromCached(original, nullptr, nullptr, table);
+  auto bound = FloorNav::ensureLoaded(id, &live);
+  ex.runUntilIdle();
+  EXPECT_EQ(FloorNav::size(), 1u);
+  EXPECT_EQ(FloorNav::obstacles(id), live.obstaclesLayer());
+  EXPECT_EQ(FloorNav::pathfinder(id)->layer(), live.obstaclesLayer());
 }
 
 std::shared_ptr<TileSet> emptyTiles() { return std::make_shared<TileSet>(SpriteSheet{}); }

@@ -166,9 +166,14 @@ TEST_F(MapRender, MinimapsOfTheCatalogueFloors) {
     ex->runUntilIdle();
     ASSERT_TRUE(done.isReady() && snap->image);
     write(*snap->image, "minimap_" + std::to_string(id) + ".png");
-    size_t walkable = 0;
-    for (uint32_t c : snap->cells) walkable += c == MinimapSnapshot::kWalkable;
-    EXPECT_GT(walkable, snap->cells.size() / 10) << id;
+    EXPECT_TRUE(snap->cells.empty()) << "the picture made, its colours go";
+    const engine::gfx::Image& picture = *snap->image;
+    ASSERT_EQ(picture.width(), snap->width);
+    ASSERT_EQ(picture.height(), snap->height);
+    int64_t walkable = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) walkable += picture.pixel(x, y).value == MinimapSnapshot::kWalkable;
+    EXPECT_GT(walkable, snap->width * snap->height / 10) << id;
   }
 }
 

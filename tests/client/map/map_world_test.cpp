@@ -287,6 +287,14 @@ TEST(Minimap, ColoursByFirstRuleThatApplies) {
   EXPECT_EQ(s->colorAt(3, 0), MinimapSnapshot::kBlocked);
   // No ground: baked as blocked, not void.
   EXPECT_EQ(s->colorAt(4, 0), MinimapSnapshot::kBlocked);
+  // The picture shows those colours; the snapshot lets them go once it is made.
+  const std::vector<uint32_t> colours = s->cells;
+  engine::VirtualExecutor ex;
+  auto made = s->rasterize();
+  ex.runUntilIdle();
+  ASSERT_TRUE(made.isReady() && s->image);
+  EXPECT_TRUE(s->cells.empty());
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(s->colorAt(x, 0), colours[size_t(x)]) << x;
   LayerMap bare;
   bare.emplace("ground", LayerMatrix(2, 1));
   EXPECT_EQ(MinimapSnapshot::fromCachedFloorMap(CachedFloorMap(2, 1, bare), std::nullopt)->colorAt(1, 0),

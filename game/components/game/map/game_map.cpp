@@ -26,8 +26,7 @@ using engine::gfx::Rect;
 
 int64_t GameMap::waterFrame() const { return WaterAnimation::frameAt(_clock); }
 
-void FloorMapCache::PackedLayer::appendRuns(const int64_t* row, std::vector<uint32_t>& starts,
-                                            std::vector<int64_t>& gids) const {
+void PackedLayer::appendRuns(const int64_t* row, std::vector<uint32_t>& starts, std::vector<int64_t>& gids) const {
   for (int64_t x = 0; x < width; ++x)
     if (x == 0 || row[x] != row[x - 1]) {
       starts.push_back(uint32_t(x));
@@ -35,7 +34,7 @@ void FloorMapCache::PackedLayer::appendRuns(const int64_t* row, std::vector<uint
     }
 }
 
-FloorMapCache::PackedLayer FloorMapCache::PackedLayer::of(const LayerMatrix& rows) {
+PackedLayer PackedLayer::of(const LayerMatrix& rows) {
   PackedLayer p;
   p.width = rows.width();
   p.height = rows.height();
@@ -61,7 +60,7 @@ FloorMapCache::PackedLayer FloorMapCache::PackedLayer::of(const LayerMatrix& row
   return p;
 }
 
-LayerMatrix FloorMapCache::PackedLayer::unpacked() const {
+LayerMatrix PackedLayer::unpacked() const {
   LayerMatrix rows(width, height);
   std::vector<int64_t>& out = rows.cells();
   if (rowRuns.empty()) {
@@ -77,14 +76,14 @@ LayerMatrix FloorMapCache::PackedLayer::unpacked() const {
   return rows;
 }
 
-int64_t FloorMapCache::PackedLayer::at(int64_t x, int64_t y) const {
+int64_t PackedLayer::at(int64_t x, int64_t y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0;
   if (rowRuns.empty()) return cells[size_t(y) * size_t(width) + size_t(x)];
   const auto first = runStart.begin() + rowRuns[size_t(y)], last = runStart.begin() + rowRuns[size_t(y) + 1];
   return runGid[size_t(std::upper_bound(first, last, uint32_t(x)) - runStart.begin()) - 1];
 }
 
-void FloorMapCache::PackedLayer::set(int64_t x, int64_t y, int64_t gid) {
+void PackedLayer::set(int64_t x, int64_t y, int64_t gid) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
   if (rowRuns.empty()) {
     cells[size_t(y) * size_t(width) + size_t(x)] = gid;

@@ -40,13 +40,27 @@ struct LowerFloorVisualStyle {
   }
 };
 
+// A layer kept between uses, each row as its runs of equal gids (a drawn
+// floor's rows are long runs of one ground, or empty; a layer whose runs
+// would cost more than its cells keeps the cells, so no gid is ever cut).
+struct PackedLayer {
+  int64_t width = 0, height = 0;
+  // Row y's runs are [rowRuns[y], rowRuns[y + 1]) of the run lists.
+  std::vector<uint32_t> rowRuns;
+  std::vector<uint32_t> runStart;  // the x each run begins at
+  std::vector<int64_t> runGid;
+  std::vector<int64_t> cells;  // every cell instead, where runs do not pay
+  static PackedLayer of(const LayerMatrix& rows);
+  LayerMatrix unpacked() const;
+  int64_t at(int64_t x, int64_t y) const;
+  void set(int64_t x, int64_t y, int64_t gid);
+  void appendRuns(const int64_t* row, std::vector<uint32_t>& starts, std::vector<int64_t>& gids) const;
+};
+
 // The process-wide cache of parsed maps, by path. A map read from the bundle
-// is kept packed between visits, each row of a layer as its runs of equal
-// gids (a drawn floor's rows are long runs of one ground, or empty; a layer
-// whose runs would cost more than its cells keeps the cells, so no gid is
-// ever cut), and is unpacked for whoever asks, one copy shared while anyone
-// holds it. A map put here by its owner (a generated floor, which the
-// instance registry keeps whole) is kept as it is.
+// is kept packed between visits and is unpacked for whoever asks, one copy
+// shared while anyone holds it. A map put here by its owner (a generated
+// floor, which the instance registry keeps whole) is kept as it is.
 class FloorMapCache {
  public:
   // The map at `path`; null when none is cached.
@@ -67,19 +81,6 @@ class FloorMapCache {
   void clear() { _entries.clear(); }
 
  private:
-  struct PackedLayer {
-    int64_t width = 0, height = 0;
-    // Row y's runs are [rowRuns[y], rowRuns[y + 1]) of the run lists.
-    std::vector<uint32_t> rowRuns;
-    std::vector<uint32_t> runStart;  // the x each run begins at
-    std::vector<int64_t> runGid;
-    std::vector<int64_t> cells;  // every cell instead, where runs do not pay
-    static PackedLayer of(const LayerMatrix& rows);
-    LayerMatrix unpacked() const;
-    int64_t at(int64_t x, int64_t y) const;
-    void set(int64_t x, int64_t y, int64_t gid);
-    void appendRuns(const int64_t* row, std::vector<uint32_t>& starts, std::vector<int64_t>& gids) const;
-  };
   struct Entry {
     int64_t width = 0, height = 0;
     std::map<std::string, PackedLayer, std::less<>> layers;

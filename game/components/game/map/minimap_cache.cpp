@@ -66,6 +66,9 @@ Future<void> MinimapSnapshot::rasterize() {
   auto img = engine::gfx::Image::fromRgba(rgba, int(width), int(height), int(width * 4));
   if (disposed) co_return;  // released with `img`
   image = std::move(img);
+  // Only the picture is drawn from now on: every floor's is kept for the
+  // whole run, its colours need not be.
+  std::vector<uint32_t>().swap(cells);
 }
 
 void MinimapSnapshot::dispose() {

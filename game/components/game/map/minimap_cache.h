@@ -32,11 +32,15 @@ class MinimapSnapshot {
   void dispose();
 
   int64_t width = 0, height = 0;
-  std::vector<uint32_t> cells;  // ARGB, row-major
+  std::vector<uint32_t> cells;  // ARGB, row-major; let go once the picture is made
   std::optional<std::string> name;
   std::optional<engine::gfx::Image> image;
   bool disposed = false;
-  uint32_t colorAt(int64_t x, int64_t y) const { return cells[size_t(y * width + x)]; }
+  // Read from the picture once it is made (every colour is opaque).
+  uint32_t colorAt(int64_t x, int64_t y) const {
+    if (cells.empty() && image) return image->pixel(int(x), int(y)).value;
+    return cells[size_t(y * width + x)];
+  }
 };
 
 class MinimapCache : public engine::ui::ChangeNotifier {

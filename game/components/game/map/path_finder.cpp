@@ -145,6 +145,10 @@ FloorNav::Layers& FloorNav::_obstacles() {
   static Layers m;
   return m;
 }
+FloorNav::Packed& FloorNav::_packed() {
+  static Packed m;
+  return m;
+}
 // The key a floor id was last stored under (keys of one floor differ only by map path).
 std::unordered_map<int64_t, FloorRuntimeKey>& FloorNav::_keyOf() {
   static std::unordered_map<int64_t, FloorRuntimeKey> m;
@@ -154,14 +158,25 @@ std::unordered_map<int64_t, FloorRuntimeKey>& FloorNav::_keyOf() {
 void FloorNav::reset() {
   _pathfinders().clear();
   _obstacles().clear();
+  _packed().clear();
   _keyOf().clear();
 }
 
-size_t FloorNav::size() { return _pathfinders().size(); }
+size_t FloorNav::size() { return _pathfinders().size() + _packed().size(); }
+
+void FloorNav::_unpack(const FloorRuntimeKey& key) {
+  auto it = _packed().find(key);
+  if (it == _packed().end()) return;
+  auto layer = std::make_shared<MapLayer>(std::make_shared<LayerMatrix>(it->second.rows->unpacked()), it->second.table);
+  _packed().erase(it);
+  _obstacles()[key] = layer;
+  _pathfinders()[key] = std::make_shared<PathFinder>(layer);
+}
 
 Future<void> FloorNav::ensureLoaded(int64_t floorId, ClientFloorRuntime* runtime) {
   if (runtime && runtime->materialized)
     if (auto live = runtime->obstaclesLayer()) {
+      _packed().erase(runtime->key);
       _obstacles()[runtime->key] = live;
       if (!_pathfinders().count(runtime->key)) _pathfinders()[runtime->key] = std::make_shared<PathFinder>(live);
       _keyOf()[floorId] = runtime->key;
@@ -170,24 +185,23 @@ Future<void> FloorNav::ensureLoaded(int64_t floorId, ClientFloorRuntime* runtime
   const DungeonFloor* floor = DungeonFloors::byId(floorId);
   if (!floor) co_return;
   const FloorRuntimeKey key{floor->id, floor->map};
-  if (_pathfinders().count(key)) co_return;
+  if (_pathfinders().count(key) || _packed().count(key)) co_return;
   CachedFloorMapPtr map = co_await GameMap::loadCacheEntry(key.mapPath);
   if (!map->layer(layer_names::obstacles)) co_return;
   auto table = TileCollision::instance();
   if (!table) table = std::make_shared<const TileCollision>();
   // A baked copy: the shared map is never written. The bake reads every
-  // layer; the path finder keeps only the obstacles it made.
+  // layer; only the obstacles it made are kept.
   LayerMap baked = bakedFloorLayers(*map, *table);
-  auto obstacles = std::make_shared<LayerMatrix>(std::move(*findLayer(baked, layer_names::obstacles)));
-  auto layer = std::make_shared<MapLayer>(obstacles, table);
-  _obstacles()[key] = layer;
-  _pathfinders()[key] = std::make_shared<PathFinder>(layer);
+  auto rows = std::make_shared<const PackedLayer>(PackedLayer::of(*findLayer(baked, layer_names::obstacles)));
+  _packed()[key] = PackedWalls{std::move(rows), std::move(table)};
   _keyOf()[key.floorId] = key;
 }
 
 void FloorNav::bindFromRuntime(const ClientFloorRuntime& runtime) {
   auto live = runtime.obstaclesLayer();
   if (!live) return;
+  _packed().erase(runtime.key);
   _obstacles()[runtime.key] = live;
   _pathfinders()[runtime.key] = std::make_shared<PathFinder>(live);
   _keyOf()[runtime.key.floorId] = runtime.key;
@@ -215,6 +229,7 @@ Future<void> FloorNav::preloadAll(std::function<bool()> keepGoing) {
 std::shared_ptr<PathFinder> FloorNav::pathfinder(int64_t floorId) {
   auto k = _keyOf().find(floorId);
   if (k == _keyOf().end()) return nullptr;
+  _unpack(k->second);
   auto it = _pathfinders().find(k->second);
   return it == _pathfinders().end() ? nullptr : it->second;
 }
@@ -222,6 +237,7 @@ std::shared_ptr<PathFinder> FloorNav::pathfinder(int64_t floorId) {
 std::shared_ptr<MapLayer> FloorNav::obstacles(int64_t floorId) {
   auto k = _keyOf().find(floorId);
   if (k == _keyOf().end()) return nullptr;
+  _unpack(k->second);
   auto it = _obstacles().find(k->second);
   return it == _obstacles().end() ? nullptr : it->second;
 }
@@ -246,6 +262,7 @@ void FloorNav::evict(int64_t floorId, std::optional<std::string> mapPath) {
   };
   drop(_pathfinders());
   drop(_obstacles());
+  drop(_packed());
   if (auto k = _keyOf().find(floorId); k != _keyOf().end() && (!mapPath || k->second.mapPath == *mapPath))
     _keyOf().erase(k);
 }

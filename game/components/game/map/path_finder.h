@@ -19,6 +19,7 @@ namespace vorthune {
 
 class ClientFloorRuntime;
 class WorldManager;
+struct PackedLayer;
 
 struct PathFindResult {
   PathStatus status = PathStatus::unreachable;
@@ -66,7 +67,9 @@ struct NavigationBinding {
   std::optional<int64_t> floorId;
 };
 
-// One path finder and one obstacles layer per floor, for the whole run.
+// One path finder and one obstacles layer per floor, for the whole run. A
+// floor warmed ahead keeps its baked obstacles packed until a floor change or
+// a spawn first asks for them: most of the catalogue is never planned on.
 class FloorNav {
  public:
   static engine::Future<void> ensureLoaded(int64_t floorId, ClientFloorRuntime* runtime = nullptr);
@@ -85,8 +88,16 @@ class FloorNav {
  private:
   using Map = std::unordered_map<FloorRuntimeKey, std::shared_ptr<PathFinder>>;
   using Layers = std::unordered_map<FloorRuntimeKey, std::shared_ptr<MapLayer>>;
+  struct PackedWalls {
+    std::shared_ptr<const PackedLayer> rows;
+    std::shared_ptr<const TileCollision> table;
+  };
+  using Packed = std::unordered_map<FloorRuntimeKey, PackedWalls>;
   static Map& _pathfinders();
   static Layers& _obstacles();
+  static Packed& _packed();
+  // Makes the layer and path finder of a floor still packed.
+  static void _unpack(const FloorRuntimeKey& key);
   static std::unordered_map<int64_t, FloorRuntimeKey>& _keyOf();
 };
 
