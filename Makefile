@@ -1,5 +1,8 @@
 # One-command set-up on a fresh Debian machine: make run / make test / make bench.
-JOBS ?= $(shell nproc)
+# Compiles run at most one per 2.4 GB of memory too: a sanitized unity file
+# of the client's tests takes about 2 GB to compile, and fifteen at once on
+# a machine of 24 GB left it thrashing for half an hour.
+JOBS ?= $(shell awk -v j=$$(nproc) '/^MemTotal:/ { m = int($$2 / 2516582); if (m < 1) m = 1; print (m < j ? m : j) }' /proc/meminfo)
 # Tests run at most one per 2.4 GB of memory: a sanitized road or world
 # server pair takes well over a gigabyte, and more at once than the memory
 # holds makes the machine swap or kill them, and the tests time out.
