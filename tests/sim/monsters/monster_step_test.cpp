@@ -17,6 +17,13 @@ TEST(MonsterStepShareTest, SharesSplitWhatTheBudgetHasLeft) {
   EXPECT_EQ(MonsterAuthority::pathShare(0, 3), 0);
 }
 
+// The floor index cleared and given these spots, as the step takes them.
+void takeSpots(monster_step::FloorIndex& f, const std::vector<TileXY>& spots) {
+  f.clear();
+  for (const TileXY& t : spots) f.addSpot({double(t.x * 16), double(t.y * 16), t});
+  f.markNearSpots();
+}
+
 // The floor index's bits of the tiles beside its actors answer as a scan of
 // the spots, for spots in a cluster, at negative tiles, beside one another,
 // and too far apart to mark (the scan then answers); marked again for other
@@ -32,9 +39,7 @@ TEST(MonsterStepFloorIndexTest, TheTilesBesideTheSpotsAnswerAsAScan) {
   };
   monster_step::FloorIndex f;
   for (size_t k = 0; k < cases.size(); ++k) {
-    f.clear();
-    for (const TileXY& t : cases[k]) f.addSpot({double(t.x * 16), double(t.y * 16), t});
-    f.markNearSpots();
+    takeSpots(f, cases[k]);
     auto scan = [&](TileXY t) {
       for (const TileXY& p : cases[k])
         if (std::max(std::abs(p.x - t.x), std::abs(p.y - t.y)) <= 1) return true;
@@ -66,9 +71,7 @@ TEST(MonsterStepFloorIndexTest, TheSpotsNearATileAreVisitedInSpotOrder) {
   };
   monster_step::FloorIndex f;
   for (size_t k = 0; k < cases.size(); ++k) {
-    f.clear();
-    for (const TileXY& t : cases[k]) f.addSpot({double(t.x * 16), double(t.y * 16), t});
-    f.markNearSpots();
+    takeSpots(f, cases[k]);
     std::vector<TileXY> asked = {{-100, -100}, {100, 100}, {2500, 1}};
     for (const TileXY& p : cases[k])
       for (int64_t dy = -14; dy <= 14; dy += 2)
