@@ -1,9 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/audio/sound_decode.h"
+#include "platform/audio/sound_stream.h"
 
 using engine::audio::Mixer;
 using engine::audio::PlayParams;
@@ -69,3 +72,34 @@ static void BM_MixerRenderSilent(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MixerRenderSilent)->Unit(benchmark::kMicrosecond);
+
+// The music and the ambience as the game plays them: three 24 kHz tracks
+// streamed from their compressed files, each render followed by the
+// feeder's top-up, so the figure is the decode and the mix of 10 ms.
+static void BM_MixerRenderStreamedTracks(benchmark::State& state) {
+  Mixer m(48000);
+  std::vector<std::shared_ptr<SoundData>> tracks;
+  for (uint32_t i = 0; i < 3; ++i) {
+    std::vector<float> samples(24000 * 20 * 2);
+    uint32_t seed = i + 1;
+    for (size_t f = 0; f < samples.size(); ++f) {
+      seed = seed * 1664525u + 1013904223u;
+      samples[f] = 0.3f * std::sin(static_cast<float>(f) * 0.01f) + static_cast<float>(seed >> 8) / 16777216.0f * 0.05f;
+    }
+    auto d = std::make_shared<SoundData>(
+        engine::audio::decodeStreamed(engine::audio::encodeOgg(samples, 2, 24000, 0.2f), 48000));
+    PlayParams p;
+    p.loop = true;
+    p.gain = 0.5f;
+    m.play(d, p);
+    tracks.push_back(std::move(d));
+  }
+  std::vector<float> out(kFrames * 2);
+  for (auto _ : state) {
+    m.render(out.data(), kFrames);
+    for (const auto& t : tracks) t->stream->fill();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["voices"] = m.activeVoices();
+}
+BENCHMARK(BM_MixerRenderStreamedTracks)->Unit(benchmark::kMicrosecond);

@@ -14,7 +14,7 @@ namespace engine::audio {
 using SourceId = uint64_t;  // 0 is never a source
 
 enum class LoadMode : uint8_t {
-  stream,  // tracks and beds: decoded whole off the UI thread, freed on stop
+  stream,  // tracks and beds: decoded while they play (Ogg), freed on stop; a source plays once
   memory,  // effects: decoded once and kept
 };
 

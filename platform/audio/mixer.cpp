@@ -3,7 +3,69 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/sound_stream.h"
+
 namespace engine::audio {
+namespace {
+
+enum class Read : uint8_t { frame, end, starved };
+
+// A frame's left and right from a whole block: mono reads its one sample
+// twice, and a looping sound wraps its position.
+struct WholeFrames {
+  const int16_t* src;
+  size_t len;
+  size_t width, right;
+  bool loop;
+  bool whole;  // speed 1 from a whole frame: no interpolation
+  Read read(double& pos, float& l, float& r) const {
+    constexpr float k = SoundData::kLevelStep;
+    const double lenD = static_cast<double>(len);
+    if (pos >= lenD) {
+      if (!loop) return Read::end;
+      pos = std::fmod(pos, lenD);
+    }
+    if (whole) {
+      const int16_t* f = src + width * static_cast<size_t>(pos);
+      l = f[0] * k;
+      r = f[right] * k;
+      return Read::frame;
+    }
+    size_t p = static_cast<size_t>(pos);
+    float t = static_cast<float>(pos - static_cast<double>(p));
+    size_t q = p + 1;
+    if (q >= len) q = loop ? 0 : p;
+    const int16_t* a = src + width * p;
+    const int16_t* b = src + width * q;
+    l = (a[0] + (b[0] - a[0]) * t) * k;
+    r = (a[right] + (b[right] - a[right]) * t) * k;
+    return Read::frame;
+  }
+};
+
+// The same from a stream's ring. A looping stream's decoder goes on from the
+// top past the file's end, so its positions never wrap; a frame not decoded
+// yet leaves the rest of the block silent and the voice where it stands.
+struct StreamFrames {
+  const SoundStream* stream;
+  uint64_t end, written;
+  size_t right;
+  Read read(double& pos, float& l, float& r) const {
+    constexpr float k = SoundData::kLevelStep;
+    const auto p = static_cast<uint64_t>(pos);
+    if (p >= end) return Read::end;
+    const uint64_t q = p + 1 < end ? p + 1 : p;
+    if (q >= written) return Read::starved;
+    const float t = static_cast<float>(pos - static_cast<double>(p));
+    const int16_t* a = stream->frameAt(p);
+    const int16_t* b = stream->frameAt(q);
+    l = (a[0] + (b[0] - a[0]) * t) * k;
+    r = (a[right] + (b[right] - a[right]) * t) * k;
+    return Read::frame;
+  }
+};
+
+}  // namespace
 
 float sanitizeGain(float g) {
   if (!std::isfinite(g)) return 0.0f;
@@ -51,7 +113,7 @@ bool Mixer::isValid(VoiceHandle h) const {
 
 VoiceHandle Mixer::play(SoundPtr sound, const PlayParams& params) {
   collect();
-  if (!sound || sound->frames() == 0) return 0;
+  if (!sound || sound->empty()) return 0;
   int chosen = -1;
   for (int i = 0; i < kMaxVoices; ++i) {
     if (_live[static_cast<size_t>(i)].load(std::memory_order_acquire) == 0) {
@@ -71,6 +133,8 @@ VoiceHandle Mixer::play(SoundPtr sound, const PlayParams& params) {
     }
     if (chosen < 0) return 0;
   }
+  // A stream's ring is read once, by one voice.
+  if (sound->stream && !sound->stream->claim(params.loop)) return 0;
   SlotInfo& info = _slots[static_cast<size_t>(chosen)];
   VoiceHandle h = ((info.generation + 1) << 8) | static_cast<uint64_t>(chosen + 1);
   Command c;
@@ -236,6 +300,54 @@ void Mixer::apply(const Command& c) {
   }
 }
 
+template <class Frames>
+size_t Mixer::mixFrames(Voice& v, const Frames& from, float* out, size_t n, bool& ends) {
+  // Linear balance: the far side falls to silence at full pan.
+  const float panL = std::min(1.0f, 1.0f - v.pan);
+  const float panR = std::min(1.0f, 1.0f + v.pan);
+  const double speed = v.speed * v.rateStep;
+  for (size_t i = 0; i < n; ++i) {
+    float l, r;
+    const Read got = from.read(v.pos, l, r);
+    if (got != Read::frame) {
+      ends = ends || got == Read::end;
+      return i;
+    }
+    float g = v.gain;
+    if (v.rampLeft > 0) {
+      g += v.step;
+      if (--v.rampLeft == 0) g = v.target;
+      v.gain = g;
+    }
+    out[2 * i] += l * g * panL;
+    out[2 * i + 1] += r * g * panR;
+    v.pos += speed;
+  }
+  return n;
+}
+
+bool Mixer::mixVoice(Voice& v, float* out, size_t frames) {
+  size_t n = frames;
+  bool ends = false;
+  if (v.stopLeft >= 0 && static_cast<size_t>(v.stopLeft) < n) {
+    n = static_cast<size_t>(v.stopLeft);
+    ends = true;
+  }
+  const size_t width = v.sound->channels == 1 ? 1 : 2;
+  if (SoundStream* stream = v.sound->stream.get()) {
+    // The end before the count: the frames below an end are written by then.
+    const uint64_t end = stream->end();
+    mixFrames(v, StreamFrames{stream, end, stream->written(), width - 1}, out, n, ends);
+    stream->consume(static_cast<uint64_t>(v.pos));
+  } else {
+    const bool whole = v.speed * v.rateStep == 1.0 && v.pos == std::floor(v.pos);
+    mixFrames(v, WholeFrames{v.sound->samples.data(), v.sound->frames(), width, width - 1, v.loop, whole}, out, n,
+              ends);
+  }
+  if (v.stopLeft >= 0) v.stopLeft -= static_cast<int64_t>(std::min(n, frames));
+  return ends || v.stopLeft == 0;
+}
+
 void Mixer::render(float* out, size_t frames) {
   uint64_t tail = _tail.load(std::memory_order_relaxed);
   uint64_t head = _head.load(std::memory_order_acquire);
@@ -252,58 +364,7 @@ void Mixer::render(float* out, size_t frames) {
     Voice& v = _voices[static_cast<size_t>(slot)];
     if (!v.sound || v.paused) continue;
     ++active;
-    const int16_t* src = v.sound->samples.data();
-    constexpr float k = SoundData::kLevelStep;
-    const size_t len = v.sound->frames();
-    // A frame's left and right: mono reads its one sample twice.
-    const size_t width = v.sound->channels == 1 ? 1 : 2, right = width - 1;
-    const double lenD = static_cast<double>(len);
-    // Linear balance: the far side falls to silence at full pan.
-    const float panL = std::min(1.0f, 1.0f - v.pan);
-    const float panR = std::min(1.0f, 1.0f + v.pan);
-    size_t n = frames;
-    bool ends = false;
-    if (v.stopLeft >= 0 && static_cast<size_t>(v.stopLeft) < n) {
-      n = static_cast<size_t>(v.stopLeft);
-      ends = true;
-    }
-    const double speed = v.speed * v.rateStep;
-    const bool whole = speed == 1.0 && v.pos == std::floor(v.pos);
-    for (size_t i = 0; i < n; ++i) {
-      if (v.pos >= lenD) {
-        if (!v.loop) {
-          ends = true;
-          break;
-        }
-        v.pos = std::fmod(v.pos, lenD);
-      }
-      float l, r;
-      if (whole) {
-        const int16_t* f = src + width * static_cast<size_t>(v.pos);
-        l = f[0] * k;
-        r = f[right] * k;
-      } else {
-        size_t p = static_cast<size_t>(v.pos);
-        float t = static_cast<float>(v.pos - static_cast<double>(p));
-        size_t q = p + 1;
-        if (q >= len) q = v.loop ? 0 : p;
-        const int16_t* a = src + width * p;
-        const int16_t* b = src + width * q;
-        l = (a[0] + (b[0] - a[0]) * t) * k;
-        r = (a[right] + (b[right] - a[right]) * t) * k;
-      }
-      float g = v.gain;
-      if (v.rampLeft > 0) {
-        g += v.step;
-        if (--v.rampLeft == 0) g = v.target;
-        v.gain = g;
-      }
-      out[2 * i] += l * g * panL;
-      out[2 * i + 1] += r * g * panR;
-      v.pos += speed;
-    }
-    if (v.stopLeft >= 0) v.stopLeft -= static_cast<int64_t>(std::min(n, frames));
-    if (ends || v.stopLeft == 0) endVoice(slot);
+    if (mixVoice(v, out, frames)) endVoice(slot);
   }
   for (size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
   _activeVoices.store(active, std::memory_order_relaxed);

@@ -3,8 +3,9 @@
 // own thread; every other call comes from one control thread (the UI thread)
 // and reaches the audio thread as a command through a bounded lock-free
 // queue. The audio thread never locks and never allocates: sources are
-// immutable sample blocks that the control thread keeps alive until the
-// audio thread has seen the command that drops their last voice.
+// immutable sample blocks, or streams whose ring a feeder thread fills
+// (sound_stream.h), that the control thread keeps alive until the audio
+// thread has seen the command that drops their last voice.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace engine::audio {
+
+class SoundStream;
 
 // Decoded samples, interleaved 16-bit levels of `channels` (1 or 2) a frame
 // at `rate` frames a second (0: the mixer's). A sound stays in the form it
@@ -27,6 +30,10 @@ struct SoundData {
   std::vector<int16_t> samples;
   int channels = 2;
   int rate = 0;
+  // A sound decoded while it plays has no samples here but its stream's
+  // ring, read by one voice.
+  std::shared_ptr<SoundStream> stream;
+  bool empty() const { return samples.empty() && !stream; }
   size_t frames() const { return samples.size() / static_cast<size_t>(channels == 1 ? 1 : 2); }
   // A level of -1 to 1 as a sample (clamped, to the nearest step of 1/32768)
   // and back.
@@ -70,7 +77,8 @@ class Mixer {
   int sampleRate() const { return _rate; }
 
   // Control thread. A play that finds every slot busy takes the oldest voice
-  // that is not protected; with none to take, or with a full queue, it gives 0.
+  // that is not protected; with none to take, or with a full queue, it gives
+  // 0, as it does for a stream that played before.
   VoiceHandle play(SoundPtr sound, const PlayParams& params);
   // Each returns false when the handle is stale or the queue was full (the
   // command is then dropped).
@@ -139,6 +147,10 @@ class Mixer {
   bool pushFor(VoiceHandle h, Command c);
   void apply(const Command& c);
   void endVoice(int slot);
+  // Mixes one voice into `out`; true when the voice ends in this block.
+  bool mixVoice(Voice& v, float* out, size_t frames);
+  template <class Frames>
+  size_t mixFrames(Voice& v, const Frames& from, float* out, size_t n, bool& ends);
   static int slotOf(VoiceHandle h) { return static_cast<int>(h & 0xff) - 1; }
 
   int _rate;

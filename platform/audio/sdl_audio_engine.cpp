@@ -8,6 +8,7 @@
 
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/sound_decode.h"
+#include "platform/audio/sound_stream.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/worker.h"
 
@@ -41,6 +42,8 @@ struct SdlAudioEngine::Impl {
   // Scratch of the audio thread, sized once before the device starts.
   std::vector<float> scratch;
   Mixer* mixer = nullptr;
+  // Started with the first stream; it keeps the playing ones ahead.
+  std::unique_ptr<StreamFeeder> feeder;
 
   static constexpr size_t kBlock = 1024;
 
@@ -170,19 +173,24 @@ void SdlAudioEngine::setMaxActiveVoices(int n) {
   _impl->maxVoices = n;
 }
 
-Future<SourceId> SdlAudioEngine::loadAsset(const std::string& key, LoadMode) {
+Future<SourceId> SdlAudioEngine::loadAsset(const std::string& key, LoadMode mode) {
   if (!_impl->open)
     return Future<SourceId>::error(std::make_exception_ptr(std::runtime_error("audio engine not started")));
   std::filesystem::path folder = AssetBundle::root().folder();
   int rate = _impl->rate;
-  auto decoded = BackgroundWorker::instance().run<SoundPtr>([folder, key, rate]() -> SoundPtr {
+  auto decoded = BackgroundWorker::instance().run<SoundPtr>([folder, key, rate, mode]() -> SoundPtr {
     AssetBundle bundle(folder);
     if (!bundle.exists(key)) throw AssetNotFound(key);
     auto bytes = bundle.readBytes(key);
+    if (mode == LoadMode::stream) return std::make_shared<const SoundData>(decodeStreamed(std::move(bytes), rate));
     return std::make_shared<const SoundData>(decodeSound(bytes, rate));
   });
   Impl* impl = _impl.get();
   return decoded.then([impl](SoundPtr sound) {
+    if (sound->stream) {
+      if (!impl->feeder) impl->feeder = std::make_unique<StreamFeeder>();
+      impl->feeder->add(sound->stream);
+    }
     SourceId id = impl->nextId++;
     impl->sources[id] = std::move(sound);
     return id;
@@ -197,8 +205,10 @@ VoiceHandle SdlAudioEngine::play(SourceId source, bool loop, double volume, doub
   p.loop = loop;
   p.gain = static_cast<float>(volume);
   p.pan = static_cast<float>(pan);
+  if (it->second->stream && it->second->stream->claimed()) throw std::runtime_error("a streamed sound plays once");
   VoiceHandle h = _mixer->play(it->second, p);
   if (h == 0) throw std::runtime_error("no voice free");
+  if (it->second->stream) _impl->feeder->wake();
   return h;
 }
 

@@ -1,9 +1,12 @@
 #include "platform/audio/sound_decode.h"
 
+#include "platform/audio/sound_stream.h"
+
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -55,7 +58,7 @@ size_t memRead(void* dst, size_t size, size_t n, void* src) {
   size_t want = size * n;
   size_t left = m->bytes.size() - m->pos;
   size_t got = std::min(want, left);
-  std::memcpy(dst, m->bytes.data() + m->pos, got);
+  if (got) std::memcpy(dst, m->bytes.data() + m->pos, got);
   m->pos += got;
   return size ? got / size : 0;
 }
@@ -177,6 +180,110 @@ SoundData decodeOgg(std::span<const uint8_t> bytes, int targetRate) {
   ov_clear(&vf);
   if (in.empty()) throw DecodeError("Ogg file without samples");
   return toMixerForm(std::move(in), channels, rate, targetRate);
+}
+
+SoundData decodeStreamed(std::vector<uint8_t> bytes, int targetRate) {
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) return decodeSound(bytes, targetRate);
+  auto stream = std::make_shared<SoundStream>(std::move(bytes));
+  // Above the mixer's rate the whole decode resamples it down once.
+  if (stream->rate() > targetRate) return decodeOgg(stream->bytes(), targetRate);
+  SoundData out;
+  out.channels = stream->channels();
+  out.rate = stream->rate();
+  out.stream = std::move(stream);
+  return out;
+}
+
+struct SoundStream::Decoder {
+  MemFile mem;
+  OggVorbis_File file{};
+  bool open = false;
+  void close() {
+    if (open) ov_clear(&file);
+    open = false;
+  }
+  ~Decoder() { close(); }
+};
+
+SoundStream::SoundStream(std::vector<uint8_t> bytes, size_t ringFrames)
+    : _bytes(std::move(bytes)), _decoder(std::make_unique<Decoder>()) {
+  if (!openAtStart()) throw DecodeError("not an Ogg Vorbis file");
+  vorbis_info* info = ov_info(&_decoder->file, -1);
+  _channels = info ? info->channels : 0;
+  _rate = info ? static_cast<int>(info->rate) : 0;
+  if (_channels != 1 && _channels != 2) throw DecodeError("Ogg channels must be 1 or 2");
+  _ringFrames = std::bit_ceil(std::max<size_t>(ringFrames, 4096));
+  _mask = _ringFrames - 1;
+  _ring = std::make_unique<int16_t[]>(_ringFrames * static_cast<size_t>(_channels));
+  fill();
+  if (_written.load(std::memory_order_relaxed) == 0)
+    throw DecodeError(_end.load(std::memory_order_relaxed) == kNoEnd ? "Ogg file without samples"
+                                                                     : "Ogg stream is damaged");
+}
+
+SoundStream::~SoundStream() = default;
+
+bool SoundStream::openAtStart() {
+  _decoder->close();
+  _decoder->mem = MemFile{_bytes, 0};
+  ov_callbacks cb{memRead, memSeek, nullptr, memTell};
+  _decoder->open = ov_open_callbacks(&_decoder->mem, &_decoder->file, nullptr, 0, cb) == 0;
+  return _decoder->open;
+}
+
+bool SoundStream::claim(bool loop) {
+  if (_claimed.load(std::memory_order_relaxed)) return false;
+  _loop.store(loop, std::memory_order_relaxed);
+  _claimed.store(true, std::memory_order_release);
+  return true;
+}
+
+long SoundStream::decodeInto(size_t frames) {
+  float** pcm = nullptr;
+  int section = 0;
+  long got = OV_HOLE;
+  while (got == OV_HOLE) got = ov_read_float(&_decoder->file, &pcm, static_cast<int>(frames), &section);
+  if (got <= 0) return got < 0 ? -1 : 0;
+  const uint64_t w = _written.load(std::memory_order_relaxed);
+  int16_t* dst = _ring.get() + static_cast<size_t>(w & _mask) * static_cast<size_t>(_channels);
+  for (long i = 0; i < got; ++i)
+    for (int ch = 0; ch < _channels; ++ch) *dst++ = SoundData::sampleOf(pcm[ch][i]);
+  return got;
+}
+
+void SoundStream::fill() {
+  if (_end.load(std::memory_order_relaxed) != kNoEnd) return;
+  while (fillOnce()) {
+  }
+}
+
+bool SoundStream::fillOnce() {
+  const uint64_t w = _written.load(std::memory_order_relaxed);
+  if (_atFileEnd) {
+    // The voice's loop is known once it is claimed; a reopen of bytes that
+    // opened before fails only when memory does.
+    if (!_claimed.load(std::memory_order_acquire)) return false;
+    if (!_loop.load(std::memory_order_relaxed) || !openAtStart()) {
+      _end.store(w, std::memory_order_release);
+      return false;
+    }
+    _atFileEnd = false;
+  }
+  const uint64_t room = _ringFrames - (w - _consumed.load(std::memory_order_acquire));
+  if (room == 0) return false;
+  const uint64_t toRingEnd = _ringFrames - (w & _mask);
+  const long got = decodeInto(static_cast<size_t>(std::min<uint64_t>({room, toRingEnd, 4096})));
+  if (got < 0) {
+    // Damage found while playing ends the sound where it stands.
+    _end.store(w, std::memory_order_release);
+    return false;
+  }
+  if (got == 0) {
+    _atFileEnd = true;
+    return true;
+  }
+  _written.store(w + static_cast<uint64_t>(got), std::memory_order_release);
+  return true;
 }
 
 std::vector<uint8_t> encodeWav16(std::span<const float> samples, int channels, int rate) {

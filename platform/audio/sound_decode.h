@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/audio/mixer.h"
 
@@ -20,6 +21,9 @@ struct DecodeError : std::runtime_error {
 SoundData decodeSound(std::span<const uint8_t> bytes, int targetRate);
 SoundData decodeWav(std::span<const uint8_t> bytes, int targetRate);
 SoundData decodeOgg(std::span<const uint8_t> bytes, int targetRate);
+// A sound that plays from a stream where it can (Ogg Vorbis at or under the
+// mixer's rate, see SoundStream); anything else is decoded whole.
+SoundData decodeStreamed(std::vector<uint8_t> bytes, int targetRate);
 
 // Writes 16-bit PCM WAV bytes of interleaved float samples (clamped).
 std::vector<uint8_t> encodeWav16(std::span<const float> samples, int channels, int rate);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "audio/audio_backends.h"
 #include "audio/audio_log.h"
+#include "platform/audio/audio_engine.h"
 #include "platform/runtime/executor.h"
 #include "platform/testing/fake_audio_engine.h"
 
@@ -117,6 +120,32 @@ TEST_F(AudioBackendTest, AFadedStopCompletesTwoHundredMsAfterTheFadeAndFreesTheS
   EXPECT_TRUE(eng.freed.count(w->source));
   music.setVolume(w, 0.3);  // an ended voice is skipped silently
   EXPECT_NE(eng.voices.at(w->handle).volume, 0.3);
+}
+
+// Music as the game plays it: the real engine on SDL's dummy device plays a
+// bundle track from its stream (the device's thread mixes it while the
+// feeder decodes) and lets it go on stop.
+TEST_F(AudioBackendTest, ABundleTrackPlaysFromItsStreamOnTheRealEngine) {
+  engine::audio::SdlAudioEngine real;
+  MixerMusicBackend music(real);
+  AudioEntry entry;
+  entry.id = "vyre_watch";
+  entry.file = "assets/audio/music/vyre_watch.ogg";
+  entry.loop = true;
+  auto started = music.start(entry, AudioDuration(0), 0.5);
+  ex.runUntilIdle();
+  ASSERT_TRUE(started.isReady() && !started.hasError());
+  MusicVoicePtr v = started.get();
+  ASSERT_TRUE(v) << (lines.empty() ? "" : lines.back());
+  ASSERT_NE(real.mixer(), nullptr);
+  for (int i = 0; i < 10000 && real.mixer()->activeVoices() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(real.mixer()->activeVoices(), 1) << "the device's thread mixes the track";
+  EXPECT_TRUE(real.isValidVoiceHandle(v->handle));
+  auto stop = music.stop(v, AudioDuration(0));
+  ex.runUntilIdle();
+  EXPECT_TRUE(stop.isReady());
+  EXPECT_FALSE(real.isValidVoiceHandle(v->handle));
 }
 
 TEST_F(AudioBackendTest, AnUncachedEffectGivesNoVoiceAndOneLoadThenPlays) {

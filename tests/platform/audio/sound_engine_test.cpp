@@ -127,6 +127,9 @@ TEST(SdlAudioEngine, StartsLoadsPlaysAndStopsOnTheDummyDevice) {
     std::ofstream(root / "audio" / "beep.wav", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                                         static_cast<std::streamsize>(bytes.size()));
     std::ofstream(root / "audio" / "junk.wav") << "not a sound";
+    auto track = encodeOgg(tone(24000, 2, 0.5f), 2, 24000, 0.2f);
+    std::ofstream(root / "audio" / "track.ogg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(track.data()), static_cast<std::streamsize>(track.size()));
   }
   engine::AssetBundle::setRoot(root);
   engine::VirtualExecutor ex;
@@ -173,6 +176,23 @@ TEST(SdlAudioEngine, StartsLoadsPlaysAndStopsOnTheDummyDevice) {
   EXPECT_THROW(eng.play(id + 100, false, 1, 0), std::invalid_argument);
   eng.freeSource(id);
   EXPECT_THROW(eng.play(id, false, 1, 0), std::invalid_argument) << "a freed source is gone";
+
+  // A track streams: one voice reads its ring, so a second play is refused
+  // with its reason, not taken for a full mixer.
+  SourceId streamed = 0;
+  eng.loadAsset("audio/track.ogg", LoadMode::stream).then([&](SourceId s) { streamed = s; });
+  ex.runUntilIdle();
+  ASSERT_NE(streamed, 0u);
+  VoiceHandle music = eng.play(streamed, true, 0.5, 0.0);
+  EXPECT_TRUE(eng.isValidVoiceHandle(music));
+  try {
+    eng.play(streamed, true, 0.5, 0.0);
+    ADD_FAILURE() << "a streamed source played twice";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "a streamed sound plays once");
+  }
+  eng.freeSource(streamed);
+  EXPECT_FALSE(eng.isValidVoiceHandle(music));
   engine::AssetBundle::setRoot(VORTHUNE_BUILD_DIR);
   fs::remove_all(root);
 }
