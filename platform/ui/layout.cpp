@@ -501,6 +501,19 @@ Size RenderOffstage::performLayout(const Constraints& c) {
   return ch->layout(c);
 }
 
+void RenderOffstage::setOffstage(bool o) {
+  const bool hides = o && !offstage;
+  offstage = o;
+  if (!hides) return;
+  std::vector<RenderBox*> below(children().begin(), children().end());
+  while (!below.empty()) {
+    RenderBox* b = below.back();
+    below.pop_back();
+    b->releaseKeptPixels();
+    below.insert(below.end(), b->children().begin(), b->children().end());
+  }
+}
+
 void RenderOffstage::paint(PaintContext& ctx, Offset origin) {
   if (!offstage) paintChildren(ctx, origin);
 }

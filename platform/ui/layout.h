@@ -372,6 +372,10 @@ inline V layoutBuilder(std::function<V(BuildContext&, const Constraints&)> b) {
 class RenderOffstage : public RenderBox {
  public:
   bool offstage = true;
+  // Going offstage lets the subtree's kept pixels go: a page under another
+  // may stay hidden for the whole game, and what it shows is painted again
+  // when it comes back.
+  void setOffstage(bool o);
   void paint(PaintContext& ctx, Offset origin) override;
   bool hitTest(HitTestResult& r, Offset local) override;
 
@@ -384,7 +388,7 @@ class Offstage : public SingleChildBoxView {
   Offstage(bool o, V c) : offstage(o) { child = std::move(c); }
   bool offstage;
   std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderOffstage>(); }
-  void updateRenderBox(RenderBox& b) const override { static_cast<RenderOffstage&>(b).offstage = offstage; }
+  void updateRenderBox(RenderBox& b) const override { static_cast<RenderOffstage&>(b).setOffstage(offstage); }
 };
 inline V offstage(bool o, V child) { return make<Offstage>(o, std::move(child)); }
 

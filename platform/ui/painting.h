@@ -288,8 +288,11 @@ class RenderRepaintBoundary : public RenderBox {
   bool keepsBackdrop() const override { return backdrop; }
   double paintOverflow() const override { return overflow; }
   void paint(PaintContext& ctx, Offset origin) override;
-  // How many times the subtree was painted into a raster (for tests).
+  void releaseKeptPixels() override { _rasters.clear(); }
+  // How many times the subtree was painted into a raster, and how many
+  // rasters are kept now (for tests).
   int rasterPaints() const { return _rasterPaints; }
+  size_t keptRasters() const { return _rasters.size(); }
 
  private:
   struct Raster {

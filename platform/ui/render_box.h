@@ -138,6 +138,10 @@ class RenderBox {
   // and paints only from it on (the root's side, UiRoot::paintFrame). It
   // reports to PaintContext::screen as its paint begins.
   virtual bool keepsBackdrop() const { return false; }
+  // Lets go of the pixels this box keeps for its next paints; the next paint
+  // that reaches it makes them again. A page hidden under another calls it
+  // over its subtree (RenderOffstage), so what it shows no longer stays held.
+  virtual void releaseKeptPixels() {}
   // The boundary's subtree changed since its raster was made.
   bool rasterDirty() const { return _rasterDirty; }
   void markRasterDirty() { _rasterDirty = true; }

@@ -423,8 +423,9 @@ void stairTrips(Driver& d, const std::vector<int64_t>& floors, int trips) {
 // Warrens' second floor, after stair trips between its two floors
 // (VORTHUNE_MEMORY_TRIPS, 4 when unset) and after a while of free play
 // (VORTHUNE_MEMORY_FREE_S seconds, 60 when unset), which paints every
-// frame. Each reading is printed and the game's smaps kept beside the
-// road's pictures, for the owners of its pages.
+// frame; VORTHUNE_MEMORY_FREE_EVERY_S reads it every so many seconds of
+// that too, for whether it settles. Each reading is printed and the game's
+// smaps kept beside the road's pictures, for the owners of its pages.
 int memoryRoad(Driver& d) {
   const auto number = [](const char* name, int fallback) {
     const char* v = std::getenv(name);
@@ -453,7 +454,13 @@ int memoryRoad(Driver& d) {
   d.frames(framesOf(5));
   reading("trips");
   d.release();
-  pause(1000 * number("VORTHUNE_MEMORY_FREE_S", 60));
+  const int freeFor = number("VORTHUNE_MEMORY_FREE_S", 60), every = number("VORTHUNE_MEMORY_FREE_EVERY_S", 0);
+  int played = 0;
+  for (; every > 0 && played + every < freeFor; played += every) {
+    pause(1000 * every);
+    reading("free_" + std::to_string(played + every) + "s");
+  }
+  pause(1000 * (freeFor - played));
   reading("free");
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the memory road");

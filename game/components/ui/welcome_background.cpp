@@ -40,7 +40,12 @@ class WelcomeScreenBackgroundState : public ViewState<WelcomeScreenBackground> {
         std::cerr << "Title scene layers failed to load: " << errorText(f.exception()) << "\n";
         return;
       }
-      setState([&] { _assets = f.get(); });
+      // The scene replaces the still for good: a page kept under the game
+      // would hold it for the whole game.
+      setState([&] {
+        _assets = f.get();
+        _still = {};
+      });
     });
   }
 
@@ -93,7 +98,7 @@ class WelcomeScreenBackgroundState : public ViewState<WelcomeScreenBackground> {
     };
     auto f = load(w);
     f.onComplete([this, f, w, mounted] {
-      if (!*mounted || w != _decodeWidth || f.hasError()) return;
+      if (!*mounted || w != _decodeWidth || f.hasError() || _assets) return;
       setState([&] { _still = f.get(); });
     });
   }

@@ -1,7 +1,7 @@
 // The screen keeps its pixels and redraws what changed: repaint boundaries
 // keep layout and damage to themselves, raster boundaries keep their pixels,
 // painters with a repaint notifier redraw without a rebuild, and a hidden
-// page's tickers stand still.
+// page's tickers stand still and its rasters go.
 #include <gtest/gtest.h>
 
 #include "platform/embed/damage_cover.h"
@@ -166,6 +166,44 @@ TEST(Damage, AHiddenPageStopsItsTickersAndTheScreenIdles) {
   Navigator::of(t.find(find::byType<Spinning>())).pop();
   t.pumpFor(engine::milliseconds(100));
   EXPECT_NE(below->value(), stopped);
+}
+
+// A page hidden under another lets its rasters go (a page kept under the
+// game would hold them all game long) and paints them again, the same
+// pixels, once it shows again; while shown it keeps them and paints nothing.
+TEST(Damage, AHiddenPageLetsItsRastersGoAndPaintsThemAgainTheSame) {
+  int paints = 0;
+  auto veil = std::make_shared<FunctionPainter>([&](engine::gfx::Canvas& c, Size s) {
+    ++paints;
+    c.drawRect(Rect::fromLTWH(0, 0, s.width, s.height), engine::gfx::Paint::fill(Color(0xFF102030)));
+    c.drawOval(Rect::fromLTWH(20.5, 10.25, 200, 120), engine::gfx::Paint::fill(Color(0x90C08040)));
+  });
+  Tester t({300, 200});
+  t.mount(make<Navigator>([&veil](BuildContext&) {
+    return keyed("veil", rasterBoundary(make<CustomPaint>(veil, Size{300, 200})));
+  }));
+  const auto kept = [&t] {
+    auto* box = dynamic_cast<RenderRepaintBoundary*>(t.find(find::byKey("veil")).renderBox());
+    return box ? int(box->keptRasters()) : -1;
+  };
+  t.pump();
+  ASSERT_EQ(kept(), 1);
+  const std::vector<uint8_t> shown = t.frameImage().toRgba();
+  const int once = paints;
+  t.pumpFor(engine::milliseconds(50));
+  EXPECT_EQ(paints, once) << "a shown page keeps its raster";
+
+  pushPage(t.find(find::byKey("veil")), [](BuildContext&) { return coloredBox(Color(0xFF202020)); });
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_EQ(kept(), 0) << "the hidden page still holds its raster";
+  EXPECT_EQ(paints, once);
+
+  Navigator::of(t.find(find::byKey("veil"))).pop();
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_EQ(kept(), 1);
+  EXPECT_EQ(paints, once + 1) << "painted again once it showed";
+  EXPECT_TRUE(t.frameImage().toRgba() == shown) << "not the pixels it showed before";
+  EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
 }
 
 // The window shows only the areas it was asked to redraw; what a paint drew
