@@ -103,6 +103,8 @@ ChaseLineMemo::Line* rememberedLine(const HeadlessDungeonState& s, HeadlessMonst
   auto sameEnds = [&](const ChaseLineMemo::Line& l) {
     return l.fromX == asked.fromX && l.fromY == asked.fromY && l.dx == asked.dx && l.dy == asked.dy;
   };
+  // A chaser waiting in place asks the line it asked last: already in front.
+  if (sameEnds(memo.lines[0])) return &memo.lines[0];
   constexpr size_t kLast = std::size(ChaseLineMemo{}.lines) - 1;
   size_t k = 0;
   while (k < kLast && !sameEnds(memo.lines[k])) ++k;
@@ -143,11 +145,13 @@ bool lineCrossesFootGap(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& 
 
 bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt, TileXY at) {
   const int64_t d = monster_ai::cheb(mt, at);
+  // Two tiles apart, the positions are more than a tile's width apart (a
+  // tile holds the pixels its index truncates to): most chasers stand so,
+  // and a melee chaser's answer is settled before the hidden test.
+  if (m.ai == MonsterAiType::melee && d >= 2) return false;
   if (MonsterAuthority::hiddenFromMonsters(a, d)) return false;
   if (m.ai != MonsterAiType::melee) return d <= m.attackRangeTiles;
-  // Two tiles apart, the positions are more than a tile's width apart (a
-  // tile holds the pixels its index truncates to): most chasers stand so.
-  return d < 2 && monster_ai::inMeleeReach(m.worldX, a.worldX, m.worldY, a.worldY);
+  return monster_ai::inMeleeReach(m.worldX, a.worldX, m.worldY, a.worldY);
 }
 
 bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt,
@@ -286,20 +290,22 @@ bool retainsActorThreat(Context& c, HeadlessMonsterSnapshot& m, const HeadlessAc
   return !(s == PathStatus::unreachable || lineCrossesFootGap(c.state, m, mt, at));
 }
 
-void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
-  const TileXY mt = tileOf(m);
+// `mt` is the monster's tile (the caller has it). Returns the actor target
+// when it kept it (the fight after reads it without finding it again), else
+// null.
+HeadlessActor* updateTarget(Context& c, HeadlessMonsterSnapshot& m, TileXY mt, int64_t share) {
   const Territory ground = territoryOf(c.state, m);
   // 1. A taunt forces its taunter.
   if (std::optional<std::string> taunter = c.seam.forcedTarget(c.state, m)) {
     forceActorTarget(c, m, *taunter);
-    return;
+    return nullptr;
   }
   // 2. Random switching.
   if (m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0 && !(m.targetSwitchRemainingSeconds > 0)) {
     m.targetSwitchRemainingSeconds = *m.targetSwitchIntervalSeconds;
     if (HeadlessActor* a = pickRandomReachableActor(c, m, ground, share)) {
       forceActorTarget(c, m, a->id);
-      return;
+      return nullptr;
     }
   }
   // 3. An owned summon nearby comes first unless the actor target is closer.
@@ -313,7 +319,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
       if (!m.targetActorId || !actorCloser) {
         setTargetActor(c, m, std::nullopt);
         m.targetEntityId = summonId;
-        return;
+        return nullptr;
       }
     } else if (p.unreachable && m.targetEntityId == summonId) {
       m.targetEntityId.reset();
@@ -326,7 +332,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
       const TileXY tt = tileOf(*t);
       if (monster_ai::cheb(mt, tt) < 2 || projectileLineClear(c.state, m, mt, tt) ||
           chasePathTo(c.state, m.floorId, mt, tt, m.isOwnedSummon(), share, c.budget).status != PathStatus::unreachable)
-        return;
+        return nullptr;
     }
     m.targetEntityId.reset();
   }
@@ -340,7 +346,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     for (const auto& [d, a] : c.candidates) {
       if (d <= 1) {
         setTargetActor(c, m, a->id);
-        return;
+        return nullptr;
       }
     }
   } else if (f && (!f->spotsHold() || f->spotWithinOne(mt))) {
@@ -360,11 +366,11 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
       return true;
     };
     f->forActorsMaybeWithin(mt, 1, hold, beside);
-    if (settled) return;
+    if (settled) return nullptr;
   }
   // 6. Keeping an actor target.
   if (m.targetActorId) {
-    const HeadlessActor* a = c.state.targetActorOf(m);
+    HeadlessActor* a = c.state.targetActorOf(m);
     bool keep = a && a->floorId == m.floorId && a->hp > 0 &&
                 !(f ? f->actorProtected(c.state, a) : c.state.isActorProtected(a));
     if (keep) {
@@ -376,14 +382,15 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     if (!keep) {
       setTargetActor(c, m, std::nullopt);
       m.clearChaseStepQueue();
+      return nullptr;
     }
-    return;
+    return a;
   }
   // 7. Acquisition: the nearest, adjacent first, else the first reachable.
   std::optional<std::string> dropped = std::move(m.lastDroppedTargetId);
   m.lastDroppedTargetId.reset();
   auto& v = c.candidates;  // gathered in step 5
-  if (v.empty()) return;
+  if (v.empty()) return nullptr;
   if (dropped && v.size() > 1) {
     std::erase_if(v, [&](const std::pair<int64_t, HeadlessActor*>& e) { return e.second->id == *dropped; });
   }
@@ -404,6 +411,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     }
   }
   if (taken) setTargetActor(c, m, taken->id);
+  return nullptr;
 }
 
 void tickMonsterStepCooldown(HeadlessMonsterSnapshot& m, double dt) {
@@ -516,7 +524,7 @@ void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
   const TileXY mt = tileOf(*m);
   const bool rooted = m->rootRemainingSeconds > 0 || c.seam.onWildGrowth(c.state, m->floorId, mt.x, mt.y);
   if (m->ai == MonsterAiType::idle) return;
-  updateTarget(c, *m, share);
+  HeadlessActor* const kept = updateTarget(c, *m, mt, share);
   if (!m->targetActorId && !m->targetEntityId) {
     m->noTargetSeconds += dt;
   } else {
@@ -558,7 +566,7 @@ void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
     }
     return;
   }
-  applyCurrentTargetCombat(c, id, share, rooted, held());
+  applyCurrentTargetCombat(c, id, share, rooted, held(), kept);
 }
 
 void stepOwnedSummon(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {

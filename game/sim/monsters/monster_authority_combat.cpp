@@ -158,8 +158,8 @@ void fightMonsterTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share, b
 
 }  // namespace monster_melee_detail
 
-void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted,
-                              HeadlessMonsterSnapshot* known) {
+void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted, HeadlessMonsterSnapshot* known,
+                              HeadlessActor* knownTarget) {
   using namespace monster_melee_detail;
   HeadlessDungeonState& s = c.state;
   HeadlessMonsterSnapshot* mp = known ? known : s.monsters.find(monsterId);
@@ -170,7 +170,7 @@ void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool
   if (m.targetEntityId) {
     fightMonsterTarget(c, m, share, rooted, attacked, moved, fromX, fromY);
   } else if (m.targetActorId) {
-    HeadlessActor* a = s.targetActorOf(m);
+    HeadlessActor* a = knownTarget ? knownTarget : s.targetActorOf(m);
     if (!a || a->floorId != m.floorId) return;
     const TileXY mt = tileOf(m), at = tileOf(*a);
     const int64_t d = monster_ai::cheb(mt, at);

@@ -266,9 +266,10 @@ void syncChaseQueueTarget(HeadlessMonsterSnapshot& m, TileXY goal);
 
 // Combat.
 // `known` is the monster's record when the caller holds it while the
-// table's layout stamp it was found under still holds (else null).
+// table's layout stamp it was found under still holds (else null);
+// `knownTarget` its actor target when the caller has just found it so.
 void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted,
-                              HeadlessMonsterSnapshot* known = nullptr);
+                              HeadlessMonsterSnapshot* known = nullptr, HeadlessActor* knownTarget = nullptr);
 // `inContact`, when given: whether the monster stood in melee contact with
 // `a` (asked after any shot, before any strike).
 bool tryOffensiveAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a, bool* inContact = nullptr);

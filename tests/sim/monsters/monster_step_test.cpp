@@ -158,6 +158,38 @@ TEST_F(MonsterStepTest, HiddenActorsAreNeitherAcquiredNorKept) {
   }
 }
 
+// The strike test: a melee monster strikes what stands beside it and is not
+// hidden (a stalker only from afar), a ranged one what is within its range
+// and not hidden, whichever test settles the answer first.
+TEST_F(MonsterStepTest, TheStrikeTestAsksReachAndHiding) {
+  struct Case {
+    MonsterAiType ai;
+    int64_t distance;
+    void (*hide)(HeadlessActor&);
+    bool strikes;
+  };
+  auto seen = [](HeadlessActor&) {};
+  auto invisible = [](HeadlessActor& a) { a.invisible = true; };
+  auto stalking = [](HeadlessActor& a) { a.stalk = true; };
+  const Case cases[] = {
+      {MonsterAiType::melee, 0, seen, true},        {MonsterAiType::melee, 1, seen, true},
+      {MonsterAiType::melee, 1, invisible, false},  {MonsterAiType::melee, 1, stalking, true},
+      {MonsterAiType::melee, 2, seen, false},       {MonsterAiType::melee, 2, stalking, false},
+      {MonsterAiType::ranged, 1, invisible, false}, {MonsterAiType::ranged, 3, seen, true},
+      {MonsterAiType::ranged, 3, stalking, false},  {MonsterAiType::ranged, 5, seen, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.ai)) + " at " + std::to_string(c.distance));
+    reset();
+    openFloor(20, 10);
+    const int64_t id = monster(5, 5, c.ai);
+    m(id).attackRangeTiles = 4;
+    HeadlessActor& a = player("p", 5 + c.distance, 5);
+    c.hide(a);
+    EXPECT_EQ(monster_step::canAttackNow(m(id), a, monster_step::tileOf(m(id)), monster_step::tileOf(a)), c.strikes);
+  }
+}
+
 TEST_F(MonsterStepTest, AcquisitionTakesTheFirstAdjacentInActorOrder) {
   openFloor(20, 10);
   const int64_t id = monster(5, 5);
