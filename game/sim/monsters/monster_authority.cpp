@@ -206,12 +206,11 @@ bool actorEligibleAt(const HeadlessDungeonState& s, const FloorIndex& f, size_t 
 }
 
 // Candidates within the acquisition radius and the monster's ground, in
-// actor-table order.
-void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m, const Territory& ground) {
+// actor-table order; `mt` is the monster's tile.
+void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m, TileXY mt, const Territory& ground) {
   c.candidates.clear();
   const FloorIndex* f = c.floor(m.floorId);
   if (!f) return;
-  const TileXY mt = tileOf(m);
   const bool hold = f->spotsHold();
   f->forActorsMaybeWithin(mt, kAcquireRadius, hold, [&](size_t i, TileXY at) {
     const int64_t d = monster_ai::cheb(mt, at);
@@ -221,9 +220,9 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m, const Territ
   });
 }
 
-HeadlessActor* pickRandomReachableActor(Context& c, HeadlessMonsterSnapshot& m, const Territory& ground,
+HeadlessActor* pickRandomReachableActor(Context& c, HeadlessMonsterSnapshot& m, TileXY mt, const Territory& ground,
                                         int64_t share) {
-  gatherCandidates(c, m, ground);
+  gatherCandidates(c, m, mt, ground);
   auto& v = c.candidates;
   for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[size_t(c.rng.nextInt(int64_t(i)))]);
   for (auto& [d, a] : v) {
@@ -303,7 +302,7 @@ HeadlessActor* updateTarget(Context& c, HeadlessMonsterSnapshot& m, TileXY mt, i
   // 2. Random switching.
   if (m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0 && !(m.targetSwitchRemainingSeconds > 0)) {
     m.targetSwitchRemainingSeconds = *m.targetSwitchIntervalSeconds;
-    if (HeadlessActor* a = pickRandomReachableActor(c, m, ground, share)) {
+    if (HeadlessActor* a = pickRandomReachableActor(c, m, mt, ground, share)) {
       forceActorTarget(c, m, a->id);
       return nullptr;
     }
@@ -342,7 +341,7 @@ HeadlessActor* updateTarget(Context& c, HeadlessMonsterSnapshot& m, TileXY mt, i
   // of them within a tile, and one walk over the floor's actors serves both
   // (most monsters of a crowded world have no target).
   if (!m.targetActorId) {
-    gatherCandidates(c, m, ground);
+    gatherCandidates(c, m, mt, ground);
     for (const auto& [d, a] : c.candidates) {
       if (d <= 1) {
         setTargetActor(c, m, a->id);
