@@ -239,13 +239,13 @@ void forceActorTarget(Context& c, HeadlessMonsterSnapshot& m, const std::string&
   }
 }
 
-// Nearest owned summon within 12 tiles on the floor, first in roster order.
-HeadlessMonsterSnapshot* preferredSummonTarget(Context& c, const HeadlessMonsterSnapshot& m) {
-  const FloorIndex* f = c.floor(m.floorId);
+// Nearest owned summon within 12 tiles on the floor `f` (the monster's,
+// null when unwatched), first in roster order; `mt` is the monster's tile.
+HeadlessMonsterSnapshot* preferredSummonTarget(Context& c, const FloorIndex* f, const HeadlessMonsterSnapshot& m,
+                                               TileXY mt) {
   if (!f || f->summons.empty()) return nullptr;
   HeadlessMonsterSnapshot* best = nullptr;
   int64_t bestD = 0;
-  const TileXY mt = tileOf(m);
   for (int64_t id : f->summons) {
     if (id == m.entityId) continue;
     HeadlessMonsterSnapshot* s = c.state.monsters.find(id);
@@ -308,7 +308,8 @@ HeadlessActor* updateTarget(Context& c, HeadlessMonsterSnapshot& m, TileXY mt, i
     }
   }
   // 3. An owned summon nearby comes first unless the actor target is closer.
-  if (HeadlessMonsterSnapshot* summon = preferredSummonTarget(c, m)) {
+  const FloorIndex* f = c.floor(m.floorId);
+  if (HeadlessMonsterSnapshot* summon = preferredSummonTarget(c, f, m, mt)) {
     const int64_t summonId = summon->entityId;
     const int64_t summonD = monster_ai::cheb(mt, tileOf(*summon));
     const Probe p = entityAcquireProbe(c, m, *summon, share);
@@ -335,7 +336,6 @@ HeadlessActor* updateTarget(Context& c, HeadlessMonsterSnapshot& m, TileXY mt, i
     }
     m.targetEntityId.reset();
   }
-  const FloorIndex* f = c.floor(m.floorId);
   // 5. An adjacent actor, first in actor order. A monster without a target
   // gathers the candidates of step 7 here: the adjacent actor is the first
   // of them within a tile, and one walk over the floor's actors serves both
