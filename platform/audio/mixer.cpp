@@ -10,6 +10,13 @@ namespace {
 
 enum class Read : uint8_t { frame, end, starved };
 
+// The left and right a fraction `t` of the way from frame `a` to frame `b`.
+inline void between(const int16_t* a, const int16_t* b, float t, size_t right, float& l, float& r) {
+  constexpr float k = SoundData::kLevelStep;
+  l = (a[0] + (b[0] - a[0]) * t) * k;
+  r = (a[right] + (b[right] - a[right]) * t) * k;
+}
+
 // A frame's left and right from a whole block: mono reads its one sample
 // twice, and a looping sound wraps its position.
 struct WholeFrames {
@@ -32,13 +39,9 @@ struct WholeFrames {
       return Read::frame;
     }
     size_t p = static_cast<size_t>(pos);
-    float t = static_cast<float>(pos - static_cast<double>(p));
     size_t q = p + 1;
     if (q >= len) q = loop ? 0 : p;
-    const int16_t* a = src + width * p;
-    const int16_t* b = src + width * q;
-    l = (a[0] + (b[0] - a[0]) * t) * k;
-    r = (a[right] + (b[right] - a[right]) * t) * k;
+    between(src + width * p, src + width * q, static_cast<float>(pos - static_cast<double>(p)), right, l, r);
     return Read::frame;
   }
 };
@@ -51,16 +54,11 @@ struct StreamFrames {
   uint64_t end, written;
   size_t right;
   Read read(double& pos, float& l, float& r) const {
-    constexpr float k = SoundData::kLevelStep;
     const auto p = static_cast<uint64_t>(pos);
     if (p >= end) return Read::end;
     const uint64_t q = p + 1 < end ? p + 1 : p;
     if (q >= written) return Read::starved;
-    const float t = static_cast<float>(pos - static_cast<double>(p));
-    const int16_t* a = stream->frameAt(p);
-    const int16_t* b = stream->frameAt(q);
-    l = (a[0] + (b[0] - a[0]) * t) * k;
-    r = (a[right] + (b[right] - a[right]) * t) * k;
+    between(stream->frameAt(p), stream->frameAt(q), static_cast<float>(pos - static_cast<double>(p)), right, l, r);
     return Read::frame;
   }
 };
@@ -301,7 +299,7 @@ void Mixer::apply(const Command& c) {
 }
 
 template <class Frames>
-size_t Mixer::mixFrames(Voice& v, const Frames& from, float* out, size_t n, bool& ends) {
+void Mixer::mixFrames(Voice& v, const Frames& from, float* out, size_t n, bool& ends) {
   // Linear balance: the far side falls to silence at full pan.
   const float panL = std::min(1.0f, 1.0f - v.pan);
   const float panR = std::min(1.0f, 1.0f + v.pan);
@@ -311,7 +309,7 @@ size_t Mixer::mixFrames(Voice& v, const Frames& from, float* out, size_t n, bool
     const Read got = from.read(v.pos, l, r);
     if (got != Read::frame) {
       ends = ends || got == Read::end;
-      return i;
+      return;
     }
     float g = v.gain;
     if (v.rampLeft > 0) {
@@ -323,7 +321,6 @@ size_t Mixer::mixFrames(Voice& v, const Frames& from, float* out, size_t n, bool
     out[2 * i + 1] += r * g * panR;
     v.pos += speed;
   }
-  return n;
 }
 
 bool Mixer::mixVoice(Voice& v, float* out, size_t frames) {

@@ -149,8 +149,9 @@ class Mixer {
   void endVoice(int slot);
   // Mixes one voice into `out`; true when the voice ends in this block.
   bool mixVoice(Voice& v, float* out, size_t frames);
+  // Mixes up to `n` frames read from `from`; sets `ends` at the sound's end.
   template <class Frames>
-  size_t mixFrames(Voice& v, const Frames& from, float* out, size_t n, bool& ends);
+  void mixFrames(Voice& v, const Frames& from, float* out, size_t n, bool& ends);
   static int slotOf(VoiceHandle h) { return static_cast<int>(h & 0xff) - 1; }
 
   int _rate;

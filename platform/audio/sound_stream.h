@@ -35,8 +35,6 @@ class SoundStream {
   int channels() const { return _channels; }
   int rate() const { return _rate; }
   const std::vector<uint8_t>& bytes() const { return _bytes; }
-  // Samples the ring and the compressed file hold (not the decoder's state).
-  size_t heldBytes() const { return _bytes.size() + _ringFrames * static_cast<size_t>(_channels) * sizeof(int16_t); }
 
   // Control thread, before its play is sent: the stream's one voice. A
   // looping stream starts again from the top at its end. False when the

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/minimap_colours.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/minimap_cache.h"
@@ -60,7 +61,7 @@ TEST(MapPanelsWorld, TheDockedMinimapWalksTheHeroAndRepaintsOnlyItsMarkers) {
     for (auto [dx, dy] : {std::pair<int64_t, int64_t>{d, 0}, {-d, 0}, {0, d}, {0, -d}}) {
       const int64_t x = hx + dx, y = hy + dy;
       if (x >= 0 && y >= 0 && x < snap->width && y < snap->height &&
-          snap->colorAt(x, y) == MinimapSnapshot::kWalkable) {
+          minimapColorAt(*snap, x, y) == MinimapSnapshot::kWalkable) {
         to = std::make_pair(x, y);
         break;
       }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/minimap_colours.h"
 #include "assets/tile_set.h"
 #include "client/map/floor_runtime_host_fake.h"
 #include "client/map/floor_world_fake.h"
@@ -281,12 +282,12 @@ TEST(Minimap, ColoursByFirstRuleThatApplies) {
   l["ground"].cell(3, 0) = 3900;
   l["obstacles"].cell(3, 0) = 999;                               // blocked
   auto s = MinimapSnapshot::fromCachedFloorMap(CachedFloorMap(5, 1, l), "Floor");
-  EXPECT_EQ(s->colorAt(0, 0), MinimapSnapshot::kWalkable);
-  EXPECT_EQ(s->colorAt(1, 0), MinimapSnapshot::kWater);
-  EXPECT_EQ(s->colorAt(2, 0), MinimapSnapshot::kDoor);
-  EXPECT_EQ(s->colorAt(3, 0), MinimapSnapshot::kBlocked);
+  EXPECT_EQ(minimapColorAt(*s, 0, 0), MinimapSnapshot::kWalkable);
+  EXPECT_EQ(minimapColorAt(*s, 1, 0), MinimapSnapshot::kWater);
+  EXPECT_EQ(minimapColorAt(*s, 2, 0), MinimapSnapshot::kDoor);
+  EXPECT_EQ(minimapColorAt(*s, 3, 0), MinimapSnapshot::kBlocked);
   // No ground: baked as blocked, not void.
-  EXPECT_EQ(s->colorAt(4, 0), MinimapSnapshot::kBlocked);
+  EXPECT_EQ(minimapColorAt(*s, 4, 0), MinimapSnapshot::kBlocked);
   // The picture shows those colours; the snapshot lets them go once it is made.
   const std::vector<uint32_t> colours = s->cells;
   engine::VirtualExecutor ex;
@@ -294,10 +295,10 @@ TEST(Minimap, ColoursByFirstRuleThatApplies) {
   ex.runUntilIdle();
   ASSERT_TRUE(made.isReady() && s->image);
   EXPECT_TRUE(s->cells.empty());
-  for (int x = 0; x < 5; ++x) EXPECT_EQ(s->colorAt(x, 0), colours[size_t(x)]) << x;
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(minimapColorAt(*s, x, 0), colours[size_t(x)]) << x;
   LayerMap bare;
   bare.emplace("ground", LayerMatrix(2, 1));
-  EXPECT_EQ(MinimapSnapshot::fromCachedFloorMap(CachedFloorMap(2, 1, bare), std::nullopt)->colorAt(1, 0),
+  EXPECT_EQ(minimapColorAt(*MinimapSnapshot::fromCachedFloorMap(CachedFloorMap(2, 1, bare), std::nullopt), 1, 0),
             MinimapSnapshot::kOutside);
 }
 

@@ -84,7 +84,9 @@ TEST(SoundStream, PlaysTheWholeDecodesSamplesThroughTheRingAndAcrossTheLoop) {
 TEST(SoundStream, AStarvedVoiceWaitsSilentAndAStreamPlaysOnce) {
   const auto bytes = track(20000, 24000);
   auto s = streamed(bytes, 4096);
-  EXPECT_LT(s->stream->heldBytes(), decodeSound(bytes, 48000).samples.size() * sizeof(int16_t) / 2);
+  // The file and a ring of 4,096 stereo frames of 16 bits.
+  const size_t held = s->stream->bytes().size() + 4096 * 2 * sizeof(int16_t);
+  EXPECT_LT(held, decodeSound(bytes, 48000).samples.size() * sizeof(int16_t) / 2);
   Mixer m;
   VoiceHandle h = m.play(s, playing(false));
   ASSERT_NE(h, 0u);

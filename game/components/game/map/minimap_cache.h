@@ -36,11 +36,6 @@ class MinimapSnapshot {
   std::optional<std::string> name;
   std::optional<engine::gfx::Image> image;
   bool disposed = false;
-  // Read from the picture once it is made (every colour is opaque).
-  uint32_t colorAt(int64_t x, int64_t y) const {
-    if (cells.empty() && image) return image->pixel(int(x), int(y)).value;
-    return cells[size_t(y * width + x)];
-  }
 };
 
 class MinimapCache : public engine::ui::ChangeNotifier {
