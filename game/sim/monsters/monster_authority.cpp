@@ -98,7 +98,12 @@ ChaseLineMemo::Line* rememberedLine(const HeadlessDungeonState& s, HeadlessMonst
   if (a.x != int32_t(a.x) || a.y != int32_t(a.y) || dx < -127 || dx > 127 || dy < -127 || dy > 127) return nullptr;
   const LineTerrainStamp terrain = s.lineTerrainStamp();
   ChaseLineMemo& memo = m.chaseLine;
-  if (memo.floorId != m.floorId || memo.terrain != terrain) memo = ChaseLineMemo{m.floorId, terrain, {}};
+  if (memo.floorId != m.floorId || memo.terrain != terrain) {
+    memo = ChaseLineMemo{m.floorId, terrain, {}};
+    // A kept planning is trusted with its terrain while the memo holds (see
+    // lineTerrainHeld): planned again, it comes to the same.
+    m.chasePlanKept = false;
+  }
   const ChaseLineMemo::Line asked{int32_t(a.x), int32_t(a.y), int8_t(dx), int8_t(dy), 0, 0};
   auto sameEnds = [&](const ChaseLineMemo::Line& l) {
     return l.fromX == asked.fromX && l.fromY == asked.fromY && l.dx == asked.dx && l.dy == asked.dy;
@@ -498,6 +503,34 @@ bool nearProtectedGround(const HeadlessDungeonState& s, const HeadlessMonsterSna
   return false;
 }
 
+// Whether a melee chaser's step would keep its target and wait, changing
+// nothing: it waits out its pause behind the crowd at its target's front,
+// the target where the pause began and its line still open as last asked.
+// Most chasers of a crowd wait so; the target keeping and the fight below
+// come to the same answer for them (each test here is one of theirs, asked
+// in its cheapest order), and anything unsure leaves it to them.
+bool waitsUnchanged(Context& c, HeadlessMonsterSnapshot& m, TileXY mt) {
+  if (!m.targetActorId || m.targetEntityId || m.ai != MonsterAiType::melee) return false;
+  if (!m.chaseStepQueue.empty() || !(m.chaseReplanCooldown > 0) || !m.chasePauseExcused) return false;
+  if (!m.rangedAttacks.empty() || (m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0)) return false;
+  const FloorIndex* f = c.floor(m.floorId);
+  // No summon to prefer, nobody beside it to turn to.
+  if (!f || !f->summons.empty() || !f->spotsHold() || f->spotWithinOne(mt)) return false;
+  const HeadlessActor* a = c.state.targetActorOf(m);
+  if (!a || a->floorId != m.floorId || a->hp <= 0) return false;
+  const TileXY at = tileOf(*a);
+  // The chase's goal unchanged (a goal moved ends the pause).
+  if (m.chaseGoalTileX != at.x || m.chaseGoalTileY != at.y) return false;
+  const int64_t d = monster_ai::cheb(mt, at);
+  if (d <= 1 || d > kKeepRadius || MonsterAuthority::hiddenFromMonsters(*a, d)) return false;
+  if (lastLineAnswer(c.state, m, mt, at, ChaseLineMemo::kOpen) != std::optional<bool>(true)) return false;
+  // Two tiles apart and neither stepping, the two stand out of melee reach
+  // (see canAttackNow); a step under way is measured from where it began.
+  if ((m.stepCooldown > 0 || a->stepContactRemaining > 0) && inMeleeContactReach(m, *a)) return false;
+  if (f->actorProtected(c.state, a) || !territoryOf(c.state, m).admits(at)) return false;
+  return !c.seam.forcedTarget(c.state, m);
+}
+
 void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
   const int64_t id = m->entityId;
   // The fight below reads the record this step holds instead of finding it
@@ -523,6 +556,10 @@ void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
   const TileXY mt = tileOf(*m);
   const bool rooted = m->rootRemainingSeconds > 0 || c.seam.onWildGrowth(c.state, m->floorId, mt.x, mt.y);
   if (m->ai == MonsterAiType::idle) return;
+  if (waitsUnchanged(c, *m, mt)) {
+    m->noTargetSeconds = 0;
+    return;
+  }
   HeadlessActor* const kept = updateTarget(c, *m, mt, share);
   if (!m->targetActorId && !m->targetEntityId) {
     m->noTargetSeconds += dt;

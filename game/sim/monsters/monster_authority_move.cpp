@@ -95,12 +95,31 @@ uint64_t keptTiles(const Box& bits, TileXY corner) {
 // the same again. A crowd's chasers behind the front plan again after every
 // pause and mostly find the same tiles taken: about half of the plannings
 // at 10,000 monsters.
+//
+// `terrainHeld`: the floor's terrain is unchanged since the planning. Its
+// corner-cut answers then still hold when they read only the terrain, and
+// of its step tests only those the corner-cut test did not settle are asked
+// again: in a crowd, the occupants of the tiles it found open or taken.
 bool keptPlanHolds(const KeptChasePlan& k, int64_t floorId, TileXY from, TileXY goal, bool wards, bool line,
-                   const MonsterWalkTest& walk) {
+                   const MonsterWalkTest& walk, bool terrainHeld) {
   if (k.floorId != floorId || k.fromX != from.x || k.fromY != from.y || k.goalX != goal.x || k.goalY != goal.y ||
       k.wards != wards || k.line != line)
     return false;
   const int64_t x0 = from.x + k.cornerDx, y0 = from.y + k.cornerDy;
+  if (terrainHeld && k.terrainOnly && walk.terrainOnly()) {
+    for (uint64_t left = k.stepKnown; left; left &= left - 1) {
+      const int b = std::countr_zero(left);
+      const uint64_t bit = uint64_t(1) << b;
+      // A tile open to the step test was open to the corner-cut test; one
+      // the corner-cut test refused stays refused.
+      const bool open = bool(k.stepOpen & bit);
+      if (!open && (k.cornerKnown & bit) && !(k.cornerOpen & bit)) continue;
+      const int64_t x = x0 + b % kKeptSide, y = y0 + b / kKeptSide;
+      const bool corner = open || (k.cornerKnown & bit) || walk.cornerCut(x, y);
+      if (walk.stepAfterCornerCut(corner, x, y) != open) return false;
+    }
+    return true;
+  }
   // A tile both tests asked is read once: the step test is the corner-cut
   // test and the occupants.
   for (uint64_t left = k.stepKnown | k.cornerKnown; left; left &= left - 1) {
@@ -117,7 +136,8 @@ bool keptPlanHolds(const KeptChasePlan& k, int64_t floorId, TileXY from, TileXY 
 // Keeps a failed planning's inputs and answers in the record, when every
 // tile it asked lies in kKeptSide a side and its tile and goal fit.
 void keepPlan(HeadlessMonsterSnapshot& m, TileXY from, TileXY goal, bool wards, bool line, const StepOutcome& out,
-              int64_t abortedPlans, const RememberedWalk<false>& step, const RememberedWalk<true>& corners) {
+              int64_t abortedPlans, const RememberedWalk<false>& step, const RememberedWalk<true>& corners,
+              bool terrainOnly) {
   if (step.askedOutside() || corners.askedOutside() || abortedPlans > 255) return;
   const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
   if (!fits(from.x) || !fits(from.y) || !fits(goal.x) || !fits(goal.y)) return;
@@ -135,6 +155,7 @@ void keepPlan(HeadlessMonsterSnapshot& m, TileXY from, TileXY goal, bool wards, 
   k.cornerKnown = keptTiles(corners.known(), *c), k.cornerOpen = keptTiles(corners.open(), *c);
   k.wards = wards, k.line = line, k.blocked = out.blocked, k.budgetAborted = out.budgetAborted;
   k.abortedPlans = uint8_t(abortedPlans);
+  k.terrainOnly = terrainOnly;
   m.chasePlanKept = true;
 }
 
@@ -201,7 +222,7 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
     const bool line = projectileLineClear(s, m, mt, goal);
     const bool spent = c.budget.remaining == 0;
     if (std::exchange(m.chasePlanKept, false) && spent &&
-        keptPlanHolds(m.chasePlan, floorId, mt, goal, wards, line, walk)) {
+        keptPlanHolds(m.chasePlan, floorId, mt, goal, wards, line, walk, lineTerrainHeld(s, m))) {
       m.chasePlanKept = true;
       abortedPlanCount += m.chasePlan.abortedPlans;
       out.budgetAborted = m.chasePlan.budgetAborted;
@@ -230,7 +251,8 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
       }
       m.chasePauseExcused = out.blocked || out.budgetAborted;
       if (spent)
-        keepPlan(m, mt, goal, wards, line, out, abortedPlanCount - abortedBefore, remembered, rememberedCorners);
+        keepPlan(m, mt, goal, wards, line, out, abortedPlanCount - abortedBefore, remembered, rememberedCorners,
+                 walk.terrainOnly());
       return out;
     }
     step = prefix.steps[0];

@@ -36,6 +36,9 @@ class MonsterWalkTest {
   bool stepAfterCornerCut(bool cornerCut, int64_t x, int64_t y) const {
     return cornerCut && _indexes.occupantsAdmit(x, y, _except);
   }
+  // Whether the corner-cut test reads only the floor's terrain (its cells
+  // and walk blocks): no sanctuary or ward to ask on the floor.
+  bool terrainOnly() const { return !_askWards && !_sanctuary.anyOnFloor(); }
 
  private:
   // No door, sanctuary or ward on the tile.

@@ -50,6 +50,7 @@ struct alignas(64) KeptChasePlan {
   bool wards = false, line = false;
   bool blocked = false, budgetAborted = false;
   uint8_t abortedPlans = 0;  // plannings the budget refused in it
+  bool terrainOnly = false;  // its corner-cut tests read only the terrain
   uint64_t stepKnown = 0, stepOpen = 0;
   uint64_t cornerKnown = 0, cornerOpen = 0;
 };

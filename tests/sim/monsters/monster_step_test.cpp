@@ -3,6 +3,7 @@
 #include "monster_fixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace vorthune::monster_test {
 namespace {
@@ -91,7 +92,40 @@ TEST(MonsterStepFloorIndexTest, TheSpotsNearATileAreVisitedInSpotOrder) {
   }
 }
 
-class MonsterStepTest : public MonsterWorld {};
+class MonsterStepTest : public MonsterWorld {
+ protected:
+  // A corridor a tile wide with the player "p" at its west end.
+  void corridor() {
+    floor({
+        "#########",
+        "#.......#",
+        "#########",
+    });
+    player("p", 2, 1);
+  }
+  // An owned summon of the player's, a wolf, at the tile.
+  int64_t wolfOf(const std::string& owner, int64_t x, int64_t y) {
+    HeadlessDungeonState::MonsterSpawn s;
+    s.floorId = kFloor;
+    s.tileX = x;
+    s.tileY = y;
+    s.hp = 50;
+    s.disposition.ownerActorId = owner;
+    s.disposition.summonId = "wolf";
+    const int64_t id = w.spawnMonster(s);
+    w.summons.set(owner, id);
+    return id;
+  }
+  // The chaser's chase and fight asked once with the path budget spent and
+  // its pause over.
+  void planSpent(int64_t chaser) {
+    budget.remaining = 0;
+    m(chaser).chaseReplanCooldown = 0;
+    Direct d;
+    Context c = context(d);
+    monster_step::applyCurrentTargetCombat(c, chaser, 0, false);
+  }
+};
 
 TEST_F(MonsterStepTest, EmptyBudgetAbortsEverySearch) {
   openFloor(20, 10);
@@ -243,15 +277,7 @@ TEST_F(MonsterStepTest, AChaseSwitchesToACloserOwnedSummon) {
     openFloor(30, 10);
     const int64_t id = monster(10, 5);
     player("p", 10 + c.actorDistance, 5);
-    HeadlessDungeonState::MonsterSpawn s;
-    s.floorId = kFloor;
-    s.tileX = 7;
-    s.tileY = 5;
-    s.hp = 50;
-    s.disposition.ownerActorId = "p";
-    s.disposition.summonId = "wolf";
-    const int64_t summon = w.spawnMonster(s);
-    w.summons.set("p", summon);
+    const int64_t summon = wolfOf("p", 7, 5);
     w.setMonsterTarget(id, "p");
     step();
     EXPECT_EQ(m(id).targetEntityId == summon, c.switches);
@@ -515,32 +541,154 @@ TEST_F(MonsterStepTest, TwoFailedChasesDropTheActorButBlocksDoNot) {
 // corridor plans again after each pause and is held the same; the moment
 // the one in front moves off, its next planning takes the freed tile.
 TEST_F(MonsterStepTest, AChaserHeldWithTheBudgetSpentStepsOnceTheWayFrees) {
-  floor({
-      "#########",
-      "#.......#",
-      "#########",
-  });
-  player("p", 2, 1);
-  const int64_t front = monster(3, 1);
+  // The one in front steps back past the target, or is slain where it stood.
+  for (const bool slain : {false, true}) {
+    SCOPED_TRACE(slain ? "slain" : "steps back");
+    reset();
+    corridor();
+    const int64_t front = monster(3, 1);
+    const int64_t behind = monster(4, 1);
+    w.setMonsterTarget(behind, "p");
+    for (int i = 0; i < 3; ++i) {
+      planSpent(behind);
+      EXPECT_EQ(m(behind).tileX(), 4) << "held, planning " << i;
+      EXPECT_TRUE(m(behind).chasePauseExcused) << "a block, not a failed chase";
+      EXPECT_GT(m(behind).chaseReplanCooldown, 0);
+    }
+    if (slain) {
+      w.unregisterMonster(front);
+    } else {
+      ASSERT_TRUE(w.tryMoveMonsterToTile(front, 1, 1));
+    }
+    planSpent(behind);
+    EXPECT_EQ(m(behind).tileX(), 3) << "the freed tile is taken";
+    EXPECT_EQ(budget.remaining, 0);
+  }
+}
+
+// A chaser held by a thicket on the tile before it, with the budget spent:
+// its kept planning read that tile blocked, so when the thicket withers it
+// plans afresh and steps on at once (the thicket stops no line).
+TEST_F(MonsterStepTest, AHeldChaserPlansAfreshWhenTheTerrainChanges) {
+  corridor();
   const int64_t behind = monster(4, 1);
   w.setMonsterTarget(behind, "p");
-  auto plan = [&] {
-    budget.remaining = 0;
-    m(behind).chaseReplanCooldown = 0;
-    Direct d;
-    Context c = context(d);
-    monster_step::applyCurrentTargetCombat(c, behind, 0, false);
-  };
-  for (int i = 0; i < 3; ++i) {
-    plan();
-    EXPECT_EQ(m(behind).tileX(), 4) << "held, planning " << i;
-    EXPECT_TRUE(m(behind).chasePauseExcused) << "a block, not a failed chase";
-    EXPECT_GT(m(behind).chaseReplanCooldown, 0);
+  w.applyWildGrowthOverlay(3, 1, kFloor, 0.01);
+  planSpent(behind);
+  planSpent(behind);
+  ASSERT_TRUE(m(behind).chasePlanKept);
+  ASSERT_EQ(m(behind).tileX(), 4) << "held";
+  w.tickSpellOverlays(0.05);
+  planSpent(behind);
+  EXPECT_EQ(m(behind).tileX(), 3) << "the thicket's tile is taken";
+}
+
+// A seam whose taunt names whom the test says.
+struct TauntOnDemand : MonsterSpellSeam {
+  std::optional<std::string> taunter;
+  std::optional<std::string> forcedTarget(const HeadlessDungeonState&, const HeadlessMonsterSnapshot&) const override {
+    return taunter;
   }
-  ASSERT_TRUE(w.tryMoveMonsterToTile(front, 1, 1));
-  plan();
-  EXPECT_EQ(m(behind).tileX(), 3) << "the freed tile is taken";
-  EXPECT_EQ(budget.remaining, 0);
+};
+
+// A chaser held two tiles off by the ring of monsters round its target
+// waits out its pause without a sound, step after step; each change it
+// answers ends the wait on the very step it comes, as the chase rules say.
+TEST_F(MonsterStepTest, AWaitingChaserAnswersEachChangeOnTheStepItComes) {
+  using Chaser = HeadlessMonsterSnapshot;
+  struct Case {
+    const char* what;
+    std::function<void(Chaser&, TauntOnDemand&)> change;
+    std::function<void(const Chaser&, const SimEvents&)> check;
+  };
+  auto kept = [](const Chaser& c) { return c.targetActorId == std::optional<std::string>("p"); };
+  const std::vector<Case> cases = {
+      {"nothing", [](Chaser&, TauntOnDemand&) {},
+       [&](const Chaser& c, const SimEvents& ev) {
+         EXPECT_TRUE(ev.empty());
+         EXPECT_TRUE(kept(c));
+         EXPECT_EQ(c.tileX(), 6);
+         EXPECT_GT(c.chaseReplanCooldown, 0);
+       }},
+      {"its target steps to another tile",
+       [&](Chaser&, TauntOnDemand&) {
+         actor("p").worldY = 7 * 16.0;
+         w.syncActorOccupancy("p");
+       },
+       [&](const Chaser& c, const SimEvents&) {
+         EXPECT_TRUE(kept(c));
+         EXPECT_EQ(c.chaseGoalTileY, 7) << "chases the new tile";
+       }},
+      {"its target turns invisible", [&](Chaser&, TauntOnDemand&) { actor("p").invisible = true; },
+       [](const Chaser& c, const SimEvents&) { EXPECT_FALSE(c.targetActorId); }},
+      {"its target comes under spawn protection",
+       [&](Chaser&, TauntOnDemand&) { actor("p").spawnProtectionSeconds = 5; },
+       [](const Chaser& c, const SimEvents&) { EXPECT_FALSE(c.targetActorId); }},
+      {"another player steps beside it", [&](Chaser&, TauntOnDemand&) { player("q", 7, 4); },
+       [](const Chaser& c, const SimEvents&) { EXPECT_EQ(c.targetActorId, "q"); }},
+      {"a taunt names another player",
+       [&](Chaser&, TauntOnDemand& seam) {
+         player("q", 14, 4);
+         seam.taunter = "q";
+       },
+       [](const Chaser& c, const SimEvents&) { EXPECT_EQ(c.targetActorId, "q"); }},
+      {"an owned summon comes near", [&](Chaser&, TauntOnDemand&) { wolfOf("p", 8, 4); },
+       [](const Chaser& c, const SimEvents&) { EXPECT_TRUE(c.targetEntityId); }},
+      {"its target steps away from beside it",
+       [&](Chaser&, TauntOnDemand&) {
+         HeadlessActor& p = actor("p");
+         p.stepFromX = 7 * 16.0;
+         p.stepFromY = 4 * 16.0;
+         p.stepContactRemaining = 0.2;
+       },
+       [](const Chaser&, const SimEvents& ev) {
+         const auto hits = all<ActorDamagedEvent>(ev);
+         ASSERT_EQ(hits.size(), 1u) << "struck where the step began";
+         EXPECT_EQ(hits[0]->actorId, "p");
+       }},
+      {"a magic wall rises across its line", [&](Chaser&, TauntOnDemand&) { w.applyMagicWallOverlay(5, 4, kFloor, 5); },
+       [&](const Chaser& c, const SimEvents&) {
+         EXPECT_EQ(c.chaseLine.terrain, w.lineTerrainStamp()) << "its line is asked again";
+       }},
+      {"its chase is forgotten", [](Chaser& c, TauntOnDemand&) { c.clearChaseStepQueue(); },
+       [&](const Chaser& c, const SimEvents&) {
+         EXPECT_EQ(c.chaseGoalTileX, 4);
+         EXPECT_EQ(c.chaseReplanCooldown, 0.5) << "planned again, held again";
+       }},
+      {"its wait is no longer excused", [](Chaser& c, TauntOnDemand&) { c.chasePauseExcused = false; },
+       [](const Chaser& c, const SimEvents&) { EXPECT_EQ(c.stuckMoveFails, 1) << "a failed chase"; }},
+      {"its pause runs out", [](Chaser& c, TauntOnDemand&) { c.chaseReplanCooldown = 0.01; },
+       [&](const Chaser& c, const SimEvents&) {
+         EXPECT_TRUE(kept(c));
+         EXPECT_EQ(c.chaseReplanCooldown, 0.5) << "planned again, held again";
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    reset();
+    openFloor(16, 9);
+    player("p", 4, 4);
+    for (int64_t dy = -1; dy <= 1; ++dy)
+      for (int64_t dx = -1; dx <= 1; ++dx)
+        if (dx || dy) monster(4 + dx, 4 + dy, MonsterAiType::idle);
+    const int64_t id = monster(9, 4);
+    TauntOnDemand seam;
+    auto tick = [&] {
+      budget.remaining = PathFrameBudget::kSimStep;
+      return MonsterAuthority::tick(w, ports, nullptr, budget, 0.05, seam);
+    };
+    auto waiting = [&] {
+      const Chaser& c = m(id);
+      return c.tileX() == 6 && c.chaseStepQueue.empty() && c.chaseReplanCooldown > 0.2 && c.chasePauseExcused;
+    };
+    for (int i = 0; i < 60 && !waiting(); ++i) tick();
+    ASSERT_TRUE(waiting()) << "held two tiles off";
+    ASSERT_TRUE(kept(m(id)));
+    EXPECT_TRUE(tick().empty()) << "a wait makes no sound";
+    k.change(m(id), seam);
+    const SimEvents ev = tick();
+    k.check(m(id), ev);
+  }
 }
 
 TEST_F(MonsterStepTest, AnActorSteppingUpToTheMonsterIsNotDropped) {
