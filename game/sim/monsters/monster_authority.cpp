@@ -465,13 +465,28 @@ void prefetchFightLines(const HeadlessMonsterSnapshot* m) {
 }
 
 // Whether the record has healing or special spells, its own or its
-// creature's (the heal and special spells' passes read them so).
-void noteSpells(const HeadlessMonsterSnapshot& m, bool& heals, bool& casts) {
-  const bool ownHeals = !m.healingSpells.empty(), ownCasts = !m.specialSpellIds.empty();
-  const CreatureBalanceEntry* row = ownHeals && ownCasts ? nullptr : CreatureBalanceData::entryFor(m.spriteId);
-  heals = heals || ownHeals || (row && !row->healingSpells.empty());
-  casts = casts || ownCasts || (row && !row->specialSpellIds.empty());
-}
+// creature's (the heal and special spells' passes read them so). The
+// creature's answer is kept for the next record of the same creature: a
+// crowd's records come in runs of a kind, and while none has either the
+// roster asks every record.
+struct SpellsNoted {
+  bool heals = false, casts = false;
+  std::optional<int64_t> creature;
+  bool creatureHeals = false, creatureCasts = false;
+  void note(const HeadlessMonsterSnapshot& m) {
+    heals = heals || !m.healingSpells.empty();
+    casts = casts || !m.specialSpellIds.empty();
+    if (heals && casts) return;
+    if (creature != m.spriteId) {
+      const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(m.spriteId);
+      creature = m.spriteId;
+      creatureHeals = row && !row->healingSpells.empty();
+      creatureCasts = row && !row->specialSpellIds.empty();
+    }
+    heals = heals || creatureHeals;
+    casts = casts || creatureCasts;
+  }
+};
 
 struct StepScratch {
   std::unordered_map<int64_t, FloorIndex> floors;
@@ -674,7 +689,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   // special spells: the heal pass and the special spells' walk do nothing
   // for a monster without, and each read every record for it.
   const uint64_t layout = state.monsters.layoutStamp();
-  bool mayHeal = false, mayCast = false;
+  SpellsNoted noted;
   auto warm = [](const int64_t&, const HeadlessMonsterSnapshot& m) {
     __builtin_prefetch(&m.entityId);
     __builtin_prefetch(&m.targetActorId);
@@ -682,7 +697,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     __builtin_prefetch(&m.disposition);
   };
   state.monsters.forEachWarmed(warm, [&](const int64_t&, HeadlessMonsterSnapshot& m) {
-    if (!mayHeal || !mayCast) noteSpells(m, mayHeal, mayCast);
+    noted.note(m);
     if (!m.alive) return;
     const int64_t id = m.entityId;  // the table's key, on the record's first line
     if (m.targetActorId) {
@@ -743,10 +758,10 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   // 6 to 8. Heals, shots landing, special spells. While no record came,
   // went or was replaced since the walk above, the records it found without
   // such spells are all there are.
-  if (mayHeal || state.monsters.layoutStamp() != layout) runHealPass(c, healMonsterIds);
+  if (noted.heals || state.monsters.layoutStamp() != layout) runHealPass(c, healMonsterIds);
   SimEvents landed = resolvePendingRangedImpacts(state, ports, spells, dt);
   events.insert(events.end(), landed.begin(), landed.end());
-  const bool casters = mayCast || state.monsters.layoutStamp() != layout;
+  const bool casters = noted.casts || state.monsters.layoutStamp() != layout;
   SimEvents special =
       MonsterSpecialSpellAuthority::tick(state, ports, spells, sc.watched, state.combatRandom, dt, casters);
   events.insert(events.end(), special.begin(), special.end());
