@@ -296,7 +296,8 @@ bool retainsActorThreat(Context& c, HeadlessMonsterSnapshot& m, const HeadlessAc
 
 // `mt` is the monster's tile (the caller has it). Returns the actor target
 // when it kept it (the fight after reads it without finding it again), else
-// null.
+// null. A rule added here that a waiting melee chaser would meet belongs in
+// waitsUnchanged too (the step asks that first).
 HeadlessActor* updateTarget(Context& c, HeadlessMonsterSnapshot& m, TileXY mt, int64_t share) {
   const Territory ground = territoryOf(c.state, m);
   // 1. A taunt forces its taunter.

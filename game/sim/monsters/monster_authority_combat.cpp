@@ -158,6 +158,8 @@ void fightMonsterTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share, b
 
 }  // namespace monster_melee_detail
 
+// A waiting melee chaser's answer here is asked first by the wild step's
+// waitsUnchanged: a rule added for it belongs there too.
 void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted, HeadlessMonsterSnapshot* known,
                               HeadlessActor* knownTarget) {
   using namespace monster_melee_detail;
