@@ -475,6 +475,7 @@ struct SpellsNoted {
   std::optional<int64_t> creature;
   bool creatureHeals = false, creatureCasts = false;
   void note(const HeadlessMonsterSnapshot& m) {
+    if (heals && casts) return;  // the record's spells' line is not read then
     heals = heals || !m.healingSpells.empty();
     casts = casts || !m.specialSpellIds.empty();
     if (heals && casts) return;
