@@ -289,12 +289,11 @@ class RenderRepaintBoundary : public RenderBox {
   double paintOverflow() const override { return overflow; }
   void paint(PaintContext& ctx, Offset origin) override;
   void releaseKeptPixels() override { _rasters.clear(); }
-  // How many times the subtree was painted into a raster, and how many
-  // rasters are kept now (for tests).
+  // How many times the subtree was painted into a raster (for tests).
   int rasterPaints() const { return _rasterPaints; }
-  size_t keptRasters() const { return _rasters.size(); }
 
  private:
+  friend struct RasterBoundaryProbe;  // tests read the rasters it keeps
   struct Raster {
     std::string key;
     gfx::Image image;

@@ -96,24 +96,20 @@ namespace {
 ChaseLineMemo::Line* rememberedLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b) {
   const int64_t dx = b.x - a.x, dy = b.y - a.y;
   if (a.x != int32_t(a.x) || a.y != int32_t(a.y) || dx < -127 || dx > 127 || dy < -127 || dy > 127) return nullptr;
-  const LineTerrainStamp terrain = s.lineTerrainStamp();
   ChaseLineMemo& memo = m.chaseLine;
-  if (memo.floorId != m.floorId || memo.terrain != terrain) {
-    memo = ChaseLineMemo{m.floorId, terrain, {}};
+  if (!lineTerrainHeld(s, m)) {
+    memo = ChaseLineMemo{m.floorId, s.lineTerrainStamp(), {}};
     // A kept planning is trusted with its terrain while the memo holds (see
     // lineTerrainHeld): planned again, it comes to the same.
     m.chasePlanKept = false;
   }
-  const ChaseLineMemo::Line asked{int32_t(a.x), int32_t(a.y), int8_t(dx), int8_t(dy), 0, 0};
-  auto sameEnds = [&](const ChaseLineMemo::Line& l) {
-    return l.fromX == asked.fromX && l.fromY == asked.fromY && l.dx == asked.dx && l.dy == asked.dy;
-  };
   // A chaser waiting in place asks the line it asked last: already in front.
-  if (sameEnds(memo.lines[0])) return &memo.lines[0];
+  if (lineJoins(memo.lines[0], a, b)) return &memo.lines[0];
   constexpr size_t kLast = std::size(ChaseLineMemo{}.lines) - 1;
   size_t k = 0;
-  while (k < kLast && !sameEnds(memo.lines[k])) ++k;
-  const ChaseLineMemo::Line front = sameEnds(memo.lines[k]) ? memo.lines[k] : asked;
+  while (k < kLast && !lineJoins(memo.lines[k], a, b)) ++k;
+  const ChaseLineMemo::Line asked{int32_t(a.x), int32_t(a.y), int8_t(dx), int8_t(dy), 0, 0};
+  const ChaseLineMemo::Line front = lineJoins(memo.lines[k], a, b) ? memo.lines[k] : asked;
   for (; k > 0; --k) memo.lines[k] = memo.lines[k - 1];
   memo.lines[0] = front;
   return &memo.lines[0];

@@ -249,24 +249,25 @@ bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, Til
 bool openChaseLine(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
 bool projectileLineClear(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
 bool lineCrossesFootGap(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, TileXY a, TileXY b);
-// The kept answer `which` of the line asked last, when it is this line from
-// a to b and the terrain is unchanged (asking it so changes nothing); else
-// nothing.
-inline std::optional<bool> lastLineAnswer(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m, TileXY a,
-                                          TileXY b, ChaseLineMemo::Answer which) {
-  const ChaseLineMemo& memo = m.chaseLine;
-  const ChaseLineMemo::Line& l = memo.lines[0];
-  if (!(l.known & which) || l.fromX != a.x || l.fromY != a.y || l.dx != b.x - a.x || l.dy != b.y - a.y)
-    return std::nullopt;
-  if (memo.floorId != m.floorId || memo.terrain != s.lineTerrainStamp()) return std::nullopt;
-  return (l.holds & which) != 0;
-}
 // Whether the terrain the line memo was begun under still stands. The memo
 // starts again, and drops a kept planning, whenever it is asked under other
 // terrain; so while it holds, the terrain is the same as when the record's
 // kept planning was made.
 inline bool lineTerrainHeld(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m) {
   return m.chaseLine.floorId == m.floorId && m.chaseLine.terrain == s.lineTerrainStamp();
+}
+// Whether the memo's line `l` runs from a to b.
+inline bool lineJoins(const ChaseLineMemo::Line& l, TileXY a, TileXY b) {
+  return l.fromX == a.x && l.fromY == a.y && l.dx == b.x - a.x && l.dy == b.y - a.y;
+}
+// The kept answer `which` of the line asked last, when it is this line from
+// a to b and the terrain is unchanged (asking it so changes nothing); else
+// nothing.
+inline std::optional<bool> lastLineAnswer(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m, TileXY a,
+                                          TileXY b, ChaseLineMemo::Answer which) {
+  const ChaseLineMemo::Line& l = m.chaseLine.lines[0];
+  if (!(l.known & which) || !lineJoins(l, a, b) || !lineTerrainHeld(s, m)) return std::nullopt;
+  return (l.holds & which) != 0;
 }
 // `mt` and `at`: the monster's and the actor's tiles, which callers have.
 bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt, TileXY at);

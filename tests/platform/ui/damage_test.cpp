@@ -12,6 +12,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
+#include "support/raster_boundary_probe.h"
 #include "platform/ui/text.h"
 
 using gfxtest::differingPixels;
@@ -184,7 +185,7 @@ TEST(Damage, AHiddenPageLetsItsRastersGoAndPaintsThemAgainTheSame) {
   }));
   const auto kept = [&t] {
     auto* box = dynamic_cast<RenderRepaintBoundary*>(t.find(find::byKey("veil")).renderBox());
-    return box ? int(box->keptRasters()) : -1;
+    return box ? int(RasterBoundaryProbe::keptRasters(*box)) : -1;
   };
   t.pump();
   ASSERT_EQ(kept(), 1);

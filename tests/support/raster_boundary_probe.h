@@ -1,0 +1,13 @@
+#pragma once
+// What a raster boundary keeps between its paints, for tests.
+#include <cstddef>
+
+#include "platform/ui/painting.h"
+
+namespace engine::ui {
+
+struct RasterBoundaryProbe {
+  static size_t keptRasters(const RenderRepaintBoundary& b) { return b._rasters.size(); }
+};
+
+}  // namespace engine::ui
