@@ -289,11 +289,9 @@ class RenderRepaintBoundary : public RenderBox {
   double paintOverflow() const override { return overflow; }
   void paint(PaintContext& ctx, Offset origin) override;
   void releaseKeptPixels() override { _rasters.clear(); }
-  // How many times the subtree was painted into a raster (for tests).
-  int rasterPaints() const { return _rasterPaints; }
 
  private:
-  friend struct RasterBoundaryProbe;  // tests read the rasters it keeps
+  friend struct RasterBoundaryProbe;  // tests read its paints and the rasters it keeps
   struct Raster {
     std::string key;
     gfx::Image image;

@@ -90,6 +90,20 @@ bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, Til
 
 namespace {
 
+// Whether the memo's line `l` runs from a to b.
+bool lineJoins(const ChaseLineMemo::Line& l, TileXY a, TileXY b) {
+  return l.fromX == a.x && l.fromY == a.y && l.dx == b.x - a.x && l.dy == b.y - a.y;
+}
+// The kept answer `which` of the line asked last, when it is this line from
+// a to b and the terrain is unchanged (asking it so changes nothing); else
+// nothing.
+std::optional<bool> lastLineAnswer(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m, TileXY a, TileXY b,
+                                   ChaseLineMemo::Answer which) {
+  const ChaseLineMemo::Line& l = m.chaseLine.lines[0];
+  if (!(l.known & which) || !lineJoins(l, a, b) || !lineTerrainHeld(s, m)) return std::nullopt;
+  return (l.holds & which) != 0;
+}
+
 // The record's slot for the line from a to b, moved to the front (a new one
 // takes the slot of the line asked longest ago); null when the line cannot
 // be kept (its ends lie too far apart).

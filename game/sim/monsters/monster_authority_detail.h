@@ -256,19 +256,6 @@ bool lineCrossesFootGap(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& 
 inline bool lineTerrainHeld(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m) {
   return m.chaseLine.floorId == m.floorId && m.chaseLine.terrain == s.lineTerrainStamp();
 }
-// Whether the memo's line `l` runs from a to b.
-inline bool lineJoins(const ChaseLineMemo::Line& l, TileXY a, TileXY b) {
-  return l.fromX == a.x && l.fromY == a.y && l.dx == b.x - a.x && l.dy == b.y - a.y;
-}
-// The kept answer `which` of the line asked last, when it is this line from
-// a to b and the terrain is unchanged (asking it so changes nothing); else
-// nothing.
-inline std::optional<bool> lastLineAnswer(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m, TileXY a,
-                                          TileXY b, ChaseLineMemo::Answer which) {
-  const ChaseLineMemo::Line& l = m.chaseLine.lines[0];
-  if (!(l.known & which) || !lineJoins(l, a, b) || !lineTerrainHeld(s, m)) return std::nullopt;
-  return (l.holds & which) != 0;
-}
 // `mt` and `at`: the monster's and the actor's tiles, which callers have.
 bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt, TileXY at);
 bool canStrikeActorNow(const HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, const HeadlessActor& a, TileXY mt,

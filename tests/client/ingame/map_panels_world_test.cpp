@@ -20,6 +20,7 @@
 #include "components/ui/minimap/minimap_markers.h"
 #include "components/ui/ingame/online_players.h"
 #include "platform/ui/painting.h"
+#include "support/raster_boundary_probe.h"
 #include "world_screen.h"
 
 using namespace vorthune;
@@ -31,7 +32,7 @@ namespace {
 
 int rasterPaints(Tester& t, const std::string& key) {
   auto* box = dynamic_cast<engine::ui::RenderRepaintBoundary*>(t.find(find::byKey(key)).renderBox());
-  return box ? box->rasterPaints() : -1;
+  return box ? engine::ui::RasterBoundaryProbe::rasterPaints(*box) : -1;
 }
 
 TEST(MapPanelsWorld, TheDockedMinimapWalksTheHeroAndRepaintsOnlyItsMarkers) {

@@ -12,6 +12,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/map/minimap_cache.h"
 #include "platform/ui/painting.h"
+#include "support/raster_boundary_probe.h"
 #include "sim/lands.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -285,7 +286,7 @@ TEST(ShipVoyagePanel, ThePictureRepaintsOnlyWhenWhatItShowsChanges) {
   h.t.pump();
   auto paints = [&] {
     auto* box = dynamic_cast<ui::RenderRepaintBoundary*>(h.t.find(find::byKey("ship-chart-picture")).renderBox());
-    return box ? box->rasterPaints() : -1;
+    return box ? ui::RasterBoundaryProbe::rasterPaints(*box) : -1;
   };
   const int first = paints();
   ASSERT_GE(first, 1);
