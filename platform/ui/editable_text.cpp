@@ -279,10 +279,10 @@ V EditableTextState::build(BuildContext& ctx) {
   cb.onTap = [this] {
     if (view().options.enabled) focusNode().requestFocus();
   };
-  auto focus = make<Focus>(gestureDetector(constrainedBox(Constraints{0, kInfinity, fontSize * 1.2, kInfinity},
-                                                          stack(layers, {.alignment = Alignment::centerLeft()})),
-                                           cb, HitBehavior::opaque),
-                           &focusNode());
+  V content = constrainedBox(Constraints{0, kInfinity, fontSize * 1.2, kInfinity},
+                             stack(layers, {.alignment = Alignment::centerLeft()}));
+  if (o.padding != EdgeInsets{}) content = padding(o.padding, std::move(content));
+  auto focus = make<Focus>(gestureDetector(std::move(content), cb, HitBehavior::opaque), &focusNode());
   focus->autofocus = o.autofocus;
   return focus;
 }

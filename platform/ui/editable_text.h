@@ -88,6 +88,9 @@ struct EditableOptions {
   std::function<void(const std::string&)> onChanged;
   std::function<void(const std::string&)> onSubmitted;
   std::vector<TextInputFormatter> formatters;  // applied in order
+  // Room around the text that still belongs to the field: a tap anywhere in
+  // a field's box focuses it, not only on its line of text.
+  EdgeInsets padding;
 };
 
 class EditableText : public StatefulView {

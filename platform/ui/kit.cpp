@@ -458,8 +458,8 @@ V TextField::build(BuildContext& c) const {
     to.style.color = th.onSurface.withOpacity(0.8);
     parts.push_back(text(options.label, to));
   }
-  parts.push_back(
-      decoratedBox(d, padding(EdgeInsets::symmetric(12, 10), make<EditableText>(controller, focusNode, eo))));
+  eo.padding = EdgeInsets::symmetric(12, 10);
+  parts.push_back(decoratedBox(d, make<EditableText>(controller, focusNode, eo)));
   if (options.showCounter && options.maxLength && controller) {
     TextOptions to;
     to.style.fontSize = 12;

@@ -109,6 +109,14 @@ TEST(MultiplayerAuth, AnEmptySignInAsksForTheNameThenThePassword) {
   o.h.t.tap(find::byKey("auth-login"));
   o.h.t.pump();
   EXPECT_EQ(o.h.t.textOf(find::byKey("auth-error")), "Enter your password.");
+  // A tap near the top of the password's box, above its line of text, moves
+  // the typing there (it used to stay with the name).
+  fieldUnder(o, "auth-username").focusNode().requestFocus();
+  const engine::ui::Rect box = o.h.t.rectOf(find::byKey("auth-password"));
+  o.h.t.tapAt({box.left + 100, box.bottom - 38});
+  o.h.t.typeText("pw");
+  EXPECT_EQ(fieldUnder(o, "auth-password").controller().text(), "pw");
+  EXPECT_EQ(fieldUnder(o, "auth-username").controller().text(), "mira");
 }
 
 TEST(MultiplayerAuth, RegistrationChecksTheRetypedAddressAndRefusesItsPaste) {

@@ -110,6 +110,35 @@ TEST(TextInput, FieldFiltersLengthDigitsAndSubmits) {
   EXPECT_EQ(submitted, "s3cret");
 }
 
+// Two fields one under the other, as a sign-in form has them: a tap on the
+// edge of a field's box, above or beside its line of text, moves the typing
+// there. It used to stay in the field typed before.
+TEST(TextInput, ATapAnywhereInAFieldsBoxFocusesIt) {
+  TextEditingController user, pass;
+  Tester t({400, 300});
+  TextFieldOptions labelled;
+  labelled.label = "Password";
+  t.mount(column({keyed("user", textField(&user, {})), sizedBox(NAN, 10), keyed("pass", textField(&pass, labelled))}));
+  const Rect u = t.rectOf(find::byKey("user")), p = t.rectOf(find::byKey("pass"));
+  struct Case {
+    const char* where;
+    Offset at;
+    TextEditingController* typed;
+  };
+  for (const Case& c : {Case{"the box's top edge", {p.left + 200, p.bottom - 38}, &pass},
+                        Case{"the box's bottom edge", {u.left + 200, u.bottom - 2}, &user},
+                        Case{"the box's left edge", {p.left + 3, p.bottom - 20}, &pass},
+                        Case{"the box's right edge", {u.right - 3, u.top + 20}, &user}}) {
+    SCOPED_TRACE(c.where);
+    user.clear();
+    pass.clear();
+    t.tapAt(c.at);
+    t.typeText("x");
+    EXPECT_EQ(c.typed->text(), "x");
+    EXPECT_EQ((c.typed == &user ? pass : user).text(), "");
+  }
+}
+
 TEST(TextInput, CaretMovesByCodePoints) {
   TextEditingController c("aé");
   c.moveCaret(-1);
