@@ -388,6 +388,55 @@ TEST_F(HudFixture, ABubbleIsDrawnOnceAndCopiedInLaterFrames) {
   EXPECT_EQ(layout.raster->rasterCount(), 2);
 }
 
+// A line said beside someone else: the neighbour's name, lifted clear of
+// the hero's, climbs into the hero's bubble, and the bubble stays on top (it
+// was drawn with the hero's plate, and the names after it covered it).
+TEST_F(HudFixture, ABubbleIsDrawnOverTheNamesBesideIt) {
+  auto npc = std::make_shared<NpcPresentationProxy>(6, 5, "Hearthwarden Bodvar", "bodvar", f.creatures.get(), 3,
+                                                    std::nullopt, f.world.get(), 6, 5);
+  f.creatures->addCreature(npc);
+  mountAll();
+  bubbles.speak("local", "hello there, neighbour", 30);
+  const engine::gfx::Image said = draw(*over);
+  ASSERT_EQ(bubbles.hits().size(), 1u);
+  const engine::gfx::Rect bubble = bubbles.hits()[0].worldRect;
+  // The plates that reach into the bubble (the hero's own lies below it).
+  std::vector<engine::gfx::Rect> lapping;
+  for (const engine::gfx::Rect& p : over->plates().placed())
+    if (p.overlaps(bubble)) lapping.push_back(p.intersect(bubble));
+  ASSERT_FALSE(lapping.empty()) << "the scene puts a name into the bubble";
+  // Without the line, the same frame's names there; with it, only the bubble.
+  bubbles.speak("local", "", 0.001);
+  bubbleNow = 1;
+  const engine::gfx::Image quiet = draw(*over);
+  ASSERT_TRUE(bubbles.hits().empty());
+  const engine::gfx::Image bubbleAlone = [&] {
+    engine::gfx::Image img = engine::gfx::Image::create(640, 640);
+    engine::gfx::Canvas canvas(img);
+    bubbleNow = 0;
+    bubbles.speak("local", "hello there, neighbour", 30);
+    canvas.translate(hero->position.x, hero->position.y);
+    over->_renderSpeechBubble(canvas, "local", bubbles.aliveBubble("local"), hero->position);
+    return img;
+  }();
+  const auto apart = [](engine::gfx::Color a, engine::gfx::Color b) {
+    int most = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      most = std::max(most, std::abs(int((a.value >> shift) & 0xFF) - int((b.value >> shift) & 0xFF)));
+    return most;
+  };
+  int named = 0, covered = 0;
+  for (const engine::gfx::Rect& r : lapping)
+    for (int y = int(r.top) + 1; y < int(r.bottom); ++y)
+      for (int x = int(r.left) + 1; x < int(r.right); ++x) {
+        if (quiet.pixel(x, y).alpha() == 0) continue;  // no ink of a name here
+        ++named;
+        covered += apart(said.pixel(x, y), bubbleAlone.pixel(x, y)) <= 24;
+      }
+  ASSERT_GT(named, 0);
+  EXPECT_EQ(covered, named) << "the names' ink shows through the bubble";
+}
+
 TEST(NpcProxy, BubbleKeysAndRequestIds) {
   EXPECT_EQ(NpcBubbleKeys::forNpc("ulf"), "town_peddler");
   EXPECT_EQ(NpcBubbleKeys::forNpc("hob_tallow"), "hob_tallow");

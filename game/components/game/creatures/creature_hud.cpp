@@ -321,6 +321,16 @@ void CreatureHudOverlay::_renderSpeechBubble(Canvas& canvas, const std::string& 
   else paintAt(canvas, {0, 0});
 }
 
+void CreatureHudOverlay::_queueBubble(const std::string& key, Vector2 at) {
+  const SpeechBubbles::Bubble* bubble = _bubbles->aliveBubble(key);
+  if (!bubble) return;
+  if (_bubbleCount == _pendingBubbles.size()) _pendingBubbles.emplace_back();
+  PendingBubble& b = _pendingBubbles[_bubbleCount++];
+  b.key = key;
+  b.bubble = bubble;
+  b.at = at;
+}
+
 std::optional<std::string> CreatureHudOverlay::bubbleKeyOf(const Creature& c) const {
   if (c.kind() == CreatureKind::npcProxy) {
     if (auto b = NpcBubbleKeys::forNpc(static_cast<const NpcPresentationProxy&>(c).npcId)) return std::string(*b);
@@ -332,6 +342,7 @@ std::optional<std::string> CreatureHudOverlay::bubbleKeyOf(const Creature& c) co
 }
 
 void CreatureHudOverlay::render(Canvas& canvas) {
+  _bubbleCount = 0;
   if (_bubbles) _bubbles->beginBubbleHitFrame();
   if (monsterPlates)
     _plates.startFrom(monsterPlates->plates());
@@ -358,10 +369,9 @@ void CreatureHudOverlay::render(Canvas& canvas) {
       canvas.save();
       canvas.translate(p.at.x, p.at.y);
       p.figure->renderPlate(canvas, _plates.place(p.figure->plateBox().shift({p.at.x, p.at.y})));
-      // Another player's chat line floats over them as the hero's does.
-      if (const auto key = _bubbles ? p.figure->bubbleKey() : std::nullopt)
-        _renderSpeechBubble(canvas, *key, _bubbles->aliveBubble(*key), p.at);
       canvas.restore();
+      // Another player's chat line floats over them as the hero's does.
+      if (const auto key = _bubbles ? p.figure->bubbleKey() : std::nullopt) _queueBubble(*key, p.at);
       continue;
     }
     Creature* c = p.creature;
@@ -374,10 +384,18 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     renderStackedName(canvas, *c, _plates);
     c->renderHealthBar(canvas);
     if (k == CreatureKind::npcProxy) _renderQuestGlyph(canvas, static_cast<const NpcPresentationProxy&>(*c).npcId);
-    if (key && _bubbles) _renderSpeechBubble(canvas, *key, _bubbles->aliveBubble(*key), c->position);
     canvas.restore();
+    if (key && _bubbles) _queueBubble(*key, c->position);
   }
   _renderHolyForgeGlyph(canvas, padded);
+  for (size_t i = 0; i < _bubbleCount; ++i) {
+    const PendingBubble& b = _pendingBubbles[i];
+    canvas.save();
+    canvas.translate(b.at.x, b.at.y);
+    _renderSpeechBubble(canvas, b.key, b.bubble, b.at);
+    canvas.restore();
+  }
+  _bubbleCount = 0;
   for (const auto& c : _creatures.members()) {
     if (!_shouldDrawDamage(*c) || !hudBoxOverlaps(*c, padded)) continue;
     const double lift = Movable::damageHudLiftFor(c->visualWidth(), c->visualHeight());

@@ -225,6 +225,17 @@ class CreatureHudOverlay : public engine::e2d::Component {
   };
   std::vector<PlatedFigure*> _figures;
   std::vector<Plated> _order;
+  // The frame's speech bubbles, drawn after every plate so that no name
+  // covers a line being said; the first `_bubbleCount` are this frame's
+  // (the rest keep their texts' room for the next).
+  struct PendingBubble {
+    std::string key;
+    const SpeechBubbles::Bubble* bubble = nullptr;
+    engine::e2d::Vector2 at;
+  };
+  std::vector<PendingBubble> _pendingBubbles;
+  size_t _bubbleCount = 0;
+  void _queueBubble(const std::string& key, engine::e2d::Vector2 at);
   double _clock = 0, _countdown = 0;
   std::set<std::string> _questNpcIds;
   bool _forgePending = false;
