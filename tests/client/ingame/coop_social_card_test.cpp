@@ -356,7 +356,8 @@ TEST(CoopSocialCard, ThePartyCardShowsTheMembersKicksLeavesAndInvites) {
   std::string& me = social.world.me;
   me = "chr-a";
   h.openCard();
-  EXPECT_TRUE(h.t.exists(find::text("Invite a player on this shard. Nearby members on the same floor share 50% XP.")));
+  EXPECT_TRUE(h.t.exists(find::text(
+      "Invite a player on this shard. Nearby members on the same floor share kill XP, +15% per extra member.")));
   EXPECT_FALSE(h.t.exists(find::byKey("party-leave")));
 
   // A blank name sends nothing; a name is invited and told.
@@ -380,7 +381,7 @@ TEST(CoopSocialCard, ThePartyCardShowsTheMembersKicksLeavesAndInvites) {
   partyState().applyUpdated(up);
   partyState().setPendingInvite("Zed");
   h.t.pumpAndSettle();
-  EXPECT_TRUE(h.t.exists(find::text("3 / 5 nearby members share 50% XP")));
+  EXPECT_TRUE(h.t.exists(find::text("3 / 5 - Nearby members on the same floor share kill XP, +15% per extra member.")));
   EXPECT_TRUE(h.t.exists(find::text("\u2605 Annabel")));
   EXPECT_TRUE(h.t.exists(find::text("Zed invited you to a party.")));
   // The card answers the invite as the prompt over it does.

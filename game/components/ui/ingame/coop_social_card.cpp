@@ -324,10 +324,16 @@ V CoopSocialCardState::_partyCard() {
   const std::string me = socialIntentPorts().actorId();
   std::vector<V> rows;
   const size_t count = party.members.size();
-  rows.push_back(_line("party-info",
-                       count < 2 ? L10n::render("Invite a player on this shard. Nearby members on the same floor share 50% XP.")
-                                 : std::to_string(count) + " / 5 " + L10n::render("nearby members share 50% XP"),
-                       kMuted));
+  // The share as the party rules pool it (the invite's prompt says the same):
+  // an even split of the kill's experience, 15 % more for each extra member.
+  rows.push_back(_line(
+      "party-info",
+      count < 2
+          ? L10n::render(
+                "Invite a player on this shard. Nearby members on the same floor share kill XP, +15% per extra member.")
+          : std::to_string(count) + " / 5 - " +
+                L10n::render("Nearby members on the same floor share kill XP, +15% per extra member."),
+      kMuted));
   if (party.pendingInvite) {
     rows.push_back(sizedBox(0, 6));
     rows.push_back(row({expanded(_line("party-invite", party.pendingInvite->fromName + L10n::render(" invited you to a party."), kText)),
