@@ -249,7 +249,10 @@ V EditableTextState::build(BuildContext& ctx) {
     line = text(o.hint, hint);
   } else {
     auto rb = make<RichTextBox>();
-    rb->spans = {TextSpan{shown, {}}};
+    // An empty line is laid out as one space: with no glyph to shape, its
+    // height came from no font of the style and the field grew 3 px taller
+    // until the first letter.
+    rb->spans = {TextSpan{shown.empty() ? std::string(" ") : shown, {}}};
     rb->style = style;
     rb->options = to;
     rb->plain = c.text();

@@ -139,6 +139,27 @@ TEST(TextInput, ATapAnywhereInAFieldsBoxFocusesIt) {
   }
 }
 
+// The form under a field stays put while its first letter is typed and its
+// last one deleted, focused or not (an empty line was laid out taller).
+TEST(TextInput, AFieldKeepsItsHeightAsItFillsAndEmpties) {
+  TextEditingController ctl;
+  Tester t({400, 200});
+  TextFieldOptions hidden;
+  hidden.obscure = true;
+  for (const TextFieldOptions& o : {TextFieldOptions{}, hidden}) {
+    ctl.clear();
+    t.mount(column({keyed("field", textField(&ctl, o))}));
+    const double empty = t.rectOf(find::byKey("field")).height();
+    t.tap(find::byKey("field"));
+    EXPECT_EQ(t.rectOf(find::byKey("field")).height(), empty) << "focused";
+    t.typeText("Sigmund");
+    EXPECT_EQ(t.rectOf(find::byKey("field")).height(), empty) << "filled";
+    ctl.clear();
+    t.pump();
+    EXPECT_EQ(t.rectOf(find::byKey("field")).height(), empty) << "emptied";
+  }
+}
+
 TEST(TextInput, CaretMovesByCodePoints) {
   TextEditingController c("aé");
   c.moveCaret(-1);
