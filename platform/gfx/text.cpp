@@ -176,6 +176,23 @@ void TextLayout::Impl::build() {
   pango_layout_set_text(layout, text.data(), int(text.size()));
   PangoAttrList* attrs = pango_attr_list_new();
   const double scale = para.textScale > 0 ? para.textScale : 1;
+  auto fontOf = [scale](const TextStyle& st) {
+    PangoFontDescription* fd = pango_font_description_new();
+    pango_font_description_set_family(fd, familyList(st.fontFamilies).c_str());
+    const double size = std::clamp(st.fontSize.value_or(14.0) * scale, 0.01, 2000.0);
+    pango_font_description_set_absolute_size(fd, size * PANGO_SCALE);
+    pango_font_description_set_weight(fd, PangoWeight(std::clamp(st.fontWeight.value_or(400), 100, 1000)));
+    pango_font_description_set_style(fd, st.italic.value_or(false) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return fd;
+  };
+  // The layout's own font is the first span's: a line with no character to
+  // carry the spans' fonts (an empty text, an empty field) takes its height
+  // from it, not from the context's default font.
+  {
+    PangoFontDescription* fd = fontOf(base.merge(spans.empty() ? TextStyle{} : spans[0].style));
+    pango_layout_set_font_description(layout, fd);
+    pango_font_description_free(fd);
+  }
   guint start = 0;
   for (const auto& span : spans) {
     TextStyle st = base.merge(span.style);
@@ -185,12 +202,8 @@ void TextLayout::Impl::build() {
       a->end_index = end;
       pango_attr_list_insert(attrs, a);
     };
-    PangoFontDescription* fd = pango_font_description_new();
-    pango_font_description_set_family(fd, familyList(st.fontFamilies).c_str());
-    double size = std::clamp(st.fontSize.value_or(14.0) * scale, 0.01, 2000.0);
-    pango_font_description_set_absolute_size(fd, size * PANGO_SCALE);
-    pango_font_description_set_weight(fd, PangoWeight(std::clamp(st.fontWeight.value_or(400), 100, 1000)));
-    pango_font_description_set_style(fd, st.italic.value_or(false) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    const double size = std::clamp(st.fontSize.value_or(14.0) * scale, 0.01, 2000.0);
+    PangoFontDescription* fd = fontOf(st);
     add(pango_attr_font_desc_new(fd));
     pango_font_description_free(fd);
     if (st.letterSpacing && *st.letterSpacing != 0 && std::isfinite(*st.letterSpacing)) {

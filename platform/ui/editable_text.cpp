@@ -249,10 +249,7 @@ V EditableTextState::build(BuildContext& ctx) {
     line = text(o.hint, hint);
   } else {
     auto rb = make<RichTextBox>();
-    // An empty line is laid out as one space: with no glyph to shape, its
-    // height came from no font of the style and the field grew 3 px taller
-    // until the first letter.
-    rb->spans = {TextSpan{shown.empty() ? std::string(" ") : shown, {}}};
+    rb->spans = {TextSpan{shown, {}}};
     rb->style = style;
     rb->options = to;
     rb->plain = c.text();

@@ -395,7 +395,6 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     _renderSpeechBubble(canvas, b.key, b.bubble, b.at);
     canvas.restore();
   }
-  _bubbleCount = 0;
   for (const auto& c : _creatures.members()) {
     if (!_shouldDrawDamage(*c) || !hudBoxOverlaps(*c, padded)) continue;
     const double lift = Movable::damageHudLiftFor(c->visualWidth(), c->visualHeight());
