@@ -431,6 +431,10 @@ void SoloWorld::showQuestRewardCard(const QuestRewardEvent& e) {
   std::string giver = npcId;
   for (const CityNpcEntry& n : _options.story->cityNpcs())
     if (n.id == npcId) giver = n.name;
+  // The card the quest was handed in on has had its answer: left open, it
+  // lay over the reward and said "Nothing for you right now."
+  NpcServiceCardState& card = npcServiceCardState();
+  if (card.shown() && card.shown()->npcId == npcId) card.close();
   questCompleteState().show(QuestCompleteReward::fromEvent(e, giver));
   logLine("[play] card quest " + e.questId);
 }

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "assets/bundle_asset_source.h"
+#include "assets/sprites.h"
 #include "client/map/map_render_scene.h"
 #include "components/catalogs/item_import.h"
 #include "components/catalogs/creature_import.h"
 #include "components/game/creatures/creature_sheet_loader.h"
+#include "components/game/items/weapon.h"
 #include "components/ui/character_select/create_character_dialog.h"
 #include "components/ui/creature_animation_preview.h"
+#include "components/ui/item_icons.h"
 #include "components/ui/character_select/residency_picker.h"
 #include "components/ui/character_select/selection_rules.h"
 #include "entry_test_support.h"
@@ -81,7 +84,10 @@ TEST(CreateCharacterDialog, NameRulesOpenThePopupAndOkKeepsEverything) {
   }
 }
 
-// The weapon row shows the weapon's own art: the bow and the knife differ.
+// The weapon row shows the weapon's own art: the bow, the knife, the
+// claymore and the fire wand differ. The sheet weapons' icons are cells of
+// the weapon sheets, which nothing reads before the first world opens: the
+// dialog loads them itself.
 TEST(CreateCharacterDialog, TheWeaponRowShowsTheWeaponsOwnIcon) {
   // The icons are cut from the bundle's item art, as the program loads it at
   // boot; without it every weapon would show the same empty box.
@@ -92,11 +98,18 @@ TEST(CreateCharacterDialog, TheWeaponRowShowsTheWeaponsOwnIcon) {
   auto items = ItemImport::load();
   loads.runUntilIdle();
   ASSERT_TRUE(ItemImport::isLoaded()) << ItemImport::lastError();
-  ASSERT_TRUE(map_scene::loadBundle(loads, *root));
+  // As the program stands at its character list: the catalogue read, but
+  // no world, so neither the tile set's sprites nor the weapon sheets.
+  WeaponSheetSprites::reset();
+  ItemSprites::resetCache();
   CreateDialogHost d(true);
   auto& s = d.state();
   auto look = [&] {
     d.reveal("create-weapon-icon");
+    d.h.pumpUntil([&] {
+      return s.weaponIcons.contains(StartingWeapon::byIndex(s.weaponIndex).itemId) &&
+             s.weaponIcons.at(StartingWeapon::byIndex(s.weaponIndex).itemId);
+    });
     d.h.settle(3);
     const auto r = d.h.t.rectOf(find::byKey("create-weapon-icon"));
     const auto image = d.h.t.renderImage();
@@ -110,7 +123,17 @@ TEST(CreateCharacterDialog, TheWeaponRowShowsTheWeaponsOwnIcon) {
   s._stepWeapon(1);
   d.h.t.pump();
   ASSERT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Knife");
-  EXPECT_NE(look(), bow) << "one icon for every weapon";
+  const auto knife = look();
+  EXPECT_NE(knife, bow) << "one icon for every weapon";
+  s._stepWeapon(2);
+  d.h.t.pump();
+  ASSERT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Training Claymore");
+  EXPECT_NE(look(), knife) << "the sheet weapons show their own cells, not an empty box";
+  const auto claymore = look();
+  s._stepWeapon(4);
+  d.h.t.pump();
+  ASSERT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Beginner Fire Wand");
+  EXPECT_NE(look(), claymore) << "the wand's art in its glow";
   CatalogAssets::install(previousAssets);
 }
 

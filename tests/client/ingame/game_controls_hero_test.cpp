@@ -1,6 +1,7 @@
 // The game screen at 1280x720 over a bound hero: the floor veil, a locked
-// quest's refusal, the bag panel's click rule and double click, the right
-// pane's combat numbers, and Space passing over summons and the party.
+// quest's refusal, the bag panel's click rule and double click, a pattern
+// learnt from the bag, the right pane's combat numbers, and Space passing
+// over summons and the party.
 // Writes build/screenshots/ingame_world_controls_*.png.
 #include <gtest/gtest.h>
 
@@ -98,6 +99,25 @@ class GameControlsHero : public ::testing::Test {
   SoloWorld* solo = nullptr;
 };
 
+// The middle of the bag cell that holds `classId` in the open I panel (the
+// docked pane holds the same cells under the same keys); none when absent.
+std::optional<engine::ui::Offset> panelBagCellOf(Tester& t, const Character& hero, int64_t classId) {
+  int64_t at = -1;
+  for (size_t i = 0; i < hero.inventory.items.size(); ++i)
+    if (hero.inventory.items[i] && hero.inventory.items[i]->classID() == classId) at = int64_t(i);
+  if (at < 0) return std::nullopt;
+  const std::string key = "bag-slot-" + std::to_string(at);
+  const auto panel = t.rectOf(find::byKey("inventory-panel"));
+  std::optional<engine::ui::Offset> cellAt;
+  for (engine::ui::Element* e : t.findAll(find::byKey(key))) {
+    const auto r =
+        t.rectOf(engine::testing::Finder("that cell", [e](const engine::ui::Element& x) { return &x == e; }));
+    if (r.left >= panel.left && r.right <= panel.right)
+      cellAt = engine::ui::Offset{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  return cellAt;
+}
+
 // A step onto the Heights' stair down to the city: the veil names the city
 // and is seen for a moment, though the city is kept in memory and the change
 // itself ends within a frame; the world takes the keys again at once.
@@ -187,20 +207,7 @@ TEST_F(GameControlsHero, TheBagPanelSaysTheClickRuleItFollows) {
   t.pumpFor(engine::milliseconds(300));
   EXPECT_TRUE(t.exists(find::text("Click to use / equip, double-click for details")));
   EXPECT_FALSE(t.exists(find::text("Double-click to use / equip")));
-  int64_t at = -1;
-  for (size_t i = 0; i < hero.inventory.items.size(); ++i)
-    if (hero.inventory.items[i] && hero.inventory.items[i]->classID() == Character::kStarterArrowClass) at = int64_t(i);
-  ASSERT_GE(at, 0);
-  // Inside the panel (the docked pane holds the same cells under the same key).
-  const std::string key = "bag-slot-" + std::to_string(at);
-  const auto panel = t.rectOf(find::byKey("inventory-panel"));
-  std::optional<engine::ui::Offset> cellAt;
-  for (engine::ui::Element* e : t.findAll(find::byKey(key))) {
-    const auto r =
-        t.rectOf(engine::testing::Finder("that cell", [e](const engine::ui::Element& x) { return &x == e; }));
-    if (r.left >= panel.left && r.right <= panel.right)
-      cellAt = engine::ui::Offset{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
+  const std::optional<engine::ui::Offset> cellAt = panelBagCellOf(t, hero, Character::kStarterArrowClass);
   ASSERT_TRUE(cellAt) << "the arrows lie in the panel's bag";
   t.tapAt(*cellAt);
   t.pumpFor(engine::milliseconds(600));
@@ -211,6 +218,30 @@ TEST_F(GameControlsHero, TheBagPanelSaysTheClickRuleItFollows) {
   EXPECT_EQ(gameBannerState().message()->rfind("Equipped ", 0), 0u) << *gameBannerState().message();
   EXPECT_NE(gameBannerState().message()->find("Arrow"), std::string::npos) << "and names the item";
   w.shot("bag_click_rule");
+}
+
+// The first rat's pattern, learnt by one click on its cell: the banner is
+// the forge's "Learned: ..." and stays so once the bag has let it go; a
+// "Used ..." put over it told the click as a potion's.
+TEST_F(GameControlsHero, ALearntPatternSaysLearnedNotUsed) {
+  WorldScreen& w = *screen;
+  Tester& t = w.t;
+  Character& hero = *solo->hero();
+  constexpr int64_t kBootsPattern = 10126;  // Novice Boots Pattern
+  ItemFactory::Options one;
+  one.count = 1;
+  hero.inventory.addItem(ItemFactory::create(kBootsPattern, false, one));
+  equipmentStateManager().notifyUI();
+  w.tapKey('i');
+  t.pumpFor(engine::milliseconds(300));
+  const std::optional<engine::ui::Offset> cellAt = panelBagCellOf(t, hero, kBootsPattern);
+  ASSERT_TRUE(cellAt) << "the pattern lies in the panel's bag";
+  t.tapAt(*cellAt);
+  for (int i = 0; i < 40 && panelBagCellOf(t, hero, kBootsPattern); ++i) t.pumpFor(engine::milliseconds(50));
+  ASSERT_FALSE(panelBagCellOf(t, hero, kBootsPattern)) << "the click learnt the pattern";
+  t.pumpFor(engine::milliseconds(600));
+  ASSERT_TRUE(gameBannerState().message()) << "the learning is told";
+  EXPECT_EQ(*gameBannerState().message(), "Learned: Novice Boots Pattern");
 }
 
 // The docked right pane asks for the hero's combat numbers when it is

@@ -12,6 +12,7 @@
 #include "client/world/quiet_world_watch.h"
 #include "components/game/progress_display.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/ui/night_reign/night_reign_client.h"
 #include "components/ui/game_boot_state.h"
 #include "components/ui/ingame/game_screen_layout.h"
 #include "components/game/spells/spells.h"
@@ -320,6 +321,24 @@ TEST(GameScreen, AStatusCardTallerThanTheGearStacksUnderIt) {
   }
   gameUiSettings().setStatusScalePercent(100);
   hudStatusReader() = saved;
+}
+
+// A newcomer's Kaldvik at 1280x720 while Zorer Iziru's enlistment runs:
+// the chip's "Zorer Iziru 10m" is wider than the Status card beside the
+// gear and ran out of its frame into the gear; it keeps inside the card.
+TEST(GameScreen, TheZorerIziruChipKeepsInsideTheDockedStatusCard) {
+  ScreenHost h({1280, 720});
+  h.enterWorld();
+  nightReignState().applyStatus({0, 0, 0, 0}, "enlisting", 600);
+  h.t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(h.t.exists(find::byKey("night-reign-chip")));
+  const auto card = h.t.rectOf(find::byKey("docked-status-card"));
+  const auto chip = h.t.rectOf(find::byKey("night-reign-chip"));
+  const auto label = h.t.rectOf(find::textContaining("Zorer Iziru"));
+  EXPECT_LE(chip.right, card.right) << "the chip's frame";
+  EXPECT_LE(label.right, chip.right + 0.5) << "the label inside its frame";
+  EXPECT_GE(label.height(), 6) << "still read";
+  h.shot("docked_status_night_reign");
 }
 
 TEST(GameScreen, SoloWideScreenPlacesTheStageBetweenThePanes) {

@@ -1,7 +1,8 @@
 // The forge in the solo world as the program builds it: the world's own
 // catalogue load puts the item rules in, so the sheet's weapons have their
 // craft class and a dagger pattern finds its base item and forges at the
-// holy forge; a pattern the hero's pet brings is read into the codex.
+// holy forge; a pattern the hero's pet brings is read into the codex; a
+// pattern's card in the bag names the forge, not a dungeon.
 #include "solo_run.h"
 
 #include "components/catalogs/catalog_bootstrap.h"
@@ -15,6 +16,7 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/forge/high_forge_state.h"
 #include "components/ui/forge/occultist_panel.h"
+#include "components/ui/inventory/item_details_view.h"
 #include "core/rng.h"
 #include "imports/item_catalog_load.h"
 #include "imports/item_services.h"
@@ -272,6 +274,61 @@ TEST(SoloForgeWiring, TheHerosPetReadsANewPatternAndLeavesAKnownOne) {
   EXPECT_TRUE(state.lootByKey("pet-pattern-known")) << "a known pattern the filter skips was fetched";
   EXPECT_EQ(bagCount(r.hero(), kDaggerPattern), 0);
   r.settings->setLootFilter(LootFilterConfig{});
+}
+
+// The card a double click on a bag cell opens, for the pattern a newcomer's
+// first rat drops in Kaldvik, a rite, and a real dungeon scroll: the forge's
+// items ride in the scroll class but open no portal, so their cards name
+// them as the forge does and tell no dungeon or portal price.
+TEST(SoloForgeWiring, ABagPatternsCardNamesTheForgeAndNoPortal) {
+  WorldSaveStart save;
+  save.floorId = 300;  // Kaldvik, where the newcomer starts
+  save.tile = {104, 103};
+  save.name = "Brana";
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  constexpr int64_t kBootsPattern = 10126, kShieldwallRite = 10200, kRatWarrensBossScroll = 12391;
+  Character& hero = r.hero();
+  ItemFactory::Options one;  // as a drop leaves it, not a full stack
+  one.count = 1;
+  for (int64_t id : {kBootsPattern, kShieldwallRite, kRatWarrensBossScroll})
+    ASSERT_TRUE(hero.inventory.addItem(ItemFactory::create(id, false, one))) << id;
+  ASSERT_TRUE(r.until(
+      [&] {
+        for (const ItemPtr& item : hero.inventory.items)
+          if (!items::ItemInstanceIds::isValid(item->instanceId)) return false;
+        return true;
+      },
+      60))
+      << "the simulation holds the bag";
+
+  struct Case {
+    int64_t id;
+    const char* kind;
+    std::vector<std::pair<std::string, std::string>> lines;
+    const char* teaches;  // how the footnote begins, none for a scroll
+  };
+  const std::vector<Case> cases = {
+      {kBootsPattern, "Forge Pattern", {}, "Learn to forge custom Boots"},
+      {kShieldwallRite, "Forge Rite", {}, "Learn the Holy Forge rite"},
+      {kRatWarrensBossScroll, "Scroll", {{"Teleports to", "Rat Warrens boss"}, {"Portal", "500 gold"}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ItemPtr item;
+    for (const ItemPtr& i : hero.inventory.items)
+      if (i && i->classID() == c.id) item = i;
+    ASSERT_TRUE(item);
+    const inventory_ui::ItemDetailsViewData card =
+        inventory_ui::ItemDetailsViewData::fromItem(*item, false, hero.equipment.equippedClassIds());
+    EXPECT_EQ(card.subtitle, c.kind);
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const inventory_ui::ItemStatLine& l : card.statLines) lines.emplace_back(l.label, l.value);
+    EXPECT_EQ(lines, c.lines);
+    if (c.teaches) EXPECT_EQ(card.footnote.value_or("").rfind(c.teaches, 0), 0u) << card.footnote.value_or("");
+    else EXPECT_EQ(card.footnote, std::nullopt);
+  }
 }
 
 }  // namespace solo_forge_wiring_test

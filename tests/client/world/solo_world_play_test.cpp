@@ -12,6 +12,7 @@
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/quest/quest_complete.h"
 #include "components/ui/quest/quest_board_panel.h"
 #include "components/ui/shop/shop_panel.h"
 #include "sim/protocol/intent_shop.h"
@@ -370,8 +371,8 @@ TEST(SoloWorld, AClickOnATownspersonsHeadTalksWhetherTheyStandOrWalk) {
 }
 
 // The first errand whole: Zezavu's card gives "meet_ulf", Ulf's card says
-// the word that completes it and takes it back for the reward,
-// and the story graph shows the chapter done. Looked at in
+// the word that completes it and takes it back for the reward, closing for
+// the reward card, and the story graph shows the chapter done. Looked at in
 // build/screenshots/solo_errand_*.png.
 TEST(SoloWorld, TheWordForUlfIsSaidAndHandedInOnHisCard) {
   WorldSaveStart save;
@@ -418,9 +419,14 @@ TEST(SoloWorld, TheWordForUlfIsSaidAndHandedInOnHisCard) {
   r.frames(30);
   EXPECT_EQ(r.hero().experience, experience + 30) << "the reward lands once";
   EXPECT_FALSE(entry()->accepted);
-  card.refresh();
-  EXPECT_TRUE(card.shown()->turnIns.empty());
+  // The reward card is the answer, not a card that has nothing left over it.
+  EXPECT_FALSE(card.shown()) << "the card closes for the reward";
+  ASSERT_TRUE(questCompleteState().reward());
+  EXPECT_EQ(questCompleteState().reward()->giverName, "Ulf");
   r.shot("solo_errand_handed_in");
+  questCompleteState().dismiss();
+  card.open("ulf");
+  EXPECT_TRUE(card.shown()->turnIns.empty()) << "handed in once";
 
   const StoryContext c{&r.hero().storyFlags, &r.hero().questLog, r.hero().level};
   const StoryGraph graph = StoryGraph::build(c);

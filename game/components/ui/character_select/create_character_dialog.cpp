@@ -72,6 +72,17 @@ void CreateCharacterDialogState::initState() {
     dropRate = WorldRates::clampMultiplier(d->dropRate);
     difficulty = d->difficulty;
   }
+  _loadWeaponIcon();
+}
+
+void CreateCharacterDialogState::_loadWeaponIcon() {
+  const int64_t itemId = StartingWeapon::byIndex(weaponIndex).itemId;
+  if (weaponIcons.contains(itemId)) return;
+  weaponIcons[itemId] = nullptr;  // asked once
+  auto alive = mountedFlag();
+  ItemSprites::loadBytesAsync(itemId).then([this, alive, itemId](const ImageBytes& bytes) {
+    if (*alive && bytes) setState([&] { weaponIcons[itemId] = bytes; });
+  });
 }
 
 void CreateCharacterDialogState::_chooseSex(CharacterSex s) {
@@ -83,6 +94,7 @@ void CreateCharacterDialogState::_chooseSex(CharacterSex s) {
 
 void CreateCharacterDialogState::_stepWeapon(int64_t step) {
   setState([&] { weaponIndex = ((weaponIndex + step) % kWeaponCount + kWeaponCount) % kWeaponCount; });
+  _loadWeaponIcon();
 }
 
 bool CreateCharacterDialogState::_setRate(int64_t& rate, double position) {
@@ -255,6 +267,7 @@ V CreateCharacterDialogState::_body(BuildContext& c) {
   // Each weapon shows its own art, in the glow of its element.
   ItemIconOptions weaponIcon;
   weaponIcon.elementGlow = weapon.element;
+  if (auto loaded = weaponIcons.find(weapon.itemId); loaded != weaponIcons.end()) weaponIcon.bytes = loaded->second;
   rows.push_back(row({uiText("WEAPON", hintStyle), sizedBox(10, NAN),
                       keyed("create-weapon-prev", iconButton("chevron_left", GameSfx::withClick([this] { _stepWeapon(-1); }))),
                       keyed("create-weapon-icon", sizedBox(28, 28, ItemSprites::icon(weapon.itemId, weaponIcon))),

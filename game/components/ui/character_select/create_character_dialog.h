@@ -4,6 +4,8 @@
 // It closes with a draft; in multiplayer mode only once the creation callback
 // (the account service) has accepted it.
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,8 +62,13 @@ class CreateCharacterDialogState : public engine::ui::ViewState<CreateCharacterD
   // Why the name field left out what was last typed, until a later cut or
   // an empty field.
   std::optional<std::string> nameNote;
+  // The starting weapons' icons as they have loaded: most are cells of the
+  // weapon sheets, which nothing has read before the first world opens.
+  std::map<int64_t, std::shared_ptr<const std::vector<uint8_t>>> weaponIcons;
 
  private:
+  // Loads the chosen weapon's icon once and draws it when it is in.
+  void _loadWeaponIcon();
   engine::ui::V _body(engine::ui::BuildContext& c);
   // The name field, its rule line and what it last left out.
   void _nameRows(std::vector<engine::ui::V>& rows, const engine::ui::TextStyle& hintStyle);

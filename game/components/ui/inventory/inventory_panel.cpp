@@ -33,6 +33,7 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/item_row.h"
 
 namespace vorthune::inventory_ui {
@@ -639,6 +640,9 @@ class InventoryState : public ViewState<Inventory> {
       if (sent) m.tellWhenTheWorldAnswers(item, before, L10n::render(did) + L10n::render(itemNameOf(item->classId)));
       return sent;
     };
+    // The forge tells a pattern or rite learnt ("Learned: ..."); a "Used"
+    // over it would hide what the click did.
+    if (isUsableItem(*item) && ForgeCrafting::isRecipeItem(item->classId)) return m.useInventoryItem(index);
     if (isUsableItem(*item)) return told(m.useInventoryItem(index), "Used ");
     if (isEquippableItem(*item)) return told(m.equipInventoryItem(index), "Equipped ");
     return false;

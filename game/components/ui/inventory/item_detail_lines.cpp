@@ -20,6 +20,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/heal_math.h"
 #include "sim/combat/regen_math.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_texts.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/items/pets.h"
@@ -51,6 +52,12 @@ std::string elementLabel(DamageElement e) {
   return "Physical";
 }
 
+// A pattern or rite rides in the scroll class (its catalogue kind) but opens
+// no dungeon: the forge names it and says what it teaches, as in the stash.
+bool isDungeonScroll(const Item& item) {
+  return isExactly<DungeonScroll>(item) && !ForgeCrafting::isRecipeItem(item.classId);
+}
+
 ItemStatLine countLine(int64_t count) { return {"Count", "x" + std::to_string(count), false}; }
 
 // Armour pieces, wings, rings and unique necklaces grow with their enhance level.
@@ -80,7 +87,7 @@ std::string _kindLabel(const Item& item, const ItemData* def) {
     return w->twoHanded ? "Two-handed weapon" : "One-handed weapon";
   }
   if (isExactly<WeaponEnhanceScroll>(item)) return "Soul Gem";
-  if (isExactly<RankRevealScroll>(item) || isExactly<DungeonScroll>(item)) return "Scroll";
+  if (isExactly<RankRevealScroll>(item) || isDungeonScroll(item)) return "Scroll";
   if (isExactly<JewelOfGod>(item)) return "Jewel of God";
   if (isExactly<HealingItem>(item)) return "Potion";
   if (isExactly<ElementalRune>(item)) return "Rune";
@@ -293,7 +300,7 @@ std::vector<ItemStatLine> _statLines(const Item& item, const ItemData* def) {
     else countAbove1();
   } else if (isExactly<SoulShard>(item)) {
     add("Description", "Crafting material obtained from unique items", true);
-  } else if (auto* s = dynamic_cast<const DungeonScroll*>(&item); s && isExactly<DungeonScroll>(item)) {
+  } else if (auto* s = dynamic_cast<const DungeonScroll*>(&item); s && isDungeonScroll(item)) {
     if (s->opensAtBoss) add("Teleports to", _scrollTargetLabel(*s) + " boss", true);
     else add("Opens", _scrollTargetLabel(*s), true);
     if (const int64_t fee = QuestCatalog::portalGoldCostFor(s->dungeonClassId); fee > 0)
