@@ -238,6 +238,7 @@ TEST(CoopSocialCard, AddFriendKeepsTheFriendInTheListAndPresenceErrorsFollowTheS
   h.friendAnswer = FriendAddResult{true, "Ann", "ZZ11", std::nullopt};
   h.typeKey("social-friend-code", "ZZ11");
   h.typeKey("social-friend-nickname", "Mira's alt");
+  EXPECT_TRUE(h.t.exists(find::text("10 / 24"))) << "the nickname counts its letters";
   h.tapKey("social-add-friend");
   h.t.pumpAndSettle();
   EXPECT_TRUE(h.t.exists(find::text("Added Ann")));

@@ -486,6 +486,7 @@ V CoopSocialCardState::build(BuildContext& c) {
     TextFieldOptions nickField;
     nickField.label = L10n::render("Nickname (optional)");
     nickField.maxLength = 24;
+    nickField.showCounter = true;
     nickField.formatters.push_back(nicknameCharacters);
     rows.push_back(keyed("social-friend-nickname", textField(&_nickname, nickField)));
     rows.push_back(sizedBox(0, 6));
