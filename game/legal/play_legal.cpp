@@ -78,16 +78,22 @@ engine::Future<bool> showChatTermsDialog(BuildContext& context, std::function<vo
     ContainerOptions box;
     box.padding = EdgeInsets::all(20);
     box.decoration = BoxDecoration{theme.surface, {}, BorderSide{Color(0xFF5A4630), 1}, 12};
-    return maxWidth(520, container(box, column({
-        text(L10n::render("Chat rules"), title),
-        sizedBox(NAN, 12),
-        flexible(scrollView(text(L10n::render(chatTermsText()), body))),
-        sizedBox(NAN, 16),
-        row({textButton(L10n::render("Cancel"), answer(c, false)),
-             sizedBox(8, NAN),
-             filledButton(L10n::render("I agree"), answer(c, true))},
-            FlexOptions{MainAxisAlignment::end, CrossAxisAlignment::center, MainAxisSize::max, 0}),
-    }, FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min, 0})));
+    // As tall as the rules, scrolling only where the window is shorter.
+    V rules = scrollView(text(L10n::render(chatTermsText()), body), nullptr, ScrollOptions{.shrinkWrap = true});
+    return maxWidth(
+        520,
+        container(box,
+                  column(
+                      {
+                          text(L10n::render("Chat rules"), title),
+                          sizedBox(NAN, 12),
+                          flexible(std::move(rules)),
+                          sizedBox(NAN, 16),
+                          row({textButton(L10n::render("Cancel"), answer(c, false)), sizedBox(8, NAN),
+                               filledButton(L10n::render("I agree"), answer(c, true))},
+                              FlexOptions{MainAxisAlignment::end, CrossAxisAlignment::center, MainAxisSize::max, 0}),
+                      },
+                      FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min, 0})));
   };
   auto closed = showDialogFor<bool>(context, build);
   auto result = co_await closed;

@@ -168,8 +168,8 @@ TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
   EXPECT_EQ(h.reports.size(), 1u);
 }
 
-// The real rules dialog: each answer closes it and the chat goes on, with no
-// answer resuming a coroutine that is gone.
+// The real rules dialog: as tall as its text, each answer closes it and the
+// chat goes on, with no answer resuming a coroutine that is gone.
 TEST(ChatTerms, TheRulesDialogAnswersAndCloses) {
   for (const bool agree : {false, true}) {
     SafetyHost h;
@@ -179,6 +179,10 @@ TEST(ChatTerms, TheRulesDialogAnswersAndCloses) {
     h.safety.account.dialog = [home, &clicks] { return showChatTermsDialog(*home, [&clicks] { ++clicks; }); };
     h.submit("hello");
     ASSERT_TRUE(h.t.exists(find::text("I agree")));
+    // The dialog is as tall as its three paragraphs, not the whole window:
+    // the answers sit under the text at 1280x720.
+    const double tall = h.t.rectOf(find::text("I agree")).bottom - h.t.rectOf(find::text("Chat rules")).top;
+    EXPECT_LT(tall, 400) << "the rules stretch the dialog over the screen";
     h.t.tap(find::text(agree ? "I agree" : "Cancel"));
     h.t.pump();
     h.t.pump();

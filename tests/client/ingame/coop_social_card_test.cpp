@@ -238,6 +238,7 @@ TEST(CoopSocialCard, AddFriendKeepsTheFriendInTheListAndPresenceErrorsFollowTheS
   h.friendAnswer = FriendAddResult{true, "Ann", "ZZ11", std::nullopt};
   h.typeKey("social-friend-code", "ZZ11");
   h.typeKey("social-friend-nickname", "Mira's alt");
+  EXPECT_TRUE(h.t.exists(find::text("10 / 24"))) << "the nickname counts its letters";
   h.tapKey("social-add-friend");
   h.t.pumpAndSettle();
   EXPECT_TRUE(h.t.exists(find::text("Added Ann")));
@@ -530,7 +531,7 @@ TEST(CoopSocialCard, TheFriendsListShowsAvatarsAndStopsGrowingAtItsCap) {
 // The friends tab's answers land in the card's status line: a removal says
 // "Removed <name>", an accepted request the service's notice (a failed one
 // its error, the notice cleared), a declined one "Declined request". A tap
-// on the shade beside the card closes it.
+// on the shade beside the card closes it. The card does not move for them.
 TEST(CoopSocialCard, FriendAnswersReachTheStatusLineAndTheShadeCloses) {
   CardHost h;
   FriendSocialService& service = friendSocialService();
@@ -540,10 +541,13 @@ TEST(CoopSocialCard, FriendAnswersReachTheStatusLineAndTheShadeCloses) {
   ASSERT_EQ(repo.addVerifiedFriend("bertrand", "ZZ11"), std::nullopt);
   service.relayRequests = {{"rq-1", "Cy", "CYCY"}, {"rq-2", "Dee", "DEEE"}};
   h.openCard();
+  const auto before = h.t.rectOf(find::byKey("panel-close"));
 
   h.tapKey("friend-remove-" + repo.friends().front().id);
   h.t.pumpAndSettle();
   EXPECT_EQ(h.t.textOf(find::byKey("social-notice")), "Removed bertrand");
+  // The status line lives inside the tab: the card keeps its size and place.
+  EXPECT_EQ(h.t.rectOf(find::byKey("panel-close")), before) << "a notice moves the card's buttons";
   EXPECT_TRUE(h.t.exists(find::text("Friends (0)")));
 
   h.tapKey("relay-accept-rq-1");

@@ -165,10 +165,26 @@ TEST(TradeScreen, WithNoGoldTheGoldButtonIsDisabled) {
   s.t.pumpAndSettle();
   EXPECT_TRUE(s.t.exists(find::text("No tradable items.")));
   EXPECT_TRUE(s.t.exists(find::text("Nothing offered.")));
+  // Empty offers keep the window short: the gold row follows the columns.
+  EXPECT_LT(s.t.rectOf(find::byKey("trade-gold-plus")).top - s.t.rectOf(find::text("Nothing offered.")).bottom, 60);
   s.t.tap(find::byKey("trade-gold-plus"));
   s.t.pumpAndSettle();
   EXPECT_FALSE(s.t.exists(find::byKey("trade-gold-dialog")));
   EXPECT_TRUE(s.sent.empty());
+}
+
+// A full bag scrolls inside the window, which stops at its height cap.
+TEST(TradeScreen, AFullBagScrollsInsideTheCappedWindow) {
+  TradeScreen s;
+  std::vector<ItemPtr> many;
+  for (int i = 0; i < 25; ++i) many.push_back(tagged(7101, 1, "sword-" + std::to_string(i)));
+  s.bag(std::move(many));
+  applyPlayerTradeEvent(TradeOpenedEvent{.actorId = "local", .partnerName = "Ann"});
+  s.t.pumpAndSettle();
+  const double top = s.t.rectOf(find::text("Trade - Ann")).top;
+  const double bottom = s.t.rectOf(find::byKey("trade-confirm")).bottom;
+  EXPECT_LE(bottom - top, 420);
+  EXPECT_GT(bottom - top, 300) << "a full bag uses the room it has";
 }
 
 TEST(TradeScreen, TheDeskShowsCountsPreviewAndAShortage) {

@@ -256,6 +256,23 @@ TEST(GlobalEventsTab, TheRowTellsWhatEnlistingNeeds) {
   EXPECT_FALSE(h.t.exists(find::byKey("global-events-night-reign-needs")));
 }
 
+// In the narrow status card beside the gear the chip keeps its whole label
+// inside its frame, the countdown too, and the frame inside the card.
+TEST(GlobalEventsTab, TheHudChipFitsItsLabelInANarrowCard) {
+  EventsHost h;
+  constexpr double kCard = 80;
+  h.t.mount(ui::align(ui::Alignment::topLeft(),
+                      ui::sizedBox(kCard, NAN, ui::wrap({nightReignHudChip()}, {4, 4, ui::WrapAlignment::start}))));
+  h.status("enlisting", 600);
+  h.t.pump();
+  ASSERT_TRUE(h.t.exists(find::byKey("night-reign-chip")));
+  const auto chip = h.t.rectOf(find::byKey("night-reign-chip"));
+  const auto label = h.t.rectOf(find::textContaining("Zorer Iziru"));
+  EXPECT_LE(chip.right, kCard + 0.5);
+  EXPECT_LE(label.right, chip.right + 0.5) << "the label runs out of its chip";
+  EXPECT_GE(label.left, chip.left);
+}
+
 TEST(GlobalEventsTab, AMutedOccurrenceLeavesTheHudSilentAndTheNextOneShows) {
   EventsHost h;
   h.t.mount(ui::column({nightReignHudChip(), ui::sizedBox(400, 300, nightReignCountdownOverlay())}));

@@ -486,6 +486,7 @@ V CoopSocialCardState::build(BuildContext& c) {
     TextFieldOptions nickField;
     nickField.label = L10n::render("Nickname (optional)");
     nickField.maxLength = 24;
+    nickField.showCounter = true;
     nickField.formatters.push_back(nicknameCharacters);
     rows.push_back(keyed("social-friend-nickname", textField(&_nickname, nickField)));
     rows.push_back(sizedBox(0, 6));
@@ -505,17 +506,20 @@ V CoopSocialCardState::build(BuildContext& c) {
   }
   V scrolled = keyed("social-scroll", scrollView(column(std::move(rows), {MainAxisAlignment::start,
                                                                           CrossAxisAlignment::stretch, MainAxisSize::min})));
+  // The status line is the tab's last row inside its fixed height, so a
+  // notice neither grows the card nor moves its buttons.
+  std::vector<V> body;
   if (friends) {
-    head.push_back(sizedBox(NAN, kBodyHeight,
-                            column({*friends, sizedBox(0, 10), expanded(std::move(scrolled))},
-                                   {MainAxisAlignment::start, CrossAxisAlignment::stretch})));
-  } else {
-    head.push_back(sizedBox(NAN, kBodyHeight, std::move(scrolled)));
+    body.push_back(*friends);
+    body.push_back(sizedBox(0, 10));
   }
+  body.push_back(expanded(std::move(scrolled)));
   if (status) {
-    head.push_back(sizedBox(0, 8));
-    head.push_back(center(*status));
+    body.push_back(sizedBox(0, 8));
+    body.push_back(center(*status));
   }
+  head.push_back(
+      sizedBox(NAN, kBodyHeight, column(std::move(body), {MainAxisAlignment::start, CrossAxisAlignment::stretch})));
   head.push_back(sizedBox(0, 12));
   head.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));
   V card = hudFramedBox(Color(0xF2161210), kGold, 10, EdgeInsets::all(20),

@@ -543,8 +543,10 @@ class NightReignChipState : public ViewState<NightReignChipView> {
       parts.push_back(sizedBox(4, 0));
       parts.push_back(icon("check", 12, kReignGold));
     }
-    V chip = sizedBox(NAN, 18, container(o, row(parts, {MainAxisAlignment::start, CrossAxisAlignment::center,
-                                                        MainAxisSize::min})));
+    // The status card beside the gear is narrower than the label with its
+    // countdown: there the whole chip scales down rather than spill.
+    V framed = container(o, row(parts, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+    V chip = sizedBox(NAN, 18, fittedBox(std::move(framed), BoxFit::scaleDown, Alignment::centerLeft()));
     return keyed("night-reign-chip", onTap(chip, GameSfx::withClick([] { nightReignState().openPopup(); })));
   }
 

@@ -210,10 +210,11 @@ V playerTradePanel() {
     d.border = {kTradeBrown, 1};
     d.borderRadius = 8;
     V card = decoratedBox(
-        d, padding(EdgeInsets::all(10),
-                   column({title, sizedBox(0, 6), flexible(scrollView(columns)), sizedBox(0, 8), goldRow(c, s),
-                           sizedBox(0, 8), confirm},
-                          {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})));
+        d, padding(
+               EdgeInsets::all(10),
+               column({title, sizedBox(0, 6), flexible(scrollView(columns, nullptr, ScrollOptions{.shrinkWrap = true})),
+                       sizedBox(0, 8), goldRow(c, s), sizedBox(0, 8), confirm},
+                      {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})));
     card = constrainedBox(Constraints{360, 360, 0, 420}, absorbPointer(card, false));
     return keyed("trade-panel", align(Alignment::topCenter(), padding(EdgeInsets::only(0, 48, 0, 0), card)));
   });
