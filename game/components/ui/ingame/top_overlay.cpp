@@ -140,20 +140,17 @@ V dockedPanel(const Rect& r, V child, const std::string& key) {
                     keyed(key, gestureDetector(repaintBoundary(decoratedBox(d, content)), {}, HitBehavior::opaque)));
 }
 
-// With a right pane the chips leave the top row and gather here. The
-// Zorer Iziru chip's one line ("Zorer Iziru 12m") is wider than the card
-// beside the gear: it shrinks to the card rather than running out of it.
+// With a right pane the chips leave the top row and gather here.
 V dockedStatusCard() {
   double t = double(gameUiSettings().statusScalePercent) / 100;
-  return sectionCard(
-      "Status",
-      align(Alignment::topLeft(),
-            hudScaledBox(t * 1.5 * 0.75,
-                         wrap({ammoHud(), fightStatusHud(), combatStatusHud(false), activeBuffHud(false),
-                               crowdControlHud(false), taskProgressHud(false),
-                               fittedBox(nightReignHudChip(), BoxFit::scaleDown, Alignment::centerLeft())},
-                              {4, 4, WrapAlignment::start}))),
-      "docked-status-card");
+  return sectionCard("Status",
+                     align(Alignment::topLeft(),
+                           hudScaledBox(t * 1.5 * 0.75,
+                                        wrap({ammoHud(), fightStatusHud(), combatStatusHud(false),
+                                              activeBuffHud(false), crowdControlHud(false), taskProgressHud(false),
+                                              nightReignHudChip()},
+                                             {4, 4, WrapAlignment::start}))),
+                     "docked-status-card");
 }
 
 // Status card and gear box side by side when the card gets 72 px or more
