@@ -54,6 +54,9 @@ struct OpenInstanceIntent : SimIntentOf<SimIntentKind::openInstance> {
   int64_t cityY = 14;
   int64_t levelCount = 3;
   int64_t goldCost = 0;
+  // The dungeon scroll read from the bag to open it, which the world takes
+  // in place of the portal's gold; none for a stair, a giver or a gate.
+  std::optional<int64_t> scrollItemClassId;
   VORTHUNE_EQ(OpenInstanceIntent);
 };
 

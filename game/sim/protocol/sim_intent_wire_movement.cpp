@@ -6,7 +6,8 @@ BOOST_DESCRIBE_STRUCT(MoveStartIntent, (), (floorId, fromX, fromY, dirX, dirY, s
 BOOST_DESCRIBE_STRUCT(TravelIntent, (), (floorId, toX, toY))
 BOOST_DESCRIBE_STRUCT(ToggleDoorIntent, (), (floorId, tileX, tileY))
 BOOST_DESCRIBE_STRUCT(ReadSignIntent, (), (floorId, tileX, tileY))
-BOOST_DESCRIBE_STRUCT(OpenInstanceIntent, (), (classId, seed, cityFloorId, cityX, cityY, levelCount, goldCost))
+BOOST_DESCRIBE_STRUCT(OpenInstanceIntent, (),
+                      (classId, seed, cityFloorId, cityX, cityY, levelCount, goldCost, scrollItemClassId))
 BOOST_DESCRIBE_STRUCT(CloseInstanceIntent, (), (instanceId))
 BOOST_DESCRIBE_STRUCT(RespawnIntent, (), ())
 BOOST_DESCRIBE_STRUCT(TeleportToRespawnIntent, (), ())

@@ -11,6 +11,7 @@
 #include "dungeon/dungeon_random.h"
 #include "imports/dungeon_class_import.h"
 #include "imports/floor_catalog_load.h"
+#include "imports/item_balance.h"
 #include "sim/npcs/npc_stand.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_items.h"
@@ -82,6 +83,13 @@ InstanceOpenedEvent openedEvent(const HeadlessInstanceShard& shard) {
   opened.playersInside = st.playersInside;
   opened.maxCapacity = st.maxCapacity;
   return opened;
+}
+
+// Whether the actor holds a scroll of that item class that opens the dungeon.
+bool opensWithScroll(const HeadlessActor& a, int64_t scrollItemClassId, const std::string& classId) {
+  const ItemBalanceEntry* row = ItemBalanceData::entryFor(scrollItemClassId);
+  return row && row->opensInstance && *row->opensInstance == classId &&
+         ZezavuActivityEntryItem::hasItem(a.inventory, scrollItemClassId);
 }
 
 }  // namespace
@@ -222,11 +230,21 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
     if (a && entryItem && ZezavuActivityEntryItem::consumeOne(a->inventory, *entryItem))
       out.push_back(bagChangedEvent(*a));
   };
+  // A dungeon scroll read from the bag is spent here, by the world whose
+  // bag the player keeps: spent only in the reader's bag it came back with
+  // the next bag the world sent. It pays for the portal; one the actor does
+  // not hold, or of another dungeon, pays nothing.
+  const bool byScroll = a && intent.scrollItemClassId && opensWithScroll(*a, *intent.scrollItemClassId, intent.classId);
+  const auto takeScroll = [&](SimEvents& out) {
+    if (byScroll && ZezavuActivityEntryItem::consumeOne(a->inventory, *intent.scrollItemClassId))
+      out.push_back(bagChangedEvent(*a));
+  };
   if (HeadlessInstanceShard* join = instanceShards.find(InstanceMiniShard::idFor(intent.classId, intent.seed))) {
     focusedShardId = join->id();
     SimEvents out{makeEvent(openedEvent(*join))};
     if (SimEventPtr e = refreshInstanceCapacity(*join)) out.push_back(std::move(e));
     takeEntryItem(out);
+    takeScroll(out);
     return out;
   }
   if (!InstanceEntranceAuthority::isKnownClass(intent.classId)) return {};
@@ -249,7 +267,8 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
       onEntranceStair = onEntranceStair || (l.opensInstance && *l.opensInstance == intent.classId &&
                                             std::max(std::abs(l.x - a->tileX()), std::abs(l.y - a->tileY())) <= 1);
   }
-  const int64_t cost = onEntranceStair ? 0 : InstanceEntranceAuthority::authoritativeGoldCost(intent, story);
+  const int64_t cost =
+      onEntranceStair || byScroll ? 0 : InstanceEntranceAuthority::authoritativeGoldCost(intent, story);
   if (cost > 0 && (!a || a->gold < cost)) return {};
 
   // The portal is where the opener may open one, never simply where the
@@ -304,6 +323,7 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
   SimEvents monsters = spawnInstanceMonsters(*shard, plan, act.seed);
   out.insert(out.end(), monsters.begin(), monsters.end());
   takeEntryItem(out);
+  takeScroll(out);
   if (storyActivity) ZezavuActivityCooldown::markStarted(a->activityStartedAtByGiver, intent.classId, now);
   _lastGeneratedFloors.clear();
   _lastMonstersPerZone.clear();

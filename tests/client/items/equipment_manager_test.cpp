@@ -337,7 +337,7 @@ TEST(ItemUseTest, ScrollsWithoutAnIntentAreSpentLocally) {
     f.hero.bag.addItem(item(kRing));
     struct Door final : DungeonScrollDoor {
       bool canOpen(const std::string&) const override { return allowed; }
-      engine::Future<bool> open(const std::string& id, bool toBoss) override {
+      engine::Future<bool> open(const std::string& id, bool toBoss, int64_t) override {
         asked.emplace_back(id, toBoss);
         return opening.future();
       }

@@ -6,6 +6,7 @@
 #include "solo_run.h"
 
 #include "components/game/animation/teleport_pads.h"
+#include "components/game/items/item_factory.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/exchange/exchange_state.h"
@@ -116,30 +117,48 @@ TEST(SoloWorldHooks, AStoneFoundNowLightsAtOnce) {
 
 // A dungeon scroll read on a static floor opens its class there: the portal
 // stays on the reader's tile and the reader lands on the first floor, or at
-// the boss with an opens-at-boss scroll; the scroll is spent. A scroll of a
-// class above the reader's level says so and is kept.
+// the boss with an opens-at-boss scroll. The world spends the scroll, which
+// pays for the portal: it leaves the world's bag as well as the hero's and
+// costs no gold (spent only in the hero's bag, it came back with the next
+// bag the world sent). A scroll of a class above the reader's level says so
+// and is kept.
 TEST(SoloWorldHooks, ADungeonScrollOpensItsInstanceWhereItIsRead) {
   struct Case {
+    int64_t itemId;  // 0: a scroll of a dungeon above the hero's level
     std::string classId;
     bool toBoss;
-    bool opens;
   };
-  for (const Case& c : {Case{"rat_warrens", false, true}, Case{"rat_warrens", true, true},
-                        Case{"goblin_caves", false, false}}) {
+  constexpr int64_t kWarrensScroll = 12390, kWarrensBossScroll = 12391;
+  for (const Case& c : {Case{kWarrensScroll, "rat_warrens", false}, Case{kWarrensBossScroll, "rat_warrens", true},
+                        Case{0, "goblin_caves", false}}) {
     SCOPED_TRACE(c.classId + (c.toBoss ? " to the boss" : ""));
     SoloRun r;
     if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
     const int64_t home = r.solo().floorId();
     const TileXY readAt = r.tile();
     auto controls = std::make_unique<GameControlsMount>(r.solo(), solo_world_test::noKeysHeld());
-    auto scroll = std::make_shared<DungeonScroll>(990001, 1, c.classId, c.toBoss, "Dungeon Scroll", false,
-                                                  engine::e2d::Vector2{}, SpriteBytes{});
+    ItemFactory::Options one;
+    one.count = 1;
+    const ItemPtr scroll = c.itemId ? ItemFactory::create(c.itemId, false, one)
+                                    : std::make_shared<DungeonScroll>(990001, 1, c.classId, c.toBoss, "Dungeon Scroll",
+                                                                      false, engine::e2d::Vector2{}, SpriteBytes{});
     ASSERT_TRUE(r.hero().inventory.addItem(scroll));
-    r.hero().gold = 100000;  // a portal opened away from an entrance costs its fare
+    r.hero().gold = 100000;
+    const HeadlessActor* actor = r.solo().bridge()->world().state().actors.find("local");
+    ASSERT_TRUE(actor);
+    const auto worldHolds = [&] {
+      for (const HeadlessInventoryEntry& e : actor->inventory)
+        if (e.itemClassId == c.itemId && e.count > 0) return true;
+      return false;
+    };
+    if (c.itemId) {
+      ASSERT_TRUE(r.until(worldHolds, 60)) << "the world holds the scroll";
+    }
     r.frames(2);
+    const int64_t gold = actor->gold;
     const size_t bannersBefore = r.solo().banners().size();
     const bool used = equipmentStateManager().useInventoryItem(bagIndexOf(r.hero(), scroll.get()));
-    if (!c.opens) {
+    if (!c.itemId) {
       EXPECT_FALSE(used);
       r.frames(10);
       EXPECT_EQ(r.solo().floorId(), home);
@@ -167,7 +186,12 @@ TEST(SoloWorldHooks, ADungeonScrollOpensItsInstanceWhereItIsRead) {
     auto sim = r.solo().bridge()->world().activeInstance();
     ASSERT_TRUE(sim);
     EXPECT_EQ(sim->floorIds, inst->floorIds) << "the simulation opened the same floors";
-    EXPECT_EQ(bagIndexOf(r.hero(), scroll.get()), -1) << "the scroll is spent";
+    EXPECT_FALSE(worldHolds()) << "the world spent the scroll";
+    int64_t left = 0;
+    for (const ItemPtr& item : r.hero().inventory.items)
+      if (item && item->classId == c.itemId) left += item->count();
+    EXPECT_EQ(left, 0) << "the hero's bag follows the world's";
+    EXPECT_EQ(actor->gold, gold) << "the scroll paid for the portal";
   }
 }
 

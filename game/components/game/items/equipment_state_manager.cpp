@@ -412,12 +412,18 @@ bool EquipmentStateManager::useInventoryItem(int64_t position) {
   if (auto* rune = dynamic_cast<ElementalRune*>(item.get())) return useRune(position, *rune);
   if (auto* scroll = dynamic_cast<DungeonScroll*>(item.get())) {
     if (!ports.scrolls || !ports.scrolls->canOpen(scroll->dungeonClassId)) return false;
-    // No intent spends the scroll when the instance opens: it is spent here
+    // With a simulation the open intent names the scroll and the world spends
+    // it (its bag comes back one scroll short); without one it is spent here
     // once the opening succeeded, found again by identity.
     std::weak_ptr<Item> weak = item;
-    engine::Future<bool> opening = ports.scrolls->open(scroll->dungeonClassId, scroll->opensAtBoss);
-    opening.onComplete([this, weak, opening] {
+    engine::Future<bool> opening = ports.scrolls->open(scroll->dungeonClassId, scroll->opensAtBoss, scroll->classId);
+    const bool worldSpends = runtime() != nullptr;
+    opening.onComplete([this, weak, opening, worldSpends] {
       if (opening.hasError() || !opening.get()) return;
+      if (worldSpends) {
+        if (inventoryPanel) inventoryPanel->closeInventory();
+        return;
+      }
       ItemPtr spent = weak.lock();
       if (!spent || !_character || spent->count() < 1) return;
       spent->setCount(spent->count() - 1);

@@ -89,7 +89,8 @@ class DungeonScrollDoor {
  public:
   virtual ~DungeonScrollDoor() = default;
   virtual bool canOpen(const std::string& dungeonClassId) const = 0;
-  virtual engine::Future<bool> open(const std::string& dungeonClassId, bool toBoss) = 0;
+  // `scrollItemClassId` names the scroll read, which the world spends.
+  virtual engine::Future<bool> open(const std::string& dungeonClassId, bool toBoss, int64_t scrollItemClassId) = 0;
 };
 
 // What the bag asks of the game around the hero beyond its bag, its gear

@@ -336,12 +336,14 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // hero travels to the first one (the deepest with `toBoss`). A scroll
   // read on a static floor leaves the portal at the hero's tile
   // (`leavePortalAtPlayer`). True when the hero went in.
-  engine::Future<bool> enterDungeonInstance(std::string classId, bool leavePortalAtPlayer = false,
-                                            bool toBoss = false);
+  // `scrollItemClassId`: the dungeon scroll read, which the world spends in
+  // place of the portal's gold.
+  engine::Future<bool> enterDungeonInstance(std::string classId, bool leavePortalAtPlayer = false, bool toBoss = false,
+                                            std::optional<int64_t> scrollItemClassId = {});
   // Whether a dungeon scroll of the class may be read now (a refused entry
   // level shows its banner), and the reading itself.
   bool canOpenInstanceFromScroll(const std::string& classId);
-  engine::Future<bool> openInstanceFromScroll(const std::string& classId, bool toBoss);
+  engine::Future<bool> openInstanceFromScroll(const std::string& classId, bool toBoss, int64_t scrollItemClassId);
   // An instance record from a world server, the save's or an accepted
   // summon's: the copy here is matched to it (the portal moves, capacity is
   // stored) or built again from it. A record this client cannot apply is

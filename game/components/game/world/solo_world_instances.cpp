@@ -208,8 +208,9 @@ void SoloWorld::restoreSimInstance() {
 namespace {
 
 // The intent that asks the simulation for its copy of the instance.
-std::shared_ptr<OpenInstanceIntent> soloOpenIntent(const DungeonInstance& inst, int64_t originFloorId, TileXY originTile,
-                                                   int64_t goldCost) {
+std::shared_ptr<OpenInstanceIntent> soloOpenIntent(const DungeonInstance& inst, int64_t originFloorId,
+                                                   TileXY originTile, int64_t goldCost,
+                                                   std::optional<int64_t> scrollItemClassId = {}) {
   auto open = std::make_shared<OpenInstanceIntent>();
   open->actorId = "local";
   open->classId = inst.classDef.id;
@@ -219,6 +220,7 @@ std::shared_ptr<OpenInstanceIntent> soloOpenIntent(const DungeonInstance& inst, 
   open->cityY = originTile.y;
   open->levelCount = inst.levelCount;
   open->goldCost = goldCost;
+  open->scrollItemClassId = scrollItemClassId;
   return open;
 }
 
@@ -229,8 +231,9 @@ std::shared_ptr<OpenInstanceIntent> soloOpenIntent(const DungeonInstance& inst, 
 // stale copies then go and this one is built again over the simulation's
 // ids. None (and the copy here closed) when the simulation refused.
 DungeonInstanceService::InstancePtr soloSubmitInstanceOpen(SoloWorld& world, DungeonInstanceService::InstancePtr inst,
-                                                           int64_t originFloorId, TileXY originTile, int64_t goldCost) {
-  auto open = soloOpenIntent(*inst, originFloorId, originTile, goldCost);
+                                                           int64_t originFloorId, TileXY originTile, int64_t goldCost,
+                                                           std::optional<int64_t> scrollItemClassId = {}) {
+  auto open = soloOpenIntent(*inst, originFloorId, originTile, goldCost, scrollItemClassId);
   if (world.runtime()) world.runtime()->submitIntent(open);
   // A world server answers later, with the record the copy here is then
   // reconciled with; only this program's own simulation answers at once.
@@ -297,8 +300,8 @@ std::string dungeonNotOpenedText(int64_t gold) {
 }
 }  // namespace
 
-engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool leavePortalAtPlayer,
-                                                     bool toBoss) {
+engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool leavePortalAtPlayer, bool toBoss,
+                                                     std::optional<int64_t> scrollItemClassId) {
   if (!_hero || !_world || _enteringInstance) co_return false;
   InstanceEntryState st;
   st.floorChangeInFlight = _world->floorChangeInFlight();
@@ -346,7 +349,7 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
   // A world server's party shares one instance of a class: the hero joins it.
   if (auto shared = DungeonInstanceService::current(); shared && shared->classDef.id == classId &&
                                                        simSession().isConnected()) {
-    if (_runtime) _runtime->submitIntent(soloOpenIntent(*shared, origin.floorId, origin.tile, 0));
+    if (_runtime) _runtime->submitIntent(soloOpenIntent(*shared, origin.floorId, origin.tile, 0, scrollItemClassId));
     const TileXY landing = toBoss ? shared->deepestBossEntry() : TileXY{shared->startX(), shared->startY()};
     // The open intent told the world where the hero goes: the travel is not
     // reported again.
@@ -356,10 +359,11 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
                                           landing.y, join);
     co_return *alive;
   }
-  // The world charges a portal opened off the class's own entrance stair and
-  // refuses, without a word, one the hero cannot pay for: a world server's
-  // refusal would leave the hero waiting, so it is told here first.
-  if (_hero->gold < QuestCatalog::portalGoldCostFor(classId)) {
+  // The world charges a portal opened off the class's own entrance stair (a
+  // scroll pays for its own) and refuses, without a word, one the hero
+  // cannot pay for: a world server's refusal would leave the hero waiting,
+  // so it is told here first.
+  if (!scrollItemClassId && _hero->gold < QuestCatalog::portalGoldCostFor(classId)) {
     bool onEntranceStair = false;
     if (const DungeonFloor* here = floorById(floorId()))
       for (const DungeonStair& s : here->stairs)
@@ -379,7 +383,7 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
     logLine("dungeon " + classId + " not opened: " + e.what());
     co_return false;
   }
-  inst = soloSubmitInstanceOpen(*this, inst, origin.floorId, origin.tile, 0);
+  inst = soloSubmitInstanceOpen(*this, inst, origin.floorId, origin.tile, 0, scrollItemClassId);
   if (!inst) {
     showBanner(dungeonNotOpenedText(_hero->gold));
     co_return false;
@@ -404,8 +408,9 @@ class WorldScrollDoor final : public DungeonScrollDoor {
   bool canOpen(const std::string& classId) const override {
     return *_alive && _world.canOpenInstanceFromScroll(classId);
   }
-  engine::Future<bool> open(const std::string& classId, bool toBoss) override {
-    return *_alive ? _world.openInstanceFromScroll(classId, toBoss) : engine::Future<bool>::value(false);
+  engine::Future<bool> open(const std::string& classId, bool toBoss, int64_t scrollItemClassId) override {
+    return *_alive ? _world.openInstanceFromScroll(classId, toBoss, scrollItemClassId)
+                   : engine::Future<bool>::value(false);
   }
 
  private:
@@ -427,9 +432,10 @@ bool SoloWorld::canOpenInstanceFromScroll(const std::string& classId) {
   return !(DungeonInstanceService::current() && simSession().isConnected());
 }
 
-engine::Future<bool> SoloWorld::openInstanceFromScroll(const std::string& classId, bool toBoss) {
+engine::Future<bool> SoloWorld::openInstanceFromScroll(const std::string& classId, bool toBoss,
+                                                       int64_t scrollItemClassId) {
   if (!canOpenInstanceFromScroll(classId)) return engine::Future<bool>::value(false);
-  return enterDungeonInstance(classId, true, toBoss);
+  return enterDungeonInstance(classId, true, toBoss, scrollItemClassId);
 }
 
 void SoloWorld::wireDungeonScrolls() {

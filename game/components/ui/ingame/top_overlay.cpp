@@ -146,9 +146,8 @@ V dockedStatusCard() {
   return sectionCard("Status",
                      align(Alignment::topLeft(),
                            hudScaledBox(t * 1.5 * 0.75,
-                                        wrap({ammoHud(), fightStatusHud(), combatStatusHud(false),
-                                              activeBuffHud(false), crowdControlHud(false), taskProgressHud(false),
-                                              nightReignHudChip()},
+                                        wrap({ammoHud(), fightStatusHud(), combatStatusHud(false), activeBuffHud(false),
+                                              crowdControlHud(false), taskProgressHud(false), nightReignHudChip()},
                                              {4, 4, WrapAlignment::start}))),
                      "docked-status-card");
 }
