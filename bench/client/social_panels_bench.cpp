@@ -325,7 +325,7 @@ void BM_SocialPanelsMenuFirstPaint(benchmark::State& state) {
     target.actorId = "chr-9";
     target.name = "A player with a long name";
     playerActionMenuState().open(target);
-    return socialBenchScreen(playerActionCard(), false);
+    return socialBenchScreen(playerActionMenu(), false);
   });
   playerActionMenuState().close();
 }

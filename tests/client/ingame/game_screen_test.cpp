@@ -22,6 +22,7 @@
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/game/creatures/net_player_proxy.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/settings_sheet.h"
@@ -339,6 +340,38 @@ TEST(GameScreen, TheZorerIziruChipKeepsInsideTheDockedStatusCard) {
   EXPECT_LE(label.right, chip.right + 0.5) << "the label inside its frame";
   EXPECT_GE(label.height(), 6) << "still read";
   h.shot("docked_status_night_reign");
+}
+
+// A long press on another player opens its menu under the minimap: a card
+// 210 px wide whose name row closes it, in the right pane's column and
+// under the HUD's map alike; nothing of it is left once it closes.
+TEST(GameScreen, APlayersMenuStandsUnderTheMinimap) {
+  struct Case {
+    engine::ui::Size size;
+    const char* map;
+  };
+  for (const Case& c : {Case{{1280, 720}, "right-pane-minimap"}, Case{{800, 600}, "hud-minimap"}}) {
+    SCOPED_TRACE(c.map);
+    ScreenHost h(c.size);
+    h.enterWorld();
+    PlayerActionTarget bertrand;
+    bertrand.actorId = "actor-2";
+    bertrand.name = "Bertrand";
+    playerActionMenuState().open(bertrand);
+    h.t.pump(engine::milliseconds(16));
+    ASSERT_TRUE(h.t.exists(find::byKey("player-card")));
+    const auto card = h.t.rectOf(find::byKey("player-card"));
+    const auto map = h.t.rectOf(find::byKey(c.map));
+    EXPECT_NEAR(card.width(), 210, 0.5);
+    EXPECT_GE(card.top, map.bottom) << "under the map";
+    EXPECT_NEAR(card.right, map.right, 1) << "in the map's column";
+    EXPECT_TRUE(h.t.exists(find::text("Bertrand")));
+    h.shot(c.size.width > 1000 ? "player_menu_docked" : "player_menu_hud");
+    h.t.tap(find::byKey("player-card-close"));
+    h.t.pump(engine::milliseconds(16));
+    EXPECT_FALSE(h.t.exists(find::byKey("player-card")));
+    EXPECT_FALSE(playerActionMenuState().target());
+  }
 }
 
 TEST(GameScreen, SoloWideScreenPlacesTheStageBetweenThePanes) {

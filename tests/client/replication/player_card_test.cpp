@@ -26,7 +26,7 @@ namespace find = engine::testing::find;
 
 TEST(PlayerCard, AttackFollowInviteAndInspectAreOfferedAndEachCloses) {
   Tester t({1280, 720});
-  t.mount(playerActionCard());
+  t.mount(playerActionMenu());
   t.pump();
   EXPECT_FALSE(t.exists(find::byKey("player-card")));
   int attacks = 0, follows = 0;
@@ -67,7 +67,7 @@ TEST(PlayerCard, TradeTeleportAndInspectRowsHandTheirWorkOn) {
   socialtest::SocialRig social;
   std::vector<SimIntentPtr>& sent = social.sent;
   bool &online = social.world.online, &walking = social.world.moving;
-  t.mount(playerActionCard());
+  t.mount(playerActionMenu());
   auto open = [&](const std::string& id) {
     PlayerActionTarget target;
     target.actorId = id;
@@ -156,7 +156,7 @@ TEST(PlayerCard, FriendRowRemovesAddsOrOnlyShowsAPendingRequest) {
   settled.toDisplayName = "Dara";
   settled.status = FriendRequestStatus::declined;
   service.social.outgoing = {pending, settled};
-  t.mount(playerActionCard());
+  t.mount(playerActionMenu());
 
   struct Case {
     const char* name;
@@ -232,7 +232,7 @@ TEST(PlayerCard, GuildInviteOnlineForLeadersAndOfficersToUntaggedPlayers) {
   };
   g.tags["chr-tagged"] = "ZZZ";
   g.tags["chr-blank"] = "";
-  t.mount(playerActionCard());
+  t.mount(playerActionMenu());
 
   struct Case {
     std::optional<GuildRole> role;

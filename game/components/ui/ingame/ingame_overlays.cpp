@@ -11,6 +11,12 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/overlay_frame.h"
+#include "components/ui/game_text_style.h"
+#include "components/ui/hud_widgets.h"
+#include "audio/game_sfx.h"
+#include "l10n/l10n.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
 #include "components/ui/minimap/world_map_overlay.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/quest/quest_complete.h"
@@ -82,11 +88,30 @@ bool playerCardOffersGuildInvite(const std::string& targetActorId) {
   return role && GuildRules::canInvite(*role) && !g.tagFor(targetActorId);
 }
 
-// Another player's card, opened by a long press on its figure. Each row
-// closes the card and hands its work to the state that owns it; Inspect is
-// dimmed while the local player may not inspect, yet still runs (its
-// refusal says why).
-V playerActionCard() {
+namespace {
+
+constexpr Color kMenuDark{0xF2161210};
+constexpr Color kMenuBrown{0xFF8A6A3A};
+constexpr Color kMenuRowFill{0xFF332820};
+constexpr Color kMenuText{0xFFEDE3D0};
+
+// One row of the player menu: its icon, its label, the tap.
+V playerMenuRow(const std::string& iconName, const std::string& label, std::function<void()> action,
+                const std::string& key) {
+  V look = hudFramedBox(
+      kMenuRowFill, Color(0xFF3A2E24), 6, EdgeInsets::symmetric(8, 5),
+      row({icon(iconName, 14, kOverlayGold), sizedBox(8, 0), expanded(gameUiLine(label, 12, kMenuText, 600))},
+          {MainAxisAlignment::start, CrossAxisAlignment::center}));
+  return keyed(key, onTap(look, GameSfx::withClick(std::move(action))));
+}
+
+}  // namespace
+
+// Another player's menu, opened by a long press on its figure: a card 210 px
+// wide under the minimap. Each row closes the menu and hands its work to the
+// state that owns it; Inspect is dimmed while the local player may not
+// inspect, yet still runs (its refusal says why).
+V playerActionMenu() {
   auto& menu = playerActionMenuState();
   auto sources = std::make_shared<MergedListenable>(
       std::vector<Listenable*>{&menu, &partyState(), &equipmentStateManager().statusNotifier, &guildState(),
@@ -100,60 +125,64 @@ V playerActionCard() {
         if (f) f();
       };
     };
-    std::vector<V> rows{overlayText(t->name, 22, 800, kOverlayGold, false), sizedBox(0, 12),
-                        overlayButton("Attack", act(t->attack), "player-card-attack"), sizedBox(0, 8),
-                        overlayButton("Follow", act(t->follow), "player-card-follow"), sizedBox(0, 8),
-                        overlayButton("Invite to party", act([id = t->actorId, name = t->name] { partyState().invite(name, id); }),
-                                      "player-card-invite"),
-                        sizedBox(0, 8)};
-    if (playerCardOffersGuildInvite(t->actorId)) {
-      rows.push_back(overlayButton("Invite to guild", act([id = t->actorId] { guildState().invitePlayer(id); }),
-                                   "player-card-guild-invite"));
-      rows.push_back(sizedBox(0, 8));
-    }
-    if (partyState().contains(t->actorId)) {
-      rows.push_back(overlayButton("Teleport to party member",
-                                   act([id = t->actorId] { partyState().teleportTo(id); }), "player-card-teleport"));
-      rows.push_back(sizedBox(0, 8));
-    }
+    ButtonOptions x;
+    x.semanticLabel = L10n::render("Close");
+    std::vector<V> rows{
+        row({icon("person", 16, kOverlayGold), sizedBox(6, 0),
+             expanded(gameUiLine(t->name, 13, kOverlayGold, 700, false)),
+             keyed("player-card-close", iconButton("close", GameSfx::withClick([&menu] { menu.close(); }), x))},
+            {MainAxisAlignment::start, CrossAxisAlignment::center}),
+        sizedBox(0, 4)};
+    auto add = [&rows](V v) {
+      rows.push_back(std::move(v));
+      rows.push_back(sizedBox(0, 4));
+    };
+    add(playerMenuRow("gavel", "Attack", act(t->attack), "player-card-attack"));
+    add(playerMenuRow("directions-walk", "Follow", act(t->follow), "player-card-follow"));
+    add(playerMenuRow("group-add", "Invite to party",
+                      act([id = t->actorId, name = t->name] { partyState().invite(name, id); }), "player-card-invite"));
+    if (playerCardOffersGuildInvite(t->actorId))
+      add(playerMenuRow("shield", "Invite to guild", act([id = t->actorId] { guildState().invitePlayer(id); }),
+                        "player-card-guild-invite"));
+    if (partyState().contains(t->actorId))
+      add(playerMenuRow("navigation", "Teleport to party member",
+                        act([id = t->actorId] { partyState().teleportTo(id); }), "player-card-teleport"));
     FriendSocialService& friends = friendSocialService();
     switch (playerCardFriendRow(friends, t->name)) {
       case PlayerCardFriendRow::remove:
-        rows.push_back(overlayButton("Remove from Friends",
-                                     act([id = t->actorId, name = t->name, mate = friends.friendMatchingName(t->name)] {
-                                       (void)playerCardToggleFriend(id, name, mate);
-                                     }),
-                                     "player-card-friend"));
+        add(playerMenuRow("person-remove", "Remove from Friends",
+                          act([id = t->actorId, name = t->name, mate = friends.friendMatchingName(t->name)] {
+                            (void)playerCardToggleFriend(id, name, mate);
+                          }),
+                          "player-card-friend"));
         break;
       case PlayerCardFriendRow::pending:
-        // Only the click: the request is out and the card stays.
-        rows.push_back(overlayButton("Request pending", [] {}, "player-card-friend"));
+        // Only the click: the request is out and the menu stays.
+        add(playerMenuRow(
+            "person-add", "Request pending", [] {}, "player-card-friend"));
         break;
       case PlayerCardFriendRow::add:
-        rows.push_back(overlayButton("Add to Friends", act([id = t->actorId, name = t->name] {
-                                       (void)playerCardToggleFriend(id, name, std::nullopt);
-                                     }),
-                                     "player-card-friend"));
+        add(playerMenuRow("person-add", "Add to Friends", act([id = t->actorId, name = t->name] {
+                            (void)playerCardToggleFriend(id, name, std::nullopt);
+                          }),
+                          "player-card-friend"));
         break;
     }
-    rows.push_back(sizedBox(0, 8));
-    rows.push_back(overlayButton("Message", act([name = t->name] { chatState().beginPrivateMessage(name); }),
-                                 "player-card-message"));
-    rows.push_back(sizedBox(0, 8));
+    add(playerMenuRow("mail", "Message", act([name = t->name] { chatState().beginPrivateMessage(name); }),
+                      "player-card-message"));
     // Offline the trade state itself says that trading needs a connection.
-    rows.push_back(overlayButton("Trade", act([id = t->actorId] { playerTradeState().requestTrade(id); }),
-                                 "player-card-trade"));
-    rows.push_back(sizedBox(0, 8));
+    add(playerMenuRow("swap-horiz", "Trade", act([id = t->actorId] { playerTradeState().requestTrade(id); }),
+                      "player-card-trade"));
     const bool canInspect = playerInspectState().localCheck() == PlayerInspectResult::ok;
-    rows.push_back(opacity(canInspect ? 1 : 0.45, overlayButton("Inspect", act([target = *t] {
+    rows.push_back(opacity(canInspect ? 1 : 0.45, playerMenuRow("person-search", "Inspect", act([target = *t] {
                                                                   playerInspectState().request(target.actorId,
                                                                                                target.figureMoving(),
                                                                                                target.name);
                                                                 }),
                                                                 "player-card-inspect")));
-    rows.push_back(sizedBox(0, 12));
-    rows.push_back(overlayButton("Close", [&menu] { menu.close(); }, "player-card-close"));
-    return keyed("player-card", overlayScrim(overlayPopupScroll(overlayCard(rows, "player-card-card"), 320)));
+    V card = hudFramedBox(kMenuDark, kMenuBrown, 8, EdgeInsets::all(8),
+                          column(rows, {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}));
+    return keyed("player-card", sizedBox(210, NAN, absorbPointer(card, false)));
   });
 }
 
@@ -204,12 +233,12 @@ GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
   auto inTurn = [&turns](size_t turn, V card) { return celebrationCardInTurn(turns, turn, std::move(card)); };
   // Bottom to top, as the game screen stacks them: a quest's reward covers
   // the party, trade and inspect layers, the celebrations cover the reward.
-  for (V v : {worldMapOverlay(), deathOverlay(), classUnlockOverlay(), inTurn(6, teleportStoneUnlockOverlay()),
-              offerAltairOverlay(), summonAltairOverlay(), partyInviteOverlay(), activitySummonOverlay(),
-              friendTeleportOverlay(), playerTradeInviteOverlay(), playerInspectPanel(),
-              inTurn(0, questCompleteOverlay()), inTurn(1, arenaVictoryOverlay()), inTurn(3, spellUnlockOverlay()),
-              inTurn(4, upgradeSuccessOverlay()), inTurn(5, rebirthRewardOverlay()),
-              inTurn(2, dungeonCompletionOverlay()), npcServiceCardOverlay(), playerActionCard()})
+  for (V v :
+       {worldMapOverlay(), deathOverlay(), classUnlockOverlay(), inTurn(6, teleportStoneUnlockOverlay()),
+        offerAltairOverlay(), summonAltairOverlay(), partyInviteOverlay(), activitySummonOverlay(),
+        friendTeleportOverlay(), playerTradeInviteOverlay(), playerInspectPanel(), inTurn(0, questCompleteOverlay()),
+        inTurn(1, arenaVictoryOverlay()), inTurn(3, spellUnlockOverlay()), inTurn(4, upgradeSuccessOverlay()),
+        inTurn(5, rebirthRewardOverlay()), inTurn(2, dungeonCompletionOverlay()), npcServiceCardOverlay()})
     out.belowBanner.push_back(positionedFill(v));
   out.top.push_back(positionedFill(connectionLostOverlay()));
   return out;

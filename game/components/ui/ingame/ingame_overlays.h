@@ -21,8 +21,9 @@ struct GameScreenOverlayLayers {
 };
 GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout& layout);
 
-// Another player's card while `playerActionMenuState` holds a target.
-engine::ui::V playerActionCard();
+// Another player's menu while `playerActionMenuState` holds a target (the
+// minimap's side column shows it under the map); nothing otherwise.
+engine::ui::V playerActionMenu();
 
 class FriendSocialService;
 // The card's friend row for a player of that name: a friend (trimmed, any

@@ -1,3 +1,4 @@
+#include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/top_overlay.h"
 
 #include <iostream>
@@ -102,14 +103,18 @@ V dockedMinimap(double side, V warpButton) {
     std::vector<V> chips;
     if (warpButton) chips.push_back(warpButton);
     chips.push_back(onlinePlayersButton());
-    return row({column(chips, {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}), sizedBox(6, 0),
-                minimapBox(side, "right-pane-minimap")},
-               {MainAxisAlignment::end, CrossAxisAlignment::start, MainAxisSize::min});
+    const FlexOptions end{MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min};
+    return column({row({column(chips, end), sizedBox(6, 0), minimapBox(side, "right-pane-minimap")},
+                       {MainAxisAlignment::end, CrossAxisAlignment::start, MainAxisSize::min}),
+                   sizedBox(0, 3), playerActionMenu()},
+                  end);
   }
   MinimapControlOptions o;
   o.fixedSize = side;
   if (warpButton) o.extras.push_back(warpButton);
   o.extras.push_back(onlinePlayersButton());
+  // Under the map, the menu a long press on another player opens.
+  o.side = playerActionMenu();
   return hudMinimapControl(controlsMinimapFocus, std::move(o));
 }
 
@@ -540,10 +545,10 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
       const V warpColumn = column({warpButton ? warpButton : emptyBox(), warpStatusChips()},
                                   {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
       if (hudControlPorts().controls) {
-        // The map's side column hangs under it: the players online, then
-        // the warp points.
+        // The map's side column hangs under it: the players online, the
+        // menu a long press on another player opens, then the warp points.
         MinimapControlOptions o;
-        o.side = column({onlinePlayersButton(), sizedBox(0, 3), warpColumn},
+        o.side = column({onlinePlayersButton(), playerActionMenu(), sizedBox(0, 3), warpColumn},
                         {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
         trailing.push_back(hudMinimapControl(controlsMinimapFocus, std::move(o)));
       } else {
@@ -551,7 +556,8 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
         trailing.push_back(sizedBox(6, 0));
         trailing.push_back(onlinePlayersButton());
         trailing.push_back(sizedBox(6, 0));
-        trailing.push_back(minimapBox(120, "hud-minimap"));
+        trailing.push_back(column({minimapBox(120, "hud-minimap"), sizedBox(0, 3), playerActionMenu()},
+                                  {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}));
       }
       statusRow.push_back(flexible(hudStatusRow(
           hudStatusRowChildren(),

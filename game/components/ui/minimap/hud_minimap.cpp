@@ -230,7 +230,11 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
       w.spacing = 3;
       w.runSpacing = 3;
       w.alignment = WrapAlignment::end;
-      return keyed("docked-minimap", keyed("minimap-unavailable", sizedBox(base, NAN, wrap(o.extras, w))));
+      V controls = sizedBox(base, NAN, wrap(o.extras, w));
+      if (o.side)
+        controls = column({controls, sizedBox(0, 3), o.side},
+                          {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
+      return keyed("docked-minimap", keyed("minimap-unavailable", controls));
     }
     if (!o.side) return keyed("hud-minimap", sizedBox(0, 0));
     return keyed("hud-minimap", keyed("minimap-unavailable", align(Alignment::topRight(), o.side)));
