@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/json.hpp>
 
 #include "imports/dungeon_class_import.h"
+#include "imports/item_balance.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
@@ -290,6 +293,68 @@ TEST_F(StoryActivityOpenTest, TheBatCaveTakesItsEntryItemOnce) {
                                 [](const SimEventPtr& e) { return eventAs<EquipmentChangedEvent>(e) != nullptr; });
   ASSERT_NE(bag, events.end());
   EXPECT_TRUE(eventAs<EquipmentChangedEvent>(*bag)->inventory.empty());
+}
+
+// A dungeon scroll read to open the portal pays for it: the world takes one
+// from the opener's bag (and says so with the bag) and no gold. A scroll the
+// actor does not hold, or one of another dungeon, pays nothing: the fare
+// stands and the bag is left as it is. Joining the open instance with one
+// spends it too.
+TEST_F(InstanceOpenTest, AScrollReadPaysForThePortalWithItself) {
+  constexpr int64_t kCryptScroll = 990100, kSeaScroll = 990101;
+  for (auto [id, opens] : {std::pair{kCryptScroll, "crypt"}, std::pair{kSeaScroll, "sea"}}) {
+    ItemBalanceEntry row;
+    row.id = id;
+    row.kind = ItemKind::scroll;
+    row.opensInstance = opens;
+    ItemBalanceData::byId().set(id, row);
+  }
+  struct Reset {
+    ~Reset() {
+      ItemBalanceData::byId().erase(990100);
+      ItemBalanceData::byId().erase(990101);
+    }
+  } reset;
+  struct Case {
+    const char* name;
+    std::optional<int64_t> named;  // the scroll the intent names
+    int64_t held;                  // what the bag holds, two of it
+    int64_t goldAfter, scrollsAfter;
+  };
+  const Case cases[] = {
+      {"its own scroll", kCryptScroll, kCryptScroll, 800, 1},
+      {"a scroll not held", kCryptScroll, kSeaScroll, 300, 2},
+      {"another dungeon's scroll", kSeaScroll, kSeaScroll, 300, 2},
+      {"no scroll named", std::nullopt, kCryptScroll, 300, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessDungeonState w;
+    HeadlessActor& p = add(w, "p", 800);
+    p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = c.held, .count = 2});
+    OpenInstanceIntent open = intent("p", "crypt", 7);
+    open.scrollItemClassId = c.named;
+    const SimEvents events = w.applyOpenInstance(open);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(eventAs<InstanceOpenedEvent>(events[0])->goldSpent, 800 - c.goldAfter);
+    EXPECT_EQ(w.actorState("p")->gold, c.goldAfter);
+    ASSERT_EQ(w.actorState("p")->inventory.size(), 1u);
+    EXPECT_EQ(w.actorState("p")->inventory[0].count, c.scrollsAfter);
+    const bool bagSent = std::any_of(events.begin(), events.end(),
+                                     [](const SimEventPtr& e) { return eventAs<EquipmentChangedEvent>(e) != nullptr; });
+    EXPECT_EQ(bagSent, c.scrollsAfter == 1);
+  }
+
+  HeadlessDungeonState w;
+  add(w, "p", 800);
+  ASSERT_FALSE(w.applyOpenInstance(intent("p", "crypt", 7)).empty());
+  HeadlessActor& q = add(w, "q", 100);
+  q.inventory.push_back(HeadlessInventoryEntry{.itemClassId = kCryptScroll, .count = 1});
+  OpenInstanceIntent join = intent("q", "crypt", 7);
+  join.scrollItemClassId = kCryptScroll;
+  ASSERT_FALSE(w.applyOpenInstance(join).empty());
+  EXPECT_TRUE(w.actorState("q")->inventory.empty()) << "the joining reader's scroll is spent";
+  EXPECT_EQ(w.actorState("q")->gold, 100);
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ TEST(IntentReadRules, NeutralValuesAreLeftOutAndReadBack) {
        R"({"type":"move_start","floorId":0,"fromX":0,"fromY":0,"dirX":0,"dirY":0})"},
       {makeIntent(OpenInstanceIntent{.actorId = "A", .classId = "crypt"}),
        R"({"type":"open_instance","classId":"crypt","seed":0,"cityFloorId":100,"cityX":12,"cityY":14,"levelCount":3})"},
+      {makeIntent(OpenInstanceIntent{.actorId = "A", .classId = "rat_warrens", .scrollItemClassId = 12390}),
+       R"({"type":"open_instance","classId":"rat_warrens","seed":0,"cityFloorId":100,"cityX":12,"cityY":14,"levelCount":3,"scrollItemClassId":12390})"},
       {makeIntent(CloseInstanceIntent{.actorId = "A", .instanceId = ""}), R"({"type":"close_instance"})"},
       {makeIntent(SummonAltairIntent{.actorId = "A"}),
        R"({"type":"summon_altair","tileX":0,"tileY":0,"inventoryIndices":[]})"},
