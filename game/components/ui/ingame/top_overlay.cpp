@@ -1,4 +1,3 @@
-#include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/top_overlay.h"
 
 #include <iostream>
@@ -15,6 +14,7 @@
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/game_screen_layout.h"
 #include "components/ui/ingame/game_top_bar.h"
 #include "components/ui/arena/arena_panel.h"

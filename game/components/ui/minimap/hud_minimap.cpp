@@ -222,7 +222,8 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
 
   // The controls that stand under the map, or alone while the floor has no
   // picture: the HUD's column at its right edge; the docked map's label
-  // row controls wrapping in a box as wide as the HUD's map.
+  // row controls wrapping in a box as wide as the HUD's map, with its side
+  // (the player menu) under them.
   V unavailable(double base) const {
     const MinimapControlOptions& o = view().options;
     if (docked()) {
