@@ -128,7 +128,7 @@ void fightMonsterTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share, b
         const TileQuery shot(shotFn);
         if (std::optional<TileXY> to = monster_ai::pickFleeStep(walk, mt, tt, &shot, &c.budget)) {
           const double ox = m.worldX, oy = m.worldY;
-          if (s.tryMoveMonsterToTile(m.entityId, to->x, to->y)) {
+          if (s.tryMoveMonsterToTile(m, to->x, to->y)) {
             setStepCooldownAfterMove(m, mt, *to, m.effectiveSpeed());
             moved = true;
             fromX = ox;

@@ -261,8 +261,7 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
     m.chaseGoalTileX = goal.x;
     m.chaseGoalTileY = goal.y;
   }
-  const int64_t id = m.entityId;
-  if (stepTest(step->x, step->y) && s.tryMoveMonsterToTile(id, step->x, step->y)) {
+  if (stepTest(step->x, step->y) && s.tryMoveMonsterToTile(m, step->x, step->y)) {
     m.chaseReplanCooldown = 0;
     out.moved = true;
     out.budgetAborted = aborted;
@@ -283,7 +282,7 @@ std::optional<TileXY> tryRoamStep(Context& c, HeadlessMonsterSnapshot& m) {
   const TileXY home{tileOfPixel(m.spawnWorldX), tileOfPixel(m.spawnWorldY)};
   std::optional<TileXY> to =
       monster_ai::pickRoamStep(stepTest, home, MonsterAuthority::roamMaxDistanceTilesFor(m), tileOf(m), c.rng);
-  if (!to || !s.tryMoveMonsterToTile(m.entityId, to->x, to->y)) return std::nullopt;
+  if (!to || !s.tryMoveMonsterToTile(m, to->x, to->y)) return std::nullopt;
   return to;
 }
 

@@ -227,7 +227,7 @@ RangedMove tickRangedMovement(Context& c, HeadlessMonsterSnapshot& m, HeadlessAc
     auto shotFn = [&](int64_t x, int64_t y) { return projectileLineClear(s, floorId, {x, y}, at); };
     const TileQuery shot(shotFn);
     std::optional<TileXY> to = monster_ai::pickFleeStep(walk, mt, at, &shot, &c.budget);
-    if (to && s.tryMoveMonsterToTile(m.entityId, to->x, to->y)) {
+    if (to && s.tryMoveMonsterToTile(m, to->x, to->y)) {
       setStepCooldownAfterMove(m, mt, *to, m.effectiveSpeed());
       m.stuckMoveFails = 0;
       out.moved = true;

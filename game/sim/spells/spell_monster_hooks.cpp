@@ -298,7 +298,7 @@ SimEvents SummonAuthority::followOwner(HeadlessDungeonState& state, HeadlessMons
   }
   if (!step) return {};
   const double fromX = s.worldX, fromY = s.worldY;
-  if (!state.tryMoveMonsterToTile(s.entityId, step->x, step->y)) return {};
+  if (!state.tryMoveMonsterToTile(s, step->x, step->y)) return {};
   const int64_t dirX = (step->x > sx) - (step->x < sx), dirY = (step->y > sy) - (step->y < sy);
   const double u = s.speed > 0 ? s.speed : 1.0;
   s.stepCooldown = dirX != 0 && dirY != 0 ? std::sqrt(2.0) * 16 / (u * 0.75) : 16 / u;

@@ -2,6 +2,7 @@
 // claims, walk tests, moves with rollback, the push off closing doors, the
 // corpse sweep, shots in flight and the combat questions about players.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
 
@@ -111,14 +112,21 @@ bool HeadlessDungeonState::trySyncMonsterOccupancy(int64_t entityId) {
 
 bool HeadlessDungeonState::tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY) {
   HeadlessMonsterSnapshot* m = monsters.find(entityId);
-  if (!m || !m->alive) return false;
-  const double oldX = m->worldX, oldY = m->worldY;
-  m->worldX = double(tileX * kTileSize);
-  m->worldY = double(tileY * kTileSize);
-  if (trySyncMonsterOccupancy(entityId)) return true;
-  m->worldX = oldX;
-  m->worldY = oldY;
-  monsters.notePosition(entityId);
+  return m && tryMoveMonsterToTile(*m, tileX, tileY);
+}
+
+bool HeadlessDungeonState::tryMoveMonsterToTile(HeadlessMonsterSnapshot& m, int64_t tileX, int64_t tileY) {
+  assert(monsters.find(m.entityId) == &m);
+  if (!m.alive) return false;
+  const double oldX = m.worldX, oldY = m.worldY;
+  m.worldX = double(tileX * kTileSize);
+  m.worldY = double(tileY * kTileSize);
+  // A step on its floor: the table refiles only a step into another area.
+  monsters.noteMove(m, oldX, oldY);
+  if (occupancy.tryMoveMonster(m.floorId, m.entityId, tileX, tileY)) return true;
+  m.worldX = oldX;
+  m.worldY = oldY;
+  monsters.noteMove(m, double(tileX * kTileSize), double(tileY * kTileSize));
   return false;
 }
 

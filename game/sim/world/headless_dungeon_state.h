@@ -568,6 +568,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
   void clearMonsterOccupancy(int64_t entityId);
   bool trySyncMonsterOccupancy(int64_t entityId);
   bool tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY);
+  // The same for a record of the table the caller holds (its step has it):
+  // finding it again by id missed the cache of a large crowd.
+  bool tryMoveMonsterToTile(HeadlessMonsterSnapshot& m, int64_t tileX, int64_t tileY);
   bool canMonsterWalkTile(int64_t floorId, int64_t x, int64_t y, std::optional<int64_t> exceptMonsterId,
                           bool crossesWards = false) const;
   bool canMonsterCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool crossesWards = false) const;

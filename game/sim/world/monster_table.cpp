@@ -99,6 +99,13 @@ void MonsterTable::notePosition(int64_t id) {
   it->area = now;
 }
 
+void MonsterTable::noteMove(const HeadlessMonsterSnapshot& m, double fromX, double fromY) {
+  if ((tileOfPixel(m.worldX) >> kAreaShift) == (tileOfPixel(fromX) >> kAreaShift) &&
+      (tileOfPixel(m.worldY) >> kAreaShift) == (tileOfPixel(fromY) >> kAreaShift))
+    return;
+  notePosition(m.entityId);
+}
+
 MonsterTable::AreaKey MonsterTable::areaOf(const HeadlessMonsterSnapshot& m) {
   // Arithmetic shifts round toward negative infinity, so areas tile the
   // plane evenly on both sides of zero.

@@ -56,6 +56,11 @@ class MonsterTable {
   // by area, and by floor when the floor changed. The floor order of a
   // monster that only moved on its floor stays as it was.
   void notePosition(int64_t id);
+  // After a record moved on its floor from (fromX, fromY), in pixels: a move
+  // that stays in its area leaves every list as it was, and most moves do
+  // (the table's look-ups miss the cache of a large crowd), so only a move
+  // into another area is refiled.
+  void noteMove(const HeadlessMonsterSnapshot& m, double fromX, double fromY);
 
   // Living monsters on a floor, in table order.
   template <class F>
