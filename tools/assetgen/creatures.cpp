@@ -1,4 +1,5 @@
 // Monster strips (one parametric body per family), pets and critters.
+#include <algorithm>
 #include <cmath>
 
 #include "painters.h"
@@ -342,6 +343,14 @@ Pixmap paintCreatureStrip(std::string_view className, int64_t id, int fw, int fh
 Pixmap paintPetStrip(std::string_view path, int fw, int fh, int frames) {
   const std::string stem = stemOf(path);
   return paintCreatureStrip(stem, static_cast<int64_t>(seedFor(stem) % 97), fw, fh, frames);
+}
+
+Pixmap paintPetIcon(std::string_view stripPath, int fw, int fh, int frames) {
+  const Pixmap strip = paintPetStrip(stripPath, fw, fh, frames);
+  const int side = std::max({16, fw, fh});
+  Pixmap icon(side, side);
+  icon.blit(strip.crop(0, 0, fw, fh), (side - fw) / 2, (side - fh) / 2);
+  return icon;
 }
 
 Pixmap paintCritterSheet(std::string_view path, int fw, int fh, int frames, int rows) {

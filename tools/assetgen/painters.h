@@ -70,6 +70,8 @@ Pixmap paintPlayerCorpse();
 // ---- creatures (creatures.cpp)
 Pixmap paintCreatureStrip(std::string_view className, int64_t id, int fw, int fh, int frames);
 Pixmap paintPetStrip(std::string_view path, int fw, int fh, int frames);
+// The first frame of a pet's strip on a square, for its item's icon.
+Pixmap paintPetIcon(std::string_view stripPath, int fw, int fh, int frames);
 Pixmap paintCritterSheet(std::string_view path, int fw, int fh, int frames, int rows);
 
 // ---- title scene (scene.cpp)

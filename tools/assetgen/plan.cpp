@@ -306,7 +306,16 @@ Plan buildPlan(const std::string& importDir, const std::function<bool(const std:
   for (const char* file : {"items.json", "armor_items.json"})
     for (const auto& row : catalogueRows(importDir + "/" + file, {"items", "looks", "data"})) {
       ItemBalanceEntry item = ItemBalanceEntry::fromJson(row, false, catalog::RowReader::client);
-      if (item.spriteAsset && !item.spriteAsset->empty()) addByPath(plan, *item.spriteAsset);
+      if (!item.spriteAsset || item.spriteAsset->empty()) continue;
+      // A pet's item shows the pet itself (its strip's first frame), not
+      // the sack every other unknown item gets: the store sells several.
+      if (const items::PetSpec* pet = items::PetCatalog::forItem(item.id)) {
+        const std::string strip(pet->spriteAsset);
+        const int fw = static_cast<int>(pet->frameWidth), fh = static_cast<int>(pet->frameHeight);
+        plan.image(*item.spriteAsset, [strip, fw, fh] { return paintPetIcon(strip, fw, fh, fixed::kPetFrames); });
+        continue;
+      }
+      addByPath(plan, *item.spriteAsset);
     }
   for (const auto& row : catalogueRows(importDir + "/creatures.json", {"creatures"})) {
     CreatureBalanceEntry c = CreatureBalanceEntry::fromJson(row, catalog::RowReader::client);

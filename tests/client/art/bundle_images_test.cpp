@@ -493,6 +493,35 @@ TEST(BundleImages, EveryPictureTheCataloguesNameIsDrawnAtItsFrameSize) {
   EXPECT_GT(listed, 0);
 }
 
+// A pet's item shows the pet: its strip's first frame centred on a square,
+// so the store's pets do not all look alike.
+TEST(BundleImages, APetsItemIconIsThePetItself) {
+  std::map<int64_t, std::string> icons;
+  for (const auto& row : catalogueRows("items.json", "items")) {
+    ItemData item = ItemData::fromJson(row);
+    if (item.row.spriteAsset) icons[item.row.id] = *item.row.spriteAsset;
+  }
+  std::set<std::vector<uint8_t>> seen;
+  for (const auto& pet : items::PetCatalog::all()) {
+    SCOPED_TRACE(pet.spriteAsset);
+    ASSERT_TRUE(icons.count(pet.petItemId)) << "no icon for pet item " << pet.petItemId;
+    const Pic& icon = load(icons[pet.petItemId]);
+    const Pic& strip = load(pet.spriteAsset);
+    ASSERT_TRUE(icon.error.empty() && strip.error.empty()) << icon.error << strip.error;
+    const int fw = int(pet.frameWidth), fh = int(pet.frameHeight);
+    EXPECT_EQ(icon.w, icon.h);
+    ASSERT_GE(icon.w, std::max({16, fw, fh}));
+    const int ox = (icon.w - fw) / 2, oy = (icon.h - fh) / 2;
+    for (int y = 0; y < fh; ++y)
+      for (int x = 0; x < fw; ++x) {
+        if (strip.alpha(x, y) == 255) {
+          ASSERT_EQ(icon.at(ox + x, oy + y), strip.at(x, y)) << x << "," << y;
+        }
+      }
+    EXPECT_TRUE(seen.insert(icon.rgba).second) << "drawn like another pet";
+  }
+}
+
 TEST(BundleImages, InteriorAutotileCellsTileWithoutASeam) {
   // A field of one terrain repeats one cell: the interior cell (offset 12) of
   // an autotile sheet, or a ground image the maps lay edge to edge (the fills,
