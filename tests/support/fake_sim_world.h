@@ -65,6 +65,16 @@ struct FakeSimRoutes {
   }
 };
 
+// The login of character "chr-1" that the tests' worlds welcome.
+inline SimLogin simLogin(const std::string& shard = "world-1") {
+  SimLogin l;
+  l.characterId = "chr-1";
+  l.name = "Ayla";
+  l.shardId = shard;
+  l.token = "tok";
+  return l;
+}
+
 inline boost::json::object simWelcome(const std::string& actor = "a-1", const std::string& epoch = "e1",
                                       int64_t tick = 10) {
   return {{"t", "sim_welcome"}, {"actorId", actor}, {"shardId", "world-1"}, {"simEpoch", epoch}, {"tick", tick}};

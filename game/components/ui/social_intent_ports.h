@@ -27,7 +27,8 @@ struct PartyMemberStats {
 class SocialWorld {
  public:
   virtual ~SocialWorld() = default;
-  // The session's actor id for the local player; empty before it has one.
+  // The actor the session was last welcomed as (kept while it reconnects);
+  // empty before it has one.
   virtual std::string localActorId() const = 0;
   // Whether a simulation server is reached (trading needs one).
   virtual bool connected() const = 0;

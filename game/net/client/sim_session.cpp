@@ -341,6 +341,7 @@ void SimSession::onWelcome(const bj::object& m) {
   simEpoch = epoch;
   contentVersions = versions;
   actorId = actor;
+  welcomedActorId = actor;
   ++welcomeCount;
   shardId = shard;
   worldRates = rates;

@@ -191,7 +191,12 @@ class SimSession : private SimHeartbeatSink {
   bool recovering = false;
   // 1 to 6 while a reconnect attempt runs; the overlay counts it.
   int64_t reconnectAttempt = 0;
+  // `actorId` is there only while the world has the player welcomed: intents
+  // wait for it.
   std::optional<std::string> actorId, shardId, routeLabel, simEpoch;
+  // The actor the last welcome named, kept while the session recovers (the
+  // panels still take the player for it) and forgotten once it ends for good.
+  std::optional<std::string> welcomedActorId;
   int64_t welcomeCount = 0;
   // Where the last welcome said the actor stands.
   std::optional<SimWelcomeWorld::Tile> welcomeTile;

@@ -83,6 +83,7 @@ void SimSession::discardTransport(const std::shared_ptr<RelayTransport>& transpo
 
 void SimSession::detachTransport() {
   auto t = std::exchange(_transport, nullptr);
+  // The welcomed actor stays: a recovery may bring the player back as it.
   actorId.reset();
   welcomeTile.reset();
   shardId.reset();
@@ -90,7 +91,9 @@ void SimSession::detachTransport() {
   discardTransport(t);
 }
 
+// The world is gone for good, and so is the actor it knew the player as.
 void SimSession::callDisconnected() {
+  welcomedActorId.reset();
   tell("disconnect", [](SimSessionListener& l) { l.worldDisconnected(); });
 }
 
@@ -473,6 +476,7 @@ engine::Future<void> SimSession::disconnectNow() {
   }
   auto transport = std::exchange(_transport, nullptr);
   actorId.reset();
+  welcomedActorId.reset();
   welcomeTile.reset();
   shardId.reset();
   lastSnapshot.reset();

@@ -20,6 +20,10 @@
 #include "utils/compact_number.h"
 #include "world_screen.h"
 #include "client/social/social_world_recorder.h"
+#include "net/client/sim_session.h"
+#include "sim/protocol/sim_event_wire.h"
+#include "support/fake_sim_world.h"
+#include "support/memory_sim_host_store.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -169,4 +173,60 @@ TEST(PartyScreen, TheHerosRowFollowsItsHitPointsWithTheTopBar) {
     EXPECT_EQ(w.t.count(find::text(label)), 2u) << "the top bar and the hero's row show " << label;
   }
   resetPartySocialStates();
+}
+
+// Online, in a party, when the connection drops: while the session
+// reconnects the hero's own row keeps the hero's numbers and offers no
+// teleport to itself, as while welcomed and again once welcomed back.
+TEST(PartyScreen, TheHerosRowStaysItsOwnWhileTheSessionReconnects) {
+  simtest::FakeSimRoutes routes;
+  std::shared_ptr<SimSession> session;
+  // The world is composed over the session it plays through, as online.
+  ingametest::WorldScreen w({1280, 720}, [&](engine::ui::BuildContext& c) {
+    SimSessionPorts ports;
+    ports.openRoute = routes.opener();
+    ports.hostStore = std::make_shared<testsupport::MemorySimHostStore>();
+    ports.log = [](const std::string&) {};
+    session = std::make_shared<SimSession>(std::move(ports));
+    setSimSession(session);
+    serverPlaySession() = "chr-1";
+    openGameScreen(c, GameScreenOptions{});
+  });
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  auto connecting = session->connect(simtest::simLogin());
+  w.t.pump();
+  ASSERT_TRUE(routes.last());
+  routes.last()->deliver(simtest::simWelcome("a-1"));
+  w.t.pump();
+  ASSERT_TRUE(session->isConnected());
+  PartyUpdatedEvent joined;
+  joined.partyId = "party-1";
+  joined.leaderActorId = "a-1";
+  joined.members = {{"a-1", "Mira"}, {"a-2", "Bryn"}};
+  joined.reason = "joined";
+  routes.last()->deliver(simtest::simBatch(1, {simEventToJson(joined)}, 20));
+  w.t.pumpFor(engine::milliseconds(400));
+
+  const Character& hero = *w.solo()->hero();
+  const auto ownRowIsTheHeros = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(w.t.exists(find::byKey("party-member-a-1")));
+    EXPECT_FALSE(w.t.exists(find::byKey("party-teleport-a-1")));
+    EXPECT_TRUE(w.t.exists(find::byKey("party-teleport-a-2")));
+    const std::string label = resourceLabelCandidates(hero.hitPoints, hero.maxHitPoints, hero.shield).front();
+    EXPECT_EQ(w.t.count(find::text(label)), 2u) << "the top bar and the hero's row show " << label;
+  };
+  ownRowIsTheHeros("welcomed");
+  routes.last()->dropByPeer();
+  // The attempt waits for its welcome; the HUD refreshes within 200 ms.
+  w.t.pumpFor(engine::milliseconds(400));
+  ASSERT_TRUE(session->recovering);
+  ownRowIsTheHeros("reconnecting");
+  routes.last()->deliver(simtest::simWelcome("a-1"));
+  w.t.pumpFor(engine::milliseconds(400));
+  ASSERT_FALSE(session->recovering);
+  ownRowIsTheHeros("welcomed back");
+  auto left = session->disconnect();
+  w.t.pumpFor(engine::milliseconds(3000));
 }

@@ -132,12 +132,7 @@ struct ReplicationFixture : ::testing::Test {
 
   // Connects and welcomes as actor "a-1"; the open transport.
   std::shared_ptr<simtest::FakeRelayTransport> connect() {
-    SimLogin l;
-    l.characterId = "chr-1";
-    l.name = "Ayla";
-    l.shardId = "world-1";
-    l.token = "tok";
-    auto f = session->connect(l);
+    auto f = session->connect(simtest::simLogin());
     floor.ex.runReady();
     auto t = routes.last();
     if (!t) return nullptr;

@@ -86,14 +86,7 @@ struct SimSessionFixture : ::testing::Test {
     ex.runReady();
   }
 
-  SimLogin login(const std::string& shard = "world-1") {
-    SimLogin l;
-    l.characterId = "chr-1";
-    l.name = "Ayla";
-    l.shardId = shard;
-    l.token = "tok";
-    return l;
-  }
+  SimLogin login(const std::string& shard = "world-1") { return simLogin(shard); }
 
   // Connects and welcomes; the open transport.
   std::shared_ptr<FakeRelayTransport> connected(boost::json::object welcome = simWelcome()) {

@@ -1,5 +1,8 @@
 #include <boost/json.hpp>
 
+#include <functional>
+#include <vector>
+
 #include "net/client/sim_session.h"
 #include "net/client/sim_session_fixture.h"
 
@@ -118,6 +121,62 @@ TEST_F(SimRecovery, ADisconnectDuringAnAttemptDiscardsItsLateTransport) {
   EXPECT_TRUE(late->sentOf("sim_hello").empty());
   EXPECT_FALSE(session->wanted);
   EXPECT_FALSE(session->recovering);
+}
+
+// While the session reconnects the panels still take the player for the
+// actor last welcomed (no intent goes out meanwhile), the next welcome's
+// actor replaces it, and an ending for good forgets it.
+TEST_F(SimRecovery, TheWelcomedActorOutlivesAReconnectButNotTheEndOfTheSession) {
+  auto t = connected(simWelcome("a-1"));
+  t->dropByPeer();
+  ex.runReady();
+  ASSERT_TRUE(session->recovering);
+  EXPECT_FALSE(session->actorId) << "intents wait for a welcome";
+  EXPECT_EQ(session->welcomedActorId, "a-1");
+  routes.last()->deliver(simWelcome("a-2"));
+  ex.runReady();
+  ASSERT_FALSE(session->recovering);
+  EXPECT_EQ(session->actorId, "a-2");
+  EXPECT_EQ(session->welcomedActorId, "a-2");
+
+  struct Ending {
+    const char* what;
+    std::function<void(FakeRelayTransport&)> end;
+  };
+  const std::vector<Ending> endings = {
+      {"the player leaves while it reconnects",
+       [&](FakeRelayTransport& link) {
+         link.dropByPeer();
+         ex.runReady();
+         ASSERT_EQ(session->welcomedActorId, "a-3");
+         auto left = session->disconnect();
+         ex.runReady();
+       }},
+      {"every attempt fails",
+       [&](FakeRelayTransport& link) {
+         for (int i = 0; i < 6; ++i) routes.failures.push_back("refused");
+         link.dropByPeer();
+         ex.advanceMs(30000);
+         EXPECT_TRUE(session->fatal);
+       }},
+      {"the world kicks the player",
+       [&](FakeRelayTransport& link) {
+         link.deliver(bj::object{{"t", "sim_error"}, {"message", "Banned"}, {"fatal", true}});
+         ex.runReady();
+         EXPECT_TRUE(session->fatal);
+       }},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.what);
+    // What was there ends first (its checkpoint waits up to 2 s).
+    auto ended = session->disconnect();
+    ex.advanceMs(5000);
+    auto link = connected(simWelcome("a-3"));
+    ASSERT_TRUE(link);
+    e.end(*link);
+    EXPECT_FALSE(session->recovering);
+    EXPECT_FALSE(session->welcomedActorId);
+  }
 }
 
 WorldSummary world(std::string id, int64_t players, int64_t max, std::string version = "1.0") {

@@ -416,7 +416,8 @@ void GameControlsMount::_wireChat() {
 class GameControlsMount::SocialOfHero final : public SocialWorld {
  public:
   explicit SocialOfHero(Wiring* p) : _p(p) {}
-  std::string localActorId() const override { return simSession().actorId.value_or(""); }
+  // The welcomed actor, still the player's own while the session reconnects.
+  std::string localActorId() const override { return simSession().welcomedActorId.value_or(""); }
   bool connected() const override { return simSession().isConnected(); }
   PartyMemberStats memberStats(const std::string& actorId) const override {
     PartyMemberStats s;
