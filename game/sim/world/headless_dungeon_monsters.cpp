@@ -88,7 +88,7 @@ void HeadlessDungeonState::unregisterMonster(int64_t entityId) {
 }
 
 void HeadlessDungeonState::reconcileMonsterOccupancy(int64_t entityId) {
-  // Every move of a monster passes here or through trySyncMonsterOccupancy:
+  // Every move of a monster passes here or through tryMoveMonsterToTile:
   // the table's floor and area lists follow it.
   monsters.notePosition(entityId);
   const std::string occupant = monsterOccupantId(entityId);
@@ -99,21 +99,6 @@ void HeadlessDungeonState::reconcileMonsterOccupancy(int64_t entityId) {
 }
 
 void HeadlessDungeonState::clearMonsterOccupancy(int64_t entityId) { occupancy.release(monsterOccupantId(entityId)); }
-
-bool HeadlessDungeonState::trySyncMonsterOccupancy(int64_t entityId) {
-  monsters.notePosition(entityId);
-  const HeadlessMonsterSnapshot* m = monsters.find(entityId);
-  if (!m || !m->alive) {
-    clearMonsterOccupancy(entityId);
-    return true;
-  }
-  return occupancy.tryMoveMonster(m->floorId, entityId, m->tileX(), m->tileY());
-}
-
-bool HeadlessDungeonState::tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY) {
-  HeadlessMonsterSnapshot* m = monsters.find(entityId);
-  return m && tryMoveMonsterToTile(*m, tileX, tileY);
-}
 
 bool HeadlessDungeonState::tryMoveMonsterToTile(HeadlessMonsterSnapshot& m, int64_t tileX, int64_t tileY) {
   assert(monsters.find(m.entityId) == &m);

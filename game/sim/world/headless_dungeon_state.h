@@ -566,10 +566,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
   }
   void reconcileMonsterOccupancy(int64_t entityId);
   void clearMonsterOccupancy(int64_t entityId);
-  bool trySyncMonsterOccupancy(int64_t entityId);
-  bool tryMoveMonsterToTile(int64_t entityId, int64_t tileX, int64_t tileY);
-  // The same for a record of the table the caller holds (its step has it):
-  // finding it again by id missed the cache of a large crowd.
+  // Moves a record of the table (the caller's step holds it: finding it
+  // again by id missed the cache of a large crowd) onto a tile it may claim;
+  // false, and the record where it was, when the claim fails.
   bool tryMoveMonsterToTile(HeadlessMonsterSnapshot& m, int64_t tileX, int64_t tileY);
   bool canMonsterWalkTile(int64_t floorId, int64_t x, int64_t y, std::optional<int64_t> exceptMonsterId,
                           bool crossesWards = false) const;

@@ -281,7 +281,7 @@ TEST_F(UniqueHitProcsTest, CandidatesInABoxMatchTheFloorAfterSpawnsMovesAndRemov
   EXPECT_EQ(keysIn(box).size(), 3u);
   // Changes of the table between hits: the index follows each one.
   w.unregisterMonster(ids[2]);                 // (6, 2) leaves
-  ASSERT_TRUE(w.tryMoveMonsterToTile(ids[3], 5, 2));  // (8, 2) walks to (5, 2)
+  ASSERT_TRUE(w.tryMoveMonsterToTile(*w.monsters.find(ids[3]), 5, 2));  // (8, 2) walks to (5, 2)
   w.monsters.find(ids[1])->floorId = kFloor + 1;      // (4, 2) changes floor
   w.monsters.reindex(ids[1]);
   const int64_t fresh = monster(7, 3);

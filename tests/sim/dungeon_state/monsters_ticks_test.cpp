@@ -375,9 +375,9 @@ TEST(MonsterWalkTest, PushOffDoorGoesFarFromThePlayer) {
   EXPECT_EQ(e->speed, 80);
   EXPECT_TRUE(e->forceLongSlide);
   EXPECT_EQ(f.w.monster(id)->tileX(), 3);
-  EXPECT_TRUE(f.w.tryMoveMonsterToTile(id, 4, 1));
+  EXPECT_TRUE(f.w.tryMoveMonsterToTile(*f.w.monsters.find(id), 4, 1));
   const int64_t blocker = f.w.spawnMonster(spawnAt(0, 1));
-  EXPECT_FALSE(f.w.tryMoveMonsterToTile(id, 0, 1));
+  EXPECT_FALSE(f.w.tryMoveMonsterToTile(*f.w.monsters.find(id), 0, 1));
   EXPECT_EQ(f.w.monster(id)->tileX(), 4);  // rolled back
   (void)blocker;
 }

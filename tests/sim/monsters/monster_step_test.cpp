@@ -558,7 +558,7 @@ TEST_F(MonsterStepTest, AChaserHeldWithTheBudgetSpentStepsOnceTheWayFrees) {
     if (slain) {
       w.unregisterMonster(front);
     } else {
-      ASSERT_TRUE(w.tryMoveMonsterToTile(front, 1, 1));
+      ASSERT_TRUE(w.tryMoveMonsterToTile(*w.monsters.find(front), 1, 1));
     }
     planSpent(behind);
     EXPECT_EQ(m(behind).tileX(), 3) << "the freed tile is taken";
