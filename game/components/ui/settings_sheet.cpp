@@ -36,6 +36,8 @@ constexpr uint32_t kDarkBrown = 0xFF3A2E24;
 constexpr uint32_t kLight = 0xFFEDE3D0;
 constexpr uint32_t kBorder = 0xFF5A4630;
 constexpr uint32_t kWarning = 0xFFC45C5C;
+// The top of the game's banner (72) and a banner of two lines, with a gap.
+constexpr double kSheetClearsBanner = 148;
 
 std::string typeName(const Element& e) {
   const char* raw = typeid(e.view()).name();
@@ -311,15 +313,22 @@ V SettingsSheetContent::build(BuildContext& c) const {
   ContainerOptions panel;
   panel.padding = EdgeInsets::all(16);
   panel.decoration = BoxDecoration{theme.surface, {}, BorderSide{Color(kBorder), 1}, 14};
-  return padding(EdgeInsets::only(12, 0, 12, 12 + metrics.padding.bottom),
-                 constrainedBox(Constraints{0, kInfinity, 0, metrics.size.height * 0.85},
-                                container(panel, column({header, sizedBox(NAN, 8),
-                                                         flexible(scrollView(column(std::move(rows),
-                                                                                    FlexOptions{MainAxisAlignment::start,
-                                                                                                CrossAxisAlignment::stretch,
-                                                                                                MainAxisSize::min, 4})))},
-                                                        FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                                    MainAxisSize::min, 0}))));
+  // The sheet stays short of the game's banner band: a refusal shown while
+  // the sheet stays open ("Cannot log out while a monster is targeting
+  // you.") was drawn under the sheet's top edge in a 720-high window.
+  const double tallest = std::min(metrics.size.height * 0.85, metrics.size.height - kSheetClearsBanner);
+  return padding(
+      EdgeInsets::only(12, 0, 12, 12 + metrics.padding.bottom),
+      constrainedBox(
+          Constraints{0, kInfinity, 0, std::max(0.0, tallest)},
+          keyed("settings-sheet-panel",
+                container(panel,
+                          column({header, sizedBox(NAN, 8),
+                                  flexible(scrollView(column(std::move(rows), FlexOptions{MainAxisAlignment::start,
+                                                                                          CrossAxisAlignment::stretch,
+                                                                                          MainAxisSize::min, 4})))},
+                                 FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min,
+                                             0})))));
 }
 
 engine::Future<void> openSettingsSheet(BuildContext& gameContext) {

@@ -385,4 +385,42 @@ TEST(GameControlsWorld, TheCharacterTabsFitASmallWindow) {
   EXPECT_TRUE(t.exists(find::byKey("story-node-card")));
 }
 
+// A hunter with points to spend reads the whole label of the one button a
+// skill's card offers: the card's narrow right column once cut "Learn path
+// (3 points)" to "Learn p...".
+TEST(GameControlsWorld, TheSkillCardsLearnButtonIsWholeInASmallWindow) {
+  WorldScreen w({1280, 720});
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  SoloWorld* world = w.solo();
+  ASSERT_TRUE(world && world->bridge());
+  HeadlessDungeonState& state = world->bridge()->world().state();
+  HeadlessActor* actor = state.actors.find("local");
+  ASSERT_TRUE(actor);
+  const int64_t need = CharacterProgress::experienceForLevel(60) - actor->experience;
+  world->bridge()->applyEvents(state.grantExperience("local", need, need));
+  t.pumpFor(engine::milliseconds(300));
+  if (t.exists(find::byKey("class-unlock-continue"))) t.tap(find::byKey("class-unlock-continue"));
+  t.pumpFor(engine::milliseconds(100));
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  t.tap(find::byKey("character-tab-skills"));
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("skill-node-steady_pulse")));
+  t.tap(find::byKey("skill-node-steady_pulse"));
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("skill-learn-path-button")));
+  const std::string label = t.textOf(find::byKey("skill-learn-path-button"));
+  EXPECT_EQ(label.rfind("Learn path", 0), 0u) << label;
+  auto* paragraph = dynamic_cast<engine::ui::RenderParagraph*>(t.find(find::text(label)).renderBox());
+  ASSERT_NE(paragraph, nullptr);
+  EXPECT_FALSE(paragraph->didOverflow()) << label << " is cut short";
+  EXPECT_LE(t.rectOf(find::byKey("skill-learn-path-button")).right, t.rectOf(find::byKey("skill-detail-card")).right);
+  w.shot("skill_card_path_1280");
+  t.tap(find::byKey("skill-learn-path-button"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_EQ(actor->skillPoints.get("steady_pulse"), 1) << "the whole button still learns the path";
+}
+
 }  // namespace

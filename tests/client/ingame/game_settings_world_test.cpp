@@ -86,6 +86,12 @@ namespace {
 using ingametest::CueRecorder;
 using ingametest::WorldScreen;
 
+// The game as a world server's session plays it, for one test.
+struct PlayingOnline {
+  PlayingOnline() { serverPlaySession() = "chr-1"; }
+  ~PlayingOnline() { serverPlaySession().reset(); }
+};
+
 // The settings sheet over the running game, opened from the top bar as a
 // player does; `reveal` scrolls the sheet until a row is on screen.
 struct GameSettingsSheet {
@@ -96,9 +102,10 @@ struct GameSettingsSheet {
   }
   void reveal(const std::string& key) {
     for (int i = 0; i < 60 && w.t.exists(find::byKey(key)); ++i) {
+      const auto panel = w.t.rectOf(find::byKey("settings-sheet-panel"));
       const auto r = w.t.rectOf(find::byKey(key));
-      if (r.top >= 0 && r.bottom <= 1000) return;
-      w.t.scrollAt({960, 540}, r.top < 0 ? -120 : 120);
+      if (r.top >= panel.top && r.bottom <= panel.bottom) return;
+      w.t.scrollAt(w.t.centerOf(find::byKey("settings-sheet-panel")), r.top < panel.top ? -120 : 120);
       w.t.pump();
     }
   }
@@ -190,15 +197,14 @@ TEST(GameControlsWorld, TheExpPerHourSwitchShowsTheReadoutAtOnce) {
 // Online, the exits read the running hero and its hunt: a fight status
 // refuses the log-out before the world is asked, and the hand-over asks the
 // world (which here never answers) instead of saying the game is not ready.
+// In the 1280x720 window the refusal's banner stands above the sheet, which
+// stays open: the sheet's top edge once cut its text.
 TEST(GameControlsWorld, OnlineExitsAskTheRunningHeroAndItsHunt) {
-  WorldScreen w;
+  WorldScreen w({1280, 720});
   if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
   ASSERT_TRUE(w.ready) << "the world did not bind its hero";
   Tester& t = w.t;
-  serverPlaySession() = "chr-1";
-  struct Offline {
-    ~Offline() { serverPlaySession().reset(); }
-  } offline;
+  PlayingOnline online;
   t.pumpFor(engine::milliseconds(100));
   GameSettingsSheet sheet{w};
   sheet.open();
@@ -210,6 +216,10 @@ TEST(GameControlsWorld, OnlineExitsAskTheRunningHeroAndItsHunt) {
   sheet.tap("settings-exit-button");
   EXPECT_EQ(gameBannerState().message(), "Cannot log out while fight status is active.");
   EXPECT_TRUE(settingsSheetOpen);
+  ASSERT_TRUE(t.exists(find::byKey("game-banner")));
+  EXPECT_LE(t.rectOf(find::byKey("game-banner")).bottom, t.rectOf(find::byKey("settings-sheet-panel")).top)
+      << "the banner stands above the sheet";
+  w.shot("logout_refusal_over_settings_1280");
   sheet.tap("settings-exit-leave-bot");
   t.pumpFor(engine::milliseconds(9000));
   EXPECT_EQ(gameBannerState().message(), "The world did not answer. Try again.")

@@ -20,6 +20,7 @@
 #include "components/ui/minimap/minimap_markers.h"
 #include "components/ui/ingame/online_players.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/text.h"
 #include "support/raster_boundary_probe.h"
 #include "world_screen.h"
 
@@ -35,12 +36,17 @@ int rasterPaints(Tester& t, const std::string& key) {
   return box ? engine::ui::RasterBoundaryProbe::rasterPaints(*box) : -1;
 }
 
+// The screen two seconds on, its minimap's picture drawn.
+Tester& settled(WorldScreen& w) {
+  for (int i = 0; i < 40; ++i) w.t.pump(engine::milliseconds(50));
+  return w.t;
+}
+
 TEST(MapPanelsWorld, TheDockedMinimapWalksTheHeroAndRepaintsOnlyItsMarkers) {
   WorldScreen w;
   if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
   ASSERT_TRUE(w.ready) << "the world did not bind its hero";
-  Tester& t = w.t;
-  for (int i = 0; i < 40; ++i) t.pump(engine::milliseconds(50));
+  Tester& t = settled(w);
   SoloWorld* solo = w.solo();
   ASSERT_TRUE(solo && solo->hero());
   ASSERT_TRUE(t.exists(find::byKey("right-pane-minimap")));
@@ -93,6 +99,27 @@ TEST(MapPanelsWorld, TheDockedMinimapWalksTheHeroAndRepaintsOnlyItsMarkers) {
   w.shot("docked_minimap_walked");
 }
 
+// In the 1280x720 window the docked map's name plate shares the map's width
+// with its controls: the floor's name is read whole there, on two lines if
+// it must ("Vyre Watch ..." and "Warren Mo..." once).
+TEST(MapPanelsWorld, TheDockedMinimapNamesItsFloorWholeInASmallWindow) {
+  WorldScreen w{engine::ui::Size{1280, 720}};
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = settled(w);
+  ASSERT_TRUE(t.exists(find::byKey("minimap-label-row")));
+  const std::string name = minimapFloorName(w.solo()->floorId());
+  ASSERT_TRUE(t.exists(find::text(name)));
+  auto* paragraph = dynamic_cast<engine::ui::RenderParagraph*>(t.find(find::text(name)).renderBox());
+  ASSERT_NE(paragraph, nullptr);
+  EXPECT_FALSE(paragraph->didOverflow()) << name << " is cut short";
+  const auto row = t.rectOf(find::byKey("minimap-label-row"));
+  const auto plate = t.rectOf(find::text(name));
+  EXPECT_GE(plate.top, row.top);
+  EXPECT_LE(plate.bottom, row.bottom) << "the name's two lines stay inside the label row";
+  w.shot("docked_minimap_name_1280");
+}
+
 // Switched off at run time, the side panes give the HUD its own minimap,
 // the world staying loaded: the map starts as its chip with the side column
 // under it, the players online, then the warp points. Until the floor's
@@ -101,8 +128,7 @@ TEST(MapPanelsWorld, TheHudMinimapHangsItsSideColumnUnderIt) {
   WorldScreen w{engine::ui::Size{1280, 720}};
   if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
   ASSERT_TRUE(w.ready) << "the world did not bind its hero";
-  Tester& t = w.t;
-  for (int i = 0; i < 40; ++i) t.pump(engine::milliseconds(50));
+  Tester& t = settled(w);
   ASSERT_TRUE(w.solo()->bootstrapped());
   minimapExpanded().setValue(false);
   // The setting is stored on the background worker: give it real time.

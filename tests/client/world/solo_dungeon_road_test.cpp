@@ -6,6 +6,7 @@
 #include "solo_run.h"
 #include "solo_save_road_rig.h"
 #include "components/game/creatures/wild_monster_spawner.h"
+#include "components/game/player/player_death.h"
 #include "components/ui/shell_services.h"
 
 using namespace vorthune;
@@ -30,6 +31,19 @@ bool enterTheWarrens(Process& p) {
   p.played(p.solo().fixtures()->tryStairsAt(kWarrensStair.x, kWarrensStair.y));
   p.frames(5);
   return p.solo().floorId() <= -1000;
+}
+
+// The boss of the warrens' deepest floor.
+constexpr int64_t kRatKing = 1010;
+
+// The hero on an open tile beside the monster.
+void placeBeside(Process& p, const HeadlessMonsterSnapshot& m) {
+  const TileXY at{int64_t(m.worldX) / 16, int64_t(m.worldY) / 16};
+  for (TileXY n : {TileXY{at.x - 1, at.y}, TileXY{at.x + 1, at.y}, TileXY{at.x, at.y - 1}, TileXY{at.x, at.y + 1}})
+    if (p.solo().worldManager()->getObstaclesLayer()->isWalkable(n.x, n.y)) {
+      p.solo().placeCharacterAt(n.x, n.y);
+      return;
+    }
 }
 
 // The axe in the cellar's chest.
@@ -121,7 +135,7 @@ TEST(SoloSaveRoad, LeavingInsideTheFirstDungeonComesBackOnTheSameFloorOfTheSameD
 }
 
 TEST(SoloSaveRoad, TheRatKingsDeathOpensTheExitAndTheExitFinishesTheRun) {
-  constexpr int64_t kRatKing = 1010;
+  using solo_save_road_test::kRatKing;
   Disk disk;
   Process a(disk);
   if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
@@ -148,12 +162,7 @@ TEST(SoloSaveRoad, TheRatKingsDeathOpensTheExitAndTheExitFinishesTheRun) {
   ASSERT_TRUE(king) << "the deepest floor holds the rat king";
   const int64_t kingId = king->entityId;
   king->hp = 1;
-  const TileXY at{int64_t(king->worldX) / 16, int64_t(king->worldY) / 16};
-  for (TileXY n : {TileXY{at.x - 1, at.y}, TileXY{at.x + 1, at.y}, TileXY{at.x, at.y - 1}, TileXY{at.x, at.y + 1}})
-    if (a.solo().worldManager()->getObstaclesLayer()->isWalkable(n.x, n.y)) {
-      a.solo().placeCharacterAt(n.x, n.y);
-      break;
-    }
+  solo_save_road_test::placeBeside(a, *king);
   a.frames(3);
   const int64_t expBefore = a.hero().experience;
   for (int i = 0; i < 40; ++i) {
@@ -537,3 +546,68 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
 // The bar a save holds is the bar the controls show: an empty bar at the
 // start of play takes the save's slots, and only a save without any gets
 // the default spells.
+
+// A hero felled by the Rat King and back in a new run of the warrens on the
+// same floor ids meets the new run's king alone: the old run's monsters,
+// still held by the client's creatures, once came back into the simulation
+// on the new layout, the old king beside the new one with a second boss
+// chest and its rewards.
+TEST(SoloSaveRoad, ANewRunOfTheWarrensHoldsOnlyItsOwnRatKing) {
+  Disk disk;
+  Process a(disk);
+  if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+  a.play(solo_save_road_test::createAragorn(a));
+  HeadlessDungeonState& sim = a.solo().bridge()->world().state();
+  // The hero on the deepest floor, beside its boss; the live kings there,
+  // in the simulation and among the client's creatures.
+  const auto atTheBoss = [&](int64_t& deepest) {
+    if (!solo_save_road_test::enterTheWarrens(a)) return false;
+    const auto inst = DungeonInstanceService::current();
+    if (!inst) return false;
+    deepest = inst->deepestFloorId();
+    const TileXY boss = inst->deepestBossEntry();
+    a.played(a.game->world->travel().changeFloor(deepest, boss.x, boss.y));
+    a.frames(30);
+    return a.solo().floorId() == deepest;
+  };
+  const auto kings = [&](int64_t floor) {
+    std::set<int64_t> ids;
+    for (const HeadlessMonsterSnapshot* m : sim.monsters.onFloor(floor))
+      if (m->spriteId == solo_save_road_test::kRatKing && m->alive) ids.insert(m->entityId);
+    return ids;
+  };
+  const auto shownKings = [&](int64_t floor) {
+    size_t n = 0;
+    for (const Monster* m : a.solo().creatureManager()->monstersOnFloor(floor))
+      if (m->creatureId == solo_save_road_test::kRatKing && !m->dead()) ++n;
+    return n;
+  };
+  int64_t deepest = 0;
+  ASSERT_TRUE(atTheBoss(deepest));
+  const std::set<int64_t> first = kings(deepest);
+  ASSERT_EQ(first.size(), 1u) << "the first run's boss";
+
+  // The king, beside the hero, fells him; "Start over" takes him home.
+  HeadlessMonsterSnapshot* king = sim.monsters.find(*first.begin());
+  solo_save_road_test::placeBeside(a, *king);
+  for (int i = 0; i < 1200 && !a.hero().dead(); ++i) {
+    a.hero().hitPoints = std::min<int64_t>(a.hero().hitPoints, 1);
+    a.frames(1);
+  }
+  ASSERT_TRUE(a.hero().dead()) << "the king fells the hero";
+  a.frames(30);
+  ASSERT_TRUE(deathOverlayRespawn());
+  deathOverlayRespawn()();
+  for (int i = 0; i < 300 && (a.solo().floorId() <= -1000 || a.game->world->floorChangeInFlight()); ++i) a.frames(1);
+  a.frames(30);
+  ASSERT_GT(a.solo().floorId(), -1000) << "sent home";
+  EXPECT_FALSE(DungeonInstanceService::current()) << "the run closed with the hero's death";
+
+  int64_t again = 0;
+  ASSERT_TRUE(atTheBoss(again));
+  ASSERT_EQ(again, deepest) << "the new run reuses the floor ids";
+  const std::set<int64_t> second = kings(again);
+  EXPECT_EQ(second.size(), 1u) << "one boss in the new run";
+  for (int64_t id : first) EXPECT_FALSE(second.count(id)) << "the old run's king " << id << " is back";
+  EXPECT_EQ(shownKings(again), 1u) << "the client shows one king";
+}

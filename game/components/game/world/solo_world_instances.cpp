@@ -466,6 +466,15 @@ void SoloWorld::purgeInstanceFloors(const std::vector<int64_t>& floorIds) {
   }
   for (int64_t f : floorIds)
     if (_floorSim) _floorSim->forget(f);
+  // Nor do the closed run's monsters stay among the creatures: a later run
+  // on the same floor ids would hand them back to the simulation, the old
+  // boss beside the new one on another layout.
+  if (_creatures) {
+    for (int64_t f : floorIds) {
+      const std::vector<Monster*> gone = _creatures->monstersOnFloor(f);
+      for (Monster* m : gone) _creatures->removeCreature(*m);
+    }
+  }
   dropParkedLoot(floorIds);
 }
 

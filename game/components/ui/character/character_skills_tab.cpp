@@ -658,15 +658,23 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     d.color = Color(0xF2161210);
     d.border = BorderSide{color, 1.5};
     d.borderRadius = 8;
-    return keyed("skill-detail-card",
-                 decoratedBox(
-                     d, padding(EdgeInsets::all(12),
+    return keyed(
+        "skill-detail-card",
+        decoratedBox(d, padding(EdgeInsets::all(12),
                                 row({expanded(column(lines, {MainAxisAlignment::start, CrossAxisAlignment::start,
                                                              MainAxisSize::min})),
-                                     sizedBox(8, 0),
-                                     sizedBox(132, NAN, column(right, {MainAxisAlignment::start, CrossAxisAlignment::end,
-                                                                       MainAxisSize::min}))},
+                                     sizedBox(8, 0), _actionColumn(action.kind, std::move(right))},
                                     {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::max}))));
+  }
+
+  // The steps and the refusals wrap in a narrow column; a one-button action
+  // takes the width its label needs ("Learn path  (12 points)" was cut to
+  // "Learn p..."), short of half the card.
+  static V _actionColumn(SkillDetailAction::Kind kind, std::vector<V> right) {
+    V body = column(std::move(right), {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
+    const bool oneButton = kind == SkillDetailAction::Kind::learnOne || kind == SkillDetailAction::Kind::learnPath;
+    if (!oneButton) return sizedBox(132, NAN, std::move(body));
+    return constrainedBox(Constraints{132, 300, 0, kInfinity}, std::move(body));
   }
 
   void _learn(const std::string& nodeId, int64_t count) {

@@ -284,9 +284,12 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
     label.style.fontSize = 9;
     label.style.fontWeight = 700;
     label.style.color = mine ? kLabelParchment : kControlGold;
-    label.maxLines = 1;
+    // The docked plate is 28 high but shares the map's width with the
+    // controls: its name may take two lines, which "Warren Mouth" and
+    // "Vyre Watch Cellars" need there.
+    label.maxLines = docked() ? 2 : 1;
     label.overflow = TextOverflow::ellipsis;
-    label.softWrap = false;
+    label.softWrap = docked();
     auto openFull = [floorId] { worldMapOverlayState().open(floorId); };
     V floorName = text(L10n::render(minimapFloorName(floorId)), label);
     std::vector<V> labels{docked() ? expanded(floorName)
