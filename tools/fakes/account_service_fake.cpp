@@ -86,6 +86,35 @@ int64_t whole(const json::object& o, const char* key, int64_t fallback = 0) {
   return fallback;
 }
 
+// The ranking numbers a world server left in a character's sheet as it
+// handed the sheet back; a character no world has saved yet is level 1
+// with nothing to rank by.
+vorthune::LeaderboardStats storedStats(const json::object& character) {
+  vorthune::LeaderboardStats s;
+  const json::value* sheet = character.if_contains("sheet");
+  const json::value* board = sheet && sheet->is_object() ? sheet->as_object().if_contains("leaderboard") : nullptr;
+  if (!board || !board->is_object()) return s;
+  const json::object& o = board->as_object();
+  s.level = std::max<int64_t>(whole(o, "level", 1), 1);
+  s.experience = whole(o, "experience");
+  s.classId = vorthune::LeaderboardStats::normalizeClassId(text(o, "classId"));
+  const json::value* p = o.if_contains("proficiency");
+  for (const auto& [skill, unused] : vorthune::LeaderboardStats::rankedSkills())
+    s.proficiency.emplace_back(skill, p && p->is_object() ? whole(p->as_object(), skill) : 0);
+  if (std::string week = text(o, "pvpWeek"); !week.empty()) s.pvpWeeklyKills.week = std::move(week);
+  s.pvpWeeklyKills.kills = whole(o, "pvpKills");
+  s.wealth = whole(o, "wealth");
+  s.rebirths = whole(o, "rebirths");
+  return s;
+}
+
+json::object rankedRow(const vorthune::LeaderboardEntry& e) {
+  json::object row{{"rank", e.rank},         {"name", e.name},       {"level", e.level},
+                   {"rebirths", e.rebirths}, {"classId", e.classId}, {"value", e.value}};
+  if (e.mine) row["mine"] = true;
+  return row;
+}
+
 ServedResponse reply(int status, const json::object& body) { return {status, {}, json::serialize(body)}; }
 ServedResponse error(int status, const char* code) { return reply(status, {{"error", code}}); }
 
@@ -307,6 +336,21 @@ ServedResponse AccountServiceFake::leaderboard(const ServedRequest& request) {
   // without them is on the level board.
   const LeaderboardQuery asked = askedQuery(request);
   json::array entries;
+  // Without a board set by hand, the characters kept here are the board,
+  // as a local world's players expect to find themselves on it.
+  if (_leaderboard.empty()) {
+    std::vector<vorthune::LeaderboardCandidate> candidates;
+    for (const auto& [id, account] : _accounts)
+      for (const auto& c : account.characters)
+        if (c.is_object())
+          candidates.push_back({text(c.as_object(), "name"), storedStats(c.as_object()), a && a->id == id});
+    const int64_t nowMicros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    for (const auto& e : vorthune::LeaderboardRanker::rank(candidates, asked, nowMicros))
+      entries.push_back(rankedRow(e));
+    return reply(200, {{"entries", entries}, {"category", std::string(leaderboardCategoryName(asked.category))}});
+  }
   for (const auto& e : _leaderboard) {
     if (!e.is_object()) continue;
     const json::object& row = e.as_object();

@@ -18,6 +18,7 @@
 #include "sim/residence.h"
 #include "sim/items/crystal_sockets.h"
 #include "sim/items/item_row.h"
+#include "sim/quests/npc_authority.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/step/headless_world_sim_harness.h"
@@ -697,6 +698,9 @@ bool SimShard::handleHello(const SimConnectionPtr& conn, const bj::object& hello
   append(joinEvents, _world->syncHunterIdentity(conn->actorId));
   actor = _world->actorState(conn->actorId);
   if (actor) CombatSheetAuthority::applyToActor(*actor, *_world);
+  // A player back from a dropped connection may still have an NPC's panel
+  // open; a restarted world forgot the talk that opened it.
+  if (actor && hello.contains("reconnectReason")) NpcAuthority::renewAccessInRange(*actor, *_world);
 
   bj::array raining;
   for (const auto& land : _world->weather.rainingLands()) raining.emplace_back(land);

@@ -195,6 +195,11 @@ std::vector<SimEventPtr> NpcAuthority::applyInteract(const InteractNpcIntent& in
   return accept();
 }
 
+void NpcAuthority::renewAccessInRange(HeadlessActor& actor, const HeadlessDungeonState& w) {
+  for (const auto& [id, npc] : w.npcs)
+    if (npcVisible(npc) && actorInTalkRangeOf(actor, &npc)) actor.npcAccessRemaining.set(id, kGrantSeconds);
+}
+
 bool NpcAuthority::canNpcWalkTile(const HeadlessDungeonState& w, const HeadlessNpcSnapshot& npc, int64_t x,
                                   int64_t y) {
   if (isDoorGid(w.authority().doorGidAt(npc.floorId, x, y))) return false;

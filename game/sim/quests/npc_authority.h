@@ -55,6 +55,11 @@ struct NpcAuthority {
   static std::vector<SimEventPtr> applyInteract(const InteractNpcIntent& intent, HeadlessDungeonState& w,
                                  const ActivityCooldown& activityCooldown = nullptr);
 
+  // A character back after a connection drop may have had a service panel
+  // open: every NPC it stands in talk range of grants access again, as a
+  // talk would. A restarted world has lost the grants it held before.
+  static void renewAccessInRange(HeadlessActor& actor, const HeadlessDungeonState& w);
+
   // Roaming and grants; dt that is not above 0 (NaN included) changes nothing.
   static std::vector<SimEventPtr> tick(HeadlessDungeonState& w, double dt);
   // Doors never; otherwise the floor's walkability without stairs, the NPC's own cell aside.

@@ -193,6 +193,48 @@ TEST_F(LanWorldAccounts, AKilledServiceSignsThePlayerInAgainToTheSameCharacter) 
   EXPECT_EQ(await(other->session->listCharacters()).size(), 1u);
 }
 
+// The service's own players are its board: a character is ranked by the
+// numbers in the sheet the world handed back as it saved the character.
+TEST_F(LanWorldAccounts, TheBoardRanksTheCharactersTheWorldHandedBack) {
+  startAccounts();
+  auto g = game("player");
+  await(g->session->registerAccount("aldra_a", kPassword, "aldra@example.test"));
+  const vorthune::ServerCharacterSummary made = await(g->session->createCharacter("Aldra", firstSheet("Aldra")));
+  {
+    // The gold she has earned in the world since.
+    boost::json::object sheet = firstSheet("Aldra");
+    sheet["sheetRevision"] = 2;
+    sheet["gold"] = 4321;
+    vorthune::SqliteSheetFile((dir / "sheets.sqlite").string()).put(*g->session->accountId, made.id, sheet);
+  }
+  startWorld();
+  const boost::json::object welcome = enter(*g->session->token, made.id);
+  ASSERT_EQ(welcome.at("t").as_string(), "sim_welcome") << boost::json::serialize(welcome);
+
+  vorthune::LeaderboardQuery wealth;
+  wealth.category = vorthune::LeaderboardCategory::wealth;
+  std::vector<vorthune::LeaderboardEntry> board;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((board = await(g->session->fetchLeaderboard(wealth))).empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(board.size(), 1u) << slurp(dir / "stderr");
+  EXPECT_EQ(board[0].name, "Aldra");
+  EXPECT_EQ(board[0].value, 4321);
+  EXPECT_TRUE(board[0].mine);
+  // A character the world never saved stands on the level board too, with
+  // nothing for the wealth board.
+  auto other = game("other");
+  await(other->session->registerAccount("borin_b", kPassword, "borin@example.test"));
+  (void)await(other->session->createCharacter("Borin", firstSheet("Borin")));
+  const std::vector<vorthune::LeaderboardEntry> levels = await(other->session->fetchLeaderboard({}));
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].name, "Aldra");
+  EXPECT_FALSE(levels[0].mine);
+  EXPECT_EQ(levels[1].name, "Borin");
+  EXPECT_TRUE(levels[1].mine);
+  EXPECT_EQ(await(other->session->fetchLeaderboard(wealth)).size(), 1u);
+}
+
 // A world store that keeps a character's sheet for another account (an
 // older service's ids) refuses it by name, once, not as a service outage.
 TEST_F(LanWorldAccounts, ACharacterWhoseSheetIsAnotherAccountsIsRefusedByName) {

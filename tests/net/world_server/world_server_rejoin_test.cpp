@@ -24,6 +24,10 @@
 #include "net/public_origin.h"
 #include "platform/net/tls_identity.h"
 #include "save/sqlite_sheet_store.h"
+#include "sim/protocol/event_economy.h"
+#include "sim/protocol/event_quest.h"
+#include "sim/protocol/intent_quest.h"
+#include "sim/protocol/intent_trade.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "support/memory_sim_host_store.h"
 
@@ -227,6 +231,74 @@ TEST_F(WorldServerRejoinTest, ARestartTwentySecondsLaterIsWithinTheReconnectWind
   EXPECT_TRUE(player->isConnected());
   EXPECT_EQ(player->actorId, actor);
   EXPECT_EQ(player->welcomeCount, 2);
+  auto bye = player->disconnect();
+  pumpUntil([&] { return bye.isReady(); });
+}
+
+// Events the world sends one player, kept in arrival order.
+struct HeardEvents final : SimSessionListener {
+  std::vector<SimEventPtr> events;
+  void worldEvents(const std::vector<SimEventPtr>& batch) override {
+    events.insert(events.end(), batch.begin(), batch.end());
+  }
+  template <typename T>
+  std::shared_ptr<const T> last() const {
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
+      if (auto e = eventAs<T>(*it)) return e;
+    return nullptr;
+  }
+};
+
+// The market stays open across a restart: the player who talked to the
+// Auctioneer and stands beside him is served again once the session is
+// back, not told to stand closer by a world that forgot the talk.
+TEST_F(WorldServerRejoinTest, AMarketOpenBeforeARestartIsServedAfterIt) {
+  startTheWorld();
+  if (HasFatalFailure()) return;
+  HeardEvents heard;  // outlives the session that tells it
+  auto player = enterAyla();
+  if (HasFailure()) return;
+  player->listen(heard);
+  player->markGameplayReady();
+  const std::string actor = *player->actorId;
+  auto& world = server->sim().registry().shardFor("world-1")->world();
+  const HeadlessNpcSnapshot* auctioneer = world.npcs.find("auctioneer");
+  ASSERT_NE(auctioneer, nullptr);
+  world.upsertActorPose(actor, auctioneer->floorId, 16 * auctioneer->tileX + 8, 16 * (auctioneer->tileY + 2) + 8);
+
+  auto talk = std::make_shared<InteractNpcIntent>();
+  talk->actorId = actor;
+  talk->npcId = "auctioneer";
+  talk->requestId = "talk-1";
+  player->sendIntent(talk);
+  ASSERT_TRUE(pumpUntil([&] { return heard.last<NpcInteractAcceptedEvent>() != nullptr; }));
+  int browsed = 0;
+  auto browse = [&] {
+    auto ask = std::make_shared<BrowseMarketplaceIntent>();
+    ask->actorId = actor;
+    ask->requestId = "browse-" + std::to_string(++browsed);
+    player->sendIntent(ask);
+    const size_t from = heard.events.size();
+    EXPECT_TRUE(pumpUntil([&] {
+      for (size_t i = from; i < heard.events.size(); ++i)
+        if (eventAs<MarketplaceSnapshotEvent>(heard.events[i]) || eventAs<MarketplaceRejectedEvent>(heard.events[i]))
+          return true;
+      return false;
+    }));
+  };
+  browse();
+  ASSERT_NE(heard.last<MarketplaceSnapshotEvent>(), nullptr);
+
+  stopServer();
+  ASSERT_TRUE(pumpUntil([&] { return player->recovering; }));
+  startServer();
+  ASSERT_TRUE(pumpUntil([&] { return !player->recovering || player->fatal; }));
+  ASSERT_FALSE(player->fatal) << player->message.value_or("");
+  heard.events.clear();
+  browse();
+  const auto refused = heard.last<MarketplaceRejectedEvent>();
+  EXPECT_EQ(refused ? refused->reason : std::string(), "");
+  EXPECT_NE(heard.last<MarketplaceSnapshotEvent>(), nullptr);
   auto bye = player->disconnect();
   pumpUntil([&] { return bye.isReady(); });
 }
